@@ -1,0 +1,53 @@
+# Build conventions shared by every target of the suite.
+
+add_compile_options(
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>
+  $<$<COMPILE_LANGUAGE:C>:-Wall> $<$<COMPILE_LANGUAGE:C>:-Wextra>)
+
+if(SANITIZE)
+  # vptr is left out: components are loaded with RTLD_LOCAL and hidden
+  # visibility, so their type_info objects are private on purpose.
+  set(_veloran_san -fsanitize=address,undefined -fno-sanitize=vptr
+                   -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${_veloran_san})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A static library of shared code.
+function(veloran_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# A component loaded at run time: a shared object that exports only the
+# symbols its sources mark with VELORAN_EXPORT.
+function(veloran_component name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+#   veloran_test(name SOURCES ... [LIBS ...] [GUI])
+# GUI tests get a QApplication on the offscreen platform before the run.
+function(veloran_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE veloran_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE veloran_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELORAN_TESTDATA=${VELORAN_TESTDATA_DIR}"
+      TIMEOUT 300)
+endfunction()
+
+include(GoogleTest)

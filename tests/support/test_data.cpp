@@ -1,0 +1,47 @@
+#include "tests/support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+
+namespace test_support {
+
+std::string TestDataPath(const std::string& name) {
+  const char* dir = std::getenv("VELORAN_TESTDATA");
+  return std::string(dir && *dir ? dir : VELORAN_TESTDATA_DIR) + "/" + name;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path;
+    return {};
+  }
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> ReadTestData(const std::string& name) { return ReadFileBytes(TestDataPath(name)); }
+
+std::vector<std::vector<std::string>> ReadCsv(const std::string& name) {
+  std::ifstream in(TestDataPath(name));
+  if (!in) ADD_FAILURE() << "cannot read " << TestDataPath(name);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, ',')) cells.push_back(cell);
+    if (line.back() == ',') cells.emplace_back();
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+}  // namespace test_support

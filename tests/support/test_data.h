@@ -1,0 +1,19 @@
+#pragma once
+// Committed test streams and their oracles in testdata/.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// Absolute path of a file in testdata/.
+std::string TestDataPath(const std::string& name);
+// The whole file; fails the current test when it cannot be read.
+std::vector<uint8_t> ReadTestData(const std::string& name);
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// Rows of a committed CSV oracle (plain comma-separated, no quoting).
+std::vector<std::vector<std::string>> ReadCsv(const std::string& name);
+
+}  // namespace test_support

@@ -1,0 +1,24 @@
+#include "tests/support/test_seed.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace test_support {
+
+namespace {
+uint64_t gSeed = 20261212;
+int gIterations = -1;
+}  // namespace
+
+void ParseSeedArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.starts_with("--seed=")) gSeed = std::strtoull(arg.c_str() + 7, nullptr, 0);
+    else if (arg.starts_with("--iterations=")) gIterations = std::atoi(arg.c_str() + 13);
+  }
+}
+
+uint64_t Seed() { return gSeed; }
+int Iterations(int fallback) { return gIterations > 0 ? gIterations : fallback; }
+
+}  // namespace test_support
