@@ -51,3 +51,20 @@ function(veloran_test name)
 endfunction()
 
 include(GoogleTest)
+
+# Compiles every header under `dir` on its own, so each one includes what it
+# uses. Adds the object library `${name}` to the default build.
+function(veloran_header_check name dir)
+  cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${dir}/*.h)
+  set(sources)
+  foreach(header ${headers})
+    string(MAKE_C_IDENTIFIER ${header} id)
+    set(src ${CMAKE_CURRENT_BINARY_DIR}/header_check/${id}.cpp)
+    file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${header}\"\n")
+    list(APPEND sources ${src})
+  endforeach()
+  add_library(${name} OBJECT ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+endfunction()
