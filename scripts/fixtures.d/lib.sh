@@ -1,0 +1,78 @@
+# Oracle writers shared by every fixture recipe (sourced by scripts/make-fixtures,
+# not a recipe itself). Each writer reads one ffprobe/ffmpeg view of FILE and
+# stores it next to FILE, so tests compare against FFmpeg without running it.
+#
+# CSV: one header row, comma-separated, no quoting; a value ffprobe gives as
+# N/A (or does not give at all for this stream) is an empty cell. Other texts
+# stay as ffprobe prints them ("unknown" profile, level -99 …).
+
+# probe_csv SECTION COLUMNS FILE [ffprobe args…]: the COLUMNS (comma list) of
+# every top-level SECTION (packet, frame, stream) ffprobe prints, in the order
+# given. The flat writer names each value by its full path, which keeps the
+# streams listed again under each programme out, and fixes ffprobe's own field
+# order and N/A spelling.
+probe_csv() {
+  local section=$1 columns=$2 file=$3
+  shift 3
+  echo "$columns"
+  ffprobe -v error "$@" -show_entries "$section=$columns" -of flat "$file" |
+    awk -v prefix="${section}s.$section." -v columns="$columns" '
+      BEGIN { n = split(columns, col, ",") }
+      function flush() {
+        if (current == "") return
+        line = ""
+        for (c = 1; c <= n; c++) line = line (c > 1 ? "," : "") ((col[c] in value) ? value[col[c]] : "")
+        print line
+        delete value
+      }
+      index($0, prefix) == 1 {
+        rest = substr($0, length(prefix) + 1)
+        if (!match(rest, /^[0-9]+\.[a-z_0-9]+=/)) next      # nested side data
+        dot = index(rest, "."); eq = index(rest, "=")
+        item = substr(rest, 1, dot - 1)
+        key = substr(rest, dot + 1, eq - dot - 1)
+        v = substr(rest, eq + 1)
+        if (v ~ /^".*"$/) v = substr(v, 2, length(v) - 2)
+        if (v == "N/A") v = ""
+        if (v ~ /[,\\]/) { print "unexpected value " key "=" v > "/dev/stderr"; exit 1 }
+        if (item != current) { flush(); current = item }
+        value[key] = v
+      }
+      END { flush() }'
+}
+
+# FILE.packets.csv: every packet of every stream, in file order.
+oracle_packets() {
+  probe_csv packet stream_index,codec_type,pts,dts,duration,size,pos,flags "$1" >"$1.packets.csv"
+}
+
+# FILE.frames.csv: every decoded picture of the video streams, in output order.
+oracle_frames() {
+  probe_csv frame stream_index,pict_type,key_frame,pkt_pos,pkt_size,interlaced_frame,top_field_first,coded_picture_number,display_picture_number \
+    "$1" -select_streams v >"$1.frames.csv"
+}
+
+# FILE.streams.csv: one row per stream. id is the PID (TS) or stream id (PS)
+# as ffprobe prints it, empty for elementary streams.
+oracle_streams() {
+  probe_csv stream index,id,codec_type,codec_name,profile,level,width,height,pix_fmt,field_order,sample_rate,channels,bit_rate \
+    "$1" >"$1.streams.csv"
+}
+
+# FILE.trace.txt: the header syntax FFmpeg's trace_headers filter reads from
+# the video stream (MPEG-2, H.264), with the "[trace_headers @ 0x…] " prefix
+# dropped because the address changes from run to run. A trace longer than
+# TRACE_LIMIT bytes covers only the first TRACE_CUT_FRAMES pictures.
+TRACE_LIMIT=${TRACE_LIMIT:-1048576}
+TRACE_CUT_FRAMES=${TRACE_CUT_FRAMES:-12}
+trace_headers() {
+  ffmpeg -hide_banner -nostdin -nostats -loglevel info -i "$1" "${@:2}" -map 0:v:0 -c copy -bsf:v trace_headers -f null - 2>&1 |
+    sed -n 's/^\[trace_headers @ 0x[0-9a-f]*\] //p'
+}
+oracle_trace() {
+  trace_headers "$1" >"$1.trace.txt"
+  if [ "$(stat -c %s "$1.trace.txt")" -gt "$TRACE_LIMIT" ]; then
+    trace_headers "$1" -frames:v "$TRACE_CUT_FRAMES" >"$1.trace.txt"
+    echo "note: $1.trace.txt covers the first $TRACE_CUT_FRAMES pictures only: list it as trace-cut" >&2
+  fi
+}
