@@ -64,6 +64,16 @@ int CElementStore::GetOpenLineCount(int64_t index) const {
   return n;
 }
 
+void CElementStore::DescribeOpen(int64_t index, CTextBlock* block) const {
+  std::lock_guard lock(lock_);
+  CSyntaxElement* e = At(index);
+  if (!e || !block) return;
+  bool wasOpen = e->IsOpen();
+  e->SetOpen(true);
+  e->Describe(*block);
+  e->SetOpen(wasOpen);
+}
+
 bool CElementStore::IsOpen(int64_t index) const {
   std::lock_guard lock(lock_);
   CSyntaxElement* e = At(index);
@@ -103,6 +113,27 @@ bool CElementStore::GetMark(int64_t index) const {
 void CElementStore::SetAllMarks(bool value) {
   std::lock_guard lock(lock_);
   for (auto& e : elements_) e->SetMarked(value);
+}
+
+void CElementStore::SetAllOpen(bool open) {
+  std::lock_guard lock(lock_);
+  for (auto& e : elements_) e->SetOpen(open);
+}
+
+int64_t CElementStore::NextVisible(int64_t from) const {
+  std::lock_guard lock(lock_);
+  if (!At(from)) return -1;
+  for (size_t i = static_cast<size_t>(from); i < elements_.size(); ++i)
+    if (elements_[i]->IsVisible()) return static_cast<int64_t>(i);
+  return -1;
+}
+
+int64_t CElementStore::PrevVisible(int64_t from) const {
+  std::lock_guard lock(lock_);
+  if (!At(from)) return -1;
+  for (int64_t i = from; i >= 0; --i)
+    if (elements_[static_cast<size_t>(i)]->IsVisible()) return i;
+  return -1;
 }
 
 void CElementStore::Clear() {

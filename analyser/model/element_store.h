@@ -31,6 +31,8 @@ class CElementStore {
   int GetLineCount(int64_t index) const;
   // The line count with the element opened for the moment of the call.
   int GetOpenLineCount(int64_t index) const;
+  // The description with the element opened for the moment of the call.
+  void DescribeOpen(int64_t index, CTextBlock* block) const;
   bool IsOpen(int64_t index) const;
   void OpenElement(int64_t index);
   void CloseElement(int64_t index);
@@ -39,6 +41,12 @@ class CElementStore {
   bool IsVisible(int64_t index) const;
   bool GetMark(int64_t index) const;
   void SetAllMarks(bool value);
+  void SetAllOpen(bool open);
+  // First visible index >= from, or last visible index <= from, found under
+  // one lock so that long hidden runs cost no lock per element. -1 when from
+  // is not a valid index or no visible element lies that way.
+  int64_t NextVisible(int64_t from) const;
+  int64_t PrevVisible(int64_t from) const;
   void Clear();
 
   int64_t Count() const { return count_.load(std::memory_order_acquire); }

@@ -98,6 +98,45 @@ TEST(ElementStore, OpenElementsDescribeTheirDetailLines) {
   EXPECT_EQ(store.GetLineCount(0), 1);
 }
 
+TEST(ElementStore, DescribeOpenShowsTheDetailLinesAndKeepsTheElementClosed) {
+  CElementStore store;
+  AppendAll(store, {188});
+  CTextBlock block;
+  store.DescribeOpen(0, &block);
+  EXPECT_EQ(TextBlockToString(block), "0x000000BC Test \ndetail = 1 \n");
+  EXPECT_FALSE(store.IsOpen(0));
+  store.DescribeOpen(1, &block);
+  EXPECT_EQ(block.LineCount(), 2u) << "an invalid index adds nothing";
+}
+
+TEST(ElementStore, SetAllOpenOpensAndClosesEveryElement) {
+  CElementStore store;
+  AppendAll(store, {0, 1, 2});
+  store.SetAllOpen(true);
+  EXPECT_TRUE(store.IsOpen(0) && store.IsOpen(1) && store.IsOpen(2));
+  store.SetAllOpen(false);
+  EXPECT_FALSE(store.IsOpen(0) || store.IsOpen(1) || store.IsOpen(2));
+}
+
+TEST(ElementStore, NextAndPrevVisibleSkipHiddenRunsAndRefuseInvalidStarts) {
+  CElementStore store;
+  AppendAll(store, {0, 1, 2, 3, 4, 5});
+  for (int64_t hidden : {1, 2, 4}) store.SetVisible(hidden, false);
+  EXPECT_EQ(store.NextVisible(0), 0);
+  EXPECT_EQ(store.NextVisible(1), 3);
+  EXPECT_EQ(store.NextVisible(4), 5);
+  EXPECT_EQ(store.PrevVisible(5), 5);
+  EXPECT_EQ(store.PrevVisible(4), 3);
+  EXPECT_EQ(store.PrevVisible(2), 0);
+  for (int64_t bad : {int64_t(-1), int64_t(6), INT64_MAX}) {
+    EXPECT_EQ(store.NextVisible(bad), -1);
+    EXPECT_EQ(store.PrevVisible(bad), -1);
+  }
+  for (int64_t hidden : {0, 3, 5}) store.SetVisible(hidden, false);
+  EXPECT_EQ(store.NextVisible(0), -1) << "every element hidden";
+  EXPECT_EQ(store.PrevVisible(5), -1);
+}
+
 TEST(ElementStore, SetVisibleMarksAndSetAllMarksLeavesVisibility) {
   CElementStore store;
   AppendAll(store, {0, 1, 2});
