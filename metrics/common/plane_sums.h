@@ -17,6 +17,13 @@ template <class Sum>
 PlaneSum<Sum> SumOverWindow(const PlaneWindow& w, const uint8_t* planeA, const uint8_t* planeB,
                             Sum (*rowSum)(const uint8_t*, const uint8_t*, size_t)) {
   PlaneSum<Sum> r;
+  if (!w.exclude && w.x0 == 0 && w.width == w.stride && w.height > 0) {
+    // Whole rows of a packed plane: one run over the window's rows.
+    const int64_t at = int64_t{w.y0} * w.stride;
+    r.count = int64_t{w.width} * w.height;
+    r.sum = rowSum(planeA + at, planeB + at, static_cast<size_t>(r.count));
+    return r;
+  }
   ForEachSpan(w, [&](int32_t y, int32_t xBegin, int32_t xEnd) {
     const int64_t at = int64_t{y} * w.stride + xBegin;
     r.sum += rowSum(planeA + at, planeB + at, static_cast<size_t>(xEnd - xBegin));

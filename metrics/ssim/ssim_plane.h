@@ -23,9 +23,3 @@ double SsimLumaPlane(const uint8_t* a, const uint8_t* b, int width, int height, 
 // SSIM of a chroma plane with hd luma columns and vd luma rows per sample.
 double SsimChromaPlane(const uint8_t* a, const uint8_t* b, int width, int height, int hd, int vd,
                        const SsimLumaMap& map);
-
-// The SSIM of one window from its sums over 64 samples, with
-// C1 = (0.01·255)² and C2 = (0.03·255)² scaled by 64².
-float SsimFromSums(int32_t sa, int32_t sb, int32_t saa, int32_t sbb, int32_t sab);
-// Weight of a window of mean luminance L.
-float SsimWeight(float luminance);

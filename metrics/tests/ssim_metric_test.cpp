@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "metrics/ssim/ssim_plane.h"
+#include "metrics/ssim/ssim_window.h"
 #include "metrics/tests/metric_host.h"
 #include "metrics/tests/pair_cases.h"
 #include "metrics/tests/reference.h"

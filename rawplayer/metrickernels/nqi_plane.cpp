@@ -66,9 +66,9 @@ float NqiPlane(const uint8_t* a, const uint8_t* b, int stride, const NqiOrigins&
       skipBegin = std::clamp(o.ex1 - o.x0, 0, n);
       skipEnd = std::clamp(o.ex2 - o.x0, 0, n);
     }
-    const int32_t *sa = rows.Sa(), *sb = rows.Sb(), *saa = rows.Saa(), *sbb = rows.Sbb(), *sab = rows.Sab();
+    const int32_t *sa = rows.Sa(), *sb = rows.Sb(), *ssq = rows.SumOfSquares(), *sab = rows.Sab();
     auto run = [&](int from, int to) {
-      for (int i = from; i < to; ++i) sum += NqiIndexFromSums({sa[i], sb[i], saa[i], sbb[i], sab[i]});
+      for (int i = from; i < to; ++i) sum += NqiIndex(sa[i], sb[i], ssq[i], sab[i]);
       count += to - from;
     };
     run(0, skipBegin);

@@ -1,50 +1,24 @@
 #include "rawplayer/metrickernels/window_sums.h"
 
-namespace {
+#include "rawplayer/metrickernels/window_sums_kernels.h"
 
-// out[x] = Σ col[x .. x+7] for x < n, through pair, quad and octet sums.
-void SlideAcross(const int32_t* col, int32_t* tmp, int32_t* out, int n) {
-  for (int x = 0; x < n + 6; ++x) tmp[x] = col[x] + col[x + 1];
-  for (int x = 0; x < n + 4; ++x) tmp[x] = tmp[x] + tmp[x + 2];
-  for (int x = 0; x < n; ++x) out[x] = tmp[x] + tmp[x + 4];
-}
-
-}  // namespace
-
-WindowSumRows::WindowSumRows(const uint8_t* a, const uint8_t* b, ptrdiff_t stride, int width, int height)
-    : a_(a), b_(b), stride_(stride), width_(width), height_(height) {
+WindowSumRows::WindowSumRows(const uint8_t* a, const uint8_t* b, ptrdiff_t stride, int width, int height,
+                             const WindowSumKernels* kernels)
+    : kernels_(kernels ? *kernels : GetWindowSumKernels()), a_(a), b_(b), stride_(stride), width_(width), height_(height) {
   for (auto& c : columns_) c.assign(static_cast<size_t>(width), 0);
   for (auto& s : sums_) s.assign(static_cast<size_t>(width - 7), 0);
-  scratch_.assign(static_cast<size_t>(width), 0);
-}
-
-void WindowSumRows::AddRow(int y, int sign) {
-  const uint8_t* ra = a_ + y * stride_;
-  const uint8_t* rb = b_ + y * stride_;
-  int32_t* ca = columns_[0].data();
-  int32_t* cb = columns_[1].data();
-  int32_t* caa = columns_[2].data();
-  int32_t* cbb = columns_[3].data();
-  int32_t* cab = columns_[4].data();
-  for (int x = 0; x < width_; ++x) {
-    const int32_t va = ra[x] * sign, vb = rb[x];
-    ca[x] += va;
-    cb[x] += vb * sign;
-    caa[x] += va * ra[x];
-    cbb[x] += vb * vb * sign;
-    cab[x] += va * vb;
-  }
 }
 
 bool WindowSumRows::Next() {
   if (row_ + 8 >= height_) return false;
   ++row_;
+  int32_t* c[kQuantities] = {columns_[0].data(), columns_[1].data(), columns_[2].data(), columns_[3].data()};
   if (row_ == 0) {
-    for (int y = 0; y < 8; ++y) AddRow(y, 1);
+    kernels_.firstRows(a_, b_, stride_, width_, c[0], c[1], c[2], c[3]);
   } else {
-    AddRow(row_ - 1, -1);
-    AddRow(row_ + 7, 1);
+    const ptrdiff_t in = (row_ + 7) * stride_, out = (row_ - 1) * stride_;
+    kernels_.slideDown(a_ + in, b_ + in, a_ + out, b_ + out, width_, c[0], c[1], c[2], c[3]);
   }
-  for (int q = 0; q < 5; ++q) SlideAcross(columns_[q].data(), scratch_.data(), sums_[q].data(), Windows());
+  for (int q = 0; q < kQuantities; ++q) kernels_.slideAcross(columns_[q].data(), sums_[q].data(), Windows());
   return true;
 }

@@ -196,8 +196,7 @@ TEST(WindowSumRows, SlidingSumsEqualDirectSumsOverEveryWindow) {
       NqiWindowSums(a.data() + at, b.data() + at, stride, &sa, &sb, &saa, &sbb, &sab);
       ASSERT_EQ(rows.Sa()[x], sa) << "x " << x << " y " << rows.Row();
       ASSERT_EQ(rows.Sb()[x], sb);
-      ASSERT_EQ(rows.Saa()[x], saa);
-      ASSERT_EQ(rows.Sbb()[x], sbb);
+      ASSERT_EQ(rows.SumOfSquares()[x], saa + sbb);
       ASSERT_EQ(rows.Sab()[x], sab);
     }
   }

@@ -1,0 +1,24 @@
+#define WINDOW_SUMS_ISA window_sums_plain
+#include "rawplayer/metrickernels/window_sums_impl.h"
+#include "rawplayer/metrickernels/window_sums_kernels.h"
+#include "platform/cpu/cpu.h"
+
+void InitWindowSumKernelsPlain(WindowSumKernels& k) {
+  k.firstRows = window_sums_plain::FirstRows;
+  k.slideDown = window_sums_plain::SlideDown;
+  k.slideAcross = window_sums_plain::SlideAcross;
+}
+
+void InitWindowSumKernels(WindowSumKernels& k, uint32_t cpuFlags) {
+  InitWindowSumKernelsPlain(k);
+  if ((cpuFlags & cpu::kAVX2) && (cpuFlags & cpu::kSSE2)) InitWindowSumKernelsAvx2(k);
+}
+
+const WindowSumKernels& GetWindowSumKernels() {
+  static const WindowSumKernels table = [] {
+    WindowSumKernels k;
+    InitWindowSumKernels(k, cpu::CpuFlags());
+    return k;
+  }();
+  return table;
+}
