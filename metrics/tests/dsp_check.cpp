@@ -6,6 +6,8 @@
 #include <random>
 
 #include "metrics/common/diff_kernels.h"
+#include "metrics/ssim/ssim_row_kernels.h"
+#include "rawplayer/metrickernels/window_sums.h"
 #include "platform/cpu/cpu.h"
 #include "tests/support/test_seed.h"
 
@@ -61,6 +63,56 @@ TEST(DiffKernelsDspCheck, EveryEntryMatchesPlainAtEveryLevel) {
         ASSERT_EQ(k.sumSquares(a.data(), b.data(), n), plain.sumSquares(a.data(), b.data(), n)) << "sumSquares " << where();
         ASSERT_EQ(k.sumAbs(a.data(), b.data(), n), plain.sumAbs(a.data(), b.data(), n)) << "sumAbs " << where();
         ASSERT_EQ(k.sumSigned(a.data(), b.data(), n), plain.sumSigned(a.data(), b.data(), n)) << "sumSigned " << where();
+      }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One row of SSIM windows at every level against plain: the weighted sums
+// must be identical, and so must the luminance written for the map.
+TEST(SsimRowKernelsDspCheck, EveryLevelGivesThePlainTotals) {
+  SsimRowKernels plain;
+  InitSsimRowKernelsPlain(plain);
+  std::mt19937_64 rng(test_support::Seed());
+  for (uint32_t level : LevelsOfThisMachine()) {
+    SsimRowKernels k;
+    InitSsimRowKernels(k, level);
+    for (const int width : {8, 9, 16, 23, 64, 201})
+      for (int kind = 0; kind < 4; ++kind) {
+        // Flat, maximum contrast, random, and dark-to-bright ramps crossing the weight steps.
+        const int height = 8 + kind;
+        std::vector<uint8_t> a(static_cast<size_t>(width * height)), b(a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+          const int x = static_cast<int>(i) % width;
+          switch (kind) {
+            case 0: a[i] = 90, b[i] = 90; break;
+            case 1: a[i] = (i % 2) ? 255 : 0, b[i] = 255 - a[i]; break;
+            case 2: a[i] = static_cast<uint8_t>(rng()), b[i] = static_cast<uint8_t>(rng()); break;
+            default: a[i] = static_cast<uint8_t>(30 + x % 30), b[i] = static_cast<uint8_t>(a[i] + rng() % 5);
+          }
+        }
+        WindowSumRows rows(a.data(), b.data(), width, width, height);
+        const int n = width - 7;
+        std::vector<int32_t> lumExpected(n, -1), lumActual(n, -2), lumIn(n);
+        for (int i = 0; i < n; ++i) lumIn[i] = static_cast<int32_t>(rng() % 33000);
+        while (rows.Next()) {
+          SsimRowTotals e, s;
+          plain.lumaRow(rows, lumExpected.data(), e);
+          k.lumaRow(rows, lumActual.data(), s);
+          const std::string where = std::string(cpu::LevelName(level)) + " width " + std::to_string(width) + " kind " +
+                                    std::to_string(kind) + " seed " + std::to_string(test_support::Seed());
+          ASSERT_EQ(s.weighted, e.weighted) << "lumaRow " << where;
+          ASSERT_EQ(s.weight, e.weight) << "lumaRow " << where;
+          ASSERT_EQ(lumActual, lumExpected) << "lumaRow " << where;
+          SsimRowTotals ec, sc;
+          plain.chromaRow(rows, lumIn.data(), ec);
+          k.chromaRow(rows, lumIn.data(), sc);
+          ASSERT_EQ(sc.weighted, ec.weighted) << "chromaRow " << where;
+          ASSERT_EQ(sc.weight, ec.weight) << "chromaRow " << where;
+        }
       }
   }
 }

@@ -9,6 +9,7 @@
 
 #include "platform/cpu/cpu.h"
 #include "rawplayer/metrickernels/block_kernels.h"
+#include "rawplayer/metrickernels/window_sums.h"
 #include "tests/support/test_seed.h"
 
 namespace {
@@ -91,6 +92,43 @@ TEST(BlockKernelsDspCheck, WindowSumsMatchPlainAtEveryLevel) {
           << "windowSums " << cpu::LevelName(level) << " " << PatternName(pa) << "/" << PatternName(pb)
           << " stride " << stride << " seed " << test_support::Seed();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The column and window sums of every level against plain, through whole
+// planes of odd widths: every window of every row must agree.
+TEST(WindowSumKernelsDspCheck, EveryLevelGivesThePlainSums) {
+  WindowSumKernels plain;
+  InitWindowSumKernelsPlain(plain);
+  std::mt19937_64 rng(test_support::Seed());
+  for (uint32_t level : LevelsOfThisMachine()) {
+    WindowSumKernels k;
+    InitWindowSumKernels(k, level);
+    for (const int width : {8, 9, 15, 16, 17, 33, 100, 355})
+      for (int p = 0; p < static_cast<int>(Pattern::kCount); ++p) {
+        const Pattern pattern = static_cast<Pattern>(p);
+        const int height = 8 + static_cast<int>(rng() % 12), stride = width + static_cast<int>(rng() % 5);
+        std::vector<uint8_t> a(static_cast<size_t>((height - 1) * stride + width)), b(a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+          a[i] = Sample(pattern, static_cast<int>(i) % stride, static_cast<int>(i) / stride, rng);
+          b[i] = pattern == Pattern::kCheckerboard ? static_cast<uint8_t>(255 - a[i]) : Sample(pattern, 0, 0, rng);
+        }
+        WindowSumRows expected(a.data(), b.data(), stride, width, height, &plain);
+        WindowSumRows actual(a.data(), b.data(), stride, width, height, &k);
+        while (expected.Next()) {
+          ASSERT_TRUE(actual.Next());
+          for (int x = 0; x < expected.Windows(); ++x)
+            ASSERT_TRUE(actual.Sa()[x] == expected.Sa()[x] && actual.Sb()[x] == expected.Sb()[x] &&
+                        actual.SumOfSquares()[x] == expected.SumOfSquares()[x] && actual.Sab()[x] == expected.Sab()[x])
+                << "window sums " << cpu::LevelName(level) << " " << PatternName(pattern) << " width " << width
+                << " row " << expected.Row() << " x " << x << " seed " << test_support::Seed();
+        }
+        EXPECT_FALSE(actual.Next());
+      }
   }
 }
 
