@@ -1,6 +1,8 @@
 // The average-PSNR plug-in: per-pair PSNR per plane, and as the running
 // value the arithmetic mean of the per-pair PSNR values.
 
+#include <algorithm>
+
 #include "metrics/common/psnr_planes.h"
 
 namespace {
@@ -15,7 +17,7 @@ class CMetricApsnr : public MetricObject {
   HRESULT Compute(MetricRegion* region, BYTE* frameA, BYTE* frameB, PlaneLayout* layout, int, int n) override {
     if (!region || !frameA || !frameB || !layout) return E_POINTER;
     const auto planes = SsePerPlane(*region, frameA, frameB, *layout);
-    const double r = 1.0 / (static_cast<double>(n) + 1.0);
+    const double r = 1.0 / (static_cast<double>(std::max(n, 0)) + 1.0);
     double totalSse = 0, totalCount = 0;
     for (size_t p = 0; p < 3; ++p) {
       const double sse = static_cast<double>(planes[p].sse), count = static_cast<double>(planes[p].count);

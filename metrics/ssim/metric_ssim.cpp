@@ -2,6 +2,7 @@
 // combined as 0.8·Y + 0.1·U + 0.1·V. The region only decides whether the
 // pair is measured; every plane is measured whole.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "metrics/common/metric_plugin.h"
@@ -31,12 +32,12 @@ class CMetricSsim : public MetricObject {
     cur_.v = static_cast<float>(SsimChromaPlane(SecondChroma(frameA, l), SecondChroma(frameB, l), l.chromaWidth,
                                                 l.chromaHeight, l.horzDivisor, l.vertDivisor, map));
     // The averages are the mean of the values since the last reset.
-    const float r = static_cast<float>(1.0 / (static_cast<double>(n) + 1.0));
+    const float r = static_cast<float>(1.0 / (static_cast<double>(std::max(n, 0)) + 1.0));
     sumY_ += cur_.y;
     sumU_ += cur_.u;
     sumV_ += cur_.v;
     avg_ = {static_cast<float>(sumY_ * r), static_cast<float>(sumU_ * r), static_cast<float>(sumV_ * r)};
-    if (n == 0) Reset();
+    if (n <= 0) Reset();
     return S_OK;
   }
 
