@@ -111,9 +111,9 @@ TEST(FixtureSet, EveryFileInTestdataIsListedOrAnOracleOfAListedFixture) {
     for (const std::string& oracle : f.oracles) known.insert(OracleFile(f.name, oracle));
   }
   std::filesystem::path dir = std::filesystem::path(TestDataPath("README.md")).parent_path();
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
-    std::string name = entry.path().filename().string();
+    std::string name = entry.path().lexically_relative(dir).generic_string();
     EXPECT_TRUE(known.count(name)) << name << " is in testdata/ but in no table of its README";
   }
 }
