@@ -1,0 +1,17 @@
+#pragma once
+// The listener interface: called for every announcement of a stream the
+// listener is registered with.
+
+namespace SPL {
+
+class StreamStateHelper;
+
+class BaseNotify {
+ public:
+  virtual ~BaseNotify() = default;
+  // source->GetState() tells what was announced; source->GetEvent() carries
+  // the unit (null for structural announcements). Valid only during the call.
+  virtual void Notify(StreamStateHelper* source) = 0;
+};
+
+}  // namespace SPL

@@ -1,0 +1,40 @@
+#pragma once
+// A BufferSequential that remembers, for every piece written into it, the
+// file offset that piece came from. Container payload arrives in pieces that
+// are not contiguous in the file; the in-place processors reassemble it here
+// and map a position in the reassembled bytes back to a file offset.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "spl/buffer_sequential.h"
+
+namespace SPL {
+
+class BufferBlocked : public BufferSequential {
+ public:
+  explicit BufferBlocked(uint32_t capacity = 0) : BufferSequential(capacity) {}
+
+  // Appends len bytes that start at fileOffset, compacting first when the
+  // free space is short. A piece that does not fit even then is dropped.
+  void Write(int64_t fileOffset, const uint8_t* src, uint32_t len);
+  // Consumes n bytes together with the records that describe them.
+  void ConsumeBlocks(uint32_t n);
+  // File offset of the unread byte at pos; 0 beyond the recorded bytes.
+  int64_t FileOffsetAt(int32_t pos) const;
+  // Empties the buffer and its records.
+  void ClearAll();
+
+ private:
+  struct Record {
+    int64_t fileOffset;
+    uint32_t length;
+  };
+  // Records of the unread bytes, in order, from head_ on; the consumed front
+  // is dropped in batches so steady use does not allocate.
+  std::vector<Record> records_;
+  size_t head_ = 0;
+};
+
+}  // namespace SPL

@@ -1,0 +1,88 @@
+#include "spl/h264/h264_bitstream_reader.h"
+
+namespace SPL_H264 {
+
+const uint8_t* H264BitstreamReader::Init(const uint8_t* data, int32_t length) {
+  Clear();
+  if (!data) return nullptr;
+  data_ = data;
+  length_ = length > 0 ? length : 0;
+  // Two bytes at the start cannot hold an emulation-prevention byte.
+  const uint32_t b0 = TakeByte();
+  const uint32_t b1 = TakeByte();
+  bits_ = b0 << 24 | b1 << 16;
+  count_ = 0;
+  return data_ + (length_ < 2 ? length_ : 2);
+}
+
+// The next payload byte, skipping an emulation-prevention 0x03 after two
+// zero bytes; zero past the end.
+uint32_t H264BitstreamReader::TakeByte() {
+  if (fetch_ < length_ && zeroRun_ >= 2 && data_[fetch_] == 0x03) {
+    ++fetch_;
+    zeroRun_ = 0;
+  }
+  uint32_t b = 0;
+  if (fetch_ < length_) {
+    b = data_[fetch_];
+    loaded_ += 8;
+  }
+  ++fetch_;
+  zeroRun_ = b == 0 ? zeroRun_ + 1 : 0;
+  return b;
+}
+
+void H264BitstreamReader::Refill() {
+  const uint32_t hi = TakeByte();
+  const uint32_t lo = TakeByte();
+  if (zeroRun_ > 2) zeroRun_ = 2;
+  bits_ |= (hi << 8 | lo) << count_;
+  count_ -= 16;
+}
+
+// Up to 16 bits from a refilled buffer.
+uint32_t H264BitstreamReader::TakeBits(int32_t n) {
+  RefillIfDue();
+  const uint32_t v = bits_ >> (32 - n);
+  bits_ <<= n;
+  count_ += n;
+  consumed_ += static_cast<uint32_t>(n);
+  return v;
+}
+
+uint32_t H264BitstreamReader::ReadBit() { return TakeBits(1); }
+
+uint32_t H264BitstreamReader::ReadBits(int32_t n) {
+  if (n <= 0) return 0;
+  if (n > 32) n = 32;
+  if (n <= 16) return TakeBits(n);
+  const uint32_t high = TakeBits(16);
+  return high << (n - 16) | TakeBits(n - 16);
+}
+
+uint32_t H264BitstreamReader::ReadUE() {
+  RefillIfDue();
+  if (bits_ >= 0x01000000u) {
+    // The whole code (at most 15 bits) is already in the buffer.
+    const int32_t zeros = __builtin_clz(bits_);
+    return TakeBits(2 * zeros + 1) - 1;
+  }
+  int32_t zeros = 0;
+  while (ReadBit() == 0) {
+    if (++zeros == 32) {
+      badCode_ = true;
+      return 0xFFFFFFFFu;
+    }
+  }
+  if (zeros == 0) return 0;
+  return ((1u << zeros) - 1) + ReadBits(zeros);
+}
+
+int32_t H264BitstreamReader::ReadSE() {
+  const uint64_t k = ReadUE();
+  return k & 1 ? static_cast<int32_t>((k + 1) / 2) : -static_cast<int32_t>(k / 2);
+}
+
+bool H264BitstreamReader::HasBytes(int32_t n) const { return length_ - fetch_ >= n; }
+
+}  // namespace SPL_H264

@@ -1,0 +1,64 @@
+#pragma once
+// Reads the payload of an H.264 NAL unit (ISO/IEC 14496-10): drops the
+// emulation-prevention bytes on the fly and decodes the Exp-Golomb codes of
+// clause 9.1. Bits past the end read as zeros and make Overrun() true; a
+// code with 32 or more leading zeros makes BadCode() true. Failed() is the
+// one check a header parse makes at its end. No byte outside the data given
+// to Init is ever touched.
+
+#include <cstdint>
+
+namespace SPL_H264 {
+
+class H264BitstreamReader {
+ public:
+  H264BitstreamReader() = default;
+
+  void Clear() { *this = H264BitstreamReader(); }
+  // Binds the payload and preloads its first two bytes. Returns the first
+  // byte not preloaded (data + 2, or the end when shorter), or null for null
+  // data.
+  const uint8_t* Init(const uint8_t* data, int32_t length);
+
+  uint32_t ReadBit();
+  // n from 0 to 32.
+  uint32_t ReadBits(int32_t n);
+  // ue(v); 0xFFFFFFFF and BadCode() for 32 or more leading zero bits.
+  uint32_t ReadUE();
+  // se(v): 0, 1, -1, 2, -2, ... for codeNum 0, 1, 2, 3, 4, ...
+  int32_t ReadSE();
+  // True while at least n payload bytes are left to load. The reader loads
+  // up to 31 bits ahead of what was read, so this counts loading, not bits.
+  bool HasBytes(int32_t n) const;
+
+  bool Overrun() const { return consumed_ > loaded_; }
+  bool BadCode() const { return badCode_; }
+  bool Failed() const { return Overrun() || badCode_; }
+
+ private:
+  uint32_t TakeByte();
+  void Refill();
+  void RefillIfDue() {
+    if (count_ > 0) Refill();
+  }
+  uint32_t TakeBits(int32_t n);
+
+  const uint8_t* data_ = nullptr;
+  int64_t length_ = 0;
+  // Index of the next payload byte to load; runs past the end by the zero
+  // bytes loaded there, so HasBytes keeps its meaning at the end.
+  int64_t fetch_ = 0;
+  // The next unread bits, left-aligned.
+  uint32_t bits_ = 0;
+  // 16 minus the number of valid bits in bits_: a refill is due above 0.
+  int32_t count_ = 16;
+  // 0x00 bytes just loaded (at most 2 between refills).
+  int32_t zeroRun_ = 0;
+  // Payload bits loaded from the data and bits read: reading more than was
+  // loaded means the reader ran past the end.
+  uint64_t loaded_ = 0;
+  uint64_t consumed_ = 0;
+  bool badCode_ = false;
+};
+
+}  // namespace SPL_H264

@@ -1,0 +1,124 @@
+#pragma once
+// The processor embedded in a container elementary stream. The payload of one
+// elementary stream arrives in pieces scattered through the file (one per
+// transport or PES packet); this processor reassembles them in a
+// BufferBlocked and runs the same loop over the reassembled bytes. Every
+// event's offset is the true file offset of its unit's first byte, mapped
+// through the pieces' records.
+//
+// A unit whose header is cut by a piece boundary (the consumer's
+// IsIncomplete) stays in the buffer and is parsed when the next piece has
+// arrived, up to kIncompleteLimit bytes (a quarter of the buffer at most);
+// Flush parses what is left as it is.
+// A unit the stream consumes beyond the buffered bytes leaves a carry: that
+// many bytes of the next pieces are dropped. Pieces larger than half the
+// buffer are taken in parts, so nothing is lost to a full buffer.
+//
+// The reassembly buffer is allocated on the first piece, never zero-filled,
+// and freed by Flush.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "spl/buffer_blocked.h"
+#include "spl/parser_processor.h"
+
+namespace SPL {
+
+template <class Parser, class Consumer, class Stream>
+class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> {
+  using Base = ParserProcessor<Parser, Consumer, Stream>;
+
+ public:
+  static constexpr uint32_t kDefaultCapacity = 0x1000000;
+
+  explicit ParserProcessorInPlace(uint32_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+
+  // first and unitStart are not used: the pieces form one byte stream.
+  bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override {
+    (void)first, (void)unitStart;
+    this->processed_ = size;
+    this->pending_ = 0;
+    if (!data) return true;
+    const uint32_t part = std::max(capacity_ / 2, 1u);
+    while (size > 0) {
+      if (carry_ >= size) {
+        carry_ -= size;
+        break;
+      }
+      offset += carry_;
+      data += carry_;
+      size -= carry_;
+      carry_ = 0;
+      buffer_.SetCapacity(capacity_);
+      const uint32_t n = std::min(size, part);
+      buffer_.Write(offset, data, n);
+      offset += n;
+      data += n;
+      size -= n;
+      Parse(false);
+    }
+    return true;
+  }
+  bool ProcessLast(int64_t offset, const uint8_t* data, uint32_t size) override {
+    Process(offset, data, size, false);
+    Flush();
+    return true;
+  }
+  void Reset() override {
+    carry_ = 0;
+    buffer_.ClearAll();
+    Base::Reset();
+  }
+  // End of input: parses what is left, frees the buffer, flushes the stream.
+  void Flush() override {
+    if (buffer_.GetDataSize() > 0) Parse(true);
+    buffer_.Free();
+    this->stream_.Flush();
+  }
+
+  uint32_t GetCapacity() const { return capacity_; }
+
+ private:
+  // Parses the buffered bytes. A unit that claims more than is buffered
+  // empties the buffer and leaves the excess in carry_.
+  void Parse(bool last) {
+    const uint8_t* begin = buffer_.GetReadPtr();
+    this->parser_.SetEndOfInput(last);
+    this->consumer_.SetEndOfInput(last);
+    this->parser_.SetData(begin, static_cast<uint32_t>(buffer_.GetDataSize()));
+    const uint32_t holdLimit = last ? 0 : std::max(std::min(Base::kIncompleteLimit, capacity_ / 4), 1u);
+    while (const uint8_t* unit = this->parser_.FindNext()) {
+      const uint32_t at = static_cast<uint32_t>(unit - begin);
+      const uint32_t unitSize = this->parser_.GetUnitSize();
+      bool hold = false;
+      BaseEvent* event =
+          this->MakeEvent(buffer_.FileOffsetAt(static_cast<int32_t>(at)), unit, unitSize, holdLimit, &hold);
+      if (hold) {
+        // Keep the cut unit; the next piece completes it.
+        buffer_.ConsumeBlocks(at);
+        return;
+      }
+      if (!event) continue;
+      this->result_.consumed = 0;
+      this->stream_.OnEvent(event, &this->result_);
+      const uint32_t claim = this->result_.consumed;
+      this->result_.consumed = 0;
+      if (claim > unitSize) {
+        carry_ = claim - unitSize;
+        buffer_.ClearAll();
+        return;
+      }
+      if (claim != 0) this->parser_.Skip(claim);
+    }
+    // The finder's unsearched tail stays for the next piece.
+    if (last) buffer_.ClearAll();
+    else buffer_.ConsumeBlocks(this->parser_.GetPosition());
+  }
+
+  BufferBlocked buffer_;
+  uint32_t capacity_;
+  uint32_t carry_ = 0;
+};
+
+}  // namespace SPL

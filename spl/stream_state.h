@@ -1,0 +1,21 @@
+#pragma once
+// A StreamStateHelper whose state values are one enumeration of a format.
+
+#include "spl/stream_state_helper.h"
+
+namespace SPL {
+
+template <class E>
+class StreamState : public StreamStateHelper {
+ public:
+  E GetStateValue() const { return static_cast<E>(GetState()); }
+
+ protected:
+  // Sets the state and event and calls every listener.
+  void Announce(E state, BaseEvent* event) {
+    SetState(static_cast<int32_t>(state), event);
+    NotifyListeners();
+  }
+};
+
+}  // namespace SPL

@@ -1,0 +1,48 @@
+#pragma once
+// A stream's announcement: the state value and event of what it has just
+// seen, and the listeners called at once with them.
+
+#include <cstdint>
+#include <vector>
+
+#include "spl/base_event.h"
+#include "spl/base_notify.h"
+
+namespace SPL {
+
+class StreamStateHelper {
+ public:
+  StreamStateHelper() = default;
+  virtual ~StreamStateHelper() = default;
+  StreamStateHelper(const StreamStateHelper&) = delete;
+  StreamStateHelper& operator=(const StreamStateHelper&) = delete;
+
+  // Appends a listener that is not yet registered. One added during a
+  // notification is called later in the same notification.
+  virtual void AddListener(BaseNotify* listener);
+  // A listener removed during a notification before its turn is not called.
+  virtual void RemoveListener(BaseNotify* listener);
+
+  // Calls every listener in order of registration.
+  void NotifyListeners();
+  // The unit of the current announcement (null for structural ones).
+  BaseEvent* GetEvent() const { return event_; }
+  int32_t GetState() const { return state_; }
+
+ protected:
+  void SetState(int32_t state, BaseEvent* event) {
+    state_ = state;
+    event_ = event;
+  }
+
+ private:
+  // Removed entries become null while a notification walks the list, so no
+  // listener is skipped; the list is compacted when the walk ends.
+  std::vector<BaseNotify*> listeners_;
+  BaseEvent* event_ = nullptr;
+  int32_t state_ = -1;
+  int32_t walking_ = 0;
+  bool holes_ = false;
+};
+
+}  // namespace SPL

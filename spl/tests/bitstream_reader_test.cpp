@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "spl/bitstream_reader.h"
+#include "spl/h264/h264_bitstream_reader.h"
+#include "tests/support/bit_writer.h"
+#include "tests/support/test_seed.h"
+
+namespace {
+
+using SPL::BitstreamReader;
+using SPL_H264::H264BitstreamReader;
+using test_support::BitWriter;
+
+// Data in a heap block of exactly its size, so a read past it is caught.
+struct Exact {
+  explicit Exact(const std::vector<uint8_t>& bytes) : size(static_cast<uint32_t>(bytes.size())) {
+    data.reset(new uint8_t[size ? size : 1]);
+    std::copy(bytes.begin(), bytes.end(), data.get());
+  }
+  std::unique_ptr<uint8_t[]> data;
+  uint32_t size;
+};
+
+TEST(BitstreamReader, ReadsAcrossWordsMostSignificantBitFirst) {
+  Exact bytes({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22, 0x33, 0x44});
+  BitstreamReader r(bytes.data.get(), bytes.size);
+  EXPECT_EQ(r.ReadBits(4), 0x1u);
+  EXPECT_EQ(r.ReadBits(8), 0x23u);
+  EXPECT_EQ(r.PeekBits(24), 0x456789u);
+  EXPECT_EQ(r.ReadBits(32), 0x456789ABu);
+  EXPECT_EQ(r.GetBitPosition(), 44u);
+  EXPECT_EQ(r.ReadBits(0), 0u);
+  EXPECT_EQ(r.PeekBits(0), 0u);
+  EXPECT_EQ(r.ReadBits(20), 0xCDEF0u);
+  r.SkipBits(16);
+  EXPECT_EQ(r.ReadBits(16), 0x3344u);
+  EXPECT_FALSE(r.Overrun());
+}
+
+TEST(BitstreamReader, ReadsZerosPastTheEndAndFlagsTheOverrun) {
+  Exact bytes({0xFF});
+  BitstreamReader r(bytes.data.get(), bytes.size);
+  EXPECT_EQ(r.PeekBits(32), 0xFF000000u);
+  EXPECT_FALSE(r.Overrun()) << "peeking does not overrun";
+  EXPECT_EQ(r.ReadBits(8), 0xFFu);
+  EXPECT_FALSE(r.Overrun()) << "the last bit is still inside";
+  EXPECT_EQ(r.ReadBits(32), 0u);
+  EXPECT_TRUE(r.Overrun());
+  EXPECT_EQ(r.GetBitsLeft(), 0u);
+}
+
+TEST(BitstreamReader, EmptyAndNullDataReadZeros) {
+  BitstreamReader r(nullptr, 100);
+  EXPECT_EQ(r.ReadBits(32), 0u);
+  EXPECT_TRUE(r.Overrun());
+  Exact none({});
+  r.Init(none.data.get(), 0);
+  EXPECT_EQ(r.ReadBits(1), 0u);
+  EXPECT_TRUE(r.Overrun());
+}
+
+struct H264BitsCase {
+  const char* name;
+  std::vector<uint8_t> payload;
+  std::vector<int32_t> widths;
+  std::vector<uint32_t> values;
+};
+
+class H264ReaderDropsEmulationPrevention : public testing::TestWithParam<H264BitsCase> {};
+
+TEST_P(H264ReaderDropsEmulationPrevention, Reads) {
+  Exact bytes(GetParam().payload);
+  H264BitstreamReader r;
+  r.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+  for (size_t i = 0; i < GetParam().widths.size(); ++i)
+    EXPECT_EQ(r.ReadBits(GetParam().widths[i]), GetParam().values[i]) << "read " << i;
+  EXPECT_FALSE(r.Failed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, H264ReaderDropsEmulationPrevention,
+    testing::Values(H264BitsCase{"OneEscape", {0x00, 0x00, 0x03, 0x01, 0x80}, {24}, {0x000001}},
+                    H264BitsCase{"EscapeAfterEscape", {0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x01, 0x80}, {32, 8},
+                                 {0x00000000, 0x01}},
+                    H264BitsCase{"ThreeAfterAnEscapeIsData", {0x00, 0x00, 0x03, 0x03, 0x00, 0x80}, {24}, {0x000003}},
+                    H264BitsCase{"NoEscapeWithoutTwoZeros", {0x00, 0x01, 0x03, 0x00, 0x03}, {16, 8, 16},
+                                 {0x0001, 0x03, 0x0003}}),
+    [](const auto& info) { return info.param.name; });
+
+struct UeCase {
+  const char* name;
+  std::vector<uint8_t> bits;  // the code as bits
+  uint32_t value;
+};
+
+class H264ReaderExpGolomb : public testing::TestWithParam<UeCase> {};
+
+TEST_P(H264ReaderExpGolomb, DecodesUeAndStaysAligned) {
+  BitWriter w;
+  for (uint8_t bit : GetParam().bits) w.Bit(bit);
+  w.Bits(0xA5, 8);
+  Exact bytes(w.Data());
+  H264BitstreamReader r;
+  r.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+  EXPECT_EQ(r.ReadUE(), GetParam().value);
+  EXPECT_EQ(r.ReadBits(8), 0xA5u);
+  EXPECT_FALSE(r.Failed());
+}
+
+std::vector<uint8_t> Code16() {
+  std::vector<uint8_t> bits(16, 0);
+  bits.push_back(1);
+  for (int i = 0; i < 16; ++i) bits.push_back(i % 2);  // 0101...
+  return bits;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, H264ReaderExpGolomb,
+                         testing::Values(UeCase{"One", {1}, 0}, UeCase{"Zero1Zero", {0, 1, 0}, 1},
+                                         UeCase{"Zero1One", {0, 1, 1}, 2}, UeCase{"Three", {0, 0, 1, 0, 0}, 3},
+                                         UeCase{"Seven", {0, 0, 0, 1, 0, 0, 0}, 7},
+                                         UeCase{"SixteenZeros", Code16(), 65535 + 0x5555}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(H264BitstreamReader, SignedExpGolombAlternates) {
+  BitWriter w;
+  for (uint64_t k = 0; k <= 4; ++k) w.UE(k);
+  Exact bytes(w.Data());
+  H264BitstreamReader r;
+  r.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+  for (int32_t expected : {0, 1, -1, 2, -2}) EXPECT_EQ(r.ReadSE(), expected);
+}
+
+TEST(H264BitstreamReader, ThirtyTwoZeroBitsAreABadCodeNotAHang) {
+  Exact bytes({0, 0, 0, 0, 0, 0, 0, 0});
+  H264BitstreamReader r;
+  r.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+  EXPECT_EQ(r.ReadUE(), 0xFFFFFFFFu);
+  EXPECT_TRUE(r.BadCode());
+  EXPECT_FALSE(r.Overrun());
+}
+
+TEST(H264BitstreamReader, ZerosPastTheEndEndUeWithAnOverrun) {
+  Exact bytes({0x00});
+  H264BitstreamReader r;
+  r.Init(bytes.data.get(), 1);
+  r.ReadUE();
+  EXPECT_TRUE(r.Failed());
+  EXPECT_TRUE(r.Overrun());
+}
+
+TEST(H264BitstreamReader, LastBitIsNoOverrunAndTheNextIs) {
+  Exact bytes({0x00, 0x00, 0x03, 0x01});
+  H264BitstreamReader r;
+  r.Init(bytes.data.get(), 4);
+  EXPECT_EQ(r.ReadBits(24), 1u);
+  EXPECT_FALSE(r.Overrun()) << "the dropped 03 is no payload bit";
+  r.ReadBit();
+  EXPECT_TRUE(r.Overrun());
+}
+
+TEST(H264BitstreamReader, HasBytesCountsBytesLeftToLoad) {
+  Exact bytes({0xAA, 0xBB, 0xCC});
+  H264BitstreamReader r;
+  EXPECT_EQ(r.Init(bytes.data.get(), 3), bytes.data.get() + 2);
+  EXPECT_TRUE(r.HasBytes(1));
+  r.ReadBits(16);
+  EXPECT_TRUE(r.HasBytes(1)) << "no refill yet";
+  EXPECT_EQ(r.ReadBit(), 1u);
+  EXPECT_FALSE(r.HasBytes(1));
+  EXPECT_EQ(r.Init(nullptr, 5), nullptr);
+}
+
+// Random sequences of fixed-width fields and Exp-Golomb codes written with
+// the test BitWriter read back unchanged by both readers.
+enum class Op { Bits, UE, SE };
+struct Item {
+  Op op;
+  int width;
+  uint64_t value;
+  int64_t signedValue;
+};
+
+std::vector<Item> RandomItems(std::mt19937_64& rng, bool expGolomb) {
+  std::vector<Item> items;
+  const int count = 1 + static_cast<int>(rng() % 200);
+  for (int i = 0; i < count; ++i) {
+    const int kind = expGolomb ? static_cast<int>(rng() % 3) : 0;
+    if (kind == 0) {
+      const int width = static_cast<int>(rng() % 33);
+      const uint64_t value = width == 0 ? 0 : rng() & (~uint64_t{0} >> (64 - width));
+      items.push_back({Op::Bits, width, value, 0});
+    } else {
+      // Mostly small codes, sometimes up to 2^32 - 2.
+      const int magnitude = static_cast<int>(rng() % 33);
+      uint64_t value = magnitude == 0 ? 0 : rng() % (uint64_t{1} << magnitude);
+      if (value > 0xFFFFFFFEu) value = 0xFFFFFFFEu;
+      if (kind == 1) items.push_back({Op::UE, 0, value, 0});
+      else {
+        const int64_t s = value % 2 ? static_cast<int64_t>((value + 1) / 2) : -static_cast<int64_t>(value / 2);
+        items.push_back({Op::SE, 0, 0, s});
+      }
+    }
+  }
+  return items;
+}
+
+TEST(BitReaders, ReadBackWhatTheBitWriterWrote) {
+  const uint64_t seed = test_support::Seed();
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < test_support::Iterations(300); ++round) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+    const bool expGolomb = round % 2 == 1;
+    const std::vector<Item> items = RandomItems(rng, expGolomb);
+    BitWriter w;
+    for (const Item& item : items) {
+      if (item.op == Op::Bits) w.Bits(item.value, item.width);
+      else if (item.op == Op::UE) w.UE(item.value);
+      else w.SE(item.signedValue);
+    }
+    const uint64_t bitCount = w.BitCount();
+    if (!expGolomb) {
+      Exact bytes(w.Data());
+      BitstreamReader r(bytes.data.get(), bytes.size);
+      for (const Item& item : items) ASSERT_EQ(r.ReadBits(static_cast<uint32_t>(item.width)), item.value);
+      EXPECT_EQ(r.GetBitPosition(), bitCount);
+      EXPECT_FALSE(r.Overrun());
+    }
+    // The H.264 reader sees the payload with emulation prevention added.
+    Exact escaped(test_support::AddEmulationPrevention(w.Data()));
+    H264BitstreamReader h;
+    h.Init(escaped.data.get(), static_cast<int32_t>(escaped.size));
+    for (const Item& item : items) {
+      if (item.op == Op::Bits) ASSERT_EQ(h.ReadBits(item.width), item.value);
+      else if (item.op == Op::UE) ASSERT_EQ(h.ReadUE(), item.value);
+      else ASSERT_EQ(h.ReadSE(), item.signedValue);
+    }
+    EXPECT_FALSE(h.Failed());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "spl/parser_processor_in_place.h"
+#include "spl/tests/test_format.h"
+
+namespace {
+
+using spl_test::Consume;
+using spl_test::MakeUnits;
+using spl_test::UnitConsumer;
+using spl_test::UnitParser;
+using spl_test::UnitStream;
+
+using InPlace = SPL::ParserProcessorInPlace<UnitParser, UnitConsumer, UnitStream>;
+
+std::vector<int64_t> Offsets(const UnitStream& stream) {
+  std::vector<int64_t> offsets;
+  for (const auto& u : stream.units) offsets.push_back(u.offset);
+  return offsets;
+}
+
+TEST(InPlaceProcessor, MapsUnitsToTheFileOffsetsOfTheirPieces) {
+  // Two 184-byte payload pieces from file offsets 10,000 and 50,000, with
+  // units at reassembled positions 84 and 204.
+  const auto payload = MakeUnits(368, {{84, 3}, {204, 3}});
+  InPlace processor;
+  processor.Process(10'000, payload.data(), 184, false);
+  processor.Process(50'000, payload.data() + 184, 184, false);
+  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{10'084, 50'020}));
+}
+
+TEST(InPlaceProcessor, UnitConsumedBeyondTheBufferDropsItsRestFromLaterPieces) {
+  // A 1,000-byte unit of which 300 bytes are buffered leaves a carry of 700:
+  // the next pieces of 184 and 600 bytes drop 184 and 516, and only the
+  // last 84 bytes are parsed, at their own file offset.
+  auto first = MakeUnits(300, {{0, 1000}});
+  std::vector<uint8_t> second(184, 'U');
+  auto third = MakeUnits(600, {{516, 3}});
+  InPlace processor;
+  processor.GetStream().policy = Consume::Whole;
+  processor.Process(0, first.data(), 300, false);
+  processor.Process(1000, second.data(), 184, false);
+  processor.Process(2000, third.data(), 600, false);
+  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{0, 2516}));
+}
+
+TEST(InPlaceProcessor, HeaderCutByAPieceBoundaryIsParsedWhenItsRestArrives) {
+  // The unit at 20 has two of its three header bytes in the first piece:
+  // the finder reports it, its header is incomplete, and it is announced
+  // once, whole, after the second piece.
+  auto data = MakeUnits(60, {{5, 0x0123}, {20, 0x0456}});
+  InPlace processor;
+  processor.GetParser() = UnitParser(1, 1, 1);
+  processor.Process(100, data.data(), 22, false);
+  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{105}));
+  processor.Process(200, data.data() + 22, 38, false);
+  ASSERT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{105, 120}));
+  EXPECT_EQ(processor.GetStream().units[1].length, 0x0456u);
+}
+
+TEST(InPlaceProcessor, FlushParsesUnitsHeldBackByTheMinimumTail) {
+  auto data = MakeUnits(30, {{2, 3}, {25, 3}});
+  InPlace processor;
+  processor.Process(0, data.data(), 30, false);
+  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{2}));
+  processor.Flush();
+  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{2, 25}));
+  EXPECT_EQ(processor.GetStream().flushes, 1);
+}
+
+TEST(InPlaceProcessor, PieceLargerThanTheBufferIsTakenInParts) {
+  std::vector<spl_test::UnitAt> at;
+  std::vector<int64_t> expected;
+  for (uint32_t p = 0; p < 5000; p += 100) {
+    at.push_back({p, 3});
+    expected.push_back(7000 + p);
+  }
+  const auto data = MakeUnits(5000, at);
+  InPlace processor(1000);
+  processor.Process(7000, data.data(), 5000, false);
+  processor.Flush();
+  EXPECT_EQ(Offsets(processor.GetStream()), expected);
+}
+
+TEST(InPlaceProcessor, ResetDropsTheCarryAndTheBufferedBytes) {
+  auto first = MakeUnits(300, {{0, 1000}, {290, 3}});
+  auto second = MakeUnits(50, {{10, 3}});
+  InPlace processor;
+  processor.GetStream().policy = Consume::Whole;
+  processor.Process(0, first.data(), 300, false);
+  processor.Reset();
+  processor.Process(5000, second.data(), 50, false);
+  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{0, 5010}));
+}
+
+}  // namespace
