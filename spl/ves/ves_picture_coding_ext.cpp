@@ -1,0 +1,39 @@
+#include "spl/ves/ves_picture_coding_ext.h"
+
+#include "spl/bitstream_reader.h"
+#include "spl/ves/ves_start_code.h"
+
+namespace SPL_VES {
+
+bool VESPictureCodingExt::Parse(const uint8_t* data, uint32_t size) {
+  Reset();
+  if (!IsExtension(data, size, kPictureCodingExtensionId)) return false;
+  SPL::BitstreamReader r(data + 4, size - 4);
+  r.SkipBits(4);
+  for (auto& direction : f_code)
+    for (uint8_t& code : direction) code = static_cast<uint8_t>(r.ReadBits(4));
+  intra_dc_precision = static_cast<uint8_t>(r.ReadBits(2));
+  picture_structure = static_cast<uint8_t>(r.ReadBits(2));
+  top_field_first = static_cast<int32_t>(r.ReadBits(1));
+  frame_pred_frame_dct = static_cast<int32_t>(r.ReadBits(1));
+  concealment_motion_vectors = static_cast<int32_t>(r.ReadBits(1));
+  q_scale_type = static_cast<int32_t>(r.ReadBits(1));
+  intra_vlc_format = static_cast<int32_t>(r.ReadBits(1));
+  alternate_scan = static_cast<int32_t>(r.ReadBits(1));
+  repeat_first_field = static_cast<int32_t>(r.ReadBits(1));
+  chroma_420_type = static_cast<int32_t>(r.ReadBits(1));
+  progressive_frame = static_cast<int32_t>(r.ReadBits(1));
+  composite_display_flag = static_cast<int32_t>(r.ReadBits(1));
+  if (composite_display_flag) {
+    v_axis = static_cast<int32_t>(r.ReadBits(1));
+    field_sequence = static_cast<uint8_t>(r.ReadBits(3));
+    sub_carrier = static_cast<int32_t>(r.ReadBits(1));
+    burst_amplitude = static_cast<uint8_t>(r.ReadBits(7));
+    sub_carrier_phase = static_cast<uint8_t>(r.ReadBits(8));
+  }
+  truncated_ = r.Overrun();
+  valid_ = !truncated_;
+  return valid_;
+}
+
+}  // namespace SPL_VES
