@@ -79,6 +79,13 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
 
   uint32_t GetCapacity() const { return capacity_; }
 
+ protected:
+  // Processors that cut the payload their own way (by length prefixes)
+  // reuse the buffer and the carry.
+  BufferBlocked buffer_;
+  uint32_t capacity_;
+  uint32_t carry_ = 0;
+
  private:
   // Parses the buffered bytes. A unit that claims more than is buffered
   // empties the buffer and leaves the excess in carry_.
@@ -115,10 +122,6 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
     if (last) buffer_.ClearAll();
     else buffer_.ConsumeBlocks(this->parser_.GetPosition());
   }
-
-  BufferBlocked buffer_;
-  uint32_t capacity_;
-  uint32_t carry_ = 0;
 };
 
 }  // namespace SPL

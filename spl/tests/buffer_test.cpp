@@ -93,18 +93,25 @@ TEST(BufferBlocked, WriteLargerThanTheCapacityChangesNothing) {
   EXPECT_EQ(buffer.FileOffsetAt(30), 0);
 }
 
+// Records {1000, 100} and {5000, 50}.
+class TwoRecords {
+ public:
+  TwoRecords() {
+    std::vector<uint8_t> piece(100);
+    buffer.Write(1000, piece.data(), 100);
+    buffer.Write(5000, piece.data(), 50);
+  }
+  BufferBlocked buffer{1000};
+};
+
 struct OffsetCase {
   int32_t position;
   int64_t fileOffset;
 };
 
-class BufferBlockedOffsets : public testing::TestWithParam<OffsetCase> {};
+class BufferBlockedOffsets : public testing::TestWithParam<OffsetCase>, protected TwoRecords {};
 
 TEST_P(BufferBlockedOffsets, MapPositionsThroughTheRecords) {
-  BufferBlocked buffer(1000);
-  std::vector<uint8_t> piece(100);
-  buffer.Write(1000, piece.data(), 100);
-  buffer.Write(5000, piece.data(), 50);
   EXPECT_EQ(buffer.FileOffsetAt(GetParam().position), GetParam().fileOffset);
 }
 
@@ -119,13 +126,9 @@ struct ConsumeBlocksCase {
   int32_t dataSize;
 };
 
-class BufferBlockedConsume : public testing::TestWithParam<ConsumeBlocksCase> {};
+class BufferBlockedConsume : public testing::TestWithParam<ConsumeBlocksCase>, protected TwoRecords {};
 
 TEST_P(BufferBlockedConsume, DropsTheRecordsOfTheConsumedBytes) {
-  BufferBlocked buffer(1000);
-  std::vector<uint8_t> piece(100);
-  buffer.Write(1000, piece.data(), 100);
-  buffer.Write(5000, piece.data(), 50);
   buffer.ConsumeBlocks(GetParam().consumed);
   EXPECT_EQ(buffer.GetDataSize(), GetParam().dataSize);
   EXPECT_EQ(buffer.FileOffsetAt(0), GetParam().firstOffset);

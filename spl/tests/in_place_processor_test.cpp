@@ -15,12 +15,6 @@ using spl_test::UnitStream;
 
 using InPlace = SPL::ParserProcessorInPlace<UnitParser, UnitConsumer, UnitStream>;
 
-std::vector<int64_t> Offsets(const UnitStream& stream) {
-  std::vector<int64_t> offsets;
-  for (const auto& u : stream.units) offsets.push_back(u.offset);
-  return offsets;
-}
-
 TEST(InPlaceProcessor, MapsUnitsToTheFileOffsetsOfTheirPieces) {
   // Two 184-byte payload pieces from file offsets 10,000 and 50,000, with
   // units at reassembled positions 84 and 204.
@@ -28,7 +22,7 @@ TEST(InPlaceProcessor, MapsUnitsToTheFileOffsetsOfTheirPieces) {
   InPlace processor;
   processor.Process(10'000, payload.data(), 184, false);
   processor.Process(50'000, payload.data() + 184, 184, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{10'084, 50'020}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{10'084, 50'020}));
 }
 
 TEST(InPlaceProcessor, UnitConsumedBeyondTheBufferDropsItsRestFromLaterPieces) {
@@ -43,7 +37,7 @@ TEST(InPlaceProcessor, UnitConsumedBeyondTheBufferDropsItsRestFromLaterPieces) {
   processor.Process(0, first.data(), 300, false);
   processor.Process(1000, second.data(), 184, false);
   processor.Process(2000, third.data(), 600, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{0, 2516}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{0, 2516}));
 }
 
 TEST(InPlaceProcessor, HeaderCutByAPieceBoundaryIsParsedWhenItsRestArrives) {
@@ -54,9 +48,9 @@ TEST(InPlaceProcessor, HeaderCutByAPieceBoundaryIsParsedWhenItsRestArrives) {
   InPlace processor;
   processor.GetParser() = UnitParser(1, 1, 1);
   processor.Process(100, data.data(), 22, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{105}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{105}));
   processor.Process(200, data.data() + 22, 38, false);
-  ASSERT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{105, 120}));
+  ASSERT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{105, 120}));
   EXPECT_EQ(processor.GetStream().units[1].length, 0x0456u);
 }
 
@@ -64,9 +58,9 @@ TEST(InPlaceProcessor, FlushParsesUnitsHeldBackByTheMinimumTail) {
   auto data = MakeUnits(30, {{2, 3}, {25, 3}});
   InPlace processor;
   processor.Process(0, data.data(), 30, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{2}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{2}));
   processor.Flush();
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{2, 25}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{2, 25}));
   EXPECT_EQ(processor.GetStream().flushes, 1);
 }
 
@@ -81,7 +75,7 @@ TEST(InPlaceProcessor, PieceLargerThanTheBufferIsTakenInParts) {
   InPlace processor(1000);
   processor.Process(7000, data.data(), 5000, false);
   processor.Flush();
-  EXPECT_EQ(Offsets(processor.GetStream()), expected);
+  EXPECT_EQ(processor.GetStream().Offsets(), expected);
 }
 
 TEST(InPlaceProcessor, ResetDropsTheCarryAndTheBufferedBytes) {
@@ -92,7 +86,7 @@ TEST(InPlaceProcessor, ResetDropsTheCarryAndTheBufferedBytes) {
   processor.Process(0, first.data(), 300, false);
   processor.Reset();
   processor.Process(5000, second.data(), 50, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{0, 5010}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{0, 5010}));
 }
 
 }  // namespace

@@ -16,12 +16,6 @@ using spl_test::UnitStream;
 
 using UnitProcessor = SPL::ParserProcessor<UnitParser, UnitConsumer, UnitStream>;
 
-std::vector<int64_t> Offsets(const UnitStream& stream) {
-  std::vector<int64_t> offsets;
-  for (const auto& u : stream.units) offsets.push_back(u.offset);
-  return offsets;
-}
-
 // A finder with step 4 over 500 bytes with a unit at 10.
 class FinderTest : public testing::Test {
  protected:
@@ -91,7 +85,7 @@ TEST_P(ProcessUnits, AnnouncesEachUnitAtItsFileOffset) {
   UnitProcessor processor;
   processor.GetStream().policy = GetParam().policy;
   processor.Process(5000, data.data(), 1000, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), GetParam().offsets);
+  EXPECT_EQ(processor.GetStream().Offsets(), GetParam().offsets);
   EXPECT_EQ(processor.GetProcessed(), GetParam().processed);
   EXPECT_EQ(processor.GetPending(), 0u);
 }
@@ -108,7 +102,7 @@ TEST(ParserProcessor, UnconsumedLastUnitIsAnnouncedAgainWithTheNextCall) {
   processor.GetStream().policy = Consume::Nothing;
   processor.Process(0, data.data(), 1000, false);
   processor.Process(700, data.data() + 700, 300, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{0, 300, 700, 700}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{0, 300, 700, 700}));
 }
 
 TEST(ParserProcessor, PacketWithinTheMinimumTailWaitsForTheNextCall) {
@@ -154,7 +148,7 @@ TEST(ParserProcessor, TapTakesTheContinuationBeforeParsingResumes) {
   ASSERT_EQ(stream.taps.size(), 1u);
   EXPECT_EQ(stream.taps[0].offset, 1000);
   EXPECT_EQ(stream.taps[0].size, 1500u);
-  EXPECT_EQ(Offsets(stream), (std::vector<int64_t>{500, 2500}));
+  EXPECT_EQ(stream.Offsets(), (std::vector<int64_t>{500, 2500}));
 }
 
 TEST(ParserProcessor, TapSpanningWholeBuffersTakesThemAll) {
@@ -185,10 +179,10 @@ TEST(ParserProcessor, CutHeaderEndsTheCallAtItsStart) {
   UnitProcessor processor;
   processor.GetParser() = UnitParser(1, 1, 1);
   processor.Process(0, data.data(), 32, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{5}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{5}));
   EXPECT_EQ(processor.GetProcessed(), 30u) << "the cut unit is offered again";
   processor.Process(30, data.data() + 30, 10, false);
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{5, 30}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{5, 30}));
 }
 
 TEST(ParserProcessor, CallWithoutEventsReportsTheBytesItScanned) {
@@ -210,7 +204,7 @@ TEST(ParserProcessor, ResetForgetsTheTap) {
   processor.Reset();
   processor.Process(0, second.data(), 100, false);
   EXPECT_TRUE(processor.GetStream().taps.empty());
-  EXPECT_EQ(Offsets(processor.GetStream()), (std::vector<int64_t>{50, 10}));
+  EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{50, 10}));
 }
 
 TEST(ParserProcessor, EmptyCallsAreHarmless) {

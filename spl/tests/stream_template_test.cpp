@@ -26,12 +26,6 @@ using VesInPackets = SPL::BaseStreamTemplate<VesInPlace, PacketStream>;
 // The container's processor; its stream is the packet stream itself.
 class PacketProcessor : public SPL::ParserProcessor<PacketParser, PacketConsumer, VesInPackets> {};
 
-std::vector<std::string> Lines(const std::vector<VesEvent>& events) {
-  std::vector<std::string> lines;
-  for (const auto& e : events) lines.push_back(Describe(e));
-  return lines;
-}
-
 std::vector<VesEvent> RunPacketized(const std::vector<uint8_t>& file, const FeedOptions& options) {
   auto processor = std::make_unique<PacketProcessor>();
   VesRecorder recorder;
@@ -57,7 +51,7 @@ TEST_P(VesInContainer, AnnouncesTheBareStreamsHeadersAtTheirFileOffsets) {
   const uint32_t maxRead = GetParam().maxRead;
   const auto events =
       RunPacketized(Packetize(es, payload), {.nextChunk = [&rng, maxRead] { return 1 + rng() % maxRead; }});
-  EXPECT_EQ(Lines(events), Lines(expected)) << "seed " << test_support::Seed();
+  EXPECT_EQ(Describe(events), Describe(expected)) << "seed " << test_support::Seed();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VesInContainer,
@@ -101,7 +95,7 @@ TEST(BaseStreamTemplate, PayloadSkipDropsTheFirstBytesOfEveryPacket) {
     VesRecorder recorder;
     processor->GetStream().GetProcessor().GetStream().AddListener(&recorder);
     Feed(*processor, file.data(), file.size(), {.nextChunk = [read] { return read; }});
-    EXPECT_EQ(Lines(recorder.events), Lines(expected)) << "reads of " << read;
+    EXPECT_EQ(Describe(recorder.events), Describe(expected)) << "reads of " << read;
   }
 }
 

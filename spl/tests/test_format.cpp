@@ -46,6 +46,12 @@ bool UnitStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
   return true;
 }
 
+std::vector<int64_t> UnitStream::Offsets() const {
+  std::vector<int64_t> offsets;
+  for (const SeenUnit& u : units) offsets.push_back(u.offset);
+  return offsets;
+}
+
 bool UnitStream::OnData(int64_t offset, const uint8_t*, uint32_t size, SPL::EventResult* result, bool) {
   const uint32_t taken = std::min(remaining_, size);
   remaining_ -= taken;

@@ -77,6 +77,9 @@ class UnitStream : public SPL::BaseStream, public SPL::BaseEventConsumer, public
   bool OnTrailingData(int64_t offset, const uint8_t* data, uint32_t size) override;
   void Flush() override { ++flushes; }
 
+  // File offsets of the units seen, in order.
+  std::vector<int64_t> Offsets() const;
+
   Consume policy = Consume::One;
   std::vector<SeenUnit> units;
   std::vector<SeenData> taps;

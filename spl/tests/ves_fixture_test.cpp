@@ -131,18 +131,12 @@ TEST_P(VesFixture, EveryReadingPathAnnouncesTheSameHeaders) {
   const uint64_t seed = test_support::Seed();
   std::mt19937 rng(static_cast<uint32_t>(seed));
   auto random = [&rng](uint32_t max) { return [&rng, max] { return 1 + rng() % max; }; };
-  std::vector<std::string> expected;
-  for (const auto& e : events_) expected.push_back(Describe(e));
-  auto lines = [](const std::vector<VesEvent>& events) {
-    std::vector<std::string> out;
-    for (const auto& e : events) out.push_back(Describe(e));
-    return out;
-  };
+  const std::vector<std::string> expected = Describe(events_);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
-  EXPECT_EQ(lines(RunVes(bytes_, {.nextChunk = random(4000)})), expected);
-  EXPECT_EQ(lines(RunVes(bytes_, {.bufferCapacity = 20000, .nextChunk = random(3000)})), expected);
-  EXPECT_EQ(lines(RunVesInPieces(bytes_, Sizes({184}))), expected);
-  EXPECT_EQ(lines(RunVesInPieces(bytes_, random(300))), expected);
+  EXPECT_EQ(Describe(RunVes(bytes_, {.nextChunk = random(4000)})), expected);
+  EXPECT_EQ(Describe(RunVes(bytes_, {.bufferCapacity = 20000, .nextChunk = random(3000)})), expected);
+  EXPECT_EQ(Describe(RunVesInPieces(bytes_, Sizes({184}))), expected);
+  EXPECT_EQ(Describe(RunVesInPieces(bytes_, random(300))), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, VesFixture, testing::ValuesIn(kFixtures), FixtureName);

@@ -244,12 +244,6 @@ std::vector<uint8_t> EveryHeader() {
                  PictureCodingExtBytes(), SliceBytes(2), SequenceEndBytes()});
 }
 
-std::vector<std::string> Lines(const std::vector<VesEvent>& events) {
-  std::vector<std::string> lines;
-  for (const auto& e : events) lines.push_back(Describe(e));
-  return lines;
-}
-
 TEST(VesHeaders, EveryHeaderOnceInStreamOrder) {
   const auto events = RunVes(EveryHeader());
   std::vector<int> states;
@@ -263,11 +257,11 @@ TEST(VesHeaders, EveryHeaderOnceInStreamOrder) {
 // completed before it is parsed.
 TEST(VesHeaders, EverySplitPointGivesTheSameEvents) {
   const auto bytes = EveryHeader();
-  const auto expected = Lines(RunVes(bytes));
+  const auto expected = Describe(RunVes(bytes));
   for (uint32_t split = 1; split < bytes.size(); ++split) {
     SCOPED_TRACE("split at " + std::to_string(split));
-    EXPECT_EQ(Lines(RunVes(bytes, {.nextChunk = Sizes({split, 100000})})), expected);
-    EXPECT_EQ(Lines(RunVesInPieces(bytes, Sizes({split, 100000}))), expected);
+    EXPECT_EQ(Describe(RunVes(bytes, {.nextChunk = Sizes({split, 100000})})), expected);
+    EXPECT_EQ(Describe(RunVesInPieces(bytes, Sizes({split, 100000}))), expected);
   }
 }
 

@@ -144,6 +144,12 @@ std::string Describe(const VesEvent& event) {
   return out.str();
 }
 
+std::vector<std::string> Describe(const std::vector<VesEvent>& events) {
+  std::vector<std::string> lines;
+  for (const auto& e : events) lines.push_back(Describe(e));
+  return lines;
+}
+
 void VesRecorder::Notify(SPL::StreamStateHelper* source) {
   const bool kept = Keep<VESSeqHdr>(source, events) || Keep<VESSeqExt>(source, events) ||
                     Keep<VESGop>(source, events) || Keep<VESPictureHdr>(source, events) ||

@@ -30,6 +30,7 @@ Fields SyntaxFields(const VesHeader& header);
 Fields DerivedFields(const VesHeader& header);
 // One line: state, offset and every field, for equality and messages.
 std::string Describe(const VesEvent& event);
+std::vector<std::string> Describe(const std::vector<VesEvent>& events);
 
 class VesRecorder : public SPL::BaseNotify {
  public:
