@@ -44,8 +44,8 @@ int64_t BufferBlocked::FileOffsetAt(int32_t pos) const {
   return 0;
 }
 
-void BufferBlocked::ClearAll() {
-  Clear();
+void BufferBlocked::Clear() {
+  BufferSequential::Clear();
   records_.clear();
   head_ = 0;
 }

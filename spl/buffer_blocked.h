@@ -23,8 +23,10 @@ class BufferBlocked : public BufferSequential {
   void ConsumeBlocks(uint32_t n);
   // File offset of the unread byte at pos; 0 beyond the recorded bytes.
   int64_t FileOffsetAt(int32_t pos) const;
-  // Empties the buffer and its records.
-  void ClearAll();
+  // Empties the buffer and its records (so do Clear, Free and a new
+  // capacity: records never outlive the bytes they describe).
+  void Clear() override;
+  void ClearAll() { Clear(); }
 
  private:
   struct Record {

@@ -42,7 +42,8 @@ bool BufferSequential::SetCapacity(uint32_t capacity) {
 
 void BufferSequential::Free() {
   block_.reset();
-  read_ = write_ = capacity_ = 0;
+  capacity_ = 0;
+  Clear();
 }
 
 }  // namespace SPL

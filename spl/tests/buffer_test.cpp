@@ -170,4 +170,18 @@ TEST(BufferBlocked, ClearAllKeepsTheMemory) {
   EXPECT_EQ(buffer.FileOffsetAt(0), 0);
 }
 
+TEST(BufferBlocked, EmptyingItAnyWayDropsTheRecords) {
+  std::vector<uint8_t> piece(10);
+  for (int way = 0; way < 3; ++way) {
+    BufferBlocked buffer(100);
+    buffer.Write(1000, piece.data(), 10);
+    if (way == 0) buffer.Clear();
+    if (way == 1) buffer.Free();
+    if (way == 2) buffer.SetCapacity(200);
+    buffer.SetCapacity(200);
+    buffer.Write(5000, piece.data(), 10);
+    EXPECT_EQ(buffer.FileOffsetAt(0), 5000) << "way " << way;
+  }
+}
+
 }  // namespace
