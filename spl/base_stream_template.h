@@ -39,6 +39,13 @@ class BaseStreamTemplate : public Outer {
       : Outer(id, std::move(probe)), payloadSkip_(payloadSkip) {
     inner_.GetStream().SetStreamID(id);
   }
+  // innerArgs go to Inner's constructor (an in-place processor's capacity).
+  template <class... InnerArgs>
+  BaseStreamTemplate(const StreamID& id, std::unique_ptr<BaseStreamDetector> probe, uint32_t payloadSkip,
+                     InnerArgs&&... innerArgs)
+      : Outer(id, std::move(probe)), inner_(std::forward<InnerArgs>(innerArgs)...), payloadSkip_(payloadSkip) {
+    inner_.GetStream().SetStreamID(id);
+  }
 
   BaseStream* GetInnerStream() override { return &inner_.GetStream(); }
   void Flush() override {

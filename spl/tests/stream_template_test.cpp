@@ -67,6 +67,9 @@ TEST(BaseStreamTemplate, InnerStreamTakesTheContainerStreamsId) {
   VesInPackets stream(id);
   EXPECT_EQ(stream.GetInnerStream()->GetStreamID(), id);
   EXPECT_EQ(stream.GetInnerStream(), &stream.GetProcessor().GetStream());
+  EXPECT_EQ(stream.GetProcessor().GetCapacity(), VesInPlace::kDefaultCapacity);
+  VesInPackets small(id, nullptr, 0, 1u << 20);
+  EXPECT_EQ(small.GetProcessor().GetCapacity(), 1u << 20);
 }
 
 // A stream whose packets begin with four bytes that are not codec data:
