@@ -7,6 +7,7 @@ void InitWindowSumKernelsPlain(WindowSumKernels& k) {
   k.firstRows = window_sums_plain::FirstRows;
   k.slideDown = window_sums_plain::SlideDown;
   k.slideAcross = window_sums_plain::SlideAcross;
+  k.slideAcrossPairs = window_sums_plain::SlideAcrossPairs;
 }
 
 void InitWindowSumKernels(WindowSumKernels& k, uint32_t cpuFlags) {
