@@ -8,18 +8,28 @@
 #include <cstdint>
 #include <vector>
 
+struct SsimRowKernels;
+struct WindowSumKernels;
+
 // Brightness of the luma windows at even origins, written by the luma
 // plane and read by the chroma planes: entry (y/2, x/2) holds 2·max(Sa, Sb)
-// of the window at (x, y).
+// of the window at (x, y), at most 2·64·255, so 16 bits hold it.
 struct SsimLumaMap {
-  std::vector<int32_t> entries;
+  std::vector<int16_t> entries;
   int stride = 0;       // entries per row
   int lastRow = -1;     // last row written (-1: none)
   int lastColumn = -1;  // last column written
 };
 
+// The loops a plane is measured with; null takes this processor's table.
+struct SsimPlaneKernels {
+  const WindowSumKernels* windowSums = nullptr;
+  const SsimRowKernels* rows = nullptr;
+};
+
 // SSIM of the luma plane; fills the map.
-double SsimLumaPlane(const uint8_t* a, const uint8_t* b, int width, int height, SsimLumaMap& map);
+double SsimLumaPlane(const uint8_t* a, const uint8_t* b, int width, int height, SsimLumaMap& map,
+                     const SsimPlaneKernels& kernels = {});
 // SSIM of a chroma plane with hd luma columns and vd luma rows per sample.
 double SsimChromaPlane(const uint8_t* a, const uint8_t* b, int width, int height, int hd, int vd,
-                       const SsimLumaMap& map);
+                       const SsimLumaMap& map, const SsimPlaneKernels& kernels = {});
