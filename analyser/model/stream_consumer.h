@@ -1,0 +1,63 @@
+#pragma once
+// The session's listeners on the library's streams. A consumer is notified
+// of every unit its stream announces and, while the session is open, turns
+// the units it handles into syntax elements appended to the session's store.
+// Container consumers also attach consumers to the streams their multiplex
+// announces, so the consumers form a tree like the library's streams.
+// The session owns every consumer (CAnalysisSession::MakeConsumer) and
+// deletes them after the processor, whose streams hold them as listeners.
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "analyser/model/analysis_session.h"
+#include "analyser/model/syntax_element.h"
+#include "spl/base_event.h"
+#include "spl/base_event_parser.h"
+#include "spl/base_notify.h"
+#include "spl/base_stream.h"
+
+class CStreamConsumer : public SPL::BaseNotify {
+ public:
+  explicit CStreamConsumer(CAnalysisSession& session) : session_(session) {}
+  CStreamConsumer(const CStreamConsumer&) = delete;
+  CStreamConsumer& operator=(const CStreamConsumer&) = delete;
+
+ protected:
+  CAnalysisSession& Session() const { return session_; }
+  // Elements are made only once the session is open, not while it probes
+  // and pre-scans.
+  bool MakesElements() const { return session_.IsOpen(); }
+
+  // Appends a new Element(position, args...) to the store. When it cannot be
+  // allocated or stored, the session ends the parse with E_OUTOFMEMORY.
+  template <class Element, class... Args>
+  void Emit(int64_t position, Args&&... args) {
+    CElementStore* store = session_.GetElementStore();
+    if (!store) return;
+    std::unique_ptr<CSyntaxElement> element(new (std::nothrow) Element(position, std::forward<Args>(args)...));
+    if (!element || !store->Append(position, std::move(element))) session_.NoteOutOfMemory();
+  }
+
+ private:
+  CAnalysisSession& session_;
+};
+
+// The header an event carries when the event is of header class H, else null.
+template <class H>
+const H* HeaderOf(SPL::BaseEvent* event) {
+  auto* typed = dynamic_cast<SPL::BaseEventParser<H>*>(event);
+  return typed ? typed->GetHeader() : nullptr;
+}
+
+// Attaches a new Consumer to stream when it is of class Stream. Null when it
+// is not, or when the consumer cannot be allocated.
+template <class Stream, class Consumer>
+CStreamConsumer* AttachConsumerTo(CAnalysisSession& session, SPL::BaseStream& stream) {
+  auto* typed = dynamic_cast<Stream*>(&stream);
+  if (!typed) return nullptr;
+  Consumer* consumer = session.MakeConsumer<Consumer>();
+  if (consumer) typed->AddListener(consumer);
+  return consumer;
+}
