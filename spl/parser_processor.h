@@ -132,14 +132,22 @@ class ParserProcessor : public ParserProcessorBase {
     processed_ = base;
     bool found = false;
     bool announced = false;
+    // The last unit found gave no event and is not waited for. It is not
+    // offered again: a false start code followed by a long stretch without
+    // one would otherwise pin the caller's buffer until it is full.
+    bool dropped = false;
     while (const uint8_t* unit = parser_.FindNext()) {
       found = true;
+      dropped = false;
       processed_ = base + static_cast<uint32_t>(unit - begin);
       const uint32_t unitSize = parser_.GetUnitSize();
       bool hold = false;
       BaseEvent* event = MakeEvent(offset + processed_, unit, unitSize, last ? 0 : kIncompleteLimit, &hold);
       if (hold) break;
-      if (!event) continue;
+      if (!event) {
+        dropped = true;
+        continue;
+      }
       if (first) {
         event->SetFirst(true);
         first = false;
@@ -160,7 +168,7 @@ class ParserProcessor : public ParserProcessorBase {
       parser_.Skip(claim);
       processed_ += claim;
     }
-    if (!found) processed_ = base + parser_.GetPosition();
+    if (!found || dropped) processed_ = base + parser_.GetPosition();
     if (!announced) stream_.OnTrailingData(offset + base, begin, processed_ - base);
   }
 };

@@ -106,6 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ResyncCase{"MpegAudio", AudioFormat::MpegAudio, 0xFF, MpegAudioFrame(0xFFFB9064, 417)}),
     [](const testing::TestParamInfo<ResyncCase>& info) { return std::string(info.param.name); });
 
+// A sync word whose header does not parse, then more bytes without one than
+// the session's buffer holds, then frames: the frames are still found.
+TEST(FrameResync, FalseSyncBeforeALongStretchWithoutSyncLosesNoFrame) {
+  std::vector<uint8_t> stream = {0xFF, 0xE0, kAudioFiller, kAudioFiller};
+  stream.resize(5'000'000, 0);
+  const std::vector<uint8_t> frames = Repeat(MpegAudioFrame(0xFFFB9064, 417), 10);
+  stream.insert(stream.end(), frames.begin(), frames.end());
+  EXPECT_EQ(RunAudio(AudioFormat::MpegAudio, stream).size(), 10u);
+}
+
 // The ADTS fixture repeated to 12 MB; every frame of every copy, and no
 // other, whatever the read size.
 TEST(LargeAdtsFile, ReadInMegabyteStepsGainsNoFalseFrame) {

@@ -185,6 +185,16 @@ TEST(ParserProcessor, CutHeaderEndsTheCallAtItsStart) {
   EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{5, 30}));
 }
 
+TEST(ParserProcessor, UnitThatDoesNotParseIsNotOfferedAgain) {
+  // A unit mark with a length too short to be a unit, then nothing: the
+  // caller may drop all but the finder's tail, as if there were no mark.
+  const auto data = MakeUnits(100, {{20, 2}});
+  UnitProcessor processor;
+  processor.Process(0, data.data(), 100, false);
+  EXPECT_TRUE(processor.GetStream().units.empty());
+  EXPECT_EQ(processor.GetProcessed(), 90u);
+}
+
 TEST(ParserProcessor, CallWithoutEventsReportsTheBytesItScanned) {
   std::vector<uint8_t> data(100, 0);
   UnitProcessor processor;
