@@ -47,7 +47,7 @@ HRESULT OpenPath(const std::string& path, CFileInputSource& source, CAnalysisSes
 
 class SessionOpen : public testing::TestWithParam<OpenCase> {};
 
-TEST_P(SessionOpen, AcceptsVideoStreamsAndRefusesEverythingElse) {
+TEST_P(SessionOpen, AcceptsTheStreamsItAnalysesAndRefusesTheRest) {
   const OpenCase& c = GetParam();
   test_support::TempDir dir;
   std::string path = test_support::TestDataPath(c.file);
@@ -67,6 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OpenCase{"Mpeg2Video", "ves_mpeg2.m2v", S_OK, Kind::kStreamVideo},
                     OpenCase{"Mpeg2Video422", "ves_mpeg2_422.m2v", S_OK, Kind::kStreamVideo},
                     OpenCase{"Mpeg1Video", "ves_mpeg1.m1v", S_OK, Kind::kStreamVideo},
+                    OpenCase{"Adts", "a_aac.aac", S_OK, Kind::kStreamAAC},
+                    OpenCase{"Ac3", "a_ac3.ac3", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
+                    OpenCase{"Mp2", "a_mp2.mp2", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
+                    OpenCase{"Mp2LowSamplingRate", "a_mp2_lowrate.mp2", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
+                    // Variable bit rate fails the strict chain: not refused as MPEG audio, and nothing else.
+                    OpenCase{"Mp3VariableBitRate", "a_mp3.mp3", E_FAIL, Kind::kStreamNone},
                     OpenCase{"Avi", "refuse.avi", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
                     // Matroska carrying MPEG-2 video: the video probe would accept it.
                     OpenCase{"MatroskaWithMpegVideo", "refuse.mkv", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
@@ -101,6 +107,17 @@ TEST(SessionOpen, NamesTheStreamKindUntilClosed) {
   EXPECT_STREQ(session.GetStreamTypeName(), "Unknown");
   EXPECT_FALSE(session.IsOpen());
   EXPECT_EQ(session.ReadStep(), E_UNEXPECTED) << "a closed session has nothing to step";
+}
+
+TEST(SessionOpen, AnAdtsFileIsNamedUnknownAndParsesToItsEnd) {
+  CFileInputSource source;
+  CAnalysisSession session;
+  CElementStore store;
+  const std::string path = test_support::TestDataPath("a_aac.aac");
+  ASSERT_EQ(OpenPath(path, source, session, store), S_OK);
+  EXPECT_STREQ(session.GetStreamTypeName(), "Unknown");
+  EXPECT_EQ(session.Parse({}), S_FALSE);
+  EXPECT_EQ(session.BytesParsed(), static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
 TEST(SessionOpen, AFailedOpenClosesWhatTheSessionHadOpen) {
