@@ -1,0 +1,24 @@
+#pragma once
+// The modal questions of the analyser (file choice, message boxes) behind one
+// small interface, so that a test can answer them without a window blocking.
+
+#include <QString>
+
+class QWidget;
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // A file to open, or an empty string when the user cancels. `filter` is in
+  // the form "Stream (*.*)".
+  virtual QString AskOpenFile(QWidget* parent, const QString& filter) = 0;
+  // A message box with an OK button.
+  virtual void Message(QWidget* parent, const QString& text, const QString& caption) = 0;
+};
+
+// The real dialogs.
+class QtPrompter final : public Prompter {
+ public:
+  QString AskOpenFile(QWidget* parent, const QString& filter) override;
+  void Message(QWidget* parent, const QString& text, const QString& caption) override;
+};

@@ -1,0 +1,170 @@
+// The main window's smaller parts: window placement in the registry, the
+// stream information text, the help file's place, the About box and the
+// worker thread.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "analyser/shell/about_dlg.h"
+#include "analyser/shell/help.h"
+#include "analyser/shell/parse_thread.h"
+#include "analyser/shell/stream_info.h"
+#include "analyser/shell/window_placement.h"
+#include "platform/registry/registry.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::ScopedRegistry;
+
+struct RestoreCase {
+  const char* name;
+  WindowEdges edges;
+  QRect expected;
+};
+
+class RestoredRectTest : public testing::TestWithParam<RestoreCase> {};
+
+TEST_P(RestoredRectTest, GivesTheOuterRectangleToShow) {
+  EXPECT_EQ(RestoredRect(GetParam().edges), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoredRectTest,
+    testing::Values(RestoreCase{"Defaults", WindowEdges{}, QRect(0, 0, 700, 500)},
+                    RestoreCase{"Stored", WindowEdges{40, 30, 1240, 830}, QRect(40, 30, 1200, 800)},
+                    RestoreCase{"LeftBeyondRightStillPositive", WindowEdges{900, 30, 200, 830}, QRect(900, 30, 700, 800)},
+                    RestoreCase{"RightBelow100", WindowEdges{10, 10, 99, 600}, QRect(0, 0, 1000, 700)},
+                    RestoreCase{"BottomBelow100", WindowEdges{10, 10, 900, -5}, QRect(0, 0, 1000, 700)},
+                    RestoreCase{"ExtremeEdgesDoNotOverflow", WindowEdges{INT32_MIN, 0, INT32_MAX, 500},
+                                QRect(INT32_MIN, 0, QWIDGETSIZE_MAX, 500)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowPlacement, SavedRectangleComesBackAsExactDecimalTexts) {
+  ScopedRegistry registry;
+  EXPECT_EQ(RestoredRect(LoadWindowEdges()), QRect(0, 0, 700, 500)) << "no key: the defaults";
+  ASSERT_TRUE(SaveWindowPlacement(QRect(-2147483647, 25, 1100, 640)));
+  EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kWindowPlacementKey, "Left"), "-2147483647") << "not cut to 10 characters";
+  EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kWindowPlacementKey, "Right"), "-2147482547");
+  EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kWindowPlacementKey, "Bottom"), "665");
+  WindowEdges edges = LoadWindowEdges();
+  EXPECT_EQ(edges.left, -2147483647);
+  EXPECT_EQ(edges.top, 25);
+  EXPECT_EQ(edges.right, -2147482547);
+  EXPECT_EQ(edges.bottom, 665);
+}
+
+TEST(WindowPlacement, ReadsValuesByExactNameAsLeadingDigits) {
+  ScopedRegistry registry;
+  RegWriteString(HKEY_CURRENT_USER, kWindowPlacementKey, "Left", " 120px");
+  RegWriteString(HKEY_CURRENT_USER, kWindowPlacementKey, "Right", "junk");
+  RegWriteString(HKEY_CURRENT_USER, kWindowPlacementKey, "Bottom", "99999999999999999999");
+  RegWriteString(HKEY_CURRENT_USER, kWindowPlacementKey, "top", "77");
+  RegWriteDword(HKEY_CURRENT_USER, kWindowPlacementKey, "Top", 5);
+  WindowEdges edges = LoadWindowEdges();
+  EXPECT_EQ(edges.left, 120);
+  EXPECT_EQ(edges.right, 0) << "no digits read as 0";
+  EXPECT_EQ(edges.bottom, 500) << "out of range keeps the default";
+  EXPECT_EQ(edges.top, 0) << "neither a differently cased name nor a number value counts";
+}
+
+TEST(StreamInfo, FourLinesWithGroupedNumbersAndNoBreakAfterTheLast) {
+  EXPECT_EQ(StreamInfoText(185871, "Video", "", 1234567),
+            "FileSize:    \t185 871\nStreamType:\tVideo\nOverHead:\t\nCountPackets:\t1 234 567");
+}
+
+TEST(Help, IsTheChmFileBesideTheProgramAndFailsWhenMissing) {
+  test_support::TempDir dir;
+  EXPECT_EQ(HelpFilePath(QString::fromStdString(dir.Path())), QString::fromStdString(dir.File("Tanvore.chm")));
+  EXPECT_FALSE(OpenHelp(QString::fromStdString(dir.Path())));
+}
+
+TEST(AboutBox, NamesTheProductWithSixPictures) {
+  CAboutDlg about;
+  EXPECT_EQ(about.windowTitle(), "About Veloran Tenvara");
+  EXPECT_EQ(about.findChild<QLabel*>("product")->text(), "Veloran Tenvara");
+  EXPECT_TRUE(about.findChild<QLabel*>("version")->text().startsWith("Version "));
+  for (int id = 133; id <= 138; ++id) EXPECT_NE(about.findChild<QLabel*>(QStringLiteral("id_%1").arg(id)), nullptr);
+}
+
+TEST(ParseThread, DeliversTheResultOnTheOwnersThreadAfterTheJob) {
+  ParseThread worker;
+  std::thread::id jobThread;
+  std::thread::id doneThread;
+  HRESULT delivered = E_FAIL;
+  ASSERT_EQ(worker.Start(
+                [&](std::stop_token) {
+                  jobThread = std::this_thread::get_id();
+                  return S_FALSE;
+                },
+                [&](HRESULT result) {
+                  doneThread = std::this_thread::get_id();
+                  delivered = result;
+                }),
+            S_OK);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == S_FALSE; }, 5000));
+  EXPECT_NE(jobThread, std::this_thread::get_id());
+  EXPECT_EQ(doneThread, std::this_thread::get_id());
+  EXPECT_FALSE(worker.IsRunning()) << "joined before the result is handled";
+}
+
+TEST(ParseThread, StopEndsTheJobCooperativelyAndDropsItsResult) {
+  ParseThread worker;
+  std::atomic<int> steps{0};
+  bool done = false;
+  worker.Start(
+      [&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+          ++steps;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return S_OK;
+      },
+      [&](HRESULT) { done = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return steps > 0; }, 5000));
+  EXPECT_TRUE(worker.Stop());
+  const int stepsAtStop = steps;
+  QTest::qWait(20);
+  EXPECT_EQ(steps, stepsAtStop);
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(worker.Stop()) << "nothing runs any more";
+}
+
+TEST(ParseThread, AResultStillOnItsWayIsDroppedByAStop) {
+  ParseThread worker;
+  std::atomic<bool> returned{false};
+  bool done = false;
+  worker.Start(
+      [&](std::stop_token) {
+        returned = true;
+        return S_FALSE;
+      },
+      [&](HRESULT) { done = true; });
+  while (!returned) std::this_thread::yield();
+  worker.Stop();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(done);
+}
+
+TEST(ParseThread, DestroyingItWhileAJobRunsJoinsIt) {
+  std::atomic<bool> ended{false};
+  {
+    ParseThread worker;
+    worker.Start(
+        [&](std::stop_token stop) {
+          while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          ended = true;
+          return S_OK;
+        },
+        [](HRESULT) {});
+  }
+  EXPECT_TRUE(ended);
+}
+
+}  // namespace
