@@ -1,0 +1,253 @@
+#include "analyser/shell/analyzer_dlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTreeWidget>
+
+#include "analyser/shell/element_view.h"
+#include "analyser/shell/pictures.h"
+#include "analyser/shell/stream_info.h"
+#include "analyser/shell/window_placement.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Veloran Tenvara");
+const QString kProgressCaption = QStringLiteral("Parsing progress");
+constexpr int kProgressPeriodMs = 100;
+// The view fills itself while parsing once this many elements exist.
+constexpr int64_t kFirstFillCount = 100;
+// The command-line file opens this long after the window first shows.
+constexpr int kFirstOpenDelayMs = 400;
+
+}  // namespace
+
+CAnalyzerDlg::CAnalyzerDlg(const QString& pendingFile, std::unique_ptr<Prompter> prompter, QWidget* parent)
+    : QWidget(parent),
+      prompter_(prompter ? std::move(prompter) : std::make_unique<QtPrompter>()),
+      pendingFile_(pendingFile),
+      worker_(this) {
+  setWindowTitle(kCaption);
+  setWindowIcon(ProgramIcon());
+  setAcceptDrops(true);
+  CreateControls();
+  ConnectCommands();
+  ShowParseState(ParseState::kNoFile);
+  RestorePlacement();
+
+  progressTimer_.setInterval(kProgressPeriodMs);
+  connect(&progressTimer_, &QTimer::timeout, this, &CAnalyzerDlg::OnProgressTimer);
+  // Keys and the wheel act wherever the focus is in this window.
+  qApp->installEventFilter(this);
+}
+
+CAnalyzerDlg::~CAnalyzerDlg() {
+  qApp->removeEventFilter(this);
+  worker_.Stop();
+  // The elements go before the session that made them.
+  store_.Clear();
+}
+
+std::unique_ptr<CFileInputSource> CAnalyzerDlg::MakeSource() const { return std::make_unique<CFileInputSource>(); }
+
+void CAnalyzerDlg::OpenStream(const QString& path) {
+  if (opening_) return;
+  const ParseState before = state_ == ParseState::kParsing ? ParseState::kPaused : state_;
+  StopParsing();
+  if (before != state_) ShowParseState(before);
+
+  // A file that cannot be opened changes nothing and is not reported.
+  auto source = MakeSource();
+  if (path.isEmpty() || FAILED(source->Open(QFile::encodeName(path).toStdString()))) return;
+
+  opening_ = true;
+  stateBeforeOpen_ = before;
+  openingPath_ = path;
+  openingSource_ = std::move(source);
+  openingSession_ = std::make_unique<CAnalysisSession>();
+  stopButton_->setEnabled(false);
+  startButton_->setEnabled(false);
+  // The format probes and a multiplex's pre-scan read up to megabytes: the
+  // worker runs them while the window stays live.
+  const HRESULT started = worker_.Start(
+      [session = openingSession_.get(), source = openingSource_.get(), store = &store_](std::stop_token stop) {
+        return session->Open(source, store, stop);
+      },
+      [this](HRESULT result) { OpenFinished(result); });
+  if (FAILED(started)) DropOpening();
+}
+
+void CAnalyzerDlg::DropOpening() {
+  openingSession_.reset();
+  openingSource_.reset();
+  openingPath_.clear();
+  opening_ = false;
+  ShowParseState(stateBeforeOpen_);
+}
+
+void CAnalyzerDlg::OpenFinished(HRESULT result) {
+  if (FAILED(result)) {
+    DropOpening();
+    view_->ScrollTo(view_->FirstIndex(), true);
+    prompter_->Message(this, QStringLiteral("Can`t detect stream format!"), QStringLiteral("Error"));
+    return;
+  }
+  // The new file replaces the old one: its elements go first, then the
+  // session that made them, then its source.
+  store_.Clear();
+  session_ = std::move(openingSession_);
+  source_ = std::move(openingSource_);
+  const QString path = openingPath_;
+  openingPath_.clear();
+  opening_ = false;
+
+  view_->Reset();
+  view_->LoadKindPictures();
+  viewFilled_ = false;
+  setWindowTitle(kCaption + QStringLiteral(" - ") + path);
+  progressGroup_->setTitle(kProgressCaption);
+  progressBar_->setValue(0);
+  tree_->clear();
+  overhead_.clear();
+  filePath_ = path;
+  fileSize_ = source_->GetSize();
+  pathEdit_->setText(path);
+  pathEdit_->setReadOnly(true);
+  UpdateInfoText();
+  UpdateScrollBar();
+  StartParsing();
+}
+
+HRESULT CAnalyzerDlg::StartParsing() {
+  StopParsing();
+  if (!session_ || !session_->IsOpen()) return E_UNEXPECTED;
+  progressTimer_.start();
+  const HRESULT started = worker_.Start([session = session_.get()](std::stop_token stop) { return session->Parse(stop); },
+                                        [this](HRESULT result) { ParseFinished(result); });
+  if (FAILED(started)) {
+    // No worker: the parse stays paused, and says why.
+    progressTimer_.stop();
+    progressGroup_->setTitle(kProgressCaption + QStringLiteral(" ( error )"));
+    ShowParseState(ParseState::kPaused);
+    return started;
+  }
+  ShowParseState(ParseState::kParsing);
+  return S_OK;
+}
+
+void CAnalyzerDlg::ParseFinished(HRESULT result) {
+  // The end of the file completes the parse; a read error or a unit the
+  // buffer cannot hold ends it as failed, never as complete.
+  const bool failed = FAILED(result);
+  if (!failed) progressBar_->setValue(element_view::kScrollRange);
+  progressGroup_->setTitle(kProgressCaption + (failed ? QStringLiteral(" ( error )") : QStringLiteral(" ( complete )")));
+  ShowParseState(failed ? ParseState::kFailed : ParseState::kComplete);
+  StopParsing();
+  if (source_) source_->Close();
+}
+
+bool CAnalyzerDlg::StopParsing() {
+  const bool stopped = worker_.Stop();
+  if (opening_ && stopped) DropOpening();
+  view_->FillRows(view_->FirstIndex());
+  view_->Paint();
+  UpdateScrollBar();
+  UpdateInfoText();
+  progressTimer_.stop();
+  // Over the tool windows again (the headless test platform cannot stack).
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
+  return stopped;
+}
+
+void CAnalyzerDlg::OnProgressTimer() {
+  if (!session_) return;
+  const int permille = ProgressPerMille(session_->BytesParsed(), fileSize_);
+  progressBar_->setValue(permille);
+  if (state_ == ParseState::kParsing && permille > 0)
+    progressGroup_->setTitle(QString::asprintf("Parsing progress ( %3.1f %% )", permille * 0.1));
+  if (!viewFilled_ && store_.Count() > kFirstFillCount) {
+    view_->LoadKindPictures();
+    view_->FillRows(0);
+    view_->Paint();
+    viewFilled_ = true;
+  }
+  UpdateInfoText();
+  UpdateScrollBar();
+}
+
+void CAnalyzerDlg::UpdateInfoText() {
+  if (filePath_.isEmpty() || !session_) {
+    infoEdit_->clear();
+    return;
+  }
+  infoEdit_->setPlainText(
+      QString::fromStdString(StreamInfoText(fileSize_, session_->GetStreamTypeName(), overhead_, store_.Count())));
+}
+
+void CAnalyzerDlg::UpdateScrollBar() {
+  const int64_t count = store_.Count();
+  const int page = element_view::ScrollBarPage(view_->PaintedRows(), count);
+  scrollBar_->setRange(0, element_view::kScrollRange - page);
+  scrollBar_->setPageStep(page);
+  scrollBar_->setValue(element_view::ScrollBarPosition(view_->FirstIndex(), count));
+}
+
+void CAnalyzerDlg::ShowParseState(ParseState state) {
+  state_ = state;
+  // Stop and Start share one place: Stop while parsing (and before any file,
+  // disabled), Start while paused; both disabled once the parse has ended.
+  switch (state) {
+    case ParseState::kNoFile:
+      stopButton_->setVisible(true);
+      startButton_->setVisible(false);
+      stopButton_->setEnabled(false);
+      startButton_->setEnabled(false);
+      break;
+    case ParseState::kParsing:
+    case ParseState::kPaused:
+      stopButton_->setVisible(state == ParseState::kParsing);
+      startButton_->setVisible(state == ParseState::kPaused);
+      stopButton_->setEnabled(true);
+      startButton_->setEnabled(true);
+      break;
+    case ParseState::kComplete:
+    case ParseState::kFailed:
+      stopButton_->setEnabled(false);
+      startButton_->setEnabled(false);
+      break;
+  }
+}
+
+void CAnalyzerDlg::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!firstShow_ || event->spontaneous()) return;
+  firstShow_ = false;
+  setFocus();
+  // Once the window manager has framed the window, the stored outer size
+  // becomes the frame's size.
+  QTimer::singleShot(0, this, [this] {
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.width() > 0 || frame.height() > 0) resize(restoredOuter_.size() - frame);
+  });
+  // The window shows first; the command-line file follows, without holding
+  // up the first paint.
+  QTimer::singleShot(kFirstOpenDelayMs, this, &CAnalyzerDlg::OnFirstShow);
+}
+
+void CAnalyzerDlg::OnFirstShow() {
+  view_->LoadKindPictures();
+  if (!pendingFile_.isEmpty()) OpenStream(pendingFile_);
+}
+
+void CAnalyzerDlg::closeEvent(QCloseEvent* event) {
+  StopParsing();
+  SaveWindowPlacement(frameGeometry());
+  event->accept();
+}

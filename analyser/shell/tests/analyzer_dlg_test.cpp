@@ -1,0 +1,517 @@
+// The main window on real files: opening, the parse worker, the progress,
+// the commands, keys, scroll bar and goto slots.
+
+#include "analyser/shell/analyzer_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <QWheelEvent>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "analyser/shell/element_view.h"
+#include "analyser/shell/menu_resources.h"
+#include "analyser/shell/owner_draw_menu.h"
+#include "analyser/shell/text_dlg.h"
+#include "platform/registry/registry.h"
+#include "analyser/shell/window_placement.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using test_support::ScopedRegistry;
+using test_support::TestDataPath;
+
+constexpr int kWaitMs = 20000;
+
+class FakePrompter : public Prompter {
+ public:
+  QString AskOpenFile(QWidget*, const QString&) override {
+    ++asked;
+    return answer;
+  }
+  void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
+
+  QString answer;
+  int asked = 0;
+  std::vector<std::pair<QString, QString>> messages;
+};
+
+// How the test's files are read: in small pieces, slowly, or failing at one
+// read. A slow parse lasts seconds, so a test can stop it halfway for sure;
+// the pause may change while the file is read.
+struct Pacing {
+  std::atomic<uint32_t> chunk{UINT32_MAX};
+  std::atomic<int> pauseMs{0};
+  std::atomic<int> failOnRead{0};  // 1 is the read of the format detection
+
+  void Slow() {
+    chunk = 4096;  // about 46 reads of ves_mpeg2.m2v
+    pauseMs = 100;
+  }
+};
+
+class PacedFileSource : public CFileInputSource {
+ public:
+  explicit PacedFileSource(std::shared_ptr<Pacing> pacing) : pacing_(std::move(pacing)) {}
+
+  HRESULT Read(SPL::BufferSequential* buffer, uint32_t maxBytes, uint32_t* bytesRead) override {
+    if (++reads_ == pacing_->failOnRead) return HRESULT_FROM_WIN32(ERROR_CANTREAD);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pacing_->pauseMs));
+    return CFileInputSource::Read(buffer, std::min<uint32_t>(maxBytes, pacing_->chunk), bytesRead);
+  }
+
+ private:
+  std::shared_ptr<Pacing> pacing_;
+  int reads_ = 0;
+};
+
+class TestDlg : public CAnalyzerDlg {
+ public:
+  using CAnalyzerDlg::CAnalyzerDlg;
+
+  std::shared_ptr<Pacing> pacing = std::make_shared<Pacing>();
+
+ protected:
+  std::unique_ptr<CFileInputSource> MakeSource() const override { return std::make_unique<PacedFileSource>(pacing); }
+};
+
+// Elements of one uninterrupted parse of a fixture, straight through the model.
+int64_t ElementsOfOneParse(const std::string& name) {
+  CFileInputSource source;
+  CElementStore store;
+  CAnalysisSession session;
+  EXPECT_EQ(source.Open(TestDataPath(name)), S_OK);
+  EXPECT_EQ(session.Open(&source, &store), S_OK);
+  EXPECT_EQ(session.Parse({}), S_FALSE);
+  return store.Count();
+}
+
+class AnalyzerDlgTest : public testing::Test {
+ protected:
+  void SetUp() override { Create(); }
+
+  void Create(const QString& pending = QString()) {
+    auto fake = std::make_unique<FakePrompter>();
+    prompter = fake.get();
+    dlg = std::make_unique<TestDlg>(pending, std::move(fake));
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  }
+
+  template <class W>
+  W* Control(int id) {
+    W* widget = dlg->findChild<W*>(QStringLiteral("id_%1").arg(id));
+    EXPECT_NE(widget, nullptr) << id;
+    return widget;
+  }
+  QString ProgressCaption() { return Control<QGroupBox>(1043)->title(); }
+  bool WaitUntilEnded() {
+    return QTest::qWaitFor([&] { return !dlg->IsOpening() && !dlg->IsParsing() && ProgressCaption().contains("( "); },
+                           kWaitMs);
+  }
+  void OpenAndComplete(const std::string& name) {
+    dlg->OpenStream(QString::fromStdString(TestDataPath(name)));
+    ASSERT_TRUE(WaitUntilEnded());
+    ASSERT_EQ(ProgressCaption(), "Parsing progress ( complete )");
+  }
+  bool WaitUntilParsing() {
+    return QTest::qWaitFor([&] { return dlg->IsParsing() && dlg->Store().Count() > 0; }, kWaitMs);
+  }
+
+  ScopedRegistry registry;
+  FakePrompter* prompter = nullptr;
+  std::unique_ptr<TestDlg> dlg;
+};
+
+TEST_F(AnalyzerDlgTest, ParsesAFixtureToCompletionWithFullProgressAndTheFileInTheCaption) {
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara");
+  EXPECT_FALSE(Control<QPushButton>(1007)->isEnabled()) << "Stop waits for a file";
+  const QString path = QString::fromStdString(TestDataPath("ves_mpeg2.m2v"));
+  OpenAndComplete("ves_mpeg2.m2v");
+
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + path);
+  EXPECT_EQ(Control<QProgressBar>(1020)->value(), 1000);
+  EXPECT_EQ(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg2.m2v"));
+  EXPECT_FALSE(Control<QPushButton>(1007)->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(1008)->isEnabled());
+  EXPECT_EQ(Control<QLineEdit>(1036)->text(), path);
+  EXPECT_TRUE(Control<QLineEdit>(1036)->isReadOnly());
+  const QString info = Control<QPlainTextEdit>(1037)->toPlainText();
+  EXPECT_TRUE(info.startsWith("FileSize:    \t185 871\nStreamType:\tVideo\nOverHead:\t\nCountPackets:\t")) << info.toStdString();
+  EXPECT_GT(dlg->View()->PaintedRows(), 10) << "the list is filled at the end of the parse";
+  EXPECT_EQ(dlg->View()->FirstIndex(), 0);
+  EXPECT_TRUE(prompter->messages.empty());
+}
+
+TEST_F(AnalyzerDlgTest, StopThenStartEndsWithTheElementsOfOneUninterruptedParse) {
+  dlg->pacing->Slow();
+  dlg->OpenStream(QString::fromStdString(TestDataPath("ves_mpeg2.m2v")));
+  ASSERT_TRUE(WaitUntilParsing());
+  ASSERT_LE(dlg->Store().Count(), 100);
+  EXPECT_EQ(dlg->View()->PaintedRows(), 0) << "the list fills while parsing only past 100 elements";
+
+  QTest::mouseClick(Control<QPushButton>(1007), Qt::LeftButton);
+  EXPECT_FALSE(dlg->IsParsing());
+  EXPECT_GT(dlg->View()->PaintedRows(), 0) << "a stop fills the list";
+  EXPECT_TRUE(Control<QPushButton>(1008)->isVisible());
+  EXPECT_FALSE(Control<QPushButton>(1007)->isVisible());
+  EXPECT_NE(ProgressCaption(), "Parsing progress ( complete )");
+  EXPECT_LT(Control<QProgressBar>(1020)->value(), 1000);
+  const int64_t paused = dlg->Store().Count();
+  QTest::qWait(50);
+  EXPECT_EQ(dlg->Store().Count(), paused) << "nothing parses while paused";
+
+  dlg->pacing->pauseMs = 0;
+  QTest::mouseClick(Control<QPushButton>(1008), Qt::LeftButton);
+  EXPECT_TRUE(Control<QPushButton>(1007)->isVisible());
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(ProgressCaption(), "Parsing progress ( complete )");
+  EXPECT_EQ(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg2.m2v")) << "nothing lost, nothing parsed twice";
+}
+
+TEST_F(AnalyzerDlgTest, ProgressCaptionShowsThePerMilleWhileParsing) {
+  dlg->pacing->Slow();
+  dlg->OpenStream(QString::fromStdString(TestDataPath("ves_mpeg2.m2v")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ProgressCaption().endsWith(" % )"); }, kWaitMs));
+  const QString caption = ProgressCaption();
+  const double percent = caption.mid(QString("Parsing progress ( ").size()).section(' ', 0, 0).toDouble();
+  EXPECT_GT(percent, 0.0);
+  EXPECT_LT(percent, 100.0);
+  EXPECT_NEAR(Control<QProgressBar>(1020)->value(), percent * 10, 100);
+}
+
+TEST_F(AnalyzerDlgTest, ClosingWhileParsingJoinsTheWorkerAndSavesThePlacement) {
+  dlg->pacing->Slow();
+  dlg->OpenStream(QString::fromStdString(TestDataPath("ves_mpeg2.m2v")));
+  ASSERT_TRUE(WaitUntilParsing());
+  const QRect outer = dlg->frameGeometry();
+
+  ASSERT_TRUE(dlg->close());
+  EXPECT_FALSE(dlg->IsParsing());
+  const int64_t count = dlg->Store().Count();
+  QTest::qWait(60);
+  EXPECT_EQ(dlg->Store().Count(), count) << "the worker has ended";
+  EXPECT_NE(ProgressCaption(), "Parsing progress ( complete )");
+  EXPECT_EQ(RestoredRect(LoadWindowEdges()), outer);
+  dlg.reset();
+}
+
+TEST_F(AnalyzerDlgTest, AReadErrorEndsTheParseAsAnErrorNeverAsComplete) {
+  dlg->pacing->chunk = 4096;
+  dlg->pacing->failOnRead = 4;
+  dlg->OpenStream(QString::fromStdString(TestDataPath("ves_mpeg2.m2v")));
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(ProgressCaption(), "Parsing progress ( error )");
+  EXPECT_LT(Control<QProgressBar>(1020)->value(), 1000);
+  EXPECT_FALSE(Control<QPushButton>(1007)->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(1008)->isEnabled());
+  EXPECT_LT(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg2.m2v"));
+}
+
+struct FailedOpenCase {
+  const char* name;
+  std::string file;  // in testdata/, or a path of its own when absolute
+  bool detectionMessage;
+};
+
+class FailedOpenTest : public AnalyzerDlgTest, public testing::WithParamInterface<FailedOpenCase> {};
+
+TEST_P(FailedOpenTest, KeepsThePreviousFileAndItsElements) {
+  OpenAndComplete("ves_mpeg1.m1v");
+  const QString title = dlg->windowTitle();
+  const int64_t count = dlg->Store().Count();
+  CAnalysisSession* session = dlg->Session();
+
+  const std::string& file = GetParam().file;
+  dlg->OpenStream(QString::fromStdString(file.front() == '/' ? file : TestDataPath(file)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->IsOpening(); }, kWaitMs));
+
+  if (GetParam().detectionMessage) {
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].first, "Can`t detect stream format!");
+    EXPECT_EQ(prompter->messages[0].second, "Error");
+  } else {
+    EXPECT_TRUE(prompter->messages.empty()) << "a file that cannot be opened is not reported";
+  }
+  EXPECT_EQ(dlg->windowTitle(), title);
+  EXPECT_EQ(dlg->Store().Count(), count);
+  EXPECT_EQ(dlg->Session(), session);
+  EXPECT_EQ(ProgressCaption(), "Parsing progress ( complete )");
+  EXPECT_GT(dlg->View()->PaintedRows(), 0);
+
+  // The previous file is still the open one: "Restart parse" parses it again.
+  QTest::mouseClick(Control<QToolButton>(1030), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(dlg->windowTitle(), title);
+  EXPECT_EQ(dlg->Store().Count(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailedOpenTest,
+                         testing::Values(FailedOpenCase{"UndetectedFormat", "refuse_random.bin", true},
+                                         FailedOpenCase{"ForeignContainer", "refuse.avi", true},
+                                         FailedOpenCase{"EmptyFile", "refuse_empty.bin", true},
+                                         FailedOpenCase{"MissingFile", "/nonexistent/stream.m2v", false},
+                                         FailedOpenCase{"Folder", "/tmp", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalyzerDlgTest, AFailedOpenDuringAParseLeavesThatParsePaused) {
+  dlg->pacing->Slow();
+  dlg->OpenStream(QString::fromStdString(TestDataPath("ves_mpeg2.m2v")));
+  ASSERT_TRUE(WaitUntilParsing());
+  dlg->OpenStream(QString::fromStdString(TestDataPath("refuse_random.bin")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter->messages.empty(); }, kWaitMs));
+  EXPECT_FALSE(dlg->IsParsing());
+  EXPECT_TRUE(Control<QPushButton>(1008)->isVisible());
+  ASSERT_TRUE(Control<QPushButton>(1008)->isEnabled());
+
+  dlg->pacing->pauseMs = 0;
+  QTest::mouseClick(Control<QPushButton>(1008), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(ProgressCaption(), "Parsing progress ( complete )");
+  EXPECT_EQ(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg2.m2v"));
+}
+
+TEST_F(AnalyzerDlgTest, DroppingTwoFilesOpensOnlyTheFirst) {
+  const QString first = QString::fromStdString(TestDataPath("ves_mpeg2.m2v"));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(QString::fromStdString(TestDataPath("ves_mpeg1.m1v")))});
+  const QPoint point(400, 300);
+  QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dlg.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dlg.get(), &drop);
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + first);
+  EXPECT_EQ(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg2.m2v"));
+}
+
+TEST_F(AnalyzerDlgTest, ATypedPathOpensOnReturnNotWhileTyping) {
+  QLineEdit* edit = Control<QLineEdit>(1036);
+  edit->setFocus();
+  const QString path = QString::fromStdString(TestDataPath("ves_mpeg2.m2v"));
+  QTest::keyClicks(edit, path);
+  QTest::qWait(20);
+  EXPECT_EQ(edit->text(), path) << "an O typed into the path is text";
+  EXPECT_EQ(prompter->asked, 0);
+  EXPECT_FALSE(dlg->IsOpening());
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara");
+
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + path);
+}
+
+TEST_F(AnalyzerDlgTest, KeyOAsksForAFileAndOpensIt) {
+  prompter->answer = QString::fromStdString(TestDataPath("ves_mpeg1.m1v"));
+  dlg->setFocus();
+  QTest::keyClick(dlg.get(), Qt::Key_O);
+  EXPECT_EQ(prompter->asked, 1);
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + prompter->answer);
+
+  prompter->answer.clear();
+  QTest::mouseClick(Control<QToolButton>(1004), Qt::LeftButton);
+  EXPECT_EQ(prompter->asked, 2);
+  EXPECT_FALSE(dlg->IsOpening()) << "cancelled";
+}
+
+TEST_F(AnalyzerDlgTest, KeysScrollTheListWhateverHasTheFocus) {
+  OpenAndComplete("ves_mpeg2.m2v");
+  CElementView* view = dlg->View();
+  QScrollBar* bar = Control<QScrollBar>(1003);
+  Control<QPushButton>(1016)->setFocus();
+
+  QTest::keyClick(dlg.get(), Qt::Key_PageDown);
+  const int64_t afterPage = view->FirstIndex();
+  EXPECT_GT(afterPage, 10) << "a page of rows further";
+  EXPECT_EQ(bar->value(), element_view::ScrollBarPosition(afterPage, dlg->Store().Count()));
+
+  QTest::keyClick(dlg.get(), Qt::Key_Down);
+  EXPECT_EQ(view->ScrollOffset(), -17);
+  QTest::keyClick(dlg.get(), Qt::Key_Up);
+  EXPECT_EQ(view->ScrollOffset(), 0);
+  EXPECT_EQ(view->FirstIndex(), afterPage);
+
+  QTest::keyClick(dlg.get(), Qt::Key_End);
+  const int64_t count = dlg->Store().Count();
+  EXPECT_EQ(view->Row(view->PaintedRows() - 1).index, count - 1) << "the last element in view";
+  EXPECT_EQ(bar->value(), element_view::ScrollBarPosition(view->FirstIndex(), count));
+  const int atEnd = bar->value();
+  QTest::keyClick(dlg.get(), Qt::Key_PageUp);
+  EXPECT_LT(bar->value(), atEnd);
+  QTest::keyClick(dlg.get(), Qt::Key_Home);
+  EXPECT_EQ(view->FirstIndex(), 0);
+  EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(AnalyzerDlgTest, ScrollBarAndWheelMoveTheListAndAnnounceItsFirstElement) {
+  OpenAndComplete("ves_mpeg2.m2v");
+  CElementView* view = dlg->View();
+  QScrollBar* bar = Control<QScrollBar>(1003);
+  const int64_t count = dlg->Store().Count();
+  EXPECT_EQ(bar->pageStep(), element_view::ScrollBarPage(view->PaintedRows(), count));
+  EXPECT_EQ(bar->maximum(), 1000 - bar->pageStep());
+  std::vector<qint64> announced;
+  QObject::connect(dlg.get(), &CAnalyzerDlg::viewScrolled, [&](qint64 first) { announced.push_back(first); });
+
+  bar->setSliderPosition(500);  // a drag of the thumb
+  EXPECT_EQ(view->FirstIndex(), element_view::ThumbTarget(500, count));
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_EQ(announced.back(), view->FirstIndex());
+
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(view->ScrollOffset(), -17);
+
+  QWheelEvent up(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(Control<QPlainTextEdit>(1037)->viewport(), &up);
+  EXPECT_EQ(view->ScrollOffset(), 0) << "the wheel scrolls the list wherever it turns";
+  EXPECT_EQ(announced.size(), 3u);
+}
+
+TEST_F(AnalyzerDlgTest, HideAllLeavesNoRowsWithAPageOfOneAndShowAllBringsThemBack) {
+  OpenAndComplete("ves_mpeg2.m2v");
+  QScrollBar* bar = Control<QScrollBar>(1003);
+  QTest::mouseClick(Control<QPushButton>(1017), Qt::LeftButton);
+  EXPECT_EQ(dlg->View()->PaintedRows(), 0);
+  EXPECT_EQ(bar->pageStep(), 1);
+  EXPECT_EQ(bar->maximum(), 999);
+  EXPECT_FALSE(dlg->Store().IsVisible(0));
+
+  QTest::mouseClick(Control<QPushButton>(1016), Qt::LeftButton);
+  EXPECT_GT(dlg->View()->PaintedRows(), 10);
+  EXPECT_EQ(dlg->View()->FirstIndex(), 0);
+  EXPECT_TRUE(dlg->Store().IsVisible(dlg->Store().Count() - 1));
+}
+
+TEST_F(AnalyzerDlgTest, OpenAllAndCloseAllKeepTheListShowingFromItsFirstElement) {
+  OpenAndComplete("ves_mpeg2.m2v");
+  QTest::keyClick(dlg.get(), Qt::Key_PageDown);
+  const int64_t first = dlg->View()->FirstIndex();
+  const int closedRows = dlg->View()->PaintedRows();
+  QTest::mouseClick(Control<QPushButton>(1013), Qt::LeftButton);
+  EXPECT_TRUE(dlg->Store().IsOpen(0));
+  EXPECT_TRUE(dlg->Store().IsOpen(dlg->Store().Count() - 1));
+  EXPECT_EQ(dlg->View()->FirstIndex(), first);
+  EXPECT_LT(dlg->View()->PaintedRows(), closedRows) << "open rows are taller";
+  QTest::mouseClick(Control<QPushButton>(1012), Qt::LeftButton);
+  EXPECT_FALSE(dlg->Store().IsOpen(0));
+  EXPECT_EQ(dlg->View()->PaintedRows(), closedRows);
+}
+
+TEST_F(AnalyzerDlgTest, GotoSlotsShowAndHighlightTheNamedElement) {
+  OpenAndComplete("ves_mpeg2.m2v");
+  CElementView* view = dlg->View();
+  const int64_t far = dlg->Store().Count() / 2;
+
+  dlg->Store().SetVisible(far, false);
+  dlg->OnGotoReportElement(far);
+  EXPECT_TRUE(dlg->Store().IsVisible(far));
+  EXPECT_TRUE(dlg->Store().IsOpen(far));
+  EXPECT_EQ(view->FirstIndex(), far);
+  EXPECT_TRUE(view->Row(0).highlighted);
+  EXPECT_EQ(view->Row(0).highlightLine, 0);
+  EXPECT_EQ(Control<QScrollBar>(1003)->value(), element_view::ScrollBarPosition(far, dlg->Store().Count()));
+
+  dlg->OnGotoSearchResult(far + 2, 1);
+  const int slot = view->FindVisibleSlot(far + 2, false);
+  ASSERT_GT(slot, 0) << "shown below: only highlighted";
+  EXPECT_EQ(view->FirstIndex(), far);
+  EXPECT_EQ(view->Row(slot).highlightLine, 1);
+  EXPECT_FALSE(view->Row(0).highlighted);
+
+  dlg->OnGotoTimesElement(3, 5);
+  EXPECT_EQ(view->FirstIndex(), 3) << "scrolls to the first element";
+  EXPECT_TRUE(dlg->Store().IsOpen(3));
+  EXPECT_TRUE(view->Row(view->FindVisibleSlot(5, false)).highlighted) << "highlights the second";
+
+  dlg->OnGotoSearchResult(-1, -1);
+  EXPECT_EQ(view->FirstIndex(), 0) << "no result: the list shows from its first visible element";
+}
+
+TEST_F(AnalyzerDlgTest, TextViewerCommandShowsTheElementUnderThePopupPoint) {
+  OpenAndComplete("ves_mpeg2.m2v");
+  emit dlg->View()->menuCommand(kCmdTextViewer, 0);
+  CTextDlg* viewer = dlg->findChild<CTextDlg*>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_TRUE(viewer->Text().startsWith("0x00000000 ")) << viewer->Text().toStdString();
+  EXPECT_FALSE(dlg->Store().IsOpen(0)) << "the list's element stays closed";
+  viewer->close();
+}
+
+TEST_F(AnalyzerDlgTest, RestartParsesTheOpenFileAgainAndDoesNothingWithoutOne) {
+  QTest::mouseClick(Control<QToolButton>(1030), Qt::LeftButton);
+  EXPECT_FALSE(dlg->IsOpening());
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara");
+
+  OpenAndComplete("ves_mpeg1.m1v");
+  const int64_t count = dlg->Store().Count();
+  dlg->Store().SetVisible(0, false);
+  QTest::mouseClick(Control<QToolButton>(1030), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(dlg->Store().Count(), count);
+  EXPECT_TRUE(dlg->Store().IsVisible(0)) << "new elements";
+}
+
+TEST_F(AnalyzerDlgTest, ToolsOfLaterDialogsAreShownDisabledWithTheirTooltips) {
+  const std::pair<int, const char*> tools[] = {{1004, "Open stream"}, {1006, "Save information about stream"},
+                                               {1030, "Restart parse"}, {1009, "Report"}, {1029, "Find"},
+                                               {1031, "HEX Viewer"}, {1032, "Times Dynamics"}, {1005, "Exit"}};
+  for (const auto& [id, tip] : tools) EXPECT_EQ(Control<QToolButton>(id)->toolTip(), tip);
+  for (int id : {1006, 1009, 1029, 1031, 1032}) EXPECT_FALSE(Control<QToolButton>(id)->isEnabled()) << id;
+  for (int id : {1004, 1030, 1005}) EXPECT_TRUE(Control<QToolButton>(id)->isEnabled()) << id;
+  EXPECT_FALSE(dlg->View()->PopupMenu()->findChild<QAction*>("id_32785")->isEnabled());
+  EXPECT_TRUE(dlg->View()->PopupMenu()->findChild<QAction*>("id_32780")->isEnabled());
+  EXPECT_NE(dlg->findChild<QAction*>("id_16"), nullptr) << "About in the window's menu";
+  EXPECT_GE(dlg->minimumWidth(), 1000);
+  EXPECT_GE(dlg->minimumHeight(), 430);
+}
+
+TEST_F(AnalyzerDlgTest, F1WithoutAHelpFileBesideTheProgramSaysSo) {
+  QTest::keyClick(dlg.get(), Qt::Key_F1);
+  ASSERT_EQ(prompter->messages.size(), 1u);
+  EXPECT_EQ(prompter->messages[0].first, "Failed to launch help.");
+}
+
+TEST_F(AnalyzerDlgTest, TheCommandLineFileOpensOnlyAfterTheWindowHasShown) {
+  const QString path = QString::fromStdString(TestDataPath("ves_mpeg1.m1v"));
+  Create(path);
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara") << "not during the first paint";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->windowTitle() != "Veloran Tenvara"; }, kWaitMs));
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + path);
+}
+
+TEST(AnalyzerDlgPlacement, TheWindowTakesTheStoredRectangleAndStoresItsOwnOnExit) {
+  ScopedRegistry registry;
+  ASSERT_TRUE(SaveWindowPlacement(QRect(30, 40, 1100, 600)));
+  {
+    CAnalyzerDlg dlg(QString(), std::make_unique<FakePrompter>());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(dlg.frameGeometry(), QRect(30, 40, 1100, 600));
+    dlg.move(60, 70);
+    QTest::qWait(10);
+    dlg.close();
+  }
+  EXPECT_EQ(RestoredRect(LoadWindowEdges()), QRect(60, 70, 1100, 600));
+}
+
+}  // namespace
