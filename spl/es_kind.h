@@ -16,6 +16,7 @@ enum E_ESKind : int32_t {
   ESKind_Private2 = 6,
   ESKind_MPEG4Visual = 7,
   ESKind_H264 = 8,
+  ESKind_VC1 = 9,           // hinted by the transport stream; PES stream id 0xFD in program streams
   ESKind_AES3 = 11,         // SMPTE 302M, hinted by the transport stream
   ESKind_DVBSubtitle = 12,  // hinted by the transport stream
   ESKind_Padding = 14,

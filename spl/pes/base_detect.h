@@ -1,0 +1,126 @@
+#pragma once
+// The detection side of a container (program stream, MPEG-1 system stream,
+// PVA stream, the PES layer of a transport-stream PID): the detecting
+// children, one per stream id, the final children they turned into, and
+// the child that receives the current packet.
+//
+// Until ResetDetection the detecting children only collect; the caller
+// (the analysis session after its pre-scan) asks IsDetected and then
+// ResetDetection, which turns every detecting child into the final streams
+// of its format and releases it. From then on a stream id that appears
+// later gets a detecting child that converts itself as soon as its format
+// is found (IsLateDetection).
+
+#include <cstdint>
+#include <map>
+
+#include "spl/base_relation.h"
+#include "spl/stream_id.h"
+
+namespace SPL {
+
+template <class Detector, class ES>
+class BaseDetect {
+ public:
+  BaseDetect() = default;
+  BaseDetect(const BaseDetect&) = delete;
+  BaseDetect& operator=(const BaseDetect&) = delete;
+  virtual ~BaseDetect() = default;
+
+  // With any: at least one detecting child knows its format. Without: every
+  // detecting child does (and there is at least one). Each child probes
+  // what it has collected first.
+  virtual bool IsDetected(bool any) {
+    bool one = false;
+    bool all = true;
+    for (auto& [key, child] : detectors_) {
+      const bool detected = child->IsFormatDetected(any);
+      one |= detected;
+      all &= detected;
+    }
+    return any ? one : (one && all);
+  }
+  // Makes, announces and adopts the final streams of every detecting child
+  // (in stream id order), releases the detecting children and switches to
+  // late detection. The final streams stay.
+  virtual void ResetDetection() {
+    for (auto& [key, child] : detectors_) child->CreateDetectedStream();
+    std::map<StreamID, Detector*> detecting;
+    detecting.swap(detectors_);
+    for (auto& [key, child] : detecting) ReleaseStream(child);
+    lateDetection_ = true;
+  }
+  // The final child with exactly this id, else the detecting child of its
+  // stream id (sub-stream id cleared), else null.
+  virtual ES* FindStream(const StreamID& id) const {
+    if (auto it = announced_.find(id); it != announced_.end()) return it->second;
+    if (auto it = detectors_.find(DetectorKey(id)); it != detectors_.end()) return it->second;
+    return nullptr;
+  }
+  // Adopts a final stream, makes it current and announces it (null is
+  // ignored).
+  virtual void OnNewStream(ES* stream) {
+    if (!stream) return;
+    AdoptStream(stream);
+    announced_[stream->GetStreamID()] = stream;
+    current_ = stream;
+    AnnounceNewStream();
+  }
+  // Enters a detecting child under its stream id (sub-stream id cleared).
+  virtual void AddStream(Detector* child) {
+    if (child) detectors_[DetectorKey(child->GetStreamID())] = child;
+  }
+
+  // The current child; after a new-stream announcement, the stream just
+  // announced.
+  ES* GetNewStream() const { return current_; }
+  // Detecting children made from now on convert themselves once their
+  // format is found. ResetDetection turns this on; a container made after
+  // its owner's detection phase (a transport-stream PID that appears late)
+  // is switched on by its owner.
+  void SetLateDetection(bool late) { lateDetection_ = late; }
+  bool IsLateDetection() const { return lateDetection_; }
+
+  // The final children by full id, and the detecting ones by stream id.
+  const std::map<StreamID, ES*>& GetAnnouncedStreams() const { return announced_; }
+  const std::map<StreamID, Detector*>& GetDetectingStreams() const { return detectors_; }
+
+ protected:
+  static StreamID DetectorKey(StreamID id) {
+    id.subStreamId = 0;
+    return id;
+  }
+  // The container takes ownership of a final stream.
+  virtual void AdoptStream(ES* stream) = 0;
+  // The container announces its new-stream state.
+  virtual void AnnounceNewStream() = 0;
+  // Releases a child; the container then forgets every pointer to it.
+  virtual void ReleaseStream(ES* stream) = 0;
+
+  // Forgets a child that is being released.
+  void ForgetStream(const BaseRelation* stream) {
+    auto same = [stream](const auto& entry) { return static_cast<const BaseRelation*>(entry.second) == stream; };
+    std::erase_if(announced_, same);
+    std::erase_if(detectors_, same);
+    if (current_ && static_cast<const BaseRelation*>(current_) == stream) current_ = nullptr;
+  }
+  // A detecting child of late detection whose format is now known: its
+  // final streams are announced and it is released. Returns whether it was.
+  bool ConvertIfDetected(ES* child) {
+    auto it = detectors_.find(DetectorKey(child->GetStreamID()));
+    if (it == detectors_.end() || static_cast<ES*>(it->second) != child) return false;
+    Detector* detector = it->second;
+    if (!detector->DetectAsPayloadGrows()) return false;
+    detector->CreateDetectedStream();
+    detectors_.erase(it);
+    ReleaseStream(detector);
+    return true;
+  }
+
+  std::map<StreamID, Detector*> detectors_;
+  std::map<StreamID, ES*> announced_;
+  ES* current_ = nullptr;
+  bool lateDetection_ = false;
+};
+
+}  // namespace SPL

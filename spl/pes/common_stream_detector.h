@@ -1,0 +1,121 @@
+#pragma once
+// The detecting child of a container: for a stream id whose format is not
+// known yet, it is the container's ordinary elementary stream (ES: it
+// announces the packets and their payload) and at the same time collects
+// that payload for DetectStreams. Once the format is known, it makes the
+// final stream or streams over ES for that format and announces them to
+// the container, which then releases it.
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "spl/base_event.h"
+#include "spl/base_stream_template.h"
+#include "spl/lpcm/lpcm_stream.h"
+#include "spl/lpcm/lpcm_stream_descriptor.h"
+#include "spl/pes/detect_streams.h"
+#include "spl/pes/detect_streams_sub.h"
+#include "spl/stream_id.h"
+#include "spl/subp/subp_stream.h"
+#include "spl/subp/subp_stream_descriptor.h"
+
+namespace SPL {
+
+template <class Container, class ES>
+class CommonStreamDetector : public ES, public DetectStreams {
+ public:
+  // Payload bytes an AC-3 sub-stream of private stream 1 has in front of its
+  // frames: sub_stream_id, frame count, first access unit pointer.
+  static constexpr uint32_t kAC3SubStreamSkip = 4;
+
+  CommonStreamDetector(const StreamID& id, Container* container, int32_t hint)
+      : ES(id, nullptr), DetectStreams(id, hint), container_(container) {}
+
+  bool IsFormatDetected(bool any) { return IsDetected(any); }
+
+  // Makes the final streams of the detected format, with copies of the
+  // probes that recognised it, and announces each to the container (in
+  // sub-stream id order for private stream 1). False when no format is
+  // known or no stream could be made.
+  bool CreateDetectedStream() {
+    IsDetected(true);
+    const StreamID& id = ES::GetStreamID();
+    switch (GetDetectedFormat()) {
+      case ESKind_MPEGVideo:
+        return Announce(Make<MPEGVideoSlot>(id, GetMPEGVideoProbe(), 0));
+      case ESKind_MPEGAudio:
+        return Announce(Make<MPEGAudioSlot>(id, GetMPEGAudioProbe(), 0));
+      case ESKind_AAC:
+        return Announce(Make<AACSlot>(id, GetAACProbe(), 0));
+      case ESKind_AC3:
+        return Announce(Make<AC3Slot>(id, GetAC3Probe(), 0));
+      case ESKind_H264:
+        return Announce(Make<H264Slot>(id, GetH264Probe(), 0));
+      case ESKind_MPEG4Visual:
+        return Announce(Make<MPEG4Slot>(id, GetMPEG4Probe(), 0));
+      case ESKind_VC1:
+        return Announce(Make<VC1Slot>(id, GetVC1Probe(), 0));
+      case ESKind_AES3:
+        return Announce(new ES(id, std::make_unique<typename AES3Slot::Probe>(GetAES3Probe())));
+      case ESKind_Private2:
+      case ESKind_Padding:
+      case ESKind_DVBSubtitle:
+        return Announce(new ES(id, nullptr));
+      case ESKind_Private1:
+        for (const auto& [subId, sub] : GetSubDetectors()) Announce(MakeSubStream(*sub));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ protected:
+  // The first non-empty piece of each packet is its start for detection
+  // (private stream 1 reads the sub-stream id there).
+  void OnPayload(const BaseEvent& payload, bool packetStart) override {
+    if (packetStart) packetBegins_ = true;
+    if (payload.GetSize() == 0) return;
+    Feed(payload.GetData(), payload.GetSize(), packetBegins_);
+    packetBegins_ = false;
+  }
+
+ private:
+  template <class Slot>
+  static ES* Make(const StreamID& id, const typename Slot::Probe& probe, uint32_t skip) {
+    if constexpr (Slot::kBuilt && !Slot::kPerPacket) {
+      return new BaseStreamTemplate<typename Slot::Processor, ES>(
+          id, std::make_unique<typename Slot::Probe>(probe), skip);
+    } else {
+      (void)id, (void)probe, (void)skip;
+      return nullptr;
+    }
+  }
+
+  static ES* MakeSubStream(const DetectStreamsSub& sub) {
+    const StreamID& id = sub.GetSubStreamID();
+    switch (sub.GetDetected()) {
+      case DetectStreamsSub::SubKind_AC3:
+        return Make<AC3Slot>(id, sub.GetAC3Probe(), kAC3SubStreamSkip);
+      case DetectStreamsSub::SubKind_LPCM:
+        return new BaseStreamTemplate<SPL_LPCM::LPCMStream, ES>(
+            id, std::make_unique<SPL_LPCM::LPCMStreamDescriptor>(sub.GetLPCMProbe()), 0);
+      case DetectStreamsSub::SubKind_SubPicture:
+        return new BaseStreamTemplate<SPL_SUBP::SUBPStream, ES>(
+            id, std::make_unique<SPL_SUBP::SUBPStreamDescriptor>(sub.GetSUBPProbe()), 0);
+      default:
+        return nullptr;
+    }
+  }
+
+  bool Announce(ES* stream) {
+    if (!stream) return false;
+    container_->OnNewStream(stream);
+    return true;
+  }
+
+  Container* container_;
+  bool packetBegins_ = false;
+};
+
+}  // namespace SPL

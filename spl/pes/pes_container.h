@@ -1,0 +1,139 @@
+#pragma once
+// What the program stream, the MPEG-1 system stream and the PVA stream have
+// in common: a container that routes each packet to one child per stream
+// id, makes a detecting child (CommonStreamDetector) for every stream id it
+// has not seen, owns its children, and takes the continuation of the
+// current packet in later buffers on their behalf.
+//
+// The container, not the child, is the processor's tap (EventResult::tap):
+// children are released while the parse goes on (when detection ends, or
+// when a late stream converts), and the processor must never call one that
+// is gone. A continuation whose child is gone is not claimed.
+//
+// Self is the container class, ES its elementary stream class, E its state
+// enumeration with the values it announces for a new final stream and for
+// a change of the current child.
+
+#include <cstdint>
+#include <vector>
+
+#include "spl/base_event.h"
+#include "spl/base_event_consumer.h"
+#include "spl/base_relation.h"
+#include "spl/event_result.h"
+#include "spl/pes/base_detect.h"
+#include "spl/pes/common_stream_detector.h"
+#include "spl/stream_id.h"
+#include "spl/stream_state.h"
+
+namespace SPL {
+
+template <class Self, class ES, class E, E kNewStream, E kStreamChanged>
+class PESContainer : public BaseRelation,
+                     public BaseEventConsumer,
+                     public StreamState<E>,
+                     public BaseDetect<CommonStreamDetector<Self, ES>, ES> {
+ public:
+  using Detector = CommonStreamDetector<Self, ES>;
+
+  PESContainer() = default;
+  // Releases the children still linked (a container that is not released
+  // itself, such as a member or a local).
+  ~PESContainer() override {
+    std::vector<ES*> children;
+    for (auto& [id, stream] : this->announced_) children.push_back(stream);
+    for (auto& [id, stream] : this->detectors_) children.push_back(stream);
+    for (ES* child : children) child->Release();
+  }
+
+  // A child being released: every map entry, the current child and the tap
+  // that point at it go.
+  void RemoveChild(BaseRelation* child) override {
+    this->ForgetStream(child);
+    if (tap_ && static_cast<BaseRelation*>(tap_) == child) tap_ = nullptr;
+    BaseRelation::RemoveChild(child);
+  }
+
+  // End of input: the final children finish what they hold.
+  virtual void Flush() {
+    for (auto& [id, stream] : this->announced_) stream->Flush();
+  }
+
+  // The continuation of the current packet, for the child it belongs to.
+  bool OnData(int64_t offset, const uint8_t* data, uint32_t size, EventResult* result, bool first) override {
+    if (!tap_) {
+      result->consumed = 0;
+      result->remaining = 0;
+      return true;
+    }
+    return tap_->OnData(offset, data, size, result, first);
+  }
+  // Forgets every partly seen packet; children, maps and listeners stay.
+  void Reset() override {
+    for (auto& [id, stream] : this->announced_) stream->Reset();
+    for (auto& [id, stream] : this->detectors_) stream->Reset();
+    this->current_ = nullptr;
+    tap_ = nullptr;
+  }
+
+ protected:
+  // Hands one packet to the child of id, making a detecting child for a new
+  // stream id (current at once when currentOnCreate). The caller has
+  // announced the packet.
+  bool Route(const StreamID& id, BaseEvent* event, EventResult* result, bool currentOnCreate) {
+    ES* child = this->FindStream(id);
+    if (child && this->lateDetection_ && this->ConvertIfDetected(child)) child = this->FindStream(id);
+    if (child != this->current_) {
+      this->current_ = child;
+      this->Announce(kStreamChanged, nullptr);
+    }
+    if (!child) {
+      Detector* made = CreateStream(id);
+      if (!made) return true;
+      this->AddStream(made);
+      child = made;
+      if (currentOnCreate) this->current_ = child;
+    }
+    child->OnEvent(event, result);
+    if (result->tap == static_cast<BaseEventConsumer*>(child)) {
+      tap_ = child;
+      result->tap = this;
+    }
+    return true;
+  }
+
+  // The stream id under which a packet is looked up: a stream announced
+  // without sub-stream id takes every packet of its stream id.
+  void NormaliseByAnnounced(StreamID& id) const {
+    for (auto& [key, stream] : this->announced_) {
+      if (key.streamId != id.streamId) continue;
+      if (key.subStreamId == 0) id.subStreamId = 0;
+      return;
+    }
+  }
+
+  // A detecting child for a stream id seen for the first time, adopted; or
+  // null when this container gives that stream id none.
+  virtual Detector* CreateStream(const StreamID& id) = 0;
+  virtual Detector* NewDetector(const StreamID& id, int32_t hint) {
+    return new Detector(id, static_cast<Self*>(this), hint);
+  }
+  // Makes and adopts the detecting child.
+  Detector* AdoptDetector(const StreamID& id, int32_t hint) {
+    Detector* child = NewDetector(id, hint);
+    if (child) BaseRelation::AddChild(child);
+    return child;
+  }
+
+  void AdoptStream(ES* stream) override { BaseRelation::AddChild(stream); }
+  void AnnounceNewStream() override { this->Announce(kNewStream, nullptr); }
+  void ReleaseStream(ES* stream) override {
+    RemoveChild(stream);
+    stream->Release();
+  }
+
+ private:
+  ES* tap_ = nullptr;
+};
+
+}  // namespace SPL

@@ -1,0 +1,23 @@
+#pragma once
+// The probes with which a caller recognises, from the first buffer of a
+// file, an MPEG-2 program stream or a stream of bare PES packets.
+
+#include <cstdint>
+
+namespace SPL_PS {
+
+class DetectPES {
+ public:
+  virtual ~DetectPES() = default;
+
+  // MPEG-2 pack headers and PES packets: a pack header after a PES packet,
+  // or a PES packet followed exactly at its length by a pack header or (once
+  // a pack header was seen) another PES packet.
+  static bool IsProgramStream(const uint8_t* data, uint32_t size);
+  // A chain of more than four PES packets, each starting where the length
+  // of the one before says (packets without length are followed to the
+  // next PES start code).
+  static bool IsPESStream(const uint8_t* data, uint32_t size);
+};
+
+}  // namespace SPL_PS

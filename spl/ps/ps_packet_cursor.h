@@ -1,0 +1,51 @@
+#pragma once
+// Follows one packet of a container's elementary stream (PES packet, MPEG-1
+// packet, PVA packet) through the buffers that carry it: how much of each
+// buffer belongs to the packet, and where its payload lies. The program,
+// system and PVA elementary streams share it.
+
+#include <cstdint>
+
+#include "spl/event_result.h"
+
+namespace SPL_PS {
+
+// Finds the start that ends a packet whose length is not given (the offset
+// of the first one in the data, or -1).
+using PacketEndSearch = int64_t (*)(const uint8_t* data, uint32_t size);
+
+struct PacketCursor {
+  static constexpr uint32_t kUndetermined = SPL::EventResult::kUndetermined;
+
+  // Bytes of the current packet still to come (kUndetermined while a packet
+  // without length runs to the next start).
+  uint32_t bytes_left = 0;
+  // File offset that follows the last byte handed out.
+  int64_t next_offset = 0;
+
+  // A packet of packetSize bytes (0: not given) begins at offset with size
+  // bytes in this buffer. Without a length the packet ends at the next start
+  // endSearch finds after its first byte; with no search (transport-stream
+  // PES) it takes every buffer until the next unit start.
+  // Returns the bytes of this buffer that belong to it.
+  uint32_t Begin(int64_t offset, const uint8_t* data, uint32_t size, uint32_t packetSize, PacketEndSearch endSearch);
+
+  struct Piece {
+    uint32_t skip;    // bytes at the start already handed out (overlap)
+    uint32_t length;  // bytes after them that continue the packet
+  };
+  // A buffer that may continue the packet (OnData).
+  Piece Continue(int64_t offset, const uint8_t* data, uint32_t size, PacketEndSearch endSearch);
+
+  // Writes what the stream took of the data and what it still expects.
+  void Report(SPL::EventResult* result, uint32_t consumed) const {
+    result->consumed = consumed;
+    result->remaining = bytes_left;
+  }
+  void Clear() {
+    bytes_left = 0;
+    next_offset = 0;
+  }
+};
+
+}  // namespace SPL_PS

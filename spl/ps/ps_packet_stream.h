@@ -1,0 +1,81 @@
+#pragma once
+// The elementary stream of a packet container (PSPESStream, SSESStream,
+// PVAEStream): for each packet it claims the packet's bytes in the buffer,
+// announces the header (state 0) and then the payload piece by piece as it
+// arrives in later buffers (state 1). Streams that parse the payload
+// (BaseStreamTemplate) or detect its format (CommonStreamDetector) take each
+// piece in OnPayload.
+
+#include <cstdint>
+#include <memory>
+
+#include "spl/base_event.h"
+#include "spl/base_event_consumer.h"
+#include "spl/base_event_parser.h"
+#include "spl/base_stream.h"
+#include "spl/ps/ps_packet_cursor.h"
+#include "spl/stream_state.h"
+
+namespace SPL_PS {
+
+template <class Header, class E>
+class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, public SPL::StreamState<E> {
+ public:
+  PacketStream() = default;
+  PacketStream(const SPL::StreamID& id, std::unique_ptr<SPL::BaseStreamDetector> probe)
+      : BaseStream(id, std::move(probe)) {}
+
+  // A packet event goes to OnPacketEvent; other events are ignored.
+  bool OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) override {
+    if (auto* e = dynamic_cast<SPL::BaseEventParser<Header>*>(event)) return OnPacketEvent(e, result);
+    return true;
+  }
+  // The continuation of the current packet in a later buffer.
+  bool OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) override {
+    if (size == 0) return false;
+    const PacketCursor::Piece piece = cursor_.Continue(offset, data, size, EndSearch());
+    cursor_.Report(result, piece.skip + piece.length);
+    AnnouncePayload(offset + piece.skip, data + piece.skip, piece.length, first, false);
+    return true;
+  }
+  void Reset() override { cursor_.Clear(); }
+
+  const PacketCursor& GetCursor() const { return cursor_; }
+
+ protected:
+  virtual bool OnPacketEvent(SPL::BaseEventParser<Header>* event, SPL::EventResult* result) = 0;
+  // How a packet without length ends (null: with the next unit start).
+  virtual PacketEndSearch EndSearch() const = 0;
+  // Called right after each payload piece is announced: packetStart for the
+  // piece that came with the header.
+  virtual void OnPayload(const SPL::BaseEvent& payload, bool packetStart) { (void)payload, (void)packetStart; }
+
+  // The packet's bytes in this buffer (packetSize 0: not given); asks the
+  // processor for the rest.
+  uint32_t Claim(SPL::BaseEvent* event, SPL::EventResult* result, uint32_t packetSize) {
+    const uint32_t consumed =
+        cursor_.Begin(event->GetOffset(), event->GetData(), event->GetSize(), packetSize, EndSearch());
+    cursor_.Report(result, consumed);
+    result->tap = this;
+    return consumed;
+  }
+  // Announces the header, then the payload that starts `at` bytes into the
+  // packet and runs to the end of the claimed bytes.
+  void AnnouncePacket(SPL::BaseEvent* event, uint32_t at, uint32_t consumed) {
+    this->Announce(static_cast<E>(0), event);
+    AnnouncePayload(event->GetOffset() + at, event->GetData() + at, consumed > at ? consumed - at : 0,
+                    event->IsFirst(), true);
+  }
+
+ private:
+  void AnnouncePayload(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool packetStart) {
+    payload_.Set(offset, data, size, first);
+    this->Announce(static_cast<E>(1), &payload_);
+    OnPayload(payload_, packetStart);
+  }
+
+  PacketCursor cursor_;
+  SPL::BaseEvent payload_;
+};
+
+}  // namespace SPL_PS

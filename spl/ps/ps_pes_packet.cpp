@@ -1,0 +1,125 @@
+#include "spl/ps/ps_pes_packet.h"
+
+#include "spl/bitstream_reader.h"
+#include "spl/ps/ps_time_stamp.h"
+#include "spl/stream_id.h"
+
+namespace SPL_PS {
+
+namespace {
+
+constexpr uint32_t kFixedHeaderSize = 9;  // through PES_header_data_length
+constexpr uint32_t kShortHeaderSize = 6;  // private stream 2, padding
+
+uint8_t StreamKindOf(uint8_t id) {
+  if (SPL::IsAudioStream(id)) return PesKind_Audio;
+  if (SPL::IsVideoStream(id)) return PesKind_Video;
+  if (SPL::IsPrivateStream1(id)) return PesKind_Private1;
+  if (SPL::IsPrivateStream2(id)) return PesKind_Private2;
+  if (SPL::IsPaddingStream(id)) return PesKind_Padding;
+  return PesKind_Other;
+}
+
+}  // namespace
+
+void PSPesPacket::Reset() {
+  const uint8_t kind = stream_kind;
+  const int64_t pts = PTS;
+  const int64_t dts = DTS;
+  *this = PSPesPacket();
+  stream_kind = kind;
+  PTS = pts;
+  DTS = dts;
+}
+
+bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict) {
+  Reset();
+  if (!data || size < 4 || !IsPESStartCode(data)) return false;
+  if (size < kShortHeaderSize) {
+    truncated_ = true;
+    return false;
+  }
+  stream_id = data[3];
+  packet_length = static_cast<uint16_t>(data[4] << 8 | data[5]);
+  stream_kind = StreamKindOf(stream_id);
+
+  if (SPL::IsPrivateStream2(stream_id) || SPL::IsPaddingStream(stream_id)) {
+    header_size = kShortHeaderSize;
+    if (SPL::IsPaddingStream(stream_id)) return true;
+    if (size > kShortHeaderSize) sub_stream_id = data[6];
+    else subStreamIdMissing_ = packet_length != 0;
+    valid_ = true;
+    return true;
+  }
+
+  if (size < kFixedHeaderSize) {
+    truncated_ = true;
+    return false;
+  }
+  SPL::BitstreamReader r(data + 6, 3);
+  const uint32_t marker = r.ReadBits(2);
+  if (strict && marker != 2) return false;
+  PES_scrambling_control = static_cast<uint8_t>(r.ReadBits(2));
+  PES_priority = r.ReadBits(1);
+  data_alignment_indicator = r.ReadBits(1);
+  copyright = r.ReadBits(1);
+  original_or_copy = r.ReadBits(1);
+  PTS_DTS_flags = static_cast<uint8_t>(r.ReadBits(2));
+  ESCR_flag = r.ReadBits(1);
+  ES_rate_flag = r.ReadBits(1);
+  DSM_trick_mode_flag = r.ReadBits(1);
+  additional_copy_info_flag = r.ReadBits(1);
+  PES_CRC_flag = r.ReadBits(1);
+  PES_extension_flag = r.ReadBits(1);
+  PES_header_data_length = static_cast<uint8_t>(r.ReadBits(8));
+  header_size = kFixedHeaderSize + PES_header_data_length;
+
+  // A header longer than its own packet is damage, not a cut.
+  if (packet_length != 0 && header_size > GetPacketSize()) return false;
+  if (size < header_size) {
+    truncated_ = true;
+    return false;
+  }
+  if (!ParseOptionalFields(data + kFixedHeaderSize, PES_header_data_length)) return false;
+
+  if (SPL::IsPrivateStream1(stream_id)) {
+    if (header_size < size) sub_stream_id = data[header_size];
+    else subStreamIdMissing_ = packet_length == 0 || GetPacketSize() > header_size;
+  }
+  valid_ = true;
+  return true;
+}
+
+// The fields the flags announce, read from the PES_header_data_length bytes
+// after the fixed header; they must fit in those bytes.
+bool PSPesPacket::ParseOptionalFields(const uint8_t* fields, uint32_t size) {
+  SPL::BitstreamReader r(fields, size);
+  int64_t pts = 0;
+  int64_t dts = 0;
+  if (PTS_DTS_flags == 2) {
+    if (r.ReadBits(4) != 2 || !ReadTimeStamp(r, &pts)) return false;
+  } else if (PTS_DTS_flags == 3) {
+    r.SkipBits(4);  // '0011', not checked: some muxers write 0001 or 0000 here
+    if (!ReadTimeStamp(r, &pts)) return false;
+    if (r.ReadBits(4) != 1 || !ReadTimeStamp(r, &dts)) return false;
+  }
+  if (ESCR_flag) r.SkipBits(48);
+  if (ES_rate_flag) r.SkipBits(24);
+  if (DSM_trick_mode_flag) r.SkipBits(8);
+  if (additional_copy_info_flag) {
+    if (!r.ReadFlag()) return false;
+    r.SkipBits(7);
+  }
+  if (r.Overrun()) return false;
+  if (PTS_DTS_flags >= 2) {
+    PTS = pts;
+    has_PTS = 1;
+  }
+  if (PTS_DTS_flags == 3) {
+    DTS = dts;
+    has_DTS = 1;
+  }
+  return true;
+}
+
+}  // namespace SPL_PS

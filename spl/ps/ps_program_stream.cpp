@@ -1,0 +1,51 @@
+#include "spl/ps/ps_program_stream.h"
+
+#include "spl/es_kind.h"
+
+namespace SPL_PS {
+
+bool PSProgramStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
+  if (auto* e = dynamic_cast<SPL::BaseEventParser<PSPackHeader>*>(event)) return OnPackHeader(e, result);
+  if (auto* e = dynamic_cast<SPL::BaseEventParser<PSPesPacket>*>(event)) return OnPesPacket(e, result);
+  if (auto* e = dynamic_cast<SPL::BaseEventParser<PSSysPackHeader>*>(event)) return OnSysHeader(e, result);
+  return false;
+}
+
+bool PSProgramStream::OnPackHeader(SPL::BaseEventParser<PSPackHeader>* event, SPL::EventResult* result) {
+  (void)result;
+  Announce(ProgramStream_PackHeader, event);
+  return true;
+}
+
+bool PSProgramStream::OnSysHeader(SPL::BaseEventParser<PSSysPackHeader>* event, SPL::EventResult* result) {
+  (void)result;
+  Announce(ProgramStream_SystemHeader, event);
+  return true;
+}
+
+bool PSProgramStream::OnPesPacket(SPL::BaseEventParser<PSPesPacket>* event, SPL::EventResult* result) {
+  Announce(ProgramStream_PesPacket, event);
+  const PSPesPacket& header = *event->GetHeader();
+  SPL::StreamID id(0, header.stream_id, header.sub_stream_id, 0, false);
+  NormaliseStreamID(id);
+  return Route(id, event, result, true);
+}
+
+void PSProgramStream::NormaliseStreamID(SPL::StreamID& id) const {
+  id.program = 0;
+  id.pid = 0;
+  id.isTS = false;
+  if (!SPL::IsPrivateStream2(id)) NormaliseByAnnounced(id);
+}
+
+PSProgramStream::Detector* PSProgramStream::CreateStream(const SPL::StreamID& id) {
+  int32_t hint = SPL::ESKind_None;
+  if (SPL::IsVideoStream(id)) hint = SPL::ESKind_MPEGVideo;
+  else if (SPL::IsAudioStream(id)) hint = SPL::ESKind_MPEGAudio;
+  else if (SPL::IsPrivateStream1(id) && !id.isTS) hint = SPL::ESKind_Private1;
+  else if (SPL::IsPrivateStream2(id) && !id.isTS) hint = SPL::ESKind_Private2;
+  else if (SPL::IsPaddingStream(id)) hint = SPL::ESKind_Padding;
+  return AdoptDetector(id, hint);
+}
+
+}  // namespace SPL_PS

@@ -1,0 +1,35 @@
+#pragma once
+// The 33-bit 90 kHz time stamps of MPEG systems (PTS, DTS, SCR base): how
+// they are coded in PES, pack and packet headers, and how two of them are
+// compared across the wrap of the counter.
+
+#include <cstdint>
+
+#include "spl/bitstream_reader.h"
+
+namespace SPL_PS {
+
+// Values run from 0 to kTimeStampWrap - 1 and then start again at 0.
+constexpr int64_t kTimeStampWrap = int64_t{1} << 33;
+
+// later - earlier, modulo 2^33, as a signed value in [-2^32, 2^32): a stamp
+// just after the wrap counts as later than one just before it.
+constexpr int64_t TimeStampDelta(int64_t later, int64_t earlier) {
+  const int64_t d = (later - earlier) & (kTimeStampWrap - 1);
+  return d >= kTimeStampWrap / 2 ? d - kTimeStampWrap : d;
+}
+
+// Reads [32..30], marker, [29..15], marker, [14..0], marker: 36 bits. False
+// when a marker bit is not 1.
+inline bool ReadTimeStamp(SPL::BitstreamReader& r, int64_t* value) {
+  int64_t v = int64_t{r.ReadBits(3)} << 30;
+  bool markers = r.ReadFlag();
+  v |= int64_t{r.ReadBits(15)} << 15;
+  markers &= r.ReadFlag();
+  v |= r.ReadBits(15);
+  markers &= r.ReadFlag();
+  *value = v;
+  return markers;
+}
+
+}  // namespace SPL_PS

@@ -1,0 +1,79 @@
+#include "spl/tests/mux_recorder.h"
+
+#include "spl/base_event_parser.h"
+#include "spl/lpcm/lpcm_stream.h"
+#include "spl/ps/ps_program_stream.h"
+#include "spl/subp/subp_stream.h"
+#include "spl/ves/ves_stream.h"
+
+namespace spl_test {
+
+namespace {
+
+template <class Header>
+const Header* HeaderOf(SPL::StreamStateHelper* source) {
+  auto* event = dynamic_cast<SPL::BaseEventParser<Header>*>(source->GetEvent());
+  return event ? event->GetHeader() : nullptr;
+}
+
+}  // namespace
+
+void MuxRecorder::Adopt(SPL::StreamStateHelper* container) {
+  SPL::BaseStream* stream = nullptr;
+  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(container)) stream = ps->GetNewStream();
+  if (!stream) return;
+  StreamRecord record;
+  record.id = stream->GetStreamID();
+  SPL::BaseStream* inner = stream->GetInnerStream();
+  if (dynamic_cast<SPL_VES::VESStream*>(inner)) record.format = "MPEG video";
+  if (dynamic_cast<SPL_LPCM::LPCMStream*>(inner)) record.format = "LPCM";
+  if (dynamic_cast<SPL_SUBP::SUBPStream*>(inner)) record.format = "sub-picture";
+  streams.push_back(record);
+  for (SPL::BaseStream* s : {stream, inner}) {
+    if (auto* state = dynamic_cast<SPL::StreamStateHelper*>(s)) {
+      owners_[state] = streams.size() - 1;
+      state->AddListener(this);
+    }
+  }
+}
+
+void MuxRecorder::Notify(SPL::StreamStateHelper* source) {
+  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
+    switch (ps->GetStateValue()) {
+      case SPL_PS::ProgramStream_PackHeader:
+        ++packs;
+        break;
+      case SPL_PS::ProgramStream_SystemHeader:
+        ++systemHeaders;
+        break;
+      case SPL_PS::ProgramStream_NewStream:
+        Adopt(source);
+        break;
+      case SPL_PS::ProgramStream_PesPacket:
+        if (const auto* h = HeaderOf<SPL_PS::PSPesPacket>(source))
+          packets.push_back({h->stream_id, h->sub_stream_id, source->GetEvent()->GetOffset(), h->has_PTS != 0,
+                             h->has_DTS != 0, h->PTS, h->DTS});
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  auto owner = owners_.find(source);
+  if (owner == owners_.end()) return;
+  StreamRecord& record = streams[owner->second];
+  const SPL::BaseEvent* event = source->GetEvent();
+  if (dynamic_cast<SPL_PS::PSPESStream*>(source)) {
+    if (source->GetState() == SPL_PS::PESStream_Payload && event) record.payloadBytes += event->GetSize();
+  } else if (HeaderOf<SPL_VES::VESPictureHdr>(source)) {
+    record.headers.push_back(event->GetOffset());
+  } else if (const auto* h = HeaderOf<SPL_LPCM::LPCMHdr>(source)) {
+    record.headers.push_back(event->GetOffset());
+    record.values.push_back(h->number_of_frame_header);
+  } else if (const auto* h = HeaderOf<SPL_SUBP::SUBPHdr>(source)) {
+    record.headers.push_back(event->GetOffset());
+    record.values.push_back(h->spu_word);
+  }
+}
+
+}  // namespace spl_test

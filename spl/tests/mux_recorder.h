@@ -1,0 +1,51 @@
+#pragma once
+// Listens to a multiplex container (program stream, MPEG-1 system stream,
+// PVA) and to every final stream it announces, as the analysis session's
+// consumers do, and keeps what they heard: the packets with their time
+// stamps, the streams in announce order, their payload, and the headers of
+// the formats inside them.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "spl/base_notify.h"
+#include "spl/stream_id.h"
+#include "spl/stream_state_helper.h"
+
+namespace spl_test {
+
+struct PacketRecord {
+  uint8_t streamId = 0;
+  uint8_t subStreamId = 0;
+  int64_t offset = 0;
+  bool hasPTS = false;
+  bool hasDTS = false;
+  int64_t pts = 0;
+  int64_t dts = 0;
+};
+
+struct StreamRecord {
+  SPL::StreamID id;
+  std::string format;           // "MPEG video", "LPCM", "sub-picture", or "" for a plain stream
+  int64_t payloadBytes = 0;     // announced by the container's elementary stream
+  std::vector<int64_t> headers;  // offsets of the format's headers (pictures for MPEG video)
+  std::vector<uint32_t> values;  // a header field per header (number_of_frame_header, spu_word)
+};
+
+class MuxRecorder : public SPL::BaseNotify {
+ public:
+  void Notify(SPL::StreamStateHelper* source) override;
+
+  std::vector<PacketRecord> packets;
+  std::vector<StreamRecord> streams;
+  int packs = 0;
+  int systemHeaders = 0;
+
+ private:
+  void Adopt(SPL::StreamStateHelper* container);
+  std::map<const SPL::StreamStateHelper*, size_t> owners_;
+};
+
+}  // namespace spl_test
