@@ -89,7 +89,11 @@ class PESContainer : public BaseRelation,
     }
     if (!child) {
       Detector* made = CreateStream(id);
-      if (!made) return true;
+      if (!made) {
+        // Not routed: the search goes on after the start code.
+        result->consumed = 1;
+        return true;
+      }
       this->AddStream(made);
       child = made;
       if (currentOnCreate) this->current_ = child;

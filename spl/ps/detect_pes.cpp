@@ -46,29 +46,39 @@ bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size) {
   return false;
 }
 
-bool DetectPES::IsPESStream(const uint8_t* data, uint32_t size) {
+bool FollowsPacketChain(const uint8_t* data, uint32_t size, int needed,
+                        bool (*parse)(const uint8_t* unit, uint32_t size, uint32_t* packetSize)) {
   if (!data) return false;
   PSProgramStreamParser parser;
   parser.SetData(data, size);
-  PSPesPacket pes;
   const uint8_t* const end = data + size;
-  auto left = [end](const uint8_t* p) { return static_cast<uint32_t>(end - p); };
+  auto parses = [&](const uint8_t* p, uint32_t* packetSize) { return parse(p, static_cast<uint32_t>(end - p), packetSize); };
+  uint32_t packetSize = 0;
   const uint8_t* q = parser.FindNext();
-  while (q && !pes.Parse(q, left(q), true)) q = parser.FindNext();
+  while (q && !parses(q, &packetSize)) q = parser.FindNext();
   if (!q) return false;
   for (int chained = 0;;) {
-    const uint32_t packetSize = pes.GetPacketSize();
-    parser.Skip(packetSize ? packetSize : 4);
+    const uint32_t length = packetSize;
+    parser.Skip(length ? length : 4);
     const uint8_t* r = parser.FindNext();
-    if (packetSize != 0) {
-      if (!r || static_cast<uint32_t>(r - q) != packetSize || !pes.Parse(r, left(r), true)) return false;
+    if (length != 0) {
+      if (!r || static_cast<uint32_t>(r - q) != length || !parses(r, &packetSize)) return false;
     } else {
-      while (r && !pes.Parse(r, left(r), true)) r = parser.FindNext();
+      while (r && !parses(r, &packetSize)) r = parser.FindNext();
       if (!r) return false;
     }
-    if (++chained > 3) return true;
+    if (++chained > needed) return true;
     q = r;
   }
+}
+
+bool DetectPES::IsPESStream(const uint8_t* data, uint32_t size) {
+  return FollowsPacketChain(data, size, 3, [](const uint8_t* unit, uint32_t left, uint32_t* packetSize) {
+    PSPesPacket pes;
+    if (!pes.Parse(unit, left, true)) return false;
+    *packetSize = pes.GetPacketSize();
+    return true;
+  });
 }
 
 }  // namespace SPL_PS

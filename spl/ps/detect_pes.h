@@ -6,6 +6,14 @@
 
 namespace SPL_PS {
 
+// A chain of more than `needed` packets from the first unit at which
+// `parse` succeeds: each packet must start where the length of the one
+// before ends it (a packet without length, 0, is followed to the next unit
+// that parses). parse(unit, bytes from there, &packetSize) reads one
+// packet's header.
+bool FollowsPacketChain(const uint8_t* data, uint32_t size, int needed,
+                        bool (*parse)(const uint8_t* unit, uint32_t size, uint32_t* packetSize));
+
 class DetectPES {
  public:
   virtual ~DetectPES() = default;

@@ -12,13 +12,13 @@ bool PSProgramStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
 }
 
 bool PSProgramStream::OnPackHeader(SPL::BaseEventParser<PSPackHeader>* event, SPL::EventResult* result) {
-  (void)result;
+  result->consumed = 1;  // the search goes on after the start code
   Announce(ProgramStream_PackHeader, event);
   return true;
 }
 
 bool PSProgramStream::OnSysHeader(SPL::BaseEventParser<PSSysPackHeader>* event, SPL::EventResult* result) {
-  (void)result;
+  result->consumed = 1;  // the search goes on after the start code
   Announce(ProgramStream_SystemHeader, event);
   return true;
 }

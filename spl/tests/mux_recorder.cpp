@@ -3,6 +3,8 @@
 #include "spl/base_event_parser.h"
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/ps/ps_program_stream.h"
+#include "spl/pva/pva_stream.h"
+#include "spl/ss/ss_system_stream.h"
 #include "spl/subp/subp_stream.h"
 #include "spl/ves/ves_stream.h"
 
@@ -21,6 +23,8 @@ const Header* HeaderOf(SPL::StreamStateHelper* source) {
 void MuxRecorder::Adopt(SPL::StreamStateHelper* container) {
   SPL::BaseStream* stream = nullptr;
   if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(container)) stream = ps->GetNewStream();
+  if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(container)) stream = ss->GetNewStream();
+  if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(container)) stream = pva->GetNewStream();
   if (!stream) return;
   StreamRecord record;
   record.id = stream->GetStreamID();
@@ -59,12 +63,44 @@ void MuxRecorder::Notify(SPL::StreamStateHelper* source) {
     }
     return;
   }
+  if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(source)) {
+    switch (ss->GetStateValue()) {
+      case SPL_SS::SystemStream_PackHeader:
+        ++packs;
+        break;
+      case SPL_SS::SystemStream_SystemHeader:
+        ++systemHeaders;
+        break;
+      case SPL_SS::SystemStream_NewStream:
+        Adopt(source);
+        break;
+      case SPL_SS::SystemStream_Packet:
+        if (const auto* h = HeaderOf<SPL_SS::SSHdrPacket>(source))
+          packets.push_back({h->stream_id, 0, source->GetEvent()->GetOffset(), h->has_PTS != 0, h->has_DTS != 0,
+                             h->PTS, h->DTS});
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source)) {
+    if (pva->GetStateValue() == SPL_PVA::PVAStream_NewStream) Adopt(source);
+    if (pva->GetStateValue() != SPL_PVA::PVAStream_Packet) return;
+    if (const auto* h = HeaderOf<SPL_PVA::PVAHdr>(source)) {
+      const bool pts = h->pva_stream_id == SPL_PVA::kPVAVideo && h->PTS_flag;
+      packets.push_back({static_cast<uint8_t>(h->pva_stream_id), 0, source->GetEvent()->GetOffset(), pts, false,
+                         pts ? h->PTS : 0, 0});
+    }
+    return;
+  }
   auto owner = owners_.find(source);
   if (owner == owners_.end()) return;
   StreamRecord& record = streams[owner->second];
   const SPL::BaseEvent* event = source->GetEvent();
-  if (dynamic_cast<SPL_PS::PSPESStream*>(source)) {
-    if (source->GetState() == SPL_PS::PESStream_Payload && event) record.payloadBytes += event->GetSize();
+  if (dynamic_cast<SPL_PS::PSPESStream*>(source) || dynamic_cast<SPL_SS::SSESStream*>(source) ||
+      dynamic_cast<SPL_PVA::PVAEStream*>(source)) {
+    if (source->GetState() == 1 && event) record.payloadBytes += event->GetSize();
   } else if (HeaderOf<SPL_VES::VESPictureHdr>(source)) {
     record.headers.push_back(event->GetOffset());
   } else if (const auto* h = HeaderOf<SPL_LPCM::LPCMHdr>(source)) {

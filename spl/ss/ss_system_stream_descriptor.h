@@ -1,0 +1,21 @@
+#pragma once
+// The probes with which a caller recognises an MPEG-1 system stream from the
+// first buffer of a file.
+
+#include <cstdint>
+
+#include "spl/base_stream_detector.h"
+
+namespace SPL_SS {
+
+class SSSystemStreamDescriptor : public SPL::BaseStreamDetector {
+ public:
+  // Six MPEG-1 pack headers anywhere in the data.
+  bool Detect(const uint8_t* data, uint32_t size);
+  // A chain of more than four MPEG-1 packets, each starting where the
+  // length of the one before says (packets without length are followed to
+  // the next start code with a packet header).
+  bool DetectPackets(const uint8_t* data, uint32_t size);
+};
+
+}  // namespace SPL_SS
