@@ -15,7 +15,9 @@
 // buffer are taken in parts, so nothing is lost to a full buffer.
 //
 // The reassembly buffer is allocated on the first piece, never zero-filled,
-// and freed by Flush.
+// and freed by Flush. Once little is left to parse, the rest moves back to
+// the buffer's start, so a stream only ever touches the first part of the
+// buffer: a multiplex with many streams keeps its memory small.
 
 #include <algorithm>
 #include <cstdint>
@@ -79,6 +81,11 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
 
   uint32_t GetCapacity() const { return capacity_; }
 
+  // The unparsed rest moves to the buffer's start when it is at most
+  // kCompactBelow bytes and the buffer has been written past kCompactAfter.
+  static constexpr uint32_t kCompactAfter = 0x40000;
+  static constexpr uint32_t kCompactBelow = 0x10000;
+
  protected:
   // Processors that cut the payload their own way (by length prefixes)
   // reuse the buffer and the carry.
@@ -103,7 +110,7 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
           this->MakeEvent(buffer_.FileOffsetAt(static_cast<int32_t>(at)), unit, unitSize, holdLimit, &hold);
       if (hold) {
         // Keep the cut unit; the next piece completes it.
-        buffer_.ConsumeBlocks(at);
+        Keep(at);
         return;
       }
       if (!event) continue;
@@ -120,7 +127,15 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
     }
     // The finder's unsearched tail stays for the next piece.
     if (last) buffer_.ClearAll();
-    else buffer_.ConsumeBlocks(this->parser_.GetPosition());
+    else Keep(this->parser_.GetPosition());
+  }
+
+  // Drops the bytes before `from`; what is left moves to the front when it
+  // is little.
+  void Keep(uint32_t from) {
+    buffer_.ConsumeBlocks(from);
+    const uint32_t written = buffer_.GetCapacity() - buffer_.GetFreeSize();
+    if (written >= kCompactAfter && static_cast<uint32_t>(buffer_.GetDataSize()) <= kCompactBelow) buffer_.Compact();
   }
 };
 

@@ -98,6 +98,9 @@ class PESContainer : public BaseRelation,
       child = made;
       if (currentOnCreate) this->current_ = child;
     }
+    // What a packet before this one asked for is over.
+    result->remaining = 0;
+    result->tap = nullptr;
     child->OnEvent(event, result);
     if (result->tap == static_cast<BaseEventConsumer*>(child)) {
       tap_ = child;

@@ -20,6 +20,13 @@ uint8_t StreamKindOf(uint8_t id) {
   return PesKind_Other;
 }
 
+// Streams whose packets carry no header fields after PES_packet_length
+// (ISO/IEC 13818-1 Table 2-21): program stream map, padding, private
+// stream 2, ECM, EMM, DSM-CC, H.222.1 type E.
+bool HasShortHeader(uint8_t id) {
+  return id == 0xBC || id == 0xBE || id == 0xBF || id == 0xF0 || id == 0xF1 || id == 0xF2 || id == 0xF8;
+}
+
 }  // namespace
 
 void PSPesPacket::Reset() {
@@ -43,11 +50,13 @@ bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict) {
   packet_length = static_cast<uint16_t>(data[4] << 8 | data[5]);
   stream_kind = StreamKindOf(stream_id);
 
-  if (SPL::IsPrivateStream2(stream_id) || SPL::IsPaddingStream(stream_id)) {
+  if (HasShortHeader(stream_id)) {
     header_size = kShortHeaderSize;
     if (SPL::IsPaddingStream(stream_id)) return true;
-    if (size > kShortHeaderSize) sub_stream_id = data[6];
-    else subStreamIdMissing_ = packet_length != 0;
+    if (SPL::IsPrivateStream2(stream_id)) {
+      if (size > kShortHeaderSize) sub_stream_id = data[6];
+      else subStreamIdMissing_ = packet_length != 0;
+    }
     valid_ = true;
     return true;
   }

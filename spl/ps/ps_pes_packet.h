@@ -33,8 +33,9 @@ class PSPesPacket : public SPL::BaseHeaderSimple {
   // refuses headers without the '10' bits (MPEG-1 packets). Valid when the
   // whole header, PES_header_data_length included, lies in the data and the
   // packet, every flagged time stamp fits in it with its prefix and marker
-  // bits, and the marker before the copy information is 1. A padding packet
-  // parses (true) but is never valid. A header cut by the end of the data
+  // bits, and the marker before the copy information is 1. Streams without
+  // header fields are valid with their six bytes; a padding packet parses
+  // (true) but is never valid. A header cut by the end of the data
   // fails as truncated.
   bool Parse(const uint8_t* data, uint32_t size, bool strict);
   bool Parse(const uint8_t* data, uint32_t size) override { return Parse(data, size, true); }
@@ -70,7 +71,9 @@ class PSPesPacket : public SPL::BaseHeaderSimple {
   uint32_t has_PTS = 0;
   uint32_t has_DTS = 0;
   // Bytes from the start code to the first payload byte: 9 +
-  // PES_header_data_length; 6 for private stream 2 and padding.
+  // PES_header_data_length; 6 for the streams without header fields
+  // (private stream 2, padding, program stream map, ECM, EMM, DSM-CC,
+  // H.222.1 type E).
   uint32_t header_size = 0;
   // Private stream 1: the first payload byte; private stream 2: byte 6.
   uint8_t sub_stream_id = 0;

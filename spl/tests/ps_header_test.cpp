@@ -1,0 +1,273 @@
+// Program-stream headers bit by bit: the PES packet header (time stamps,
+// optional fields, sub-stream ids, bounds), the MPEG-2 pack header, the
+// system header, and the 33-bit time stamp arithmetic.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "spl/ps/ps_pack_header.h"
+#include "spl/ps/ps_pes_packet.h"
+#include "spl/ps/ps_start_code.h"
+#include "spl/ps/ps_sys_pack_header.h"
+#include "spl/ps/ps_time_stamp.h"
+#include "spl/tests/mux_builder.h"
+
+namespace {
+
+using namespace spl_test;
+using SPL_PS::PSPesPacket;
+
+std::vector<uint8_t> Payload(size_t n, uint8_t first = 0x47) {
+  std::vector<uint8_t> bytes(n, 0x5A);
+  if (n) bytes[0] = first;
+  return bytes;
+}
+
+struct PesCase {
+  const char* name;
+  std::vector<uint8_t> unit;
+  uint32_t size;  // bytes given to Parse; 0: the whole unit
+  bool parses;
+  bool valid;
+  bool truncated;
+  int64_t pts;  // -1: none
+  int64_t dts;  // -1: none
+  uint32_t headerSize;
+  uint8_t subStreamId;
+};
+
+PesOptions Edited(PesOptions options, void (*edit)(PesOptions&)) {
+  edit(options);
+  return options;
+}
+
+std::vector<uint8_t> With(std::vector<uint8_t> unit, size_t at, uint8_t value) {
+  unit.at(at) = value;
+  return unit;
+}
+
+const PesCase kPesCases[] = {
+    {"PtsOnly", PesPacket(0xE0, Payload(20), WithPts(48600)), 0, true, true, false, 48600, -1, 14, 0},
+    {"PtsAndDts", PesPacket(0xE0, Payload(20), WithPtsDts(59400, 48600)), 0, true, true, false, 59400, 48600, 19, 0},
+    // Muxers write other prefixes before a PTS that a DTS follows.
+    {"PtsBeforeDtsWithPrefix0000",
+     PesPacket(0xE0, Payload(20), Edited(WithPtsDts(1, 2), [](PesOptions& o) { o.ptsPrefix = 0; })), 0, true, true,
+     false, 1, 2, 19, 0},
+    {"DtsPrefixOtherThan0001Refused",
+     PesPacket(0xE0, Payload(20), Edited(WithPtsDts(1, 2), [](PesOptions& o) { o.dtsPrefix = 3; })), 0, false, false,
+     false, -1, -1, 0, 0},
+    {"PtsMarkerBitZeroRefused", With(PesPacket(0xE0, Payload(20), WithPts(0)), 13, 0x00), 0, false, false, false, -1,
+     -1, 0, 0},
+    {"PtsPrefixWrongRefused", With(PesPacket(0xE0, Payload(20), WithPts(0)), 9, 0x31), 0, false, false, false, -1, -1,
+     0, 0},
+    // D12: 33-bit values stay unsigned.
+    {"PtsAbove2To32StaysPositive", PesPacket(0xC0, Payload(8), WithPts(0x100000000)), 0, true, true, false,
+     0x100000000, -1, 14, 0},
+    {"LargestPts", PesPacket(0xC0, Payload(8), WithPts(0x1FFFFFFFF)), 0, true, true, false, 0x1FFFFFFFF, -1, 14, 0},
+    {"EscrAndCopyInformation",
+     PesPacket(0xE0, Payload(20), Edited(WithPts(7), [](PesOptions& o) { o.escr = o.copyInfo = true; })), 0, true,
+     true, false, 7, -1, 21, 0},
+    {"CopyInformationWithoutItsMarkerRefused",
+     PesPacket(0xE0, Payload(20), Edited(WithPts(7), [](PesOptions& o) {
+                 o.escr = o.copyInfo = true;
+                 o.copyInfoMarker = 0;
+               })),
+     0, false, false, false, -1, -1, 0, 0},
+    {"StuffingCountsInTheHeader", PesPacket(0xE0, Payload(20), Edited({}, [](PesOptions& o) { o.stuffing = 7; })), 0,
+     true, true, false, -1, -1, 16, 0},
+    {"PrivateStream1TakesTheFirstPayloadByte", PesPacket(0xBD, Payload(20, 0x80), WithPts(3)), 0, true, true, false, 3,
+     -1, 14, 0x80},
+    {"PrivateStream1WithoutPayloadKeepsSubStream0", PesPacket(0xBD, {}, WithPts(3)), 0, true, true, false, 3, -1, 14,
+     0},
+    {"PrivateStream2TakesByte6", ShortPesPacket(0xBF, Payload(20, 0x01)), 0, true, true, false, -1, -1, 6, 0x01},
+    {"ProgramStreamMapHasNoHeaderFields", ShortPesPacket(0xBC, Payload(20, 0x80)), 0, true, true, false, -1, -1, 6, 0},
+    {"PaddingParsesButIsNotValid", ShortPesPacket(0xBE, Payload(20, 0xFF)), 0, true, false, false, -1, -1, 6, 0},
+    {"Mpeg1PacketRefused", Mpeg1Packet(0xE0, Payload(20), {.stuffing = 0, .std = true, .pts = 5, .dts = {}, .lengthZero = false}), 0,
+     false, false, false, -1, -1, 0, 0},
+    {"NotAPesStartCode", PackHeader(0), 0, false, false, false, -1, -1, 0, 0},
+    // The flags promise a PTS that PES_header_data_length has no room for.
+    {"TimeStampPastTheHeaderDataRefused", With(PesPacket(0xE0, Payload(20), WithPts(5)), 8, 2), 0, false, false, false,
+     -1, -1, 0, 0},
+    {"HeaderLongerThanThePacketRefused", With(PesPacket(0xE0, Payload(2), WithPts(5)), 8, 40), 0, false, false, false,
+     -1, -1, 0, 0},
+    {"HeaderCutByTheDataIsTruncated", PesPacket(0xE0, Payload(20), WithPts(5)), 12, false, false, true, -1, -1, 0, 0},
+    {"FixedHeaderCutIsTruncated", PesPacket(0xE0, Payload(20), WithPts(5)), 7, false, false, true, -1, -1, 0, 0},
+};
+
+class PesHeader : public testing::TestWithParam<PesCase> {};
+
+TEST_P(PesHeader, Parses) {
+  const PesCase& c = GetParam();
+  PSPesPacket header;
+  const uint32_t size = c.size ? c.size : static_cast<uint32_t>(c.unit.size());
+  EXPECT_EQ(header.Parse(c.unit.data(), size, true), c.parses);
+  EXPECT_EQ(header.IsValid(), c.valid);
+  EXPECT_EQ(header.IsTruncated(), c.truncated);
+  if (!c.parses) return;
+  EXPECT_EQ(header.has_PTS != 0, c.pts >= 0);
+  if (c.pts >= 0) {
+    EXPECT_EQ(header.PTS, c.pts);
+  }
+  EXPECT_EQ(header.has_DTS != 0, c.dts >= 0);
+  if (c.dts >= 0) {
+    EXPECT_EQ(header.DTS, c.dts);
+  }
+  EXPECT_EQ(header.header_size, c.headerSize);
+  EXPECT_EQ(header.sub_stream_id, c.subStreamId);
+  EXPECT_EQ(header.GetPacketSize(), c.unit.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PesHeader, testing::ValuesIn(kPesCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PesHeaderFields, KindAndFlagsAreRead) {
+  const auto unit = PesPacket(0xC3, Payload(4), WithPts(1));
+  PSPesPacket header;
+  ASSERT_TRUE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size()), true));
+  EXPECT_EQ(header.stream_id, 0xC3);
+  EXPECT_EQ(header.stream_kind, SPL_PS::PesKind_Audio);
+  EXPECT_EQ(header.data_alignment_indicator, 1u);
+  EXPECT_EQ(header.PTS_DTS_flags, 2);
+  EXPECT_EQ(header.PES_header_data_length, 5);
+  EXPECT_EQ(header.packet_length, unit.size() - 6);
+  EXPECT_EQ(std::string(SPL_PS::kPesStreamKindNames[header.stream_kind]), "Audio");
+}
+
+TEST(PesHeaderFields, AHeaderWithoutTimeStampsKeepsTheLastOnesButClearsTheirFlags) {
+  PSPesPacket header;
+  const auto dated = PesPacket(0xE0, Payload(4), WithPtsDts(90, 80));
+  const auto undated = PesPacket(0xE0, Payload(4));
+  ASSERT_TRUE(header.Parse(dated.data(), static_cast<uint32_t>(dated.size()), true));
+  ASSERT_TRUE(header.Parse(undated.data(), static_cast<uint32_t>(undated.size()), true));
+  EXPECT_EQ(header.has_PTS, 0u);
+  EXPECT_EQ(header.has_DTS, 0u);
+  EXPECT_EQ(header.PTS, 90);
+  EXPECT_EQ(header.DTS, 80);
+}
+
+TEST(PesHeaderFields, PrivateStreamWhoseSubStreamIdIsCutSaysSo) {
+  const auto unit = PesPacket(0xBD, Payload(20, 0xA0), WithPts(3));
+  PSPesPacket header;
+  ASSERT_TRUE(header.Parse(unit.data(), 14, true));
+  EXPECT_TRUE(header.IsSubStreamIdMissing());
+  EXPECT_EQ(header.sub_stream_id, 0);
+  ASSERT_TRUE(header.Parse(unit.data(), 15, true));
+  EXPECT_FALSE(header.IsSubStreamIdMissing());
+  EXPECT_EQ(header.sub_stream_id, 0xA0);
+}
+
+TEST(PackHeader, Mpeg2PackParsesWithItsClockAndRate) {
+  const auto unit = PackHeader(0x1ABCDEF01, 299, 0x3FFFFF);
+  ASSERT_EQ(unit[4] & 0xC0, 0x40);
+  SPL_PS::PSPackHeader header;
+  ASSERT_TRUE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size())));
+  EXPECT_EQ(header.SCR, 0x1ABCDEF01);
+  EXPECT_EQ(header.SCR_extension, 299);
+  EXPECT_EQ(header.MuxRate, 0x3FFFFFu);
+}
+
+TEST(PackHeader, RefusesMpeg1PacksBrokenMarkersAndWaitsForCutOnes) {
+  SPL_PS::PSPackHeader header;
+  const auto mpeg1 = Mpeg1Pack(0);
+  ASSERT_EQ(mpeg1[4] & 0xF0, 0x20);
+  EXPECT_FALSE(header.Parse(mpeg1.data(), static_cast<uint32_t>(mpeg1.size())));
+  auto broken = PackHeader(0);
+  broken[12] &= ~0x01;  // the last marker bit
+  EXPECT_FALSE(header.Parse(broken.data(), static_cast<uint32_t>(broken.size())));
+  EXPECT_FALSE(header.IsTruncated());
+  const auto good = PackHeader(0);
+  EXPECT_FALSE(header.Parse(good.data(), 13));
+  EXPECT_TRUE(header.IsTruncated());
+}
+
+TEST(SystemHeader, ListsItsStreams) {
+  const auto unit = SystemHeader({0xE0, 0xC0, 0xBD});
+  SPL_PS::PSSysPackHeader header;
+  ASSERT_TRUE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size())));
+  EXPECT_EQ(header.header_length, 15);
+  EXPECT_EQ(header.rate_bound, 0x4000u);
+  EXPECT_EQ(header.rate_bound_bps, 0x4000u * 400);
+  EXPECT_EQ(header.audio_bound, 1);
+  EXPECT_EQ(header.video_bound, 1);
+  ASSERT_EQ(header.stream_count, 3);
+  EXPECT_EQ(header.stream_ids[0], 0xE0);
+  EXPECT_EQ(header.stream_ids[2], 0xBD);
+}
+
+TEST(SystemHeader, KeepsTheFirst32OfFortyStreams) {
+  std::vector<uint8_t> ids;
+  for (int i = 0; i < 40; ++i) ids.push_back(static_cast<uint8_t>(0xC0 + i));
+  const auto unit = SystemHeader(ids);
+  SPL_PS::PSSysPackHeader header;
+  ASSERT_TRUE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size())));
+  EXPECT_EQ(header.stream_count, 32);
+  EXPECT_EQ(header.stream_ids[31], 0xC0 + 31);
+}
+
+TEST(SystemHeader, StreamLoopEndsWithTheHeaderLength) {
+  // Two entries, then bytes that look like more entries but lie after
+  // header_length.
+  auto unit = SystemHeader({0xE0, 0xC0});
+  const auto more = SystemHeader({0xE1, 0xE2, 0xE3});
+  unit.insert(unit.end(), more.begin() + 12, more.end());
+  SPL_PS::PSSysPackHeader header;
+  ASSERT_TRUE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size())));
+  EXPECT_EQ(header.stream_count, 2);
+}
+
+TEST(SystemHeader, RefusesEntriesWithoutTheirOnesAndWaitsForCutHeaders) {
+  SPL_PS::PSSysPackHeader header;
+  auto unit = SystemHeader({0xE0, 0xC0});
+  unit[13] &= ~0x40;  // the second '1' after the first stream id
+  EXPECT_FALSE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size())));
+  const auto good = SystemHeader({0xE0, 0xC0});
+  EXPECT_FALSE(header.Parse(good.data(), static_cast<uint32_t>(good.size() - 1)));
+  EXPECT_TRUE(header.IsTruncated());
+}
+
+struct DeltaCase {
+  int64_t later;
+  int64_t earlier;
+  int64_t delta;
+};
+
+class TimeStampDelta : public testing::TestWithParam<DeltaCase> {};
+
+TEST_P(TimeStampDelta, IsTakenModulo2To33) {
+  EXPECT_EQ(SPL_PS::TimeStampDelta(GetParam().later, GetParam().earlier), GetParam().delta);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeStampDelta,
+                         testing::Values(DeltaCase{3600, 0, 3600}, DeltaCase{0, 3600, -3600},
+                                         DeltaCase{100, 0x1FFFFFF00, 0x100 + 100},
+                                         DeltaCase{0x1FFFFFF00, 100, -(0x100 + 100)},
+                                         DeltaCase{0x100000000, 0, -0x100000000}, DeltaCase{0xFFFFFFFF, 0, 0xFFFFFFFF}));
+
+struct ScanCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  int64_t start;      // FindNextPESStart
+  uint32_t undecided;  // UndecidedTail
+};
+
+class PesStartScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(PesStartScan, FindsTheNextPacketOrPackAndKeepsWhatItCannotJudge) {
+  const auto& bytes = GetParam().bytes;
+  EXPECT_EQ(SPL_PS::FindNextPESStart(bytes.data(), static_cast<uint32_t>(bytes.size())), GetParam().start);
+  EXPECT_EQ(SPL_PS::UndecidedTail(bytes.data(), static_cast<uint32_t>(bytes.size())), GetParam().undecided);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PesStartScan,
+    testing::Values(ScanCase{"PesStart", {9, 9, 0, 0, 1, 0xE0, 7}, 2, 0},
+                    ScanCase{"Mpeg2Pack", {9, 0, 0, 1, 0xBA, 0x44, 7}, 1, 0},
+                    ScanCase{"Mpeg1PackIsNoEnd", {9, 0, 0, 1, 0xBA, 0x21, 7, 7}, -1, 0},
+                    ScanCase{"VideoStartCodeIsNoEnd", {0, 0, 1, 0xB3, 0, 0, 1, 0x00, 5}, -1, 0},
+                    ScanCase{"PackAtTheVeryEndIsUndecided", {7, 7, 0, 0, 1, 0xBA}, -1, 4},
+                    ScanCase{"PrefixAtTheEnd", {7, 7, 7, 0, 0, 1}, -1, 3}, ScanCase{"ZerosAtTheEnd", {7, 7, 0, 0}, -1, 2},
+                    ScanCase{"ZeroAtTheEnd", {7, 7, 7, 0}, -1, 1}, ScanCase{"Nothing", {}, -1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
