@@ -109,6 +109,14 @@ class PESContainer : public BaseRelation,
     return true;
   }
 
+  // Announces a unit that is not routed (a pack or system header); the
+  // search goes on after its start code.
+  bool AnnounceUnit(E state, BaseEvent* event, EventResult* result) {
+    result->consumed = 1;
+    this->Announce(state, event);
+    return true;
+  }
+
   // The stream id under which a packet is looked up: a stream announced
   // without sub-stream id takes every packet of its stream id.
   void NormaliseByAnnounced(StreamID& id) const {

@@ -12,15 +12,11 @@ bool PSProgramStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
 }
 
 bool PSProgramStream::OnPackHeader(SPL::BaseEventParser<PSPackHeader>* event, SPL::EventResult* result) {
-  result->consumed = 1;  // the search goes on after the start code
-  Announce(ProgramStream_PackHeader, event);
-  return true;
+  return AnnounceUnit(ProgramStream_PackHeader, event, result);
 }
 
 bool PSProgramStream::OnSysHeader(SPL::BaseEventParser<PSSysPackHeader>* event, SPL::EventResult* result) {
-  result->consumed = 1;  // the search goes on after the start code
-  Announce(ProgramStream_SystemHeader, event);
-  return true;
+  return AnnounceUnit(ProgramStream_SystemHeader, event, result);
 }
 
 bool PSProgramStream::OnPesPacket(SPL::BaseEventParser<PSPesPacket>* event, SPL::EventResult* result) {

@@ -12,15 +12,11 @@ bool SSSystemStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
 }
 
 bool SSSystemStream::OnPackHeader(SPL::BaseEventParser<SSHdrPack>* event, SPL::EventResult* result) {
-  result->consumed = 1;  // the search goes on after the start code
-  Announce(SystemStream_PackHeader, event);
-  return true;
+  return AnnounceUnit(SystemStream_PackHeader, event, result);
 }
 
 bool SSSystemStream::OnSysHeader(SPL::BaseEventParser<SPL_PS::PSSysPackHeader>* event, SPL::EventResult* result) {
-  result->consumed = 1;  // the search goes on after the start code
-  Announce(SystemStream_SystemHeader, event);
-  return true;
+  return AnnounceUnit(SystemStream_SystemHeader, event, result);
 }
 
 bool SSSystemStream::OnPacket(SPL::BaseEventParser<SSHdrPacket>* event, SPL::EventResult* result) {

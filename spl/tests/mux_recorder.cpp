@@ -18,13 +18,14 @@ const Header* HeaderOf(SPL::StreamStateHelper* source) {
   return event ? event->GetHeader() : nullptr;
 }
 
+template <class Header>
+PacketRecord Packet(const Header& h, int64_t offset, uint8_t subStreamId) {
+  return {h.stream_id, subStreamId, offset, h.has_PTS != 0, h.has_DTS != 0, h.PTS, h.DTS};
+}
+
 }  // namespace
 
-void MuxRecorder::Adopt(SPL::StreamStateHelper* container) {
-  SPL::BaseStream* stream = nullptr;
-  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(container)) stream = ps->GetNewStream();
-  if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(container)) stream = ss->GetNewStream();
-  if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(container)) stream = pva->GetNewStream();
+void MuxRecorder::Adopt(SPL::BaseStream* stream) {
   if (!stream) return;
   StreamRecord record;
   record.id = stream->GetStreamID();
@@ -41,59 +42,34 @@ void MuxRecorder::Adopt(SPL::StreamStateHelper* container) {
   }
 }
 
+void MuxRecorder::OnContainer(SPL::StreamStateHelper* source, SPL::BaseStream* current, int32_t newStreamState) {
+  if (source->GetState() == newStreamState) {
+    Adopt(current);
+    return;
+  }
+  const SPL::BaseEvent* event = source->GetEvent();
+  if (const auto* h = HeaderOf<SPL_PS::PSPesPacket>(source)) {
+    packets.push_back(Packet(*h, event->GetOffset(), h->sub_stream_id));
+  } else if (const auto* h = HeaderOf<SPL_SS::SSHdrPacket>(source)) {
+    packets.push_back(Packet(*h, event->GetOffset(), 0));
+  } else if (const auto* h = HeaderOf<SPL_PVA::PVAHdr>(source)) {
+    const bool pts = h->pva_stream_id == SPL_PVA::kPVAVideo && h->PTS_flag;
+    packets.push_back(
+        {static_cast<uint8_t>(h->pva_stream_id), 0, event->GetOffset(), pts, false, pts ? h->PTS : 0, 0});
+  } else if (HeaderOf<SPL_PS::PSPackHeader>(source) || HeaderOf<SPL_SS::SSHdrPack>(source)) {
+    ++packs;
+  } else if (HeaderOf<SPL_PS::PSSysPackHeader>(source)) {
+    ++systemHeaders;
+  }
+}
+
 void MuxRecorder::Notify(SPL::StreamStateHelper* source) {
-  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
-    switch (ps->GetStateValue()) {
-      case SPL_PS::ProgramStream_PackHeader:
-        ++packs;
-        break;
-      case SPL_PS::ProgramStream_SystemHeader:
-        ++systemHeaders;
-        break;
-      case SPL_PS::ProgramStream_NewStream:
-        Adopt(source);
-        break;
-      case SPL_PS::ProgramStream_PesPacket:
-        if (const auto* h = HeaderOf<SPL_PS::PSPesPacket>(source))
-          packets.push_back({h->stream_id, h->sub_stream_id, source->GetEvent()->GetOffset(), h->has_PTS != 0,
-                             h->has_DTS != 0, h->PTS, h->DTS});
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-  if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(source)) {
-    switch (ss->GetStateValue()) {
-      case SPL_SS::SystemStream_PackHeader:
-        ++packs;
-        break;
-      case SPL_SS::SystemStream_SystemHeader:
-        ++systemHeaders;
-        break;
-      case SPL_SS::SystemStream_NewStream:
-        Adopt(source);
-        break;
-      case SPL_SS::SystemStream_Packet:
-        if (const auto* h = HeaderOf<SPL_SS::SSHdrPacket>(source))
-          packets.push_back({h->stream_id, 0, source->GetEvent()->GetOffset(), h->has_PTS != 0, h->has_DTS != 0,
-                             h->PTS, h->DTS});
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-  if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source)) {
-    if (pva->GetStateValue() == SPL_PVA::PVAStream_NewStream) Adopt(source);
-    if (pva->GetStateValue() != SPL_PVA::PVAStream_Packet) return;
-    if (const auto* h = HeaderOf<SPL_PVA::PVAHdr>(source)) {
-      const bool pts = h->pva_stream_id == SPL_PVA::kPVAVideo && h->PTS_flag;
-      packets.push_back({static_cast<uint8_t>(h->pva_stream_id), 0, source->GetEvent()->GetOffset(), pts, false,
-                         pts ? h->PTS : 0, 0});
-    }
-    return;
-  }
+  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source))
+    return OnContainer(source, ps->GetNewStream(), SPL_PS::ProgramStream_NewStream);
+  if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(source))
+    return OnContainer(source, ss->GetNewStream(), SPL_SS::SystemStream_NewStream);
+  if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source))
+    return OnContainer(source, pva->GetNewStream(), SPL_PVA::PVAStream_NewStream);
   auto owner = owners_.find(source);
   if (owner == owners_.end()) return;
   StreamRecord& record = streams[owner->second];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "spl/base_notify.h"
+#include "spl/base_stream.h"
 #include "spl/stream_id.h"
 #include "spl/stream_state_helper.h"
 
@@ -44,7 +45,8 @@ class MuxRecorder : public SPL::BaseNotify {
   int systemHeaders = 0;
 
  private:
-  void Adopt(SPL::StreamStateHelper* container);
+  void Adopt(SPL::BaseStream* stream);
+  void OnContainer(SPL::StreamStateHelper* source, SPL::BaseStream* current, int32_t newStreamState);
   std::map<const SPL::StreamStateHelper*, size_t> owners_;
 };
 
