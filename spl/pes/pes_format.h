@@ -3,8 +3,8 @@
 // payload, and the processor that parses the format's payload once the
 // probe has recognised it. Each format has one slot in pes_format_slots.h.
 //
-// A probe takes part through Detect(data, size) or Detect(data, size, strict)
-// (the detector asks for the lenient mode); one that offers
+// A probe takes part through Detect(data, size) or, when it has no such
+// form, Detect(data, size, strict) in the lenient mode; one that offers
 // GetResumePos() lets the detector drop the buffered bytes before that
 // position after a failed attempt.
 
@@ -51,11 +51,12 @@ struct PESFormatPending {
   static constexpr bool kPerPacket = false;
 };
 
-// Runs a probe over buffered payload, in the lenient mode where it has one.
+// Runs a probe over buffered payload: in its own default mode, or lenient
+// when it must be told.
 template <class Probe>
 bool RunProbe(Probe& probe, const uint8_t* data, uint32_t size) {
-  if constexpr (requires { probe.Detect(data, size, false); }) return probe.Detect(data, size, false);
-  else return probe.Detect(data, size);
+  if constexpr (requires { probe.Detect(data, size); }) return probe.Detect(data, size);
+  else return probe.Detect(data, size, false);
 }
 
 // Where the probe wants the buffered data kept from after its last run;

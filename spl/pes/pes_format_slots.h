@@ -6,6 +6,19 @@
 //                             SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>;
 // with the format's headers included here. Nothing else changes.
 
+#include "spl/aac/aac_parser.h"
+#include "spl/aac/aac_parser_consumer.h"
+#include "spl/aac/aac_stream.h"
+#include "spl/aac/aac_stream_descriptor.h"
+#include "spl/ac3/ac3_parser.h"
+#include "spl/ac3/ac3_parser_consumer.h"
+#include "spl/ac3/ac3_stream.h"
+#include "spl/ac3/ac3_stream_descriptor.h"
+#include "spl/aes/aes_parser.h"
+#include "spl/aes/aes_parser_consumer.h"
+#include "spl/aes/aes_stream.h"
+#include "spl/aes/aes_stream_descriptor.h"
+#include "spl/aes3/aes3_stream_descriptor.h"
 #include "spl/pes/pes_format.h"
 #include "spl/ves/ves_parser.h"
 #include "spl/ves/ves_parser_consumer.h"
@@ -16,12 +29,15 @@ namespace SPL {
 
 using MPEGVideoSlot =
     PESFormat<SPL_VES::VESStreamDetector, SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>;
-using MPEGAudioSlot = PESFormatPending;  // SPL_AES: AESStreamDescriptor, AESParser, AESParserConsumer, AESStream
-using AACSlot = PESFormatPending;        // SPL_AAC: AACStreamDescriptor, AACParser, AACParserConsumer, AACStream
-using AC3Slot = PESFormatPending;        // SPL_AC3: AC3StreamDescriptor, AC3Parser, AC3ParserConsumer, AC3Stream
+using MPEGAudioSlot =
+    PESFormat<SPL_AES::AESStreamDescriptor, SPL_AES::AESParser, SPL_AES::AESParserConsumer, SPL_AES::AESStream>;
+using AACSlot =
+    PESFormat<SPL_AAC::AACStreamDescriptor, SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>;
+using AC3Slot =
+    PESFormat<SPL_AC3::AC3StreamDescriptor, SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream>;
 using H264Slot = PESFormatPending;       // SPL_H264: H264StreamDescriptor, H264Parser, H264ParserConsumer, H264Stream
 using MPEG4Slot = PESFormatPending;  // SPL_MPEG4: MPEG4StreamDescriptor, MPEG4Parser, MPEG4ParserConsumer, MPEG4Stream
 using VC1Slot = PESFormatPending;    // SPL_VC1: VC1StreamDescriptor, SPL_VES::VESParser, VC1ParserConsumer, VC1Stream
-using AES3Slot = PESFormatPending;   // PESPacketFormat<SPL_AES3::AES3StreamDescriptor>
+using AES3Slot = PESPacketFormat<SPL_AES3::AES3StreamDescriptor>;
 
 }  // namespace SPL

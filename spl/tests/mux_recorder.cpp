@@ -1,5 +1,8 @@
 #include "spl/tests/mux_recorder.h"
 
+#include "spl/aac/aac_stream.h"
+#include "spl/ac3/ac3_stream.h"
+#include "spl/aes/aes_stream.h"
 #include "spl/base_event_parser.h"
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/ps/ps_program_stream.h"
@@ -33,6 +36,9 @@ void MuxRecorder::Adopt(SPL::BaseStream* stream) {
   if (dynamic_cast<SPL_VES::VESStream*>(inner)) record.format = "MPEG video";
   if (dynamic_cast<SPL_LPCM::LPCMStream*>(inner)) record.format = "LPCM";
   if (dynamic_cast<SPL_SUBP::SUBPStream*>(inner)) record.format = "sub-picture";
+  if (dynamic_cast<SPL_AES::AESStream*>(inner)) record.format = "MPEG audio";
+  if (dynamic_cast<SPL_AC3::AC3Stream*>(inner)) record.format = "AC-3";
+  if (dynamic_cast<SPL_AAC::AACStream*>(inner)) record.format = "AAC";
   streams.push_back(record);
   for (SPL::BaseStream* s : {stream, inner}) {
     if (auto* state = dynamic_cast<SPL::StreamStateHelper*>(s)) {
@@ -77,7 +83,8 @@ void MuxRecorder::Notify(SPL::StreamStateHelper* source) {
   if (dynamic_cast<SPL_PS::PSPESStream*>(source) || dynamic_cast<SPL_SS::SSESStream*>(source) ||
       dynamic_cast<SPL_PVA::PVAEStream*>(source)) {
     if (source->GetState() == 1 && event) record.payloadBytes += event->GetSize();
-  } else if (HeaderOf<SPL_VES::VESPictureHdr>(source)) {
+  } else if (HeaderOf<SPL_VES::VESPictureHdr>(source) || HeaderOf<SPL_AES::AESHdr>(source) ||
+             HeaderOf<SPL_AC3::AC3Hdr>(source) || HeaderOf<SPL_AAC::AACHdr>(source)) {
     record.headers.push_back(event->GetOffset());
   } else if (const auto* h = HeaderOf<SPL_LPCM::LPCMHdr>(source)) {
     record.headers.push_back(event->GetOffset());

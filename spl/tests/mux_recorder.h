@@ -29,9 +29,13 @@ struct PacketRecord {
 
 struct StreamRecord {
   SPL::StreamID id;
-  std::string format;           // "MPEG video", "LPCM", "sub-picture", or "" for a plain stream
-  int64_t payloadBytes = 0;     // announced by the container's elementary stream
-  std::vector<int64_t> headers;  // offsets of the format's headers (pictures for MPEG video)
+  // "MPEG video", "MPEG audio", "AC-3", "AAC", "LPCM", "sub-picture", or ""
+  // for a plain stream.
+  std::string format;
+  int64_t payloadBytes = 0;  // announced by the container's elementary stream
+  // Offsets of the format's headers: pictures, audio frames, LPCM and
+  // sub-picture headers.
+  std::vector<int64_t> headers;
   std::vector<uint32_t> values;  // a header field per header (number_of_frame_header, spu_word)
 };
 

@@ -61,6 +61,28 @@ INSTANTIATE_TEST_SUITE_P(
                     PlanCase{"DvbSubtitles", 0xBD, SPL::ESKind_DVBSubtitle, true, SPL::ESKind_DVBSubtitle}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Detector, AudioHintFindsAdtsAacWhenMpegAudioFails) {
+  DetectStreams detector(SPL::StreamID(0, 0xC0, 0, 0, false), SPL::ESKind_MPEGAudio);
+  FeedInPackets(detector, test_support::ReadTestData("a_aac.aac"));
+  EXPECT_TRUE(detector.IsDetected(true));
+  EXPECT_EQ(detector.GetDetectedFormat(), SPL::ESKind_AAC);
+}
+
+TEST(Detector, Aes3IsFoundFromFourPacketStartsInARow) {
+  DetectStreams detector(SPL::StreamID(0, 0xBD, 0, 0x100, true), SPL::ESKind_AES3);
+  std::vector<uint8_t> packet{0x00, 0xF0, 0x40, 0x00};
+  packet.resize(4 + 240, 0x77);
+  for (int i = 0; i < 3; ++i) {
+    detector.Feed(packet.data(), static_cast<uint32_t>(packet.size()), true);
+    detector.Feed(packet.data() + 4, 20, false);
+  }
+  EXPECT_FALSE(detector.IsDetected(true));
+  detector.Feed(packet.data(), static_cast<uint32_t>(packet.size()), true);
+  EXPECT_TRUE(detector.IsDetected(true));
+  EXPECT_EQ(detector.GetDetectedFormat(), SPL::ESKind_AES3);
+  EXPECT_EQ(detector.GetAES3Probe().GetHeader().audio_packet_size, 240);
+}
+
 TEST(Detector, FullBufferIsProbedEmptiedAndFillsAgain) {
   // 300 KB without a sequence header, then the video: the buffer fills,
   // is probed, emptied, and the video is found later.

@@ -113,8 +113,9 @@ std::vector<Dated> Announced(const MuxRecorder& recorder, const std::vector<Date
 
 // The format each codec FFmpeg names is parsed as; codecs of formats not
 // built yet are absent.
-const std::map<std::string, std::string> kParsedAs = {
-    {"mpeg2video", "MPEG video"}, {"mpeg1video", "MPEG video"}, {"pcm_dvd", "LPCM"}, {"dvd_nav_packet", ""}};
+const std::map<std::string, std::string> kParsedAs = {{"mpeg2video", "MPEG video"}, {"mpeg1video", "MPEG video"},
+                                                     {"mp2", "MPEG audio"},        {"ac3", "AC-3"},
+                                                     {"pcm_dvd", "LPCM"},          {"dvd_nav_packet", ""}};
 
 const StreamRecord* FindStream(const MuxRecorder& recorder, int streamId, int subStreamId) {
   for (const StreamRecord& s : recorder.streams)
@@ -177,6 +178,14 @@ TEST_P(ProgramStreamFixture, AnnouncesAndParsesTheStreamsOfBuiltFormats) {
         return std::stoul(row[frameStream]) == i;
       });
       EXPECT_EQ(static_cast<int64_t>(stream->headers.size()), pictures);
+    }
+    if (stream->format == "MPEG audio" || stream->format == "AC-3") {
+      // FFmpeg lists every audio frame.
+      const auto packets = test_support::ReadCsv(std::string(GetParam()) + ".packets.csv");
+      const auto frames = std::count_if(packets.begin() + 1, packets.end(), [&](const auto& row) {
+        return std::stoul(row[0]) == i;
+      });
+      EXPECT_EQ(static_cast<int64_t>(stream->headers.size()), frames);
     }
     if (stream->format == "LPCM") {
       // One private header per packet, each at the packet's first payload byte.

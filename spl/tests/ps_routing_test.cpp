@@ -32,7 +32,18 @@ std::vector<uint8_t> Ps(const std::vector<std::vector<uint8_t>>& packets) {
   return file;
 }
 
+// AC-3 packets carry two frames of the AC-3 fixture each, in turn.
 std::vector<uint8_t> SubStreamPacket(uint8_t subStreamId) {
+  static size_t ac3At = 0;
+  if (SPL::IsSubStreamAudio(subStreamId)) {
+    const auto ac3 = test_support::ReadTestData("a_ac3.ac3");
+    const size_t n = 2 * 384;
+    if (ac3At + n > ac3.size()) ac3At = 0;
+    const std::vector<uint8_t> frames(ac3.begin() + static_cast<std::ptrdiff_t>(ac3At),
+                                      ac3.begin() + static_cast<std::ptrdiff_t>(ac3At + n));
+    ac3At += n;
+    return PesPacket(0xBD, Join({{subStreamId, 2, 0, 1}, frames}));
+  }
   if (SPL::IsSubStreamLPCM(subStreamId))
     return PesPacket(0xBD, Join({LpcmHeader(subStreamId, 4), std::vector<uint8_t>(400, 0x10)}), WithPts(900));
   if (SPL::IsSubStreamSubPicture(subStreamId)) return PesPacket(0xBD, Join({{subStreamId}, SubPictureUnit(100)}));
@@ -64,7 +75,7 @@ std::vector<std::vector<uint8_t>> Interleave(const std::vector<std::vector<uint8
 
 TEST(ProgramStreamRouting, AnnouncesTheDvdSubStreamsInSubStreamIdOrder) {
   std::vector<std::vector<uint8_t>> packets;
-  for (int round = 0; round < 3; ++round)
+  for (int round = 0; round < 4; ++round)
     for (uint8_t id : {0xA1, 0x21, 0x80, 0xA0, 0x20}) packets.push_back(SubStreamPacket(id));
   auto processor = std::make_unique<PSProcessor>();
   MuxRecorder recorder;
@@ -73,12 +84,14 @@ TEST(ProgramStreamRouting, AnnouncesTheDvdSubStreamsInSubStreamIdOrder) {
   for (const StreamRecord& s : recorder.streams) {
     announced.push_back(std::to_string(s.id.subStreamId) + " " + s.format);
     EXPECT_EQ(s.id.streamId, 0xBD);
-    EXPECT_EQ(s.headers.size(), 3u) << s.format;  // one header per packet
+    // One header per packet; two AC-3 frames, after the four bytes of the
+    // private header.
+    EXPECT_EQ(s.headers.size(), s.format == "AC-3" ? 8u : 4u) << s.format;
   }
-  // 0x80 (AC-3) joins them once AC-3 is parsed.
-  EXPECT_EQ(announced, (std::vector<std::string>{"32 sub-picture", "33 sub-picture", "160 LPCM", "161 LPCM"}));
-  ASSERT_EQ(recorder.streams.size(), 4u);
-  EXPECT_EQ(recorder.streams[2].values, (std::vector<uint32_t>{4, 4, 4}));
+  EXPECT_EQ(announced,
+            (std::vector<std::string>{"32 sub-picture", "33 sub-picture", "128 AC-3", "160 LPCM", "161 LPCM"}));
+  ASSERT_EQ(recorder.streams.size(), 5u);
+  EXPECT_EQ(recorder.streams[3].values, (std::vector<uint32_t>{4, 4, 4, 4}));
 }
 
 TEST(ProgramStreamRouting, OneDetectingChildTakesEverySubStreamUntilDetectionEnds) {

@@ -156,7 +156,7 @@ TEST(PVAEStream, AudioPayloadFollowsThePesHeaderAndGivesItsPts) {
   EXPECT_EQ(recorder.offsets, (std::vector<int64_t>{firstPayload, firstPayload + 300 + 8}));
 }
 
-TEST(PVAStream, ParsesTheVideoOfABuiltFileToTheLastPictureWhateverTheReadSizes) {
+TEST(PVAStream, ParsesVideoAndAudioOfABuiltFileToTheLastFrameWhateverTheReadSizes) {
   const auto file = BuiltFile();
   const auto frames = test_support::ReadCsv("ves_mpeg2.m2v.frames.csv");
   // Where the builder put each packet.
@@ -173,11 +173,16 @@ TEST(PVAStream, ParsesTheVideoOfABuiltFileToTheLastPictureWhateverTheReadSizes) 
     std::vector<int64_t> offsets;
     for (const PacketRecord& p : recorder.packets) offsets.push_back(p.offset);
     EXPECT_EQ(offsets, starts);
-    ASSERT_EQ(recorder.streams.size(), 1u);  // MPEG audio is not built yet
+    ASSERT_EQ(recorder.streams.size(), 2u);
     EXPECT_EQ(recorder.streams[0].id.streamId, SPL_PVA::kPVAVideo);
     EXPECT_EQ(recorder.streams[0].format, "MPEG video");
     EXPECT_EQ(recorder.streams[0].headers.size(), frames.size() - 1);
     EXPECT_EQ(recorder.streams[0].payloadBytes, static_cast<int64_t>(test_support::ReadTestData("ves_mpeg2.m2v").size()));
+    // The audio payload starts after the PES header inside each packet.
+    EXPECT_EQ(recorder.streams[1].id.streamId, SPL_PVA::kPVAAudio);
+    EXPECT_EQ(recorder.streams[1].format, "MPEG audio");
+    EXPECT_EQ(recorder.streams[1].headers.size(), 84u);
+    EXPECT_EQ(recorder.streams[1].payloadBytes, 84 * 1152);
   }
 }
 

@@ -73,14 +73,20 @@ TEST(SystemStreamFixture, AnnouncesEveryDatedPacketWithFFmpegsTimeStampsAndOffse
   EXPECT_EQ(Announced(RunSystemStream(test_support::ReadTestData(kFile))), OracleDated());
 }
 
-TEST(SystemStreamFixture, ParsesTheVideoToTheLastPictureWhateverTheReadSizes) {
+TEST(SystemStreamFixture, ParsesVideoAndAudioToTheLastFrameWhateverTheReadSizes) {
   const auto file = test_support::ReadTestData(kFile);
-  const auto frames = test_support::ReadCsv(std::string(kFile) + ".frames.csv");
+  const auto pictures = test_support::ReadCsv(std::string(kFile) + ".frames.csv").size() - 1;
+  const auto packets = test_support::ReadCsv(std::string(kFile) + ".packets.csv");
+  const auto audioFrames = std::count_if(packets.begin() + 1, packets.end(), [](const auto& row) { return row[1] == "audio"; });
   const MuxRecorder whole = RunSystemStream(file);
-  ASSERT_FALSE(whole.streams.empty());
-  EXPECT_EQ(whole.streams[0].id.streamId, 0xE0);
-  EXPECT_EQ(whole.streams[0].format, "MPEG video");
-  EXPECT_EQ(whole.streams[0].headers.size(), frames.size() - 1);
+  // Announced in stream id order.
+  ASSERT_EQ(whole.streams.size(), 2u);
+  EXPECT_EQ(whole.streams[0].id.streamId, 0xC0);
+  EXPECT_EQ(whole.streams[0].format, "MPEG audio");
+  EXPECT_EQ(static_cast<int64_t>(whole.streams[0].headers.size()), audioFrames);
+  EXPECT_EQ(whole.streams[1].id.streamId, 0xE0);
+  EXPECT_EQ(whole.streams[1].format, "MPEG video");
+  EXPECT_EQ(whole.streams[1].headers.size(), pictures);
   std::mt19937 rng(static_cast<uint32_t>(test_support::Seed()));
   for (uint32_t maxRead : {9u, 1000u, 70'000u}) {
     SCOPED_TRACE(testing::Message() << "reads up to " << maxRead << ", seed " << test_support::Seed());
@@ -88,8 +94,10 @@ TEST(SystemStreamFixture, ParsesTheVideoToTheLastPictureWhateverTheReadSizes) {
         RunSystemStream(file, {.bufferCapacity = 200'000, .nextChunk = [&rng, maxRead] { return 1 + rng() % maxRead; }});
     EXPECT_EQ(Announced(pieces), Announced(whole));
     ASSERT_EQ(pieces.streams.size(), whole.streams.size());
-    EXPECT_EQ(pieces.streams[0].headers, whole.streams[0].headers);
-    EXPECT_EQ(pieces.streams[0].payloadBytes, whole.streams[0].payloadBytes);
+    for (size_t i = 0; i < whole.streams.size(); ++i) {
+      EXPECT_EQ(pieces.streams[i].headers, whole.streams[i].headers);
+      EXPECT_EQ(pieces.streams[i].payloadBytes, whole.streams[i].payloadBytes);
+    }
   }
 }
 
