@@ -1,5 +1,6 @@
 #include "analyser/model/format_probes.h"
 
+#include "analyser/model/container_consumers.h"
 #include "analyser/model/ves_consumer.h"
 #include "spl/aac/aac_parser.h"
 #include "spl/aac/aac_parser_consumer.h"
@@ -9,6 +10,14 @@
 #include "spl/aes/aes_stream_descriptor.h"
 #include "spl/container_check.h"
 #include "spl/parser_processor.h"
+#include "spl/ps/detect_pes.h"
+#include "spl/ps/ps_program_stream.h"
+#include "spl/ps/ps_program_stream_parser.h"
+#include "spl/ps/ps_program_stream_parser_consumer.h"
+#include "spl/pva/pva_stream_descriptor.h"
+#include "spl/ss/ss_parser_consumer.h"
+#include "spl/ss/ss_system_stream.h"
+#include "spl/ss/ss_system_stream_descriptor.h"
 #include "spl/ves/ves_parser.h"
 #include "spl/ves/ves_parser_consumer.h"
 #include "spl/ves/ves_stream.h"
@@ -18,6 +27,48 @@ namespace {
 
 using VesProcessor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>;
 using AacProcessor = SPL::ParserProcessor<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>;
+using PsProcessor =
+    SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_PS::PSProgramStreamParserConsumer, SPL_PS::PSProgramStream>;
+using SsProcessor =
+    SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_SS::SSParserConsumer, SPL_SS::SSSystemStream>;
+
+// An MPEG-2 program stream, or PES packets without packs.
+bool DetectProgramStream(const uint8_t* data, uint32_t size, int32_t* /*parameter*/) {
+  return SPL_PS::DetectPES::IsProgramStream(data, size) || SPL_PS::DetectPES::IsPESStream(data, size);
+}
+
+// Six MPEG-1 packs, or a chain of MPEG-1 packets.
+bool DetectSystemStream(const uint8_t* data, uint32_t size, int32_t* /*parameter*/) {
+  SPL_SS::SSSystemStreamDescriptor probe;
+  return probe.Detect(data, size) || probe.DetectPackets(data, size);
+}
+
+// A multiplex: its processor with the root consumer on its container.
+template <class Processor, class Consumer>
+HRESULT StartMultiplex(CAnalysisSession& session, int32_t /*parameter*/) {
+  std::unique_ptr<Processor> processor(new (std::nothrow) Processor());
+  if (!processor) return E_OUTOFMEMORY;
+  Consumer* consumer = session.MakeConsumer<Consumer>();
+  if (!consumer) return E_OUTOFMEMORY;
+  processor->GetStream().AddListener(consumer);
+  session.SetProcessor(std::move(processor));
+  return S_OK;
+}
+
+// The pre-scan of a program or system stream reads to the limit; at least
+// one stream must have its format. The detecting streams then become the
+// streams of the parse (announced to the root consumer); streams found
+// later are announced during the parse.
+template <class Processor>
+bool AnyStreamDetected(SPL::ParserProcessorBase& processor) {
+  return static_cast<Processor&>(processor).GetStream().IsDetected(true);
+}
+template <class Processor>
+void EndDetection(SPL::ParserProcessorBase& processor) {
+  static_cast<Processor&>(processor).GetStream().ResetDetection();
+}
+const MultiplexScan kProgramScan{nullptr, &AnyStreamDetected<PsProcessor>, &EndDetection<PsProcessor>};
+const MultiplexScan kSystemScan{nullptr, &AnyStreamDetected<SsProcessor>, &EndDetection<SsProcessor>};
 
 // The audio probes in strict mode: bare AC-3 and MPEG audio files are
 // recognised only to be refused, so only a clean run of frames counts.
@@ -45,8 +96,12 @@ bool DetectForeignContainer(const uint8_t* data, uint32_t size, int32_t* /*param
 // refused before the elementary-stream probes, which would find the streams
 // inside them.
 const FormatRow kProbeOrder[] = {
-    // Transport stream, program stream (then bare PES packets), MPEG-1 system
-    // stream and PVA (refused) join here, in that order.
+    // The transport stream joins here.
+    {"program stream", CAnalysisSession::kStreamProgram, &DetectProgramStream,
+     &StartMultiplex<PsProcessor, CPSConsumer>, &kProgramScan},
+    {"MPEG-1 system stream", CAnalysisSession::kStreamSystem, &DetectSystemStream,
+     &StartMultiplex<SsProcessor, CSSConsumer>, &kSystemScan},
+    {"PVA", CAnalysisSession::kStreamPVA, &DetectWith<SPL_PVA::PVAStreamDescriptor>, nullptr, nullptr},
     {"foreign container", CAnalysisSession::kStreamNone, &DetectForeignContainer, nullptr, nullptr},
     {"AC-3", CAnalysisSession::kStreamAC3, &DetectStrict<SPL_AC3::AC3StreamDescriptor>, nullptr, nullptr},
     {"ADTS AAC", CAnalysisSession::kStreamAAC, &DetectWith<SPL_AAC::AACStreamDescriptor>, &StartAac, nullptr},

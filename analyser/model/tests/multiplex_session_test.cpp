@@ -1,0 +1,120 @@
+// The session with multiplexes: program streams (and bare PES packets) and
+// MPEG-1 system streams open, their pre-scan finds the streams and the
+// streams' own elements follow; PVA and a multiplex without a stream it
+// can tell are refused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analyser/model/analysis_session.h"
+#include "analyser/model/element_kind.h"
+#include "analyser/model/tests/session_doubles.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace session_test;
+using Kind = CAnalysisSession::StreamKind;
+
+int64_t CountKind(const CElementStore& store, int32_t kind) {
+  int64_t n = 0;
+  for (int64_t i = 0; i < store.Count(); ++i) n += store.GetKind(i) == kind;
+  return n;
+}
+
+struct MultiplexCase {
+  const char* file;
+  Kind kind;
+  const char* name;
+  int64_t pictures;  // of every video stream
+};
+
+class MultiplexSession : public testing::TestWithParam<MultiplexCase> {};
+
+TEST_P(MultiplexSession, OpensAndParsesTheVideoItCarries) {
+  const MultiplexCase& c = GetParam();
+  MemorySource source(test_support::ReadTestData(c.file));
+  CAnalysisSession session;
+  CElementStore store;
+  ASSERT_EQ(session.Open(&source, &store), S_OK);
+  EXPECT_EQ(session.GetStreamKind(), c.kind);
+  EXPECT_STREQ(session.GetStreamTypeName(), c.name);
+  EXPECT_EQ(store.Count(), 0);
+  EXPECT_EQ(session.Parse({}), S_FALSE);
+  EXPECT_EQ(CountKind(store, kKindVESPictureHdr), c.pictures);
+  EXPECT_EQ(CountKind(store, kKindVESSeqHdr) > 0, c.pictures > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MultiplexSession,
+                         testing::Values(MultiplexCase{"ps_mp2.vob", Kind::kStreamProgram, "Program", 50},
+                                         MultiplexCase{"ps_lpcm.vob", Kind::kStreamProgram, "Program", 50},
+                                         MultiplexCase{"ps_two_video.mpg", Kind::kStreamProgram, "Program", 100},
+                                         MultiplexCase{"sys_mpeg1.mpg", Kind::kStreamSystem, "System", 50}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.file; *p && *p != '.'; ++p)
+                             if (*p != '_') name += *p;
+                           return name;
+                         });
+
+// The PES packets of a program stream without its pack and system headers.
+std::vector<uint8_t> PesPacketsOf(const std::vector<uint8_t>& ps) {
+  std::vector<uint8_t> bare;
+  for (size_t i = 0; i + 14 <= ps.size();) {
+    const uint8_t* p = ps.data() + i;
+    size_t length = 4;  // program end code
+    if (p[3] == 0xBA) length = 14 + (p[13] & 7);
+    else if (p[3] != 0xB9) length = 6 + (p[4] << 8 | p[5]);
+    if (p[3] != 0xBA && p[3] != 0xBB && p[3] != 0xB9) bare.insert(bare.end(), p, p + std::min(length, ps.size() - i));
+    i += length;
+  }
+  return bare;
+}
+
+TEST(MultiplexSessionOpen, BarePesPacketsOpenAsAProgramStream) {
+  MemorySource source(PesPacketsOf(test_support::ReadTestData("ps_mp2.vob")));
+  CAnalysisSession session;
+  CElementStore store;
+  ASSERT_EQ(session.Open(&source, &store), S_OK);
+  EXPECT_EQ(session.GetStreamKind(), Kind::kStreamProgram);
+  EXPECT_EQ(session.Parse({}), S_FALSE);
+  EXPECT_EQ(CountKind(store, kKindVESPictureHdr), 50);
+}
+
+// Seven PVA video packets chained by their lengths.
+std::vector<uint8_t> PvaPackets() {
+  std::vector<uint8_t> file;
+  for (uint8_t i = 0; i < 7; ++i) {
+    const std::vector<uint8_t> header{'A', 'V', 1, i, 0x55, 0, 0, 100};
+    file.insert(file.end(), header.begin(), header.end());
+    file.insert(file.end(), 100, 0x11);
+  }
+  return file;
+}
+
+// A program stream whose only stream is a program stream map: no format.
+std::vector<uint8_t> MapOnly() {
+  const uint8_t pack[] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+  std::vector<uint8_t> file;
+  for (int i = 0; i < 20; ++i) {
+    file.insert(file.end(), pack, pack + sizeof pack);
+    const std::vector<uint8_t> map{0x00, 0x00, 0x01, 0xBC, 0x00, 0x20};
+    file.insert(file.end(), map.begin(), map.end());
+    file.insert(file.end(), 0x20, 0x80);
+  }
+  return file;
+}
+
+TEST(MultiplexSessionOpen, RefusesPvaAndAMultiplexWithoutAStreamItCanTell) {
+  for (const auto& bytes : {PvaPackets(), MapOnly()}) {
+    MemorySource source(bytes);
+    CAnalysisSession session;
+    CElementStore store;
+    EXPECT_EQ(session.Open(&source, &store), VFW_E_UNSUPPORTED_STREAM);
+    EXPECT_FALSE(session.IsOpen());
+  }
+}
+
+}  // namespace
