@@ -373,7 +373,9 @@ TEST(SessionParse, AWorkerParsesWhileAnotherThreadDescribes) {
     done = true;
   });
   int64_t described = 0;
-  while (!done) {
+  // One more pass after the worker ends, so a fast parse still gets described.
+  for (bool finished = false; !finished;) {
+    finished = done;
     const int64_t n = store.Count();
     for (int64_t i = std::max<int64_t>(0, n - 40); i < n; ++i) {
       CTextBlock block;
