@@ -42,7 +42,10 @@ const uint8_t* BaseParserSimple::FindNext() {
 }
 
 void BaseParserSimple::Skip(uint32_t n) {
-  n = std::min(n, GetRemaining());
+  // At most to a step before the end, but always past the unit's first byte:
+  // a unit in the last step bytes (offered at the end of the input) would
+  // otherwise be found again and again.
+  n = std::min(n, std::max(GetRemaining(), std::min(n, 1u)));
   position_ = (position_ == 0 ? 0 : position_ - step_) + n;
 }
 

@@ -46,6 +46,16 @@ TEST_F(FinderTest, SkipStopsAStepBeforeTheEnd) {
   EXPECT_EQ(parser_.GetPosition(), 496u);
 }
 
+TEST(Finder, SkipMovesPastAUnitInTheLastStepBytes) {
+  const auto data = MakeUnits(20, {{16, 4}});
+  UnitParser parser{4, 10, 4};
+  parser.SetData(data.data(), 20);
+  parser.SetEndOfInput(true);
+  EXPECT_EQ(parser.FindNext(), data.data() + 16);
+  parser.Skip(1);
+  EXPECT_EQ(parser.FindNext(), nullptr) << "the unit is not offered again";
+}
+
 TEST_F(FinderTest, LeavesTheMinimumTailUnsearched) {
   parser_.FindNext();
   EXPECT_EQ(parser_.FindNext(), nullptr);
