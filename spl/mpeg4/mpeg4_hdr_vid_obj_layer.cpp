@@ -1,5 +1,7 @@
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
 
+#include <initializer_list>
+
 #include "spl/bitstream_reader.h"
 #include "spl/mpeg4/mpeg4_bits.h"
 #include "spl/mpeg4/mpeg4_start_code.h"
@@ -242,47 +244,22 @@ void VolReader::ReadQuantisation() {
 void VolReader::ReadComplexityEstimation() {
   v.estimation_method = Read<uint8_t>(r, 2);
   if (v.estimation_method > 1) return;
-  v.shape_comlexity_estimation_disable = r.ReadFlag();
-  if (!v.shape_comlexity_estimation_disable) {
-    v.opaque = r.ReadFlag();
-    v.transparent = r.ReadFlag();
-    v.intra_cae = r.ReadFlag();
-    v.inter_cae = r.ReadFlag();
-    v.no_update = r.ReadFlag();
-    v.upsampling = r.ReadFlag();
-  }
-  v.texture_complexity_estimation_set_1_disable = r.ReadFlag();
-  if (!v.texture_complexity_estimation_set_1_disable) {
-    v.intra_blocks = r.ReadFlag();
-    v.inter_blocks = r.ReadFlag();
-    v.inter4v_blocks = r.ReadFlag();
-    v.not_coded_blocks = r.ReadFlag();
-  }
+  // Each group: a disable flag, then its estimate flags when it is 0.
+  auto group = [this](int32_t& disable, std::initializer_list<int32_t*> flags) {
+    disable = r.ReadFlag();
+    if (!disable)
+      for (int32_t* flag : flags) *flag = r.ReadFlag();
+  };
+  group(v.shape_comlexity_estimation_disable,
+        {&v.opaque, &v.transparent, &v.intra_cae, &v.inter_cae, &v.no_update, &v.upsampling});
+  group(v.texture_complexity_estimation_set_1_disable,
+        {&v.intra_blocks, &v.inter_blocks, &v.inter4v_blocks, &v.not_coded_blocks});
   r.SkipBits(1);  // marker_bit
-  v.texture_complexity_estimation_set_2_disable = r.ReadFlag();
-  if (!v.texture_complexity_estimation_set_2_disable) {
-    v.dct_coefs = r.ReadFlag();
-    v.dct_lines = r.ReadFlag();
-    v.vlc_symbols = r.ReadFlag();
-    v.vlc_bits = r.ReadFlag();
-  }
-  v.motion_compensation_complexity_disable = r.ReadFlag();
-  if (!v.motion_compensation_complexity_disable) {
-    v.apm = r.ReadFlag();
-    v.npm = r.ReadFlag();
-    v.interpolate_mc_q = r.ReadFlag();
-    v.forw_back_mc_q = r.ReadFlag();
-    v.halfpel2 = r.ReadFlag();
-    v.halfpel4 = r.ReadFlag();
-  }
+  group(v.texture_complexity_estimation_set_2_disable, {&v.dct_coefs, &v.dct_lines, &v.vlc_symbols, &v.vlc_bits});
+  group(v.motion_compensation_complexity_disable,
+        {&v.apm, &v.npm, &v.interpolate_mc_q, &v.forw_back_mc_q, &v.halfpel2, &v.halfpel4});
   r.SkipBits(1);  // marker_bit
-  if (v.estimation_method == 1) {
-    v.version2_complexity_estimation_disable = r.ReadFlag();
-    if (!v.version2_complexity_estimation_disable) {
-      v.sadct = r.ReadFlag();
-      v.quarterpel = r.ReadFlag();
-    }
-  }
+  if (v.estimation_method == 1) group(v.version2_complexity_estimation_disable, {&v.sadct, &v.quarterpel});
 }
 
 void VolReader::ReadScalability() {

@@ -18,9 +18,11 @@
 #include "spl/parser_processor_in_place.h"
 #include "spl/tests/header_recorder.h"
 #include "spl/tests/mutation.h"
+#include "spl/tests/mutation_runs.h"
 #include "spl/tests/ves_builder.h"  // Concat
 #include "spl/tests/ves_run.h"      // Sizes
 #include "tests/support/bit_writer.h"
+#include "spl/tests/oracle_csv.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
@@ -32,16 +34,6 @@ using namespace spl_test;
 using H263Processor = SPL::ParserProcessor<H263Parser, H263ParserConsumer, H263Stream>;
 using H263InPlace = SPL::ParserProcessorInPlace<H263Parser, H263ParserConsumer, H263Stream>;
 using H263Recorder = HeaderRecorder<H263HdrPicture>;
-
-// Column `name` of a CSV oracle with a header row.
-std::vector<std::string> Column(const std::vector<std::vector<std::string>>& rows, const std::string& name) {
-  std::vector<std::string> values;
-  size_t index = 0;
-  while (!rows.empty() && index < rows[0].size() && rows[0][index] != name) ++index;
-  EXPECT_TRUE(!rows.empty() && index < rows[0].size()) << "no column " << name;
-  for (size_t r = 1; r < rows.size(); ++r) values.push_back(index < rows[r].size() ? rows[r][index] : "");
-  return values;
-}
 
 std::vector<std::string> Lines(const H263Recorder& heard) {
   std::vector<std::string> lines;
@@ -499,54 +491,26 @@ TEST(H263Stream, AnnouncesEachPictureThatParsesAtItsOffset) {
 
 // ---- Mutation loop ----
 
-class Checker : public SPL::BaseNotify {
+// Pictures are announced only when valid, with a duration to count on.
+class Checker : public MutantEventChecker {
  public:
-  explicit Checker(size_t size) : size_(static_cast<int64_t>(size)) {}
-  void Notify(SPL::StreamStateHelper* source) override {
-    const SPL::BaseEvent* event = source->GetEvent();
-    ASSERT_NE(event, nullptr);
-    EXPECT_GE(event->GetOffset(), 0);
-    EXPECT_LT(event->GetOffset(), size_);
-    const auto* picture = dynamic_cast<const SPL::BaseEventParser<H263HdrPicture>*>(event);
+  using MutantEventChecker::MutantEventChecker;
+
+ protected:
+  void Check(const SPL::BaseEvent& event) override {
+    const auto* picture = dynamic_cast<const SPL::BaseEventParser<H263HdrPicture>*>(&event);
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->GetHeader()->IsValid());
     EXPECT_GT(picture->GetHeader()->GetFrameDuration(), 0);
   }
-
- private:
-  int64_t size_;
 };
-
-void RunPlain(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
-  H263Processor processor;
-  Checker checker(mutant.size());
-  processor.GetStream().AddListener(&checker);
-  Feed(processor, mutant.data(), mutant.size(),
-       {.bufferCapacity = 64 * 1024, .nextChunk = [&rng] { return 1 + rng() % 9000; }});
-}
-
-void RunInPlace(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
-  auto processor = std::make_unique<H263InPlace>(256 * 1024);
-  Checker checker(mutant.size());
-  processor->GetStream().AddListener(&checker);
-  FeedPieces(*processor, mutant.data(), mutant.size(), [&rng] { return 1 + rng() % 400; });
-}
-
-void RunProbe(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
-  for (size_t size : {mutant.size(), std::min<size_t>(mutant.size(), rng() % 4096)}) {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
-    std::copy_n(mutant.begin(), size, copy.get());
-    H263StreamDescriptor probe;
-    probe.Detect(copy.get(), static_cast<uint32_t>(size));
-  }
-}
 
 std::vector<MutationTarget> Targets() {
   std::vector<MutationTarget> targets;
   for (const char* fixture : {"es_h263.263", "es_h263p.263"}) {
-    targets.push_back({fixture, "Plain", &RunPlain});
-    targets.push_back({fixture, "InPlace", &RunInPlace});
-    targets.push_back({fixture, "Probe", &RunProbe});
+    targets.push_back({fixture, "Plain", &RunMutantWhole<H263Processor, Checker>});
+    targets.push_back({fixture, "InPlace", &RunMutantInPieces<H263InPlace, Checker>});
+    targets.push_back({fixture, "Probe", &RunMutantProbe<H263StreamDescriptor>});
   }
   return targets;
 }

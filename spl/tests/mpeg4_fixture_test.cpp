@@ -12,6 +12,7 @@
 #include "spl/mpeg4/mpeg4_stream_descriptor.h"
 #include "spl/tests/mpeg4_run.h"
 #include "spl/tests/ves_run.h"
+#include "spl/tests/oracle_csv.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
@@ -36,16 +37,6 @@ std::string FixtureName(const testing::TestParamInfo<Fixture>& info) {
   for (const char* p = info.param.file; *p && *p != '.'; ++p)
     if (*p != '_') name += (name.empty() || p[-1] == '_') ? static_cast<char>(std::toupper(*p)) : *p;
   return name;
-}
-
-// Column `name` of a CSV oracle with a header row.
-std::vector<std::string> Column(const std::vector<std::vector<std::string>>& rows, const std::string& name) {
-  std::vector<std::string> values;
-  size_t index = 0;
-  while (!rows.empty() && index < rows[0].size() && rows[0][index] != name) ++index;
-  EXPECT_TRUE(!rows.empty() && index < rows[0].size()) << "no column " << name;
-  for (size_t r = 1; r < rows.size(); ++r) values.push_back(index < rows[r].size() ? rows[r][index] : "");
-  return values;
 }
 
 std::string TypeLetter(uint8_t vopCodingType) { return std::string(1, "IPBS"[vopCodingType & 3]); }

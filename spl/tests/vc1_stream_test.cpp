@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "spl/tests/mutation.h"
+#include "spl/tests/mutation_runs.h"
 #include "spl/tests/vc1_builder.h"
 #include "spl/tests/vc1_run.h"
 #include "spl/tests/ves_builder.h"  // Concat
@@ -237,24 +238,21 @@ TEST(Vc1Probe, ResumesAtASequenceTheDataCuts) {
 
 // ---- Mutation loop over the built stream ----
 
-class Checker : public SPL::BaseNotify {
+class Checker : public MutantEventChecker {
  public:
-  explicit Checker(size_t size) : size_(static_cast<int64_t>(size)) {}
-  void Notify(SPL::StreamStateHelper* source) override {
-    const SPL::BaseEvent* event = source->GetEvent();
-    ASSERT_NE(event, nullptr);
-    EXPECT_GE(event->GetOffset(), 0);
-    EXPECT_LT(event->GetOffset(), size_);
-    if (auto* p = dynamic_cast<const SPL::BaseEventParser<VC1HdrPictureLayer>*>(event)) {
+  using MutantEventChecker::MutantEventChecker;
+
+ protected:
+  void Check(const SPL::BaseEvent& event) override {
+    if (auto* p = dynamic_cast<const SPL::BaseEventParser<VC1HdrPictureLayer>*>(&event)) {
       EXPECT_TRUE(p->GetHeader()->IsValid());
       EXPECT_LE(p->GetHeader()->ps_window_count, 4);
     }
   }
-
- private:
-  int64_t size_;
 };
 
+// No VC-1 fixture can be committed from an encoder, so the loop mutates the
+// built stream.
 TEST(Vc1Mutation, SurvivesMutantsOfABuiltStream) {
   const auto original = MixedStream();
   const uint64_t seed = test_support::Seed();
@@ -264,23 +262,9 @@ TEST(Vc1Mutation, SurvivesMutantsOfABuiltStream) {
   for (int i = 0; i < count; ++i) {
     const std::vector<uint8_t> mutant = Mutate(original, rng);
     SCOPED_TRACE(testing::Message() << "seed " << seed << " mutant " << i << " (" << mutant.size() << " bytes)");
-    {
-      Vc1Processor processor;
-      Checker checker(mutant.size());
-      processor.GetStream().AddListener(&checker);
-      Feed(processor, mutant.data(), mutant.size(),
-           {.bufferCapacity = 16 * 1024, .nextChunk = [&sizes] { return 1 + sizes() % 3000; }});
-    }
-    {
-      auto processor = std::make_unique<Vc1InPlace>(64 * 1024);
-      Checker checker(mutant.size());
-      processor->GetStream().AddListener(&checker);
-      FeedPieces(*processor, mutant.data(), mutant.size(), [&sizes] { return 1 + sizes() % 400; });
-    }
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[mutant.size() + 1]);
-    std::copy(mutant.begin(), mutant.end(), copy.get());
-    VC1StreamDescriptor probe;
-    probe.Detect(copy.get(), static_cast<uint32_t>(mutant.size()));
+    RunMutantWhole<Vc1Processor, Checker>(mutant, sizes);
+    RunMutantInPieces<Vc1InPlace, Checker>(mutant, sizes);
+    RunMutantProbe<VC1StreamDescriptor>(mutant, sizes);
     if (HasFatalFailure()) return;
   }
 }
