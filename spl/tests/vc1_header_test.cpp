@@ -817,6 +817,34 @@ TEST(Vc1Pictures, CodesOutsideTheTablesMakeNoPicture) {
   }
 }
 
+// A header ends before the next start code: one that would need the next
+// unit's bits is broken (not announced, not waited for); one that the data
+// cuts is truncated.
+TEST(Vc1Pictures, HeaderRunningIntoTheNextUnitIsBrokenNotTruncated) {
+  const Vc1Seq seq;
+  const Vc1EntryPoint ep;
+  Vc1Picture whole;
+  whole.macroblockBytes = 0;
+  whole.layer[0].transdctab = 1;
+  auto cut = Vc1PictureBytes(seq, ep, whole);
+  cut.resize(5);  // the start code, PTYPE and PQINDEX
+  const auto next = Vc1PictureBytes(seq, ep, whole);
+  VC1HdrSequenceLayer s;
+  VC1HdrEntryPoint e;
+  const auto seqBytes = Vc1SequenceBytes(seq);
+  const auto epBytes = Vc1EntryPointBytes(seq, ep);
+  ASSERT_TRUE(s.Parse(seqBytes.data(), static_cast<uint32_t>(seqBytes.size())));
+  ASSERT_TRUE(e.ParseInContext(epBytes.data(), static_cast<uint32_t>(epBytes.size()), s));
+  const auto both = Concat({cut, next});
+  VC1HdrPictureLayer p;
+  EXPECT_FALSE(p.ParseInContext(both.data(), static_cast<uint32_t>(both.size()), s, e));
+  EXPECT_FALSE(p.IsTruncated());
+  EXPECT_FALSE(p.ParseInContext(cut.data(), static_cast<uint32_t>(cut.size()), s, e));
+  EXPECT_TRUE(p.IsTruncated());
+  const auto heard = RunVc1(Concat({seqBytes, epBytes, both}));
+  EXPECT_EQ(heard.Offsets<VC1HdrPictureLayer>(), (std::vector<int64_t>{int64_t(seqBytes.size() + epBytes.size() + 5)}));
+}
+
 // ---- Tables ----
 
 TEST(Vc1Bitplane, NormSixCodesFormAPrefixCode) {

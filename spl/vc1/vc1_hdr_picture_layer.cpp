@@ -345,15 +345,22 @@ E_VC1PictureType FieldType(uint8_t fptype, int field) {
   return second ? PictureType_P : PictureType_I;
 }
 
-const uint8_t* FindSecondField(const uint8_t* data, uint32_t size, uint32_t from, bool* ended) {
-  *ended = false;
-  if (!data) return nullptr;
-  for (uint32_t i = from < 4 ? 4 : from; i + 4 <= size; ++i) {
+uint32_t NextStartCode(const uint8_t* data, uint32_t size, uint32_t from) {
+  for (uint32_t i = from; i + 3 <= size; ++i) {
     if (data[i + 2] > 1) {
       i += 2;
       continue;
     }
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) return i;
+  }
+  return size;
+}
+
+const uint8_t* FindSecondField(const uint8_t* data, uint32_t size, uint32_t from, bool* ended) {
+  *ended = false;
+  if (!data) return nullptr;
+  for (uint32_t i = NextStartCode(data, size, from < 4 ? 4 : from); i + 4 <= size;
+       i = NextStartCode(data, size, i + 1)) {
     const uint8_t code = data[i + 3];
     // The first field's slices and user data belong to it.
     if (code == kSliceStartCode || (code >= kSliceUserData && code <= kSequenceUserData)) continue;
@@ -378,10 +385,13 @@ bool VC1HdrPictureLayer::ParseInContext(const uint8_t* data, uint32_t size, cons
       !ep.IsValid())
     return false;
   PictureReader reader(*this, seq, ep);
-  VC1BitReader r(data + 4, size - 4);
+  // A header ends before the next start code: bits past it belong to
+  // another unit. Only data that ends first may complete it later.
+  const uint32_t end = NextStartCode(data, size, 4);
+  VC1BitReader r(data + 4, end - 4);
   const bool ok = reader.ReadPicture(r);
   if (r.Overrun()) {
-    truncated_ = true;
+    truncated_ = end == size;
     return false;
   }
   if (!ok) return false;
@@ -389,10 +399,11 @@ bool VC1HdrPictureLayer::ParseInContext(const uint8_t* data, uint32_t size, cons
     bool ended = false;
     if (const uint8_t* field = FindSecondField(data, size, 4, &ended)) {
       const uint32_t at = static_cast<uint32_t>(field - data);
-      VC1BitReader fr(field + 4, size - at - 4);
+      const uint32_t fieldEnd = NextStartCode(data, size, at + 4);
+      VC1BitReader fr(field + 4, fieldEnd - at - 4);
       const bool fieldOk = reader.ReadSecondField(fr);
       if (fr.Overrun()) {
-        truncated_ = true;
+        truncated_ = fieldEnd == size;
         return false;
       }
       if (!fieldOk) return false;

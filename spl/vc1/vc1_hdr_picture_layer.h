@@ -35,6 +35,9 @@ enum E_VC1PictureType : int32_t {
 // 2 P/I, 3 P/P, 4 B/B, 5 B/BI, 6 BI/B, 7 BI/BI).
 E_VC1PictureType FieldType(uint8_t fptype, int field);
 
+// The offset of the first 00 00 01 at or after `from` in data, or size.
+uint32_t NextStartCode(const uint8_t* data, uint32_t size, uint32_t from);
+
 // Where the second field of the field picture at data (its frame start
 // code) begins: the field start code after the first field's slices and
 // user data, or null. *ended tells whether a unit after the first field was
@@ -48,6 +51,8 @@ class VC1HdrPictureLayer : public SPL::BaseHeaderSimple {
   bool Parse(const uint8_t* data, uint32_t size) override;
   // Both the sequence layer (advanced profile) and the entry point must be
   // valid. A skipped picture is valid with the elements before its end.
+  // The header is read up to the next start code; one that runs into it is
+  // broken, one that runs to the end of the data is truncated.
   bool ParseInContext(const uint8_t* data, uint32_t size, const VC1HdrSequenceLayer& seq,
                       const VC1HdrEntryPoint& ep);
 
