@@ -19,7 +19,14 @@
 #include "spl/aes/aes_stream.h"
 #include "spl/aes/aes_stream_descriptor.h"
 #include "spl/aes3/aes3_stream_descriptor.h"
+#include "spl/mpeg4/mpeg4_parser.h"
+#include "spl/mpeg4/mpeg4_parser_consumer.h"
+#include "spl/mpeg4/mpeg4_stream.h"
+#include "spl/mpeg4/mpeg4_stream_descriptor.h"
 #include "spl/pes/pes_format.h"
+#include "spl/vc1/vc1_parser_consumer.h"
+#include "spl/vc1/vc1_stream.h"
+#include "spl/vc1/vc1_stream_descriptor.h"
 #include "spl/ves/ves_parser.h"
 #include "spl/ves/ves_parser_consumer.h"
 #include "spl/ves/ves_stream.h"
@@ -36,8 +43,10 @@ using AACSlot =
 using AC3Slot =
     PESFormat<SPL_AC3::AC3StreamDescriptor, SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream>;
 using H264Slot = PESFormatPending;       // SPL_H264: H264StreamDescriptor, H264Parser, H264ParserConsumer, H264Stream
-using MPEG4Slot = PESFormatPending;  // SPL_MPEG4: MPEG4StreamDescriptor, MPEG4Parser, MPEG4ParserConsumer, MPEG4Stream
-using VC1Slot = PESFormatPending;    // SPL_VC1: VC1StreamDescriptor, SPL_VES::VESParser, VC1ParserConsumer, VC1Stream
+using MPEG4Slot = PESFormat<SPL_MPEG4::MPEG4StreamDescriptor, SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer,
+                            SPL_MPEG4::MPEG4Stream>;
+using VC1Slot =
+    PESFormat<SPL_VC1::VC1StreamDescriptor, SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
 using AES3Slot = PESPacketFormat<SPL_AES3::AES3StreamDescriptor>;
 
 }  // namespace SPL

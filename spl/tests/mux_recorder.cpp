@@ -5,10 +5,12 @@
 #include "spl/aes/aes_stream.h"
 #include "spl/base_event_parser.h"
 #include "spl/lpcm/lpcm_stream.h"
+#include "spl/mpeg4/mpeg4_stream.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/pva/pva_stream.h"
 #include "spl/ss/ss_system_stream.h"
 #include "spl/subp/subp_stream.h"
+#include "spl/vc1/vc1_stream.h"
 #include "spl/ves/ves_stream.h"
 
 namespace spl_test {
@@ -39,6 +41,8 @@ void MuxRecorder::Adopt(SPL::BaseStream* stream) {
   if (dynamic_cast<SPL_AES::AESStream*>(inner)) record.format = "MPEG audio";
   if (dynamic_cast<SPL_AC3::AC3Stream*>(inner)) record.format = "AC-3";
   if (dynamic_cast<SPL_AAC::AACStream*>(inner)) record.format = "AAC";
+  if (dynamic_cast<SPL_MPEG4::MPEG4Stream*>(inner)) record.format = "MPEG-4 visual";
+  if (dynamic_cast<SPL_VC1::VC1Stream*>(inner)) record.format = "VC-1";
   streams.push_back(record);
   for (SPL::BaseStream* s : {stream, inner}) {
     if (auto* state = dynamic_cast<SPL::StreamStateHelper*>(s)) {
@@ -84,7 +88,8 @@ void MuxRecorder::Notify(SPL::StreamStateHelper* source) {
       dynamic_cast<SPL_PVA::PVAEStream*>(source)) {
     if (source->GetState() == 1 && event) record.payloadBytes += event->GetSize();
   } else if (HeaderOf<SPL_VES::VESPictureHdr>(source) || HeaderOf<SPL_AES::AESHdr>(source) ||
-             HeaderOf<SPL_AC3::AC3Hdr>(source) || HeaderOf<SPL_AAC::AACHdr>(source)) {
+             HeaderOf<SPL_AC3::AC3Hdr>(source) || HeaderOf<SPL_AAC::AACHdr>(source) ||
+             HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(source) || HeaderOf<SPL_VC1::VC1HdrPictureLayer>(source)) {
     record.headers.push_back(event->GetOffset());
   } else if (const auto* h = HeaderOf<SPL_LPCM::LPCMHdr>(source)) {
     record.headers.push_back(event->GetOffset());
