@@ -9,6 +9,10 @@
 #include "spl/ac3/ac3_stream_descriptor.h"
 #include "spl/aes/aes_stream_descriptor.h"
 #include "spl/container_check.h"
+#include "spl/mpeg4/mpeg4_parser.h"
+#include "spl/mpeg4/mpeg4_parser_consumer.h"
+#include "spl/mpeg4/mpeg4_stream.h"
+#include "spl/mpeg4/mpeg4_stream_descriptor.h"
 #include "spl/parser_processor.h"
 #include "spl/ps/detect_pes.h"
 #include "spl/ps/ps_program_stream.h"
@@ -18,6 +22,9 @@
 #include "spl/ss/ss_parser_consumer.h"
 #include "spl/ss/ss_system_stream.h"
 #include "spl/ss/ss_system_stream_descriptor.h"
+#include "spl/vc1/vc1_parser_consumer.h"
+#include "spl/vc1/vc1_stream.h"
+#include "spl/vc1/vc1_stream_descriptor.h"
 #include "spl/ves/ves_parser.h"
 #include "spl/ves/ves_parser_consumer.h"
 #include "spl/ves/ves_stream.h"
@@ -27,6 +34,9 @@ namespace {
 
 using VesProcessor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>;
 using AacProcessor = SPL::ParserProcessor<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>;
+using Mpeg4Processor =
+    SPL::ParserProcessor<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>;
+using Vc1Processor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
 using PsProcessor =
     SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_PS::PSProgramStreamParserConsumer, SPL_PS::PSProgramStream>;
 using SsProcessor =
@@ -78,10 +88,11 @@ bool DetectStrict(const uint8_t* data, uint32_t size, int32_t* /*parameter*/) {
   return probe.Detect(data, size, true);
 }
 
-// ADTS files open; their frames become elements once the AAC consumer joins
-// with the audio elements.
-HRESULT StartAac(CAnalysisSession& session, int32_t /*parameter*/) {
-  std::unique_ptr<AacProcessor> processor(new (std::nothrow) AacProcessor());
+// Formats whose elements are not built yet (ADTS AAC, MPEG-4 visual, VC-1)
+// open and parse; their headers become elements once their consumers join.
+template <class Processor>
+HRESULT StartWithoutElements(CAnalysisSession& session, int32_t /*parameter*/) {
+  std::unique_ptr<Processor> processor(new (std::nothrow) Processor());
   if (!processor) return E_OUTOFMEMORY;
   session.SetProcessor(std::move(processor));
   return S_OK;
@@ -104,11 +115,16 @@ const FormatRow kProbeOrder[] = {
     {"PVA", CAnalysisSession::kStreamPVA, &DetectWith<SPL_PVA::PVAStreamDescriptor>, nullptr, nullptr},
     {"foreign container", CAnalysisSession::kStreamNone, &DetectForeignContainer, nullptr, nullptr},
     {"AC-3", CAnalysisSession::kStreamAC3, &DetectStrict<SPL_AC3::AC3StreamDescriptor>, nullptr, nullptr},
-    {"ADTS AAC", CAnalysisSession::kStreamAAC, &DetectWith<SPL_AAC::AACStreamDescriptor>, &StartAac, nullptr},
+    {"ADTS AAC", CAnalysisSession::kStreamAAC, &DetectWith<SPL_AAC::AACStreamDescriptor>,
+     &StartWithoutElements<AacProcessor>, nullptr},
     {"MPEG audio", CAnalysisSession::kStreamAudio, &DetectStrict<SPL_AES::AESStreamDescriptor>, nullptr, nullptr},
     {"MPEG video", CAnalysisSession::kStreamVideo, &DetectWith<SPL_VES::VESStreamDetector>,
      &StartElementaryStream<VesProcessor, CVESConsumer>, nullptr},
-    // H.264, MPEG-4 visual and VC-1 join here, in that order.
+    // H.264 joins here.
+    {"MPEG-4 visual", CAnalysisSession::kStreamMPEG4, &DetectWith<SPL_MPEG4::MPEG4StreamDescriptor>,
+     &StartWithoutElements<Mpeg4Processor>, nullptr},
+    {"VC-1", CAnalysisSession::kStreamVC1, &DetectWith<SPL_VC1::VC1StreamDescriptor>,
+     &StartWithoutElements<Vc1Processor>, nullptr},
 };
 
 }  // namespace

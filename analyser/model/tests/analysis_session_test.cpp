@@ -18,6 +18,7 @@
 #include "spl/ves/ves_parser.h"
 #include "spl/ves/ves_parser_consumer.h"
 #include "spl/ves/ves_stream.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -68,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"Mpeg2Video422", "ves_mpeg2_422.m2v", S_OK, Kind::kStreamVideo},
                     OpenCase{"Mpeg1Video", "ves_mpeg1.m1v", S_OK, Kind::kStreamVideo},
                     OpenCase{"Adts", "a_aac.aac", S_OK, Kind::kStreamAAC},
+                    OpenCase{"Mpeg4Visual", "es_mpeg4.m4v", S_OK, Kind::kStreamMPEG4},
                     OpenCase{"Ac3", "a_ac3.ac3", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
                     OpenCase{"Mp2", "a_mp2.mp2", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
                     OpenCase{"Mp2LowSamplingRate", "a_mp2_lowrate.mp2", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
@@ -118,6 +120,34 @@ TEST(SessionOpen, AnAdtsFileIsNamedUnknownAndParsesToItsEnd) {
   EXPECT_STREQ(session.GetStreamTypeName(), "Unknown");
   EXPECT_EQ(session.Parse({}), S_FALSE);
   EXPECT_EQ(session.BytesParsed(), static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+// An MPEG-4 visual or VC-1 stream opens and parses to its end (its headers
+// become elements when their consumers join).
+TEST(SessionOpen, Mpeg4AndVc1StreamsOpenAndParseToTheirEnd) {
+  test_support::BitWriter vc1;
+  // Sequence layer: advanced profile, level 2, 4:2:0, 352 × 288, no display or HRD parameters.
+  vc1.StartCode(0x0F).Bits(3, 2).Bits(2, 3).Bits(1, 2).Bits(7, 3).Bits(31, 5).Bit(false).Bits(175, 12).Bits(143, 12);
+  vc1.Bits(0, 4).Bit(true).Bits(0, 3).Trailing();
+  // Entry point: closed, no tools, no coded size.
+  vc1.StartCode(0x0E).Bit(false).Bit(true).Bits(0, 11).Bits(0, 3).Trailing();
+  // Progressive I pictures: PTYPE 110, PQINDEX 5, HALFQP, raw ACPRED, the AC and DC tables.
+  for (int i = 0; i < 3; ++i) {
+    vc1.StartCode(0x0D).Bits(0b110, 3).Bits(5, 5).Bit(false).Bits(0, 5).Bits(0, 3).Trailing();
+    vc1.Bytes(std::vector<uint8_t>(100, 0x55));
+  }
+  const std::pair<Kind, std::vector<uint8_t>> files[] = {
+      {Kind::kStreamMPEG4, test_support::ReadTestData("es_mpeg4.m4v")}, {Kind::kStreamVC1, vc1.Data()}};
+  for (const auto& [kind, bytes] : files) {
+    MemorySource source(bytes);
+    CAnalysisSession session;
+    CElementStore store;
+    ASSERT_EQ(session.Open(&source, &store), S_OK);
+    EXPECT_EQ(session.GetStreamKind(), kind);
+    EXPECT_STREQ(session.GetStreamTypeName(), kind == Kind::kStreamVC1 ? "VC1" : "MPEG4");
+    EXPECT_EQ(session.Parse({}), S_FALSE);
+    EXPECT_EQ(session.BytesParsed(), static_cast<int64_t>(bytes.size()));
+  }
 }
 
 TEST(SessionOpen, AFailedOpenClosesWhatTheSessionHadOpen) {
