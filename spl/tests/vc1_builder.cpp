@@ -404,6 +404,15 @@ std::vector<uint8_t> Vc1PictureBytes(const Vc1Seq& seq, const Vc1EntryPoint& ep,
 
 std::vector<uint8_t> Vc1EndOfSequenceBytes() { return {0x00, 0x00, 0x01, 0x0A}; }
 
+std::vector<uint8_t> Vc1StreamBytes(const Vc1Seq& seq, const Vc1EntryPoint& ep,
+                                    const std::vector<Vc1Picture>& pictures) {
+  std::vector<uint8_t> bytes = Vc1SequenceBytes(seq);
+  test_support::Append(bytes, Vc1EntryPointBytes(seq, ep));
+  for (const auto& p : pictures) test_support::Append(bytes, Vc1PictureBytes(seq, ep, p));
+  test_support::Append(bytes, Vc1EndOfSequenceBytes());
+  return bytes;
+}
+
 std::vector<uint8_t> Vc1SimpleSequenceBytes(uint32_t profile) {
   BitWriter w;
   // PROFILE (the high half of the 4-bit field), RES_SM, FRMRTQ, BITRTQ, the flags.

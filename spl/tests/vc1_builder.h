@@ -66,6 +66,9 @@ std::vector<uint8_t> Vc1EntryPointBytes(const Vc1Seq& seq = {}, const Vc1EntryPo
 std::vector<uint8_t> Vc1PictureBytes(const Vc1Seq& seq, const Vc1EntryPoint& ep,
                                      const Vc1Picture& picture);
 std::vector<uint8_t> Vc1EndOfSequenceBytes();
+// A sequence layer, an entry point, the pictures and an end of sequence.
+std::vector<uint8_t> Vc1StreamBytes(const Vc1Seq& seq, const Vc1EntryPoint& ep,
+                                    const std::vector<Vc1Picture>& pictures);
 // A simple or main profile sequence layer (the 32-bit STRUCT_C layout).
 std::vector<uint8_t> Vc1SimpleSequenceBytes(uint32_t profile);
 
