@@ -5,6 +5,11 @@
 // code with 32 or more leading zeros makes BadCode() true. Failed() is the
 // one check a header parse makes at its end. No byte outside the data given
 // to Init is ever touched.
+//
+// The payload ends at the end of the data or where the byte stream starts
+// the next NAL unit: two zero bytes followed by 00, 01 or 02 never occur
+// inside a NAL unit (7.4.1), so a reader given the rest of a buffer stops
+// there as if the data ended, and EndFound() tells which end it met.
 
 #include <cstdint>
 
@@ -27,13 +32,29 @@ class H264BitstreamReader {
   uint32_t ReadUE();
   // se(v): 0, 1, -1, 2, -2, ... for codeNum 0, 1, 2, 3, 4, ...
   int32_t ReadSE();
+  // Steps over n payload bits; past the end this only counts.
+  void SkipBits(uint64_t n);
   // True while at least n payload bytes are left to load. The reader loads
   // up to 31 bits ahead of what was read, so this counts loading, not bits.
   bool HasBytes(int32_t n) const;
 
+  // Payload bits read or skipped since Init (emulation-prevention bytes do
+  // not count).
+  uint64_t GetBitPosition() const { return consumed_; }
+  bool IsByteAligned() const { return consumed_ % 8 == 0; }
+  // Position of the last 1 bit of the payload (the rbsp_stop_one_bit of a
+  // well-formed unit), or -1 when it has none. Reads ahead on a copy.
+  int64_t FindStopBit() const;
+  // more_rbsp_data(): payload bits other than the stop bit and the zeros
+  // after it remain.
+  bool MoreRbspData(int64_t stopBit) const { return static_cast<int64_t>(consumed_) < stopBit; }
+
   bool Overrun() const { return consumed_ > loaded_; }
   bool BadCode() const { return badCode_; }
   bool Failed() const { return Overrun() || badCode_; }
+  // The reader met the start of the next NAL unit (rather than the end of
+  // the data): a unit it overran is malformed, not cut short.
+  bool EndFound() const { return endFound_; }
 
  private:
   uint32_t TakeByte();
@@ -59,6 +80,7 @@ class H264BitstreamReader {
   uint64_t loaded_ = 0;
   uint64_t consumed_ = 0;
   bool badCode_ = false;
+  bool endFound_ = false;
 };
 
 }  // namespace SPL_H264

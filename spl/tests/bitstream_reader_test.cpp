@@ -135,7 +135,8 @@ TEST(H264BitstreamReader, SignedExpGolombAlternates) {
 }
 
 TEST(H264BitstreamReader, ThirtyTwoZeroBitsAreABadCodeNotAHang) {
-  Exact bytes({0, 0, 0, 0, 0, 0, 0, 0});
+  // Escaped zeros: three raw zero bytes in a row would end the unit.
+  Exact bytes({0, 0, 3, 0, 0, 3, 0, 0, 3, 0, 0x80});
   H264BitstreamReader r;
   r.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
   EXPECT_EQ(r.ReadUE(), 0xFFFFFFFFu);
