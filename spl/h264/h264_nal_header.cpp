@@ -1,0 +1,51 @@
+#include "spl/h264/h264_nal_header.h"
+
+#include <algorithm>
+#include <cstdint>
+
+
+namespace SPL_H264 {
+
+uint32_t StartCodeLength(const uint8_t* data, uint32_t size) {
+  if (!data || size < 3 || data[0] != 0 || data[1] != 0) return 0;
+  if (data[2] == 1) return 3;
+  return size >= 4 && data[2] == 0 && data[3] == 1 ? 4 : 0;
+}
+
+const uint8_t* FindNalEnd(const uint8_t* nal, uint32_t size) {
+  if (!nal || size < 3) return nullptr;
+  const uint8_t* p = nal;
+  const uint8_t* const last = nal + size - 3;
+  while (p <= last) {
+    // A run of two zeros starts at p or p + 1 only when p[1] is zero.
+    if (p[1] != 0) {
+      p += 2;
+      continue;
+    }
+    if (p[0] == 0 && p[2] <= 2) return p;
+    ++p;
+  }
+  return nullptr;
+}
+
+bool H264NalHeader::ReadNalHeader(const uint8_t* nal, uint32_t size) {
+  if (!nal || size == 0) return false;
+  const uint8_t b = nal[0];
+  nal_ref_idc = static_cast<uint8_t>((b >> 5) & 3);
+  nal_unit_type = static_cast<uint8_t>(b & 0x1F);
+  return (b & 0x80) == 0;
+}
+
+bool H264NalHeader::Conclude(const H264SyntaxReader& io, const H264BitstreamReader& bits) {
+  valid_ = io.Ok();
+  truncated_ = !valid_ && bits.Overrun() && !bits.EndFound();
+  return valid_;
+}
+
+H264BitstreamReader PayloadReader(const uint8_t* nal, uint32_t size) {
+  H264BitstreamReader bits;
+  if (nal && size > 0) bits.Init(nal + 1, static_cast<int32_t>(std::min<uint32_t>(size - 1, INT32_MAX)));
+  return bits;
+}
+
+}  // namespace SPL_H264

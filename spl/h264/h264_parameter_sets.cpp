@@ -1,0 +1,63 @@
+#include "spl/h264/h264_parameter_sets.h"
+
+#include <new>
+
+namespace SPL_H264 {
+
+namespace {
+
+template <class Header, size_t N>
+const Header* Find(const std::array<std::unique_ptr<Header>, N>& slots, uint32_t id) {
+  if (id >= N || !slots[id] || !slots[id]->IsValid()) return nullptr;
+  return slots[id].get();
+}
+
+template <class Header, size_t N>
+Header* Put(std::array<std::unique_ptr<Header>, N>& slots, uint32_t id, const Header& header) {
+  if (!header.IsValid() || id >= N) return nullptr;
+  if (!slots[id]) slots[id].reset(new (std::nothrow) Header(header));
+  else *slots[id] = header;
+  return slots[id].get();
+}
+
+template <class Header, size_t N>
+void CopySlots(std::array<std::unique_ptr<Header>, N>& to, const std::array<std::unique_ptr<Header>, N>& from) {
+  for (size_t i = 0; i < N; ++i) {
+    if (from[i] && from[i]->IsValid()) Put(to, static_cast<uint32_t>(i), *from[i]);
+    else if (to[i]) to[i]->Reset();
+  }
+}
+
+}  // namespace
+
+H264ParameterSets& H264ParameterSets::operator=(const H264ParameterSets& other) {
+  if (this == &other) return *this;
+  CopySlots(sps_, other.sps_);
+  CopySlots(pps_, other.pps_);
+  active_ = other.active_;
+  return *this;
+}
+
+const H264HdrSeqParSet* H264ParameterSets::GetSeqParSet(uint32_t id) const { return Find(sps_, id); }
+
+const H264HdrPictParSet* H264ParameterSets::GetPictParSet(uint32_t id) const { return Find(pps_, id); }
+
+H264HdrSeqParSet* H264ParameterSets::Store(const H264HdrSeqParSet& sps) {
+  H264HdrSeqParSet* stored = Put(sps_, sps.seq_parameter_set_id, sps);
+  if (stored && !GetActiveSeqParSet()) active_ = sps.seq_parameter_set_id;
+  return stored;
+}
+
+H264HdrPictParSet* H264ParameterSets::Store(const H264HdrPictParSet& pps) {
+  return Put(pps_, pps.pic_parameter_set_id, pps);
+}
+
+void H264ParameterSets::Clear() {
+  for (auto& sps : sps_)
+    if (sps) sps->Reset();
+  for (auto& pps : pps_)
+    if (pps) pps->Reset();
+  active_ = kNone;
+}
+
+}  // namespace SPL_H264

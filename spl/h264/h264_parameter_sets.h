@@ -1,0 +1,53 @@
+#pragma once
+// The sequence and picture parameter sets a stream has sent, by id: up to
+// 32 SPS and 256 PPS (7.4.2.1.1, 7.4.2.2). A slice names its PPS, the PPS
+// its SPS; a later set with the same id replaces the earlier one. Storage
+// for an id is taken when a set with that id first arrives and kept.
+//
+// The active SPS is the one the last slice used, or the first one stored
+// while no slice has come; SEI messages that do not name an SPS are read
+// with it.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "spl/h264/h264_hdr_pict_par_set.h"
+#include "spl/h264/h264_hdr_seq_par_set.h"
+
+namespace SPL_H264 {
+
+class H264ParameterSets {
+ public:
+  static constexpr uint32_t kMaxSeqParSets = 32;
+  static constexpr uint32_t kMaxPictParSets = 256;
+
+  H264ParameterSets() = default;
+  H264ParameterSets(const H264ParameterSets& other) { *this = other; }
+  H264ParameterSets& operator=(const H264ParameterSets& other);
+
+  // The stored set with that id, or null.
+  const H264HdrSeqParSet* GetSeqParSet(uint32_t id) const;
+  const H264HdrPictParSet* GetPictParSet(uint32_t id) const;
+  // Stores a valid set under its id and returns the stored copy; null for a
+  // set that is not valid (or when no memory is left).
+  H264HdrSeqParSet* Store(const H264HdrSeqParSet& sps);
+  H264HdrPictParSet* Store(const H264HdrPictParSet& pps);
+
+  // The SPS the next SEI messages are read with, or null.
+  const H264HdrSeqParSet* GetActiveSeqParSet() const { return GetSeqParSet(active_); }
+  // A slice with this SPS was read.
+  void Activate(uint32_t spsId) { active_ = spsId; }
+
+  // Forgets every set (the storage stays for reuse).
+  void Clear();
+
+ private:
+  static constexpr uint32_t kNone = 0xFFFFFFFF;
+
+  std::array<std::unique_ptr<H264HdrSeqParSet>, kMaxSeqParSets> sps_;
+  std::array<std::unique_ptr<H264HdrPictParSet>, kMaxPictParSets> pps_;
+  uint32_t active_ = kNone;
+};
+
+}  // namespace SPL_H264
