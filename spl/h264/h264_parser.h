@@ -1,0 +1,25 @@
+#pragma once
+// Start-code finder of the H.264 byte stream (Annex B): a unit starts at
+// 00 00 00 01 or 00 00 01, the four-byte form where the zero before the
+// three-byte prefix belongs to the data searched. Units are reported while
+// more than 8 bytes remain from them; at the end of the input, down to the
+// four bytes of a start code and its NAL header byte.
+
+#include <cstdint>
+
+#include "spl/base_parser_simple.h"
+
+namespace SPL_H264 {
+
+class H264Parser final : public SPL::BaseParserSimple {
+ public:
+  H264Parser() : BaseParserSimple(4, 8, 4) {}
+
+ protected:
+  bool IsStartCode(const uint8_t* p) const override {
+    return p[0] == 0 && p[1] == 0 && (p[2] == 1 || (p[2] == 0 && p[3] == 1));
+  }
+  const uint8_t* Scan(const uint8_t* from, const uint8_t* last) const override;
+};
+
+}  // namespace SPL_H264

@@ -1,0 +1,85 @@
+#include "spl/h264/h264_parser_consumer.h"
+
+namespace SPL_H264 {
+
+SPL::BaseEvent* H264ParserConsumer::Announce(SPL::BaseEvent& event, int64_t offset, const uint8_t* data,
+                                             uint32_t size) {
+  event.Set(offset, data, size, false);
+  return &event;
+}
+
+uint32_t H264ParserConsumer::WholeUnit(const uint8_t* nal, uint32_t size) {
+  if (const uint8_t* end = FindNalEnd(nal, size)) return static_cast<uint32_t>(end - nal);
+  if (IsEndOfInput()) return size;
+  incomplete_ = true;
+  return 0;
+}
+
+SPL::BaseEvent* H264ParserConsumer::CreateEvent(int64_t offset, const uint8_t* data, uint32_t size) {
+  incomplete_ = false;
+  const uint32_t startCode = StartCodeLength(data, size);
+  if (startCode == 0 || size <= startCode) return nullptr;
+  const uint8_t* nal = data + startCode;
+  const uint32_t left = size - startCode;
+  const auto withStartCode = [startCode](H264NalHeader& header) {
+    header.start_code_length = static_cast<uint8_t>(startCode);
+  };
+
+  switch (nal[0] & 0x1F) {
+    case NalSlice:
+    case NalSliceIdr:
+      // Slices are read over the rest of the data: the reader stops at the
+      // next start code, and a header cut by the end of the data is waited for.
+      if (!slice_.ParseNal(nal, left, sets_)) {
+        incomplete_ = slice_.IsTruncated();
+        return nullptr;
+      }
+      withStartCode(slice_);
+      sets_.Activate(sets_.GetPictParSet(slice_.pic_parameter_set_id)->seq_parameter_set_id);
+      return Announce(sliceEvent_, offset, data, size);
+    case NalSeqParSet: {
+      const uint32_t unit = WholeUnit(nal, left);
+      if (unit == 0 || !seqParSet_.ParseNal(nal, unit)) return nullptr;
+      withStartCode(seqParSet_);
+      // The event carries the stored copy, which later slices are read with.
+      seqParSetEvent_.SetHeader(sets_.Store(seqParSet_));
+      return seqParSetEvent_.GetHeader() ? Announce(seqParSetEvent_, offset, data, size) : nullptr;
+    }
+    case NalPictParSet: {
+      const uint32_t unit = WholeUnit(nal, left);
+      uint32_t spsId = 0;
+      if (unit == 0) return nullptr;
+      const H264HdrSeqParSet* sps =
+          H264HdrPictParSet::PeekSeqParameterSetId(nal, unit, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
+      if (!pictParSet_.ParseNal(nal, unit, sps)) return nullptr;
+      withStartCode(pictParSet_);
+      pictParSetEvent_.SetHeader(sets_.Store(pictParSet_));
+      return pictParSetEvent_.GetHeader() ? Announce(pictParSetEvent_, offset, data, size) : nullptr;
+    }
+    case NalSei: {
+      // SEI messages are read once a sequence parameter set is known.
+      if (!sets_.GetActiveSeqParSet()) return nullptr;
+      const uint32_t unit = WholeUnit(nal, left);
+      if (unit == 0 || !sei_.ParseNal(nal, unit, sets_)) return nullptr;
+      withStartCode(sei_);
+      return Announce(seiEvent_, offset, data, size);
+    }
+    case NalAccessUnitDelimiter:
+      if (left < 2 && !IsEndOfInput()) {
+        incomplete_ = true;
+        return nullptr;
+      }
+      if (!accessUD_.ParseNal(nal, left)) return nullptr;
+      withStartCode(accessUD_);
+      return Announce(accessUDEvent_, offset, data, size);
+    case NalFiller:
+      if (!filler_.ParseNal(nal, left)) return nullptr;
+      withStartCode(filler_);
+      return Announce(fillerEvent_, offset, data, size);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace SPL_H264
+
