@@ -1,0 +1,24 @@
+# H.264 streams the base set (10-streams.sh) does not cover, with their
+# oracles. Runs in testdata/ after 10-streams.sh, whose transport streams it
+# reads; list a new file in testdata/README.md.
+
+video_oracles() { oracle_packets "$1"; oracle_streams "$1"; oracle_frames "$1"; }
+
+GOP="-g 12 -bf 2"
+
+# The video of the CBR transport stream as a bare elementary stream: the same
+# bytes as its PES payloads, with access unit delimiters, buffering-period and
+# picture-timing SEI and 4 slices per picture. trace_headers cannot read the
+# transport stream's own file order, so this is how its headers are checked.
+$FF -i ts_h264_slices_hrd.ts -map 0:v -c copy $BX -f h264 es_h264_hrd.264
+# High 4:4:4 Predictive (profile_idc 244), what libx264 makes of an RGB
+# source such as testsrc2 (FFmpeg hands it yuv444p). Custom 4x4 and 8x8
+# matrices put all twelve scaling lists into the picture parameter sets.
+$FF $V -t 2 -pix_fmt yuv444p -c:v libx264 $GOP \
+  -x264-params "cqm4=$(seq -s, 6 21):cqm8=$(seq -s, 8 71)" $BX -f h264 es_h264_444.264
+# CAVLC with seq_parameter_set_id and pic_parameter_set_id 3.
+$FF $V -t 2 -pix_fmt yuv420p -c:v libx264 $GOP -x264-params cabac=0:sps-id=3 $BX -f h264 es_h264_cavlc_id3.264
+for f in es_h264_hrd.264 es_h264_444.264 es_h264_cavlc_id3.264; do
+  video_oracles $f
+  oracle_trace $f
+done
