@@ -11,7 +11,7 @@ const char* ProfileName(uint8_t profile_idc) {
 bool HasChromaFormatFields(uint8_t profile_idc) {
   switch (profile_idc) {
     case 100: case 110: case 122: case 244: case 44: case 83: case 86:
-    case 118: case 128: case 138: case 139: case 134: case 135:
+    case 118: case 128: case 138: case 139: case 134: case 135: case 144:
       return true;
     default:
       return false;

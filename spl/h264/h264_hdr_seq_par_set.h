@@ -27,7 +27,7 @@ const char* ProfileName(uint8_t profile_idc);
 
 // The profiles whose sequence parameter sets carry chroma_format_idc, the
 // bit depths and the scaling lists: 100, 110, 122, 244, 44, 83, 86, 118,
-// 128, 138, 139, 134 and 135.
+// 128, 138, 139, 134, 135, and 144 (High 4:4:4 of the 2005 edition).
 bool HasChromaFormatFields(uint8_t profile_idc);
 
 class H264HdrSeqParSet : public H264NalHeader {

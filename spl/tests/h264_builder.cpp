@@ -1,5 +1,7 @@
 #include "spl/tests/h264_builder.h"
 
+#include <gtest/gtest.h>
+
 #include "spl/tests/h264_syntax_io.h"
 #include "tests/support/bit_writer.h"
 
@@ -78,6 +80,20 @@ std::vector<uint8_t> SeqParSetBytes(H264HdrSeqParSet sps) {
   sps.Syntax(io);
   w.Trailing();
   return NalUnit(NalByte(3, NalSeqParSet), w.Take());
+}
+
+H264HdrSeqParSet Parsed(const H264HdrSeqParSet& sps) {
+  const std::vector<uint8_t> bytes = SeqParSetBytes(sps);
+  H264HdrSeqParSet parsed;
+  EXPECT_TRUE(parsed.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  return parsed;
+}
+
+H264HdrPictParSet Parsed(const H264HdrPictParSet& pps, const H264HdrSeqParSet* sps) {
+  const std::vector<uint8_t> bytes = PictParSetBytes(pps, sps);
+  H264HdrPictParSet parsed;
+  EXPECT_TRUE(parsed.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()), sps));
+  return parsed;
 }
 
 std::vector<uint8_t> PictParSetBytes(H264HdrPictParSet pps, const H264HdrSeqParSet* sps) {

@@ -33,6 +33,9 @@ SPL_H264::H264HdrPictParSet MakePictParSet(uint32_t id = 0, uint32_t spsId = 0);
 SPL_H264::H264HdrSlice MakeSlice(uint8_t sliceType, uint32_t ppsId = 0);
 
 std::vector<uint8_t> SeqParSetBytes(SPL_H264::H264HdrSeqParSet sps);
+// The set written and parsed back: a valid header, as a stream gives it.
+SPL_H264::H264HdrSeqParSet Parsed(const SPL_H264::H264HdrSeqParSet& sps);
+SPL_H264::H264HdrPictParSet Parsed(const SPL_H264::H264HdrPictParSet& pps, const SPL_H264::H264HdrSeqParSet* sps = nullptr);
 std::vector<uint8_t> PictParSetBytes(SPL_H264::H264HdrPictParSet pps, const SPL_H264::H264HdrSeqParSet* sps = nullptr);
 // The header, then a few bytes of slice data. nalHeader gives nal_ref_idc
 // and nal_unit_type (0x65 IDR, 0x41 reference, 0x01 non-reference).

@@ -1,0 +1,301 @@
+// H.264 slice headers built bit by bit: the parts that depend on the
+// slice type and the parameter sets, and lists that never end or exceed the
+// standard's limits, which fail the parse at once.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "spl/h264/h264_hdr_slice.h"
+#include "spl/h264/h264_parameter_sets.h"
+#include "spl/tests/h264_builder.h"
+#include "spl/tests/h264_syntax_io.h"
+#include "tests/support/bit_writer.h"
+
+namespace {
+
+using namespace SPL_H264;
+using namespace spl_test;
+using namespace spl_test::h264;
+using test_support::BitWriter;
+
+class H264Slices : public testing::Test {
+ protected:
+  void SetUp() override { Use(MakeSeqParSet(), MakePictParSet()); }
+  void Use(const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
+    sps_ = Parsed(sps);
+    pps_ = Parsed(pps, &sps_);
+    sets_.Store(sps_);
+    sets_.Store(pps_);
+  }
+  // The unit in a block of exactly its size.
+  bool Parse(const std::vector<uint8_t>& unit) {
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[unit.size()]);
+    std::copy(unit.begin(), unit.end(), copy.get());
+    return slice_.ParseInContext(copy.get(), static_cast<uint32_t>(unit.size()), sets_);
+  }
+  bool ParseWritten(const H264HdrSlice& written, uint8_t nalHeader = 0x41, bool longStartCode = true) {
+    return Parse(SliceBytes(written, sps_, pps_, nalHeader, longStartCode));
+  }
+  Fields Listed(H264HdrSlice slice) {
+    H264SyntaxLister io;
+    slice.Syntax(io, sps_, pps_);
+    return io.fields;
+  }
+  // The fields of a slice written and read back agree.
+  void ExpectRoundTrip(H264HdrSlice written, uint8_t nalHeader) {
+    ASSERT_TRUE(ParseWritten(written, nalHeader));
+    written.nal_ref_idc = nalHeader >> 5 & 3;
+    written.nal_unit_type = nalHeader & 0x1F;
+    EXPECT_EQ(Listed(slice_), Listed(written));
+  }
+
+  H264HdrSeqParSet sps_;
+  H264HdrPictParSet pps_;
+  H264ParameterSets sets_;
+  H264HdrSlice slice_;
+};
+
+TEST_F(H264Slices, ReferenceSliceBehindAThreeByteStartCodeReadsItsMarking) {
+  H264HdrSlice written = MakeSlice(5);
+  written.frame_num = 3;
+  written.dec_ref_pic_marking.adaptive_ref_pic_marking_mode_flag = 1;
+  written.dec_ref_pic_marking.operations[0] = {1, 4, 0, 0, 0};
+  written.dec_ref_pic_marking.operations[1] = {0, 0, 0, 0, 0};
+  written.slice_qp_delta = -7;
+  ASSERT_TRUE(ParseWritten(written, 0x41, false));
+  EXPECT_EQ(slice_.start_code_length, 3);
+  EXPECT_EQ(slice_.nal_ref_idc, 2);
+  EXPECT_EQ(slice_.dec_ref_pic_marking.operation_count, 2);
+  EXPECT_EQ(slice_.dec_ref_pic_marking.operations[0].difference_of_pic_nums_minus1, 4u);
+  EXPECT_EQ(slice_.slice_qp_delta, -7);
+}
+
+// Hand-written: weighted_pred_flag 1, no override, the PPS's three
+// references; entry 2 has luma and chroma weights (four se values).
+TEST_F(H264Slices, WeightTableHasOneEntryPerActiveReference) {
+  H264HdrPictParSet pps = MakePictParSet();
+  pps.weighted_pred_flag = 1;
+  pps.num_ref_idx_L0_active_minus1 = 2;
+  Use(MakeSeqParSet(), pps);
+  BitWriter w;
+  w.UE(0).UE(0).UE(0).Bits(1, 4).Bits(2, 8);  // P, frame_num 1, pic_order_cnt_lsb 2
+  w.Bit(0).Bit(0);                            // no override, no reordering
+  w.UE(5).UE(3);                              // denominators
+  w.Bit(0).Bit(0).Bit(0).Bit(0);              // entries 0 and 1: nothing
+  w.Bit(1).SE(-9).SE(17).Bit(1).SE(1).SE(-2).SE(3).SE(-4);
+  w.Bit(0);                                   // adaptive_ref_pic_marking_mode_flag
+  w.SE(-3).UE(1).Bits(0xFF, 8).Trailing();    // slice_qp_delta, deblocking off
+  ASSERT_TRUE(Parse(NalUnit(0x41, w.Take())));
+  const H264PredWeightTable& t = slice_.pred_weight_table;
+  EXPECT_EQ(slice_.num_ref_idx_L0_active_minus1, 2u);
+  EXPECT_EQ(t.luma_log2_weight_denom, 5);
+  EXPECT_EQ(t.luma_weight[0][0], 32) << "inferred 2^denominator";
+  EXPECT_EQ(t.luma_weight[0][2], -9);
+  EXPECT_EQ(t.luma_offset[0][2], 17);
+  EXPECT_EQ(t.chroma_weight[0][2][1], 3);
+  EXPECT_EQ(t.chroma_offset[0][2][1], -4);
+  EXPECT_EQ(t.chroma_weight[0][1][0], 8);
+  EXPECT_EQ(slice_.slice_qp_delta, -3);
+  EXPECT_EQ(slice_.disable_deblocking_filter_idc, 1u);
+}
+
+// Hand-written: a monochrome sequence has no chroma denominator or weights.
+TEST_F(H264Slices, MonochromeWeightTableHasNoChroma) {
+  H264HdrSeqParSet sps = MakeSeqParSet();
+  sps.profile_idc = 100;
+  sps.chroma_format_idc = 0;
+  H264HdrPictParSet pps = MakePictParSet();
+  pps.weighted_pred_flag = 1;
+  Use(sps, pps);
+  BitWriter w;
+  w.UE(0).UE(5).UE(0).Bits(1, 4).Bits(2, 8).Bit(0).Bit(0);
+  w.UE(3).Bit(1).SE(5).SE(-2);  // luma only
+  w.Bit(0).SE(-4).UE(1).Bits(0xFF, 8).Trailing();
+  ASSERT_TRUE(Parse(NalUnit(0x41, w.Take())));
+  EXPECT_EQ(slice_.pred_weight_table.luma_weight[0][0], 5);
+  EXPECT_EQ(slice_.pred_weight_table.luma_offset[0][0], -2);
+  EXPECT_EQ(slice_.slice_qp_delta, -4);
+}
+
+TEST_F(H264Slices, ExplicitBiPredictionWeighsBothLists) {
+  H264HdrPictParSet pps = MakePictParSet();
+  pps.weighted_bipred_idc = 1;
+  pps.entropy_coding_mode_flag = 1;
+  Use(MakeSeqParSet(), pps);
+  H264HdrSlice written = MakeSlice(6);
+  written.num_ref_idx_active_override_flag = 1;
+  written.num_ref_idx_L0_active_minus1 = 1;
+  written.num_ref_idx_L1_active_minus1 = 3;
+  H264PredWeightTable& t = written.pred_weight_table;
+  t.luma_log2_weight_denom = 6;
+  t.chroma_log2_weight_denom = 2;
+  t.luma_weight_flag[1][3] = 1;
+  t.luma_weight[1][3] = -128;
+  t.luma_offset[1][3] = 127;
+  t.chroma_weight_flag[0][1] = 1;
+  t.chroma_offset[0][1][1] = -128;
+  written.cabac_init_idc = 2;
+  ExpectRoundTrip(written, 0x01);
+  EXPECT_EQ(slice_.pred_weight_table.luma_weight[1][3], -128);
+  EXPECT_EQ(slice_.pred_weight_table.chroma_offset[0][1][1], -128);
+  EXPECT_EQ(slice_.cabac_init_idc, 2u);
+}
+
+TEST_F(H264Slices, ReorderingCommandsOfBothListsAreKept) {
+  H264HdrSlice written = MakeSlice(1);
+  written.num_ref_idx_active_override_flag = 1;
+  written.num_ref_idx_L0_active_minus1 = 3;
+  written.num_ref_idx_L1_active_minus1 = 1;
+  H264RefPicListReordering& r = written.ref_pic_list_reordering;
+  r.ref_pic_list_reordering_flag_l0 = r.ref_pic_list_reordering_flag_l1 = 1;
+  r.commands[0][0] = {0, 15, 0};
+  r.commands[0][1] = {2, 0, 7};
+  r.commands[0][2] = {1, 0, 0};
+  r.commands[0][3] = {3, 0, 0};
+  r.commands[1][0] = {3, 0, 0};
+  ExpectRoundTrip(written, 0x01);
+  EXPECT_EQ(slice_.ref_pic_list_reordering.command_count[0], 4);
+  EXPECT_EQ(slice_.ref_pic_list_reordering.command_count[1], 1);
+  EXPECT_EQ(slice_.ref_pic_list_reordering.commands[0][1].long_term_pic_num, 7u);
+}
+
+TEST_F(H264Slices, SwitchingSlicesCarryTheirQuantiser) {
+  H264HdrSlice sp = MakeSlice(3);
+  sp.sp_for_switch_flag = 1;
+  sp.slice_qs_delta = -3;
+  ExpectRoundTrip(sp, 0x41);
+  EXPECT_EQ(slice_.slice_qs_delta, -3);
+  H264HdrSlice si = MakeSlice(9);
+  si.slice_qs_delta = 25;
+  ExpectRoundTrip(si, 0x01);
+  EXPECT_EQ(slice_.slice_qs_delta, 25);
+}
+
+TEST_F(H264Slices, SeparateColourPlanesAndSliceGroupCyclesAreRead) {
+  H264HdrSeqParSet sps = MakeSeqParSet();
+  sps.profile_idc = 244;
+  sps.chroma_format_idc = 3;
+  sps.residue_transform_flag = 1;
+  H264HdrPictParSet pps = MakePictParSet();
+  pps.num_slice_groups_minus1 = 1;
+  pps.slice_group_map_type = 4;
+  pps.slice_group_change_rate_minus1 = 9;
+  Use(sps, pps);
+  H264HdrSlice written = MakeSlice(7);
+  written.colour_plane_id = 2;
+  written.slice_group_change_cycle = 39;  // 396 / 10 + 1 needs 6 bits
+  ExpectRoundTrip(written, 0x65);
+  EXPECT_EQ(slice_.colour_plane_id, 2);
+  EXPECT_EQ(slice_.slice_group_change_cycle, 39u);
+}
+
+TEST_F(H264Slices, FieldsOfAnInterlacedSequence) {
+  H264HdrSeqParSet sps = MakeSeqParSet();
+  sps.frame_mbs_only_flag = 0;
+  sps.pic_height_in_map_units_minus1 = 8;
+  H264HdrPictParSet pps = MakePictParSet();
+  pps.pic_order_present_flag = 1;
+  Use(sps, pps);
+  H264HdrSlice bottom = MakeSlice(0);
+  bottom.field_pic_flag = bottom.bottom_field_flag = 1;
+  bottom.num_ref_idx_active_override_flag = 1;
+  bottom.num_ref_idx_L0_active_minus1 = 31;  // 32 references: only a field may use them
+  ExpectRoundTrip(bottom, 0x01);
+  H264HdrSlice frame = MakeSlice(0);
+  frame.delta_pic_order_cnt_bottom = -1;  // frames only
+  ExpectRoundTrip(frame, 0x01);
+  EXPECT_EQ(slice_.delta_pic_order_cnt_bottom, -1);
+}
+
+TEST_F(H264Slices, NeedTheSetsTheyName) {
+  EXPECT_FALSE(ParseWritten(MakeSlice(7, 1), 0x65)) << "PPS 1 never sent";
+  sets_.Store(Parsed(MakePictParSet(2, 5), nullptr));
+  EXPECT_FALSE(ParseWritten(MakeSlice(7, 2), 0x65)) << "SPS 5 never sent";
+  const auto unit = SliceBytes(MakeSlice(7), sps_, pps_, 0x65);
+  EXPECT_FALSE(slice_.ParseInContext(unit.data(), static_cast<uint32_t>(unit.size()), sps_, Parsed(MakePictParSet(4))))
+      << "a PPS with another id";
+  EXPECT_TRUE(slice_.ParseInContext(unit.data(), static_cast<uint32_t>(unit.size()), sps_, pps_));
+}
+
+TEST_F(H264Slices, HeaderCutByTheEndOfTheDataIsTruncatedAndOneRunningIntoTheNextUnitIsNot) {
+  H264HdrSlice written = MakeSlice(5);
+  written.dec_ref_pic_marking.adaptive_ref_pic_marking_mode_flag = 1;
+  for (uint32_t i = 0; i < 20; ++i) written.dec_ref_pic_marking.operations[i] = {1, 1000 + i, 0, 0, 0};
+  std::vector<uint8_t> unit = SliceBytes(written, sps_, pps_, 0x41);
+  unit.resize(20);
+  EXPECT_FALSE(Parse(unit));
+  EXPECT_TRUE(slice_.IsTruncated());
+  EXPECT_FALSE(Parse(Join({unit, EndOfSequenceBytes()})));
+  EXPECT_FALSE(slice_.IsTruncated());
+}
+
+struct BadSliceCase {
+  const char* name;
+  std::function<void(BitWriter&)> write;  // everything after the NAL header byte
+};
+
+class H264BadSlices : public H264Slices, public testing::WithParamInterface<BadSliceCase> {};
+
+// Each fails at once, not after running through the data.
+TEST_P(H264BadSlices, FailTheParse) {
+  BitWriter w;
+  GetParam().write(w);
+  w.Trailing();
+  std::vector<uint8_t> rbsp = w.Take();
+  rbsp.resize(rbsp.size() + 4096, 0xAA);
+  EXPECT_FALSE(Parse(NalUnit(0x41, rbsp)));
+  EXPECT_FALSE(slice_.IsTruncated());
+}
+
+// A P slice header up to its reordering flag: frame_num 1, lsb 2.
+void PStart(BitWriter& w, uint32_t sliceType = 0) { w.UE(0).UE(sliceType).UE(0).Bits(1, 4).Bits(2, 8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, H264BadSlices,
+    testing::Values(
+        BadSliceCase{"SliceType10", [](BitWriter& w) { PStart(w, 10); }},
+        BadSliceCase{"FirstMacroblockPastThePicture", [](BitWriter& w) { w.UE(396).UE(0).UE(0).Bits(1, 4); }},
+        BadSliceCase{"SixteenOverriddenReferencesInAFrame",
+                     [](BitWriter& w) {
+                       PStart(w);
+                       w.Bit(1).UE(16);
+                     }},
+        BadSliceCase{"ReorderingThatNeverEnds",
+                     [](BitWriter& w) {
+                       PStart(w);
+                       w.Bit(0).Bit(1);
+                       for (int i = 0; i < 2000; ++i) w.UE(0).UE(0);
+                     }},
+        BadSliceCase{"MoreReorderingCommandsThanReferences",
+                     [](BitWriter& w) {
+                       PStart(w);
+                       w.Bit(0).Bit(1).UE(0).UE(0).UE(1).UE(0).UE(3);  // one reference, two changes
+                     }},
+        BadSliceCase{"ReorderingIdc4",
+                     [](BitWriter& w) {
+                       PStart(w);
+                       w.Bit(0).Bit(1).UE(4).UE(3);
+                     }},
+        BadSliceCase{"MarkingThatNeverEnds",
+                     [](BitWriter& w) {
+                       PStart(w);
+                       w.Bit(0).Bit(0).Bit(1);
+                       for (int i = 0; i < 2000; ++i) w.UE(1).UE(0);
+                     }},
+        BadSliceCase{"MarkingOperation7",
+                     [](BitWriter& w) {
+                       PStart(w);
+                       w.Bit(0).Bit(0).Bit(1).UE(7).UE(0);
+                     }},
+        BadSliceCase{"QuantiserAbove51",
+                     [](BitWriter& w) {
+                       PStart(w);
+                       w.Bit(0).Bit(0).Bit(0).SE(26);
+                     }}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

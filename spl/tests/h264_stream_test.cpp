@@ -1,0 +1,172 @@
+// The H.264 stream over built and real byte streams: which units are
+// announced, with which parameter sets slices are read, and units cut by
+// the edge of a buffer.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "spl/tests/h264_builder.h"
+#include "spl/tests/h264_run.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace SPL_H264;
+using namespace spl_test;
+using namespace spl_test::h264;
+
+std::vector<E_H264StreamState> States(const std::vector<H264Event>& events) {
+  std::vector<E_H264StreamState> states;
+  for (const auto& e : events) states.push_back(e.state);
+  return states;
+}
+
+struct Sets {
+  H264HdrSeqParSet sps = Parsed(MakeSeqParSet());
+  H264HdrPictParSet pps = Parsed(MakePictParSet(), &sps);
+};
+
+TEST(H264Stream, SlicesBeforeTheirParameterSetsAreNotAnnouncedButSeiAfterAnSpsIs) {
+  const Sets s;
+  const auto idr = SliceBytes(MakeSlice(7), s.sps, s.pps, 0x65);
+  const auto sei = SeiBytes({{5, std::vector<uint8_t>(20, 0x42)}});
+  const auto events = RunH264(Join({sei, idr, SeqParSetBytes(s.sps), sei, idr, PictParSetBytes(s.pps), sei, idr}));
+  EXPECT_EQ(States(events), (std::vector<E_H264StreamState>{SeqParSet, SEI, PictParSet, SEI, Slice}));
+}
+
+TEST(H264Stream, EachSliceIsReadWithThePictureParameterSetItNames) {
+  const Sets s;
+  H264HdrPictParSet cabac = MakePictParSet(1);
+  cabac.entropy_coding_mode_flag = 1;
+  const H264HdrPictParSet other = Parsed(cabac, &s.sps);
+  H264HdrSlice p = MakeSlice(5);
+  p.frame_num = 1;
+  p.slice_qp_delta = 6;
+  H264HdrSlice pCabac = p;
+  pCabac.pic_parameter_set_id = 1;
+  pCabac.cabac_init_idc = 2;
+  const auto events = RunH264(Join({SeqParSetBytes(s.sps), PictParSetBytes(s.pps), PictParSetBytes(other),
+                                    SliceBytes(p, s.sps, s.pps, 0x41), SliceBytes(pCabac, s.sps, other, 0x41),
+                                    SliceBytes(p, s.sps, s.pps, 0x41)}));
+  ASSERT_EQ(events.size(), 6u);
+  for (size_t i : {3u, 5u}) {
+    EXPECT_EQ(std::get<H264HdrSlice>(events[i].header).slice_qp_delta, 6);
+    EXPECT_EQ(std::get<H264HdrSlice>(events[i].header).cabac_init_idc, 0u);
+  }
+  EXPECT_EQ(std::get<H264HdrSlice>(events[4].header).cabac_init_idc, 2u);
+  EXPECT_EQ(std::get<H264HdrSlice>(events[4].header).slice_qp_delta, 6);
+}
+
+// The same slices of two real streams (CABAC with set ids 0, CAVLC with set
+// ids 3), spliced so that the second stream's sets come between the first
+// stream's sets and its later slices. Every slice must read as it does in its
+// own stream.
+TEST(H264Stream, SlicesOfSplicedStreamsReadAsInTheirOwnStreams) {
+  const auto cabac = test_support::ReadTestData("es_h264.264");
+  const auto cavlc = test_support::ReadTestData("es_h264_cavlc_id3.264");
+  const auto cabacEvents = RunH264(cabac);
+  const auto cavlcEvents = RunH264(cavlc);
+  // The first GOP of each: from the start up to the second SPS.
+  auto gopEnd = [](const std::vector<H264Event>& events) {
+    auto second = std::find_if(events.begin() + 1, events.end(), [](const auto& e) { return e.state == SeqParSet; });
+    return static_cast<size_t>(second->offset);
+  };
+  const size_t cabacGop = gopEnd(cabacEvents);
+  const size_t cavlcGop = gopEnd(cavlcEvents);
+  // The first stream's second GOP without its parameter sets: from its first slice.
+  auto laterSlice = std::find_if(cabacEvents.begin(), cabacEvents.end(),
+                                 [cabacGop](const auto& e) { return e.state == Slice && e.offset > int64_t(cabacGop); });
+  const size_t cabacSecondEnd = static_cast<size_t>(
+      std::find_if(laterSlice, cabacEvents.end(), [](const auto& e) { return e.state == SeqParSet; })->offset);
+  std::vector<uint8_t> spliced(cabac.begin(), cabac.begin() + cabacGop);
+  spliced.insert(spliced.end(), cavlc.begin(), cavlc.begin() + cavlcGop);
+  spliced.insert(spliced.end(), cabac.begin() + laterSlice->offset, cabac.begin() + cabacSecondEnd);
+
+  // Each slice's fields, in order, between two offsets.
+  auto slices = [](const std::vector<H264Event>& events, int64_t from, int64_t to) {
+    std::vector<std::string> lines;
+    for (const auto& e : events)
+      if (e.state == Slice && e.offset >= from && e.offset < to) {
+        std::string line;
+        for (const auto& [name, value] : SyntaxFields(e)) line += name + "=" + std::to_string(value) + " ";
+        lines.push_back(line);
+      }
+    return lines;
+  };
+  std::vector<std::string> want;
+  for (const auto& part : {slices(cabacEvents, 0, int64_t(cabacGop)), slices(cavlcEvents, 0, int64_t(cavlcGop)),
+                           slices(cabacEvents, laterSlice->offset, int64_t(cabacSecondEnd))})
+    want.insert(want.end(), part.begin(), part.end());
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(slices(RunH264(spliced), 0, int64_t(spliced.size())), want);
+}
+
+TEST(H264Stream, AFourByteStartCodeIsOneUnitAtItsFirstByte) {
+  const Sets s;
+  const auto sps = SeqParSetBytes(s.sps);
+  const auto pps = PictParSetBytes(s.pps);  // 00 00 00 01 ...
+  const auto slice = SliceBytes(MakeSlice(7), s.sps, s.pps, 0x65, false);
+  const auto events = RunH264(Join({sps, pps, slice}));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1].offset, int64_t(sps.size()));
+  EXPECT_EQ(std::get<H264HdrPictParSet>(events[1].header).start_code_length, 4);
+  EXPECT_EQ(events[2].offset, int64_t(sps.size() + pps.size()));
+  EXPECT_EQ(std::get<H264HdrSlice>(events[2].header).start_code_length, 3);
+}
+
+TEST(H264Stream, UnitsOfOtherTypesAreSteppedOver) {
+  const Sets s;
+  const auto events = RunH264(Join({SeqParSetBytes(s.sps), NalUnit(0x6F, {0x42, 0x80}), PictParSetBytes(s.pps),
+                                    NalUnit(0x0E, {0x80, 0x01, 0x80}), AccessUnitDelimiterBytes(0),
+                                    SliceBytes(MakeSlice(7), s.sps, s.pps, 0x65), NalUnit(0x74, {0x11, 0x80}),
+                                    FillerBytes(40), EndOfSequenceBytes(), NalUnit(0x0B, {})}));
+  EXPECT_EQ(States(events), (std::vector<E_H264StreamState>{SeqParSet, PictParSet, AccessUD, Slice, Filler}));
+}
+
+// Every split point of a short stream into two pieces: parameter sets, SEI
+// and slice headers cut anywhere are completed by the next piece.
+TEST(H264Stream, UnitsCutAtAnyByteAreCompletedByTheNextPiece) {
+  const Sets s;
+  H264HdrSlice p = MakeSlice(0);
+  p.frame_num = 1;
+  p.pic_order_cnt_lsb = 4;
+  const auto bytes = Join({AccessUnitDelimiterBytes(2), SeqParSetBytes(s.sps), PictParSetBytes(s.pps),
+                           SeiBytes({{5, std::vector<uint8_t>(30, 0x31)}}), SliceBytes(MakeSlice(7), s.sps, s.pps, 0x65),
+                           SliceBytes(p, s.sps, s.pps, 0x41), AccessUnitDelimiterBytes(1)});
+  const auto expected = Describe(RunH264(bytes));
+  ASSERT_EQ(expected.size(), 7u);
+  for (uint32_t cut = 1; cut < bytes.size(); ++cut) {
+    bool firstPiece = true;
+    const auto got = Describe(RunH264InPieces(bytes, [&] {
+      const uint32_t n = firstPiece ? cut : 1'000'000;
+      firstPiece = false;
+      return n;
+    }));
+    EXPECT_EQ(got, expected) << "cut at " << cut;
+    EXPECT_EQ(Describe(RunH264(bytes, {.nextChunk = [&, first = true]() mutable {
+                                 const uint32_t n = first ? cut : 1'000'000;
+                                 first = false;
+                                 return n;
+                               }})),
+              expected)
+        << "read cut at " << cut;
+  }
+}
+
+TEST(H264Stream, ParameterSetsOutliveAProcessorReset) {
+  const Sets s;
+  H264Processor processor;
+  H264Recorder recorder;
+  processor.GetStream().AddListener(&recorder);
+  const auto sets = Join({SeqParSetBytes(s.sps), PictParSetBytes(s.pps)});
+  processor.ProcessLast(0, sets.data(), static_cast<uint32_t>(sets.size()));
+  processor.Reset();
+  const auto slice = SliceBytes(MakeSlice(7), s.sps, s.pps, 0x65);
+  processor.ProcessLast(100, slice.data(), static_cast<uint32_t>(slice.size()));
+  EXPECT_EQ(States(recorder.events), (std::vector<E_H264StreamState>{SeqParSet, PictParSet, Slice}));
+}
+
+}  // namespace
