@@ -42,11 +42,13 @@ const uint8_t* BaseParserSimple::FindNext() {
 }
 
 void BaseParserSimple::Skip(uint32_t n) {
-  // At most to a step before the end, but always past the unit's first byte:
-  // a unit in the last step bytes (offered at the end of the input) would
-  // otherwise be found again and again.
-  n = std::min(n, std::max(GetRemaining(), std::min(n, 1u)));
-  position_ = (position_ == 0 ? 0 : position_ - step_) + n;
+  const uint32_t start = position_ == 0 ? 0 : position_ - step_;
+  uint32_t to = start + std::min(n, GetRemaining());
+  // A unit within the last step bytes (at the end of the input) has nothing
+  // after its search position: the skip still moves past the unit's start, or
+  // the unit would be found again.
+  if (n > 0 && to <= start) to = start + std::min(n, size_ - start);
+  position_ = to;
 }
 
 const uint8_t* BaseParserSimple::Scan(const uint8_t* from, const uint8_t* last) const {

@@ -156,6 +156,14 @@ TEST(H264Stream, UnitsCutAtAnyByteAreCompletedByTheNextPiece) {
   }
 }
 
+// At the end of the input the finder offers units down to their first four
+// bytes; such a unit is announced once and the search goes past it.
+TEST(H264Stream, AUnitInTheLastFourBytesIsAnnouncedOnce) {
+  const auto events = RunH264(Join({AccessUnitDelimiterBytes(3), {0, 0, 1, 0x09}}));
+  ASSERT_EQ(States(events), (std::vector<E_H264StreamState>{AccessUD, AccessUD}));
+  EXPECT_EQ(std::get<H264HdrAccessUD>(events[1].header).primary_pic_type, 0);
+}
+
 TEST(H264Stream, ParameterSetsOutliveAProcessorReset) {
   const Sets s;
   H264Processor processor;

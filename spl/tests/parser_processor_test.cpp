@@ -56,6 +56,19 @@ TEST(Finder, SkipMovesPastAUnitInTheLastStepBytes) {
   EXPECT_EQ(parser.FindNext(), nullptr) << "the unit is not offered again";
 }
 
+TEST(Finder, SkipOfAUnitInTheLastStepBytesMovesPastItsStart) {
+  // At the end of the input a step-4 finder reports a unit 4 bytes before the
+  // end; skipping part of it must not leave the search at its start.
+  const auto data = MakeUnits(20, {{16, 4}});
+  UnitParser parser{4, 10, 4};
+  parser.SetData(data.data(), 20);
+  parser.SetEndOfInput(true);
+  ASSERT_EQ(parser.FindNext(), data.data() + 16);
+  parser.Skip(3);
+  EXPECT_EQ(parser.GetPosition(), 19u);
+  EXPECT_EQ(parser.FindNext(), nullptr);
+}
+
 TEST_F(FinderTest, LeavesTheMinimumTailUnsearched) {
   parser_.FindNext();
   EXPECT_EQ(parser_.FindNext(), nullptr);
