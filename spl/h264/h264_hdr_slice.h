@@ -24,40 +24,8 @@ inline constexpr const char* kSliceTypeNames[10] = {"P", "B", "I ", "SP", "SI", 
 // The name of slice_type, "Unknown" above 9.
 const char* SliceTypeName(uint32_t slice_type);
 
-class H264HdrSlice : public H264NalHeader {
- public:
-  void Reset() override { *this = H264HdrSlice(); }
-  // Slices need the parameter sets: use ParseInContext.
-  bool Parse(const uint8_t* data, uint32_t size) override {
-    (void)data, (void)size;
-    Reset();
-    return false;
-  }
-  // The unit at data, behind its start code, with the PPS it names and that
-  // PPS's SPS out of the sets a stream has sent. Fails when either is
-  // missing.
-  bool ParseInContext(const uint8_t* data, uint32_t size, const H264ParameterSets& sets) {
-    return ParseAfterStartCode(*this, data, size, sets);
-  }
-  // With the given sets, which must be the ones the slice names.
-  bool ParseInContext(const uint8_t* data, uint32_t size, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
-    return ParseAfterStartCode(*this, data, size, sps, pps);
-  }
-  // The same from the NAL header byte on.
-  bool ParseNal(const uint8_t* nal, uint32_t size, const H264ParameterSets& sets);
-  bool ParseNal(const uint8_t* nal, uint32_t size, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps);
-
-  // The pic_parameter_set_id of the unit at nal (from its NAL header byte
-  // on); false when it cannot be read.
-  static bool PeekPicParameterSetId(const uint8_t* nal, uint32_t size, uint32_t* id);
-
-  bool IsIdr() const { return nal_unit_type == NalSliceIdr; }
-  E_H264SliceKind Kind() const { return static_cast<E_H264SliceKind>(slice_type % 5); }
-  bool IsB() const { return Kind() == SliceB; }
-  bool IsIntra() const { return Kind() == SliceI || Kind() == SliceSI; }
-  // Reference picture lists the slice uses: 0, 1 (P, SP) or 2 (B).
-  int32_t RefPicLists() const { return IsIntra() ? 0 : IsB() ? 2 : 1; }
-
+// The fields of a slice header, kept apart so that a reset is one clear.
+struct H264SliceFields {
   uint32_t first_mb_in_slice = 0;
   uint8_t slice_type = 0;
   uint32_t pic_parameter_set_id = 0;
@@ -86,23 +54,67 @@ class H264HdrSlice : public H264NalHeader {
   int32_t slice_alpha_c0_offset_div2 = 0;
   int32_t slice_beta_offset_div2 = 0;
   uint32_t slice_group_change_cycle = 0;
+};
+
+class H264HdrSlice : public H264NalHeader, public H264SliceFields {
+ public:
+  void Reset() override {
+    H264NalHeader::Reset();
+    static_cast<H264SliceFields&>(*this) = H264SliceFields();
+  }
+  // Slices need the parameter sets: use ParseInContext.
+  bool Parse(const uint8_t* data, uint32_t size) override {
+    (void)data, (void)size;
+    Reset();
+    return false;
+  }
+  // The unit at data, behind its start code, with the PPS it names and that
+  // PPS's SPS out of the sets a stream has sent. Fails when either is
+  // missing.
+  bool ParseInContext(const uint8_t* data, uint32_t size, const H264ParameterSets& sets) {
+    return ParseAfterStartCode(*this, data, size, sets);
+  }
+  // With the given sets, which must be the ones the slice names.
+  bool ParseInContext(const uint8_t* data, uint32_t size, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
+    return ParseAfterStartCode(*this, data, size, sps, pps);
+  }
+  // The same from the NAL header byte on.
+  bool ParseNal(const uint8_t* nal, uint32_t size, const H264ParameterSets& sets);
+  bool ParseNal(const uint8_t* nal, uint32_t size, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps);
+
+  bool IsIdr() const { return nal_unit_type == NalSliceIdr; }
+  E_H264SliceKind Kind() const { return static_cast<E_H264SliceKind>(slice_type % 5); }
+  bool IsB() const { return Kind() == SliceB; }
+  bool IsIntra() const { return Kind() == SliceI || Kind() == SliceSI; }
+  // Reference picture lists the slice uses: 0, 1 (P, SP) or 2 (B).
+  int32_t RefPicLists() const { return IsIntra() ? 0 : IsB() ? 2 : 1; }
 
   template <class IO>
-  void Syntax(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps);
+  void Syntax(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
+    SyntaxStart(io);
+    io.Require(pic_parameter_set_id == pps.pic_parameter_set_id && pps.seq_parameter_set_id == sps.seq_parameter_set_id);
+    if (io.Ok()) SyntaxRest(io, sps, pps);
+  }
+  // The fields before the parameter sets are needed, and the rest.
+  template <class IO>
+  void SyntaxStart(IO& io) {
+    io.UE(first_mb_in_slice, "first_mb_in_slice", 0, 0xFFFFFFFEu);
+    io.UE(slice_type, "slice_type", 0, 9);
+    io.UE(pic_parameter_set_id, "pic_parameter_set_id", 0, 255);
+  }
+  template <class IO>
+  void SyntaxRest(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps);
 
  private:
   // Resets and reads the NAL header byte of a slice unit.
   bool ReadSliceNalHeader(const uint8_t* nal, uint32_t size);
-  bool Read(const uint8_t* nal, uint32_t size, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps);
+  // Reads the rest of the header after SyntaxStart.
+  bool ReadRest(H264SyntaxReader& io, H264BitstreamReader& bits, const H264HdrSeqParSet& sps,
+                const H264HdrPictParSet& pps);
 };
 
 template <class IO>
-void H264HdrSlice::Syntax(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
-  io.UE(first_mb_in_slice, "first_mb_in_slice", 0, 0xFFFFFFFEu);
-  io.UE(slice_type, "slice_type", 0, 9);
-  io.UE(pic_parameter_set_id, "pic_parameter_set_id", 0, 255);
-  io.Require(pic_parameter_set_id == pps.pic_parameter_set_id && pps.seq_parameter_set_id == sps.seq_parameter_set_id);
-  if (!io.Ok()) return;
+void H264HdrSlice::SyntaxRest(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
   if (sps.residue_transform_flag) io.U(2, colour_plane_id, "colour_plane_id", 0, 2);
   io.U(static_cast<int32_t>(sps.log2_max_frame_num_minus4) + 4, frame_num, "frame_num");
   if (!sps.frame_mbs_only_flag) {
