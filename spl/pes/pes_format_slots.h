@@ -19,6 +19,10 @@
 #include "spl/aes/aes_stream.h"
 #include "spl/aes/aes_stream_descriptor.h"
 #include "spl/aes3/aes3_stream_descriptor.h"
+#include "spl/h264/h264_parser.h"
+#include "spl/h264/h264_parser_consumer.h"
+#include "spl/h264/h264_stream.h"
+#include "spl/h264/h264_stream_descriptor.h"
 #include "spl/mpeg4/mpeg4_parser.h"
 #include "spl/mpeg4/mpeg4_parser_consumer.h"
 #include "spl/mpeg4/mpeg4_stream.h"
@@ -42,7 +46,8 @@ using AACSlot =
     PESFormat<SPL_AAC::AACStreamDescriptor, SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>;
 using AC3Slot =
     PESFormat<SPL_AC3::AC3StreamDescriptor, SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream>;
-using H264Slot = PESFormatPending;       // SPL_H264: H264StreamDescriptor, H264Parser, H264ParserConsumer, H264Stream
+using H264Slot = PESFormat<SPL_H264::H264StreamDescriptor, SPL_H264::H264Parser, SPL_H264::H264ParserConsumer,
+                           SPL_H264::H264Stream>;
 using MPEG4Slot = PESFormat<SPL_MPEG4::MPEG4StreamDescriptor, SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer,
                             SPL_MPEG4::MPEG4Stream>;
 using VC1Slot =
