@@ -8,21 +8,12 @@
 //   spl_h264_bench [fixture.264] [megabytes]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
+#include "bench/parser_bench.h"
 #include "spl/base_event_parser.h"
 #include "spl/base_notify.h"
 #include "spl/h264/h264_parser.h"
@@ -33,30 +24,8 @@ extern "C" {
 
 namespace {
 
-constexpr uint32_t kStep = 1 << 20;
-
+using namespace parser_bench;
 using Processor = SPL::ParserProcessor<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Loops the fixture into a file of at least `megabytes` in a temporary
-// folder, then reads that file back.
-std::vector<uint8_t> MakeLargeStream(const std::vector<uint8_t>& fixture, size_t megabytes) {
-  const auto dir = std::filesystem::temp_directory_path() / ("spl_h264_bench_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto path = dir / "large.264";
-  {
-    std::ofstream out(path, std::ios::binary);
-    for (size_t written = 0; written < megabytes << 20; written += fixture.size())
-      out.write(reinterpret_cast<const char*>(fixture.data()), static_cast<std::streamsize>(fixture.size()));
-  }
-  std::vector<uint8_t> bytes = ReadFile(path.string());
-  std::filesystem::remove_all(dir);
-  return bytes;
-}
 
 // Counts the units and, through the picture tracker, the pictures.
 class Counter : public SPL::BaseNotify {
@@ -79,59 +48,14 @@ class Counter : public SPL::BaseNotify {
   SPL_H264::H264StateSlices slices_;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Our processor, driven like the analysis session: each call gets the
-// unconsumed bytes and up to 1 MiB more.
+// Our processor with a counter as its listener.
 double RunOurs(const std::vector<uint8_t>& bytes, uint64_t& units, uint64_t& pictures) {
   Processor processor;
   Counter counter(processor.GetConsumer());
   processor.GetStream().AddListener(&counter);
-  const auto start = Clock::now();
-  size_t at = 0;
-  size_t end = 0;
-  while (true) {
-    end = std::min(bytes.size(), end + kStep);
-    const auto size = static_cast<uint32_t>(end - at);
-    if (end == bytes.size()) {
-      processor.ProcessLast(static_cast<int64_t>(at), bytes.data() + at, size);
-      break;
-    }
-    processor.Process(static_cast<int64_t>(at), bytes.data() + at, size, false);
-    at += processor.GetPending() ? size + processor.GetPending() : processor.GetProcessed();
-  }
-  const double seconds = Seconds(start);
+  const double seconds = RunProcessor(processor, bytes);
   units = counter.units;
   pictures = counter.pictures;
-  return seconds;
-}
-
-// FFmpeg's parser splits the same bytes into access units and reads their
-// parameter sets and slice headers.
-double RunFFmpeg(const std::vector<uint8_t>& bytes, uint64_t& packets) {
-  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
-  AVCodecContext* context = avcodec_alloc_context3(nullptr);
-  if (!parser || !context) {
-    std::fprintf(stderr, "cannot create FFmpeg's H.264 parser\n");
-    std::exit(1);
-  }
-  const auto start = Clock::now();
-  size_t at = 0;
-  for (;;) {
-    const int size = static_cast<int>(std::min<size_t>(kStep, bytes.size() - at));
-    uint8_t* out = nullptr;
-    int outSize = 0;
-    const int used = av_parser_parse2(parser, context, &out, &outSize, size ? bytes.data() + at : nullptr, size,
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, static_cast<int64_t>(at));
-    at += static_cast<size_t>(used);
-    if (outSize > 0) ++packets;
-    if (size == 0 && outSize == 0) break;
-  }
-  const double seconds = Seconds(start);
-  av_parser_close(parser);
-  avcodec_free_context(&context);
   return seconds;
 }
 
@@ -154,7 +78,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 3; ++run) {
     packets = 0;
     ours = std::min(ours, RunOurs(bytes, units, pictures));
-    theirs = std::min(theirs, RunFFmpeg(bytes, packets));
+    theirs = std::min(theirs, RunFFmpegParser(AV_CODEC_ID_H264, bytes, packets));
   }
   std::printf("spl H.264 processor %8.1f MB/s  (%llu NAL units, %llu pictures)\n", mb / ours,
               static_cast<unsigned long long>(units), static_cast<unsigned long long>(pictures));

@@ -55,11 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, H264InContainer,
                                          PacketCase{"es_h264_hrd.264", 184, 5000},
                                          PacketCase{"es_h264_444.264", 7, 300}),
                          [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.fixture; *p && *p != '.'; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name + "Payload" + std::to_string(info.param.payloadSize) + "Reads" +
-                                  std::to_string(info.param.maxRead);
+                           return FixtureTestName(info.param.fixture) + "Payload" +
+                                  std::to_string(info.param.payloadSize) + "Reads" + std::to_string(info.param.maxRead);
                          });
 
 }  // namespace

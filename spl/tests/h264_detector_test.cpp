@@ -7,6 +7,7 @@
 
 #include "spl/h264/h264_stream_descriptor.h"
 #include "spl/tests/h264_builder.h"
+#include "spl/tests/h264_run.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -100,12 +101,7 @@ TEST_P(H264ProbeFixtures, DetectsTheFixtureFromItsFirstParameterSets) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, H264ProbeFixtures,
                          testing::Values("es_h264.264", "es_h264_poc2.264", "es_h264_interlaced.264", "es_h264_hrd.264",
                                          "es_h264_444.264", "es_h264_cavlc_id3.264"),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param; *p && *p != '.'; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+                         [](const auto& info) { return spl_test::FixtureTestName(info.param); });
 
 TEST(H264Probe, OtherFormatsAreNotH264) {
   for (const char* file : {"ves_mpeg2.m2v", "es_mpeg4.m4v", "refuse_random.bin", "refuse_empty.bin"}) {

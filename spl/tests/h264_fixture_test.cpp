@@ -24,31 +24,6 @@ const char* const kFixtures[] = {"es_h264.264",           "es_h264_poc2.264",   
                                  "es_h264_high422.264",   "es_h264_interlaced.264", "es_h264_hrd.264",
                                  "es_h264_444.264",       "es_h264_cavlc_id3.264"};
 
-std::string FixtureName(const testing::TestParamInfo<const char*>& info) {
-  std::string name;
-  bool upper = true;
-  for (const char* p = info.param; *p && *p != '.'; ++p) {
-    if (*p == '_') {
-      upper = true;
-      continue;
-    }
-    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-    upper = false;
-  }
-  return name;
-}
-
-// Column `name` of a CSV oracle with a header row.
-std::vector<std::string> Column(const std::vector<std::vector<std::string>>& rows, const std::string& name) {
-  std::vector<std::string> values;
-  if (rows.empty()) return values;
-  size_t index = 0;
-  while (index < rows[0].size() && rows[0][index] != name) ++index;
-  EXPECT_LT(index, rows[0].size()) << "no column " << name;
-  for (size_t r = 1; r < rows.size(); ++r) values.push_back(index < rows[r].size() ? rows[r][index] : "");
-  return values;
-}
-
 const char* TraceName(E_H264StreamState state) {
   switch (state) {
     case SeqParSet: return "Sequence Parameter Set";
@@ -111,8 +86,8 @@ TEST_P(H264Fixture, EveryHeaderFieldMatchesTraceHeaders) {
 
 TEST_P(H264Fixture, PicturesMatchFFmpegsFramesInCountTypeAndDisplayOrder) {
   const auto frames = test_support::ReadCsv(Oracle(".frames.csv"));
-  const auto coded = Column(frames, "coded_picture_number");
-  const auto types = Column(frames, "pict_type");
+  const auto coded = test_support::CsvColumn(frames, "coded_picture_number");
+  const auto types = test_support::CsvColumn(frames, "pict_type");
   ASSERT_EQ(pictures_.size(), coded.size());
   // Decoding-order indexes sorted by our display numbers give FFmpeg's
   // output order.
@@ -142,7 +117,7 @@ TEST_P(H264Fixture, AccessUnitsStartWhereFFmpegsPacketsStart) {
       open = false;
     }
   }
-  EXPECT_EQ(starts, Column(test_support::ReadCsv(Oracle(".packets.csv")), "pos"));
+  EXPECT_EQ(starts, test_support::CsvColumn(test_support::ReadCsv(Oracle(".packets.csv")), "pos"));
 }
 
 TEST_P(H264Fixture, SequenceMatchesFFmpegsStream) {
@@ -151,13 +126,13 @@ TEST_P(H264Fixture, SequenceMatchesFFmpegsStream) {
   ASSERT_NE(first, events_.end());
   const auto& sps = std::get<H264HdrSeqParSet>(first->header);
   const uint64_t cropUnitY = (sps.ChromaArrayType() == 1 ? 2 : 1) * (sps.frame_mbs_only_flag ? 1 : 2);
-  EXPECT_EQ(std::to_string(sps.PicWidthInMbs() * 16), Column(streams, "width").at(0));
+  EXPECT_EQ(std::to_string(sps.PicWidthInMbs() * 16), test_support::CsvColumn(streams, "width").at(0));
   EXPECT_EQ(std::to_string(sps.FrameHeightInMbs() * 16 - cropUnitY * sps.frame_crop_bottom_offset),
-            Column(streams, "height").at(0));
-  EXPECT_EQ(std::to_string(sps.level_idc), Column(streams, "level").at(0));
+            test_support::CsvColumn(streams, "height").at(0));
+  EXPECT_EQ(std::to_string(sps.level_idc), test_support::CsvColumn(streams, "level").at(0));
   const std::map<std::string, int> profiles = {{"High", 100}, {"High 4:2:2", 122}, {"High 4:4:4 Predictive", 244},
                                                {"Main", 77}, {"Constrained Baseline", 66}};
-  const std::string profile = Column(streams, "profile").at(0);
+  const std::string profile = test_support::CsvColumn(streams, "profile").at(0);
   ASSERT_TRUE(profiles.count(profile)) << profile;
   EXPECT_EQ(sps.profile_idc, profiles.at(profile));
   EXPECT_EQ(sps.GetFrameDuration(), 400'000) << "25 pictures per second";
@@ -182,6 +157,7 @@ TEST_P(H264Fixture, EveryReadingPathAnnouncesTheSameUnits) {
   EXPECT_EQ(Describe(RunH264InPieces(bytes_, random(300))), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, H264Fixture, testing::ValuesIn(kFixtures), FixtureName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, H264Fixture, testing::ValuesIn(kFixtures),
+                         [](const auto& info) { return FixtureTestName(info.param); });
 
 }  // namespace

@@ -1,8 +1,23 @@
 #include "spl/tests/h264_run.h"
 
+#include <cctype>
 #include <memory>
 
 namespace spl_test {
+
+std::string FixtureTestName(const char* file) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = file; *p && *p != '.'; ++p) {
+    if (!std::isalnum(static_cast<unsigned char>(*p))) {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+    upper = false;
+  }
+  return name;
+}
 
 std::vector<H264Event> RunH264(const std::vector<uint8_t>& bytes, const FeedOptions& options) {
   H264Processor processor;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "spl/h264/h264_parser.h"
@@ -19,6 +20,9 @@ namespace spl_test {
 using H264Processor = SPL::ParserProcessor<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>;
 using H264InPlace =
     SPL::ParserProcessorInPlace<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>;
+
+// A test name from a fixture's file name: "es_h264_hrd.264" gives "EsH264Hrd".
+std::string FixtureTestName(const char* file);
 
 // A bare elementary stream read as the analysis session reads a file.
 std::vector<H264Event> RunH264(const std::vector<uint8_t>& bytes, const FeedOptions& options = {});

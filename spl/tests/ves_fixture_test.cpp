@@ -38,17 +38,6 @@ std::string FixtureName(const testing::TestParamInfo<Fixture>& info) {
   return name;
 }
 
-// Column `name` of a CSV oracle with a header row.
-std::vector<std::string> Column(const std::vector<std::vector<std::string>>& rows, const std::string& name) {
-  std::vector<std::string> values;
-  if (rows.empty()) return values;
-  size_t index = 0;
-  while (index < rows[0].size() && rows[0][index] != name) ++index;
-  EXPECT_LT(index, rows[0].size()) << "no column " << name;
-  for (size_t r = 1; r < rows.size(); ++r) values.push_back(index < rows[r].size() ? rows[r][index] : "");
-  return values;
-}
-
 // Offsets where coded pictures begin: the first sequence header, group of
 // pictures or picture header after the previous picture.
 std::vector<std::string> PictureStarts(const std::vector<VesEvent>& events) {
@@ -81,15 +70,15 @@ class VesFixture : public testing::TestWithParam<Fixture> {
 
 TEST_P(VesFixture, PicturesStartWhereFFmpegsPacketsStart) {
   const auto packets = test_support::ReadCsv(std::string(GetParam().file) + ".packets.csv");
-  EXPECT_EQ(PictureStarts(events_), Column(packets, "pos"));
+  EXPECT_EQ(PictureStarts(events_), test_support::CsvColumn(packets, "pos"));
 }
 
 TEST_P(VesFixture, PictureTypesAndInterlacingMatchFFmpegsFrames) {
   const auto frames = test_support::ReadCsv(std::string(GetParam().file) + ".frames.csv");
-  const auto coded = Column(frames, "coded_picture_number");
-  const auto types = Column(frames, "pict_type");
-  const auto interlaced = Column(frames, "interlaced_frame");
-  const auto topFirst = Column(frames, "top_field_first");
+  const auto coded = test_support::CsvColumn(frames, "coded_picture_number");
+  const auto types = test_support::CsvColumn(frames, "pict_type");
+  const auto interlaced = test_support::CsvColumn(frames, "interlaced_frame");
+  const auto topFirst = test_support::CsvColumn(frames, "top_field_first");
   ASSERT_EQ(coded.size(), pictures_.size());
   if (GetParam().mpeg2) {
     ASSERT_EQ(codingExts_.size(), pictures_.size());
@@ -109,19 +98,19 @@ TEST_P(VesFixture, SequenceMatchesFFmpegsStream) {
   ASSERT_FALSE(events_.empty());
   ASSERT_EQ(events_[0].state, SeqHdr);
   const auto& seq = std::get<VESSeqHdr>(events_[0].header);
-  EXPECT_EQ(std::to_string(seq.width), Column(streams, "width").at(0));
-  EXPECT_EQ(std::to_string(seq.height), Column(streams, "height").at(0));
+  EXPECT_EQ(std::to_string(seq.width), test_support::CsvColumn(streams, "width").at(0));
+  EXPECT_EQ(std::to_string(seq.height), test_support::CsvColumn(streams, "height").at(0));
   EXPECT_EQ(seq.is_mpeg2, GetParam().mpeg2 ? 1 : 0);
   if (!GetParam().mpeg2) return;
   ASSERT_EQ(events_[1].state, SeqExt);
   const auto& ext = std::get<VESSeqExt>(events_[1].header);
   const std::map<std::string, int32_t> profiles = {{"Main", Profile_Main}, {"4:2:2", Profile_422},
                                                    {"Simple", Profile_Simple}, {"High", Profile_High}};
-  const std::string profile = Column(streams, "profile").at(0);
+  const std::string profile = test_support::CsvColumn(streams, "profile").at(0);
   ASSERT_TRUE(profiles.count(profile)) << profile;
   EXPECT_EQ(ext.profile, profiles.at(profile));
   // FFmpeg's level is the low four bits of profile_and_level_indication.
-  EXPECT_EQ(std::to_string(ext.profile_and_level_indication & 0x0F), Column(streams, "level").at(0));
+  EXPECT_EQ(std::to_string(ext.profile_and_level_indication & 0x0F), test_support::CsvColumn(streams, "level").at(0));
 }
 
 // The same headers, at the same offsets, whichever way the bytes arrive:

@@ -44,4 +44,14 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& name) {
   return rows;
 }
 
+std::vector<std::string> CsvColumn(const std::vector<std::vector<std::string>>& rows, const std::string& name) {
+  std::vector<std::string> values;
+  if (rows.empty()) return values;
+  size_t index = 0;
+  while (index < rows[0].size() && rows[0][index] != name) ++index;
+  EXPECT_LT(index, rows[0].size()) << "no column " << name;
+  for (size_t r = 1; r < rows.size(); ++r) values.push_back(index < rows[r].size() ? rows[r][index] : "");
+  return values;
+}
+
 }  // namespace test_support

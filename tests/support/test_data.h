@@ -15,5 +15,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // Rows of a committed CSV oracle (plain comma-separated, no quoting).
 std::vector<std::vector<std::string>> ReadCsv(const std::string& name);
+// The cells of column `name` below the header row of rows; fails the
+// current test when there is no such column.
+std::vector<std::string> CsvColumn(const std::vector<std::vector<std::string>>& rows, const std::string& name);
 
 }  // namespace test_support
