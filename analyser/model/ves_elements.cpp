@@ -2,11 +2,10 @@
 
 #include <fmt/printf.h>
 
-#include <iterator>
 #include <string>
 
+#include "analyser/model/description_lines.h"
 #include "analyser/model/element_kind.h"
-#include "analyser/model/text_format.h"
 
 using namespace SPL_VES;
 
@@ -17,25 +16,6 @@ constexpr int32_t kSubFieldIndent = 8;  // fields that apply to some coding type
 
 constexpr COLORREF kHeaderColour = element_colour::kVesHeader;
 constexpr COLORREF kPictureColour = element_colour::kVesPictureCodingExt;  // picture fields and numbers
-
-// The first line: the offset and the title.
-CTextLine TitleLine(int64_t position, const std::string& title, COLORREF colour) {
-  CTextLine line(MakeOffsetRun(position));
-  line.AddRun(CTextRun(title, colour, 0));
-  return line;
-}
-
-// One field line of fmt::sprintf(format, args...).
-template <class... Args>
-void Field(CTextBlock& block, COLORREF colour, int32_t indent, const char* format, const Args&... args) {
-  block.AddLine(fmt::sprintf(format, args...), colour, indent);
-}
-
-// An entry of a name table of the library, "Unknown" outside it.
-template <size_t N>
-const char* NameOf(const char* const (&names)[N], int64_t value) {
-  return value >= 0 && static_cast<size_t>(value) < N ? names[value] : "Unknown";
-}
 
 struct PictureTitle {
   const char* text;
