@@ -1,17 +1,61 @@
 #include "analyser/model/container_consumers.h"
 
+#include "analyser/model/container_elements.h"
 #include "analyser/model/elementary_consumers.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/ss/ss_system_stream.h"
 
 void CPSConsumer::Notify(SPL::StreamStateHelper* source) {
-  auto* program = dynamic_cast<SPL_PS::PSProgramStream*>(source);
-  if (!program || program->GetStateValue() != SPL_PS::ProgramStream_NewStream || !program->GetNewStream()) return;
-  AttachElementaryConsumer(Session(), program->GetNewStream()->GetInnerStream(), false);
+  using namespace SPL_PS;
+  auto* program = dynamic_cast<PSProgramStream*>(source);
+  if (!program) return;
+  const E_ProgramStreamState state = program->GetStateValue();
+  if (state == ProgramStream_NewStream) {
+    if (PSPESStream* stream = program->GetNewStream())
+      AttachElementaryConsumer(Session(), stream->GetInnerStream(), false);
+    return;
+  }
+  if (!MakesElements()) return;
+  SPL::BaseEvent* event = program->GetEvent();
+  if (!event) return;
+  switch (state) {
+    case ProgramStream_PesPacket:
+      if (const auto* h = HeaderOf<PSPesPacket>(event)) Emit<CPSPesPacketElement>(event->GetOffset(), *h);
+      break;
+    case ProgramStream_PackHeader:
+      if (const auto* h = HeaderOf<PSPackHeader>(event)) Emit<CPSPackHeaderElement>(event->GetOffset(), *h);
+      break;
+    case ProgramStream_SystemHeader:
+      if (const auto* h = HeaderOf<PSSysPackHeader>(event)) Emit<CPSSysPackHeaderElement>(event->GetOffset(), *h);
+      break;
+    default: break;
+  }
 }
 
 void CSSConsumer::Notify(SPL::StreamStateHelper* source) {
-  auto* system = dynamic_cast<SPL_SS::SSSystemStream*>(source);
-  if (!system || system->GetStateValue() != SPL_SS::SystemStream_NewStream || !system->GetNewStream()) return;
-  AttachElementaryConsumer(Session(), system->GetNewStream()->GetInnerStream(), true);
+  using namespace SPL_SS;
+  auto* system = dynamic_cast<SSSystemStream*>(source);
+  if (!system) return;
+  const E_SystemStreamState state = system->GetStateValue();
+  if (state == SystemStream_NewStream) {
+    if (SSESStream* stream = system->GetNewStream())
+      AttachElementaryConsumer(Session(), stream->GetInnerStream(), true);
+    return;
+  }
+  if (!MakesElements()) return;
+  SPL::BaseEvent* event = system->GetEvent();
+  if (!event) return;
+  switch (state) {
+    case SystemStream_Packet:
+      if (const auto* h = HeaderOf<SSHdrPacket>(event)) Emit<CSSHdrPacketElement>(event->GetOffset(), *h);
+      break;
+    case SystemStream_PackHeader:
+      if (const auto* h = HeaderOf<SSHdrPack>(event)) Emit<CSSHdrPackElement>(event->GetOffset(), *h);
+      break;
+    case SystemStream_SystemHeader:
+      if (const auto* h = HeaderOf<SPL_PS::PSSysPackHeader>(event))
+        Emit<CSSSysPackHeaderElement>(event->GetOffset(), *h);
+      break;
+    default: break;
+  }
 }

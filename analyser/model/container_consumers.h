@@ -1,20 +1,26 @@
 #pragma once
-// The consumers of multiplexes. When a program stream or an MPEG-1 system
-// stream announces a new elementary stream (the end of its pre-scan, or a
-// stream found later during the parse), the consumer of the format that
-// stream carries is attached to it (elementary_consumers.h). Their own
-// elements (pack, system header and packet headers) join with the container
-// element descriptions.
+// The consumers of multiplexes. A container consumer describes the
+// container's own units: pack headers, system headers and the header of
+// every packet, which the container announces before it routes the packet
+// to its stream, so packets of streams still being detected (a stream that
+// appears after the pre-scan) and of streams of no known format (padding,
+// private stream 2) are described too. When the container announces a new
+// elementary stream (at the end of its pre-scan, or for a stream found later
+// during the parse), the stream that one carries gets the consumer of its
+// format (elementary_consumers.h).
 
 #include "analyser/model/stream_consumer.h"
 #include "spl/stream_state_helper.h"
 
+// A program stream: the processor's in a program-stream file, or the PES
+// layer of a transport-stream PID.
 class CPSConsumer : public CStreamConsumer {
  public:
   using CStreamConsumer::CStreamConsumer;
   void Notify(SPL::StreamStateHelper* source) override;
 };
 
+// An MPEG-1 system stream.
 class CSSConsumer : public CStreamConsumer {
  public:
   using CStreamConsumer::CStreamConsumer;

@@ -13,51 +13,15 @@
 #include <vector>
 
 #include "analyser/model/analysis_session.h"
+#include "analyser/model/tests/parsed_stream.h"
 #include "analyser/model/ves_elements.h"
 #include "tests/support/test_data.h"
 
 namespace {
 
 using namespace SPL_VES;
-
-// Every element of a committed stream, parsed as the shell parses it.
-class ParsedFixture {
- public:
-  explicit ParsedFixture(const std::string& file) {
-    EXPECT_EQ(source_.Open(test_support::TestDataPath(file)), S_OK);
-    EXPECT_EQ(session_.Open(&source_, &store), S_OK) << file;
-    EXPECT_EQ(session_.Parse({}), S_FALSE) << file;
-  }
-  // The n-th element (from 0) of a kind; null when there are fewer.
-  const CSyntaxElement* NthOfKind(int32_t kind, int n) const {
-    for (int64_t i = 0; i < store.Count(); ++i)
-      if (store.GetKind(i) == kind && n-- == 0) return store.GetElement(i);
-    return nullptr;
-  }
-  template <class E>
-  std::vector<const E*> All() const {
-    std::vector<const E*> out;
-    for (int64_t i = 0; i < store.Count(); ++i)
-      if (auto* e = dynamic_cast<const E*>(store.GetElement(i))) out.push_back(e);
-    return out;
-  }
-
-  CElementStore store;
-
- private:
-  CFileInputSource source_;
-  CAnalysisSession session_;
-};
-
-std::string Text(const CSyntaxElement& element, bool open) {
-  auto& e = const_cast<CSyntaxElement&>(element);
-  const bool was = e.IsOpen();
-  e.SetOpen(open);
-  CTextBlock block;
-  e.Describe(block);
-  e.SetOpen(was);
-  return TextBlockToString(block);
-}
+using model_test::Text;
+using model_test::ParsedStream;
 
 // ---------------------------------------------------------------- golden texts
 
@@ -74,7 +38,7 @@ class VesGolden : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(VesGolden, DescribesTheElementExactly) {
   const GoldenCase& c = GetParam();
-  ParsedFixture parsed(c.file);
+  ParsedStream parsed(c.file);
   const CSyntaxElement* element = parsed.NthOfKind(c.kind, c.occurrence);
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(Text(*element, c.open), c.text);
@@ -392,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Types, VesPictureTitle,
                                          PictureTitleCase{7, "Picture Header - UNKNOWN FRAME", 0x646464}));
 
 TEST(VesColours, EveryKindColoursItsTitleAndFieldsAndIndentsTheFields) {
-  ParsedFixture parsed("ves_mpeg2.m2v");
+  ParsedStream parsed("ves_mpeg2.m2v");
   const std::map<int32_t, COLORREF> colours = {{kKindVESSeqHdr, 0xC80000},
                                                {kKindVESSeqExt, 0xC80000},
                                                {kKindVESGop, 0xC80000},
@@ -421,7 +385,7 @@ TEST(VesColours, EveryKindColoursItsTitleAndFieldsAndIndentsTheFields) {
 class VesNumbering : public testing::TestWithParam<const char*> {};
 
 TEST_P(VesNumbering, CountsGroupsAndPicturesAsFFmpegDecodesThem) {
-  ParsedFixture parsed(GetParam());
+  ParsedStream parsed(GetParam());
   // FFmpeg's frames in coding order, and how many start a group (key frames).
   auto rows = test_support::ReadCsv(std::string(GetParam()) + ".frames.csv");
   ASSERT_GT(rows.size(), 1u);
