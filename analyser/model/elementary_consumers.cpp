@@ -1,15 +1,25 @@
 #include "analyser/model/elementary_consumers.h"
 
-
+#include "analyser/model/audio_consumers.h"
 #include "analyser/model/ves_consumer.h"
+#include "spl/aac/aac_stream.h"
+#include "spl/ac3/ac3_stream.h"
+#include "spl/aes/aes_stream.h"
+#include "spl/lpcm/lpcm_stream.h"
+#include "spl/subp/subp_stream.h"
 #include "spl/ves/ves_stream.h"
 
 namespace {
 
-// In the order a carried stream is tested. MPEG audio, H.264, AC-3, AAC,
-// LPCM, sub-pictures, MPEG-4 and VC-1 join after MPEG video, in that order.
+// In the order a carried stream is tested. H.264 joins after MPEG audio,
+// MPEG-4 and VC-1 after sub-pictures, in that order.
 const ElementaryConsumerRow kElementaryConsumers[] = {
     {"MPEG video", &AttachConsumerTo<SPL_VES::VESStream, CVESConsumer>, true},
+    {"MPEG audio", &AttachConsumerTo<SPL_AES::AESStream, CAESConsumer>, true},
+    {"AC-3", &AttachConsumerTo<SPL_AC3::AC3Stream, CAC3Consumer>, false},
+    {"AAC", &AttachConsumerTo<SPL_AAC::AACStream, CAACConsumer>, false},
+    {"LPCM", &AttachConsumerTo<SPL_LPCM::LPCMStream, CLPCMConsumer>, false},
+    {"sub-pictures", &AttachConsumerTo<SPL_SUBP::SUBPStream, CSUBPConsumer>, false},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "analyser/model/format_probes.h"
 
+#include "analyser/model/audio_consumers.h"
 #include "analyser/model/container_consumers.h"
 #include "analyser/model/ves_consumer.h"
 #include "spl/aac/aac_parser.h"
@@ -88,8 +89,8 @@ bool DetectStrict(const uint8_t* data, uint32_t size, int32_t* /*parameter*/) {
   return probe.Detect(data, size, true);
 }
 
-// Formats whose elements are not built yet (ADTS AAC, MPEG-4 visual, VC-1)
-// open and parse; their headers become elements once their consumers join.
+// Formats whose elements are not built yet (MPEG-4 visual, VC-1) open and
+// parse; their headers become elements once their consumers join.
 template <class Processor>
 HRESULT StartWithoutElements(CAnalysisSession& session, int32_t /*parameter*/) {
   std::unique_ptr<Processor> processor(new (std::nothrow) Processor());
@@ -116,7 +117,7 @@ const FormatRow kProbeOrder[] = {
     {"foreign container", CAnalysisSession::kStreamNone, &DetectForeignContainer, nullptr, nullptr},
     {"AC-3", CAnalysisSession::kStreamAC3, &DetectStrict<SPL_AC3::AC3StreamDescriptor>, nullptr, nullptr},
     {"ADTS AAC", CAnalysisSession::kStreamAAC, &DetectWith<SPL_AAC::AACStreamDescriptor>,
-     &StartWithoutElements<AacProcessor>, nullptr},
+     &StartElementaryStream<AacProcessor, CAACConsumer>, nullptr},
     {"MPEG audio", CAnalysisSession::kStreamAudio, &DetectStrict<SPL_AES::AESStreamDescriptor>, nullptr, nullptr},
     {"MPEG video", CAnalysisSession::kStreamVideo, &DetectWith<SPL_VES::VESStreamDetector>,
      &StartElementaryStream<VesProcessor, CVESConsumer>, nullptr},

@@ -1,0 +1,54 @@
+#pragma once
+// The elements of audio and sub-picture streams, one per frame header (per
+// packet for DVD LPCM and sub-pictures). Each keeps a copy of its header
+// (public, for the shell's dialogs) and describes it as coloured text. The
+// AAC, AC-3 and LPCM frames add their detail lines only while open.
+
+#include <cstdint>
+
+#include "analyser/model/syntax_element.h"
+#include "analyser/model/text_block.h"
+#include "spl/aac/aac_hdr.h"
+#include "spl/ac3/ac3_hdr.h"
+#include "spl/aes/aes_hdr.h"
+#include "spl/lpcm/lpcm_hdr.h"
+#include "spl/subp/subp_hdr.h"
+
+// ADTS AAC.
+class CAACHdrElement : public CSyntaxElement {
+ public:
+  CAACHdrElement(int64_t position, const SPL_AAC::AACHdr& h);
+  void Describe(CTextBlock& block) const override;
+  SPL_AAC::AACHdr header;
+};
+
+class CAC3HdrElement : public CSyntaxElement {
+ public:
+  CAC3HdrElement(int64_t position, const SPL_AC3::AC3Hdr& h);
+  void Describe(CTextBlock& block) const override;
+  SPL_AC3::AC3Hdr header;
+};
+
+// MPEG audio, layers I to III.
+class CAESHdrElement : public CSyntaxElement {
+ public:
+  CAESHdrElement(int64_t position, const SPL_AES::AESHdr& h);
+  void Describe(CTextBlock& block) const override;
+  SPL_AES::AESHdr header;
+};
+
+// The private header of a DVD LPCM packet.
+class CLPCMHdrElement : public CSyntaxElement {
+ public:
+  CLPCMHdrElement(int64_t position, const SPL_LPCM::LPCMHdr& h);
+  void Describe(CTextBlock& block) const override;
+  SPL_LPCM::LPCMHdr header;
+};
+
+// A DVD sub-picture packet: always one line.
+class CSUBPHdrElement : public CSyntaxElement {
+ public:
+  CSUBPHdrElement(int64_t position, const SPL_SUBP::SUBPHdr& h);
+  void Describe(CTextBlock& block) const override;
+  SPL_SUBP::SUBPHdr header;
+};
