@@ -1,0 +1,46 @@
+#pragma once
+// The PES layer of one transport-stream PID: a program-stream container
+// that receives the PID's PES packets from its PID stream (TSStreamPID) and
+// treats them as a program stream's. Every PES packet of the PID meets the
+// same child, whatever its stream_id, and the child's detector is hinted by
+// the PMT's stream_type and descriptors.
+
+#include <cstdint>
+
+#include "spl/ps/ps_program_stream.h"
+#include "spl/stream_id.h"
+
+namespace SPL_TS {
+
+// The codec hint of a PES stream of a PID (E_ESKind): from its stream_id,
+// then from the PMT's stream_type, then from the PMT's descriptors (kind,
+// when not 0).
+int32_t PESKindHint(uint8_t streamId, uint8_t streamType, int32_t kind);
+
+class TSProgramStream : public SPL_PS::PSProgramStream {
+ public:
+  // The PID stream's identity (program, PID, transport flag), its PMT
+  // stream_type and the hint its descriptors give.
+  void SetStreamID(const SPL::StreamID& id, uint8_t streamType, int32_t kind) {
+    id_ = id;
+    streamType_ = streamType;
+    kind_ = kind;
+  }
+  const SPL::StreamID& GetPIDStreamID() const { return id_; }
+  uint8_t GetStreamType() const { return streamType_; }
+  int32_t GetKind() const { return kind_; }
+  uint32_t GetPID() const override { return id_.pid; }
+
+ protected:
+  // Program, PID and the transport flag from the PID stream; stream id and
+  // sub-stream id stay as they came.
+  void NormaliseStreamID(SPL::StreamID& id) const override;
+  Detector* CreateStream(const SPL::StreamID& id) override;
+
+ private:
+  SPL::StreamID id_;
+  uint8_t streamType_ = 0;
+  int32_t kind_ = 0;
+};
+
+}  // namespace SPL_TS

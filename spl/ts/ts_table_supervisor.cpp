@@ -1,0 +1,183 @@
+#include "spl/ts/ts_table_supervisor.h"
+
+#include <new>
+
+#include "spl/mpeg4sys/mpeg4_descriptor_decoder_config.h"
+
+namespace SPL_TS {
+
+namespace {
+
+constexpr uint8_t kStuffing = 0xFF;
+constexpr uint8_t kIODTag = 0x1D;
+constexpr uint8_t kSLTag = 0x1E;
+
+bool IsMPEG4Systems(uint8_t streamType) { return streamType == 0x12 || streamType == 0x13; }
+
+// Reads the first IOD descriptor of a program_info loop into iod.
+bool ParseIOD(const std::vector<uint8_t>& programInfo, SPL_MPEG4::MPEG4DescriptorIOD& iod) {
+  const uint8_t* p = programInfo.data();
+  auto n = static_cast<int32_t>(programInfo.size());
+  while (n >= 2) {
+    const int32_t length = SPL_MPEG4::DescriptorLength(p, n);
+    if (p[0] == kIODTag) {
+      int32_t used = 0;
+      return iod.Parse(p, length, &used);
+    }
+    p += length;
+    n -= length;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FindSLDescriptorESID(const TSTablePMT::Entry& entry, uint16_t* esId) {
+  const std::vector<uint8_t>& d = entry.descriptors;
+  if (d.size() < 4 || d[0] != kSLTag || d[1] != 2) return false;
+  *esId = static_cast<uint16_t>(d[2] << 8 | d[3]);
+  return true;
+}
+
+void TSTableSupervisor::OnPAT(TSTablePAT* pat) {
+  for (const TSTablePAT::Program& program : pat->programs) {
+    if (program.program_number == 0) continue;  // the NIT is not a PMT
+    uint8_t& kind = tableKind_[program.PID & 0x1FFF];
+    if (kind == TablePID_None) kind = TablePID_PMT;
+  }
+}
+
+void TSTableSupervisor::OnPMT(TSTablePMT* pmt) {
+  bool mpeg4 = false;
+  for (const TSTablePMT::Entry& entry : pmt->entries) mpeg4 |= IsMPEG4Systems(entry.stream_type);
+  if (!mpeg4 || !ParseIOD(pmt->program_info, iod_)) return;
+  for (const SPL_MPEG4::MPEG4DescriptorES& es : iod_.ES) {
+    const uint8_t streamType = es.decoderConfig.streamType;
+    if (streamType != SPL_MPEG4::MPEG4Stream_ObjectDescriptor && streamType != SPL_MPEG4::MPEG4Stream_SceneDescription)
+      continue;
+    for (const TSTablePMT::Entry& entry : pmt->entries) {
+      uint16_t id = 0;
+      if (!IsMPEG4Systems(entry.stream_type) || !FindSLDescriptorESID(entry, &id) || id != es.ES_ID) continue;
+      uint8_t& kind = tableKind_[entry.elementary_PID & 0x1FFF];
+      if (kind == TablePID_None) kind = TablePID_Section14496;
+    }
+  }
+}
+
+TSSectionCollector* TSTableSupervisor::CollectorFor(uint16_t pid) {
+  try {
+    return &collectors_[pid];
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool TSTableSupervisor::ProcessSection(const SPL::BaseEventParser<TSPacketHdr>& event, const uint8_t** payload,
+                                       uint32_t* size) {
+  const TSPacketHdr& header = *event.GetHeader();
+  const uint16_t pid = header.GetPID();
+  if (!IsTablePID(pid) || !header.HasPayload() || header.GetPayloadSize() <= 0) return false;
+  const uint8_t* data = event.GetData() + header.GetHeaderLength();
+  const auto n = static_cast<uint32_t>(header.GetPayloadSize());
+  *payload = data;
+  *size = n;
+  TSSectionCollector* collector = CollectorFor(pid);
+  if (!collector) return false;
+
+  bool parsed = false;
+  if (!header.GetPayloadUnitStartIndicator()) {
+    collector->Continue(data, n);
+    if (collector->IsComplete()) {
+      parsed = OnSection(pid, *collector);
+      collector->Clear();
+    }
+    return parsed;
+  }
+  // The bytes before the pointed-to byte end the section in progress.
+  const uint32_t pointer = data[0];
+  if (1 + pointer > n) {
+    collector->Clear();
+    return false;
+  }
+  collector->Continue(data + 1, pointer);
+  if (collector->IsComplete()) parsed = OnSection(pid, *collector);
+  collector->Clear();
+  // Then sections follow each other up to the stuffing or the packet's end.
+  uint32_t at = 1 + pointer;
+  bool first = true;
+  while (at < n && data[at] != kStuffing) {
+    at += collector->Begin(data + at, n - at, first ? static_cast<uint8_t>(pointer) : 0);
+    first = false;
+    if (!collector->IsComplete()) break;
+    parsed |= OnSection(pid, *collector);
+    collector->Clear();
+  }
+  return parsed;
+}
+
+bool TSTableSupervisor::OnSection(uint16_t pid, const TSSectionCollector& collector) {
+  if (pid == 0) {
+    patCollector_.pointer_field = collector.GetPointerField();
+    if (!patCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
+    pat_ = patCollector_;
+    OnPAT(&patCollector_);
+    return true;
+  }
+  switch (GetTablePIDKind(pid)) {
+    case TablePID_PMT:
+      return OnPMTSection(pid, collector);
+    case TablePID_Section14496:
+      return OnSection14496(pid, collector);
+    default:
+      return false;
+  }
+}
+
+bool TSTableSupervisor::OnPMTSection(uint16_t pid, const TSSectionCollector& collector) {
+  // A section that does not parse leaves the last good table of the PID.
+  pmtCollector_.pointer_field = collector.GetPointerField();
+  if (!pmtCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
+  std::unique_ptr<TSTablePMT>& pmt = pmts_[pid];
+  if (!pmt) pmt.reset(new (std::nothrow) TSTablePMT());
+  if (!pmt) {
+    pmts_.erase(pid);
+    return false;
+  }
+  *pmt = pmtCollector_;
+  OnPMT(pmt.get());
+  return true;
+}
+
+bool TSTableSupervisor::OnSection14496(uint16_t pid, const TSSectionCollector& collector) {
+  for (const auto& [pmtPid, pmt] : pmts_) {
+    for (const TSTablePMT::Entry& entry : pmt->entries) {
+      uint16_t id = 0;
+      if (entry.elementary_PID != pid || !FindSLDescriptorESID(entry, &id)) continue;
+      const SPL_MPEG4::MPEG4DescriptorES* es = iod_.FindES(id);
+      if (!es) break;  // the next PMT may name it
+      section_.pointer_field = collector.GetPointerField();
+      return section_.ParseSection(collector.GetData(), collector.GetSize(), es->slConfig);
+    }
+  }
+  return true;
+}
+
+const TSTablePMT::Entry* TSTableSupervisor::FindPMTEntry(uint16_t pid) const {
+  for (const auto& [pmtPid, pmt] : pmts_)
+    for (const TSTablePMT::Entry& entry : pmt->entries)
+      if (entry.elementary_PID == pid) return &entry;
+  return nullptr;
+}
+
+uint16_t TSTableSupervisor::FindProgramOfPID(uint16_t pid) const {
+  for (const auto& [pmtPid, pmt] : pmts_)
+    for (const TSTablePMT::Entry& entry : pmt->entries)
+      if (entry.elementary_PID == pid) return pmt->program_number;
+  return 0;
+}
+
+void TSTableSupervisor::ResetSections() {
+  for (auto& [pid, collector] : collectors_) collector.Clear();
+}
+
+}  // namespace SPL_TS

@@ -1,0 +1,101 @@
+#pragma once
+// Collects and parses the PSI of a transport stream: the PAT on PID 0, the
+// PMT on each PID the PAT names, and, for MPEG-4 content, the initial object
+// descriptor of a PMT and the object descriptor sections of the PIDs it
+// names. The transport stream derives from it, asks it for every packet
+// whether the PID carries tables, and overrides OnPAT and OnPMT.
+//
+// Tables are not versioned: every complete section that parses replaces its
+// table and is announced again. A PID once recorded as a table PID stays
+// one.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "spl/base_event_parser.h"
+#include "spl/mpeg4sys/mpeg4_descriptor_iod.h"
+#include "spl/ts/ts_packet_hdr.h"
+#include "spl/ts/ts_section_14496.h"
+#include "spl/ts/ts_table.h"
+#include "spl/ts/ts_table_pat.h"
+#include "spl/ts/ts_table_pmt.h"
+
+namespace SPL_TS {
+
+// What a table PID carries.
+enum E_TablePIDKind : uint8_t {
+  TablePID_None = 0,
+  TablePID_PMT = 1,
+  TablePID_Section14496 = 2,  // object descriptor or scene description sections
+};
+
+class TSTableSupervisor {
+ public:
+  static constexpr uint32_t kPIDCount = 0x2000;
+
+  TSTableSupervisor() = default;
+  TSTableSupervisor(const TSTableSupervisor&) = delete;
+  TSTableSupervisor& operator=(const TSTableSupervisor&) = delete;
+  virtual ~TSTableSupervisor() = default;
+
+  // A complete, valid PAT: every program's PID becomes a PMT PID (the
+  // network PID of program 0 does not).
+  virtual void OnPAT(TSTablePAT* pat);
+  // A complete, valid PMT: for MPEG-4 content (stream_type 0x12 or 0x13) its
+  // initial object descriptor is read, and the PIDs of its object and scene
+  // descriptor streams become section PIDs.
+  virtual void OnPMT(TSTablePMT* pmt);
+
+  // PID 0 always; other PIDs once a PAT is known and they were recorded.
+  bool IsTablePID(uint16_t pid) const { return pid == 0 || (pat_.IsValid() && tableKind_[pid & 0x1FFF] != TablePID_None); }
+  bool IsTablePID(const SPL::BaseEventParser<TSPacketHdr>& event) const {
+    return IsTablePID(event.GetHeader()->GetPID());
+  }
+  // Collects the sections of a table packet (payload_unit_start_indicator
+  // and pointer_field mark where they begin; several may begin in one
+  // packet) and parses each one that completes. Gives the packet's payload.
+  // True when a section completed and parsed.
+  bool ProcessSection(const SPL::BaseEventParser<TSPacketHdr>& event, const uint8_t** payload, uint32_t* size);
+
+  // The first entry, walking the PMTs in PID order, whose elementary_PID is
+  // pid; null when none lists it.
+  const TSTablePMT::Entry* FindPMTEntry(uint16_t pid) const;
+  // The program_number of the PMT that holds that entry; 0 when none.
+  uint16_t FindProgramOfPID(uint16_t pid) const;
+
+  const TSTablePAT& GetPAT() const { return pat_; }
+  // The last valid PMT of each PMT PID.
+  const std::map<uint16_t, std::unique_ptr<TSTablePMT>>& GetPMTs() const { return pmts_; }
+  const SPL_MPEG4::MPEG4DescriptorIOD& GetIOD() const { return iod_; }
+  const TSSection14496& GetSection14496() const { return section_; }
+  E_TablePIDKind GetTablePIDKind(uint16_t pid) const { return static_cast<E_TablePIDKind>(tableKind_[pid & 0x1FFF]); }
+
+ protected:
+  // Forgets the sections partly collected (the input moves elsewhere);
+  // the tables stay.
+  void ResetSections();
+
+ private:
+  // Parses a complete section of pid.
+  bool OnSection(uint16_t pid, const TSSectionCollector& collector);
+  bool OnPMTSection(uint16_t pid, const TSSectionCollector& collector);
+  bool OnSection14496(uint16_t pid, const TSSectionCollector& collector);
+  TSSectionCollector* CollectorFor(uint16_t pid);
+
+  TSTablePAT pat_;
+  std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmts_;
+  TSSection14496 section_;
+  SPL_MPEG4::MPEG4DescriptorIOD iod_;
+  std::array<uint8_t, kPIDCount> tableKind_{};
+  TSTablePAT patCollector_;
+  TSTablePMT pmtCollector_;
+  std::map<uint16_t, TSSectionCollector> collectors_;
+};
+
+// The ES_ID of an entry's SL descriptor (ISO/IEC 13818-1 2.6.42), when its
+// descriptor loop begins with one.
+bool FindSLDescriptorESID(const TSTablePMT::Entry& entry, uint16_t* esId);
+
+}  // namespace SPL_TS

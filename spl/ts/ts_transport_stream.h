@@ -1,0 +1,116 @@
+#pragma once
+// The MPEG-2 transport stream (ISO/IEC 13818-1 2.4.3): announces every
+// packet, collects the PAT and PMTs (TSTableSupervisor) and announces them,
+// and feeds the payload of each elementary-stream PID a PMT lists with a
+// supported stream_type to the PID's stream (TSStreamPID), which takes the
+// PES layer from there.
+//
+// Listeners: state TransportStream_Packet carries each packet's
+// BaseEventParser<TSPacketHdr>; on TransportStream_NewPIDStream,
+// GetNewPIDStream() is the new PID stream (a TSStreamPID: listen to its
+// GetProgramStream() for the PES level); TransportStream_PAT and
+// TransportStream_PMT carry a BaseEventParser of the table, valid only
+// during the call.
+//
+// The session pre-scans until IsDetected(false) (every PMT of the PAT is
+// known and every PID it lists has found its format) and then calls
+// ResetDetection; PID streams made later detect their format as their
+// payload comes.
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+
+#include "spl/base_event_parser.h"
+#include "spl/base_stream.h"
+#include "spl/event_result.h"
+#include "spl/stream_state.h"
+#include "spl/ts/ts_packet_hdr.h"
+#include "spl/ts/ts_stream_pid.h"
+#include "spl/ts/ts_table_supervisor.h"
+
+namespace SPL_TS {
+
+enum E_TransportStreamState : int32_t {
+  TransportStream_Packet = 0,        // BaseEventParser<TSPacketHdr>
+  TransportStream_NewPIDStream = 4,  // no event; GetNewPIDStream() is the stream
+  TransportStream_PAT = 5,           // BaseEventParser<TSTablePAT>, offset 0, no data
+  TransportStream_PMT = 6,           // BaseEventParser<TSTablePMT>, offset 0, no data
+};
+
+class TSTransportStream : public SPL::BaseStream,
+                          public SPL::BaseEventConsumer,
+                          public SPL::StreamState<E_TransportStreamState>,
+                          public TSTableSupervisor {
+ public:
+  TSTransportStream() = default;
+  // Releases the PID streams still linked (a stream that is not released
+  // itself, such as a member or a local).
+  ~TSTransportStream() override;
+
+  // A PID stream being released: its map entries go.
+  void RemoveChild(SPL::BaseRelation* child) override;
+  // End of input: every PID stream, in PID order.
+  void Flush() override;
+
+  // A packet event goes to OnPacket; other events are ignored.
+  bool OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) override;
+  // Forgets the continuity counters, the partly collected sections and the
+  // PID streams' partly seen PES packets; tables and streams stay.
+  void Reset() override;
+
+  // any: at least one PID stream knows its format. Without: the PAT, the
+  // PMT of each of its programs and a stream for every supported PID they
+  // list are there, and every PID stream knows its format.
+  virtual bool IsDetected(bool any);
+  // Ends every PID stream's detection (its final streams are announced on
+  // its program stream); PID streams made later detect as they go.
+  virtual void ResetDetection();
+  // Announces a PID stream made from a PMT.
+  virtual void OnNewPIDStream(TSStreamPIDBase* stream);
+  // Announces, checks the counter and routes one packet; claims the packet
+  // size.
+  virtual bool OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result);
+  // A new PID stream, adopted; null when it cannot be made.
+  virtual TSStreamPIDBase* CreatePIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType, int32_t kind);
+  // stream_types with a PES payload the library parses or shows: MPEG-1/2
+  // video and audio, AAC, MPEG-4 visual and systems, H.264, AC-3 (0x81), and
+  // private data (6) registered as AC-3 or SMPTE 302M or carrying DVB
+  // subtitles.
+  virtual bool IsSupportedStreamType(uint8_t streamType, const TSTablePMTDescriptors& descriptors) const;
+
+  void OnPAT(TSTablePAT* pat) override;
+  void OnPMT(TSTablePMT* pmt) override;
+
+  TSStreamPIDBase* GetNewPIDStream() const { return newPIDStream_; }
+  // The PID stream of pid, or null.
+  TSStreamPIDBase* FindPIDStream(uint16_t pid) const { return pidStreams_[pid & 0x1FFF]; }
+  // The stream for a PID a PMT lists with a supported stream_type, made
+  // and announced; null otherwise.
+  TSStreamPIDBase* CreatePIDStreamFromPMT(uint16_t pid);
+  // 0: in order (or the PID's first packet, or a null packet); 1: the
+  // counter jumped; 2: the counter repeated (a duplicate packet, or one
+  // without payload).
+  int32_t CheckContinuity(const TSPacketHdr& header);
+
+ private:
+  // The descriptor kind hint of a PMT entry (E_ESKind: AC-3, AES3, DVB
+  // subtitles, or none).
+  static int32_t KindOf(const TSTablePMTDescriptors& descriptors);
+
+  std::array<TSStreamPIDBase*, kPIDCount> pidStreams_{};
+  // Last continuity_counter per PID; -1 before the PID's first packet.
+  std::array<int8_t, kPIDCount> counters_ = MakeCounters();
+  // PIDs whose payload packets no PMT made a stream for, until the next PMT.
+  std::bitset<kPIDCount> unlisted_;
+  TSStreamPIDBase* newPIDStream_ = nullptr;
+  bool detectionEnded_ = false;
+
+  static std::array<int8_t, kPIDCount> MakeCounters() {
+    std::array<int8_t, kPIDCount> counters;
+    counters.fill(-1);
+    return counters;
+  }
+};
+
+}  // namespace SPL_TS
