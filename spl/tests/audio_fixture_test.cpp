@@ -19,6 +19,7 @@
 #include "spl/aes3/aes3_stream_descriptor.h"
 #include "spl/tests/audio_payloads.h"
 #include "spl/tests/audio_run.h"
+#include "spl/tests/ts_payloads.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -184,8 +185,9 @@ AudioFormat FormatOf(const std::string& codec) {
 
 std::vector<PayloadPiece> Payload(const std::string& file, const std::vector<uint8_t>& bytes, int64_t id) {
   const std::string extension = file.substr(file.rfind('.'));
-  if (extension == ".ts") return TsPayload(bytes, static_cast<uint32_t>(id));
-  if (extension == ".m2ts") return TsPayload(bytes, static_cast<uint32_t>(id), 192);
+  // Transport streams through the demultiplexer, as the analysis session reads them.
+  if (extension == ".ts") return TsDemuxedPayload(bytes, static_cast<uint16_t>(id));
+  if (extension == ".m2ts") return TsDemuxedPayload(bytes, static_cast<uint16_t>(id), 192);
   // Program streams: 0x1c0 is stream id 0xC0, 0x80 a sub-stream of private stream 1.
   if (id >= 0x100) return PsPayload(bytes, static_cast<uint8_t>(id & 0xFF));
   return PsPayload(bytes, 0xBD, static_cast<int>(id));
@@ -253,7 +255,7 @@ TEST_P(Aes3Fixture, EveryPayloadHeaderGivesItsSizeLayoutAndDuration) {
   const Aes3Case& c = GetParam();
   const auto bytes = test_support::ReadTestData(c.file);
   const AudioStream stream = FindStream(c.file, "s302m");
-  const auto payloads = PacketPayloads(TsPayload(bytes, static_cast<uint32_t>(stream.id)));
+  const auto payloads = PacketPayloads(TsDemuxedPayload(bytes, static_cast<uint16_t>(stream.id)));
   const Oracle packets(std::string(c.file) + ".packets.csv");
   std::vector<int64_t> sizes, pts;
   for (size_t r = 0; r < packets.Rows(); ++r) {
