@@ -76,7 +76,7 @@ void MPEG4DescriptorDecoderSpecificInfo::MPEG4ConfigAVCSpecific::Parse(const uin
 bool MPEG4DescriptorDecoderSpecificInfo::Parse(const uint8_t* data, int32_t size, int32_t* used,
                                                uint8_t objectTypeIndication, uint8_t streamType) {
   Reset();
-  if (!data || size < 4 || data[0] != MPEG4Tag_DecoderSpecificInfo) return false;
+  if (!data || size < 2 || data[0] != MPEG4Tag_DecoderSpecificInfo) return false;
   const int32_t length = DescriptorLength(data, size);
   *used = length;
   const auto n = static_cast<uint32_t>(length - 2);

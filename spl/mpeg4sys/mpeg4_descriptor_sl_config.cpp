@@ -8,9 +8,12 @@ namespace SPL_MPEG4 {
 
 bool MPEG4DescriptorSLConfig::Parse(const uint8_t* data, int32_t size, int32_t* used) {
   Reset();
-  if (!data || size < 4 || data[0] != MPEG4Tag_SLConfig) return false;
+  // Three bytes make a descriptor with a predefined configuration (06 01 02
+  // in MP4 files).
+  if (!data || size < 3 || data[0] != MPEG4Tag_SLConfig) return false;
   const int32_t length = DescriptorLength(data, size);
   *used = length;
+  if (length < 3) return false;
   SPL::BitstreamReader r(data + 2, static_cast<uint32_t>(length - 2));
   predefined = static_cast<uint8_t>(r.ReadBits(8));
   switch (predefined) {

@@ -21,8 +21,8 @@ class MPEG4DescriptorSLConfig {
   virtual bool IsParsed() const { return parsed; }
 
   // The descriptor at data (tag 0x06). used: its whole length (size byte +
-  // 2, cut to size). False without the tag or 4 bytes, when a field runs
-  // past the descriptor, or when a length exceeds its limit above.
+  // 2, cut to size). False without the tag and predefined, when a field
+  // runs past the descriptor, or when a length exceeds its limit above.
   bool Parse(const uint8_t* data, int32_t size, int32_t* used);
 
   uint8_t predefined = 0;

@@ -32,9 +32,9 @@ bool TSStreamPID::OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t s
   collecting_ = false;
   pendingSize_ = 0;
   if (!data || size == 0) return true;
-  if (header_.Parse(data, size, true)) {
+  if (size >= kStartCodeBytes && header_.Parse(data, size, true)) {
     Start(offset, data, size, discontinuity);
-  } else if (header_.IsTruncated()) {
+  } else if (size < kStartCodeBytes || header_.IsTruncated()) {
     pendingSize_ = std::min(size, kMaxHeaderBytes);
     std::memcpy(pending_, data, pendingSize_);
     pendingOffset_ = offset;
@@ -74,6 +74,7 @@ void TSStreamPID::Collect(int64_t offset, const uint8_t* data, uint32_t size, bo
   const uint32_t added = std::min(size, kMaxHeaderBytes - before);
   std::memcpy(pending_ + before, data, added);
   pendingSize_ += added;
+  if (pendingSize_ < kStartCodeBytes) return;
   if (!header_.Parse(pending_, pendingSize_, true)) {
     // Still cut: wait for the next payload, unless the header cannot grow.
     if (!header_.IsTruncated() || pendingSize_ == kMaxHeaderBytes) collecting_ = false;

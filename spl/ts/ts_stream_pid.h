@@ -70,6 +70,9 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   // The longest PES header (9 + 255 bytes) and the private stream's
   // sub_stream_id after it.
   static constexpr uint32_t kMaxHeaderBytes = 9 + 255 + 1;
+  // A header is told from other bytes once its start code and stream_id
+  // are there.
+  static constexpr uint32_t kStartCodeBytes = 4;
 
   TSStreamPID(uint16_t pid, uint16_t programNumber, int32_t streamType, int32_t kind);
   ~TSStreamPID() override;

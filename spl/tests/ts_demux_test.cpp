@@ -1,0 +1,358 @@
+// Transport streams built by hand through the demultiplexer: which PMT
+// entries get a PID stream and with which hint, the continuity check, PES
+// headers spread over several packets, damaged PES headers, PID streams that
+// appear after the pre-scan, the completeness of detection, and MPEG-4
+// object descriptors carried in sections.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "spl/es_kind.h"
+#include "spl/tests/feed.h"
+#include "spl/tests/mux_builder.h"
+#include "spl/tests/ts_builder.h"
+#include "spl/tests/ts_recorder.h"
+#include "spl/ts/ts_program_stream.h"
+#include "tests/support/bit_writer.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace spl_test;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kPMTPid = 0x1000;
+
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// PAT and PMT of one program with these streams.
+Bytes Psi(const std::vector<PmtStream>& streams, uint8_t& patCounter, uint8_t& pmtCounter, uint8_t version = 0,
+          const Bytes& programInfo = {}) {
+  Bytes ts = SectionPackets(0, PatSection({{1, kPMTPid}}), patCounter);
+  Append(ts, SectionPackets(kPMTPid, PmtSection(1, streams.empty() ? 0x1FFF : streams[0].pid, streams, programInfo,
+                                                version),
+                            pmtCounter));
+  return ts;
+}
+
+// MPEG audio frames of the fixture, each in a PES packet with a PTS.
+std::vector<Bytes> AudioPes(int frames) {
+  const Bytes mp2 = test_support::ReadTestData("a_mp2.mp2");
+  const size_t frameSize = 1152;  // 384 kbit/s at 48 kHz
+  std::vector<Bytes> pes;
+  for (int i = 0; i < frames && (i + 1) * frameSize <= mp2.size(); ++i) {
+    const Bytes frame(mp2.begin() + static_cast<std::ptrdiff_t>(i * frameSize),
+                      mp2.begin() + static_cast<std::ptrdiff_t>((i + 1) * frameSize));
+    pes.push_back(PesPacket(0xC0, frame, WithPts(3000 + i * 2160)));
+  }
+  return pes;
+}
+
+// ---- Which entries become PID streams.
+
+struct EntryCase {
+  const char* name;
+  uint8_t streamType;
+  Bytes descriptors;
+  bool made;
+  int32_t kind;
+};
+
+class PmtEntry : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(PmtEntry, GetsAPIDStreamWhenTheLibraryCanShowItsPayload) {
+  const EntryCase& c = GetParam();
+  uint8_t pat = 0, pmt = 0, es = 0;
+  Bytes ts = Psi({{c.streamType, 0x101, c.descriptors}}, pat, pmt);
+  for (const Bytes& pes : AudioPes(3)) Append(ts, PesPackets(0x101, pes, es));
+  TSProcessor processor;
+  TsRecorder recorder;
+  processor.GetStream().AddListener(&recorder);
+  Feed(processor, ts.data(), ts.size());
+  EXPECT_EQ(recorder.packets.size(), ts.size() / 188);  // routed or not, every packet is announced
+  ASSERT_EQ(recorder.pids.count(0x101), c.made ? 1u : 0u);
+  if (c.made) {
+    EXPECT_EQ(recorder.pids.at(0x101).kind, c.kind);
+    EXPECT_EQ(recorder.pids.at(0x101).streamType, c.streamType);
+    EXPECT_EQ(recorder.pids.at(0x101).pes->packets.size(), 3u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handmade, PmtEntry,
+    testing::Values(EntryCase{"MPEGAudio", 0x03, {}, true, SPL::ESKind_None},
+                    EntryCase{"AES3", 0x06, Registration("BSSD"), true, SPL::ESKind_AES3},
+                    EntryCase{"RegisteredAC3", 0x06, Registration("AC-3"), true, SPL::ESKind_AC3},
+                    EntryCase{"DVBSubtitles", 0x06, {0x59, 0x08, 'e', 'n', 'g', 0x10, 0, 1, 0, 1}, true,
+                              SPL::ESKind_DVBSubtitle},
+                    EntryCase{"PrivateDataWithoutRegistration", 0x06, {}, false, 0},
+                    EntryCase{"PrivateDataRegisteredAsDTS", 0x06, Registration("DTS1"), false, 0},
+                    EntryCase{"HEVC", 0x24, {}, false, 0}),
+    [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+
+struct HintCase {
+  uint8_t streamId;
+  uint8_t streamType;
+  int32_t kind;
+  int32_t hint;
+};
+
+class PesHint : public testing::TestWithParam<HintCase> {};
+
+TEST_P(PesHint, ComesFromTheStreamIdThenTheStreamTypeThenTheDescriptors) {
+  const HintCase& c = GetParam();
+  EXPECT_EQ(SPL_TS::PESKindHint(c.streamId, c.streamType, c.kind), c.hint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PesHint,
+                         testing::Values(HintCase{0xBD, 0x81, 0, SPL::ESKind_AC3},
+                                         HintCase{0xBD, 0x06, 0, SPL::ESKind_AC3},
+                                         HintCase{0xE0, 0x06, 0, SPL::ESKind_MPEGVideo},
+                                         HintCase{0xE0, 0x1B, 0, SPL::ESKind_H264},
+                                         HintCase{0xE0, 0x10, 0, SPL::ESKind_MPEG4Visual},
+                                         HintCase{0xC0, 0x0F, 0, SPL::ESKind_AAC},
+                                         HintCase{0xC0, 0x04, 0, SPL::ESKind_MPEGAudio},
+                                         HintCase{0xBD, 0x06, SPL::ESKind_AES3, SPL::ESKind_AES3},
+                                         HintCase{0xFA, 0x12, 0, SPL::ESKind_None}));
+
+// ---- Continuity.
+
+SPL_TS::TSPacketHdr Header(uint16_t pid, uint8_t counter, bool payload = true) {
+  TsPacketOptions options = Counter(counter);
+  options.payload = payload;
+  const Bytes packet = TsPacket(pid, Bytes(10, 0), options);
+  SPL_TS::TSPacketHdr h;
+  h.Parse(packet.data(), 188);
+  return h;
+}
+
+TEST(Continuity, TellsInOrderFromJumpsAndRepeats) {
+  SPL_TS::TSTransportStream stream;
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 7)), 0);   // the PID's first packet
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 8)), 0);
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 8, false)), 2);  // no payload: the counter stays
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 9)), 0);
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 9)), 2);   // a duplicate
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 12)), 1);  // two packets lost
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 13)), 0);
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 15)), 1);
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 0)), 0);   // wraps
+  EXPECT_EQ(stream.CheckContinuity(Header(0x1FFF, 3)), 0);  // null packets are not counted
+  EXPECT_EQ(stream.CheckContinuity(Header(0x1FFF, 3)), 0);
+  stream.Reset();
+  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 0)), 0);  // forgotten
+}
+
+// The payload bytes the PID's final stream announced, after a session-like run.
+int64_t PayloadOf(const Bytes& ts, uint16_t pid, TsRecorder& recorder) {
+  auto processor = std::make_unique<TSProcessor>();
+  RunTsSessionLike(*processor, ts, recorder);
+  const MuxRecorder& pes = *recorder.pids.at(pid).pes;
+  return pes.streams.empty() ? -1 : pes.streams[0].payloadBytes;
+}
+
+TEST(Continuity, ARepeatedPacketIsAnnouncedButItsPayloadIsNotPassedOn) {
+  uint8_t pat = 0, pmt = 0, es = 0;
+  Bytes ts = Psi({{0x03, 0x101, {}}}, pat, pmt);
+  for (const Bytes& pes : AudioPes(20)) Append(ts, PesPackets(0x101, pes, es));
+  TsRecorder plain;
+  const int64_t bytes = PayloadOf(ts, 0x101, plain);
+  ASSERT_EQ(bytes, 20 * 1152);
+  // The fifth packet of the audio PID again.
+  const size_t fifth = 2 * 188 + 4 * 188;
+  ts.insert(ts.begin() + static_cast<std::ptrdiff_t>(fifth + 188), ts.begin() + static_cast<std::ptrdiff_t>(fifth),
+            ts.begin() + static_cast<std::ptrdiff_t>(fifth + 188));
+  TsRecorder doubled;
+  EXPECT_EQ(PayloadOf(ts, 0x101, doubled), bytes);
+  EXPECT_EQ(doubled.packets.size(), plain.packets.size() + 1);
+  EXPECT_EQ(doubled.pids.at(0x101).pes->streams[0].headers.size(), 20u);
+}
+
+// ---- PES headers over several packets.
+
+struct VideoStream {
+  Bytes ts;
+  std::vector<int64_t> pesOffsets;  // where each PES packet's start code lies
+  size_t pictures = 0;
+  size_t esBytes = 0;
+};
+
+// The MPEG-2 fixture in PES packets of `chunk` bytes with long headers (a
+// PTS and 120 stuffing bytes), cut into packets of at most `maxPayload`
+// bytes of payload.
+VideoStream SpreadHeaders(uint32_t maxPayload, size_t chunk = 6000) {
+  VideoStream v;
+  const Bytes es = test_support::ReadTestData("ves_mpeg2.m2v");
+  v.esBytes = es.size();
+  for (size_t i = 0; i + 3 < es.size(); ++i)
+    v.pictures += es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0x00;
+  uint8_t pat = 0, pmt = 0, counter = 0;
+  v.ts = Psi({{0x02, 0x100, {}}}, pat, pmt);
+  for (size_t at = 0; at < es.size(); at += chunk) {
+    const Bytes piece(es.begin() + static_cast<std::ptrdiff_t>(at),
+                      es.begin() + static_cast<std::ptrdiff_t>(std::min(es.size(), at + chunk)));
+    PesOptions options = WithPts(90000 + static_cast<int64_t>(at));
+    options.stuffing = 120;
+    options.unbounded = true;
+    const Bytes pes = PesPacket(0xE0, piece, options);
+    const uint32_t firstPayload = maxPayload;
+    v.pesOffsets.push_back(static_cast<int64_t>(v.ts.size()) + 188 - firstPayload);
+    Append(v.ts, PesPackets(0x100, pes, counter, maxPayload));
+  }
+  return v;
+}
+
+TEST(SpreadPesHeader, IsCollectedAndTheWholeStreamParsed) {
+  for (uint32_t maxPayload : {3u, 8u, 40u, 130u, 184u}) {
+    SCOPED_TRACE(testing::Message() << maxPayload << " bytes of payload per packet");
+    const VideoStream v = SpreadHeaders(maxPayload);
+    TsRecorder recorder;
+    auto processor = std::make_unique<TSProcessor>();
+    RunTsSessionLike(*processor, v.ts, recorder);
+    const MuxRecorder& pes = *recorder.pids.at(0x100).pes;
+    ASSERT_EQ(pes.packets.size(), v.pesOffsets.size());
+    for (size_t i = 0; i < pes.packets.size(); ++i) {
+      EXPECT_EQ(pes.packets[i].offset, v.pesOffsets[i]) << "PES packet " << i;
+      EXPECT_EQ(pes.packets[i].pts, 90000 + static_cast<int64_t>(i * 6000));
+    }
+    ASSERT_EQ(pes.streams.size(), 1u);
+    EXPECT_EQ(pes.streams[0].format, "MPEG video");
+    EXPECT_EQ(pes.streams[0].payloadBytes, static_cast<int64_t>(v.esBytes));
+    EXPECT_EQ(pes.streams[0].headers.size(), v.pictures);
+  }
+}
+
+TEST(SpreadPesHeader, IsLostWhenAPacketOfItIsMissingAndTheNextPESPacketIsFine) {
+  VideoStream v = SpreadHeaders(40);
+  // The second packet of the second PES packet goes: its header loses bytes.
+  const size_t second = static_cast<size_t>(v.pesOffsets[1] - (188 - 40)) + 188;
+  v.ts.erase(v.ts.begin() + static_cast<std::ptrdiff_t>(second), v.ts.begin() + static_cast<std::ptrdiff_t>(second + 188));
+  TsRecorder recorder;
+  auto processor = std::make_unique<TSProcessor>();
+  RunTsSessionLike(*processor, v.ts, recorder);
+  const MuxRecorder& pes = *recorder.pids.at(0x100).pes;
+  ASSERT_EQ(pes.packets.size(), v.pesOffsets.size() - 1);
+  EXPECT_EQ(pes.packets[0].pts, 90000);
+  EXPECT_EQ(pes.packets[1].pts, 90000 + 2 * 6000);
+}
+
+TEST(DamagedPesHeader, LosesItsPacketOnly) {
+  uint8_t pat = 0, pmt = 0, es = 0;
+  Bytes ts = Psi({{0x03, 0x101, {}}}, pat, pmt);
+  auto pes = AudioPes(12);
+  pes[2][6] = 0x40;  // '01' where MPEG-2 headers have '10'
+  pes[4][4] = 0;
+  pes[4][5] = 4;  // PES_packet_length: a packet shorter than its header
+  for (const Bytes& p : pes) Append(ts, PesPackets(0x101, p, es));
+  TsRecorder recorder;
+  auto processor = std::make_unique<TSProcessor>();
+  RunTsSessionLike(*processor, ts, recorder);
+  const MuxRecorder& heard = *recorder.pids.at(0x101).pes;
+  ASSERT_EQ(heard.packets.size(), 10u);
+  EXPECT_EQ(heard.packets[2].pts, 3000 + 3 * 2160);
+  EXPECT_EQ(heard.packets[3].pts, 3000 + 5 * 2160);
+  ASSERT_EQ(heard.streams.size(), 1u);
+  EXPECT_EQ(heard.streams[0].headers.size(), 10u);
+}
+
+// ---- Detection.
+
+TEST(TransportDetection, IsCompleteOnceEveryListedPIDHasFoundItsFormat) {
+  uint8_t pat = 0, pmt = 0, audio = 0;
+  Bytes ts = Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt);
+  for (const Bytes& pes : AudioPes(12)) Append(ts, PesPackets(0x101, pes, audio));
+  TSProcessor processor;
+  Feed(processor, ts.data(), ts.size());
+  SPL_TS::TSTransportStream& stream = processor.GetStream();
+  EXPECT_TRUE(stream.IsDetected(true));
+  EXPECT_FALSE(stream.IsDetected(false));  // 0x102 has sent nothing
+  uint8_t other = 0;
+  Bytes more;
+  for (const Bytes& pes : AudioPes(12)) Append(more, PesPackets(0x102, pes, other));
+  processor.Reset();
+  Feed(processor, more.data(), more.size());
+  EXPECT_TRUE(stream.IsDetected(false));
+}
+
+TEST(TransportDetection, APIDStreamMadeAfterThePrescanDetectsDuringTheParse) {
+  uint8_t pat = 0, pmt = 0, a = 0, b = 0;
+  Bytes ts = Psi({{0x03, 0x101, {}}}, pat, pmt);
+  for (const Bytes& pes : AudioPes(12)) Append(ts, PesPackets(0x101, pes, a));
+  const size_t prescan = ts.size();
+  // A new version of the PMT adds a second audio PID.
+  Append(ts, Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt, 1));
+  // Enough payload for detection to run as it grows.
+  for (const Bytes& pes : AudioPes(40)) Append(ts, PesPackets(0x102, pes, b));
+  TsRecorder recorder;
+  auto processor = std::make_unique<TSProcessor>();
+  RunTsSessionLike(*processor, ts, recorder, {}, prescan);
+  ASSERT_EQ(recorder.announced, (std::vector<uint16_t>{0x101, 0x102}));
+  const MuxRecorder& late = *recorder.pids.at(0x102).pes;
+  ASSERT_EQ(late.streams.size(), 1u);
+  EXPECT_EQ(late.streams[0].format, "MPEG audio");
+  EXPECT_GE(late.streams[0].headers.size(), 20u);
+}
+
+// ---- MPEG-4 content: the initial object descriptor and object descriptor sections.
+
+Bytes Desc(uint8_t tag, const Bytes& body) {
+  Bytes d = {tag, static_cast<uint8_t>(body.size())};
+  Append(d, body);
+  return d;
+}
+
+// ES descriptor with a decoder configuration of streamType and an SL
+// configuration with the access unit start flag and a 4-bit sequence number.
+Bytes ESDescriptor(uint16_t id, uint8_t streamType) {
+  test_support::BitWriter dc;
+  dc.Bits(streamType == 1 ? 0x01 : 0x40, 8).Bits(streamType, 6).Bit(false).Bit(true).Bits(0, 24).Bits(0, 32).Bits(0, 32);
+  test_support::BitWriter sl;
+  sl.Bits(0, 8).Bits(0x80, 8).Bits(0, 32).Bits(0, 32).Bits(0, 8).Bits(0, 8).Bits(0, 8).Bits(0, 8);
+  sl.Bits(0, 4).Bits(4, 5).Bits(0, 5).Bits(3, 2);
+  Bytes body = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0x00};
+  Append(body, Desc(0x04, dc.Take()));
+  Append(body, Desc(0x06, sl.Take()));
+  return Desc(0x03, body);
+}
+
+Bytes SLDescriptor(uint16_t id) { return {0x1E, 0x02, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)}; }
+
+// An ISO/IEC 14496 section: one SL packet header byte (access unit start,
+// sequence number) and an ObjectDescriptorUpdate with one object descriptor.
+Bytes ODSection(uint16_t odId, const std::vector<uint16_t>& esIds) {
+  Bytes od = {static_cast<uint8_t>(odId >> 2), static_cast<uint8_t>((odId & 3) << 6 | 0x1F)};
+  for (uint16_t id : esIds) Append(od, ESDescriptor(id, 5));
+  Bytes body = {0x90};  // SL header: start 1, sequence number 1
+  Append(body, Desc(0x01, Desc(0x01, od)));
+  return Section(0x05, 0, body);
+}
+
+TEST(MPEG4Systems, ObjectDescriptorSectionsAreReadWithTheirSLConfiguration) {
+  Bytes programInfo = {0x1D, 0x00, 0x10, 0x01, 0x02, 0x00, 0x00, 0x5F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  Append(programInfo, ESDescriptor(1, 1));  // the object descriptor stream
+  Append(programInfo, ESDescriptor(2, 5));  // an audio stream
+  programInfo[1] = static_cast<uint8_t>(programInfo.size() - 2);
+  programInfo[5] = static_cast<uint8_t>(programInfo.size() - 6);
+  uint8_t pat = 0, pmt = 0, od = 0;
+  Bytes ts = Psi({{0x13, 0x200, SLDescriptor(1)}, {0x12, 0x201, SLDescriptor(2)}}, pat, pmt, 0, programInfo);
+  Append(ts, SectionPackets(0x200, ODSection(5, {2}), od));
+  Append(ts, SectionPackets(0x200, ODSection(5, {2, 3}), od));
+  Append(ts, SectionPackets(0x200, ODSection(6, {4}), od));
+  TSProcessor processor;
+  Feed(processor, ts.data(), ts.size());
+  const SPL_TS::TSTransportStream& stream = processor.GetStream();
+  EXPECT_EQ(stream.GetTablePIDKind(0x200), SPL_TS::TablePID_Section14496);
+  EXPECT_EQ(stream.GetTablePIDKind(0x201), SPL_TS::TablePID_None);
+  ASSERT_EQ(stream.GetIOD().ES.size(), 2u);
+  const auto& section = stream.GetSection14496();
+  EXPECT_EQ(section.GetSyncLayer().accessUnitStartFlag, 1);
+  ASSERT_EQ(section.GetODs().size(), 2u);
+  ASSERT_NE(section.FindOD(5), nullptr);
+  EXPECT_EQ(section.FindOD(5)->ES.size(), 2u);  // merged
+  EXPECT_NE(section.FindOD(6), nullptr);
+}
+
+}  // namespace
