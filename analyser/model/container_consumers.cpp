@@ -4,6 +4,8 @@
 #include "analyser/model/elementary_consumers.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/ss/ss_system_stream.h"
+#include "spl/ts/ts_stream_pid.h"
+#include "spl/ts/ts_transport_stream.h"
 
 void CPSConsumer::Notify(SPL::StreamStateHelper* source) {
   using namespace SPL_PS;
@@ -58,4 +60,12 @@ void CSSConsumer::Notify(SPL::StreamStateHelper* source) {
       break;
     default: break;
   }
+}
+
+void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
+  auto* transport = dynamic_cast<SPL_TS::TSTransportStream*>(source);
+  if (!transport || transport->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return;
+  auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(transport->GetNewPIDStream());
+  if (!pid) return;
+  if (CPSConsumer* consumer = Session().MakeConsumer<CPSConsumer>()) pid->GetProgramStream().AddListener(consumer);
 }

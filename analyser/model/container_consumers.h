@@ -7,7 +7,10 @@
 // private stream 2) are described too. When the container announces a new
 // elementary stream (at the end of its pre-scan, or for a stream found later
 // during the parse), the stream that one carries gets the consumer of its
-// format (elementary_consumers.h).
+// format (elementary_consumers.h). A transport stream's consumer gives each
+// new PID stream a program-stream consumer, which does all this for the
+// PID's PES layer; the transport packets and tables join with their element
+// descriptions.
 
 #include "analyser/model/stream_consumer.h"
 #include "spl/stream_state_helper.h"
@@ -22,6 +25,13 @@ class CPSConsumer : public CStreamConsumer {
 
 // An MPEG-1 system stream.
 class CSSConsumer : public CStreamConsumer {
+ public:
+  using CStreamConsumer::CStreamConsumer;
+  void Notify(SPL::StreamStateHelper* source) override;
+};
+
+// A transport stream.
+class CTSConsumer : public CStreamConsumer {
  public:
   using CStreamConsumer::CStreamConsumer;
   void Notify(SPL::StreamStateHelper* source) override;

@@ -23,6 +23,10 @@
 #include "spl/ss/ss_parser_consumer.h"
 #include "spl/ss/ss_system_stream.h"
 #include "spl/ss/ss_system_stream_descriptor.h"
+#include "spl/ts/ts_stream_descriptor.h"
+#include "spl/ts/ts_transport_stream.h"
+#include "spl/ts/ts_transport_stream_parser.h"
+#include "spl/ts/ts_transport_stream_parser_consumer.h"
 #include "spl/vc1/vc1_parser_consumer.h"
 #include "spl/vc1/vc1_stream.h"
 #include "spl/vc1/vc1_stream_descriptor.h"
@@ -40,8 +44,18 @@ using Mpeg4Processor =
 using Vc1Processor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
 using PsProcessor =
     SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_PS::PSProgramStreamParserConsumer, SPL_PS::PSProgramStream>;
+using TsProcessor = SPL::ParserProcessor<SPL_TS::TSTransportStreamParser, SPL_TS::TSTransportStreamParserConsumer,
+                                        SPL_TS::TSTransportStream>;
 using SsProcessor =
     SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_SS::SSParserConsumer, SPL_SS::SSSystemStream>;
+
+// Six transport packets in a row; the parameter is their size.
+bool DetectTransportStream(const uint8_t* data, uint32_t size, int32_t* parameter) {
+  SPL_TS::TSStreamDescriptor probe;
+  if (!probe.Detect(data, size)) return false;
+  *parameter = probe.GetPacketSize();
+  return true;
+}
 
 // An MPEG-2 program stream, or PES packets without packs.
 bool DetectProgramStream(const uint8_t* data, uint32_t size, int32_t* /*parameter*/) {
@@ -81,6 +95,26 @@ void EndDetection(SPL::ParserProcessorBase& processor) {
 const MultiplexScan kProgramScan{nullptr, &AnyStreamDetected<PsProcessor>, &EndDetection<PsProcessor>};
 const MultiplexScan kSystemScan{nullptr, &AnyStreamDetected<SsProcessor>, &EndDetection<SsProcessor>};
 
+// A transport stream: its processor claims packets of the probed size; the
+// root consumer gives each PID stream its consumers.
+HRESULT StartTransportStream(CAnalysisSession& session, int32_t packetSize) {
+  std::unique_ptr<TsProcessor> processor(new (std::nothrow) TsProcessor());
+  if (!processor) return E_OUTOFMEMORY;
+  processor->GetConsumer().SetPacketSize(static_cast<uint8_t>(packetSize));
+  CTSConsumer* consumer = session.MakeConsumer<CTSConsumer>();
+  if (!consumer) return E_OUTOFMEMORY;
+  processor->GetStream().AddListener(consumer);
+  session.SetProcessor(std::move(processor));
+  return S_OK;
+}
+
+// The transport-stream pre-scan ends early once the PSI is complete and
+// every PID stream knows its format; like the others it stops at the limit.
+bool EveryStreamDetected(SPL::ParserProcessorBase& processor) {
+  return static_cast<TsProcessor&>(processor).GetStream().IsDetected(false);
+}
+const MultiplexScan kTransportScan{&EveryStreamDetected, &AnyStreamDetected<TsProcessor>, &EndDetection<TsProcessor>};
+
 // The audio probes in strict mode: bare AC-3 and MPEG audio files are
 // recognised only to be refused, so only a clean run of frames counts.
 template <class Probe>
@@ -108,7 +142,8 @@ bool DetectForeignContainer(const uint8_t* data, uint32_t size, int32_t* /*param
 // refused before the elementary-stream probes, which would find the streams
 // inside them.
 const FormatRow kProbeOrder[] = {
-    // The transport stream joins here.
+    {"transport stream", CAnalysisSession::kStreamTransport, &DetectTransportStream, &StartTransportStream,
+     &kTransportScan},
     {"program stream", CAnalysisSession::kStreamProgram, &DetectProgramStream,
      &StartMultiplex<PsProcessor, CPSConsumer>, &kProgramScan},
     {"MPEG-1 system stream", CAnalysisSession::kStreamSystem, &DetectSystemStream,

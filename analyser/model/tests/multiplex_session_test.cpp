@@ -1,10 +1,13 @@
-// The session with multiplexes: program streams (and bare PES packets) and
-// MPEG-1 system streams open, their pre-scan finds the streams and the
-// streams' own elements follow; PVA and a multiplex without a stream it
-// can tell are refused.
+// The session with multiplexes: transport streams (188, 192 and 204-byte
+// packets), program streams (and bare PES packets) and MPEG-1 system
+// streams open, their pre-scan finds the streams and the streams' own
+// elements follow; PVA and a multiplex without a stream it can tell are
+// refused. The transport stream's pre-scan ends once every stream is known,
+// and at the limit when a listed stream never comes.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,7 +51,11 @@ TEST_P(MultiplexSession, OpensAndParsesTheVideoItCarries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MultiplexSession,
-                         testing::Values(MultiplexCase{"ps_mp2.vob", Kind::kStreamProgram, "Program", 50},
+                         testing::Values(MultiplexCase{"ts_mpeg2_mp2.ts", Kind::kStreamTransport, "Transport", 50},
+                                         MultiplexCase{"ts_two_programs.ts", Kind::kStreamTransport, "Transport", 50},
+                                         MultiplexCase{"ts_s302m.ts", Kind::kStreamTransport, "Transport", 25},
+                                         MultiplexCase{"m2ts_h264_ac3.m2ts", Kind::kStreamTransport, "Transport", 0},
+                                         MultiplexCase{"ps_mp2.vob", Kind::kStreamProgram, "Program", 50},
                                          MultiplexCase{"ps_lpcm.vob", Kind::kStreamProgram, "Program", 50},
                                          MultiplexCase{"ps_two_video.mpg", Kind::kStreamProgram, "Program", 100},
                                          MultiplexCase{"sys_mpeg1.mpg", Kind::kStreamSystem, "System", 50}),
@@ -107,8 +114,62 @@ std::vector<uint8_t> MapOnly() {
   return file;
 }
 
+// The packets of a transport stream without those of some PIDs.
+std::vector<uint8_t> WithoutPids(const std::vector<uint8_t>& ts, std::initializer_list<uint16_t> pids) {
+  std::vector<uint8_t> out;
+  for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+    const uint16_t pid = static_cast<uint16_t>((ts[at + 1] & 0x1F) << 8 | ts[at + 2]);
+    if (std::find(pids.begin(), pids.end(), pid) == pids.end())
+      out.insert(out.end(), ts.begin() + static_cast<std::ptrdiff_t>(at), ts.begin() + static_cast<std::ptrdiff_t>(at + 188));
+  }
+  return out;
+}
+
+std::vector<uint8_t> Looped(const std::vector<uint8_t>& bytes, size_t atLeast) {
+  std::vector<uint8_t> out;
+  while (out.size() < atLeast) out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+TEST(MultiplexSessionOpen, TransportStreamOf204BytePacketsOpens) {
+  const auto ts = test_support::ReadTestData("ts_mpeg2_mp2.ts");
+  std::vector<uint8_t> file;
+  for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+    file.insert(file.end(), ts.begin() + static_cast<std::ptrdiff_t>(at), ts.begin() + static_cast<std::ptrdiff_t>(at + 188));
+    file.insert(file.end(), 16, 0x00);  // parity bytes
+  }
+  MemorySource source(file);
+  CAnalysisSession session;
+  CElementStore store;
+  ASSERT_EQ(session.Open(&source, &store), S_OK);
+  EXPECT_EQ(session.GetStreamKind(), Kind::kStreamTransport);
+  EXPECT_EQ(session.Parse({}), S_FALSE);
+  EXPECT_EQ(CountKind(store, kKindVESPictureHdr), 50);
+}
+
+TEST(MultiplexSessionOpen, TransportPrescanEndsOnceEveryStreamIsKnown) {
+  MemorySource source(Looped(test_support::ReadTestData("ts_mpeg2_mp2.ts"), 12'000'000));
+  CAnalysisSession session;
+  CElementStore store;
+  ASSERT_EQ(session.Open(&source, &store), S_OK);
+  EXPECT_LE(source.furthestRead, int64_t{2} * CAnalysisSession::ReadChunkSize);
+}
+
+TEST(MultiplexSessionOpen, TransportPrescanStopsAtTheLimitWhenAListedStreamNeverComes) {
+  // The PMT lists the audio PID 0x101, whose packets are gone.
+  const auto ts = WithoutPids(test_support::ReadTestData("ts_mpeg2_mp2.ts"), {0x101});
+  MemorySource source(Looped(ts, 14'000'000));
+  CAnalysisSession session;
+  CElementStore store;
+  ASSERT_EQ(session.Open(&source, &store), S_OK);
+  EXPECT_GT(source.furthestRead, CAnalysisSession::PrescanLimit);
+  EXPECT_LE(source.furthestRead, CAnalysisSession::PrescanLimit + CAnalysisSession::ReadChunkSize);
+}
+
 TEST(MultiplexSessionOpen, RefusesPvaAndAMultiplexWithoutAStreamItCanTell) {
-  for (const auto& bytes : {PvaPackets(), MapOnly()}) {
+  // Also a transport stream whose PSI names streams that never come.
+  const auto psiOnly = WithoutPids(test_support::ReadTestData("ts_mpeg2_mp2.ts"), {0x100, 0x101});
+  for (const auto& bytes : {PvaPackets(), MapOnly(), psiOnly}) {
     MemorySource source(bytes);
     CAnalysisSession session;
     CElementStore store;
