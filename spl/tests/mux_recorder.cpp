@@ -4,6 +4,8 @@
 #include "spl/ac3/ac3_stream.h"
 #include "spl/aes/aes_stream.h"
 #include "spl/base_event_parser.h"
+#include "spl/h264/h264_hdr_slice.h"
+#include "spl/h264/h264_stream.h"
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/mpeg4/mpeg4_stream.h"
 #include "spl/ps/ps_program_stream.h"
@@ -43,6 +45,7 @@ void MuxRecorder::Adopt(SPL::BaseStream* stream) {
   if (dynamic_cast<SPL_AAC::AACStream*>(inner)) record.format = "AAC";
   if (dynamic_cast<SPL_MPEG4::MPEG4Stream*>(inner)) record.format = "MPEG-4 visual";
   if (dynamic_cast<SPL_VC1::VC1Stream*>(inner)) record.format = "VC-1";
+  if (dynamic_cast<SPL_H264::H264Stream*>(inner)) record.format = "H.264";
   streams.push_back(record);
   for (SPL::BaseStream* s : {stream, inner}) {
     if (auto* state = dynamic_cast<SPL::StreamStateHelper*>(s)) {
@@ -91,6 +94,9 @@ void MuxRecorder::Notify(SPL::StreamStateHelper* source) {
              HeaderOf<SPL_AC3::AC3Hdr>(source) || HeaderOf<SPL_AAC::AACHdr>(source) ||
              HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(source) || HeaderOf<SPL_VC1::VC1HdrPictureLayer>(source)) {
     record.headers.push_back(event->GetOffset());
+  } else if (const auto* h = HeaderOf<SPL_H264::H264HdrSlice>(source)) {
+    // A picture's first slice.
+    if (h->first_mb_in_slice == 0) record.headers.push_back(event->GetOffset());
   } else if (const auto* h = HeaderOf<SPL_LPCM::LPCMHdr>(source)) {
     record.headers.push_back(event->GetOffset());
     record.values.push_back(h->number_of_frame_header);

@@ -30,11 +30,11 @@ struct PacketRecord {
 struct StreamRecord {
   SPL::StreamID id;
   // "MPEG video", "MPEG audio", "AC-3", "AAC", "LPCM", "sub-picture",
-  // "MPEG-4 visual", "VC-1", or "" for a plain stream.
+  // "MPEG-4 visual", "VC-1", "H.264", or "" for a plain stream.
   std::string format;
   int64_t payloadBytes = 0;  // announced by the container's elementary stream
-  // Offsets of the format's headers: pictures (VOPs), audio frames, LPCM and
-  // sub-picture headers.
+  // Offsets of the format's headers: pictures (VOPs, the first slice of an
+  // H.264 picture), audio frames, LPCM and sub-picture headers.
   std::vector<int64_t> headers;
   std::vector<uint32_t> values;  // a header field per header (number_of_frame_header, spu_word)
 };

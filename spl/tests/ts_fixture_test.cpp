@@ -106,8 +106,8 @@ const std::map<std::string, CodecExpectation> kCodecs = {
     {"aac", {{0x0F}, SPL::ESKind_None, "AAC"}},
     {"ac3", {{0x81, 0x06}, SPL::ESKind_AC3, "AC-3"}},
     {"s302m", {{0x06}, SPL::ESKind_AES3, ""}},
-    {"h264", {{0x1B}, SPL::ESKind_None, nullptr}},
-    {"mpeg4", {{0x10}, SPL::ESKind_None, nullptr}},
+    {"h264", {{0x1B}, SPL::ESKind_None, "H.264"}},
+    {"mpeg4", {{0x10}, SPL::ESKind_None, "MPEG-4 visual"}},
 };
 
 const TsFixture kFixtures[] = {
@@ -192,7 +192,7 @@ TEST_P(TransportStreamFixture, FindsAndParsesTheFormatsTheLibraryBuilds) {
       return std::count_if(rows.begin() + 1, rows.end(), [i](const auto& row) { return std::stoul(row[0]) == i; });
     };
     const std::string format = expected.format;
-    if (format == "MPEG video") {
+    if (format == "MPEG video" || format == "H.264" || format == "MPEG-4 visual") {
       EXPECT_EQ(static_cast<int64_t>(pes.streams[0].headers.size()), rowsOf(frames));
     } else if (format != "") {
       // FFmpeg lists every audio frame.
