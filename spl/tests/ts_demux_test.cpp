@@ -346,6 +346,9 @@ TEST(MPEG4Systems, ObjectDescriptorSectionsAreReadWithTheirSLConfiguration) {
   const SPL_TS::TSTransportStream& stream = processor.GetStream();
   EXPECT_EQ(stream.GetTablePIDKind(0x200), SPL_TS::TablePID_Section14496);
   EXPECT_EQ(stream.GetTablePIDKind(0x201), SPL_TS::TablePID_None);
+  // The section PID carries no PES: it gets no PID stream.
+  EXPECT_EQ(stream.FindPIDStream(0x200), nullptr);
+  EXPECT_NE(stream.FindPIDStream(0x201), nullptr);
   ASSERT_EQ(stream.GetIOD().ES.size(), 2u);
   const auto& section = stream.GetSection14496();
   EXPECT_EQ(section.GetSyncLayer().accessUnitStartFlag, 1);

@@ -117,8 +117,9 @@ int32_t TSTransportStream::KindOf(const TSTablePMTDescriptors& descriptors) {
 
 TSStreamPIDBase* TSTransportStream::CreatePIDStreamFromPMT(uint16_t pid) {
   pid &= 0x1FFF;
-  // PAT, CAT, the reserved PIDs and null packets carry no elementary stream.
-  if (pid < 16 || pid == kNullPID || unlisted_[pid]) return nullptr;
+  // PAT, CAT, the reserved PIDs and null packets carry no elementary
+  // stream, nor do the PIDs of tables (object descriptor sections).
+  if (pid < 16 || pid == kNullPID || IsTablePID(pid) || unlisted_[pid]) return nullptr;
   const TSTablePMT::Entry* entry = FindPMTEntry(pid);
   TSTablePMTDescriptors descriptors;
   if (entry) descriptors.Parse(entry->descriptors.data(), static_cast<uint32_t>(entry->descriptors.size()));
@@ -169,7 +170,8 @@ bool TSTransportStream::IsDetected(bool any) {
   bool all = true;
   bool some = false;
   for (TSStreamPIDBase* stream : pidStreams_) {
-    if (!stream) continue;
+    // A PID that became a table PID after its stream was made carries no PES.
+    if (!stream || IsTablePID(stream->GetPID())) continue;
     some = true;
     const bool detected = stream->IsDetected(any);
     one |= detected;

@@ -86,7 +86,8 @@ class TSTransportStream : public SPL::BaseStream,
   // The PID stream of pid, or null.
   TSStreamPIDBase* FindPIDStream(uint16_t pid) const { return pidStreams_[pid & 0x1FFF]; }
   // The stream for a PID a PMT lists with a supported stream_type, made
-  // and announced; null otherwise.
+  // and announced; null otherwise (also for PIDs below 16, the null PID and
+  // table PIDs).
   TSStreamPIDBase* CreatePIDStreamFromPMT(uint16_t pid);
   // 0: in order (or the PID's first packet, or a null packet); 1: the
   // counter jumped; 2: the counter repeated (a duplicate packet, or one
