@@ -17,10 +17,14 @@
 #include <tuple>
 #include <vector>
 
+#include "spl/aes3/aes3_stream_descriptor.h"
+#include "spl/base_notify.h"
 #include "spl/es_kind.h"
+#include "spl/ps/ps_program_stream.h"
 #include "spl/tests/ts_builder.h"
 #include "spl/tests/ts_recorder.h"
 #include "spl/ts/ts_stream_descriptor.h"
+#include "spl/ts/ts_stream_pid.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
@@ -247,5 +251,46 @@ TEST(TransportStreamPrograms, EachProgramsPMTNamesItsStreams) {
   EXPECT_EQ(recorder.pids.at(0x102).program, 2);
   EXPECT_EQ(recorder.pids.at(0x103).program, 2);
 }
+
+}  // namespace
+
+namespace {
+
+using namespace spl_test;
+
+// Keeps the probe of each final stream the PID streams announce.
+class ProbeOfFinalStreams : public SPL::BaseNotify {
+ public:
+  void Notify(SPL::StreamStateHelper* source) override {
+    if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
+      if (ts->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return;
+      if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream())) pid->GetProgramStream().AddListener(this);
+    } else if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
+      if (ps->GetStateValue() == SPL_PS::ProgramStream_NewStream && ps->GetNewStream())
+        probes[ps->GetPID()] = ps->GetNewStream()->GetProbe();
+    }
+  }
+  std::map<uint32_t, const SPL::BaseStreamDetector*> probes;
+};
+
+class Aes3InTransportStream : public testing::TestWithParam<const char*> {};
+
+// The 1 kHz tone of 24-bit SMPTE 302M payloads passes the lenient MPEG audio
+// probe; the PMT's registration makes the AES3 headers decide.
+TEST_P(Aes3InTransportStream, IsFoundByItsAES3HeadersNotByTheFrameProbes) {
+  const auto file = test_support::ReadTestData(GetParam());
+  auto processor = std::make_unique<TSProcessor>();
+  ProbeOfFinalStreams listener;
+  processor->GetStream().AddListener(&listener);
+  Feed(*processor, file.data(), file.size());
+  processor->GetStream().ResetDetection();
+  ASSERT_TRUE(listener.probes.count(0x101));
+  EXPECT_NE(dynamic_cast<const SPL_AES3::AES3StreamDescriptor*>(listener.probes.at(0x101)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Aes3InTransportStream, testing::Values("ts_s302m.ts", "ts_s302m_24.ts"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).find("_24") != std::string::npos ? "Bits24" : "Bits16";
+                         });
 
 }  // namespace
