@@ -75,17 +75,24 @@ Spawned Run(const std::vector<std::string>& args) {
   return result;
 }
 
-// Counts what the session's consumers would hear.
+// Counts what the session's consumers would hear. Sources are told apart by
+// address, so the count costs little beside the parse.
 class Counter : public SPL::BaseNotify {
  public:
+  explicit Counter(SPL_TS::TSTransportStream* transport = nullptr) : transport_(transport) {}
+
   void Notify(SPL::StreamStateHelper* source) override {
-    if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
-      if (ts->GetStateValue() == SPL_TS::TransportStream_Packet) ++packets;
-      if (ts->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return;
-      if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream())) pid->GetProgramStream().AddListener(this);
+    if (source == transport_) {
+      if (transport_->GetStateValue() == SPL_TS::TransportStream_Packet) ++packets;
+      if (transport_->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return;
+      if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(transport_->GetNewPIDStream())) {
+        programs_.push_back(&pid->GetProgramStream());
+        pid->GetProgramStream().AddListener(this);
+      }
       return;
     }
-    if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
+    for (SPL_PS::PSProgramStream* ps : programs_) {
+      if (source != ps) continue;
       if (ps->GetStateValue() == SPL_PS::ProgramStream_PesPacket) ++pesHeaders;
       if (ps->GetStateValue() != SPL_PS::ProgramStream_NewStream || !ps->GetNewStream()) return;
       if (auto* inner = dynamic_cast<SPL::StreamStateHelper*>(ps->GetNewStream()->GetInnerStream()))
@@ -97,6 +104,10 @@ class Counter : public SPL::BaseNotify {
   uint64_t packets = 0;
   uint64_t pesHeaders = 0;
   uint64_t esHeaders = 0;
+
+ private:
+  SPL_TS::TSTransportStream* transport_;
+  std::vector<SPL_PS::PSProgramStream*> programs_;
 };
 
 // Reads the file from `from` in session-sized steps through the processor;
@@ -134,6 +145,7 @@ void ReadThrough(const fs::path& path, TSProcessor& processor, SPL::BufferSequen
 double RunOurs(const fs::path& path, uint8_t packetSize, Counter& counter) {
   auto processor = std::make_unique<TSProcessor>();
   processor->GetConsumer().SetPacketSize(packetSize);
+  counter = Counter(&processor->GetStream());
   processor->GetStream().AddListener(&counter);
   SPL::BufferSequential buffer(kBufferCapacity);
   ReadThrough(path, *processor, buffer, [&](int64_t position) {
@@ -141,8 +153,7 @@ double RunOurs(const fs::path& path, uint8_t packetSize, Counter& counter) {
   });
   processor->GetStream().ResetDetection();
   processor->Reset();
-  counter = Counter();
-  processor->GetStream().AddListener(&counter);
+  counter.packets = counter.pesHeaders = counter.esHeaders = 0;
   const auto start = Clock::now();
   ReadThrough(path, *processor, buffer, [](int64_t) { return false; });
   return Seconds(start);
