@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <random>
 
 #include "spl/parser_processor_base.h"
 
@@ -25,5 +26,20 @@ void Feed(SPL::ParserProcessorBase& processor, const uint8_t* data, size_t size,
 // container hands payload to an in-place processor, then calls Flush.
 void FeedPieces(SPL::ParserProcessorBase& processor, const uint8_t* data, size_t size,
                 const std::function<uint32_t()>& nextPiece);
+
+// Drives a multiplex as the session does, in reads of random sizes: a
+// pre-scan over a random part of the input (a quarter to all of it), the
+// detection asked (any or all) and ended, the processor reset, then the
+// whole input. The mutation rows of the multiplexes run it.
+template <class Processor>
+void FeedPrescanAndParse(Processor& processor, const uint8_t* data, size_t size, std::mt19937& rng) {
+  const uint32_t maxRead = 1 + rng() % 20'000;
+  const FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = [&rng, maxRead] { return 1 + rng() % maxRead; }};
+  Feed(processor, data, size * (rng() % 4 + 1) / 4, options);
+  processor.GetStream().IsDetected(rng() % 2 == 0);
+  processor.GetStream().ResetDetection();
+  processor.Reset();
+  Feed(processor, data, size, options);
+}
 
 }  // namespace spl_test

@@ -89,6 +89,19 @@ std::string MutationTargetName(const testing::TestParamInfo<MutationTarget>& inf
   return name + info.param.parser;
 }
 
+void RunMutants(const std::vector<uint8_t>& original,
+                void (*run)(const std::vector<uint8_t>& mutant, std::mt19937& rng)) {
+  const uint64_t seed = test_support::Seed();
+  std::mt19937_64 rng(seed);
+  std::mt19937 sizes(static_cast<uint32_t>(seed));
+  for (int i = 0, n = test_support::Iterations(kDefaultMutants); i < n; ++i) {
+    const std::vector<uint8_t> mutant = Mutate(original, rng);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " mutant " << i << " (" << mutant.size() << " bytes)");
+    run(mutant, sizes);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST_P(ParserMutation, SurvivesMutantsOfTheFixture) {
   const std::vector<uint8_t> original = test_support::ReadTestData(GetParam().fixture);
   ASSERT_FALSE(original.empty());

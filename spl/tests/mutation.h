@@ -36,6 +36,12 @@ std::string MutationTargetName(const testing::TestParamInfo<MutationTarget>& inf
 // One mutant of the original, drawn from rng.
 std::vector<uint8_t> Mutate(const std::vector<uint8_t>& original, std::mt19937_64& rng);
 
+// The same loop over a stream built in the test (no file in testdata/):
+// run over 300 mutants (or --iterations=N), the seed and mutant number
+// traced, until the first fatal failure.
+void RunMutants(const std::vector<uint8_t>& original,
+                void (*run)(const std::vector<uint8_t>& mutant, std::mt19937& rng));
+
 class ParserMutation : public testing::TestWithParam<MutationTarget> {};
 
 }  // namespace spl_test

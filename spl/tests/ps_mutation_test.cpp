@@ -25,7 +25,6 @@
 #include "spl/tests/mux_builder.h"
 #include "spl/tests/ps_run.h"
 #include "tests/support/test_data.h"
-#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -85,13 +84,7 @@ void RunPipeline(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
   auto processor = std::make_unique<Processor>();
   Checker checker(mutant);
   processor->GetStream().AddListener(&checker);
-  const uint32_t maxRead = 1 + rng() % 20'000;
-  FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = [&rng, maxRead] { return 1 + rng() % maxRead; }};
-  Feed(*processor, mutant.data(), mutant.size() * (rng() % 4 + 1) / 4, options);
-  processor->GetStream().IsDetected(rng() % 2 == 0);
-  processor->GetStream().ResetDetection();
-  processor->Reset();
-  Feed(*processor, mutant.data(), mutant.size(), options);
+  FeedPrescanAndParse(*processor, mutant.data(), mutant.size(), rng);
 }
 
 // The probes over the whole mutant and a prefix, each in a block of
@@ -124,27 +117,14 @@ std::vector<MutationTarget> Targets() {
 
 INSTANTIATE_TEST_SUITE_P(Multiplexes, ParserMutation, testing::ValuesIn(Targets()), MutationTargetName);
 
-// Streams built by hand have no file in testdata/: the same loop over them.
-void MutateBuilt(const std::vector<uint8_t>& original, void (*run)(const std::vector<uint8_t>&, std::mt19937&)) {
-  const uint64_t seed = test_support::Seed();
-  std::mt19937_64 rng(seed);
-  std::mt19937 sizes(static_cast<uint32_t>(seed));
-  for (int i = 0, n = test_support::Iterations(300); i < n; ++i) {
-    const std::vector<uint8_t> mutant = Mutate(original, rng);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << " mutant " << i << " (" << mutant.size() << " bytes)");
-    run(mutant, sizes);
-    if (testing::Test::HasFatalFailure()) return;
-  }
-}
-
 TEST(BuiltMultiplexMutation, PvaFileSurvivesMutants) {
   auto video = test_support::ReadTestData("ves_mpeg2.m2v");
   video.resize(60'000);
   auto audio = test_support::ReadTestData("a_mp2.mp2");
   audio.resize(20 * 1152);
   const auto file = PvaFile(video, audio, 1152);
-  MutateBuilt(file, &RunPipeline<PVAProcessor>);
-  MutateBuilt(file, &RunProbes);
+  RunMutants(file, &RunPipeline<PVAProcessor>);
+  RunMutants(file, &RunProbes);
 }
 
 TEST(BuiltMultiplexMutation, DvdSubStreamsSurviveMutants) {
@@ -157,7 +137,7 @@ TEST(BuiltMultiplexMutation, DvdSubStreamsSurviveMutants) {
       file.insert(file.end(), unit.begin(), unit.end());
     }
   }
-  MutateBuilt(file, &RunPipeline<PSProcessor>);
+  RunMutants(file, &RunPipeline<PSProcessor>);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "spl/ts/ts_stream_descriptor.h"
 #include "spl/ts/ts_stream_pid.h"
 #include "tests/support/test_data.h"
-#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -77,13 +76,7 @@ void RunTransportStream(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
     processor->GetConsumer().SetPacketSize(static_cast<uint8_t>(probe.GetPacketSize()));
   Checker checker(mutant);
   processor->GetStream().AddListener(&checker);
-  const uint32_t maxRead = 1 + rng() % 20'000;
-  FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = [&rng, maxRead] { return 1 + rng() % maxRead; }};
-  Feed(*processor, mutant.data(), mutant.size() * (rng() % 4 + 1) / 4, options);
-  processor->GetStream().IsDetected(rng() % 2 == 0);
-  processor->GetStream().ResetDetection();
-  processor->Reset();
-  Feed(*processor, mutant.data(), mutant.size(), options);
+  FeedPrescanAndParse(*processor, mutant.data(), mutant.size(), rng);
 }
 
 // The probe over the whole mutant and a prefix, each in a block of exactly
@@ -109,23 +102,10 @@ std::vector<MutationTarget> Targets() {
 
 INSTANTIATE_TEST_SUITE_P(TransportStreams, ParserMutation, testing::ValuesIn(Targets()), MutationTargetName);
 
-// Streams built by hand have no file in testdata/: the same loop over them.
-void MutateBuilt(const std::vector<uint8_t>& original) {
-  const uint64_t seed = test_support::Seed();
-  std::mt19937_64 rng(seed);
-  std::mt19937 sizes(static_cast<uint32_t>(seed));
-  for (int i = 0, n = test_support::Iterations(300); i < n; ++i) {
-    const std::vector<uint8_t> mutant = Mutate(original, rng);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << " mutant " << i << " (" << mutant.size() << " bytes)");
-    RunTransportStream(mutant, sizes);
-    if (testing::Test::HasFatalFailure()) return;
-  }
-}
-
 TEST(BuiltTransportStreamMutation, PacketsOf204BytesSurviveMutants) {
   auto ts = test_support::ReadTestData("ts_mpeg2_mp2.ts");
   ts.resize(188 * 400);
-  MutateBuilt(WithPacketSize(ts, 204));
+  RunMutants(WithPacketSize(ts, 204), &RunTransportStream);
 }
 
 TEST(BuiltTransportStreamMutation, SectionsOverManyPacketsSurviveMutants) {
@@ -143,7 +123,7 @@ TEST(BuiltTransportStreamMutation, SectionsOverManyPacketsSurviveMutants) {
     const auto m = SectionPackets(0x1000, PmtSection(1, 0x100, streams), pmt, 20);
     ts.insert(ts.end(), m.begin(), m.end());
   }
-  MutateBuilt(ts);
+  RunMutants(ts, &RunTransportStream);
 }
 
 }  // namespace
