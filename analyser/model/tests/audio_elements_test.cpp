@@ -193,8 +193,8 @@ struct MultiplexAudioCase {
 
 class MultiplexAudioFrames : public testing::TestWithParam<MultiplexAudioCase> {};
 
-// In program and system streams FFmpeg reads the audio frames too (DVD
-// LPCM: one unit per packet, as the elements).
+// In transport, program and system streams FFmpeg reads the audio frames
+// too (DVD LPCM: one unit per packet, as the elements).
 TEST_P(MultiplexAudioFrames, AreAsManyAsFFmpegFinds) {
   const MultiplexAudioCase& c = GetParam();
   ParsedStream parsed(c.fixture);
@@ -206,7 +206,11 @@ TEST_P(MultiplexAudioFrames, AreAsManyAsFFmpegFinds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MultiplexAudioFrames,
-                         testing::Values(MultiplexAudioCase{"ps_mp2.vob", kKindAESFrame, "1"},
+                         testing::Values(MultiplexAudioCase{"ts_mpeg2_mp2.ts", kKindAESFrame, "1"},
+                                         MultiplexAudioCase{"ts_mpeg2_ac3_system_b.ts", kKindAC3Frame, "1"},
+                                         MultiplexAudioCase{"m2ts_h264_ac3.m2ts", kKindAC3Frame, "1"},
+                                         MultiplexAudioCase{"ts_h264_aac.ts", kKindAACFrame, "1"},
+                                         MultiplexAudioCase{"ps_mp2.vob", kKindAESFrame, "1"},
                                          MultiplexAudioCase{"ps_ac3.vob", kKindAC3Frame, "1"},
                                          MultiplexAudioCase{"ps_lpcm.vob", kKindLPCMFrame, "2"},
                                          MultiplexAudioCase{"sys_mpeg1.mpg", kKindAESFrame, "1"}),

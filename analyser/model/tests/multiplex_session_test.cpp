@@ -147,6 +147,24 @@ TEST(MultiplexSessionOpen, TransportStreamOf204BytePacketsOpens) {
   EXPECT_EQ(CountKind(store, kKindVESPictureHdr), 50);
 }
 
+// Every PES packet of every PID of a transport stream is described: one
+// element per packet that starts a PES packet.
+TEST(MultiplexSessionOpen, TransportStreamDescribesEveryPESPacket) {
+  const auto ts = test_support::ReadTestData("ts_two_programs.ts");
+  int64_t starts = 0;
+  for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+    const uint16_t pid = static_cast<uint16_t>((ts[at + 1] & 0x1F) << 8 | ts[at + 2]);
+    starts += (ts[at + 1] & 0x40) != 0 && pid >= 0x100 && pid < 0x1000;
+  }
+  MemorySource source(ts);
+  CAnalysisSession session;
+  CElementStore store;
+  ASSERT_EQ(session.Open(&source, &store), S_OK);
+  EXPECT_EQ(session.Parse({}), S_FALSE);
+  EXPECT_GT(starts, 0);
+  EXPECT_EQ(CountKind(store, kKindPSPesPacket), starts);
+}
+
 TEST(MultiplexSessionOpen, TransportPrescanEndsOnceEveryStreamIsKnown) {
   MemorySource source(Looped(test_support::ReadTestData("ts_mpeg2_mp2.ts"), 12'000'000));
   CAnalysisSession session;
