@@ -39,6 +39,33 @@ class TestElement : public CSyntaxElement {
   COLORREF colour_;
 };
 
+// An element with a title line and, while open, the given lines.
+class LinesElement : public CSyntaxElement {
+ public:
+  LinesElement(int64_t position, std::vector<std::string> lines, int32_t kind = kKindTSPacket)
+      : CSyntaxElement(position), lines_(std::move(lines)) {
+    SetKind(kind);
+  }
+  void Describe(CTextBlock& block) const override {
+    CTextLine title(MakeOffsetRun(Position()));
+    title.AddRun(CTextRun("Element", element_colour::kTransport, 0));
+    block.AddLine(title);
+    if (!IsOpen()) return;
+    for (const std::string& line : lines_) block.AddLine(line, element_colour::kTransport, 7);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Appends an element with these lines, 188 bytes after the previous one
+// unless a position is given.
+inline void AppendLines(CElementStore& store, std::vector<std::string> lines, int64_t position = -1,
+                        int32_t kind = kKindTSPacket) {
+  if (position < 0) position = store.Count() * 188;
+  store.Append(position, std::make_unique<LinesElement>(position, std::move(lines), kind));
+}
+
 // Appends one element per entry, with that many description lines, 188 bytes apart.
 inline void AppendElements(CElementStore& store, const std::vector<int>& lines, int32_t kind = kKindTSPacket) {
   for (int n : lines) {
