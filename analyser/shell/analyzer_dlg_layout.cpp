@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "analyser/shell/analyzer_dlg.h"
+#include "analyser/shell/control_id.h"
 #include "analyser/shell/element_view.h"
 #include "analyser/shell/pictures.h"
 #include "analyser/shell/window_placement.h"
@@ -28,12 +29,6 @@ constexpr int kMinimumWidth = 1000;
 constexpr int kMinimumHeight = 430;
 constexpr int kLeftColumnWidth = 290;
 constexpr int kToolBarHeight = 52;
-
-template <class W>
-W* Named(W* widget, int id) {
-  widget->setObjectName(QStringLiteral("id_%1").arg(id));
-  return widget;
-}
 
 }  // namespace
 

@@ -1,0 +1,26 @@
+#pragma once
+// A prompter that answers file questions with a set path and records the
+// messages instead of showing them.
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "analyser/shell/prompter.h"
+
+namespace shell_test {
+
+class FakePrompter : public Prompter {
+ public:
+  QString AskOpenFile(QWidget*, const QString&) override {
+    ++asked;
+    return answer;
+  }
+  void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
+
+  QString answer;
+  int asked = 0;
+  std::vector<std::pair<QString, QString>> messages;
+};
+
+}  // namespace shell_test
