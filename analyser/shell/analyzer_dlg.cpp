@@ -13,7 +13,9 @@
 #include <QTreeWidget>
 
 #include "analyser/shell/element_view.h"
+#include "analyser/shell/hex_dlg.h"
 #include "analyser/shell/pictures.h"
+#include "analyser/shell/search_dlg.h"
 #include "analyser/shell/stream_info.h"
 #include "analyser/shell/window_placement.h"
 
@@ -50,6 +52,9 @@ CAnalyzerDlg::CAnalyzerDlg(const QString& pendingFile, std::unique_ptr<Prompter>
 
 CAnalyzerDlg::~CAnalyzerDlg() {
   qApp->removeEventFilter(this);
+  // The tool dialogs go while the store and the prompter they use still exist.
+  delete hexDlg_;
+  delete findDlg_;
   worker_.Stop();
   // The elements go before the session that made them.
   store_.Clear();
@@ -100,8 +105,16 @@ void CAnalyzerDlg::OpenFinished(HRESULT result) {
     return;
   }
   // The new file replaces the old one: its elements go first, then the
-  // session that made them, then its source.
+  // session that made them, then its source. A search of the old elements
+  // ends; the HEX viewer of the old file goes (the Find dialog stays).
+  findDlg_->CancelSearch();
   store_.Clear();
+  if (hexDlg_) {
+    // Later: the viewer may be showing a message box of its own right now.
+    hexDlg_->hide();
+    hexDlg_->deleteLater();
+    hexDlg_ = nullptr;
+  }
   session_ = std::move(openingSession_);
   source_ = std::move(openingSource_);
   const QString path = openingPath_;

@@ -26,6 +26,8 @@
 #include "analyser/shell/prompter.h"
 
 class CElementView;
+class CHexDlg;
+class CSearchDlg;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -64,6 +66,10 @@ class CAnalyzerDlg : public QWidget {
   // Path of the open file; empty while none is, and the file commands do nothing.
   const QString& FilePath() const { return filePath_; }
   bool IsOpening() const { return opening_; }
+  // The Find dialog (made with the window, hidden) and the HEX viewer (made
+  // by its first command, gone when another file opens; null until then).
+  CSearchDlg* FindDialog() const { return findDlg_; }
+  CHexDlg* HexViewer() const { return hexDlg_; }
   bool IsParsing() const { return state_ == ParseState::kParsing && worker_.IsRunning(); }
 
  public slots:
@@ -117,6 +123,11 @@ class CAnalyzerDlg : public QWidget {
   void OnOpenAll();
   void OnCloseAll();
   void OnMenuCommand(int command, qint64 element);
+  void OnFind();
+  void OnFindNextText();
+  void OnHex();
+  void OnViewInHex(qint64 element);
+  void CreateHexViewer();
   void OnAbout();
   void OnHelp();
   void OnScrollBarAction(int action);
@@ -151,6 +162,10 @@ class CAnalyzerDlg : public QWidget {
 
   QTimer progressTimer_;
   ParseThread worker_;
+
+  // Tool dialogs (children of the window).
+  CSearchDlg* findDlg_ = nullptr;
+  CHexDlg* hexDlg_ = nullptr;
 
   // Controls, by resource id.
   CElementView* view_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -20,16 +21,17 @@
 #include "analyser/shell/analyzer_dlg.h"
 #include "analyser/shell/element_view.h"
 #include "analyser/shell/help.h"
+#include "analyser/shell/hex_dlg.h"
 #include "analyser/shell/menu_resources.h"
 #include "analyser/shell/owner_draw_menu.h"
+#include "analyser/shell/search_dlg.h"
 #include "analyser/shell/text_dlg.h"
 
 namespace {
 
 // The popup-menu commands whose dialogs or filters are not part of the
 // program yet: shown, but disabled.
-constexpr int kCommandsNotBuilt[] = {kCmdShowTypeOnly, kCmdShowType, kCmdHideType,
-                                     kCmdOpenType,     kCmdCloseType, kCmdViewHex};
+constexpr int kCommandsNotBuilt[] = {kCmdShowTypeOnly, kCmdShowType, kCmdHideType, kCmdOpenType, kCmdCloseType};
 
 }  // namespace
 
@@ -37,10 +39,18 @@ void CAnalyzerDlg::ConnectCommands() {
   connect(openButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnOpen);
   connect(restartButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnRestart);
   connect(exitButton_, &QToolButton::clicked, this, &QWidget::close);
-  // Save, Report, Find, HEX Viewer and Times Dynamics open dialogs that are
-  // not part of the program yet.
-  for (QToolButton* button : {saveButton_, reportButton_, findButton_, hexButton_, timesButton_})
-    button->setEnabled(false);
+  connect(findButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnFind);
+  connect(hexButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnHex);
+  // Save, Report and Times Dynamics open dialogs that are not part of the
+  // program yet.
+  for (QToolButton* button : {saveButton_, reportButton_, timesButton_}) button->setEnabled(false);
+
+  // The Find dialog lives as long as the window, hidden until asked for. Its
+  // matches arrive queued, as a posted message would; every scroll of the
+  // list moves where its next text search starts.
+  findDlg_ = new CSearchDlg(prompter_.get(), this);
+  connect(findDlg_, &CSearchDlg::searchResult, this, &CAnalyzerDlg::OnGotoSearchResult, Qt::QueuedConnection);
+  connect(this, &CAnalyzerDlg::viewScrolled, findDlg_, &CSearchDlg::SetStartIndex);
 
   connect(stopButton_, &QPushButton::clicked, this, &CAnalyzerDlg::OnStop);
   connect(startButton_, &QPushButton::clicked, this, &CAnalyzerDlg::OnStart);
@@ -148,9 +158,51 @@ void CAnalyzerDlg::OnMenuCommand(int command, qint64 element) {
     case kCmdTextViewer:
       CTextDlg::ShowElement(this, store_, element);
       break;
+    case kCmdViewHex:
+      OnViewInHex(element);
+      break;
     default:
       break;
   }
+}
+
+void CAnalyzerDlg::OnFind() {
+  if (filePath_.isEmpty()) return;
+  if (findDlg_->isVisible()) {
+    findDlg_->hide();
+    return;
+  }
+  findDlg_->SetStore(&store_);
+  findDlg_->SetStartIndex(view_->FirstIndex());
+  findDlg_->show();
+  findDlg_->raise();
+  findDlg_->activateWindow();
+}
+
+void CAnalyzerDlg::OnFindNextText() {
+  findDlg_->FindNextText();
+  infoEdit_->setFocus();
+}
+
+void CAnalyzerDlg::CreateHexViewer() {
+  if (!hexDlg_) hexDlg_ = new CHexDlg(filePath_, prompter_.get(), this);
+}
+
+void CAnalyzerDlg::OnHex() {
+  if (filePath_.isEmpty()) return;
+  CreateHexViewer();
+  // Showing it opens the file and paints the page afresh.
+  hexDlg_->setVisible(!hexDlg_->isVisible());
+}
+
+void CAnalyzerDlg::OnViewInHex(qint64 element) {
+  const CSyntaxElement* unit = store_.GetElement(element);
+  if (!unit) return;
+  CreateHexViewer();
+  hexDlg_->SetPosition(unit->Position());
+  hexDlg_->show();
+  hexDlg_->raise();
+  hexDlg_->PaintPage();
 }
 
 void CAnalyzerDlg::OnAbout() {
@@ -210,9 +262,13 @@ bool CAnalyzerDlg::HandleKey(int key) {
       OnOpen();
       return true;
     case Qt::Key_F:
+      if (typingPath) return false;
+      OnFind();
+      return true;
     case Qt::Key_F3:
-      // The Find dialog is not part of the program yet.
-      return !typingPath;
+      if (typingPath) return false;
+      OnFindNextText();
+      return true;
     case Qt::Key_F1:
       OnHelp();
       return true;

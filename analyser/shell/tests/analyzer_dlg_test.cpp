@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -24,8 +26,11 @@
 #include <vector>
 
 #include "analyser/shell/element_view.h"
+#include "analyser/shell/hex_dlg.h"
 #include "analyser/shell/menu_resources.h"
 #include "analyser/shell/owner_draw_menu.h"
+#include "analyser/shell/search_dlg.h"
+#include "analyser/shell/tests/fake_prompter.h"
 #include "analyser/shell/text_dlg.h"
 #include "platform/registry/registry.h"
 #include "analyser/shell/window_placement.h"
@@ -34,23 +39,11 @@
 
 namespace {
 
+using shell_test::FakePrompter;
 using test_support::ScopedRegistry;
 using test_support::TestDataPath;
 
 constexpr int kWaitMs = 20000;
-
-class FakePrompter : public Prompter {
- public:
-  QString AskOpenFile(QWidget*, const QString&) override {
-    ++asked;
-    return answer;
-  }
-  void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
-
-  QString answer;
-  int asked = 0;
-  std::vector<std::pair<QString, QString>> messages;
-};
 
 // How the test's files are read: in small pieces, slowly, or failing at one
 // read. A slow parse lasts seconds, so a test can stop it halfway for sure;
@@ -446,6 +439,96 @@ TEST_F(AnalyzerDlgTest, GotoSlotsShowAndHighlightTheNamedElement) {
   EXPECT_EQ(view->FirstIndex(), 0) << "no result: the list shows from its first visible element";
 }
 
+TEST_F(AnalyzerDlgTest, FindButtonAndKeyFShowAndHideTheFindDialogOnceAFileIsOpen) {
+  CSearchDlg* find = dlg->FindDialog();
+  ASSERT_NE(find, nullptr) << "made with the window";
+  QTest::keyClick(dlg.get(), Qt::Key_F);
+  EXPECT_FALSE(find->isVisible()) << "no file yet";
+  OpenAndComplete("ves_mpeg2.m2v");
+  QTest::mouseClick(Control<QToolButton>(1029), Qt::LeftButton);
+  EXPECT_TRUE(find->isVisible());
+  QTest::keyClick(dlg.get(), Qt::Key_F);
+  EXPECT_FALSE(find->isVisible());
+  QTest::keyClick(dlg.get(), Qt::Key_F);
+  EXPECT_TRUE(find->isVisible());
+}
+
+TEST_F(AnalyzerDlgTest, FoundElementsAreShownHighlightedAndF3AndScrollingSteerTheNextSearch) {
+  OpenAndComplete("ves_mpeg2.m2v");
+  QTest::mouseClick(Control<QToolButton>(1029), Qt::LeftButton);
+  CSearchDlg* find = dlg->FindDialog();
+  CElementView* view = dlg->View();
+  // The element's row is highlighted at the line (the goto arrives queued).
+  auto shows = [&](qint64 index, int line) {
+    return QTest::qWaitFor(
+        [&] {
+          for (int slot = 0; slot < view->PaintedRows(); ++slot) {
+            const CElementRow& row = view->Row(slot);
+            if (row.index == index && row.highlighted) return row.highlightLine == line;
+          }
+          return false;
+        },
+        kWaitMs);
+  };
+  auto idle = [&] { return QTest::qWaitFor([&] { return !find->IsSearching(); }, kWaitMs); };
+
+  find->findChild<QComboBox*>("id_1033")->setEditText("PICTURE_coding_type=3");  // a B picture
+  find->findChild<QPushButton*>("id_1")->click();
+  ASSERT_TRUE(idle());
+  const qint64 first = find->FoundIndex();
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(shows(first, find->FoundLine()));
+  EXPECT_TRUE(dlg->Store().IsOpen(first));
+
+  QTest::keyClick(dlg.get(), Qt::Key_F3);
+  ASSERT_TRUE(idle());
+  const qint64 second = find->FoundIndex();
+  EXPECT_GT(second, first);
+  EXPECT_TRUE(shows(second, find->FoundLine()));
+
+  QTest::keyClick(dlg.get(), Qt::Key_Home);  // the next search starts at the top again
+  QTest::keyClick(dlg.get(), Qt::Key_F3);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(find->FoundIndex(), first);
+
+  const qint64 last = dlg->Store().Count() - 1;
+  find->findChild<QRadioButton*>("id_1023")->click();
+  find->findChild<QComboBox*>("id_1033")->setEditText(QString::number(last));
+  find->findChild<QPushButton*>("id_1")->click();
+  EXPECT_TRUE(shows(last, 0));
+  EXPECT_TRUE(prompter->messages.empty());
+}
+
+TEST_F(AnalyzerDlgTest, HexButtonTogglesTheViewerAndAnotherFileTakesItAway) {
+  QTest::mouseClick(Control<QToolButton>(1031), Qt::LeftButton);
+  EXPECT_EQ(dlg->HexViewer(), nullptr) << "no file yet";
+  OpenAndComplete("ves_mpeg2.m2v");
+  QTest::mouseClick(Control<QToolButton>(1031), Qt::LeftButton);
+  CHexDlg* hex = dlg->HexViewer();
+  ASSERT_NE(hex, nullptr);
+  EXPECT_TRUE(hex->isVisible());
+  EXPECT_EQ(hex->FileSize(), 185871) << "read through its own handle after the parse closed the file";
+  QTest::mouseClick(Control<QToolButton>(1031), Qt::LeftButton);
+  EXPECT_FALSE(hex->isVisible());
+  EXPECT_EQ(dlg->HexViewer(), hex);
+
+  CSearchDlg* find = dlg->FindDialog();
+  OpenAndComplete("ves_mpeg1.m1v");
+  EXPECT_EQ(dlg->HexViewer(), nullptr);
+  EXPECT_EQ(dlg->FindDialog(), find) << "the Find dialog stays";
+}
+
+TEST_F(AnalyzerDlgTest, ViewInHexModeShowsTheBytesOfTheElementUnderThePopupPoint) {
+  OpenAndComplete("ves_mpeg2.m2v");
+  const int64_t element = dlg->Store().Count() / 2;
+  emit dlg->View()->menuCommand(kCmdViewHex, element);
+  CHexDlg* hex = dlg->HexViewer();
+  ASSERT_NE(hex, nullptr);
+  EXPECT_TRUE(hex->isVisible());
+  EXPECT_EQ(hex->PagePosition(), dlg->Store().GetElement(element)->Position());
+  EXPECT_EQ(hex->windowTitle(), "Hex Viewer");
+}
+
 TEST_F(AnalyzerDlgTest, TextViewerCommandShowsTheElementUnderThePopupPoint) {
   OpenAndComplete("ves_mpeg2.m2v");
   emit dlg->View()->menuCommand(kCmdTextViewer, 0);
@@ -476,9 +559,9 @@ TEST_F(AnalyzerDlgTest, ToolsOfLaterDialogsAreShownDisabledWithTheirTooltips) {
                                                {1030, "Restart parse"}, {1009, "Report"}, {1029, "Find"},
                                                {1031, "HEX Viewer"}, {1032, "Times Dynamics"}, {1005, "Exit"}};
   for (const auto& [id, tip] : tools) EXPECT_EQ(Control<QToolButton>(id)->toolTip(), tip);
-  for (int id : {1006, 1009, 1029, 1031, 1032}) EXPECT_FALSE(Control<QToolButton>(id)->isEnabled()) << id;
-  for (int id : {1004, 1030, 1005}) EXPECT_TRUE(Control<QToolButton>(id)->isEnabled()) << id;
-  EXPECT_FALSE(dlg->View()->PopupMenu()->findChild<QAction*>("id_32785")->isEnabled());
+  for (int id : {1006, 1009, 1032}) EXPECT_FALSE(Control<QToolButton>(id)->isEnabled()) << id;
+  for (int id : {1004, 1030, 1029, 1031, 1005}) EXPECT_TRUE(Control<QToolButton>(id)->isEnabled()) << id;
+  EXPECT_TRUE(dlg->View()->PopupMenu()->findChild<QAction*>("id_32785")->isEnabled());
   EXPECT_TRUE(dlg->View()->PopupMenu()->findChild<QAction*>("id_32780")->isEnabled());
   EXPECT_NE(dlg->findChild<QAction*>("id_16"), nullptr) << "About in the window's menu";
   EXPECT_GE(dlg->minimumWidth(), 1000);
