@@ -1,21 +1,23 @@
 #include "analyser/model/elementary_consumers.h"
 
 #include "analyser/model/audio_consumers.h"
+#include "analyser/model/h264_consumer.h"
 #include "analyser/model/ves_consumer.h"
 #include "spl/aac/aac_stream.h"
 #include "spl/ac3/ac3_stream.h"
 #include "spl/aes/aes_stream.h"
+#include "spl/h264/h264_stream.h"
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/subp/subp_stream.h"
 #include "spl/ves/ves_stream.h"
 
 namespace {
 
-// In the order a carried stream is tested. H.264 joins after MPEG audio,
-// MPEG-4 and VC-1 after sub-pictures, in that order.
+// In the order a carried stream is tested.
 const ElementaryConsumerRow kElementaryConsumers[] = {
     {"MPEG video", &AttachConsumerTo<SPL_VES::VESStream, CVESConsumer>, true},
     {"MPEG audio", &AttachConsumerTo<SPL_AES::AESStream, CAESConsumer>, true},
+    {"H.264", &AttachConsumerTo<SPL_H264::H264Stream, CH264Consumer>, false},
     {"AC-3", &AttachConsumerTo<SPL_AC3::AC3Stream, CAC3Consumer>, false},
     {"AAC", &AttachConsumerTo<SPL_AAC::AACStream, CAACConsumer>, false},
     {"LPCM", &AttachConsumerTo<SPL_LPCM::LPCMStream, CLPCMConsumer>, false},

@@ -2,6 +2,7 @@
 
 #include "analyser/model/audio_consumers.h"
 #include "analyser/model/container_consumers.h"
+#include "analyser/model/h264_consumer.h"
 #include "analyser/model/ves_consumer.h"
 #include "spl/aac/aac_parser.h"
 #include "spl/aac/aac_parser_consumer.h"
@@ -10,6 +11,10 @@
 #include "spl/ac3/ac3_stream_descriptor.h"
 #include "spl/aes/aes_stream_descriptor.h"
 #include "spl/container_check.h"
+#include "spl/h264/h264_parser.h"
+#include "spl/h264/h264_parser_consumer.h"
+#include "spl/h264/h264_stream.h"
+#include "spl/h264/h264_stream_descriptor.h"
 #include "spl/mpeg4/mpeg4_parser.h"
 #include "spl/mpeg4/mpeg4_parser_consumer.h"
 #include "spl/mpeg4/mpeg4_stream.h"
@@ -39,6 +44,7 @@ namespace {
 
 using VesProcessor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>;
 using AacProcessor = SPL::ParserProcessor<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>;
+using H264Processor = SPL::ParserProcessor<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>;
 using Mpeg4Processor =
     SPL::ParserProcessor<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>;
 using Vc1Processor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
@@ -156,7 +162,8 @@ const FormatRow kProbeOrder[] = {
     {"MPEG audio", CAnalysisSession::kStreamAudio, &DetectStrict<SPL_AES::AESStreamDescriptor>, nullptr, nullptr},
     {"MPEG video", CAnalysisSession::kStreamVideo, &DetectWith<SPL_VES::VESStreamDetector>,
      &StartElementaryStream<VesProcessor, CVESConsumer>, nullptr},
-    // H.264 joins here.
+    {"H.264", CAnalysisSession::kStreamH264, &DetectWith<SPL_H264::H264StreamDescriptor>,
+     &StartElementaryStream<H264Processor, CH264Consumer>, nullptr},
     {"MPEG-4 visual", CAnalysisSession::kStreamMPEG4, &DetectWith<SPL_MPEG4::MPEG4StreamDescriptor>,
      &StartWithoutElements<Mpeg4Processor>, nullptr},
     {"VC-1", CAnalysisSession::kStreamVC1, &DetectWith<SPL_VC1::VC1StreamDescriptor>,

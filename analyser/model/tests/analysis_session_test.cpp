@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"Mpeg2Video422", "ves_mpeg2_422.m2v", S_OK, Kind::kStreamVideo},
                     OpenCase{"Mpeg1Video", "ves_mpeg1.m1v", S_OK, Kind::kStreamVideo},
                     OpenCase{"Adts", "a_aac.aac", S_OK, Kind::kStreamAAC},
+                    OpenCase{"H264", "es_h264.264", S_OK, Kind::kStreamH264},
                     OpenCase{"Mpeg4Visual", "es_mpeg4.m4v", S_OK, Kind::kStreamMPEG4},
                     OpenCase{"Ac3", "a_ac3.ac3", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
                     OpenCase{"Mp2", "a_mp2.mp2", VFW_E_UNSUPPORTED_STREAM, Kind::kStreamNone},
