@@ -2,12 +2,14 @@
 
 #include "analyser/model/audio_consumers.h"
 #include "analyser/model/h264_consumer.h"
+#include "analyser/model/mpeg4_consumer.h"
 #include "analyser/model/ves_consumer.h"
 #include "spl/aac/aac_stream.h"
 #include "spl/ac3/ac3_stream.h"
 #include "spl/aes/aes_stream.h"
 #include "spl/h264/h264_stream.h"
 #include "spl/lpcm/lpcm_stream.h"
+#include "spl/mpeg4/mpeg4_stream.h"
 #include "spl/subp/subp_stream.h"
 #include "spl/ves/ves_stream.h"
 
@@ -22,6 +24,7 @@ const ElementaryConsumerRow kElementaryConsumers[] = {
     {"AAC", &AttachConsumerTo<SPL_AAC::AACStream, CAACConsumer>, false},
     {"LPCM", &AttachConsumerTo<SPL_LPCM::LPCMStream, CLPCMConsumer>, false},
     {"sub-pictures", &AttachConsumerTo<SPL_SUBP::SUBPStream, CSUBPConsumer>, false},
+    {"MPEG-4 visual", &AttachConsumerTo<SPL_MPEG4::MPEG4Stream, CMPEG4Consumer>, false},
 };
 
 }  // namespace

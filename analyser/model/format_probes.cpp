@@ -3,6 +3,7 @@
 #include "analyser/model/audio_consumers.h"
 #include "analyser/model/container_consumers.h"
 #include "analyser/model/h264_consumer.h"
+#include "analyser/model/mpeg4_consumer.h"
 #include "analyser/model/ves_consumer.h"
 #include "spl/aac/aac_parser.h"
 #include "spl/aac/aac_parser_consumer.h"
@@ -129,8 +130,8 @@ bool DetectStrict(const uint8_t* data, uint32_t size, int32_t* /*parameter*/) {
   return probe.Detect(data, size, true);
 }
 
-// Formats whose elements are not built yet (MPEG-4 visual, VC-1) open and
-// parse; their headers become elements once their consumers join.
+// Formats whose elements are not built yet (VC-1) open and parse; their
+// headers become elements once their consumers join.
 template <class Processor>
 HRESULT StartWithoutElements(CAnalysisSession& session, int32_t /*parameter*/) {
   std::unique_ptr<Processor> processor(new (std::nothrow) Processor());
@@ -165,7 +166,7 @@ const FormatRow kProbeOrder[] = {
     {"H.264", CAnalysisSession::kStreamH264, &DetectWith<SPL_H264::H264StreamDescriptor>,
      &StartElementaryStream<H264Processor, CH264Consumer>, nullptr},
     {"MPEG-4 visual", CAnalysisSession::kStreamMPEG4, &DetectWith<SPL_MPEG4::MPEG4StreamDescriptor>,
-     &StartWithoutElements<Mpeg4Processor>, nullptr},
+     &StartElementaryStream<Mpeg4Processor, CMPEG4Consumer>, nullptr},
     {"VC-1", CAnalysisSession::kStreamVC1, &DetectWith<SPL_VC1::VC1StreamDescriptor>,
      &StartWithoutElements<Vc1Processor>, nullptr},
 };
