@@ -3,6 +3,7 @@
 #include "analyser/model/audio_consumers.h"
 #include "analyser/model/h264_consumer.h"
 #include "analyser/model/mpeg4_consumer.h"
+#include "analyser/model/vc1_consumer.h"
 #include "analyser/model/ves_consumer.h"
 #include "spl/aac/aac_stream.h"
 #include "spl/ac3/ac3_stream.h"
@@ -11,6 +12,7 @@
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/mpeg4/mpeg4_stream.h"
 #include "spl/subp/subp_stream.h"
+#include "spl/vc1/vc1_stream.h"
 #include "spl/ves/ves_stream.h"
 
 namespace {
@@ -25,6 +27,7 @@ const ElementaryConsumerRow kElementaryConsumers[] = {
     {"LPCM", &AttachConsumerTo<SPL_LPCM::LPCMStream, CLPCMConsumer>, false},
     {"sub-pictures", &AttachConsumerTo<SPL_SUBP::SUBPStream, CSUBPConsumer>, false},
     {"MPEG-4 visual", &AttachConsumerTo<SPL_MPEG4::MPEG4Stream, CMPEG4Consumer>, false},
+    {"VC-1", &AttachConsumerTo<SPL_VC1::VC1Stream, CVC1Consumer>, false},
 };
 
 }  // namespace

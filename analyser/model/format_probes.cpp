@@ -4,6 +4,7 @@
 #include "analyser/model/container_consumers.h"
 #include "analyser/model/h264_consumer.h"
 #include "analyser/model/mpeg4_consumer.h"
+#include "analyser/model/vc1_consumer.h"
 #include "analyser/model/ves_consumer.h"
 #include "spl/aac/aac_parser.h"
 #include "spl/aac/aac_parser_consumer.h"
@@ -130,16 +131,6 @@ bool DetectStrict(const uint8_t* data, uint32_t size, int32_t* /*parameter*/) {
   return probe.Detect(data, size, true);
 }
 
-// Formats whose elements are not built yet (VC-1) open and parse; their
-// headers become elements once their consumers join.
-template <class Processor>
-HRESULT StartWithoutElements(CAnalysisSession& session, int32_t /*parameter*/) {
-  std::unique_ptr<Processor> processor(new (std::nothrow) Processor());
-  if (!processor) return E_OUTOFMEMORY;
-  session.SetProcessor(std::move(processor));
-  return S_OK;
-}
-
 bool DetectForeignContainer(const uint8_t* data, uint32_t size, int32_t* /*parameter*/) {
   return SPL::IsForeignContainer(data, size);
 }
@@ -168,7 +159,7 @@ const FormatRow kProbeOrder[] = {
     {"MPEG-4 visual", CAnalysisSession::kStreamMPEG4, &DetectWith<SPL_MPEG4::MPEG4StreamDescriptor>,
      &StartElementaryStream<Mpeg4Processor, CMPEG4Consumer>, nullptr},
     {"VC-1", CAnalysisSession::kStreamVC1, &DetectWith<SPL_VC1::VC1StreamDescriptor>,
-     &StartWithoutElements<Vc1Processor>, nullptr},
+     &StartElementaryStream<Vc1Processor, CVC1Consumer>, nullptr},
 };
 
 }  // namespace

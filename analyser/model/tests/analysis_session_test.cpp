@@ -8,9 +8,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "analyser/model/analysis_session.h"
+#include "analyser/model/element_kind.h"
 #include "analyser/model/elementary_consumers.h"
 #include "analyser/model/tests/session_doubles.h"
 #include "analyser/model/ves_elements.h"
@@ -123,8 +125,8 @@ TEST(SessionOpen, AnAdtsFileIsNamedUnknownAndParsesToItsEnd) {
   EXPECT_EQ(session.BytesParsed(), static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-// An MPEG-4 visual or VC-1 stream opens and parses to its end (its headers
-// become elements when their consumers join).
+// An MPEG-4 visual or VC-1 stream opens and parses to its end, each picture
+// an element.
 TEST(SessionOpen, Mpeg4AndVc1StreamsOpenAndParseToTheirEnd) {
   test_support::BitWriter vc1;
   // Sequence layer: advanced profile, level 2, 4:2:0, 352 × 288, no display or HRD parameters.
@@ -137,9 +139,10 @@ TEST(SessionOpen, Mpeg4AndVc1StreamsOpenAndParseToTheirEnd) {
     vc1.StartCode(0x0D).Bits(0b110, 3).Bits(5, 5).Bit(false).Bits(0, 5).Bits(0, 3).Trailing();
     vc1.Bytes(std::vector<uint8_t>(100, 0x55));
   }
-  const std::pair<Kind, std::vector<uint8_t>> files[] = {
-      {Kind::kStreamMPEG4, test_support::ReadTestData("es_mpeg4.m4v")}, {Kind::kStreamVC1, vc1.Data()}};
-  for (const auto& [kind, bytes] : files) {
+  const std::tuple<Kind, std::vector<uint8_t>, int32_t, int64_t> files[] = {
+      {Kind::kStreamMPEG4, test_support::ReadTestData("es_mpeg4.m4v"), kKindMPEG4VidObjPlane, 50},
+      {Kind::kStreamVC1, vc1.Data(), kKindVC1PictureLayer, 3}};
+  for (const auto& [kind, bytes, pictureKind, pictures] : files) {
     MemorySource source(bytes);
     CAnalysisSession session;
     CElementStore store;
@@ -148,6 +151,9 @@ TEST(SessionOpen, Mpeg4AndVc1StreamsOpenAndParseToTheirEnd) {
     EXPECT_STREQ(session.GetStreamTypeName(), kind == Kind::kStreamVC1 ? "VC1" : "MPEG4");
     EXPECT_EQ(session.Parse({}), S_FALSE);
     EXPECT_EQ(session.BytesParsed(), static_cast<int64_t>(bytes.size()));
+    int64_t found = 0;
+    for (int64_t i = 0; i < store.Count(); ++i) found += store.GetKind(i) == pictureKind;
+    EXPECT_EQ(found, pictures);
   }
 }
 
