@@ -13,10 +13,12 @@ void CH264Consumer::Notify(SPL::StreamStateHelper* source) {
   // The state names the header; the cast checks it.
   switch (source->GetState()) {
     case SeqParSet:
-      if (const auto* h = HeaderOf<H264HdrSeqParSet>(event)) OnSeqParSet(position, *h);
+      if (const auto* h = HeaderOf<H264HdrSeqParSet>(event))
+        OnParameterSet<CH264HdrSeqParSetElement>(position, *h, h->seq_parameter_set_id, seqParSets_);
       break;
     case PictParSet:
-      if (const auto* h = HeaderOf<H264HdrPictParSet>(event)) OnPictParSet(position, *h);
+      if (const auto* h = HeaderOf<H264HdrPictParSet>(event))
+        OnParameterSet<CH264HdrPictParSetElement>(position, *h, h->pic_parameter_set_id, pictParSets_);
       break;
     case SEI:
       if (const auto* h = HeaderOf<H264HdrSEI>(event); h && MakesElements()) Emit<CH264HdrSEIElement>(position, *h);
@@ -36,26 +38,17 @@ void CH264Consumer::Notify(SPL::StreamStateHelper* source) {
   }
 }
 
-void CH264Consumer::OnSeqParSet(int64_t position, const H264HdrSeqParSet& sps) {
-  if (sps.seq_parameter_set_id >= seqParSets_.size()) return;
-  H264SeqParSetSnapshot& stored = seqParSets_[sps.seq_parameter_set_id];
-  stored = Snapshot(sps);
+template <class Element, class Header, size_t N>
+void CH264Consumer::OnParameterSet(int64_t position, const Header& set, uint32_t id,
+                                   std::array<std::shared_ptr<const Header>, N>& sets) {
+  if (id >= N) return;
+  std::shared_ptr<const Header>& stored = sets[id];
+  stored = Snapshot(set);
   if (!stored) {
     Session().NoteOutOfMemory();
     return;
   }
-  if (MakesElements()) Emit<CH264HdrSeqParSetElement>(position, stored);
-}
-
-void CH264Consumer::OnPictParSet(int64_t position, const H264HdrPictParSet& pps) {
-  if (pps.pic_parameter_set_id >= pictParSets_.size()) return;
-  H264PictParSetSnapshot& stored = pictParSets_[pps.pic_parameter_set_id];
-  stored = Snapshot(pps);
-  if (!stored) {
-    Session().NoteOutOfMemory();
-    return;
-  }
-  if (MakesElements()) Emit<CH264HdrPictParSetElement>(position, stored);
+  if (MakesElements()) Emit<Element>(position, stored);
 }
 
 std::shared_ptr<const H264SliceContext> CH264Consumer::ContextOf(uint32_t pictParSetId) {

@@ -7,6 +7,7 @@
 // the first picture of the stream to the end of the file.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -22,8 +23,10 @@ class CH264Consumer : public CStreamConsumer {
   void Notify(SPL::StreamStateHelper* source) override;
 
  private:
-  void OnSeqParSet(int64_t position, const SPL_H264::H264HdrSeqParSet& sps);
-  void OnPictParSet(int64_t position, const SPL_H264::H264HdrPictParSet& pps);
+  // Keeps a snapshot of the set under its id and makes its element.
+  template <class Element, class Header, size_t N>
+  void OnParameterSet(int64_t position, const Header& set, uint32_t id,
+                      std::array<std::shared_ptr<const Header>, N>& sets);
   void OnSlice(int64_t position, const SPL_H264::H264HdrSlice& slice);
   // The sets a slice naming this picture parameter set is read with now;
   // null when either is missing.

@@ -18,9 +18,7 @@ using namespace SPL_H264;
 namespace {
 
 constexpr int32_t kSliceLevel = 6;  // the slice's own fields and its sub-headings
-constexpr int32_t kFieldIndent = 7;
-constexpr int32_t kLevel1 = 8;
-constexpr int32_t kLevel2 = 9;
+using namespace video_indent;
 
 constexpr COLORREF kMiscColour = element_colour::kH264Misc;
 constexpr COLORREF kSeiFieldColour = 0x00ACAC;

@@ -13,10 +13,7 @@ using namespace SPL_H264;
 
 namespace {
 
-constexpr int32_t kFieldIndent = 7;
-constexpr int32_t kLevel1 = 8;
-constexpr int32_t kLevel2 = 9;
-constexpr int32_t kLevel3 = 10;
+using namespace video_indent;
 
 constexpr COLORREF kSpsColour = element_colour::kH264Sps;
 constexpr COLORREF kSubHeadingColour = 0x4614D2;  // vui_parameters(), hrd_parameters()

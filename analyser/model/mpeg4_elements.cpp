@@ -10,11 +10,7 @@ using namespace SPL_MPEG4;
 
 namespace {
 
-constexpr int32_t kFieldIndent = 7;
-constexpr int32_t kLevel1 = 8;
-constexpr int32_t kLevel2 = 9;
-constexpr int32_t kLevel3 = 10;
-constexpr int32_t kLevel4 = 11;
+using namespace video_indent;
 
 constexpr COLORREF kHeaderColour = element_colour::kMpeg4Header;
 constexpr COLORREF kSignalTypeColour = 0xC86464;
@@ -86,21 +82,36 @@ void DescribeComplexityEstimation(const MPEG4HdrVidObjLayer& h, CTextBlock& bloc
   }
 }
 
-// The layer of a Fine Granularity Scalable object (video_object_type_indication 18).
-void DescribeFineGranularityLayer(const MPEG4HdrVidObjLayer& h, CTextBlock& block) {
+// The pixel aspect ratio and the control parameters, with the VBV
+// parameters in every layer but a fine granularity scalable one.
+void DescribeAspectAndControl(const MPEG4HdrVidObjLayer& h, bool vbv, CTextBlock& block) {
   const COLORREF c = kHeaderColour;
-  FieldLine(block, c, kLevel1, "fgs_layer_type = %d", h.fgs_layer_type);
-  FieldLine(block, c, kLevel1, "vieo_object_layer_priority = %d", h.fgs_video_object_layer_priority);
   FieldLine(block, c, kLevel1, "aspect_ratio_info = %d", h.aspect_ratio_info);
   if (h.aspect_ratio_info == 15) {
     FieldLine(block, c, kLevel2, "par_width = %d", h.par_width);
     FieldLine(block, c, kLevel2, "par_height = %d", h.par_height);
   }
   FieldLine(block, c, kLevel1, "vol_control_parameters = %d", h.vol_control_parameters);
-  if (h.vol_control_parameters) {
-    FieldLine(block, c, kLevel2, "chroma_format = %d", h.chroma_format);
-    FieldLine(block, c, kLevel2, "low_delay = %d", h.low_delay);
-  }
+  if (!h.vol_control_parameters) return;
+  FieldLine(block, c, kLevel2, "chroma_format = %d", h.chroma_format);
+  FieldLine(block, c, kLevel2, "low_delay = %d", h.low_delay);
+  if (!vbv) return;
+  FieldLine(block, c, kLevel2, "vbv_parameters = %d", h.vbv_parameters);
+  if (!h.vbv_parameters) return;
+  FieldLine(block, c, kLevel3, "first_half_bitrate = %d", h.first_half_bit_rate);
+  FieldLine(block, c, kLevel3, "latter_half_bitrate = %d", h.latter_half_bit_rate);
+  FieldLine(block, c, kLevel3, "first_half_vbv_buffer_size = %d", h.first_half_vbv_buffer_size);
+  FieldLine(block, c, kLevel3, "latter_half_vbv_buffer_size = %d", h.latter_half_vbv_buffer_size);
+  FieldLine(block, c, kLevel3, "first_half_vbv_occupancy = %d", h.first_half_vbv_occupancy);
+  FieldLine(block, c, kLevel3, "latter_half_vbv_occupancy = %d", h.latter_half_vbv_occupancy);
+}
+
+// The layer of a Fine Granularity Scalable object (video_object_type_indication 18).
+void DescribeFineGranularityLayer(const MPEG4HdrVidObjLayer& h, CTextBlock& block) {
+  const COLORREF c = kHeaderColour;
+  FieldLine(block, c, kLevel1, "fgs_layer_type = %d", h.fgs_layer_type);
+  FieldLine(block, c, kLevel1, "vieo_object_layer_priority = %d", h.fgs_video_object_layer_priority);
+  DescribeAspectAndControl(h, false, block);
   FieldLine(block, c, kLevel1, "vop_time_increment_resolution = %ld", h.vop_time_increment_resolution);
   FieldLine(block, c, kLevel1, "fixed_vop_rate = %d", h.fixed_vop_rate);
   if (h.fixed_vop_rate) FieldLine(block, c, kLevel2, "fixed_vop_time_increment = %d", h.fixed_vop_time_increment);
@@ -304,25 +315,7 @@ void CMPEG4HdrVidObjLayerElement::Describe(CTextBlock& block) const {
     FieldLine(block, c, kLevel2, "video_object_layer_verid = %d", h.video_object_layer_verid);
     FieldLine(block, c, kLevel2, "video_object_layer_priority = %d", h.video_object_layer_priority);
   }
-  FieldLine(block, c, kLevel1, "aspect_ratio_info = %d", h.aspect_ratio_info);
-  if (h.aspect_ratio_info == 15) {
-    FieldLine(block, c, kLevel2, "par_width = %d", h.par_width);
-    FieldLine(block, c, kLevel2, "par_height = %d", h.par_height);
-  }
-  FieldLine(block, c, kLevel1, "vol_control_parameters = %d", h.vol_control_parameters);
-  if (h.vol_control_parameters) {
-    FieldLine(block, c, kLevel2, "chroma_format = %d", h.chroma_format);
-    FieldLine(block, c, kLevel2, "low_delay = %d", h.low_delay);
-    FieldLine(block, c, kLevel2, "vbv_parameters = %d", h.vbv_parameters);
-    if (h.vbv_parameters) {
-      FieldLine(block, c, kLevel3, "first_half_bitrate = %d", h.first_half_bit_rate);
-      FieldLine(block, c, kLevel3, "latter_half_bitrate = %d", h.latter_half_bit_rate);
-      FieldLine(block, c, kLevel3, "first_half_vbv_buffer_size = %d", h.first_half_vbv_buffer_size);
-      FieldLine(block, c, kLevel3, "latter_half_vbv_buffer_size = %d", h.latter_half_vbv_buffer_size);
-      FieldLine(block, c, kLevel3, "first_half_vbv_occupancy = %d", h.first_half_vbv_occupancy);
-      FieldLine(block, c, kLevel3, "latter_half_vbv_occupancy = %d", h.latter_half_vbv_occupancy);
-    }
-  }
+  DescribeAspectAndControl(h, true, block);
   const uint8_t shape = h.video_object_layer_shape;
   FieldLine(block, c, kLevel1, "video_object_layer_shape = %d (%s)", shape, VideoObjectLayerShapeName(shape));
   if (shape == Shape_Grayscale && !version1)

@@ -15,11 +15,7 @@ using namespace SPL_VC1;
 
 namespace {
 
-constexpr int32_t kFieldIndent = 7;
-constexpr int32_t kLevel1 = 8;
-constexpr int32_t kLevel2 = 9;
-constexpr int32_t kLevel3 = 10;
-constexpr int32_t kLevel4 = 11;
+using namespace video_indent;
 
 constexpr COLORREF kTitleColour = element_colour::kVc1Header;
 constexpr COLORREF kFieldColour = 0x808080;

@@ -21,10 +21,7 @@ using namespace SPL_VC1;
 
 namespace {
 
-constexpr int32_t kFieldIndent = 7;
-constexpr int32_t kLevel1 = 8;
-constexpr int32_t kLevel2 = 9;
-constexpr int32_t kLevel3 = 10;
+using namespace video_indent;
 
 constexpr COLORREF kFieldColour = 0xC86464;
 constexpr COLORREF kHeadingColour = 0x6464C8;  // FIELD n (), VOPDQUANT()
@@ -88,6 +85,12 @@ class PictureLines {
     return p.mvmode2[f] == mixed;
   }
   void TransformType(int f, int32_t flagIndent, int32_t frameIndent);
+  // From VOPDQUANT to the end of a P or B frame.
+  void InterFrameTail();
+  // MVRANGE and DMVRANGE of a P or B field, and its end from VOPDQUANT on
+  // (the B field's DC table line is labelled otherwise).
+  void FieldRanges(int f);
+  void InterFieldTail(int f, const char* transdctabFormat);
   void OneField(int k);
   void IField(int f);
   void PField(int f);
@@ -162,6 +165,26 @@ void PictureLines::TransformType(int f, int32_t flagIndent, int32_t frameIndent)
   if (p.ttmbf[f]) Line(frameIndent, "ttfrm = %d", p.ttfrm[f]);
 }
 
+void PictureLines::InterFrameTail() {
+  VopDquant(0);
+  TransformType(0, kFieldIndent, kLevel1);
+  Line(kFieldIndent, "transacfrm = %d", p.transacfrm[0]);
+  Line(kFieldIndent, "transdctab = %d", p.transdctab[0]);
+}
+
+void PictureLines::FieldRanges(int f) {
+  if (ep.extended_mv) Line(kLevel1, "mvrange = %d", p.mvrange[f]);
+  if (ep.extended_dmv) Line(kLevel1, "dmvrange = %d", p.dmvrange[f]);
+}
+
+void PictureLines::InterFieldTail(int f, const char* transdctabFormat) {
+  VopDquant(f);
+  TransformType(f, kLevel1, kLevel2);
+  Line(kLevel1, "transacfrm = %d", p.transacfrm[f]);
+  Line(kLevel1, "transacfrm2 = %d", p.transacfrm2[f]);
+  Line(kLevel1, transdctabFormat, p.transdctab[f]);
+}
+
 void PictureLines::IFrame() {
   FrameStart(false);
   if (Progressive() && seq.finterpflag) Line(kFieldIndent, "interpfrm = %d", p.interpfrm);
@@ -202,10 +225,7 @@ void PictureLines::PFrame() {
     Line(kFieldIndent, "2mvbptab = %d", p.twomvbptab[0]);
     if (p.fourmvswitch[0]) Line(kLevel1, "4mvbptab = %d", p.fourmvbptab[0]);
   }
-  VopDquant(0);
-  TransformType(0, kFieldIndent, kLevel1);
-  Line(kFieldIndent, "transacfrm = %d", p.transacfrm[0]);
-  Line(kFieldIndent, "transdctab = %d", p.transdctab[0]);
+  InterFrameTail();
 }
 
 void PictureLines::BFrame() {
@@ -230,10 +250,7 @@ void PictureLines::BFrame() {
     Line(kFieldIndent, "2mvbptab = %d", p.twomvbptab[0]);
     Line(kFieldIndent, "4mvbptab = %d", p.fourmvbptab[0]);
   }
-  VopDquant(0);
-  TransformType(0, kFieldIndent, kLevel1);
-  Line(kFieldIndent, "transacfrm = %d", p.transacfrm[0]);
-  Line(kFieldIndent, "transdctab = %d", p.transdctab[0]);
+  InterFrameTail();
 }
 
 // The lines after rndctrl: the field pair's own, then each field's. A
@@ -268,8 +285,7 @@ void PictureLines::IField(int f) {
 void PictureLines::PField(int f) {
   Line(kLevel1, "numref = %d", p.numref[f]);
   if (p.numref[f] == 0) Line(kLevel2, "reffield = %d", p.reffield[f]);
-  if (ep.extended_mv) Line(kLevel1, "mvrange = %d", p.mvrange[f]);
-  if (ep.extended_dmv) Line(kLevel1, "dmvrange = %d", p.dmvrange[f]);
+  FieldRanges(f);
   Text(kLevel1, CodeText("mvmode", MvModeCode(p.mvmode[f])));
   if (p.mvmode[f] == kIntensityCompensation) {
     Text(kLevel2, CodeText("mvmode2", MvMode2Code(p.mvmode2[f])));
@@ -285,27 +301,18 @@ void PictureLines::PField(int f) {
   Line(kLevel1, "mvtab = %d", p.mvtab[f]);
   Line(kLevel1, "cbptab = %d", p.cbptab[f]);
   if (IsMixedMv(f, false)) Line(kLevel2, "4mvbptab = %d", p.fourmvbptab[f]);
-  VopDquant(f);
-  TransformType(f, kLevel1, kLevel2);
-  Line(kLevel1, "transacfrm = %d", p.transacfrm[f]);
-  Line(kLevel1, "transacfrm2 = %d", p.transacfrm2[f]);
-  Line(kLevel1, "transdctab = %d", p.transdctab[f]);
+  InterFieldTail(f, "transdctab = %d");
 }
 
 void PictureLines::BField(int f) {
-  if (ep.extended_mv) Line(kLevel1, "mvrange = %d", p.mvrange[f]);
-  if (ep.extended_dmv) Line(kLevel1, "dmvrange = %d", p.dmvrange[f]);
+  FieldRanges(f);
   // A B field's mode is coded as MVMODE2 is ('000' for the fourth).
   Text(kLevel1, CodeText("mvmode", MvMode2Code(p.mvmode[f])));
   Line(kLevel1, "mbmodetab = %d", p.mbmodetab[f]);
   Line(kLevel1, "mvtab = %d", p.mvtab[f]);
   Line(kLevel1, "cbptab = %d", p.cbptab[f]);
   if (IsMixedMv(f, true)) Line(kLevel1, "4mvbptab = %d", p.fourmvbptab[f]);
-  VopDquant(f);
-  TransformType(f, kLevel1, kLevel2);
-  Line(kLevel1, "transacfrm = %d", p.transacfrm[f]);
-  Line(kLevel1, "transacfrm2 = %d", p.transacfrm2[f]);
-  Line(kLevel1, "m_transdctab = %d", p.transdctab[f]);
+  InterFieldTail(f, "m_transdctab = %d");
 }
 
 }  // namespace

@@ -54,4 +54,17 @@ std::vector<std::string> CsvColumn(const std::vector<std::vector<std::string>>& 
   return values;
 }
 
+std::vector<std::string> PictureTypesInCodingOrder(const std::string& fixture) {
+  const auto rows = ReadCsv(fixture + ".frames.csv");
+  const std::vector<std::string> types = CsvColumn(rows, "pict_type");
+  const std::vector<std::string> coded = CsvColumn(rows, "coded_picture_number");
+  std::vector<std::string> ordered(types.size());
+  for (size_t i = 0; i < types.size() && i < coded.size(); ++i) {
+    const size_t n = std::stoul(coded[i]);
+    EXPECT_LT(n, ordered.size()) << fixture;
+    if (n < ordered.size()) ordered[n] = types[i];
+  }
+  return ordered;
+}
+
 }  // namespace test_support

@@ -18,5 +18,9 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& name);
 // The cells of column `name` below the header row of rows; fails the
 // current test when there is no such column.
 std::vector<std::string> CsvColumn(const std::vector<std::vector<std::string>>& rows, const std::string& name);
+// FFmpeg's picture types ("I", "P", "B", "S") of a fixture's frames oracle,
+// in decoding order (by coded_picture_number); fails the current test when
+// the numbers do not run from 0 without a gap.
+std::vector<std::string> PictureTypesInCodingOrder(const std::string& fixture);
 
 }  // namespace test_support

@@ -14,7 +14,6 @@
 
 #include "analyser/model/element_kind.h"
 #include "analyser/model/h264_elements.h"
-#include "analyser/model/tests/description_layout.h"
 #include "analyser/model/tests/golden_text.h"
 #include "analyser/model/tests/parsed_stream.h"
 #include "spl/tests/h264_builder.h"
@@ -999,16 +998,7 @@ class H264Pictures : public testing::TestWithParam<const char*> {};
 
 TEST_P(H264Pictures, NumbersThePicturesFFmpegDecodesWithTheirTypes) {
   ParsedStream parsed(GetParam());
-  const auto rows = test_support::ReadCsv(std::string(GetParam()) + ".frames.csv");
-  const std::vector<std::string> types = test_support::CsvColumn(rows, "pict_type");
-  const std::vector<std::string> coded = test_support::CsvColumn(rows, "coded_picture_number");
-  // FFmpeg's frame types in decoding order.
-  std::vector<std::string> inCodingOrder(types.size());
-  for (size_t i = 0; i < types.size(); ++i) {
-    const size_t n = std::stoul(coded[i]);
-    ASSERT_LT(n, inCodingOrder.size());
-    inCodingOrder[n] = types[i];
-  }
+  const std::vector<std::string> inCodingOrder = test_support::PictureTypesInCodingOrder(GetParam());
   const auto slices = parsed.All<CH264HdrSliceElement>();
   ASSERT_FALSE(slices.empty());
   int64_t pictures = 0;
@@ -1020,7 +1010,7 @@ TEST_P(H264Pictures, NumbersThePicturesFFmpegDecodesWithTheirTypes) {
     const char* const kKinds[] = {"P", "B", "I", "P", "I"};  // SP and SI decode as P and I
     EXPECT_EQ(kKinds[slice->header.slice_type % 5], inCodingOrder[pictures - 1]) << "picture " << pictures - 1;
   }
-  EXPECT_EQ(pictures, static_cast<int64_t>(types.size()));
+  EXPECT_EQ(pictures, static_cast<int64_t>(inCodingOrder.size()));
   EXPECT_EQ(slices.front()->pictureCount, 1);
 }
 

@@ -13,7 +13,6 @@
 
 #include "analyser/model/element_kind.h"
 #include "analyser/model/mpeg4_elements.h"
-#include "analyser/model/tests/description_layout.h"
 #include "analyser/model/tests/golden_text.h"
 #include "analyser/model/tests/parsed_stream.h"
 #include "spl/mpeg4/mpeg4_names.h"
@@ -706,17 +705,9 @@ class Mpeg4Vops : public testing::TestWithParam<const char*> {};
 
 TEST_P(Mpeg4Vops, CountsAndTypesTheFramesFFmpegDecodes) {
   ParsedStream parsed(GetParam());
-  const auto rows = test_support::ReadCsv(std::string(GetParam()) + ".frames.csv");
-  const std::vector<std::string> types = test_support::CsvColumn(rows, "pict_type");
-  const std::vector<std::string> coded = test_support::CsvColumn(rows, "coded_picture_number");
-  std::vector<std::string> inCodingOrder(types.size());
-  for (size_t i = 0; i < types.size(); ++i) {
-    const size_t n = std::stoul(coded[i]);
-    ASSERT_LT(n, inCodingOrder.size());
-    inCodingOrder[n] = types[i];
-  }
+  const std::vector<std::string> inCodingOrder = test_support::PictureTypesInCodingOrder(GetParam());
   const auto vops = parsed.All<CMPEG4HdrVidObjPlaneElement>();
-  ASSERT_EQ(vops.size(), types.size());
+  ASSERT_EQ(vops.size(), inCodingOrder.size());
   for (size_t i = 0; i < vops.size(); ++i) {
     EXPECT_EQ(vops[i]->vopNumber, static_cast<int64_t>(i));
     EXPECT_EQ(VopCodingTypeName(vops[i]->header.vop_coding_type), inCodingOrder[i]) << "VOP " << i;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cctype>
 
 #include "tests/support/test_data.h"
@@ -49,14 +51,26 @@ std::string FixtureName(const char* fixture) {
   return name;
 }
 
-std::string Text(const CSyntaxElement& element, bool open) {
+CTextBlock Described(const CSyntaxElement& element, bool open) {
   auto& e = const_cast<CSyntaxElement&>(element);
   const bool was = e.IsOpen();
   e.SetOpen(open);
   CTextBlock block;
   e.Describe(block);
   e.SetOpen(was);
-  return TextBlockToString(block);
+  return block;
+}
+
+std::string Text(const CSyntaxElement& element, bool open) { return TextBlockToString(Described(element, open)); }
+
+std::string Layout(const CSyntaxElement& element, bool open) {
+  const CTextBlock block = Described(element, open);
+  std::string text;
+  for (const CTextLine& line : block.Lines()) {
+    for (const CTextRun& run : line.Runs()) text += fmt::format("[{} 0x{:06X}]{}", run.Indent(), run.Colour(), run.Text());
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace model_test

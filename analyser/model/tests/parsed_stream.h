@@ -45,8 +45,12 @@ class ParsedStream {
 // A test name made of a fixture's file name: "ps_mp2.vob" gives "PsMp2".
 std::string FixtureName(const char* fixture);
 
-// TextBlockToString of the element's description, opened or closed for the
-// moment of the call.
+// The element's description, opened or closed for the moment of the call.
+CTextBlock Described(const CSyntaxElement& element, bool open);
+// TextBlockToString of that description.
 std::string Text(const CSyntaxElement& element, bool open);
+// That description with every run's indent and colour, for goldens that pin
+// them down: one line per line, each run as "[indent 0xCOLOUR]text".
+std::string Layout(const CSyntaxElement& element, bool open);
 
 }  // namespace model_test

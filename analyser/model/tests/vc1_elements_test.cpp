@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analyser/model/element_kind.h"
-#include "analyser/model/tests/description_layout.h"
 #include "analyser/model/tests/parsed_stream.h"
 #include "analyser/model/vc1_elements.h"
 #include "spl/tests/mux_builder.h"
