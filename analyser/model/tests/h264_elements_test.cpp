@@ -1,8 +1,9 @@
 // H.264 elements: their exact texts, colours and indents, closed and open,
 // from the committed streams and from headers built to show the rarer
 // branches; values beyond every table; slices described with the parameter
-// sets they were read with; pictures numbered as FFmpeg decodes them; the
-// same descriptions from a program stream as from the bare stream.
+// sets they were read with; pictures numbered as FFmpeg decodes them, also
+// in transport streams; the same descriptions from program and transport
+// streams as from the bare stream.
 
 #include <gtest/gtest.h>
 
@@ -1017,7 +1018,8 @@ TEST_P(H264Pictures, NumbersThePicturesFFmpegDecodesWithTheirTypes) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, H264Pictures,
                          testing::Values("es_h264.264", "es_h264_poc2.264", "es_h264_slices8.264",
                                          "es_h264_high422.264", "es_h264_interlaced.264", "es_h264_hrd.264",
-                                         "es_h264_444.264", "es_h264_cavlc_id3.264"),
+                                         "es_h264_444.264", "es_h264_cavlc_id3.264", "ts_h264_aac.ts",
+                                         "ts_h264_slices_hrd.ts", "m2ts_h264_ac3.m2ts"),
                          [](const auto& info) { return model_test::FixtureName(info.param); });
 
 TEST(H264Pictures, SlicesOfOnePictureShareItsNumber) {
@@ -1065,6 +1067,14 @@ TEST(H264InProgramStream, DescribesEveryUnitAsTheBareStreamDoes) {
     ASSERT_GT(expected.size(), 100u);
     EXPECT_EQ(H264Texts(carried), expected) << fixture;
   }
+}
+
+TEST(H264InTransportStream, DescribesEveryUnitAsTheBareStreamOfTheSameBytes) {
+  ParsedStream bare("es_h264_hrd.264");
+  ParsedStream carried("ts_h264_slices_hrd.ts");
+  const std::vector<std::string> expected = H264Texts(bare);
+  ASSERT_EQ(expected.size(), 316u);
+  EXPECT_EQ(H264Texts(carried), expected);
 }
 
 }  // namespace

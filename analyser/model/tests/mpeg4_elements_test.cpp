@@ -2,8 +2,9 @@
 // and open, from the committed streams and from layers built to show the
 // shape, sprite, scalability, complexity-estimation and fine granularity
 // branches; values beyond every table; VOPs described with the layer they
-// were read with; VOPs counted as FFmpeg decodes them; the same
-// descriptions from a program stream as from the bare stream.
+// were read with; VOPs counted as FFmpeg decodes them, also in a transport
+// stream; the same descriptions from a program stream as from the bare
+// stream.
 
 #include <gtest/gtest.h>
 
@@ -716,7 +717,7 @@ TEST_P(Mpeg4Vops, CountsAndTypesTheFramesFFmpegDecodes) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mpeg4Vops,
                          testing::Values("es_mpeg4.m4v", "es_mpeg4_dp.m4v", "es_mpeg4_interlaced.m4v",
-                                         "es_mpeg4_qpel_gmc.m4v", "es_mpeg4_mpeg_quant.m4v"),
+                                         "es_mpeg4_qpel_gmc.m4v", "es_mpeg4_mpeg_quant.m4v", "ts_mpeg4_aac.ts"),
                          [](const auto& info) { return model_test::FixtureName(info.param); });
 
 // ---------------------------------------------------------------- carried in a program stream
