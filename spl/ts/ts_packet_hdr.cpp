@@ -81,18 +81,13 @@ bool TSPacketHdr::Parse(const uint8_t* data, uint32_t size) {
   return true;
 }
 
-int32_t TSPacketHdr::GetPIDClass() const {
+int32_t TSPacketFields::GetPIDClass() const {
   const uint16_t pid = GetPID();
   if (pid == 0) return PIDClass_PAT;
   if (pid == 1) return PIDClass_CAT;
   if (pid == kNullPID) return PIDClass_Null;
   if (pid < 16) return PIDClass_Reserved;
   return PIDClass_Data;
-}
-
-uint8_t TSPacketHdr::GetHeaderLength() const {
-  if (adaptation) return static_cast<uint8_t>(5 + adaptation->adaptation_field_length);
-  return 4;
 }
 
 }  // namespace SPL_TS

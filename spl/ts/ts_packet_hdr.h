@@ -54,16 +54,11 @@ enum E_PIDClass : int32_t {
   PIDClass_Null = 9,
 };
 
-class TSPacketHdr : public SPL::BaseHeaderSimple {
- public:
-  // Clears every field but packet_size.
-  void Reset() override;
-  // data points at the sync byte, size counts the bytes from there. Valid
-  // when the sync byte is there and the adaptation field, if the control
-  // bits announce one, parses within the data; a header cut by the end of
-  // the data fails as truncated.
-  bool Parse(const uint8_t* data, uint32_t size) override;
-
+// The fixed four bytes of a packet header, kept raw (the sync byte aside),
+// with the accessors that take the syntax elements out. TSPacketHdr parses
+// them; a copy that keeps a header for later (the analyser's packet
+// elements) holds them without the parser's state.
+struct TSPacketFields {
   uint16_t GetPID() const { return pid_bits & 0x1FFF; }
   int32_t GetTransportErrorIndicator() const { return pid_bits >> 15; }
   int32_t GetPayloadUnitStartIndicator() const { return (pid_bits >> 14) & 1; }
@@ -75,17 +70,36 @@ class TSPacketHdr : public SPL::BaseHeaderSimple {
   int32_t GetPIDClass() const;
   // adaptation_field_control 1 or 3.
   bool HasPayload() const { return (control_bits & 0x10) != 0; }
+
+  uint8_t packet_size = kTSPacketSize;  // 188, 192 or 204
+  uint16_t pid_bits = 0;                // bytes 1-2: error, unit start, priority, PID
+  uint8_t control_bits = 0;             // byte 3: scrambling, adaptation control, counter
+
+ protected:
+  // 4, or 5 + adaptation_field_length when there is a field.
+  static uint8_t HeaderLengthWith(const TSAdaptationField* field) {
+    return field ? static_cast<uint8_t>(5 + field->adaptation_field_length) : 4;
+  }
+};
+
+class TSPacketHdr : public SPL::BaseHeaderSimple, public TSPacketFields {
+ public:
+  // Clears every field but packet_size.
+  void Reset() override;
+  // data points at the sync byte, size counts the bytes from there. Valid
+  // when the sync byte is there and the adaptation field, if the control
+  // bits announce one, parses within the data; a header cut by the end of
+  // the data fails as truncated.
+  bool Parse(const uint8_t* data, uint32_t size) override;
+
   // 4, or 5 + adaptation_field_length when the packet has an adaptation field.
-  uint8_t GetHeaderLength() const;
+  uint8_t GetHeaderLength() const { return HeaderLengthWith(GetAdaptationField()); }
   // The payload runs to 188 bytes after the sync byte, whatever the packet
   // size.
   int32_t GetPayloadSize() const { return static_cast<int32_t>(kTSPacketSize) - GetHeaderLength(); }
   // Null when adaptation_field_control is 0 or 1.
   const TSAdaptationField* GetAdaptationField() const { return adaptation ? &*adaptation : nullptr; }
 
-  uint8_t packet_size = kTSPacketSize;  // 188, 192 or 204
-  uint16_t pid_bits = 0;                // bytes 1-2: error, unit start, priority, PID
-  uint8_t control_bits = 0;             // byte 3: scrambling, adaptation control, counter
   std::optional<TSAdaptationField> adaptation;
 };
 
