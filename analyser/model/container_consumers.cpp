@@ -2,6 +2,7 @@
 
 #include "analyser/model/container_elements.h"
 #include "analyser/model/elementary_consumers.h"
+#include "analyser/model/ts_elements.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/ss/ss_system_stream.h"
 #include "spl/ts/ts_stream_pid.h"
@@ -63,9 +64,30 @@ void CSSConsumer::Notify(SPL::StreamStateHelper* source) {
 }
 
 void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
-  auto* transport = dynamic_cast<SPL_TS::TSTransportStream*>(source);
-  if (!transport || transport->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return;
-  auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(transport->GetNewPIDStream());
-  if (!pid) return;
-  if (CPSConsumer* consumer = Session().MakeConsumer<CPSConsumer>()) pid->GetProgramStream().AddListener(consumer);
+  using namespace SPL_TS;
+  auto* transport = dynamic_cast<TSTransportStream*>(source);
+  if (!transport) return;
+  const E_TransportStreamState state = transport->GetStateValue();
+  if (state == TransportStream_NewPIDStream) {
+    if (auto* pid = dynamic_cast<TSStreamPID*>(transport->GetNewPIDStream()))
+      if (CPSConsumer* consumer = Session().MakeConsumer<CPSConsumer>()) pid->GetProgramStream().AddListener(consumer);
+    return;
+  }
+  if (!MakesElements()) return;
+  SPL::BaseEvent* event = transport->GetEvent();
+  if (!event) return;
+  switch (state) {
+    case TransportStream_Packet:
+      if (const auto* h = HeaderOf<TSPacketHdr>(event)) Emit<CTSPacketHdrElement>(event->GetOffset(), *h);
+      break;
+    // A table is announced once its last packet has been; it belongs to no
+    // byte, and the store puts it after that packet.
+    case TransportStream_PAT:
+      if (const auto* h = HeaderOf<TSTablePAT>(event)) Emit<CTSTablePATElement>(CSyntaxElement::kNoPosition, *h);
+      break;
+    case TransportStream_PMT:
+      if (const auto* h = HeaderOf<TSTablePMT>(event)) Emit<CTSTablePMTElement>(CSyntaxElement::kNoPosition, *h);
+      break;
+    default: break;
+  }
 }

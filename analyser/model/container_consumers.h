@@ -7,10 +7,10 @@
 // private stream 2) are described too. When the container announces a new
 // elementary stream (at the end of its pre-scan, or for a stream found later
 // during the parse), the stream that one carries gets the consumer of its
-// format (elementary_consumers.h). A transport stream's consumer gives each
-// new PID stream a program-stream consumer, which does all this for the
-// PID's PES layer; the transport packets and tables join with their element
-// descriptions.
+// format (elementary_consumers.h). A transport stream's consumer describes
+// every packet and each PAT and PMT it completes, and gives each new PID
+// stream a program-stream consumer, which does all this for the PID's PES
+// layer.
 
 #include "analyser/model/stream_consumer.h"
 #include "spl/stream_state_helper.h"
