@@ -262,13 +262,8 @@ using namespace spl_test;
 class ProbeOfFinalStreams : public SPL::BaseNotify {
  public:
   void Notify(SPL::StreamStateHelper* source) override {
-    if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
-      if (ts->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return;
-      if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream())) pid->GetProgramStream().AddListener(this);
-    } else if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
-      if (ps->GetStateValue() == SPL_PS::ProgramStream_NewStream && ps->GetNewStream())
-        probes[ps->GetPID()] = ps->GetNewStream()->GetProbe();
-    }
+    if (SPL_PS::PSProgramStream* ps = FollowToFinalStream(source, this))
+      probes[ps->GetPID()] = ps->GetNewStream()->GetProbe();
   }
   std::map<uint32_t, const SPL::BaseStreamDetector*> probes;
 };

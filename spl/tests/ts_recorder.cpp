@@ -55,6 +55,18 @@ int64_t TsRecorder::PacketOf(int64_t offset) const {
   return it == packets.begin() ? -1 : std::prev(it)->offset;
 }
 
+SPL_PS::PSProgramStream* FollowToFinalStream(SPL::StreamStateHelper* source, SPL::BaseNotify* listener) {
+  if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
+    if (ts->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return nullptr;
+    if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream()))
+      pid->GetProgramStream().AddListener(listener);
+    return nullptr;
+  }
+  auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source);
+  if (!ps || ps->GetStateValue() != SPL_PS::ProgramStream_NewStream || !ps->GetNewStream()) return nullptr;
+  return ps;
+}
+
 void RunTsSessionLike(TSProcessor& processor, const std::vector<uint8_t>& file, TsRecorder& recorder,
                       const FeedOptions& options, size_t prescan) {
   processor.GetStream().AddListener(&recorder);

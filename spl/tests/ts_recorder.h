@@ -11,6 +11,7 @@
 
 #include "spl/base_notify.h"
 #include "spl/parser_processor.h"
+#include "spl/ps/ps_program_stream.h"
 #include "spl/tests/feed.h"
 #include "spl/tests/mux_recorder.h"
 #include "spl/ts/ts_table_pat.h"
@@ -58,6 +59,12 @@ class TsRecorder : public SPL::BaseNotify {
   // PID streams in the order they were announced.
   std::vector<uint16_t> announced;
 };
+
+// For listeners that follow a transport stream down to its final streams:
+// listens to the program stream of each new PID stream, and when that
+// program stream announces a stream, returns it (its GetNewStream() is the
+// stream). Null for every other notification.
+SPL_PS::PSProgramStream* FollowToFinalStream(SPL::StreamStateHelper* source, SPL::BaseNotify* listener);
 
 // Drives a processor as the session does: the first `prescan` bytes, the end
 // of detection, then the whole file from the start. The recorder listens
