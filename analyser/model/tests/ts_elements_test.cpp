@@ -104,11 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenText{"PacketWithPCR", "ts_mpeg2_mp2.ts", 171, kKindTSPacket, kPcrPacket},
         GoldenText{"PacketWithStuffing", "ts_mpeg2_mp2.ts", 80, kKindTSPacket, kStuffedPacket},
         // One stuffing byte: the field's length 0 and no flags.
-        GoldenText{"PacketWithEmptyAdaptationField", "ts_mpeg4_aac.ts", 404, kKindTSPacket,
+        GoldenText{"PacketWithEmptyAdaptationField", "ts_mpeg4_aac.ts", 417, kKindTSPacket,
                    "0x00011E68 Transport Packet { PID = 0x100, Payload = Yes (183), Counter = 15 } \n"
                    "Adaptation Field (): \n"
                    "adaptation_field_length = 0 \n"},
-        GoldenText{"PacketOf192Bytes", "m2ts_h264_ac3.m2ts", 126, kKindTSPacket, kM2tsAudioStartPacket},
+        GoldenText{"PacketOf192Bytes", "m2ts_h264_ac3.m2ts", 145, kKindTSPacket, kM2tsAudioStartPacket},
         GoldenText{"PAT", "ts_mpeg2_mp2.ts", 4, kKindTSTablePAT,
                    "Program Association Table, version 0 \n"
                    "program_number = 1, program_map_PID = 0x1000 \n"},
