@@ -44,6 +44,35 @@ inline HRESULT ThirdsOfSums(const PlaneTriple& cur, const PlaneTriple& avg, floa
   return S_OK;
 }
 
+// Base of the metrics whose running value per plane is the mean of the
+// per-pair values since the last reset, combined as (Y + U + V)·⅓.
+class PlaneMeanMetric : public MetricObject {
+ public:
+  HRESULT Reset() override {
+    avg_ = cur_;
+    return S_OK;
+  }
+
+  HRESULT GetValues(float* curY, float* curU, float* curV, float* avgY, float* avgU, float* avgV) override {
+    return StoreValues(cur_, avg_, curY, curU, curV, avgY, avgU, avgV);
+  }
+
+  HRESULT GetYuvValues(float* cur, float* avg) override { return ThirdsOfSums(cur_, avg_, cur, avg); }
+
+ protected:
+  // Takes one pair's values; n is the host's pair counter.
+  void Record(const PlaneTriple& values, int n) {
+    cur_ = values;
+    UpdateAverage(avg_.y, cur_.y, n);
+    UpdateAverage(avg_.u, cur_.u, n);
+    UpdateAverage(avg_.v, cur_.v, n);
+  }
+
+ private:
+  PlaneTriple avg_;
+  PlaneTriple cur_;
+};
+
 // The plane offsets of a layout: Y at 0, then the two chroma planes.
 inline const BYTE* FirstChroma(const BYTE* frame, const PlaneLayout& l) { return frame + l.chromaOffset; }
 inline const BYTE* SecondChroma(const BYTE* frame, const PlaneLayout& l) { return frame + l.SecondChromaOffset(); }

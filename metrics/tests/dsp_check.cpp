@@ -11,16 +11,10 @@
 #include "metrics/tests/test_pictures.h"
 #include "rawplayer/metrickernels/window_sums.h"
 #include "platform/cpu/cpu.h"
+#include "tests/support/cpu_levels.h"
 #include "tests/support/test_seed.h"
 
 namespace {
-
-std::vector<uint32_t> LevelsOfThisMachine() {
-  std::vector<uint32_t> levels;
-  for (uint32_t level : cpu::kAllLevels)
-    if (level != 0 && (cpu::DetectedFlags() & level) == level) levels.push_back(level);
-  return levels;
-}
 
 enum class Rows { kRandom, kZeroAgainstMax, kMaxAgainstZero, kEqual, kNear, kCount };
 const char* RowsName(Rows r) {
@@ -48,7 +42,7 @@ TEST(DiffKernelsDspCheck, EveryEntryMatchesPlainAtEveryLevel) {
   // the 32-bit lanes widen several times.
   std::vector<size_t> lengths = {0, 1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 176, 352, 1920, 1000003};
   for (int i = 0; i < 20; ++i) lengths.push_back(rng() % 5000);
-  for (uint32_t level : LevelsOfThisMachine()) {
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
     DiffKernels k;
     InitDiffKernels(k, level);
     for (size_t n : lengths)
@@ -79,7 +73,7 @@ TEST(SsimRowKernelsDspCheck, EveryLevelGivesThePlainTotals) {
   SsimRowKernels plain;
   InitSsimRowKernelsPlain(plain);
   std::mt19937_64 rng(test_support::Seed());
-  for (uint32_t level : LevelsOfThisMachine()) {
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
     SsimRowKernels k;
     InitSsimRowKernels(k, level);
     for (const int width : {8, 9, 16, 23, 64, 201})
@@ -187,7 +181,7 @@ TEST(SsimRowKernelsDspCheck, WorstCaseRowsMatchPlainAndWriteOnlyTheirMapEntries)
   std::vector<int> widths;
   for (int w = 8; w <= 40; ++w) widths.push_back(w);
   for (int w : {63, 64, 65, 201, 1920}) widths.push_back(w);
-  for (uint32_t level : LevelsOfThisMachine()) {
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
     SsimRowKernels k;
     InitSsimRowKernels(k, level);
     for (const int width : widths)
@@ -238,7 +232,7 @@ TEST(SsimPlaneDspCheck, EveryLevelGivesThePlainPlaneValues) {
     int width, height;
   };
   const Size sizes[] = {{16, 16}, {33, 21}, {66, 34}, {101, 37}, {354, 30}};
-  for (uint32_t level : LevelsOfThisMachine()) {
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
     WindowSumKernels sums;
     InitWindowSumKernels(sums, level);
     SsimRowKernels rows;

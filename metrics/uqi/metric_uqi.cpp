@@ -6,32 +6,14 @@
 
 namespace {
 
-class CMetricUqi : public MetricObject {
+class CMetricUqi : public PlaneMeanMetric {
  public:
   HRESULT Compute(MetricRegion* region, BYTE* frameA, BYTE* frameB, PlaneLayout* layout, int, int n) override {
     if (!region || !frameA || !frameB || !layout) return E_POINTER;
     const PlaneValues v = NqiPlanes(*region, frameA, frameB, *layout);
-    cur_ = {v.y, v.u, v.v};
-    UpdateAverage(avg_.y, cur_.y, n);
-    UpdateAverage(avg_.u, cur_.u, n);
-    UpdateAverage(avg_.v, cur_.v, n);
+    Record({v.y, v.u, v.v}, n);
     return S_OK;
   }
-
-  HRESULT Reset() override {
-    avg_ = cur_;
-    return S_OK;
-  }
-
-  HRESULT GetValues(float* curY, float* curU, float* curV, float* avgY, float* avgU, float* avgV) override {
-    return StoreValues(cur_, avg_, curY, curU, curV, avgY, avgU, avgV);
-  }
-
-  HRESULT GetYuvValues(float* cur, float* avg) override { return ThirdsOfSums(cur_, avg_, cur, avg); }
-
- private:
-  PlaneTriple avg_;
-  PlaneTriple cur_;
 };
 
 }  // namespace

@@ -10,16 +10,10 @@
 #include "platform/cpu/cpu.h"
 #include "rawplayer/metrickernels/block_kernels.h"
 #include "rawplayer/metrickernels/window_sums.h"
+#include "tests/support/cpu_levels.h"
 #include "tests/support/test_seed.h"
 
 namespace {
-
-std::vector<uint32_t> LevelsOfThisMachine() {
-  std::vector<uint32_t> levels;
-  for (uint32_t level : cpu::kAllLevels)
-    if (level != 0 && (cpu::DetectedFlags() & level) == level) levels.push_back(level);
-  return levels;
-}
 
 enum class Pattern { kRandom, kZero, kMax, kCheckerboard, kAlternatingRows, kCount };
 
@@ -43,7 +37,7 @@ TEST(BlockKernelsDspCheck, ForwardDctMatchesPlainAtEveryLevel) {
   InitBlockKernelsPlain(plain);
   std::mt19937_64 rng(test_support::Seed());
   const int iterations = test_support::Iterations(2000);
-  for (uint32_t level : LevelsOfThisMachine()) {
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
     BlockKernels k;
     InitBlockKernels(k, level);
     for (int it = 0; it < iterations; ++it) {
@@ -72,7 +66,7 @@ TEST(BlockKernelsDspCheck, WindowSumsMatchPlainAtEveryLevel) {
   InitBlockKernelsPlain(plain);
   std::mt19937_64 rng(test_support::Seed());
   const int iterations = test_support::Iterations(2000);
-  for (uint32_t level : LevelsOfThisMachine()) {
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
     BlockKernels k;
     InitBlockKernels(k, level);
     for (int it = 0; it < iterations; ++it) {
@@ -105,7 +99,7 @@ TEST(WindowSumKernelsDspCheck, EveryLevelGivesThePlainSums) {
   WindowSumKernels plain;
   InitWindowSumKernelsPlain(plain);
   std::mt19937_64 rng(test_support::Seed());
-  for (uint32_t level : LevelsOfThisMachine()) {
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
     WindowSumKernels k;
     InitWindowSumKernels(k, level);
     for (const int width : {8, 9, 15, 16, 17, 33, 100, 355})
@@ -205,7 +199,7 @@ TEST(WindowSumKernelsDspCheck, EveryEntryMatchesPlainAndStaysInItsArrays) {
   std::vector<int> widths;
   for (int w = 1; w <= 40; ++w) widths.push_back(w);
   for (int w : {63, 64, 65, 200, 355, 1920}) widths.push_back(w);
-  for (uint32_t level : LevelsOfThisMachine()) {
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
     WindowSumKernels k;
     InitWindowSumKernels(k, level);
     for (const int width : widths)
