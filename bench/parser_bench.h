@@ -39,6 +39,7 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
 // Loops the fixture into a file of at least `megabytes` in a temporary
 // folder, then reads that file back.
 inline std::vector<uint8_t> MakeLargeStream(const std::vector<uint8_t>& fixture, size_t megabytes) {
+  if (fixture.empty()) return {};
   const auto dir = std::filesystem::temp_directory_path() / ("spl_parser_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / "large.es";

@@ -1,24 +1,18 @@
 // Announcing every header of a large MPEG-4 Part 2 and a large H.263
 // elementary stream, next to FFmpeg's parser for the same codec
 // (av_parser_parse2) over the same bytes in the same run. Each stream is a
-// fixture repeated in memory to at least 200 MB; both sides parse it in
+// fixture looped to at least 200 MB; both sides parse it in
 // 1 MiB steps, and each side's best of three runs is reported.
 //
 //   spl_m4v_h263_bench [megabytes]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
+#include "bench/parser_bench.h"
 #include "spl/base_notify.h"
 #include "spl/h263/h263_parser.h"
 #include "spl/h263/h263_parser_consumer.h"
@@ -29,16 +23,6 @@ extern "C" {
 #include "spl/parser_processor.h"
 
 namespace {
-
-constexpr uint32_t kStep = 1 << 20;
-
-std::vector<uint8_t> Repeated(const std::string& path, size_t megabytes) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> fixture{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<uint8_t> bytes;
-  while (!fixture.empty() && bytes.size() < megabytes << 20) bytes.insert(bytes.end(), fixture.begin(), fixture.end());
-  return bytes;
-}
 
 class Counter : public SPL::BaseNotify {
  public:
@@ -54,58 +38,17 @@ class Counter : public SPL::BaseNotify {
   int32_t pictureState_;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Our processor, driven like the analysis session.
 template <class Processor>
 double RunOurs(const std::vector<uint8_t>& bytes, Counter& counter) {
   Processor processor;
   processor.GetStream().AddListener(&counter);
-  const auto start = Clock::now();
-  size_t at = 0, end = 0;
-  for (;;) {
-    end = std::min(bytes.size(), end + kStep);
-    const auto size = static_cast<uint32_t>(end - at);
-    if (end == bytes.size()) {
-      processor.ProcessLast(static_cast<int64_t>(at), bytes.data() + at, size);
-      break;
-    }
-    processor.Process(static_cast<int64_t>(at), bytes.data() + at, size, false);
-    at += processor.GetPending() ? size + processor.GetPending() : processor.GetProcessed();
-  }
-  return Seconds(start);
-}
-
-double RunFFmpeg(AVCodecID codec, const std::vector<uint8_t>& bytes, uint64_t& packets) {
-  AVCodecParserContext* parser = av_parser_init(codec);
-  AVCodecContext* context = avcodec_alloc_context3(nullptr);
-  if (!parser || !context) {
-    std::fprintf(stderr, "cannot create FFmpeg's parser\n");
-    std::exit(1);
-  }
-  const auto start = Clock::now();
-  size_t at = 0;
-  for (;;) {
-    const int size = static_cast<int>(std::min<size_t>(kStep, bytes.size() - at));
-    uint8_t* out = nullptr;
-    int outSize = 0;
-    const int used = av_parser_parse2(parser, context, &out, &outSize, size ? bytes.data() + at : nullptr, size,
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, static_cast<int64_t>(at));
-    at += static_cast<size_t>(used);
-    if (outSize > 0) ++packets;
-    if (size == 0 && outSize == 0) break;
-  }
-  const double seconds = Seconds(start);
-  av_parser_close(parser);
-  avcodec_free_context(&context);
-  return seconds;
+  return parser_bench::RunProcessor(processor, bytes);
 }
 
 template <class Processor>
 bool Compare(const char* name, const std::string& fixture, AVCodecID codec, int32_t pictureState, size_t megabytes) {
-  const std::vector<uint8_t> bytes = Repeated(std::string(VELORAN_TESTDATA_DIR) + "/" + fixture, megabytes);
+  const std::vector<uint8_t> bytes =
+      parser_bench::MakeLargeStream(parser_bench::ReadFile(std::string(VELORAN_TESTDATA_DIR) + "/" + fixture), megabytes);
   if (bytes.empty()) {
     std::fprintf(stderr, "cannot read %s\n", fixture.c_str());
     return false;
@@ -118,7 +61,7 @@ bool Compare(const char* name, const std::string& fixture, AVCodecID codec, int3
     counter = Counter(pictureState);
     packets = 0;
     ours = std::min(ours, RunOurs<Processor>(bytes, counter));
-    theirs = std::min(theirs, RunFFmpeg(codec, bytes, packets));
+    theirs = std::min(theirs, parser_bench::RunFFmpegParser(codec, bytes, packets));
   }
   std::printf("%s: %.1f MB (%s repeated)\n", name, mb, fixture.c_str());
   std::printf("  spl processor  %8.1f MB/s  (%llu headers, %llu pictures)\n", mb / ours,
