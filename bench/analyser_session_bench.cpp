@@ -22,8 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,24 +30,16 @@ extern "C" {
 }
 
 #include "analyser/model/analysis_session.h"
+#include "bench/looped_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using looped_file::ReadFile;
+using looped_file::WriteLooped;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteLooped(const fs::path& path, const std::vector<uint8_t>& pattern, uint64_t bytes) {
-  std::ofstream out(path, std::ios::binary);
-  for (uint64_t written = 0; written < bytes; written += pattern.size())
-    out.write(reinterpret_cast<const char*>(pattern.data()), static_cast<std::streamsize>(pattern.size()));
-}
 
 // The fixture's units with each picture's slices replaced by the first 12
 // bytes of its first slice; returns the headers (units other than slices)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,13 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     return {};
   }
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FixtureTestName(const std::string& name) {
+  std::string out;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+  return out;
 }
 
 std::vector<uint8_t> ReadTestData(const std::string& name) { return ReadFileBytes(TestDataPath(name)); }

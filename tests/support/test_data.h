@@ -12,6 +12,8 @@ std::string TestDataPath(const std::string& name);
 // The whole file; fails the current test when it cannot be read.
 std::vector<uint8_t> ReadTestData(const std::string& name);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// A fixture's file name as a test name: its letters and digits.
+std::string FixtureTestName(const std::string& name);
 
 // Rows of a committed CSV oracle (plain comma-separated, no quoting).
 std::vector<std::vector<std::string>> ReadCsv(const std::string& name);
