@@ -1,0 +1,198 @@
+#include "analyser/shell/transport_checks.h"
+
+#include <fmt/printf.h>
+
+#include "analyser/model/text_format.h"
+#include "analyser/shell/multiplex_fields.h"
+#include "spl/ps/ps_time_stamp.h"
+
+namespace {
+
+constexpr int kPidCount = 0x2000;
+// The longest PCR interval that is no error: 100 ms.
+constexpr int64_t kMaxPcrInterval = 9000;
+
+// The streams (indexes into pids) of each PID.
+std::vector<std::vector<uint32_t>> StreamsOfPid(std::span<const uint16_t> pids) {
+  std::vector<std::vector<uint32_t>> streams(kPidCount);
+  for (size_t s = 0; s < pids.size(); ++s) streams[pids[s] & (kPidCount - 1)].push_back(static_cast<uint32_t>(s));
+  return streams;
+}
+
+template <class Record>
+std::vector<Record> Concatenate(std::vector<std::vector<Record>>& perStream) {
+  std::vector<Record> all;
+  for (auto& records : perStream) all.insert(all.end(), records.begin(), records.end());
+  return all;
+}
+
+struct CheckText {
+  const char* banner;
+  const char* header;
+  const char* rowEnd;
+};
+
+CheckText TextOf(ReportCheck check) {
+  switch (check) {
+    case ReportCheck::kCounters:
+      return {"TS counters: \n", "#\t\tPackNumber\tPID\t\tWaiting counter\tReal counter \n", " \n"};
+    case ReportCheck::kStartIndicators:
+      return {"Start indicators: \n", "#\t\tPackNumber\tPID\n", " \n"};
+    case ReportCheck::kDeltaPcr:
+      break;
+  }
+  return {"Delta PCR: \n", "#\t\tPackNumber\tPID\t\tDeltaPCR \n", "\n"};
+}
+
+ReportRow Row(size_t number, int64_t element, uint16_t pid) {
+  return ReportRow{element,
+                   {fmt::sprintf("%ld", static_cast<int64_t>(number)), fmt::sprintf("%ld", element),
+                    fmt::sprintf("0x%X", pid)}};
+}
+
+}  // namespace
+
+std::vector<CounterBreak> CheckContinuity(const CElementStore& store, std::span<const uint16_t> pids) {
+  struct State {
+    int expected = 0;
+    bool first = true;
+  };
+  const auto streamsOfPid = StreamsOfPid(pids);
+  std::vector<State> state(pids.size());
+  std::vector<std::vector<CounterBreak>> found(pids.size());
+  store.ForEach([&](int64_t index, const CSyntaxElement& e) {
+    const CTSPacketHeaderCopy* packet = TransportPacketOf(e);
+    if (!packet || !packet->HasPayload()) return;
+    const uint16_t pid = packet->GetPID();
+    const int counter = packet->GetContinuityCounter();
+    for (uint32_t s : streamsOfPid[pid]) {
+      State& st = state[s];
+      // The first payload packet, and one after a flagged discontinuity,
+      // may carry any counter.
+      const bool skip = st.first || FlagsDiscontinuity(*packet);
+      if (counter != st.expected && !skip) found[s].push_back(CounterBreak{index, pid, st.expected, counter});
+      st.first = false;
+      st.expected = (counter + 1) & 0x0F;
+    }
+  });
+  return Concatenate(found);
+}
+
+std::vector<StartWithoutPes> CheckStartIndicators(const CElementStore& store, std::span<const uint16_t> pids) {
+  std::vector<bool> listed(kPidCount, false);
+  for (uint16_t pid : pids) listed[pid & (kPidCount - 1)] = true;
+
+  std::vector<StartWithoutPes> found;
+  // The listed start packet waiting for the next element that is no table.
+  bool waiting = false;
+  StartWithoutPes start{0, 0};
+  int64_t last = -1;
+  store.ForEach([&](int64_t index, const CSyntaxElement& e) {
+    last = index;
+    const int32_t kind = e.Kind();
+    if (waiting && kind != kKindTSTablePAT && kind != kKindTSTablePMT) {
+      if (kind != kKindPSPesPacket) found.push_back(start);
+      waiting = false;
+    }
+    const CTSPacketHeaderCopy* packet = TransportPacketOf(e);
+    if (packet && packet->GetPayloadUnitStartIndicator() && listed[packet->GetPID()]) {
+      waiting = true;
+      start = StartWithoutPes{index, packet->GetPID()};
+    }
+  });
+  // Only tables after it: no PES packet followed. A start packet that is
+  // the last element may still be followed by one.
+  if (waiting && start.element < last) found.push_back(start);
+  return found;
+}
+
+std::vector<PcrStep> CheckPcrIntervals(const CElementStore& store, std::span<const uint16_t> pids) {
+  struct State {
+    int64_t previous = 0;
+    bool first = true;
+  };
+  const auto streamsOfPid = StreamsOfPid(pids);
+  std::vector<State> state(pids.size());
+  std::vector<std::vector<PcrStep>> found(pids.size());
+  store.ForEach([&](int64_t index, const CSyntaxElement& e) {
+    const CTSPacketHeaderCopy* packet = TransportPacketOf(e);
+    if (!packet) return;
+    const uint16_t pid = packet->GetPID();
+    if (streamsOfPid[pid].empty()) return;
+    const bool discontinuity = FlagsDiscontinuity(*packet);
+    const std::optional<int64_t> pcr = PcrOf(*packet);
+    for (uint32_t s : streamsOfPid[pid]) {
+      State& st = state[s];
+      if (discontinuity) st.first = true;
+      if (!pcr) continue;
+      if (!st.first) {
+        const int64_t delta = SPL_PS::TimeStampDelta(*pcr, st.previous);
+        if (delta > kMaxPcrInterval || delta < 0) found[s].push_back(PcrStep{index, pid, delta});
+      }
+      st.previous = *pcr;
+      st.first = false;
+    }
+  });
+  return Concatenate(found);
+}
+
+std::vector<ReportRow> ReportRows(ReportCheck check, const CElementStore& store, bool transport,
+                                  std::span<const uint16_t> pids) {
+  std::vector<ReportRow> rows;
+  if (!transport) return rows;
+  switch (check) {
+    case ReportCheck::kCounters:
+      for (const CounterBreak& b : CheckContinuity(store, pids)) {
+        rows.push_back(Row(rows.size() + 1, b.element, b.pid));
+        rows.back().cells.push_back(fmt::sprintf("%d", b.expected));
+        rows.back().cells.push_back(fmt::sprintf("%d", b.real));
+      }
+      break;
+    case ReportCheck::kStartIndicators:
+      for (const StartWithoutPes& s : CheckStartIndicators(store, pids)) rows.push_back(Row(rows.size() + 1, s.element, s.pid));
+      break;
+    case ReportCheck::kDeltaPcr:
+      for (const PcrStep& p : CheckPcrIntervals(store, pids)) {
+        rows.push_back(Row(rows.size() + 1, p.element, p.pid));
+        rows.back().cells.push_back(fmt::sprintf("%s (%s)", FormatTime90kHz(p.delta), FormatGroupedNumber(p.delta)));
+      }
+      break;
+  }
+  return rows;
+}
+
+std::vector<std::string> ReportColumns(ReportCheck check) {
+  std::vector<std::string> columns = {"\u2116", "Packet Number", "PID"};
+  switch (check) {
+    case ReportCheck::kCounters:
+      columns.insert(columns.end(), {"Waiting counter", "Real counter"});
+      break;
+    case ReportCheck::kStartIndicators:
+      break;
+    case ReportCheck::kDeltaPcr:
+      columns.push_back("Delta PCR");
+      break;
+  }
+  return columns;
+}
+
+std::string ReportSectionText(ReportCheck check, bool transport, const std::vector<ReportRow>& rows) {
+  const CheckText text = TextOf(check);
+  std::string out = text.banner;
+  if (!transport) return out + "            It is not transport stream!\n\n";
+  if (rows.empty()) return out + "        No errors\n\n";
+  out += text.header;
+  for (const ReportRow& row : rows) {
+    for (size_t c = 0; c + 1 < row.cells.size(); ++c) out += row.cells[c] + " \t\t";
+    if (!row.cells.empty()) out += row.cells.back();
+    out += text.rowEnd;
+  }
+  return out + "\n";
+}
+
+std::string ReportText(const CElementStore& store, bool transport, std::span<const uint16_t> pids) {
+  std::string out;
+  for (ReportCheck check : {ReportCheck::kCounters, ReportCheck::kStartIndicators, ReportCheck::kDeltaPcr})
+    out += ReportSectionText(check, transport, ReportRows(check, store, transport, pids));
+  return out;
+}
