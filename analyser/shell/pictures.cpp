@@ -60,4 +60,18 @@ QIcon ButtonPicture(int id, const QStyle* style) {
   return style->standardIcon(picture);
 }
 
+QIcon ZoomPicture(bool zoomIn) {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 60, 60), 2));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(2, 2, 14, 14));
+  p.drawLine(QPointF(14, 14), QPointF(21, 21));
+  p.drawLine(QPointF(6, 9), QPointF(12, 9));
+  if (zoomIn) p.drawLine(QPointF(9, 6), QPointF(9, 12));
+  return QIcon(pixmap);
+}
+
 QIcon AboutPicture(int n) { return QIcon(Strips(32, n, 1 + n % 3)); }
