@@ -7,6 +7,15 @@ QString QtPrompter::AskOpenFile(QWidget* parent, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
+QString QtPrompter::AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
+  // The dialog object, not the static function: only it adds the suffix.
+  QFileDialog dialog(parent, QString(), QString(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
 void QtPrompter::Message(QWidget* parent, const QString& text, const QString& caption) {
   QMessageBox::warning(parent, caption, text, QMessageBox::Ok);
 }

@@ -12,6 +12,9 @@ class Prompter {
   // A file to open, or an empty string when the user cancels. `filter` is in
   // the form "Stream (*.*)".
   virtual QString AskOpenFile(QWidget* parent, const QString& filter) = 0;
+  // A file to write, or an empty string when the user cancels; a name
+  // typed without an extension gets `defaultSuffix`.
+  virtual QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
   // A message box with an OK button.
   virtual void Message(QWidget* parent, const QString& text, const QString& caption) = 0;
 };
@@ -20,5 +23,6 @@ class Prompter {
 class QtPrompter final : public Prompter {
  public:
   QString AskOpenFile(QWidget* parent, const QString& filter) override;
+  QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
   void Message(QWidget* parent, const QString& text, const QString& caption) override;
 };

@@ -1,6 +1,62 @@
 #include "analyser/shell/stream_info.h"
 
+#include <fmt/printf.h>
+
+#include <vector>
+
 #include "analyser/model/text_format.h"
+#include "analyser/shell/multiplex_fields.h"
+
+namespace {
+
+constexpr uint8_t kPrivateStream2 = 0xBF;
+constexpr int64_t kPackHeaderSize = 14;
+constexpr int64_t kSystemPackSize = 30;
+
+int64_t ProgramPayload(const CElementStore& store, const StreamTable& table) {
+  int64_t sum = 0;
+  store.ForEach([&](int64_t, const CSyntaxElement& e) {
+    if (e.Kind() == kKindPSPackHeader) sum -= kPackHeaderSize;
+    else if (const auto* pes = PesPacketOf(e); pes && table.HasStreamId(pes->stream_id)) sum += pes->packet_length;
+  });
+  return sum;
+}
+
+int64_t SystemPayload(const CElementStore& store, const StreamTable& table) {
+  int64_t sum = 0;
+  store.ForEach([&](int64_t, const CSyntaxElement& e) {
+    if (e.Kind() == kKindSSPack) sum -= kSystemPackSize;
+    else if (const auto* packet = SystemPacketOf(e); packet && table.HasStreamId(packet->stream_id))
+      sum += packet->packet_length;
+  });
+  return sum;
+}
+
+int64_t TransportPayload(const CElementStore& store, const StreamTable& table) {
+  std::vector<bool> listed(0x2000, false);
+  for (const StreamEntry& s : table.entries) listed[s.key & 0x1FFF] = true;
+  int64_t sum = 0;
+  bool startsPes = false;  // the previous element was a packet that starts a unit
+  store.ForEach([&](int64_t, const CSyntaxElement& e) {
+    // A PAT or PMT is inserted after the packet that follows its own, so it
+    // may stand between a start packet and the PES packet it starts.
+    if (e.Kind() == kKindTSTablePAT || e.Kind() == kKindTSTablePMT) return;
+    const CTSPacketHeaderCopy* packet = TransportPacketOf(e);
+    if (!packet) {
+      // The PES header that a start packet's payload begins with.
+      if (startsPes)
+        if (const auto* pes = PesPacketOf(e))
+          sum -= pes->stream_id == kPrivateStream2 ? 6 : pes->PES_header_data_length + 9;
+      startsPes = false;
+      return;
+    }
+    if (listed[packet->GetPID()] && packet->HasPayload()) sum += static_cast<uint8_t>(packet->GetPayloadSize());
+    startsPes = packet->GetPayloadUnitStartIndicator() != 0;
+  });
+  return sum;
+}
+
+}  // namespace
 
 std::string StreamInfoText(int64_t fileSize, const std::string& streamType, const std::string& overhead,
                            int64_t elementCount) {
@@ -8,4 +64,18 @@ std::string StreamInfoText(int64_t fileSize, const std::string& streamType, cons
          "StreamType:\t" + streamType + "\n" +                        //
          "OverHead:\t" + overhead + "\n" +                            //
          "CountPackets:\t" + FormatGroupedNumber(elementCount);
+}
+
+std::optional<std::string> OverheadText(const CElementStore& store, const StreamTable& table, int64_t bytesParsed) {
+  int64_t payload = 0;
+  switch (table.kind) {
+    case CAnalysisSession::kStreamProgram: payload = ProgramPayload(store, table); break;
+    case CAnalysisSession::kStreamSystem: payload = SystemPayload(store, table); break;
+    case CAnalysisSession::kStreamTransport: payload = TransportPayload(store, table); break;
+    default: return std::nullopt;
+  }
+  const int64_t overhead = bytesParsed - payload;
+  std::string text = FormatGroupedNumber(overhead);
+  if (bytesParsed != 0) text += fmt::sprintf(" (%3.2f %%)", static_cast<double>(overhead) * 100.0 / bytesParsed);
+  return text;
 }

@@ -16,9 +16,19 @@ class FakePrompter : public Prompter {
     ++asked;
     return answer;
   }
+  QString AskSaveFile(QWidget*, const QString& filter, const QString& defaultSuffix) override {
+    ++askedToSave;
+    saveFilter = filter;
+    saveSuffix = defaultSuffix;
+    return saveAnswer;
+  }
   void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
 
   QString answer;
+  QString saveAnswer;
+  QString saveFilter;
+  QString saveSuffix;
+  int askedToSave = 0;
   int asked = 0;
   std::vector<std::pair<QString, QString>> messages;
 };

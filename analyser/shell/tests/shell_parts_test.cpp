@@ -1,26 +1,35 @@
 // The main window's smaller parts: window placement in the registry, the
-// stream information text, the help file's place, the About box and the
-// worker thread.
+// stream information text and the overhead figure, the help file's place,
+// the About box and the worker thread.
 
 #include <gtest/gtest.h>
+
+#include <fmt/printf.h>
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "analyser/model/text_format.h"
 #include "analyser/shell/about_dlg.h"
 #include "analyser/shell/help.h"
 #include "analyser/shell/parse_thread.h"
 #include "analyser/shell/stream_info.h"
+#include "analyser/shell/tests/parsed_fixture.h"
+#include "analyser/shell/tests/store_builder.h"
 #include "analyser/shell/window_placement.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
+using shell_test::Packet;
+using shell_test::StoreBuilder;
 using test_support::ScopedRegistry;
 
 struct RestoreCase {
@@ -77,6 +86,83 @@ TEST(WindowPlacement, ReadsValuesByExactNameAsLeadingDigits) {
 TEST(StreamInfo, FourLinesWithGroupedNumbersAndNoBreakAfterTheLast) {
   EXPECT_EQ(StreamInfoText(185871, "Video", "", 1234567),
             "FileSize:    \t185 871\nStreamType:\tVideo\nOverHead:\t\nCountPackets:\t1 234 567");
+}
+
+StreamTable TableOf(CAnalysisSession::StreamKind kind, std::initializer_list<uint16_t> keys) {
+  StreamTable table;
+  table.kind = kind;
+  for (uint16_t key : keys) table.entries.push_back(StreamEntry{key, static_cast<uint8_t>(key & 0xFF), 0, "ES"});
+  return table;
+}
+
+TEST(Overhead, AProgramStreamsPayloadIsItsListedPesPacketsLessItsPackHeaders) {
+  CElementStore store;
+  StoreBuilder(store).Pack().Pes(0xE0, 0, {}, 2000).Pack().Pes(0xC0, 0, {}, 500).Pes(0xE0, 0, {}, 1000);
+  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamProgram, {0xE0}), 4000), "1 028 (25.70 %)");
+}
+
+TEST(Overhead, ASystemStreamsPayloadIsItsListedPacketsLessItsPacks) {
+  CElementStore store;
+  StoreBuilder(store).SystemPack().SystemPacket(0xE0, {}, 800).SystemPacket(0xC0, {}, 99).SystemPack();
+  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamSystem, {0xE0}), 1000), "260 (26.00 %)");
+}
+
+TEST(Overhead, ATransportStreamsPayloadIsItsListedPidsPayloadLessThePesHeadersStartedInIt) {
+  CElementStore store;
+  StoreBuilder(store)
+      .TsPacket(Packet(0x100).Start()).Pes(0xE0, 0, {}, 0, 5)  // 184 - 14
+      .TsPacket(Packet(0x100).Field(7))                         // 176
+      .TsPacket(Packet(0x200))                                  // not listed
+      .TsPacket(Packet(0x200).Start()).Pes(0xBF)                // listed or not: - 6
+      .Pat(1, 0x1000).TsPacket(Packet(0x100).Start()).Pes(0xE0)  // 184 - 9: the table between passed over
+      .TsPacket(Packet(0x100).Field(183, false));               // no payload
+  ASSERT_EQ(shell_test::Kinds(store), "1 2 1 1 1 2 1 14 2 1");
+  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamTransport, {0x100}), 1000), "485 (48.50 %)");
+}
+
+TEST(Overhead, OnlyMultiplexesHaveOneAndNothingParsedShowsNoShare) {
+  CElementStore store;
+  StoreBuilder(store).Pack();
+  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamVideo, {}), 1000), std::nullopt);
+  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamProgram, {}), 0), "14");
+}
+
+TEST(Overhead, AProgramStreamFixtureSpendsAFewPerCentOnItsHeaders) {
+  shell_test::ParsedFixture parsed("ps_mp2.vob");
+  const StreamTable table = BuildStreamTable(parsed.store, parsed.Kind());
+  const std::optional<std::string> text = OverheadText(parsed.store, table, parsed.session.BytesParsed());
+  ASSERT_TRUE(text.has_value());
+  const double share = std::stod(text->substr(text->find('(') + 1));
+  EXPECT_GT(share, 0.5) << *text;
+  EXPECT_LT(share, 5.0) << *text;
+}
+
+// The payload a transport stream's bytes carry for the listed PIDs, less the
+// PES headers their start packets begin with.
+int64_t ListedPayloadOfBytes(const std::vector<uint8_t>& ts, const std::vector<uint16_t>& pids) {
+  int64_t payload = 0;
+  for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+    const uint8_t* p = ts.data() + at;
+    const uint16_t pid = static_cast<uint16_t>((p[1] & 0x1F) << 8 | p[2]);
+    const int control = p[3] >> 4 & 3;
+    if (std::find(pids.begin(), pids.end(), pid) == pids.end() || (control & 1) == 0) continue;
+    const size_t start = 4 + (control == 3 ? 1 + p[4] : 0);
+    payload += 188 - static_cast<int64_t>(start);
+    const uint8_t* pes = p + start;
+    if ((p[1] & 0x40) && start + 9 <= 188 && pes[0] == 0 && pes[1] == 0 && pes[2] == 1) payload -= 9 + pes[8];
+  }
+  return payload;
+}
+
+TEST(Overhead, ATransportStreamFixturesOverheadIsWhatItsBytesDoNotCarryForItsStreams) {
+  shell_test::ParsedFixture parsed("ts_mpeg2_mp2.ts");
+  const StreamTable table = BuildStreamTable(parsed.store, parsed.Kind());
+  const std::vector<uint8_t> ts = test_support::ReadTestData("ts_mpeg2_mp2.ts");
+  ASSERT_EQ(parsed.session.BytesParsed(), static_cast<int64_t>(ts.size()));
+  const int64_t overhead = static_cast<int64_t>(ts.size()) - ListedPayloadOfBytes(ts, table.Keys());
+  EXPECT_EQ(OverheadText(parsed.store, table, parsed.session.BytesParsed()),
+            FormatGroupedNumber(overhead) +
+                fmt::sprintf(" (%3.2f %%)", static_cast<double>(overhead) * 100.0 / static_cast<double>(ts.size())));
 }
 
 TEST(Help, IsTheChmFileBesideTheProgramAndFailsWhenMissing) {
