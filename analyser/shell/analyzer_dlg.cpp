@@ -10,13 +10,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QTreeWidget>
+#include <initializer_list>
 
 #include "analyser/shell/element_view.h"
 #include "analyser/shell/hex_dlg.h"
+#include "analyser/shell/interliving_dlg.h"
 #include "analyser/shell/pictures.h"
+#include "analyser/shell/report_dlg.h"
 #include "analyser/shell/search_dlg.h"
 #include "analyser/shell/stream_info.h"
+#include "analyser/shell/stream_tree.h"
 #include "analyser/shell/window_placement.h"
 
 namespace {
@@ -53,6 +56,8 @@ CAnalyzerDlg::CAnalyzerDlg(const QString& pendingFile, std::unique_ptr<Prompter>
 CAnalyzerDlg::~CAnalyzerDlg() {
   qApp->removeEventFilter(this);
   // The tool dialogs go while the store and the prompter they use still exist.
+  delete timesDlg_;
+  delete reportDlg_;
   delete hexDlg_;
   delete findDlg_;
   worker_.Stop();
@@ -109,12 +114,7 @@ void CAnalyzerDlg::OpenFinished(HRESULT result) {
   // ends; the HEX viewer of the old file goes (the Find dialog stays).
   findDlg_->CancelSearch();
   store_.Clear();
-  if (hexDlg_) {
-    // Later: the viewer may be showing a message box of its own right now.
-    hexDlg_->hide();
-    hexDlg_->deleteLater();
-    hexDlg_ = nullptr;
-  }
+  DestroyToolDialogsOfFile();
   session_ = std::move(openingSession_);
   source_ = std::move(openingSource_);
   const QString path = openingPath_;
@@ -127,7 +127,7 @@ void CAnalyzerDlg::OpenFinished(HRESULT result) {
   setWindowTitle(kCaption + QStringLiteral(" - ") + path);
   progressGroup_->setTitle(kProgressCaption);
   progressBar_->setValue(0);
-  tree_->clear();
+  streamTree_->Clear();
   overhead_.clear();
   filePath_ = path;
   fileSize_ = source_->GetSize();
@@ -136,6 +136,20 @@ void CAnalyzerDlg::OpenFinished(HRESULT result) {
   UpdateInfoText();
   UpdateScrollBar();
   StartParsing();
+}
+
+// The dialogs that show the old file's elements go with them; the Find
+// dialog stays.
+void CAnalyzerDlg::DestroyToolDialogsOfFile() {
+  // Later: a dialog may be showing a message box of its own right now.
+  for (QWidget* dialog : std::initializer_list<QWidget*>{hexDlg_, reportDlg_, timesDlg_}) {
+    if (!dialog) continue;
+    dialog->hide();
+    dialog->deleteLater();
+  }
+  hexDlg_ = nullptr;
+  reportDlg_ = nullptr;
+  timesDlg_ = nullptr;
 }
 
 HRESULT CAnalyzerDlg::StartParsing() {
@@ -172,6 +186,13 @@ bool CAnalyzerDlg::StopParsing() {
   view_->FillRows(view_->FirstIndex());
   view_->Paint();
   UpdateScrollBar();
+  // The tree is built by the first stop that finds a stream; later stops
+  // apply its check boxes to the elements parsed since.
+  if (session_ && !filePath_.isEmpty()) {
+    if (streamTree_->IsBuilt()) ApplyTreeChecks();
+    else streamTree_->Build(store_, session_->GetStreamKind());
+    UpdateOverheadText();
+  }
   UpdateInfoText();
   progressTimer_.stop();
   // Over the tool windows again (the headless test platform cannot stack).
@@ -193,6 +214,12 @@ void CAnalyzerDlg::OnProgressTimer() {
   }
   UpdateInfoText();
   UpdateScrollBar();
+}
+
+void CAnalyzerDlg::UpdateOverheadText() {
+  if (!session_) return;
+  if (std::optional<std::string> text = OverheadText(store_, streamTree_->Table(), session_->BytesParsed()))
+    overhead_ = std::move(*text);
 }
 
 void CAnalyzerDlg::UpdateInfoText() {

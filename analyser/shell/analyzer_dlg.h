@@ -27,7 +27,10 @@
 
 class CElementView;
 class CHexDlg;
+class CInterlivingDlg;
+class CReportDlg;
 class CSearchDlg;
+class CStreamTree;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -66,10 +69,15 @@ class CAnalyzerDlg : public QWidget {
   // Path of the open file; empty while none is, and the file commands do nothing.
   const QString& FilePath() const { return filePath_; }
   bool IsOpening() const { return opening_; }
-  // The Find dialog (made with the window, hidden) and the HEX viewer (made
-  // by its first command, gone when another file opens; null until then).
+  // The Find dialog (made with the window, hidden); the HEX viewer, the
+  // Report and the Times Dynamics dialogs (made by their commands, gone when
+  // another file opens; null until then).
   CSearchDlg* FindDialog() const { return findDlg_; }
   CHexDlg* HexViewer() const { return hexDlg_; }
+  CReportDlg* ReportDialog() const { return reportDlg_; }
+  CInterlivingDlg* TimesDialog() const { return timesDlg_; }
+  // The stream tree and its stream table.
+  CStreamTree* StreamTree() const { return streamTree_; }
   bool IsParsing() const { return state_ == ParseState::kParsing && worker_.IsRunning(); }
 
  public slots:
@@ -120,6 +128,14 @@ class CAnalyzerDlg : public QWidget {
   void OnStart();
   void OnShowAll();
   void OnHideAll();
+  void SetAllVisible(bool visible);
+  void ApplyTreeChecks();
+  void UpdateOverheadText();
+  void OnTypeCommand(int command, qint64 element);
+  void OnSave();
+  void OnReport();
+  void OnTimes();
+  void DestroyToolDialogsOfFile();
   void OnOpenAll();
   void OnCloseAll();
   void OnMenuCommand(int command, qint64 element);
@@ -166,6 +182,9 @@ class CAnalyzerDlg : public QWidget {
   // Tool dialogs (children of the window).
   CSearchDlg* findDlg_ = nullptr;
   CHexDlg* hexDlg_ = nullptr;
+  CReportDlg* reportDlg_ = nullptr;
+  CInterlivingDlg* timesDlg_ = nullptr;
+  CStreamTree* streamTree_ = nullptr;
 
   // Controls, by resource id.
   CElementView* view_ = nullptr;

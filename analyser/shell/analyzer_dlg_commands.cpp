@@ -23,17 +23,9 @@
 #include "analyser/shell/help.h"
 #include "analyser/shell/hex_dlg.h"
 #include "analyser/shell/menu_resources.h"
-#include "analyser/shell/owner_draw_menu.h"
 #include "analyser/shell/search_dlg.h"
+#include "analyser/shell/stream_tree.h"
 #include "analyser/shell/text_dlg.h"
-
-namespace {
-
-// The popup-menu commands whose dialogs or filters are not part of the
-// program yet: shown, but disabled.
-constexpr int kCommandsNotBuilt[] = {kCmdShowTypeOnly, kCmdShowType, kCmdHideType, kCmdOpenType, kCmdCloseType};
-
-}  // namespace
 
 void CAnalyzerDlg::ConnectCommands() {
   connect(openButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnOpen);
@@ -41,9 +33,9 @@ void CAnalyzerDlg::ConnectCommands() {
   connect(exitButton_, &QToolButton::clicked, this, &QWidget::close);
   connect(findButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnFind);
   connect(hexButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnHex);
-  // Save, Report and Times Dynamics open dialogs that are not part of the
-  // program yet.
-  for (QToolButton* button : {saveButton_, reportButton_, timesButton_}) button->setEnabled(false);
+  connect(saveButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnSave);
+  connect(reportButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnReport);
+  connect(timesButton_, &QToolButton::clicked, this, &CAnalyzerDlg::OnTimes);
 
   // The Find dialog lives as long as the window, hidden until asked for. Its
   // matches arrive queued, as a posted message would; every scroll of the
@@ -58,6 +50,9 @@ void CAnalyzerDlg::ConnectCommands() {
   connect(hideAllButton_, &QPushButton::clicked, this, &CAnalyzerDlg::OnHideAll);
   connect(openAllButton_, &QPushButton::clicked, this, &CAnalyzerDlg::OnOpenAll);
   connect(closeAllButton_, &QPushButton::clicked, this, &CAnalyzerDlg::OnCloseAll);
+  // A click on the tree applies its check boxes a moment later.
+  streamTree_ = new CStreamTree(tree_, this);
+  connect(streamTree_, &CStreamTree::checksClicked, this, &CAnalyzerDlg::ApplyTreeChecks);
 
   // A typed path opens when Return is pressed, not at every keystroke.
   connect(pathEdit_, &QLineEdit::returnPressed, this, [this] {
@@ -67,9 +62,6 @@ void CAnalyzerDlg::ConnectCommands() {
   connect(scrollBar_, &QScrollBar::actionTriggered, this, &CAnalyzerDlg::OnScrollBarAction);
   connect(view_, &CElementView::positionChanged, this, &CAnalyzerDlg::UpdateScrollBar);
   connect(view_, &CElementView::menuCommand, this, &CAnalyzerDlg::OnMenuCommand);
-  for (int command : kCommandsNotBuilt)
-    if (auto* action = view_->PopupMenu()->findChild<QAction*>(QStringLiteral("id_%1").arg(command)))
-      action->setEnabled(false);
 
   // The window's own context menu stands in for the system menu.
   auto* about = new QAction(QStringLiteral("&About Tanvore..."), this);
@@ -98,26 +90,6 @@ void CAnalyzerDlg::OnStop() {
 void CAnalyzerDlg::OnStart() {
   StartParsing();
   view_->Paint();
-  UpdateScrollBar();
-}
-
-void CAnalyzerDlg::OnShowAll() {
-  store_.ForEach([](int64_t, CSyntaxElement& element) {
-    element.SetVisible(true);
-    element.SetMarked(true);
-  });
-  view_->ScrollTo(view_->FirstIndex(), true);
-  if (view_->PaintedRows() == 0) ReanchorFromScrollBar();
-  UpdateScrollBar();
-}
-
-void CAnalyzerDlg::OnHideAll() {
-  store_.ForEach([](int64_t, CSyntaxElement& element) {
-    element.SetVisible(false);
-    element.SetMarked(true);
-  });
-  view_->ScrollTo(0, true);
-  if (view_->PaintedRows() == 0) ReanchorFromScrollBar();
   UpdateScrollBar();
 }
 
@@ -160,6 +132,13 @@ void CAnalyzerDlg::OnMenuCommand(int command, qint64 element) {
       break;
     case kCmdViewHex:
       OnViewInHex(element);
+      break;
+    case kCmdShowTypeOnly:
+    case kCmdShowType:
+    case kCmdHideType:
+    case kCmdOpenType:
+    case kCmdCloseType:
+      OnTypeCommand(command, element);
       break;
     default:
       break;

@@ -30,6 +30,7 @@
 #include "analyser/shell/menu_resources.h"
 #include "analyser/shell/owner_draw_menu.h"
 #include "analyser/shell/search_dlg.h"
+#include "analyser/shell/tests/analyzer_dlg_fixture.h"
 #include "analyser/shell/tests/fake_prompter.h"
 #include "analyser/shell/text_dlg.h"
 #include "platform/registry/registry.h"
@@ -39,98 +40,13 @@
 
 namespace {
 
+using shell_test::AnalyzerDlgTest;
+using shell_test::ElementsOfOneParse;
 using shell_test::FakePrompter;
+using shell_test::kWaitMs;
+using shell_test::TestDlg;
 using test_support::ScopedRegistry;
 using test_support::TestDataPath;
-
-constexpr int kWaitMs = 20000;
-
-// How the test's files are read: in small pieces, slowly, or failing at one
-// read. A slow parse lasts seconds, so a test can stop it halfway for sure;
-// the pause may change while the file is read.
-struct Pacing {
-  std::atomic<uint32_t> chunk{UINT32_MAX};
-  std::atomic<int> pauseMs{0};
-  std::atomic<int> failOnRead{0};  // 1 is the read of the format detection
-
-  void Slow() {
-    chunk = 4096;  // about 46 reads of ves_mpeg2.m2v
-    pauseMs = 100;
-  }
-};
-
-class PacedFileSource : public CFileInputSource {
- public:
-  explicit PacedFileSource(std::shared_ptr<Pacing> pacing) : pacing_(std::move(pacing)) {}
-
-  HRESULT Read(SPL::BufferSequential* buffer, uint32_t maxBytes, uint32_t* bytesRead) override {
-    if (++reads_ == pacing_->failOnRead) return HRESULT_FROM_WIN32(ERROR_CANTREAD);
-    std::this_thread::sleep_for(std::chrono::milliseconds(pacing_->pauseMs));
-    return CFileInputSource::Read(buffer, std::min<uint32_t>(maxBytes, pacing_->chunk), bytesRead);
-  }
-
- private:
-  std::shared_ptr<Pacing> pacing_;
-  int reads_ = 0;
-};
-
-class TestDlg : public CAnalyzerDlg {
- public:
-  using CAnalyzerDlg::CAnalyzerDlg;
-
-  std::shared_ptr<Pacing> pacing = std::make_shared<Pacing>();
-
- protected:
-  std::unique_ptr<CFileInputSource> MakeSource() const override { return std::make_unique<PacedFileSource>(pacing); }
-};
-
-// Elements of one uninterrupted parse of a fixture, straight through the model.
-int64_t ElementsOfOneParse(const std::string& name) {
-  CFileInputSource source;
-  CElementStore store;
-  CAnalysisSession session;
-  EXPECT_EQ(source.Open(TestDataPath(name)), S_OK);
-  EXPECT_EQ(session.Open(&source, &store), S_OK);
-  EXPECT_EQ(session.Parse({}), S_FALSE);
-  return store.Count();
-}
-
-class AnalyzerDlgTest : public testing::Test {
- protected:
-  void SetUp() override { Create(); }
-
-  void Create(const QString& pending = QString()) {
-    auto fake = std::make_unique<FakePrompter>();
-    prompter = fake.get();
-    dlg = std::make_unique<TestDlg>(pending, std::move(fake));
-    dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-  }
-
-  template <class W>
-  W* Control(int id) {
-    W* widget = dlg->findChild<W*>(QStringLiteral("id_%1").arg(id));
-    EXPECT_NE(widget, nullptr) << id;
-    return widget;
-  }
-  QString ProgressCaption() { return Control<QGroupBox>(1043)->title(); }
-  bool WaitUntilEnded() {
-    return QTest::qWaitFor([&] { return !dlg->IsOpening() && !dlg->IsParsing() && ProgressCaption().contains("( "); },
-                           kWaitMs);
-  }
-  void OpenAndComplete(const std::string& name) {
-    dlg->OpenStream(QString::fromStdString(TestDataPath(name)));
-    ASSERT_TRUE(WaitUntilEnded());
-    ASSERT_EQ(ProgressCaption(), "Parsing progress ( complete )");
-  }
-  bool WaitUntilParsing() {
-    return QTest::qWaitFor([&] { return dlg->IsParsing() && dlg->Store().Count() > 0; }, kWaitMs);
-  }
-
-  ScopedRegistry registry;
-  FakePrompter* prompter = nullptr;
-  std::unique_ptr<TestDlg> dlg;
-};
 
 TEST_F(AnalyzerDlgTest, ParsesAFixtureToCompletionWithFullProgressAndTheFileInTheCaption) {
   EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara");
@@ -554,15 +470,15 @@ TEST_F(AnalyzerDlgTest, RestartParsesTheOpenFileAgainAndDoesNothingWithoutOne) {
   EXPECT_TRUE(dlg->Store().IsVisible(0)) << "new elements";
 }
 
-TEST_F(AnalyzerDlgTest, ToolsOfLaterDialogsAreShownDisabledWithTheirTooltips) {
+TEST_F(AnalyzerDlgTest, ToolButtonsCarryTheirTooltipsAndEveryCommandIsEnabled) {
   const std::pair<int, const char*> tools[] = {{1004, "Open stream"}, {1006, "Save information about stream"},
                                                {1030, "Restart parse"}, {1009, "Report"}, {1029, "Find"},
                                                {1031, "HEX Viewer"}, {1032, "Times Dynamics"}, {1005, "Exit"}};
   for (const auto& [id, tip] : tools) EXPECT_EQ(Control<QToolButton>(id)->toolTip(), tip);
-  for (int id : {1006, 1009, 1032}) EXPECT_FALSE(Control<QToolButton>(id)->isEnabled()) << id;
-  for (int id : {1004, 1030, 1029, 1031, 1005}) EXPECT_TRUE(Control<QToolButton>(id)->isEnabled()) << id;
-  EXPECT_TRUE(dlg->View()->PopupMenu()->findChild<QAction*>("id_32785")->isEnabled());
-  EXPECT_TRUE(dlg->View()->PopupMenu()->findChild<QAction*>("id_32780")->isEnabled());
+  for (const auto& [id, tip] : tools) EXPECT_TRUE(Control<QToolButton>(id)->isEnabled()) << id;
+  for (int command : {32787, 32784, 32776, 32786, 32783, 32782, 32785, 32780})
+    EXPECT_TRUE(dlg->View()->PopupMenu()->findChild<QAction*>(QStringLiteral("id_%1").arg(command))->isEnabled())
+        << command;
   EXPECT_NE(dlg->findChild<QAction*>("id_16"), nullptr) << "About in the window's menu";
   EXPECT_GE(dlg->minimumWidth(), 1000);
   EXPECT_GE(dlg->minimumHeight(), 430);
