@@ -1,6 +1,7 @@
 #pragma once
 // Seeds and counts for randomised tests: a fixed default, printed with every
-// failure, overridable with --seed=N and --iterations=N on the command line.
+// failure, overridable with --seed=N and --iterations=N on the command line;
+// --mutant=N runs only the N-th input of a loop that can make each one alone.
 
 #include <cstdint>
 
@@ -10,5 +11,7 @@ void ParseSeedArguments(int argc, char** argv);
 uint64_t Seed();
 // `fallback` unless --iterations=N was given.
 int Iterations(int fallback);
+// The N of --mutant=N; -1 when not given.
+int MutantIndex();
 
 }  // namespace test_support
