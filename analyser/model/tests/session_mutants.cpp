@@ -12,19 +12,34 @@ using Bytes = std::vector<uint8_t>;
 
 size_t Pick(std::mt19937_64& rng, size_t n) { return n ? static_cast<size_t>(rng() % n) : 0; }
 
-// A run length: mostly short, now and then long enough to cover a whole
-// unit or packet.
-size_t RunLength(std::mt19937_64& rng) { return 1 + Pick(rng, rng() % 4 == 0 ? 8192 : 48); }
+}  // namespace
 
-// Where a header begins: an MPEG start code prefix, a transport packet's
-// sync byte, an MPEG audio or ADTS sync word, an AC-3 sync word, a PVA
-// packet.
 bool IsLandmark(const Bytes& data, size_t i) {
   if (i + 2 >= data.size()) return false;
   const uint8_t a = data[i], b = data[i + 1];
   return (a == 0 && b == 0 && data[i + 2] == 1) || a == 0x47 || (a == 0xFF && (b & 0xE0) == 0xE0) ||
          (a == 0x0B && b == 0x77) || (a == 'A' && b == 'V');
 }
+
+Bytes StartCodePattern(std::mt19937_64& rng) {
+  static constexpr std::array<uint8_t, 26> kStartCodes = {
+      0x00, 0x01, 0x09, 0x0F, 0x20, 0x67, 0x68, 0x06, 0x65, 0xAF, 0xB0, 0xB2, 0xB3,
+      0xB5, 0xB6, 0xB7, 0xB8, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xE0, 0x0D};
+  switch (Pick(rng, 6)) {
+    case 0:
+    case 1: return {0x00, 0x00, 0x01, kStartCodes[Pick(rng, kStartCodes.size())]};
+    case 2: return {0x47, static_cast<uint8_t>(rng() & 0x5F), static_cast<uint8_t>(rng()), static_cast<uint8_t>(0x10 | (rng() & 0x2F))};
+    case 3: return {0xFF, static_cast<uint8_t>(0xF0 | (rng() & 0x0F)), static_cast<uint8_t>(rng())};
+    case 4: return {0x0B, 0x77, static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+    default: return {'A', 'V', static_cast<uint8_t>(1 + Pick(rng, 2)), static_cast<uint8_t>(rng()), 0x55};
+  }
+}
+
+namespace {
+
+// A run length: mostly short, now and then long enough to cover a whole
+// unit or packet.
+size_t RunLength(std::mt19937_64& rng) { return 1 + Pick(rng, rng() % 4 == 0 ? 8192 : 48); }
 
 // The first landmark at or after a random place (wrapping round); a random
 // place when the data has none.
@@ -57,22 +72,6 @@ void FlipBits(Bytes& data, std::mt19937_64& rng) {
 void FillRun(Bytes& data, uint8_t value, std::mt19937_64& rng) {
   const size_t at = Position(data, rng);
   Overwrite(data, at, Bytes(RunLength(rng), value));
-}
-
-// A start code, sync word or packet start, repeated a few times, written
-// over the data or put in between.
-Bytes StartCodePattern(std::mt19937_64& rng) {
-  static constexpr std::array<uint8_t, 26> kStartCodes = {
-      0x00, 0x01, 0x09, 0x0F, 0x20, 0x67, 0x68, 0x06, 0x65, 0xAF, 0xB0, 0xB2, 0xB3,
-      0xB5, 0xB6, 0xB7, 0xB8, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xE0, 0x0D};
-  switch (Pick(rng, 6)) {
-    case 0:
-    case 1: return {0x00, 0x00, 0x01, kStartCodes[Pick(rng, kStartCodes.size())]};
-    case 2: return {0x47, static_cast<uint8_t>(rng() & 0x5F), static_cast<uint8_t>(rng()), static_cast<uint8_t>(0x10 | (rng() & 0x2F))};
-    case 3: return {0xFF, static_cast<uint8_t>(0xF0 | (rng() & 0x0F)), static_cast<uint8_t>(rng())};
-    case 4: return {0x0B, 0x77, static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
-    default: return {'A', 'V', static_cast<uint8_t>(1 + Pick(rng, 2)), static_cast<uint8_t>(rng()), 0x55};
-  }
 }
 
 void StartCodeRun(Bytes& data, std::mt19937_64& rng) {

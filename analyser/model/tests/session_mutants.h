@@ -6,6 +6,7 @@
 // and sync bytes broken. Most damage lands just after a start code or sync
 // byte, where the headers are.
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -27,6 +28,13 @@ enum class MutantKind {
 };
 
 const char* MutantKindName(MutantKind kind);
+
+// Whether a header begins at data[i]: an MPEG start code prefix, a transport
+// packet's sync byte, an MPEG audio or ADTS sync word, an AC-3 sync word, a
+// PVA packet.
+bool IsLandmark(const std::vector<uint8_t>& data, size_t i);
+// A start code, sync word or packet start with random fields.
+std::vector<uint8_t> StartCodePattern(std::mt19937_64& rng);
 
 struct Mutant {
   MutantKind kind;

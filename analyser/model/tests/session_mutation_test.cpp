@@ -7,10 +7,16 @@
 // of steps and time, memory stays bounded, and nothing crashes or reads
 // outside its data (the sanitizer build checks every access).
 //
-// Each stream runs kDefaultMutants mutants; --iterations=N runs N instead,
-// --seed=N another replayable set, and --mutant=N only the N-th (each
-// failure prints the command line that replays it). A long campaign:
+// Every stream is smaller than one session read, so a second set of mutants
+// loops each one over two or three reads and damages it where the reads end
+// (boundary_mutants.h).
+//
+// Each stream runs kDefaultMutants mutants (kDefaultBoundaryMutants of the
+// looped ones); --iterations=N runs N instead, --seed=N another replayable
+// set, and --mutant=N only the N-th (each failure prints the command line
+// that replays it). Long campaigns:
 //   analyser_model_tests --gtest_filter='*SessionMutation*' --iterations=5000 --seed=7
+//   analyser_model_tests --gtest_filter='*SessionBoundaryMutation*' --iterations=500 --seed=7
 
 #include <gtest/gtest.h>
 
@@ -22,11 +28,14 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyser/model/analysis_session.h"
 #include "analyser/model/element_store.h"
+#include "analyser/model/tests/boundary_mutants.h"
 #include "analyser/model/tests/mutant_watch.h"
 #include "analyser/model/tests/session_doubles.h"
 #include "analyser/model/tests/session_mutants.h"
@@ -38,10 +47,12 @@
 
 namespace {
 
+using model_test::BoundaryMutant;
 using model_test::Mutant;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kDefaultMutants = 20;
+constexpr int kDefaultBoundaryMutants = 2;
 // Far more than any mutant of these sizes needs, even under the sanitizers
 // (whose quarantine of freed blocks grows to 256 MB): parsing one of these
 // streams touches a few MB, and its largest buffer is 16 MB.
@@ -249,37 +260,64 @@ void RunThroughSession(const Bytes& bytes) {
   DescribeEveryElement(store, static_cast<int64_t>(bytes.size()));
 }
 
-class SessionMutation : public testing::TestWithParam<SessionSeed> {};
-
-TEST_P(SessionMutation, EveryMutantEndsAndEveryElementDescribesItself) {
-  const std::string& stream = GetParam().name;
-  const Bytes& original = AllStreams().at(stream);
-  const std::vector<const Bytes*> donors = Donors();
+// Runs the mutants made by make(rng) — each a kind name and its bytes — of
+// the stream under test through the session under the watchdog; stops at
+// the first failure, with the command line that replays it.
+template <class Make>
+void RunMutants(const std::string& suite, const SessionSeed& param, int defaultCount, Make make) {
+  const std::string& stream = param.name;
   const uint64_t seed = test_support::Seed();
   const int only = test_support::MutantIndex();
   const int first = std::max(only, 0);
-  const int end = only >= 0 ? only + 1 : test_support::Iterations(kDefaultMutants);
+  const int end = only >= 0 ? only + 1 : test_support::Iterations(defaultCount);
   model_test::MutantWatch watch(kLimits);
   for (int i = first; i < end; ++i) {
     std::mt19937_64 rng(MutantSeed(seed, stream, i));
-    const Mutant mutant = model_test::MakeMutant(original, donors, rng);
-    const std::string what =
-        fmt::format("{} mutant {} ({}, {} bytes) of seed {}: replay with --gtest_filter='*SessionMutation*/{}' "
-                    "--seed={} --mutant={}",
-                    stream, i, model_test::MutantKindName(mutant.kind), mutant.bytes.size(), seed,
-                    SeedName({GetParam(), 0}), seed, i);
+    const auto [kind, bytes] = make(rng);
+    const std::string what = fmt::format(
+        "{} mutant {} ({}, {} bytes) of seed {}: replay with --gtest_filter='*{}*/{}' --seed={} --mutant={}", stream, i,
+        kind, bytes.size(), seed, suite, SeedName({param, 0}), seed, i);
     SCOPED_TRACE(what);
-    watch.Begin(what, mutant.bytes);
+    watch.Begin(what, bytes);
     try {
-      RunThroughSession(mutant.bytes);
+      RunThroughSession(bytes);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "exception: " << e.what();
     }
     watch.End();
-    if (HasFailure()) return;  // the first one to replay
+    if (testing::Test::HasFailure()) return;  // the first one to replay
   }
 }
 
+class SessionMutation : public testing::TestWithParam<SessionSeed> {};
+
+TEST_P(SessionMutation, EveryMutantEndsAndEveryElementDescribesItself) {
+  const Bytes& original = AllStreams().at(GetParam().name);
+  const std::vector<const Bytes*> donors = Donors();
+  RunMutants("SessionMutation", GetParam(), kDefaultMutants, [&](std::mt19937_64& rng) {
+    Mutant mutant = model_test::MakeMutant(original, donors, rng);
+    return std::pair{std::string(model_test::MutantKindName(mutant.kind)), std::move(mutant.bytes)};
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, SessionMutation, testing::ValuesIn(SessionSeeds()), SeedName);
+
+// ------------------------------------------------------- across read boundaries
+//
+// Every stream is smaller than one read, so the mutants above rarely make a
+// unit, PES packet or transport packet straddle the end of a read. These
+// loop each stream to a few reads and put the damage at the read ends.
+
+class SessionBoundaryMutation : public testing::TestWithParam<SessionSeed> {};
+
+TEST_P(SessionBoundaryMutation, EveryMutantDamagedWhereReadsEndEndsAndEveryElementDescribesItself) {
+  const Bytes& original = AllStreams().at(GetParam().name);
+  RunMutants("SessionBoundaryMutation", GetParam(), kDefaultBoundaryMutants, [&](std::mt19937_64& rng) {
+    BoundaryMutant mutant = model_test::MakeBoundaryMutant(original, CAnalysisSession::ReadChunkSize, rng);
+    return std::pair{std::string(model_test::BoundaryKindName(mutant.kind)), std::move(mutant.bytes)};
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SessionBoundaryMutation, testing::ValuesIn(SessionSeeds()), SeedName);
 
 }  // namespace
