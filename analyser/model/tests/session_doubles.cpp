@@ -1,6 +1,7 @@
 #include "analyser/model/tests/session_doubles.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace session_test {
@@ -23,6 +24,10 @@ HRESULT MemorySource::Read(SPL::BufferSequential* buffer, uint32_t maxBytes, uin
   furthestRead = std::max(furthestRead, position_);
   if (bytesRead) *bytesRead = got;
   return got == wanted ? S_OK : S_FALSE;
+}
+
+HRESULT OneReadSource::Read(SPL::BufferSequential* buffer, uint32_t, uint32_t* bytesRead) {
+  return MemorySource::Read(buffer, UINT32_MAX, bytesRead);
 }
 
 bool ScriptedProcessor::Process(int64_t offset, const uint8_t*, uint32_t size, bool, bool) {

@@ -35,6 +35,14 @@ class MemorySource : public CInputSource {
   int64_t position_ = 0;
 };
 
+// Hands out everything it holds in one read, whatever size was asked for
+// (up to the buffer's free space): a parse from it meets no read boundary.
+class OneReadSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  HRESULT Read(SPL::BufferSequential* buffer, uint32_t maxBytes, uint32_t* bytesRead) override;
+};
+
 struct ProcessCall {
   int64_t offset;
   uint32_t size;

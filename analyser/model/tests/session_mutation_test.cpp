@@ -9,7 +9,8 @@
 //
 // Every stream is smaller than one session read, so a second set of mutants
 // loops each one over two or three reads and damages it where the reads end
-// (boundary_mutants.h).
+// (boundary_mutants.h); and the undamaged loop must give the elements of its
+// copies, read in steps as in one piece.
 //
 // Each stream runs kDefaultMutants mutants (kDefaultBoundaryMutants of the
 // looped ones); --iterations=N runs N instead, --seed=N another replayable
@@ -319,5 +320,94 @@ TEST_P(SessionBoundaryMutation, EveryMutantDamagedWhereReadsEndEndsAndEveryEleme
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, SessionBoundaryMutation, testing::ValuesIn(SessionSeeds()), SeedName);
+
+// What a parse made: the open result (S_OK or why not), the result of the
+// last step, the count of each kind of element and, when asked for, each
+// element's kind, position and closed description.
+struct ParseResult {
+  HRESULT opened = E_FAIL;
+  HRESULT ended = E_FAIL;
+  std::vector<std::string> elements;
+  std::map<int32_t, int64_t> countOfKind;
+};
+
+ParseResult Parsed(session_test::MemorySource& source, bool describe) {
+  CElementStore store;
+  CAnalysisSession session;
+  ParseResult result;
+  result.opened = session.Open(&source, &store);
+  if (FAILED(result.opened)) return result;
+  HRESULT hr = S_OK;
+  while (hr == S_OK) hr = session.ReadStep();
+  result.ended = hr;
+  for (int64_t i = 0; i < store.Count(); ++i) {
+    ++result.countOfKind[store.GetKind(i)];
+    if (!describe) continue;
+    CTextBlock text;
+    store.Describe(i, &text);
+    result.elements.push_back(
+        fmt::format("kind {} at {}: {}", store.GetKind(i), store.GetElement(i)->Position(), TextBlockToString(text)));
+  }
+  return result;
+}
+
+// Whole copies of the stream, just over two reads long.
+Bytes LoopedOverTwoReads(const Bytes& stream) { return model_test::Looped(stream, 2 * CAnalysisSession::ReadChunkSize + 1); }
+
+class ReadBoundaries : public testing::TestWithParam<SessionSeed> {
+ protected:
+  void SetUp() override {
+    session_test::MemorySource source(AllStreams().at(GetParam().name));
+    CElementStore store;
+    CAnalysisSession session;
+    if (FAILED(session.Open(&source, &store))) GTEST_SKIP() << "the session refuses this stream";
+  }
+};
+
+// The looped stream parses to the same elements whether the session reads
+// it step by step or the source hands it over in one piece: no unit is
+// lost, doubled or cut differently where a read ends.
+TEST_P(ReadBoundaries, LoopedStreamGivesTheSameElementsReadInStepsAsInOnePiece) {
+  const Bytes looped = LoopedOverTwoReads(AllStreams().at(GetParam().name));
+  ASSERT_LT(looped.size(), CAnalysisSession::SessionBufferCapacity);
+  session_test::MemorySource inSteps(looped);
+  session_test::OneReadSource inOnePiece(looped);
+  const ParseResult stepped = Parsed(inSteps, true);
+  const ParseResult whole = Parsed(inOnePiece, true);
+  ASSERT_EQ(stepped.opened, S_OK);
+  ASSERT_EQ(stepped.ended, S_FALSE);
+  ASSERT_EQ(whole.ended, S_FALSE);
+  ASSERT_GE(inSteps.reads, 4);  // the open's and three steps
+  const auto [a, b] = std::mismatch(stepped.elements.begin(), stepped.elements.end(), whole.elements.begin(),
+                                    whole.elements.end());
+  if (a != stepped.elements.end() || b != whole.elements.end()) {
+    FAIL() << "element " << (a - stepped.elements.begin()) << " of " << stepped.elements.size()
+           << " read in steps:\n  " << (a != stepped.elements.end() ? *a : "(none)") << "\nin one piece (of "
+           << whole.elements.size() << "):\n  " << (b != whole.elements.end() ? *b : "(none)");
+  }
+}
+
+// The stream looped k times (across three reads) has k times its elements
+// of every kind: no unit is lost or doubled where one read ends or one copy
+// joins the next.
+TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
+  const Bytes& stream = AllStreams().at(GetParam().name);
+  const Bytes looped = LoopedOverTwoReads(stream);
+  const auto copies = static_cast<int64_t>(looped.size() / stream.size());
+  session_test::MemorySource once(stream);
+  session_test::MemorySource inSteps(looped);
+  const ParseResult one = Parsed(once, false);
+  const ParseResult all = Parsed(inSteps, false);
+  ASSERT_EQ(all.ended, S_FALSE);
+  std::map<int32_t, int64_t> kinds = one.countOfKind;
+  kinds.insert(all.countOfKind.begin(), all.countOfKind.end());
+  for (const auto& [kind, unused] : kinds) {
+    const int64_t expected = copies * (one.countOfKind.contains(kind) ? one.countOfKind.at(kind) : 0);
+    const int64_t got = all.countOfKind.contains(kind) ? all.countOfKind.at(kind) : 0;
+    EXPECT_EQ(got, expected) << "kind " << kind << " in " << copies << " copies";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ReadBoundaries, testing::ValuesIn(SessionSeeds()), SeedName);
 
 }  // namespace
