@@ -38,10 +38,11 @@ void PatternAcross(Bytes& data, size_t boundary, std::mt19937_64& rng) {
   }
 }
 
-// The first real header after a place a little before the boundary is
-// moved so that it starts 0 to 4 bytes before it: the bytes in front of it
-// are cut out, or copies of the bytes in front of it put in between. The
-// unit before it loses or gains those bytes; the header itself is whole.
+// The first start code or sync byte (IsLandmark) after a place a little
+// before the boundary is moved so that it starts 0 to 4 bytes before it:
+// the bytes in front of it are cut out, or copies of the bytes in front of
+// it put in between. The unit before it loses or gains those bytes; the
+// header itself stays whole.
 void UnitAcross(Bytes& data, size_t boundary, std::mt19937_64& rng) {
   const size_t target = boundary - Pick(rng, 5);
   size_t header = boundary - std::min(boundary, size_t{1} + Pick(rng, 400));

@@ -3,7 +3,7 @@
 // damaged on and around the places where one read ends and the next begins
 // (the multiples of the read size): bits flipped there, the file cut a few
 // bytes before or after one, a start code or sync word written across or
-// just before one, a real unit header moved onto one by inserting or
+// just before one, the stream's own next header moved onto one by inserting or
 // removing the bytes before it, a few bytes inserted or removed just before
 // one so that everything after it moves. Each is drawn from its own seed, as
 // session_mutants.h does, so that one can be made again alone.
@@ -19,7 +19,7 @@ enum class BoundaryKind {
   BitFlips,
   Truncation,
   PatternAcross,  // a start code or sync word written across or before
-  UnitAcross,     // the next real header moved to start across the end of a read
+  UnitAcross,     // the next start code or sync byte moved to start across the end of a read
   Shift,          // bytes inserted or removed just before
   Mixed,          // a kind of its own drawn at each boundary
 };
