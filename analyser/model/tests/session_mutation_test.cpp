@@ -354,15 +354,19 @@ ParseResult Parsed(session_test::MemorySource& source, bool describe) {
 // Whole copies of the stream, just over two reads long.
 Bytes LoopedOverTwoReads(const Bytes& stream) { return model_test::Looped(stream, 2 * CAnalysisSession::ReadChunkSize + 1); }
 
-class ReadBoundaries : public testing::TestWithParam<SessionSeed> {
- protected:
-  void SetUp() override {
-    session_test::MemorySource source(AllStreams().at(GetParam().name));
+// The streams the session opens: the refused ones make no elements.
+std::vector<SessionSeed> OpenedSeeds() {
+  std::vector<SessionSeed> opened;
+  for (const SessionSeed& seed : SessionSeeds()) {
+    session_test::MemorySource source(AllStreams().at(seed.name));
     CElementStore store;
     CAnalysisSession session;
-    if (FAILED(session.Open(&source, &store))) GTEST_SKIP() << "the session refuses this stream";
+    if (SUCCEEDED(session.Open(&source, &store))) opened.push_back(seed);
   }
-};
+  return opened;
+}
+
+class ReadBoundaries : public testing::TestWithParam<SessionSeed> {};
 
 // The looped stream parses to the same elements whether the session reads
 // it step by step or the source hands it over in one piece: no unit is
@@ -408,6 +412,6 @@ TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, ReadBoundaries, testing::ValuesIn(SessionSeeds()), SeedName);
+INSTANTIATE_TEST_SUITE_P(Streams, ReadBoundaries, testing::ValuesIn(OpenedSeeds()), SeedName);
 
 }  // namespace
