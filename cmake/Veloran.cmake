@@ -45,6 +45,9 @@ function(veloran_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    # Parameterised tests are named by their generators; a parameter value
+    # printed as raw bytes only clutters the name.
+    NO_PRETTY_VALUES
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELORAN_TESTDATA=${VELORAN_TESTDATA_DIR}"
       TIMEOUT 300)
