@@ -3,10 +3,11 @@
 #include <unordered_map>
 
 #include "analyser/shell/multiplex_fields.h"
+#include "spl/ts/ts_packet_hdr.h"
 
 namespace {
 
-constexpr int kPidCount = 0x2000;
+constexpr int kPidCount = SPL_TS::kPIDCount;
 
 // The flags of an element a rule has decided.
 void Decide(CSyntaxElement& element, bool visible) {

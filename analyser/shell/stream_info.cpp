@@ -6,6 +6,7 @@
 
 #include "analyser/model/text_format.h"
 #include "analyser/shell/multiplex_fields.h"
+#include "spl/ts/ts_packet_hdr.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ int64_t SystemPayload(const CElementStore& store, const StreamTable& table) {
 }
 
 int64_t TransportPayload(const CElementStore& store, const StreamTable& table) {
-  std::vector<bool> listed(0x2000, false);
-  for (const StreamEntry& s : table.entries) listed[s.key & 0x1FFF] = true;
+  std::vector<bool> listed(SPL_TS::kPIDCount, false);
+  for (const StreamEntry& s : table.entries) listed[s.key & (SPL_TS::kPIDCount - 1)] = true;
   int64_t sum = 0;
   bool startsPes = false;  // the previous element was a packet that starts a unit
   store.ForEach([&](int64_t, const CSyntaxElement& e) {

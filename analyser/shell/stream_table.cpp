@@ -10,13 +10,14 @@
 #include <utility>
 
 #include "analyser/shell/multiplex_fields.h"
+#include "spl/ts/ts_packet_hdr.h"
 
 namespace {
 
 using Kind = CAnalysisSession::StreamKind;
 
 constexpr uint8_t kPaddingStreamId = 0xBE;
-constexpr int kPidCount = 0x2000;
+constexpr int kPidCount = SPL_TS::kPIDCount;
 
 bool IsContainerKind(int32_t kind) {
   switch (kind) {

@@ -4,11 +4,12 @@
 
 #include "analyser/model/text_format.h"
 #include "analyser/shell/multiplex_fields.h"
+#include "spl/ts/ts_packet_hdr.h"
 #include "spl/ps/ps_time_stamp.h"
 
 namespace {
 
-constexpr int kPidCount = 0x2000;
+constexpr int kPidCount = SPL_TS::kPIDCount;
 // The longest PCR interval that is no error: 100 ms.
 constexpr int64_t kMaxPcrInterval = 9000;
 

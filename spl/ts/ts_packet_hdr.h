@@ -16,6 +16,8 @@ constexpr uint8_t kSyncByte = 0x47;
 // after them.
 constexpr uint32_t kTSPacketSize = 188;
 constexpr uint16_t kNullPID = 0x1FFF;
+// PIDs are 13 bits: tables indexed by PID have this many entries.
+constexpr uint32_t kPIDCount = 0x2000;
 
 class TSAdaptationField : public SPL::BaseHeaderSimple {
  public:

@@ -33,8 +33,6 @@ enum E_TablePIDKind : uint8_t {
 
 class TSTableSupervisor {
  public:
-  static constexpr uint32_t kPIDCount = 0x2000;
-
   TSTableSupervisor() = default;
   TSTableSupervisor(const TSTableSupervisor&) = delete;
   TSTableSupervisor& operator=(const TSTableSupervisor&) = delete;
