@@ -796,7 +796,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleCase{"AllI", 7, NalSlice, "I  slice ", 0x0000FF},
                     TitleCase{"AllSP", 8, NalSlice, "SP slice ", 0x0000FF},
                     TitleCase{"AllSI", 9, NalSlice, "SI slice ", 0xFF0000},
-                    // White, as specified; the view draws white text grey.
+                    // An unknown slice type has a white title; the view draws white text grey.
                     TitleCase{"Unknown", 10, NalSlice, "Unknown slice ", 0xFFFFFF},
                     TitleCase{"IdrP", 5, NalSliceIdr, "P slice ", 0x0000FF},
                     TitleCase{"IdrB", 1, NalSliceIdr, "B slice ", 0x0000FF},
