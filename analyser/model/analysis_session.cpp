@@ -22,6 +22,8 @@ void CAnalysisSession::Close() {
   buffer_.Clear();
   open_ = false;
   ended_ = false;
+  endResult_ = S_FALSE;
+  sizeAtOpen_ = 0;
   outOfMemory_ = false;
   bytesParsed_.store(0, std::memory_order_relaxed);
 }
@@ -43,6 +45,7 @@ HRESULT CAnalysisSession::Open(CInputSource* source, CElementStore* store, std::
     Close();
     return hr;
   }
+  sizeAtOpen_ = source_->GetSize();
   open_ = true;
   return S_OK;
 }
@@ -92,6 +95,7 @@ HRESULT CAnalysisSession::Seek(int64_t position) {
   if (position < 0) return E_INVALIDARG;
   buffer_.Clear();
   ended_ = false;
+  endResult_ = S_FALSE;
   if (processor_) processor_->Reset();
   if (!source_ || !source_->Seek(position)) return S_FALSE;
   bytesParsed_.store(position, std::memory_order_relaxed);
@@ -101,7 +105,7 @@ HRESULT CAnalysisSession::Seek(int64_t position) {
 HRESULT CAnalysisSession::ReadStep() {
   if (!processor_ || !source_) return E_UNEXPECTED;
   if (outOfMemory_) return E_OUTOFMEMORY;
-  if (ended_) return S_FALSE;
+  if (ended_) return endResult_;
 
   uint32_t got = 0;
   const HRESULT hr = source_->Read(&buffer_, ReadChunkSize, &got);
@@ -117,7 +121,10 @@ HRESULT CAnalysisSession::ReadStep() {
     buffer_.Clear();
     ended_ = true;
     bytesParsed_.store(source_->GetPosition(), std::memory_order_relaxed);
-    return outOfMemory_ ? E_OUTOFMEMORY : S_FALSE;
+    // A file cut short while it was parsed has lost the rest of its data:
+    // that is a failed read, not a complete parse.
+    if (source_->GetPosition() < sizeAtOpen_) endResult_ = kInputEndedEarly;
+    return outOfMemory_ ? E_OUTOFMEMORY : endResult_;
   }
 
   processor_->Process(offset, buffer_.GetReadPtr(), size, false);

@@ -55,6 +55,10 @@ class CAnalysisSession {
   // A step found the buffer full of data the parser took nothing from (one
   // unit larger than the buffer): the parse cannot go on.
   static constexpr HRESULT kUnitTooLarge = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+  // The input ended before the size it had when it was opened (the file
+  // was cut short while it was parsed): the parse failed, though every byte
+  // that could still be read was parsed.
+  static constexpr HRESULT kInputEndedEarly = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
 
   // The probe order of format_probes.h.
   CAnalysisSession();
@@ -79,8 +83,8 @@ class CAnalysisSession {
 
   // One read-and-parse step: S_OK when more follows, S_FALSE once the end
   // of the input has been parsed, a failure code (a read error,
-  // kUnitTooLarge, E_OUTOFMEMORY) that ends the parse. E_UNEXPECTED when
-  // nothing is open.
+  // kUnitTooLarge, kInputEndedEarly, E_OUTOFMEMORY) that ends the parse.
+  // E_UNEXPECTED when nothing is open.
   HRESULT ReadStep();
   // ReadStep until it returns anything but S_OK or stop is requested
   // (checked before every step; then S_OK).
@@ -128,6 +132,11 @@ class CAnalysisSession {
   StreamKind kind_ = kStreamNone;
   bool open_ = false;
   bool ended_ = false;
+  // What a step returns once the input has ended: S_FALSE, or the failure
+  // of an input that ended early.
+  HRESULT endResult_ = S_FALSE;
+  // The source's size when it was opened; its end must not come before.
+  int64_t sizeAtOpen_ = 0;
   bool outOfMemory_ = false;
   std::atomic<int64_t> bytesParsed_{0};
 };

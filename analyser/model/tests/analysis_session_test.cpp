@@ -357,6 +357,34 @@ TEST(SessionParse, MakesElementsOnlyOnceOpenAndEndsAtTheFileSize) {
   EXPECT_EQ(ProgressPerMille(session.BytesParsed(), source.GetSize()), 1000);
 }
 
+// A file cut short while it is parsed: the parse fails once it reaches the
+// new end, yet keeps every element of the bytes that were still there.
+TEST(SessionParse, AFileThatShrinksWhileParsedEndsAsAFailureWithWhatWasRead) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("shrinking.ts");
+  std::filesystem::copy_file(test_support::TestDataPath("ts_mpeg2_mp2.ts"), path);
+  const int64_t cut = 188 * 700;
+
+  CFileInputSource cutSource;
+  CAnalysisSession cutSession;
+  CElementStore cutStore;
+  CFileInputSource source;
+  CAnalysisSession session;
+  CElementStore store;
+  ASSERT_EQ(OpenPath(path, source, session, store), S_OK);
+  ASSERT_GT(source.GetSize(), cut);
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(cut));
+
+  EXPECT_EQ(session.Parse({}), CAnalysisSession::kInputEndedEarly);
+  EXPECT_EQ(session.BytesParsed(), cut);
+  EXPECT_EQ(session.ReadStep(), CAnalysisSession::kInputEndedEarly) << "the failure is reported again";
+  // The elements are those of the shorter file parsed whole.
+  ASSERT_EQ(OpenPath(path, cutSource, cutSession, cutStore), S_OK);
+  EXPECT_EQ(cutSession.Parse({}), S_FALSE);
+  EXPECT_GT(store.Count(), 0);
+  EXPECT_EQ(store.Count(), cutStore.Count());
+}
+
 // A container's consumer hands the stream it carries to the elementary
 // consumers; here the carried stream is the processor's own.
 using VesProcessor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>;
