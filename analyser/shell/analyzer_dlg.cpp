@@ -20,6 +20,7 @@
 #include "analyser/shell/search_dlg.h"
 #include "analyser/shell/stream_info.h"
 #include "analyser/shell/stream_tree.h"
+#include "analyser/shell/unreadable_file.h"
 #include "analyser/shell/window_placement.h"
 
 namespace {
@@ -73,9 +74,14 @@ void CAnalyzerDlg::OpenStream(const QString& path) {
   StopParsing();
   if (before != state_) ShowParseState(before);
 
-  // A file that cannot be opened changes nothing and is not reported.
+  // A file that cannot be opened (missing, unreadable, or a folder, FIFO or
+  // device, which are refused unread) changes nothing but says why.
+  if (path.isEmpty()) return;
   auto source = MakeSource();
-  if (path.isEmpty() || FAILED(source->Open(QFile::encodeName(path).toStdString()))) return;
+  if (FAILED(source->Open(QFile::encodeName(path).toStdString()))) {
+    prompter_->Message(this, CantOpenFileMessage(path), QStringLiteral("Error"));
+    return;
+  }
 
   opening_ = true;
   stateBeforeOpen_ = before;
@@ -170,9 +176,12 @@ HRESULT CAnalyzerDlg::StartParsing() {
 }
 
 void CAnalyzerDlg::ParseFinished(HRESULT result) {
-  // The end of the file completes the parse; a read error or a unit the
-  // buffer cannot hold ends it as failed, never as complete.
+  // The end of the file completes the parse; a read error, a unit the
+  // buffer cannot hold or a file cut short ends it as failed, never as
+  // complete.
   const bool failed = FAILED(result);
+  // A file cut short shows the size that was actually read.
+  if (result == CAnalysisSession::kInputEndedEarly && session_) fileSize_ = session_->BytesParsed();
   if (!failed) progressBar_->setValue(element_view::kScrollRange);
   progressGroup_->setTitle(kProgressCaption + (failed ? QStringLiteral(" ( error )") : QStringLiteral(" ( complete )")));
   ShowParseState(failed ? ParseState::kFailed : ParseState::kComplete);
@@ -270,15 +279,30 @@ void CAnalyzerDlg::showEvent(QShowEvent* event) {
   if (!firstShow_ || event->spontaneous()) return;
   firstShow_ = false;
   setFocus();
-  // Once the window manager has framed the window, the stored outer size
-  // becomes the frame's size.
-  QTimer::singleShot(0, this, [this] {
-    const QSize frame = frameGeometry().size() - size();
-    if (frame.width() > 0 || frame.height() > 0) resize(restoredOuter_.size() - frame);
-  });
   // The window shows first; the command-line file follows, without holding
   // up the first paint.
   QTimer::singleShot(kFirstOpenDelayMs, this, &CAnalyzerDlg::OnFirstShow);
+}
+
+bool CAnalyzerDlg::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // A window manager frames the window some time after it shows, and says
+  // so by moving or resizing it: only then can the stored outer size become
+  // the frame's. Resizing the client to the stored size instead would grow
+  // the window by its frame on every start.
+  if (frameAwaited_) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowActivate:
+        FitRestoredFrame();
+        break;
+      default:
+        break;
+    }
+  }
+  return handled;
 }
 
 void CAnalyzerDlg::OnFirstShow() {

@@ -52,7 +52,8 @@ class CAnalyzerDlg : public QWidget {
 
   // Stops any parse and opens path: its format is detected on the worker;
   // the parse starts when it is, "Can`t detect stream format!" shows when
-  // it is not. Ignored while another open runs.
+  // it is not. A file that cannot be opened is named in an error box with
+  // the reason. Ignored while another open runs.
   void OpenStream(const QString& path);
   // Starts or resumes the parse of the open file.
   HRESULT StartParsing();
@@ -98,6 +99,7 @@ class CAnalyzerDlg : public QWidget {
   // The byte source of a file to open (tests hand in slower or failing ones).
   virtual std::unique_ptr<CFileInputSource> MakeSource() const;
 
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -111,6 +113,10 @@ class CAnalyzerDlg : public QWidget {
   void CreateControls();
   void ConnectCommands();
   void RestorePlacement();
+  // The stored outer rectangle on the screen, for a frame of that size.
+  QRect PlacedOuter(const QSize& frame) const;
+  // Makes the frame the stored outer rectangle once the frame is known.
+  void FitRestoredFrame();
 
   // Opening and parsing (analyzer_dlg.cpp).
   void OpenFinished(HRESULT result);
@@ -168,9 +174,12 @@ class CAnalyzerDlg : public QWidget {
 
   QString pendingFile_;
   bool firstShow_ = true;
-  QRect restoredOuter_;
+  QRect storedOuter_;
+  bool frameAwaited_ = false;
   bool viewFilled_ = false;
   ParseState state_ = ParseState::kNoFile;
+  // The parse waits while the Save dialog writes the elements.
+  bool parseHeldForSave_ = false;
   QString filePath_;
   int64_t fileSize_ = 0;
   // The "OverHead:" value of a multiplex; empty for elementary streams.

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
@@ -154,7 +155,26 @@ void CAnalyzerDlg::CreateControls() {
 }
 
 void CAnalyzerDlg::RestorePlacement() {
-  restoredOuter_ = RestoredRect(LoadWindowEdges());
-  move(restoredOuter_.topLeft());
-  resize(restoredOuter_.size());
+  storedOuter_ = RestoredRect(LoadWindowEdges());
+  // The stored rectangle is the outer one, frame included; the frame is
+  // known only once the window manager has framed the window.
+  frameAwaited_ = true;
+  const QRect outer = PlacedOuter(QSize());
+  move(outer.topLeft());
+  resize(outer.size());
+}
+
+QRect CAnalyzerDlg::PlacedOuter(const QSize& frame) const {
+  QScreen* screen = QGuiApplication::screenAt(storedOuter_.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? PlaceOnScreen(storedOuter_, screen->availableGeometry(), minimumSize() + frame) : storedOuter_;
+}
+
+void CAnalyzerDlg::FitRestoredFrame() {
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.width() <= 0 && frame.height() <= 0) return;
+  frameAwaited_ = false;
+  const QRect outer = PlacedOuter(frame);
+  resize(outer.size() - frame);
+  move(outer.topLeft());
 }

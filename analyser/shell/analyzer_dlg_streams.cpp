@@ -3,6 +3,7 @@
 // the list's popup menu, and the Save, Report and Times Dynamics dialogs.
 
 #include <QToolButton>
+#include <utility>
 
 #include "analyser/shell/analyzer_dlg.h"
 #include "analyser/shell/element_view.h"
@@ -69,6 +70,14 @@ void CAnalyzerDlg::OnSave() {
   };
   auto* dialog = new CSaveDlg(path, std::move(contents), &store_, prompter_.get(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The elements are written as they are when OK is pressed: the parse
+  // waits meanwhile and goes on where it was once the file is written.
+  connect(dialog, &CSaveDlg::writingStarted, this, [this] {
+    if (IsParsing()) parseHeldForSave_ = worker_.Stop();
+  });
+  connect(dialog, &CSaveDlg::writingEnded, this, [this] {
+    if (std::exchange(parseHeldForSave_, false)) StartParsing();
+  });
   dialog->open();
 }
 

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <optional>
 
+#include "analyser/model/analysis_session.h"
+
 namespace {
 
 // Descriptions are ASCII apart from a few symbols without case, so ASCII
@@ -66,7 +68,7 @@ void ElementTextSearch::StartText(std::string_view text, const Options& options)
   // start element is searched whole.
   if (lastMatch_ != startIndex_)
     lineCursor_ = options.direction == Direction::kUp ? kAfterLastLine : kBeforeFirstLine;
-  current_ = startIndex_;
+  current_ = origin_ = startIndex_;
   running_ = true;
 }
 
@@ -75,8 +77,14 @@ void ElementTextSearch::StartExcerption(std::string_view text, const Options& op
   pattern_ = PreparePattern(text, options.match);
   excerption_ = true;
   lineCursor_ = kBeforeFirstLine;
-  current_ = 0;
+  current_ = origin_ = 0;
   running_ = true;
+}
+
+int ElementTextSearch::ProgressPerMille(int64_t count) const {
+  if (!excerption_ && options_.direction == Direction::kUp)
+    return ::ProgressPerMille(origin_ - current_, origin_ + 1);
+  return ::ProgressPerMille(current_ - origin_, count - origin_);
 }
 
 ElementTextSearch::Outcome ElementTextSearch::RunSlice(CElementStore& store, int64_t elements) {

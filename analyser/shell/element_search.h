@@ -72,6 +72,10 @@ class ElementTextSearch {
   bool IsExcerption() const { return excerption_; }
   // The element the running search examines next.
   int64_t CurrentIndex() const { return current_; }
+  // How far the running search has gone through the elements it has to
+  // examine (from its start to the end of a store of `count` elements, or
+  // up to the first one), 0 to 1000.
+  int ProgressPerMille(int64_t count) const;
   int64_t FoundIndex() const { return foundIndex_; }
   int FoundLine() const { return foundLine_; }
 
@@ -94,6 +98,7 @@ class ElementTextSearch {
   bool running_ = false;
   int64_t startIndex_ = 0;
   int64_t current_ = 0;
+  int64_t origin_ = 0;  // where the running search started
   int lineCursor_ = kBeforeFirstLine;
   int64_t lastMatch_ = 0;
   int64_t foundIndex_ = 0;

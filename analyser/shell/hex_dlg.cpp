@@ -19,6 +19,7 @@
 #include "analyser/shell/control_id.h"
 #include "analyser/shell/numeric_input.h"
 #include "analyser/shell/prompter.h"
+#include "analyser/shell/unreadable_file.h"
 #include "platform/gui/qt_color.h"
 
 namespace {
@@ -29,11 +30,17 @@ constexpr int kWindowWidth = 570;
 
 }  // namespace
 
-void PaintHexPage(QPainter& painter, const hex_page::PageText* page, int frameCell, const QFont& font) {
+void PaintHexPage(QPainter& painter, const hex_page::PageText* page, int frameCell, const QFont& font,
+                  const QString& failure) {
   using namespace hex_page;
   painter.fillRect(0, 0, kWidth, kHeight, Qt::white);
-  if (!page) return;
   painter.setFont(font);
+  if (!page) {
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(kLabelX, kTextTop, kWidth - 2 * kLabelX, kHeight - 2 * kTextTop),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, failure);
+    return;
+  }
   for (int r = 0; r < kRows; ++r) {
     const PageRow& row = (*page)[static_cast<size_t>(r)];
     const int y = r * kRowHeight + kTextTop;
@@ -72,7 +79,8 @@ class CHexDlg::PageWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    PaintHexPage(painter, dialog_->file_.IsOpen() ? &dialog_->pageText_ : nullptr, dialog_->pointedCell_, font());
+    PaintHexPage(painter, dialog_->file_.IsOpen() ? &dialog_->pageText_ : nullptr, dialog_->pointedCell_, font(),
+                 dialog_->openFailure_);
   }
   void mouseMoveEvent(QMouseEvent* event) override { dialog_->PointerMoved(event->position().toPoint()); }
   void leaveEvent(QEvent*) override { dialog_->PointerMoved(QPoint(-1, -1)); }
@@ -280,8 +288,12 @@ bool CHexDlg::HandleKey(int key, QWidget* focus) {
 
 void CHexDlg::ReopenFile() {
   // Opened afresh each time the viewer comes up, so it shows the file as it
-  // is now; one that cannot be opened shows an empty page.
-  file_.Open(QFile::encodeName(filePath_).toStdString());
+  // is now; one that cannot be opened (deleted since, say) shows why on an
+  // empty page. No message box: the activation it takes would open it again.
+  if (FAILED(file_.Open(QFile::encodeName(filePath_).toStdString())))
+    openFailure_ = CantOpenFileMessage(filePath_);
+  else
+    openFailure_.clear();
   PaintPage();
 }
 

@@ -24,10 +24,11 @@ class QPainter;
 class QPushButton;
 class QScrollBar;
 
-// Paints a page (null: a file that could not be opened, only the white
-// ground) with a frame round `frameCell` (none when -1), in the page's own
-// coordinates.
-void PaintHexPage(QPainter& painter, const hex_page::PageText* page, int frameCell, const QFont& font);
+// Paints a page with a frame round `frameCell` (none when -1), in the
+// page's own coordinates. Null for a file that could not be opened: the
+// white ground with `failure`, the text that says why.
+void PaintHexPage(QPainter& painter, const hex_page::PageText* page, int frameCell, const QFont& font,
+                  const QString& failure = QString());
 
 class CHexDlg : public QDialog {
   Q_OBJECT
@@ -47,6 +48,9 @@ class CHexDlg : public QDialog {
 
   int64_t PagePosition() const { return pagePosition_; }
   int64_t FileSize() const { return file_.Size(); }
+  // Why the file could not be opened when the viewer last came up (the page
+  // says so); empty while it is open.
+  const QString& OpenFailure() const { return openFailure_; }
   // The byte of the page under the pointer, -1 for none.
   int PointedCell() const { return pointedCell_; }
 
@@ -75,6 +79,7 @@ class CHexDlg : public QDialog {
   QString filePath_;
   Prompter* prompter_;
   CHexFile file_;
+  QString openFailure_;
   int64_t pagePosition_ = 0;
   std::vector<uint8_t> pageBytes_;
   hex_page::PageText pageText_;

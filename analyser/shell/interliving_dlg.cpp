@@ -80,10 +80,12 @@ void CInterlivingDlg::CreateControls() {
   grid->addWidget(ptsOnly_, 1, 2);
   grid->addWidget(zoomOut_, 0, 3);
   grid->addWidget(zoomIn_, 1, 3);
-  grid->addWidget(cursorReadout_, 0, 4);
-  grid->addWidget(pointReadout_, 1, 4);
   grid->setColumnStretch(4, 1);
-  grid->addWidget(scale_, 0, 5, 2, 1);
+  // The read-outs run the whole width under the choices: squeezed in beside
+  // them they lost their start ("DTS:", "PCR:") at the default width.
+  grid->addWidget(cursorReadout_, 2, 0, 1, 5);
+  grid->addWidget(pointReadout_, 3, 0, 1, 5);
+  grid->addWidget(scale_, 0, 5, 4, 1);
 
   plotWidget_ = new CTimesPlot(&plot_, this);
   plotWidget_->setObjectName(QStringLiteral("timesPlot"));

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analyser/model/element_store.h"
 #include "analyser/shell/control_id.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-// Column widths in pixels, per check.
+// Least column widths in pixels, per check; a header wider in the font in
+// use widens its column.
 const std::vector<int> kCounterWidths = {60, 90, 60, 90, 80};
 const std::vector<int> kStartWidths = {100, 180, 100};
 const std::vector<int> kPcrWidths = {60, 90, 60, 170};
@@ -51,6 +53,9 @@ CReportDlg::CReportDlg(CElementStore* store, CAnalysisSession::StreamKind kind, 
   errors_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   errors_->setShowGrid(true);
   errors_->verticalHeader()->setVisible(false);
+  // Rows as tall as a line of text (the style's default is far taller).
+  errors_->verticalHeader()->setMinimumSectionSize(1);
+  errors_->verticalHeader()->setDefaultSectionSize(errors_->fontMetrics().height() + 4);
   errors_->horizontalHeader()->setSectionsMovable(true);
   auto* right = new QVBoxLayout(errorsGroup);
   right->addWidget(errors_);
@@ -76,7 +81,11 @@ void CReportDlg::ShowCheck(ReportCheck check) {
   QStringList headers;
   for (const std::string& c : columns) headers << QString::fromStdString(c);
   errors_->setHorizontalHeaderLabels(headers);
-  for (size_t c = 0; c < widths.size(); ++c) errors_->setColumnWidth(static_cast<int>(c), widths[c]);
+  QHeaderView* header = errors_->horizontalHeader();
+  for (size_t c = 0; c < widths.size(); ++c) {
+    const int column = static_cast<int>(c);
+    errors_->setColumnWidth(column, std::max(widths[c], header->sectionSizeHint(column)));
+  }
   if (!store_ || !table_) return;
 
   const std::vector<uint16_t> pids = table_->Keys();

@@ -1,16 +1,26 @@
 #include "analyser/shell/save_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "analyser/shell/control_id.h"
 #include "analyser/shell/prompter.h"
+
+namespace {
+
+// How long the slices of one timer tick run before the window paints again.
+constexpr qint64 kSliceTimeMs = 30;
+
+}  // namespace
 
 CSaveDlg::CSaveDlg(const QString& path, SaveContents contents, const CElementStore* store, Prompter* prompter,
                    QWidget* parent)
@@ -59,6 +69,8 @@ CSaveDlg::CSaveDlg(const QString& path, SaveContents contents, const CElementSto
   connect(browse_, &QPushButton::clicked, this, &CSaveDlg::OnBrowse);
   connect(ok_, &QPushButton::clicked, this, &CSaveDlg::accept);
   connect(cancel_, &QPushButton::clicked, this, &CSaveDlg::reject);
+  sliceTimer_.setInterval(0);
+  connect(&sliceTimer_, &QTimer::timeout, this, &CSaveDlg::WriteSlices);
 }
 
 QString CSaveDlg::Path() const { return path_->text(); }
@@ -77,12 +89,61 @@ void CSaveDlg::OnBrowse() {
   if (!chosen.isEmpty()) path_->setText(chosen);
 }
 
+CSaveDlg::~CSaveDlg() {
+  // The writer removes an unfinished file; the window may be going, so no
+  // signal goes out now.
+  if (busy_) QApplication::restoreOverrideCursor();
+}
+
 void CSaveDlg::accept() {
-  const SaveSections sections = Sections();
-  const auto text = [&] { return StreamSaveText(sections, contents_, *store_); };
-  if (!WriteTextFile(QFile::encodeName(Path()).toStdString(), text)) {
+  if (writer_.IsWriting()) return;
+  emit writingStarted();
+  if (!writer_.Start(QFile::encodeName(Path()).toStdString(), Sections(), contents_, *store_)) {
+    emit writingEnded();
+    prompter_->Message(this, QStringLiteral("Can't save file!"), QCoreApplication::applicationName());
+    return;
+  }
+  ShowWriting(true);
+  sliceTimer_.start();
+}
+
+void CSaveDlg::WriteSlices() {
+  // Slices for a few tens of milliseconds, then the window paints again.
+  QElapsedTimer spent;
+  spent.start();
+  SaveTextWriter::Step step = SaveTextWriter::Step::kMore;
+  while (step == SaveTextWriter::Step::kMore && spent.elapsed() < kSliceTimeMs) step = writer_.WriteSlice();
+  if (step == SaveTextWriter::Step::kMore) {
+    ShowWriting(true);
+    return;
+  }
+  EndWriting();
+  if (step == SaveTextWriter::Step::kFailed) {
     prompter_->Message(this, QStringLiteral("Can't save file!"), QCoreApplication::applicationName());
     return;
   }
   QDialog::accept();
+}
+
+void CSaveDlg::reject() {
+  if (writer_.IsWriting()) EndWriting();
+  QDialog::reject();
+}
+
+void CSaveDlg::EndWriting() {
+  sliceTimer_.stop();
+  writer_.Abandon();  // nothing once the file is closed
+  ShowWriting(false);
+  emit writingEnded();
+}
+
+void CSaveDlg::ShowWriting(bool writing) {
+  if (writing && !busy_) QApplication::setOverrideCursor(Qt::BusyCursor);
+  if (!writing && busy_) QApplication::restoreOverrideCursor();
+  busy_ = writing;
+  setWindowTitle(writing ? QString::asprintf("Save ( %3.1f %% )", writer_.ProgressPerMille() * 0.1)
+                         : QStringLiteral("Save"));
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{ok_, browse_, streamInfo_, programTree_, visiblePackets_, report_})
+    control->setEnabled(!writing);
 }

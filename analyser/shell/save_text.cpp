@@ -1,6 +1,6 @@
 #include "analyser/shell/save_text.h"
 
-#include <cstdio>
+#include <mutex>
 
 #include "analyser/model/text_block.h"
 
@@ -10,30 +10,32 @@ const char kTreeBanner[] = "=========================<<< Stream Tree >>>========
 const char kReportBanner[] = "============================<<< Report >>>============================\n\n";
 const char kStreamBanner[] = "============================<<< Stream >>>============================\n\n";
 
-void AppendVisibleElements(const CElementStore& store, std::string& out) {
-  store.ForEach([&](int64_t, CSyntaxElement& e) {
-    if (!e.IsVisible()) return;
-    // A closed element is written in full and stays closed.
-    const bool wasOpen = e.IsOpen();
-    e.SetOpen(true);
-    CTextBlock block;
-    e.Describe(block);
-    e.SetOpen(wasOpen);
-    out += TextBlockToString(block);
-    out += '\n';
-  });
-}
-
 }  // namespace
 
-std::string StreamSaveText(const SaveSections& sections, const SaveContents& contents, const CElementStore& store) {
+void AppendElementText(const CElementStore& store, int64_t index, std::string& out) {
+  CSyntaxElement* e = store.GetElement(index);
+  if (!e || !e->IsVisible()) return;
+  // A closed element is written in full and stays closed.
+  CTextBlock block;
+  store.DescribeOpen(index, &block);
+  out += TextBlockToString(block);
+  out += '\n';
+}
+
+std::string LeadingSaveText(const SaveSections& sections, const SaveContents& contents) {
   std::string out;
   if (sections.streamInfo) out += contents.information + "\n\n";
   if (sections.programTree) out += kTreeBanner + contents.tree + "\n\n";
   if (sections.report && contents.report) out += kReportBanner + contents.report();
+  if (sections.visiblePackets) out += kStreamBanner;
+  return out;
+}
+
+std::string StreamSaveText(const SaveSections& sections, const SaveContents& contents, const CElementStore& store) {
+  std::string out = LeadingSaveText(sections, contents);
   if (sections.visiblePackets) {
-    out += kStreamBanner;
-    AppendVisibleElements(store, out);
+    std::lock_guard lock(store.Lock());
+    for (int64_t i = 0, count = store.Count(); i < count; ++i) AppendElementText(store, i, out);
   }
   return out;
 }
@@ -61,13 +63,4 @@ std::string StreamTreeText(const StreamTable& table, const std::vector<ProgramNo
     out += "\t" + s.description + "\n\n";
   }
   return out;
-}
-
-bool WriteTextFile(const std::string& path, const std::function<std::string()>& makeText) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const std::string text = makeText ? makeText() : std::string();
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
 }

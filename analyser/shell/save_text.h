@@ -2,9 +2,9 @@
 // The text file the Save command writes, without any widget: the stream
 // information, the stream tree, the transport-stream report and the
 // descriptions of the visible elements, each section when asked for. The
-// file is UTF-8 with LF line ends, built whole and written at once; every
-// text goes in verbatim.
+// file is UTF-8 with LF line ends; every text goes in verbatim.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,11 +29,14 @@ struct SaveContents {
 // the first, each fully described whether open or not.
 std::string StreamSaveText(const SaveSections& sections, const SaveContents& contents, const CElementStore& store);
 
+// The file's text before its elements: the chosen sections and, when the
+// visible elements are written, their banner.
+std::string LeadingSaveText(const SaveSections& sections, const SaveContents& contents);
+// Appends the text of one element as the file holds it: its full
+// description and an empty line; nothing for a hidden element.
+void AppendElementText(const CElementStore& store, int64_t index, std::string& out);
+
 // The stream tree as indented text: the root, then for a transport stream
 // each counted programme with its streams, else each stream; empty before
 // the tree has a root.
 std::string StreamTreeText(const StreamTable& table, const std::vector<ProgramNode>& programs);
-
-// Creates or truncates the file, then makes its text and writes it; false
-// when any step fails (the text is not made when the file cannot be opened).
-bool WriteTextFile(const std::string& path, const std::function<std::string()>& text);

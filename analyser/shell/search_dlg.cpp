@@ -21,6 +21,7 @@
 namespace {
 
 const QString kMessageCaption = QStringLiteral("Search...");
+const QString kCaption = QStringLiteral("Find");
 
 // The options each mode offers; a disabled box keeps its value.
 struct ModeOptions {
@@ -38,7 +39,7 @@ constexpr ModeOptions kModeOptions[] = {
 
 CSearchDlg::CSearchDlg(Prompter* prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
   setObjectName(QStringLiteral("id_151"));
-  setWindowTitle(QStringLiteral("Find"));
+  setWindowTitle(kCaption);
   CreateControls();
 
   textRadio_->setChecked(true);
@@ -206,6 +207,8 @@ void CSearchDlg::OnTimer() {
   if (!store_) return CancelSearch();
   switch (search_.RunSlice(*store_)) {
     case ElementTextSearch::Outcome::kRunning:
+      // Long searches show how far they are, as the parse does.
+      setWindowTitle(QString::asprintf("Find ( %3.1f %% )", search_.ProgressPerMille(store_->Count()) * 0.1));
       return;
     case ElementTextSearch::Outcome::kFound:
       SearchEnded();
@@ -237,6 +240,7 @@ void CSearchDlg::CancelSearch() {
 
 void CSearchDlg::SearchEnded() {
   timer_.stop();
+  setWindowTitle(kCaption);
   findNextButton_->setEnabled(true);
   stopButton_->setEnabled(false);
 }

@@ -36,6 +36,20 @@ QRect RestoredRect(const WindowEdges& e) {
   return QRect(e.left, e.top, extent(e.left, e.right), extent(e.top, e.bottom));
 }
 
+QRect PlaceOnScreen(const QRect& outer, const QRect& available, const QSize& minimum) {
+  if (!available.isValid()) return outer;
+  // One axis: the extent fits the screen's, then the start keeps it inside.
+  auto place = [](int start, int extent, int screenStart, int screenExtent, int least) {
+    extent = std::max(std::min(extent, screenExtent), least);
+    const int64_t last = int64_t(screenStart) + screenExtent - extent;
+    const int64_t placed = std::max<int64_t>(screenStart, std::min<int64_t>(start, last));
+    return std::pair<int, int>(static_cast<int>(placed), extent);
+  };
+  const auto [x, width] = place(outer.x(), outer.width(), available.x(), available.width(), minimum.width());
+  const auto [y, height] = place(outer.y(), outer.height(), available.y(), available.height(), minimum.height());
+  return QRect(x, y, width, height);
+}
+
 WindowEdges LoadWindowEdges() {
   WindowEdges edges;
   HKEY key = nullptr;

@@ -19,6 +19,12 @@ struct WindowEdges {
 // when right or bottom lies below 100, else the edges' absolute extents.
 QRect RestoredRect(const WindowEdges& edges);
 
+// The outer rectangle moved and, where it must be, shrunk to lie on the
+// available screen area, never below the window's minimum size (a window
+// larger than the screen then starts at its left and top). A rectangle
+// stored on a bigger or another screen comes back where it can be seen.
+QRect PlaceOnScreen(const QRect& outer, const QRect& available, const QSize& minimum);
+
 // The stored edges; the defaults (0, 0, 700, 500) for any value missing.
 WindowEdges LoadWindowEdges();
 // Stores the outer rectangle; false when the key cannot be written.

@@ -12,15 +12,19 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -133,31 +137,84 @@ TEST_F(AnalyzerDlgTest, AReadErrorEndsTheParseAsAnErrorNeverAsComplete) {
   EXPECT_LT(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg2.m2v"));
 }
 
+TEST_F(AnalyzerDlgTest, AFileCutShortWhileParsedEndsAsAnErrorShowingTheSizeRead) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("shrinking.m2v");
+  std::filesystem::copy_file(TestDataPath("ves_mpeg2.m2v"), path);
+  dlg->pacing->Slow();
+  dlg->OpenStream(QString::fromStdString(path));
+  ASSERT_TRUE(WaitUntilParsing());
+  std::filesystem::resize_file(path, 100000);
+  dlg->pacing->pauseMs = 0;
+  ASSERT_TRUE(WaitUntilEnded());
+
+  EXPECT_EQ(ProgressCaption(), "Parsing progress ( error )");
+  EXPECT_TRUE(Control<QPlainTextEdit>(1037)->toPlainText().startsWith("FileSize:    \t100 000\n"))
+      << Control<QPlainTextEdit>(1037)->toPlainText().toStdString();
+  // Every element of the bytes that were read stays listed.
+  CFileInputSource source;
+  CElementStore store;
+  CAnalysisSession session;
+  ASSERT_EQ(source.Open(path), S_OK);
+  ASSERT_EQ(session.Open(&source, &store), S_OK);
+  ASSERT_EQ(session.Parse({}), S_FALSE);
+  EXPECT_EQ(dlg->Store().Count(), store.Count());
+  EXPECT_TRUE(prompter->messages.empty());
+}
+
+// What a failed open is given: a fixture, a path of its own, or a file the
+// test makes (a FIFO, a file nobody may read).
+enum class Made { kNothing, kFifo, kNoReadPermission };
+
 struct FailedOpenCase {
   const char* name;
-  std::string file;  // in testdata/, or a path of its own when absolute
-  bool detectionMessage;
+  std::string file;  // in testdata/, a path of its own when absolute, or the name of the made file
+  const char* reason;  // of the "Can`t open file!" box; null for "Can`t detect stream format!"
+  Made made = Made::kNothing;
 };
 
-class FailedOpenTest : public AnalyzerDlgTest, public testing::WithParamInterface<FailedOpenCase> {};
+class FailedOpenTest : public AnalyzerDlgTest, public testing::WithParamInterface<FailedOpenCase> {
+ protected:
+  std::string PathOfCase() {
+    const FailedOpenCase& c = GetParam();
+    switch (c.made) {
+      case Made::kNothing: return c.file.front() == '/' ? c.file : TestDataPath(c.file);
+      case Made::kFifo: {
+        const std::string fifo = dir.File(c.file);
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        return fifo;
+      }
+      case Made::kNoReadPermission: {
+        const std::string file = dir.File(c.file);
+        std::filesystem::copy_file(TestDataPath("ves_mpeg2.m2v"), file);
+        std::filesystem::permissions(file, std::filesystem::perms::none);
+        return file;
+      }
+    }
+    return std::string();
+  }
 
-TEST_P(FailedOpenTest, KeepsThePreviousFileAndItsElements) {
+  test_support::TempDir dir;
+};
+
+TEST_P(FailedOpenTest, SaysWhyAndKeepsThePreviousFileAndItsElements) {
+  // Whoever may read anything reads a file without read permission too.
+  if (GetParam().made == Made::kNoReadPermission && geteuid() == 0) GTEST_SKIP() << "running as root";
   OpenAndComplete("ves_mpeg1.m1v");
   const QString title = dlg->windowTitle();
   const int64_t count = dlg->Store().Count();
   CAnalysisSession* session = dlg->Session();
 
-  const std::string& file = GetParam().file;
-  dlg->OpenStream(QString::fromStdString(file.front() == '/' ? file : TestDataPath(file)));
+  const QString path = QString::fromStdString(PathOfCase());
+  dlg->OpenStream(path);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->IsOpening(); }, kWaitMs));
 
-  if (GetParam().detectionMessage) {
-    ASSERT_EQ(prompter->messages.size(), 1u);
+  ASSERT_EQ(prompter->messages.size(), 1u);
+  if (GetParam().reason)
+    EXPECT_EQ(prompter->messages[0].first, "Can`t open file!\n" + path + "\n" + GetParam().reason);
+  else
     EXPECT_EQ(prompter->messages[0].first, "Can`t detect stream format!");
-    EXPECT_EQ(prompter->messages[0].second, "Error");
-  } else {
-    EXPECT_TRUE(prompter->messages.empty()) << "a file that cannot be opened is not reported";
-  }
+  EXPECT_EQ(prompter->messages[0].second, "Error");
   EXPECT_EQ(dlg->windowTitle(), title);
   EXPECT_EQ(dlg->Store().Count(), count);
   EXPECT_EQ(dlg->Session(), session);
@@ -171,13 +228,42 @@ TEST_P(FailedOpenTest, KeepsThePreviousFileAndItsElements) {
   EXPECT_EQ(dlg->Store().Count(), count);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FailedOpenTest,
-                         testing::Values(FailedOpenCase{"UndetectedFormat", "refuse_random.bin", true},
-                                         FailedOpenCase{"ForeignContainer", "refuse.avi", true},
-                                         FailedOpenCase{"EmptyFile", "refuse_empty.bin", true},
-                                         FailedOpenCase{"MissingFile", "/nonexistent/stream.m2v", false},
-                                         FailedOpenCase{"Folder", "/tmp", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedOpenTest,
+    testing::Values(FailedOpenCase{"UndetectedFormat", "refuse_random.bin", nullptr},
+                    FailedOpenCase{"ForeignContainer", "refuse.avi", nullptr},
+                    FailedOpenCase{"EmptyFile", "refuse_empty.bin", nullptr},
+                    FailedOpenCase{"MissingFile", "/nonexistent/stream.m2v", "No such file or directory"},
+                    FailedOpenCase{"Folder", "/tmp", "Is a directory"},
+                    FailedOpenCase{"Device", "/dev/zero", "Is a device, not a file"},
+                    FailedOpenCase{"Fifo", "stream.fifo", "Is a FIFO (named pipe), not a file", Made::kFifo},
+                    FailedOpenCase{"NoReadPermission", "locked.m2v", "Permission denied", Made::kNoReadPermission}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalyzerDlgTest, RestartAfterTheFileWasDeletedSaysSoAndKeepsItsElements) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("deleted.m1v");
+  std::filesystem::copy_file(TestDataPath("ves_mpeg1.m1v"), path);
+  dlg->OpenStream(QString::fromStdString(path));
+  ASSERT_TRUE(WaitUntilEnded());
+  const int64_t count = dlg->Store().Count();
+  std::filesystem::remove(path);
+
+  QTest::mouseClick(Control<QToolButton>(1030), Qt::LeftButton);
+  ASSERT_EQ(prompter->messages.size(), 1u);
+  EXPECT_EQ(prompter->messages[0].first,
+            "Can`t open file!\n" + QString::fromStdString(path) + "\nNo such file or directory");
+  EXPECT_EQ(dlg->Store().Count(), count);
+  EXPECT_EQ(dlg->FilePath(), QString::fromStdString(path));
+  EXPECT_GT(dlg->View()->PaintedRows(), 0);
+}
+
+TEST_F(AnalyzerDlgTest, ACommandLineFileThatCannotBeOpenedIsNamedInAnErrorBox) {
+  Create(QStringLiteral("/nonexistent/stream.m2v"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter->messages.empty(); }, kWaitMs));
+  EXPECT_EQ(prompter->messages[0].first, "Can`t open file!\n/nonexistent/stream.m2v\nNo such file or directory");
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara");
+}
 
 TEST_F(AnalyzerDlgTest, AFailedOpenDuringAParseLeavesThatParsePaused) {
   dlg->pacing->Slow();
@@ -498,19 +584,61 @@ TEST_F(AnalyzerDlgTest, TheCommandLineFileOpensOnlyAfterTheWindowHasShown) {
   EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + path);
 }
 
+// Where a stored outer rectangle comes back for this window: on the
+// screen's available area, frame included, never below its minimum size.
+QRect OnScreen(const QWidget& window, const QRect& stored) {
+  const QSize frame = window.frameGeometry().size() - window.size();
+  return PlaceOnScreen(stored, QGuiApplication::primaryScreen()->availableGeometry(), window.minimumSize() + frame);
+}
+
 TEST(AnalyzerDlgPlacement, TheWindowTakesTheStoredRectangleAndStoresItsOwnOnExit) {
   ScopedRegistry registry;
-  ASSERT_TRUE(SaveWindowPlacement(QRect(30, 40, 1100, 600)));
+  const QRect stored(30, 40, 1100, 600);
+  ASSERT_TRUE(SaveWindowPlacement(stored));
+  QSize size;
   {
     CAnalyzerDlg dlg(QString(), std::make_unique<FakePrompter>());
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    EXPECT_EQ(dlg.frameGeometry(), QRect(30, 40, 1100, 600));
+    EXPECT_EQ(dlg.frameGeometry(), OnScreen(dlg, stored));
+    size = dlg.frameGeometry().size();
     dlg.move(60, 70);
     QTest::qWait(10);
     dlg.close();
   }
-  EXPECT_EQ(RestoredRect(LoadWindowEdges()), QRect(60, 70, 1100, 600));
+  EXPECT_EQ(RestoredRect(LoadWindowEdges()), QRect(QPoint(60, 70), size));
+}
+
+// Started three times, the window keeps the rectangle it had: it neither
+// grows by its frame nor strays from the screen (the stored one lies left
+// of it).
+TEST(AnalyzerDlgPlacement, RestartsNeitherGrowNorMoveTheWindow) {
+  ScopedRegistry registry;
+  ASSERT_TRUE(SaveWindowPlacement(QRect(-300, 30, 1024, 500)));
+  QRect first;
+  for (int start = 1; start <= 3; ++start) {
+    CAnalyzerDlg dlg(QString(), std::make_unique<FakePrompter>());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    if (start == 1) first = dlg.frameGeometry();
+    EXPECT_EQ(dlg.frameGeometry(), first) << "start " << start;
+    dlg.close();
+    EXPECT_EQ(RestoredRect(LoadWindowEdges()), first) << "start " << start;
+  }
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(first.topLeft(), QPoint(screen.left(), 30));
+  EXPECT_EQ(first.height(), 500);
+}
+
+TEST(AnalyzerDlgPlacement, ARectangleOffTheScreenComesBackOnIt) {
+  ScopedRegistry registry;
+  const QRect stored(5000, 9000, 1100, 600);
+  ASSERT_TRUE(SaveWindowPlacement(stored));
+  CAnalyzerDlg dlg(QString(), std::make_unique<FakePrompter>());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  EXPECT_EQ(dlg.frameGeometry(), OnScreen(dlg, stored));
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(dlg.frameGeometry()));
 }
 
 }  // namespace

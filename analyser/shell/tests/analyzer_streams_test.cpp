@@ -17,13 +17,16 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "analyser/model/text_format.h"
 #include "analyser/shell/element_view.h"
 #include "analyser/shell/interliving_dlg.h"
 #include "analyser/shell/menu_resources.h"
 #include "analyser/shell/multiplex_fields.h"
 #include "analyser/shell/report_dlg.h"
 #include "analyser/shell/save_dlg.h"
+#include "analyser/shell/save_text.h"
 #include "analyser/shell/stream_tree.h"
+#include "analyser/shell/times_plot.h"
 #include "analyser/shell/tests/analyzer_dlg_fixture.h"
 
 namespace {
@@ -281,6 +284,59 @@ TEST_F(StreamsTest, SaveWritesTheCheckedSectionsToTheChosenFile) {
   EXPECT_EQ(info.find("OverHead:\t\n"), std::string::npos) << "a program stream has an overhead figure";
 }
 
+TEST_F(StreamsTest, SavingElementsRunsOnTheEventLoopWithProgressWhileTheParseWaits) {
+  dlg->pacing->Slow();
+  dlg->OpenStream(QString::fromStdString(TestDataPath("ves_mpeg2.m2v")));
+  ASSERT_TRUE(WaitUntilParsing());
+  TempDir dir;
+  prompter->saveAnswer = QString::fromStdString(dir.File("elements.txt"));
+  Control<QToolButton>(1006)->click();
+  CSaveDlg* save = SaveDialogOf(dlg.get());
+  ASSERT_NE(save, nullptr);
+  save->findChild<QCheckBox*>("id_1027")->setChecked(true);
+  save->findChild<QPushButton*>("id_3")->click();
+
+  // OK returns at once: the file is written from the event loop.
+  EXPECT_TRUE(save->IsWriting());
+  EXPECT_EQ(save->windowTitle(), "Save ( 0.0 % )");
+  EXPECT_FALSE(save->findChild<QPushButton*>("id_3")->isEnabled());
+  EXPECT_FALSE(dlg->IsParsing()) << "nothing is added while the elements are written";
+  const int64_t saved = dlg->Store().Count();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->findChild<CSaveDlg*>(); }, kWaitMs));
+  EXPECT_TRUE(prompter->messages.empty());
+
+  // The parse goes on where it was and ends as one uninterrupted parse.
+  dlg->pacing->pauseMs = 0;
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(ProgressCaption(), "Parsing progress ( complete )");
+  EXPECT_EQ(dlg->Store().Count(), shell_test::ElementsOfOneParse("ves_mpeg2.m2v"));
+
+  const auto bytes = test_support::ReadFileBytes(dir.File("elements.txt"));
+  const std::string text(bytes.begin(), bytes.end());
+  const std::string banner = "============================<<< Stream >>>============================\n\n";
+  ASSERT_NE(text.find(banner), std::string::npos);
+  std::string elements;
+  for (int64_t i = 0; i < saved; ++i) AppendElementText(dlg->Store(), i, elements);
+  EXPECT_EQ(text.substr(text.find(banner) + banner.size()), elements) << "the elements there when OK was pressed";
+}
+
+TEST_F(StreamsTest, CancellingASaveStopsItRemovesTheFileAndResumesTheParse) {
+  dlg->pacing->Slow();
+  dlg->OpenStream(QString::fromStdString(TestDataPath("ves_mpeg2.m2v")));
+  ASSERT_TRUE(WaitUntilParsing());
+  TempDir dir;
+  prompter->saveAnswer = QString::fromStdString(dir.File("elements.txt"));
+  Control<QToolButton>(1006)->click();
+  CSaveDlg* save = SaveDialogOf(dlg.get());
+  ASSERT_NE(save, nullptr);
+  save->findChild<QCheckBox*>("id_1027")->setChecked(true);
+  save->findChild<QPushButton*>("id_3")->click();
+  ASSERT_TRUE(save->IsWriting());
+  save->findChild<QPushButton*>("id_2")->click();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("elements.txt")));
+  EXPECT_TRUE(dlg->IsParsing());
+}
+
 TEST_F(StreamsTest, TheSavedFileNamesAFileOfAnyNameInUtf8WithLineFeedsOnly) {
   TempDir dir;
   const std::string name = "Gr\u00f6\u00dfe \u2116 1.vob";
@@ -497,6 +553,40 @@ TEST_F(StreamsTest, TimesDynamicsListsTheStreamsAndADoubleClickedPointShowsItsEl
   EXPECT_TRUE(times->isVisible());
   OpenAndComplete("ps_ac3.vob");
   EXPECT_EQ(dlg->TimesDialog(), nullptr);
+}
+
+// Whether a read-out field shows its whole text, frame and margins aside.
+bool ShowsWhole(const QLineEdit* edit, const QString& text) {
+  return edit->fontMetrics().horizontalAdvance(text) + 12 <= edit->width();
+}
+
+TEST_F(StreamsTest, TimesDynamicsShowsTheWholeReadOutsAtItsDefaultSize) {
+  OpenAndComplete("ts_mpeg2_mp2.ts");
+  Control<QToolButton>(1032)->click();
+  CInterlivingDlg* times = dlg->TimesDialog();
+  ASSERT_NE(times, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(times));
+  EXPECT_EQ(times->width(), 760);
+  auto* cursor = times->findChild<QLineEdit*>("id_1036");
+  auto* point = times->findChild<QLineEdit*>("id_1037");
+
+  // Pointing at a point fills both read-outs.
+  ASSERT_GT(times->Series().Count(), 10);
+  const times_plot::PlotRect rect = times->Plot()->Rect();
+  QTest::mouseMove(times->Plot(), QPoint(times_plot::PointX(rect, times->PlotState().window, 5), rect.Height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !point->text().isEmpty(); }, kWaitMs));
+  EXPECT_TRUE(ShowsWhole(cursor, cursor->text())) << cursor->text().toStdString();
+  EXPECT_TRUE(ShowsWhole(point, point->text())) << point->text().toStdString();
+
+  // The longest read-outs: 33-bit times and deltas, a packet number past 2^32.
+  const std::string most = FormatGroupedNumber(-8589934591);
+  const QString longestCursor = QString::fromStdString("PacketNum: " + FormatGroupedNumber(4294967296) + " Delta: " +
+                                                       FormatGroupedNumber(-95443717) + " ms (" + most + ")");
+  const QString longestPoint =
+      QString::fromStdString("DTS: " + FormatTime90kHz(8589934591) + " (" + FormatGroupedNumber(8589934591) +
+                             ") Delta: " + FormatGroupedNumber(-95443717) + " ms (" + most + ")");
+  EXPECT_TRUE(ShowsWhole(cursor, longestCursor));
+  EXPECT_TRUE(ShowsWhole(point, longestPoint));
 }
 
 TEST_F(StreamsTest, TimesDynamicsNeedsAStreamTable) {

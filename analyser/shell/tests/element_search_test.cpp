@@ -196,6 +196,29 @@ TEST(TextSearchSlices, ExamineAtMost2000ElementsEach) {
   EXPECT_FALSE(search.IsRunning());
 }
 
+TEST(TextSearchSlices, ProgressRunsFromWhereTheSearchStartedToWhereItEnds) {
+  CElementStore store;
+  for (int i = 0; i < 10000; ++i) AppendLines(store, {"x = 1"});
+  ElementTextSearch search;
+  search.SetStartIndex(2000);
+  search.StartText("needle", {});
+  EXPECT_EQ(search.ProgressPerMille(store.Count()), 0);
+  search.RunSlice(store);
+  EXPECT_EQ(search.ProgressPerMille(store.Count()), 250) << "2000 of the 8000 elements from the start on";
+
+  ElementTextSearch up;
+  up.SetStartIndex(9999);
+  up.StartText("needle", {{}, false, ElementTextSearch::Direction::kUp});
+  up.RunSlice(store);
+  EXPECT_EQ(up.ProgressPerMille(store.Count()), 200) << "2000 of the 10000 elements up to the first";
+
+  ElementTextSearch excerption;
+  excerption.SetStartIndex(5000);
+  excerption.StartExcerption("needle", {});
+  excerption.RunSlice(store);
+  EXPECT_EQ(excerption.ProgressPerMille(store.Count()), 200) << "an excerption runs over every element";
+}
+
 TEST(TextSearchSlices, ReachElementsAppendedWhileTheSearchRuns) {
   CElementStore store;
   for (int i = 0; i < 2500; ++i) AppendLines(store, {"x = 1"});

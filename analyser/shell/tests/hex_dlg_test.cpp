@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -211,14 +212,33 @@ TEST_F(HexDlgTest, ThePageFramesThePointedCell) {
   EXPECT_EQ(image.pixelColor(5, 100), QColor(Qt::white));
 }
 
-TEST_F(HexDlgTest, AFileThatCannotBeOpenedShowsAnEmptyPage) {
-  Create(dir.File("missing.bin"));
+// Whether the page carries any dark pixel (text or lines) on its white ground.
+bool PageHasInk(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).lightness() < 128) return true;
+  return false;
+}
+
+TEST_F(HexDlgTest, AFileThatCannotBeOpenedSaysWhyOnThePage) {
+  const std::string missing = dir.File("missing.bin");
+  Create(missing);
+  EXPECT_EQ(dlg->OpenFailure(), "Can`t open file!\n" + QString::fromStdString(missing) + "\nNo such file or directory");
   const QImage image = Page()->grab().toImage();
   EXPECT_EQ(image.size(), QSize(hex_page::kWidth, hex_page::kHeight));
-  for (int y = 0; y < image.height(); y += 4)
-    for (int x = 0; x < image.width(); x += 4) ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+  EXPECT_TRUE(PageHasInk(image)) << "not a blank page";
   Enter(1037, "47");
   EXPECT_TRUE(prompter.messages.empty()) << "a search that cannot read is not complete";
+}
+
+TEST_F(HexDlgTest, AFileDeletedWhileTheViewerWasHiddenIsReportedWhenItShowsAgain) {
+  EXPECT_TRUE(dlg->OpenFailure().isEmpty());
+  dlg->hide();
+  std::filesystem::remove(path);
+  dlg->show();
+  EXPECT_TRUE(dlg->OpenFailure().endsWith("\nNo such file or directory")) << dlg->OpenFailure().toStdString();
+  EXPECT_TRUE(PageHasInk(Page()->grab().toImage()));
+  EXPECT_EQ(dlg->FileSize(), 0);
 }
 
 TEST_F(HexDlgTest, ShowingAgainReadsTheFileAsItIsNow) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -64,6 +65,39 @@ TEST(ReportDlg, ADoubleClickNamesThePacketOfTheRowEvenTheFirstElement) {
   EXPECT_EQ(errors->horizontalHeaderItem(3)->text(), "Delta PCR");
   store.Clear();
 }
+
+class ReportLayout : public testing::TestWithParam<ReportCheck> {};
+
+// At the dialog's default size every column header reads whole and the
+// rows are as tall as the font needs, so the list shows many of them.
+TEST_P(ReportLayout, HeadersShowWholeAndRowsFitTheFont) {
+  CElementStore store;
+  const StreamTable table = VideoTable();
+  CReportDlg report(&store, table.kind, &table, nullptr);
+  report.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
+  report.ShowCheck(GetParam());
+  auto* errors = report.findChild<QTableWidget*>("id_1021");
+  QHeaderView* header = errors->horizontalHeader();
+  for (int c = 0; c < errors->columnCount(); ++c)
+    EXPECT_GE(errors->columnWidth(c), header->sectionSizeHint(c))
+        << errors->horizontalHeaderItem(c)->text().toStdString();
+  const int line = errors->fontMetrics().height();
+  EXPECT_GE(errors->verticalHeader()->defaultSectionSize(), line);
+  EXPECT_LE(errors->verticalHeader()->defaultSectionSize(), line + 6);
+  EXPECT_EQ(report.size(), QSize(720, 360));
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, ReportLayout,
+                         testing::Values(ReportCheck::kCounters, ReportCheck::kStartIndicators, ReportCheck::kDeltaPcr),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case ReportCheck::kCounters: return std::string("TransportCounters");
+                             case ReportCheck::kStartIndicators: return std::string("StartIndicators");
+                             case ReportCheck::kDeltaPcr: break;
+                           }
+                           return std::string("DeltaPcr");
+                         });
 
 TEST(ReportDlg, NothingIsNamedBeforeARowIsDoubleClicked) {
   CElementStore store;

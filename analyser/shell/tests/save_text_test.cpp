@@ -1,8 +1,9 @@
 // The saved file: its sections in every combination of the four check
 // boxes, for an elementary, a program, a system and two transport streams;
-// the edges of the elements section; writing the file.
+// the edges of the elements section; writing the file in slices.
 
 #include "analyser/shell/save_text.h"
+#include "analyser/shell/save_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,16 @@ TEST_P(SavedFile, HoldsTheCheckedSectionsInOrder) {
     }
   }
   EXPECT_EQ(StreamSaveText(sections, contents, parsed.store), expected);
+
+  // Written in slices, the file holds the very same bytes.
+  test_support::TempDir dir;
+  SaveTextWriter writer;
+  ASSERT_TRUE(writer.Start(dir.File("saved.txt"), sections, contents, parsed.store));
+  SaveTextWriter::Step step = SaveTextWriter::Step::kMore;
+  while (step == SaveTextWriter::Step::kMore) step = writer.WriteSlice(7);
+  ASSERT_EQ(step, SaveTextWriter::Step::kDone);
+  const std::vector<uint8_t> bytes = test_support::ReadFileBytes(dir.File("saved.txt"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   EXPECT_TRUE(parsed.store.IsOpen(4));
   EXPECT_FALSE(parsed.store.IsOpen(3)) << "closed elements stay closed";
 }
@@ -159,21 +170,58 @@ TEST(SavedText, NoBoxesGiveAnEmptyFileAndTheReportIsMadeOnlyWhenWritten) {
 
 TEST(SavedText, ATreeBeforeAnyRootIsEmpty) { EXPECT_EQ(StreamTreeText(StreamTable(), {}), ""); }
 
-TEST(WriteTextFile, WritesTheBytesAndReportsAFileThatCannotBeMade) {
+// A store of `count` one-line elements, the odd ones hidden.
+void FillLines(CElementStore& store, int count) {
+  for (int i = 0; i < count; ++i) {
+    store.Append(i * 188, std::make_unique<shell_test::LinesElement>(i * 188, std::vector<std::string>{"line"}));
+    if (i % 2) store.SetVisible(i, false);
+  }
+}
+
+TEST(SaveTextWriter, WritesSliceBySliceWithItsProgressAndReportsAFileThatCannotBeMade) {
   test_support::TempDir dir;
+  CElementStore store;
+  FillLines(store, 10);
+  int reports = 0;
+  SaveContents contents{"info", "tree", [&] {
+                          ++reports;
+                          return std::string("a\nb % c\n");
+                        }};
+  const SaveSections all{true, true, true, true};
+  SaveTextWriter writer;
+  EXPECT_FALSE(writer.Start(dir.File("missing/saved.txt"), all, contents, store));
+  EXPECT_FALSE(writer.Start(dir.Path(), all, contents, store)) << "a folder";
+  EXPECT_EQ(reports, 0) << "no report is made for a file that cannot be opened";
+
   const std::string path = dir.File("saved.txt");
-  int made = 0;
-  EXPECT_TRUE(WriteTextFile(path, [&] {
-    ++made;
-    return std::string("a\nb % c\n");
-  }));
-  EXPECT_EQ(test_support::ReadFileBytes(path), (std::vector<uint8_t>{'a', '\n', 'b', ' ', '%', ' ', 'c', '\n'}));
-  EXPECT_FALSE(WriteTextFile(dir.File("missing/saved.txt"), [&] {
-    ++made;
-    return std::string("x");
-  }));
-  EXPECT_FALSE(WriteTextFile(dir.Path(), [] { return std::string("x"); })) << "a folder";
-  EXPECT_EQ(made, 1) << "no text is made for a file that cannot be opened";
+  ASSERT_TRUE(writer.Start(path, all, contents, store));
+  EXPECT_EQ(writer.ProgressPerMille(), 0);
+  EXPECT_EQ(writer.WriteSlice(4), SaveTextWriter::Step::kMore);
+  EXPECT_EQ(writer.ProgressPerMille(), 400);
+  EXPECT_EQ(writer.WriteSlice(4), SaveTextWriter::Step::kMore);
+  EXPECT_EQ(writer.WriteSlice(4), SaveTextWriter::Step::kDone);
+  EXPECT_FALSE(writer.IsWriting());
+  EXPECT_EQ(writer.ProgressPerMille(), 1000);
+  const std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), StreamSaveText(all, contents, store));
+  EXPECT_EQ(reports, 2);
+}
+
+TEST(SaveTextWriter, AnUnfinishedFileIsRemovedWhenAbandoned) {
+  test_support::TempDir dir;
+  CElementStore store;
+  FillLines(store, 10);
+  const std::string path = dir.File("saved.txt");
+  {
+    SaveTextWriter writer;
+    ASSERT_TRUE(writer.Start(path, SaveSections{false, false, true, false}, {}, store));
+    ASSERT_EQ(writer.WriteSlice(3), SaveTextWriter::Step::kMore);
+    writer.Abandon();
+    EXPECT_FALSE(writer.IsWriting());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(writer.Start(path, SaveSections{false, false, true, false}, {}, store));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path)) << "nor is one left when the writer goes";
 }
 
 }  // namespace

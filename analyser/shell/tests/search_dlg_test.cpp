@@ -211,13 +211,17 @@ TEST_F(SearchDlgTest, SearchUpStartsFromTheLastLine) {
   EXPECT_EQ(TakeResult(), Result(1, 3));
 }
 
-TEST_F(SearchDlgTest, StopEndsATextSearchBetweenSlicesWithoutAWord) {
+TEST_F(SearchDlgTest, StopEndsATextSearchBetweenSlicesWithoutAWordAndItsProgress) {
   for (int i = 0; i < 200000; ++i) AppendLines(store, {"x = 1"});
   Find(CSearchDlg::kModeText, "needle");
-  QTest::qWait(5);  // a few slices
+  // A few slices: the caption shows how far the search is.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.windowTitle() != "Find"; }, kWaitMs));
   ASSERT_TRUE(dlg.IsSearching());
+  EXPECT_TRUE(dlg.windowTitle().startsWith("Find ( ")) << dlg.windowTitle().toStdString();
+  EXPECT_TRUE(dlg.windowTitle().endsWith(" % )")) << dlg.windowTitle().toStdString();
   Control<QPushButton>(3)->click();
   EXPECT_FALSE(dlg.IsSearching());
+  EXPECT_EQ(dlg.windowTitle(), "Find");
   EXPECT_TRUE(Control<QPushButton>(1)->isEnabled());
   EXPECT_FALSE(Control<QPushButton>(3)->isEnabled());
   EXPECT_EQ(dlg.FoundIndex(), -1);

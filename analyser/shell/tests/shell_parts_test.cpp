@@ -55,6 +55,37 @@ INSTANTIATE_TEST_SUITE_P(
                                 QRect(INT32_MIN, 0, QWIDGETSIZE_MAX, 500)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ScreenCase {
+  const char* name;
+  QRect outer;
+  QRect expected;
+};
+
+class PlaceOnScreenTest : public testing::TestWithParam<ScreenCase> {};
+
+// A 1920 x 1040 work area below a 40-pixel panel; the window's minimum is
+// 1000 x 430.
+TEST_P(PlaceOnScreenTest, KeepsTheWindowOnTheAvailableArea) {
+  EXPECT_EQ(PlaceOnScreen(GetParam().outer, QRect(0, 40, 1920, 1040), QSize(1000, 430)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlaceOnScreenTest,
+    testing::Values(ScreenCase{"FittingStaysAsStored", QRect(100, 80, 1280, 800), QRect(100, 80, 1280, 800)},
+                    ScreenCase{"PastTheRightMovesIn", QRect(1500, 80, 1280, 800), QRect(640, 80, 1280, 800)},
+                    ScreenCase{"UnderThePanelMovesDown", QRect(100, 0, 1280, 800), QRect(100, 40, 1280, 800)},
+                    ScreenCase{"OnAScreenNoLongerThereComesBack", QRect(-3000, 2000, 1280, 800),
+                               QRect(0, 280, 1280, 800)},
+                    ScreenCase{"TallerThanTheScreenShrinks", QRect(100, 40, 1280, 5000), QRect(100, 40, 1280, 1040)},
+                    ScreenCase{"NeverBelowTheMinimum", QRect(100, 80, 300, 200), QRect(100, 80, 1000, 430)},
+                    ScreenCase{"ExtremeRectangleDoesNotOverflow", QRect(INT32_MIN, 0, QWIDGETSIZE_MAX, 500),
+                               QRect(0, 40, 1920, 500)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowPlacement, AWindowLargerThanTheScreenStartsAtItsCorner) {
+  EXPECT_EQ(PlaceOnScreen(QRect(50, 60, 1100, 900), QRect(0, 0, 800, 600), QSize(1000, 430)), QRect(0, 0, 1000, 600));
+}
+
 TEST(WindowPlacement, SavedRectangleComesBackAsExactDecimalTexts) {
   ScopedRegistry registry;
   EXPECT_EQ(RestoredRect(LoadWindowEdges()), QRect(0, 0, 700, 500)) << "no key: the defaults";
