@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -573,8 +574,10 @@ TEST_F(StreamsTest, TimesDynamicsShowsTheWholeReadOutsAtItsDefaultSize) {
   // Pointing at a point fills both read-outs.
   ASSERT_GT(times->Series().Count(), 10);
   const times_plot::PlotRect rect = times->Plot()->Rect();
-  QTest::mouseMove(times->Plot(), QPoint(times_plot::PointX(rect, times->PlotState().window, 5), rect.Height() / 2));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !point->text().isEmpty(); }, kWaitMs));
+  const QPoint at(times_plot::PointX(rect, times->PlotState().window, 5), rect.Height() / 2);
+  QMouseEvent move(QEvent::MouseMove, at, times->Plot()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(times->Plot(), &move);
+  ASSERT_FALSE(point->text().isEmpty());
   EXPECT_TRUE(ShowsWhole(cursor, cursor->text())) << cursor->text().toStdString();
   EXPECT_TRUE(ShowsWhole(point, point->text())) << point->text().toStdString();
 
