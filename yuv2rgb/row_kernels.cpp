@@ -8,6 +8,8 @@ void InitRowKernels(RowKernels& k, uint32_t cpuFlags) {
   InitRowKernelsPlain(k);
   if (!(cpuFlags & cpu::kSSE2)) return;
   InitRowKernelsSse2(k);
+  if (!(cpuFlags & cpu::kAVX2)) return;
+  InitRowKernelsAvx2(k);
 }
 
 const RowKernels& GetRowKernels() {

@@ -38,5 +38,6 @@ const RowKernels& GetRowKernels();
 
 void InitRowKernelsPlain(RowKernels& k);
 void InitRowKernelsSse2(RowKernels& k);
+void InitRowKernelsAvx2(RowKernels& k);
 
 }  // namespace yuv2rgb

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "yuv2rgb/row_kernels.h"
+#include "yuv2rgb/x86/rows_sse2.h"
 
 namespace yuv2rgb {
 namespace {
@@ -91,7 +92,9 @@ void ForEachStep(int width, Step step) {
   if (x < width) step(width - 16);
 }
 
-void Yuv420Rgb32Rows(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
+}  // namespace
+
+void Yuv420Rgb32RowsSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
                      uint8_t* d1, int width) {
   if (width < 16) {
     NarrowRowRgb32(y0, u, v, 2, d0, width);
@@ -110,6 +113,8 @@ void Yuv420Rgb32Rows(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, con
     }
   });
 }
+
+namespace {
 
 // Eight UYVY pixels (16 bytes): lumas from the odd bytes, each chroma pair
 // spread over its two pixels.
@@ -140,7 +145,7 @@ void UyvyRgb32Row(const uint8_t* src, uint8_t* dst, int width) {
 
 void InitRowKernelsSse2(RowKernels& k) {
   k.packed[static_cast<int>(Packed::kUyvy)][static_cast<int>(Output::kRgb32)] = UyvyRgb32Row;
-  k.yuv420[static_cast<int>(Output::kRgb32)] = Yuv420Rgb32Rows;
+  k.yuv420[static_cast<int>(Output::kRgb32)] = Yuv420Rgb32RowsSse2;
 }
 
 }  // namespace yuv2rgb
