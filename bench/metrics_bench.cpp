@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -33,7 +34,7 @@ struct Pair {
 const Pair& TestPair() {
   static const Pair pair = [] {
     Pair p;
-    p.layout.Set(PlaneLayout::kYv12, kWidth, kHeight);
+    if (!p.layout.Set(PlaneLayout::kYv12, kWidth, kHeight)) std::abort();
     const size_t size = static_cast<size_t>(kWidth) * kHeight * 3 / 2;
     p.a.resize(size);
     p.b.resize(size);

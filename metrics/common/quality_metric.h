@@ -44,9 +44,10 @@ struct PlaneLayout {
   static constexpr int kYv16 = 3;
   static constexpr int kYv16Alt = 4;
 
-  // Fills the record for format 1 or 2 (4:2:0) or 3 or 4 (4:2:2); any other
-  // code leaves it unchanged.
-  void Set(int format, int width, int height);
+  // Fills the record for format 1 or 2 (4:2:0) or 3 or 4 (4:2:2). Any other
+  // code, a negative size, or a size whose frame does not fit the 32-bit
+  // offsets leaves the record unchanged and returns false.
+  [[nodiscard]] bool Set(int format, int width, int height);
 
   // Byte offset of the second chroma plane from the start of the frame.
   int64_t SecondChromaOffset() const { return int64_t{chromaOffset} + chromaOffset2; }

@@ -3,6 +3,7 @@
 // pair is measured; every plane is measured whole.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "metrics/common/metric_plugin.h"
@@ -13,14 +14,26 @@ namespace {
 // What a pair that is not measured reads.
 constexpr float kUnmeasured = 1.0f;
 
+// A degenerate rectangle, or one at most 10 pixels wide or high inside
+// mode, is not measured and does not count in the averages. An inside
+// rectangle counts only its part on the picture: corners are clamped to it
+// first, so a corner far outside (even at the ends of the int range) can
+// neither overflow the width nor pass off a sliver as a wide rectangle.
+bool Measured(const MetricRegion& r, const PlaneLayout& l) {
+  if (r.x1 == r.x2 || r.y1 == r.y2) return false;
+  if (r.mode != MetricRegion::kInside) return true;
+  auto span = [](int32_t a, int32_t b, int32_t size) {
+    const int64_t hi = std::max<int64_t>(size, 0);
+    return std::abs(std::clamp<int64_t>(a, 0, hi) - std::clamp<int64_t>(b, 0, hi));
+  };
+  return span(r.x1, r.x2, l.lumaWidth) > 10 && span(r.y1, r.y2, l.lumaHeight) > 10;
+}
+
 class CMetricSsim : public MetricObject {
  public:
   HRESULT Compute(MetricRegion* region, BYTE* frameA, BYTE* frameB, PlaneLayout* layout, int, int n) override {
     if (!region || !frameA || !frameB || !layout) return E_POINTER;
-    // A degenerate rectangle, or one at most 10 pixels wide or high inside
-    // mode, is not measured and does not count in the averages.
-    const int dx = std::abs(region->x1 - region->x2), dy = std::abs(region->y1 - region->y2);
-    if (dx == 0 || dy == 0 || (region->mode == MetricRegion::kInside && (dx <= 10 || dy <= 10))) {
+    if (!Measured(*region, *layout)) {
       cur_ = {kUnmeasured, kUnmeasured, kUnmeasured};
       return S_OK;
     }

@@ -65,7 +65,7 @@ struct CifPair {
 
 CifPair LoadPair(const std::string& name, int format) {
   CifPair pair;
-  pair.layout.Set(format, 352, 288);
+  EXPECT_TRUE(pair.layout.Set(format, 352, 288));
   pair.frameSize = static_cast<size_t>(pair.layout.SecondChromaOffset()) + static_cast<size_t>(pair.layout.chromaWidth) * pair.layout.chromaHeight;
   pair.ref = test_support::ReadTestData("metrics/" + name + "_ref.yuv");
   pair.dist = test_support::ReadTestData("metrics/" + name + "_dist.yuv");

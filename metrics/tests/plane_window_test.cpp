@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <string>
+
 #include "metrics/common/plane_sums.h"
 #include "metrics/common/diff_kernels.h"
 
@@ -7,7 +11,7 @@ namespace {
 
 TEST(PlaneLayoutSet, FourTwoZeroCifHasQuarterChromaPlanes) {
   PlaneLayout l;
-  l.Set(PlaneLayout::kYv12, 352, 288);
+  ASSERT_TRUE(l.Set(PlaneLayout::kYv12, 352, 288));
   EXPECT_EQ(l.lumaHeight, 288);
   EXPECT_EQ(l.lumaWidth, 352);
   EXPECT_EQ(l.chromaHeight, 144);
@@ -20,7 +24,7 @@ TEST(PlaneLayoutSet, FourTwoZeroCifHasQuarterChromaPlanes) {
 
 TEST(PlaneLayoutSet, FourTwoTwoHasFullHeightChromaPlanes) {
   PlaneLayout l;
-  l.Set(PlaneLayout::kYv16Alt, 352, 288);
+  ASSERT_TRUE(l.Set(PlaneLayout::kYv16Alt, 352, 288));
   EXPECT_EQ(l.chromaHeight, 288);
   EXPECT_EQ(l.chromaWidth, 176);
   EXPECT_EQ(l.chromaOffset, 101376);
@@ -28,15 +32,52 @@ TEST(PlaneLayoutSet, FourTwoTwoHasFullHeightChromaPlanes) {
   EXPECT_EQ(l.vertDivisor, 1);
 }
 
-TEST(PlaneLayoutSet, UnknownFormatLeavesEveryField) {
+struct LayoutSizeCase {
+  const char* name;
+  int format, width, height;
+  bool accepted;
+};
+void PrintTo(const LayoutSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class PlaneLayoutSizes : public testing::TestWithParam<LayoutSizeCase> {};
+
+// A format it does not know, a negative size, or one whose frame would not
+// fit the 32-bit offsets is refused and leaves every field as it was; the
+// largest sizes that fit get exact offsets.
+TEST_P(PlaneLayoutSizes, RefusesWhatTheOffsetsCannotHold) {
+  const LayoutSizeCase& c = GetParam();
   PlaneLayout l{1, 2, 3, 4, 5, 6, 7, 8};
-  for (int format : {0, 5, -1}) {
-    l.Set(format, 352, 288);
+  ASSERT_EQ(l.Set(c.format, c.width, c.height), c.accepted);
+  if (!c.accepted) {
     EXPECT_EQ(l.lumaHeight, 1);
+    EXPECT_EQ(l.lumaWidth, 2);
+    EXPECT_EQ(l.chromaOffset, 3);
     EXPECT_EQ(l.chromaOffset2, 6);
     EXPECT_EQ(l.horzDivisor, 8);
+    return;
   }
+  const int64_t luma = int64_t{c.width} * c.height;
+  const bool is420 = c.format == PlaneLayout::kYv12 || c.format == PlaneLayout::kIyuv;
+  EXPECT_EQ(l.chromaOffset, luma);
+  EXPECT_EQ(l.chromaOffset2, is420 ? luma / 4 : luma / 2);
+  EXPECT_GT(l.chromaOffset2, 0);
+  EXPECT_LE(l.SecondChromaOffset() + int64_t{l.chromaWidth} * l.chromaHeight, int64_t{INT32_MAX});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PlaneLayoutSizes,
+    testing::Values(LayoutSizeCase{"UnknownFormatZero", 0, 352, 288, false},
+                    LayoutSizeCase{"UnknownFormatFive", 5, 352, 288, false},
+                    LayoutSizeCase{"UnknownFormatNegative", -1, 352, 288, false},
+                    LayoutSizeCase{"NegativeWidth", PlaneLayout::kYv12, -352, 288, false},
+                    LayoutSizeCase{"NegativeHeight", PlaneLayout::kYv16, 352, -288, false},
+                    LayoutSizeCase{"LumaPlaneBeyondInt", PlaneLayout::kYv12, 46341, 46341, false},
+                    LayoutSizeCase{"ProductWrapsToPositive", PlaneLayout::kIyuv, 100000, 100000, false},
+                    LayoutSizeCase{"FourTwoZeroFrameEndBeyondInt", PlaneLayout::kYv12, 37838, 37838, false},
+                    LayoutSizeCase{"LargestFourTwoZeroSquare", PlaneLayout::kYv12, 37837, 37837, true},
+                    LayoutSizeCase{"FourTwoTwoFrameEndBeyondInt", PlaneLayout::kYv16Alt, 32768, 32768, false},
+                    LayoutSizeCase{"LargeFourTwoTwoThatFits", PlaneLayout::kYv16Alt, 32768, 32766, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct WindowCase {
   const char* name;
@@ -51,7 +92,7 @@ class SetupPlaneWindowTable : public testing::TestWithParam<WindowCase> {};
 TEST_P(SetupPlaneWindowTable, SelectsTheExpectedWindow) {
   const WindowCase& c = GetParam();
   PlaneLayout l;
-  l.Set(c.format, 352, 288);
+  ASSERT_TRUE(l.Set(c.format, 352, 288));
   const PlaneWindow w = SetupPlaneWindow(c.region, l, c.isLuma);
   const PlaneWindow& e = c.expected;
   EXPECT_EQ(w.x0, e.x0);
@@ -86,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlaneWalk, OutsideModeCountsThePlaneLessTheHalvedRectangle) {
   PlaneLayout l;
-  l.Set(PlaneLayout::kYv12, 352, 288);
+  ASSERT_TRUE(l.Set(PlaneLayout::kYv12, 352, 288));
   const PlaneWindow w = SetupPlaneWindow({2, 100, 50, 20, 10}, l, false);
   EXPECT_EQ(PixelCount(w), 176 * 144 - 40 * 20);
   int64_t walked = 0;
@@ -96,7 +137,7 @@ TEST(PlaneWalk, OutsideModeCountsThePlaneLessTheHalvedRectangle) {
 
 TEST(PlaneWalk, OutsideRectangleAtTheEdgesLeavesOnlyOneSideOfEachRow) {
   PlaneLayout l;
-  l.Set(PlaneLayout::kYv12, 64, 16);
+  ASSERT_TRUE(l.Set(PlaneLayout::kYv12, 64, 16));
   const PlaneWindow w = SetupPlaneWindow({2, 0, 4, 40, 8}, l, true);
   std::vector<std::tuple<int, int, int>> spans;
   ForEachSpan(w, [&](int32_t y, int32_t from, int32_t to) { spans.emplace_back(y, from, to); });

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "metrics/tests/metric_host.h"
 #include "metrics/tests/test_pictures.h"
 
@@ -103,6 +107,36 @@ TEST_P(PluginContract, LeavesTheCallersRegionAsGiven) {
   EXPECT_EQ(region.y1, before.y1);
   EXPECT_EQ(region.x2, before.x2);
   EXPECT_EQ(region.y2, before.y2);
+}
+
+// Corners far outside the picture, up to the ends of the int range, select
+// what the same rectangle clamped to the picture selects: nothing overflows,
+// nothing is read outside the frame, and no plug-in reads "identical".
+TEST_P(PluginContract, CornersAtTheEndsOfTheIntRangeMeanTheirPartOfThePicture) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  const struct {
+    MetricRegion extreme, onPicture;
+  } cases[] = {
+      {{1, kMin, kMin, kMax, kMax}, {1, 0, 0, 64, 48}},
+      {{1, -1, -1, kMax, kMax}, {1, 0, 0, 64, 48}},
+      {{1, kMax, kMin, 30, 20}, {1, 64, 0, 30, 20}},
+      {{2, kMin, 10, 20, kMax}, {2, 0, 10, 20, 48}},
+  };
+  const PicturePair pair = MakePair(Pattern::kRandom, PlaneLayout::kYv12, 64, 48, 19);
+  for (const auto& c : cases) {
+    MetricHost extreme(GetParam()), onPicture(GetParam());
+    ASSERT_TRUE(extreme.Loaded());
+    const Values got = extreme.Compute(c.extreme, pair.a.bytes.data(), pair.b.bytes.data(), pair.a.layout);
+    const Values want = onPicture.Compute(c.onPicture, pair.a.bytes.data(), pair.b.bytes.data(), pair.a.layout);
+    const auto& r = c.extreme;
+    const std::string what = "mode " + std::to_string(r.mode) + " (" + std::to_string(r.x1) + ", " +
+                             std::to_string(r.y1) + ") (" + std::to_string(r.x2) + ", " + std::to_string(r.y2) + ")";
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(got.cur[p], want.cur[p]) << what << " plane " << p;
+      EXPECT_EQ(got.avg[p], want.avg[p]) << what << " plane " << p;
+    }
+    EXPECT_EQ(got.curYuv, want.curYuv) << what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlugin, PluginContract,

@@ -31,7 +31,7 @@ TEST_P(BlockMetricsAgainstReference, VqmPoolsTheSelectedBlocks) {
   MetricHost host("vqm");
   ASSERT_TRUE(host.Loaded());
   const Values v = host.Compute(c.region, pair.a.bytes.data(), pair.b.bytes.data(), pair.a.layout);
-  // The plug-in sums in single precision as specified; 1e-4 relative.
+  // The plug-in sums in single precision, the reference in double; 1e-4 relative.
   for (int p = 0; p < 3; ++p) EXPECT_NEAR(v.cur[p], ref[p], std::max(1e-4, ref[p] * 1e-4)) << "plane " << p;
 }
 

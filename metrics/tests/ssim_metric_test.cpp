@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "metrics/ssim/ssim_window.h"
 #include "metrics/tests/metric_host.h"
 #include "metrics/tests/pair_cases.h"
@@ -60,6 +63,9 @@ struct GateCase {
   MetricRegion region;
   bool measured;
 };
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min(), kIntMax = std::numeric_limits<int32_t>::max();
 
 class SsimRegionGate : public testing::TestWithParam<GateCase> {};
 
@@ -90,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(Regions, SsimRegionGate,
                                          GateCase{"InsideTenWide", {1, 10, 0, 20, 40}, false},
                                          GateCase{"InsideElevenWide", {1, 10, 0, 21, 40}, true},
                                          GateCase{"InsideElevenWideUnordered", {1, 21, 40, 10, 0}, true},
-                                         GateCase{"OutsideNarrow", {2, 10, 0, 15, 40}, true}),
+                                         GateCase{"OutsideNarrow", {2, 10, 0, 15, 40}, true},
+                                         // Inside rectangles count only their part on the picture.
+                                         GateCase{"InsideAcrossTheWholeIntRange", {1, -1, -1, kIntMax, kIntMax}, true},
+                                         GateCase{"InsideFromIntMin", {1, kIntMin, kIntMin, 64, 48}, true},
+                                         GateCase{"InsideWhollyLeftOfThePicture", {1, kIntMin, 0, -20, 48}, false},
+                                         GateCase{"InsideTenWideOnThePicture", {1, 54, 0, 1000, 48}, false},
+                                         GateCase{"OutsideAtTheIntEnds", {2, kIntMin, kIntMin, kIntMax, kIntMax}, true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(SsimMetric, AveragesAreTheMeanOfTheValuesSinceTheReset) {

@@ -1,5 +1,7 @@
 #include "metrics/tests/test_pictures.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <random>
 
@@ -7,7 +9,7 @@ namespace metric_test {
 
 Picture FlatPicture(int format, int width, int height, uint8_t value) {
   Picture p;
-  p.layout.Set(format, width, height);
+  EXPECT_TRUE(p.layout.Set(format, width, height));
   p.bytes.assign(static_cast<size_t>(p.layout.SecondChromaOffset()) +
                      static_cast<size_t>(p.layout.chromaWidth) * p.layout.chromaHeight,
                  value);

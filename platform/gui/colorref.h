@@ -1,6 +1,6 @@
 #pragma once
-// COLORREF: a colour as 0x00BBGGRR, the form every stored and specified
-// colour of the suite takes. Qt code converts with ToQColor (qt_color.h).
+// COLORREF: a colour as 0x00BBGGRR, the form in which the suite stores and
+// passes every colour. Qt code converts with ToQColor (qt_color.h).
 
 #include <cstdint>
 

@@ -203,6 +203,17 @@ std::vector<std::string> Hive::Subkeys(std::string_view path) const {
   return out;
 }
 
+bool Hive::ForgetUnread(Key& key, std::string_view name) {
+  const std::string folded = FoldCase(name);
+  const auto before = key.unread.size();
+  std::erase_if(key.unread, [&](const std::string& line) {
+    size_t pos = 0;
+    std::string lineName;
+    return Unquote(line, pos, lineName) && pos < line.size() && line[pos] == '=' && FoldCase(lineName) == folded;
+  });
+  return key.unread.size() != before;
+}
+
 bool Hive::HasSubkeys(std::string_view path) const { return !Subkeys(path).empty(); }
 
 Value* Hive::FindValue(Key& key, std::string_view name) {
@@ -215,9 +226,11 @@ Value* Hive::FindValue(Key& key, std::string_view name) {
 std::string Hive::Serialise() const {
   std::string out(kMagic);
   out += '\n';
+  for (const std::string& line : unreadHead_) out += line + '\n';
   for (const auto& [folded, key] : keys_) {
     out += '[' + Quote(key.path) + "]\n";
     for (const Value& v : key.values) out += Quote(v.name) + '=' + ValueText(v) + '\n';
+    for (const std::string& line : key.unread) out += line + '\n';
   }
   return out;
 }
@@ -232,6 +245,7 @@ Hive Hive::Parse(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(lineStart, end - lineStart);
     lineStart = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
     if (first) {
       first = false;
       if (line == kMagic) continue;
@@ -244,13 +258,18 @@ Hive Hive::Parse(std::string_view text) {
       if (Unquote(line, pos, path) && pos + 1 == line.size() && line.back() == ']' &&
           !NormalisePath(path).empty())
         current = hive.Create(path, nullptr);
+      else
+        hive.unreadHead_.emplace_back(line);
       continue;
     }
-    if (!current) continue;
     size_t pos = 0;
     Value v;
-    if (!Unquote(line, pos, v.name) || pos >= line.size() || line[pos] != '=') continue;
-    if (!ParseValue(line.substr(pos + 1), v)) continue;
+    if (!current || !Unquote(line, pos, v.name) || pos >= line.size() || line[pos] != '=' ||
+        !ParseValue(line.substr(pos + 1), v)) {
+      (current ? current->unread : hive.unreadHead_).emplace_back(line);
+      continue;
+    }
+    ForgetUnread(*current, v.name);
     if (Value* existing = FindValue(*current, v.name)) *existing = std::move(v);
     else current->values.push_back(std::move(v));
   }

@@ -9,7 +9,11 @@
 //   "Flags"=dword:00000003
 //   "Data"=hex(3):01,02,ff
 // Names are quoted with \\, \" and \xNN escapes; "" is the default value.
-// A damaged line is skipped on reading, never fatal.
+// Either line end (LF or CR LF) is read; LF is written.
+// A line the reader does not understand (damaged, or a value type of a later
+// version) is never fatal and never lost: it is kept verbatim with the key it
+// stood under and written back unchanged, so rewriting the hive to change one
+// value cannot erase what another program or version stored.
 
 #include <cstdint>
 #include <map>
@@ -28,6 +32,7 @@ struct Value {
 struct Key {
   std::string path;             // as first created, components joined by '\'
   std::vector<Value> values;    // in creation order
+  std::vector<std::string> unread;  // lines of this key not understood, verbatim
 };
 
 // Key and value names compare without regard to ASCII case.
@@ -48,12 +53,19 @@ class Hive {
   std::vector<std::string> Subkeys(std::string_view path) const;
 
   static Value* FindValue(Key& key, std::string_view name);
+  // Drops the unread lines that name this value, so a value set or deleted
+  // now is not shadowed by an older line of the same name; returns whether
+  // any was dropped.
+  static bool ForgetUnread(Key& key, std::string_view name);
 
   std::string Serialise() const;
   static Hive Parse(std::string_view text);
 
  private:
   std::map<std::string, Key> keys_;  // by folded path
+  // Lines outside any key understood: before the first key line, or under a
+  // key line that could not be read. Written first, verbatim.
+  std::vector<std::string> unreadHead_;
 };
 
 }  // namespace registry

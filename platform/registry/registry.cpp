@@ -219,6 +219,7 @@ LONG RegSetValueEx(HKEY key, std::string_view name, DWORD type, const BYTE* data
     registry::Key* k = Resolve(hive, key, false);
     if (!k) return LONG(ERROR_KEY_DELETED);
     registry::Value v{std::string(name), type, std::vector<uint8_t>(data, data + size)};
+    registry::Hive::ForgetUnread(*k, name);
     if (registry::Value* existing = registry::Hive::FindValue(*k, name)) {
       existing->type = type;
       existing->data = std::move(v.data);
@@ -286,15 +287,18 @@ LONG RegDeleteValue(HKEY key, std::string_view name) {
   return WithHive(key, true, [&](registry::Hive& hive, bool& changed) {
     registry::Key* k = Resolve(hive, key, false);
     if (!k) return LONG(ERROR_KEY_DELETED);
+    // A line of that name the reader did not understand goes too: it would
+    // otherwise reappear to a program that does understand it.
+    changed = registry::Hive::ForgetUnread(*k, name);
     std::string folded = registry::FoldCase(name);
     for (auto it = k->values.begin(); it != k->values.end(); ++it) {
       if (registry::FoldCase(it->name) == folded) {
         k->values.erase(it);
         changed = true;
-        return LONG(ERROR_SUCCESS);
+        break;
       }
     }
-    return LONG(ERROR_FILE_NOT_FOUND);
+    return LONG(changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
   });
 }
 

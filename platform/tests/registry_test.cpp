@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "tests/support/temp_dir.h"
@@ -130,6 +132,93 @@ TEST(Registry, DamagedLinesInTheFileAreSkipped) {
   EXPECT_EQ(RegReadBinary(HKEY_CURRENT_USER, kKey, "Bad2"), std::nullopt);
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Bad3"), std::nullopt);
 }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A hive another program (or a later version) wrote: two programs' keys,
+// a value type this reader does not know, damaged lines and a key line that
+// cannot be read, with the lines it holds.
+const std::vector<std::string> kForeignHive = {
+    "Veloran registry 1",
+    "\"orphan\"=dword:00000001",
+    "[\"Software\\\\Veloran\\\\Tanvore\"]",
+    "\"Top\"=sz:\"5\"",
+    "\"Future\"=qword:0000000100000002",
+    "\"Bad1\"=dword:123",
+    "[\"broken",
+    "\"Left\"=dword:0000000A",
+    "[\"Software\\\\Veloran\\\\Qorv\"]",
+    "\"Zoom\"=dword:00000002",
+};
+
+struct LineEndCase {
+  const char* name;
+  const char* eol;
+};
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ForeignHiveFile : public testing::TestWithParam<LineEndCase> {
+ protected:
+  void WriteHive(const ScopedRegistry& reg) {
+    std::ofstream out(reg.Path() + "/HKEY_CURRENT_USER.reg", std::ios::binary);
+    for (const std::string& line : kForeignHive) out << line << GetParam().eol;
+  }
+};
+
+TEST_P(ForeignHiveFile, ReadsEveryValueItUnderstands) {
+  ScopedRegistry reg;
+  WriteHive(reg);
+  EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Top"), "5");
+  EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, "Software\\Veloran\\Qorv", "Zoom"), 2u);
+  EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "Bad1"), std::nullopt);
+  EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "Left"), std::nullopt) << "belongs to the broken key line";
+}
+
+TEST_P(ForeignHiveFile, AnUnrelatedWriteKeepsEveryLineAndWritesLf) {
+  ScopedRegistry reg;
+  WriteHive(reg);
+  ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, "Software\\Veloran\\Sablemere", "Left", 7), ERROR_SUCCESS);
+
+  const std::string text = ReadFile(reg.Path() + "/HKEY_CURRENT_USER.reg");
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  for (const std::string& line : kForeignHive)
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << "lost: " << line;
+  // A line not understood stays with the key it stood under.
+  const size_t tanvore = text.find("[\"Software\\\\Veloran\\\\Tanvore\"]\n");
+  const size_t future = text.find("\"Future\"=");
+  ASSERT_NE(tanvore, std::string::npos);
+  EXPECT_LT(tanvore, future);
+  EXPECT_LT(future, text.find("\n[", tanvore + 1));
+
+  EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Top"), "5");
+  EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, "Software\\Veloran\\Qorv", "Zoom"), 2u);
+  EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, "Software\\Veloran\\Sablemere", "Left"), 7u);
+}
+
+TEST_P(ForeignHiveFile, SettingOrDeletingAValueReplacesTheLineOfThatName) {
+  ScopedRegistry reg;
+  WriteHive(reg);
+  ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "future", 3), ERROR_SUCCESS);
+  std::string text = ReadFile(reg.Path() + "/HKEY_CURRENT_USER.reg");
+  EXPECT_EQ(text.find("qword"), std::string::npos) << "an older line would shadow the value just set";
+  EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "Future"), 3u);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValue(key, "Bad1"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValue(key, "Bad1"), LONG(ERROR_FILE_NOT_FOUND));
+  RegCloseKey(key);
+  text = ReadFile(reg.Path() + "/HKEY_CURRENT_USER.reg");
+  EXPECT_EQ(text.find("Bad1"), std::string::npos);
+  EXPECT_NE(text.find("\"orphan\"=dword:00000001\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ForeignHiveFile,
+                         testing::Values(LineEndCase{"Lf", "\n"}, LineEndCase{"CrLf", "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 void WriteManyInChild(int child, int count) {
   for (int i = 0; i < count; ++i)

@@ -16,7 +16,7 @@ struct Picture {
 
 Picture Make420(int w, int h, uint64_t seed, int offset = 0) {
   Picture p;
-  p.layout.Set(PlaneLayout::kYv12, w, h);
+  EXPECT_TRUE(p.layout.Set(PlaneLayout::kYv12, w, h));
   std::mt19937_64 rng(seed);
   p.bytes.resize(static_cast<size_t>(w * h * 3 / 2));
   for (size_t i = 0; i < p.bytes.size(); ++i)
@@ -137,7 +137,7 @@ TEST(NqiPlanes, CornersOutsideThePictureAreClamped) {
 // divided by the layout's own divisors.
 TEST(NqiPlanes, FourTwoTwoChromaUsesFullHeightRows) {
   Picture a, b;
-  a.layout.Set(PlaneLayout::kYv16, 64, 48);
+  ASSERT_TRUE(a.layout.Set(PlaneLayout::kYv16, 64, 48));
   b.layout = a.layout;
   std::mt19937_64 rng(test_support::Seed());
   a.bytes.resize(64 * 48 * 2);
