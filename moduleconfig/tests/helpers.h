@@ -6,6 +6,7 @@
 
 #include "moduleconfig/tests/test_sets.h"
 #include "platform/com/com_ptr.h"
+#include "tests/support/variant_of.h"
 
 namespace moduleconfig_test {
 
@@ -44,12 +45,6 @@ inline int64_t Committed(IModuleConfig* config, const GUID& id) {
   return AsInt(v.Get());
 }
 
-inline VARIANT Int(VARTYPE vt, int64_t x) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = vt;
-  v.llVal = x;
-  return v;
-}
+constexpr auto Int = test_support::VariantOf;
 
 }  // namespace moduleconfig_test

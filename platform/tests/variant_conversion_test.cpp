@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/variant.h"
+#include "tests/support/variant_of.h"
 
 namespace {
 
-VARIANT Of(VARTYPE vt, int64_t bits) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = vt;
-  v.llVal = bits;
-  return v;
-}
+constexpr auto Of = test_support::VariantOf;
 
 struct Conversion {
   const char* name;

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "mpeg4dec/filter/pages/value_text.h"
+#include "tests/support/variant_of.h"
 
 namespace settings_page {
 namespace {
 
-VARIANT Of(VARTYPE vt, int64_t bits) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = vt;
-  v.llVal = bits;
-  return v;
-}
+constexpr auto Of = test_support::VariantOf;
 
 VARIANT Real(double d) {
   VARIANT v = Of(VT_R8, 0);
