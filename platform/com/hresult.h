@@ -11,6 +11,9 @@ using LONG = int32_t;
 using BOOL = int32_t;
 using BYTE = uint8_t;
 
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
@@ -33,8 +36,12 @@ constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHResult(0x80040111u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154u);
 constexpr HRESULT CO_E_ERRORINDLL = MakeHResult(0x800401F9u);
 constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHResult(0x80020005u);
+constexpr HRESULT DISP_E_OVERFLOW = MakeHResult(0x8002000Au);
 constexpr HRESULT DISP_E_BADINDEX = MakeHResult(0x8002000Bu);
 constexpr HRESULT SELFREG_E_CLASS = MakeHResult(0x80040201u);
+// A stream seek before the start, or a size the stream cannot take.
+constexpr HRESULT STG_E_INVALIDFUNCTION = MakeHResult(0x80030001u);
+constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070u);
 // A container format the component does not support.
 constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = MakeHResult(0x80040265u);
 

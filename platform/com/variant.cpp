@@ -1,9 +1,13 @@
 #include "platform/com/variant.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "platform/com/dispatch.h"
 #include "platform/text/utf.h"
 
 void VariantInit(VARIANT* v) {
@@ -15,7 +19,7 @@ HRESULT VariantClear(VARIANT* v) {
   if (!v) return E_INVALIDARG;
   if (v->vt & VT_ARRAY) SafeArrayDestroy(v->parray);
   else if (v->vt == VT_BSTR) SysFreeString(v->bstrVal);
-  else if (v->vt == VT_UNKNOWN && v->punkVal) v->punkVal->Release();
+  else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal) v->punkVal->Release();
   VariantInit(v);
   return S_OK;
 }
@@ -34,7 +38,7 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
       tmp.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
       if (!tmp.bstrVal) return E_OUTOFMEMORY;
     }
-  } else if (src->vt == VT_UNKNOWN) {
+  } else if (src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) {
     if (tmp.punkVal) tmp.punkVal->AddRef();
   }
   VariantClear(dest);
@@ -44,53 +48,160 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
 
 namespace {
 
-bool IsInteger(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4:
-    case VT_INT: case VT_UINT: case VT_I8: case VT_UI8: case VT_BOOL: return true;
+// A numeric source value: integers (and currency, in 1/10000 units) stay
+// exact; reals are kept as double.
+struct Number {
+  enum Kind { Integer, Unsigned, Real, Currency } kind = Integer;
+  int64_t i = 0;
+  uint64_t u = 0;
+  double d = 0;
+};
+
+bool ReadNumber(const VARIANT& v, Number* n) {
+  switch (v.vt) {
+    case VT_EMPTY: n->i = 0; return true;
+    case VT_I1: n->i = v.cVal; return true;
+    case VT_UI1: n->i = v.bVal; return true;
+    case VT_I2: n->i = v.iVal; return true;
+    case VT_UI2: n->i = v.uiVal; return true;
+    case VT_I4: case VT_INT: case VT_ERROR: case VT_HRESULT: n->i = v.lVal; return true;
+    case VT_UI4: case VT_UINT: n->i = v.ulVal; return true;
+    case VT_I8: n->i = v.llVal; return true;
+    case VT_UI8: n->kind = Number::Unsigned; n->u = v.ullVal; return true;
+    case VT_BOOL: n->i = v.boolVal ? -1 : 0; return true;
+    case VT_R4: n->kind = Number::Real; n->d = v.fltVal; return true;
+    case VT_R8: case VT_DATE: n->kind = Number::Real; n->d = v.dblVal; return true;
+    case VT_CY: n->kind = Number::Currency; n->i = v.cyVal.int64; return true;
     default: return false;
   }
 }
 
-int64_t IntegerOf(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I1: return v.cVal;
-    case VT_UI1: return v.bVal;
-    case VT_I2: return v.iVal;
-    case VT_UI2: return v.uiVal;
-    case VT_I4: case VT_INT: return v.lVal;
-    case VT_UI4: case VT_UINT: return v.ulVal;
-    case VT_I8: return v.llVal;
-    case VT_UI8: return static_cast<int64_t>(v.ullVal);
-    case VT_BOOL: return v.boolVal ? -1 : 0;
-    default: return 0;
+// Decimal text: an integer, else a real number; surrounding blanks allowed.
+bool ParseNumber(BSTR text, Number* n) {
+  std::string s = BstrToUtf8(text);
+  size_t b = s.find_first_not_of(" \t");
+  size_t e = s.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  s = s.substr(b, e - b + 1);
+  char* end = nullptr;
+  errno = 0;
+  long long x = std::strtoll(s.c_str(), &end, 10);
+  if (*end == '\0' && errno == 0) {
+    n->i = x;
+    return true;
+  }
+  if (s[0] != '-') {
+    errno = 0;
+    unsigned long long ux = std::strtoull(s.c_str(), &end, 10);
+    if (*end == '\0' && errno == 0) {
+      n->kind = Number::Unsigned;
+      n->u = ux;
+      return true;
+    }
+  }
+  errno = 0;
+  double d = std::strtod(s.c_str(), &end);
+  if (*end != '\0' || errno || !std::isfinite(d)) return false;
+  n->kind = Number::Real;
+  n->d = d;
+  return true;
+}
+
+double AsReal(const Number& n) {
+  switch (n.kind) {
+    case Number::Unsigned: return double(n.u);
+    case Number::Real: return n.d;
+    case Number::Currency: return double(n.i) / 10000.0;
+    default: return double(n.i);
   }
 }
 
-// Stores x as type vt, or reports an overflow.
-HRESULT StoreInteger(VARIANT* dest, int64_t x, VARTYPE vt) {
+// The integer a number rounds to (halves away from zero); false when it is
+// beyond 64 bits.
+bool AsInteger(const Number& n, int64_t* x, bool* huge) {
+  *huge = false;
+  switch (n.kind) {
+    case Number::Integer: *x = n.i; return true;
+    case Number::Unsigned:
+      if (n.u > uint64_t(INT64_MAX)) *huge = true;
+      *x = int64_t(n.u);
+      return true;
+    case Number::Currency: *x = (n.i >= 0 ? n.i + 5000 : n.i - 5000) / 10000; return true;
+    case Number::Real:
+      if (!(n.d > -9.2e18 && n.d < 9.2e18)) return false;
+      *x = static_cast<int64_t>(n.d < 0 ? n.d - 0.5 : n.d + 0.5);
+      return true;
+  }
+  return false;
+}
+
+std::string NumberText(const Number& n) {
+  switch (n.kind) {
+    case Number::Integer: return std::to_string(n.i);
+    case Number::Unsigned: return std::to_string(n.u);
+    case Number::Real: return fmt::format("{}", n.d);
+    case Number::Currency: {
+      std::string t = fmt::format("{}{}.{:04}", n.i < 0 ? "-" : "", (n.i < 0 ? -(n.i / 10000) : n.i / 10000),
+                                  n.i < 0 ? -(n.i % 10000) : n.i % 10000);
+      while (t.back() == '0') t.pop_back();
+      if (t.back() == '.') t.pop_back();
+      return t;
+    }
+  }
+  return {};
+}
+
+// Stores n as type vt in r, or reports why it cannot.
+HRESULT StoreNumber(VARIANT* r, const Number& n, VARTYPE vt) {
+  r->vt = vt;
+  if (vt == VT_R4 || vt == VT_R8 || vt == VT_DATE) {
+    double d = AsReal(n);
+    if (vt == VT_R4) {
+      if (std::fabs(d) > 3.402823466e38) return DISP_E_OVERFLOW;
+      r->fltVal = float(d);
+    } else {
+      r->dblVal = d;
+    }
+    return S_OK;
+  }
+  if (vt == VT_BSTR) {
+    r->bstrVal = BstrFromUtf8(NumberText(n));
+    return r->bstrVal ? S_OK : E_OUTOFMEMORY;
+  }
+  if (vt == VT_CY) {
+    if (n.kind == Number::Currency) {
+      r->cyVal.int64 = n.i;
+      return S_OK;
+    }
+    double d = AsReal(n) * 10000.0;
+    if (!(d > -9.2e18 && d < 9.2e18)) return DISP_E_OVERFLOW;
+    r->cyVal.int64 = std::llround(d);
+    return S_OK;
+  }
+  int64_t x = 0;
+  bool huge = false;
+  if (!AsInteger(n, &x, &huge)) return DISP_E_OVERFLOW;
+  if (vt == VT_UI8) {
+    if (x < 0 && !huge) return DISP_E_OVERFLOW;
+    r->ullVal = uint64_t(x);
+    return S_OK;
+  }
+  if (huge) return DISP_E_OVERFLOW;
   auto fits = [&](int64_t lo, int64_t hi) { return x >= lo && x <= hi; };
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = vt;
   switch (vt) {
-    case VT_I1: if (!fits(INT8_MIN, INT8_MAX)) return MakeHResult(0x8002000Au); r.cVal = int8_t(x); break;
-    case VT_UI1: if (!fits(0, UINT8_MAX)) return MakeHResult(0x8002000Au); r.bVal = uint8_t(x); break;
-    case VT_I2: if (!fits(INT16_MIN, INT16_MAX)) return MakeHResult(0x8002000Au); r.iVal = int16_t(x); break;
-    case VT_UI2: if (!fits(0, UINT16_MAX)) return MakeHResult(0x8002000Au); r.uiVal = uint16_t(x); break;
-    case VT_I4: case VT_INT: if (!fits(INT32_MIN, INT32_MAX)) return MakeHResult(0x8002000Au); r.lVal = int32_t(x); break;
-    case VT_UI4: case VT_UINT: if (!fits(0, UINT32_MAX)) return MakeHResult(0x8002000Au); r.ulVal = uint32_t(x); break;
-    case VT_I8: r.llVal = x; break;
-    case VT_UI8: if (x < 0) return MakeHResult(0x8002000Au); r.ullVal = uint64_t(x); break;
-    case VT_BOOL: r.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; break;
-    case VT_R4: r.fltVal = float(x); break;
-    case VT_R8: r.dblVal = double(x); break;
-    case VT_BSTR: r.bstrVal = BstrFromUtf8(std::to_string(x)); break;
+    case VT_I1: if (!fits(INT8_MIN, INT8_MAX)) return DISP_E_OVERFLOW; r->cVal = int8_t(x); return S_OK;
+    case VT_UI1: if (!fits(0, UINT8_MAX)) return DISP_E_OVERFLOW; r->bVal = uint8_t(x); return S_OK;
+    case VT_I2: if (!fits(INT16_MIN, INT16_MAX)) return DISP_E_OVERFLOW; r->iVal = int16_t(x); return S_OK;
+    case VT_UI2: if (!fits(0, UINT16_MAX)) return DISP_E_OVERFLOW; r->uiVal = uint16_t(x); return S_OK;
+    case VT_I4: case VT_INT: case VT_ERROR: case VT_HRESULT:
+      if (!fits(INT32_MIN, INT32_MAX)) return DISP_E_OVERFLOW;
+      r->lVal = int32_t(x);
+      return S_OK;
+    case VT_UI4: case VT_UINT: if (!fits(0, UINT32_MAX)) return DISP_E_OVERFLOW; r->ulVal = uint32_t(x); return S_OK;
+    case VT_I8: r->llVal = x; return S_OK;
+    case VT_BOOL: r->boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; return S_OK;
     default: return DISP_E_TYPEMISMATCH;
   }
-  VariantClear(dest);
-  *dest = r;
-  return S_OK;
 }
 
 }  // namespace
@@ -98,38 +209,14 @@ HRESULT StoreInteger(VARIANT* dest, int64_t x, VARTYPE vt) {
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t, VARTYPE vt) {
   if (!dest || !src) return E_INVALIDARG;
   if (src->vt == vt) return VariantCopy(dest, src);
-  if (IsInteger(src->vt)) return StoreInteger(dest, IntegerOf(*src), vt);
-  if (src->vt == VT_R4 || src->vt == VT_R8) {
-    double d = src->vt == VT_R4 ? src->fltVal : src->dblVal;
-    if (vt == VT_R4 || vt == VT_R8) {
-      VARIANT r;
-      VariantInit(&r);
-      r.vt = vt;
-      if (vt == VT_R4) r.fltVal = float(d);
-      else r.dblVal = d;
-      VariantClear(dest);
-      *dest = r;
-      return S_OK;
-    }
-    if (vt == VT_BSTR) {
-      VARIANT r;
-      VariantInit(&r);
-      r.vt = VT_BSTR;
-      r.bstrVal = BstrFromUtf8(std::to_string(d));
-      VariantClear(dest);
-      *dest = r;
-      return S_OK;
-    }
-    if (!(d > -9.3e18 && d < 9.3e18)) return MakeHResult(0x8002000Au);
-    return StoreInteger(dest, static_cast<int64_t>(d < 0 ? d - 0.5 : d + 0.5), vt);
-  }
-  if (src->vt == VT_BSTR) {
-    std::string text = BstrToUtf8(src->bstrVal);
-    errno = 0;
-    char* end = nullptr;
-    long long x = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno) return DISP_E_TYPEMISMATCH;
-    return StoreInteger(dest, x, vt);
-  }
-  return DISP_E_TYPEMISMATCH;
+  Number n;
+  bool ok = src->vt == VT_BSTR ? ParseNumber(src->bstrVal, &n) : ReadNumber(*src, &n);
+  if (!ok) return DISP_E_TYPEMISMATCH;
+  VARIANT r;
+  VariantInit(&r);
+  HRESULT hr = StoreNumber(&r, n, vt);
+  if (FAILED(hr)) return hr;
+  VariantClear(dest);
+  *dest = r;
+  return S_OK;
 }

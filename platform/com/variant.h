@@ -8,9 +8,23 @@
 #include "platform/com/safearray.h"
 #include "platform/com/unknown.h"
 
+struct IDispatch;
+
 using VARIANT_BOOL = int16_t;
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+
+// Currency: a fixed-point number in units of 1/10000.
+struct CY {
+  int64_t int64;
+};
+// Days since 1899-12-30, the fraction being the time of day.
+using DATE = double;
+using SCODE = int32_t;
+
+// VariantChangeType flag: convert an object by its value property. Objects
+// have no late binding here, so the flag is accepted and changes nothing.
+constexpr uint16_t VARIANT_NOVALUEPROP = 0x1;
 
 struct VARIANT {
   VARTYPE vt = VT_EMPTY;
@@ -28,8 +42,12 @@ struct VARIANT {
     float fltVal;
     double dblVal;
     VARIANT_BOOL boolVal;
+    SCODE scode;
+    CY cyVal;
+    DATE date;
     BSTR bstrVal;
     IUnknown* punkVal;
+    IDispatch* pdispVal;
     SAFEARRAY* parray;
   };
 };
@@ -40,7 +58,12 @@ void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
 // Deep copy: strings and arrays are duplicated, interfaces AddRef'ed.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
-// Converts between the numeric types, VT_BOOL and VT_BSTR (decimal text).
+// Converts between the integer types (VT_I1 to VT_UI8, VT_INT, VT_UINT,
+// VT_ERROR, VT_HRESULT), VT_BOOL, the real types (VT_R4, VT_R8, VT_DATE),
+// VT_CY and VT_BSTR (decimal text). A value that does not fit the target
+// gives DISP_E_OVERFLOW, text that is not a number and every other pair of
+// types DISP_E_TYPEMISMATCH; dest is left as it was on failure. dest may be
+// src.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VARTYPE vt);
 
 // Owns one VARIANT.
