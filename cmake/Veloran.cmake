@@ -29,10 +29,14 @@ function(veloran_component name)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
-#   veloran_test(name SOURCES ... [LIBS ...] [GUI])
+#   veloran_test(name SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds])
 # GUI tests get a QApplication on the offscreen platform before the run.
+# TIMEOUT (default 300 s) bounds each test case, so a hang fails.
 function(veloran_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -50,7 +54,7 @@ function(veloran_test name)
     NO_PRETTY_VALUES
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELORAN_TESTDATA=${VELORAN_TESTDATA_DIR}"
-      TIMEOUT 300)
+      TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 include(GoogleTest)
