@@ -4,7 +4,13 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>
   $<$<COMPILE_LANGUAGE:C>:-Wall> $<$<COMPILE_LANGUAGE:C>:-Wextra>)
 
-if(SANITIZE)
+if(SANITIZE STREQUAL "thread")
+  # Data races of the streaming code; only the Qt-free tests are built,
+  # since Qt itself is not built for the thread sanitizer.
+  set(VELORAN_TSAN ON)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(SANITIZE)
   # vptr is left out: components are loaded with RTLD_LOCAL and hidden
   # visibility, so their type_info objects are private on purpose.
   set(_veloran_san -fsanitize=address,undefined -fno-sanitize=vptr
@@ -36,6 +42,9 @@ function(veloran_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(T_GUI AND VELORAN_TSAN)
+    return()
   endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
