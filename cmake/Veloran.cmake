@@ -4,7 +4,13 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>
   $<$<COMPILE_LANGUAGE:C>:-Wall> $<$<COMPILE_LANGUAGE:C>:-Wextra>)
 
-if(SANITIZE)
+if(SANITIZE STREQUAL "thread")
+  # Data races of the streaming code; only the Qt-free tests are built,
+  # since Qt itself is not built for the thread sanitizer.
+  set(VELORAN_TSAN ON)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(SANITIZE)
   # vptr is left out: components are loaded with RTLD_LOCAL and hidden
   # visibility, so their type_info objects are private on purpose.
   set(_veloran_san -fsanitize=address,undefined -fno-sanitize=vptr
@@ -29,10 +35,17 @@ function(veloran_component name)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
-#   veloran_test(name SOURCES ... [LIBS ...] [GUI])
+#   veloran_test(name SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds])
 # GUI tests get a QApplication on the offscreen platform before the run.
+# TIMEOUT (default 300 s) bounds each test case, so a hang fails.
 function(veloran_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(T_GUI AND VELORAN_TSAN)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -50,7 +63,7 @@ function(veloran_test name)
     NO_PRETTY_VALUES
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELORAN_TESTDATA=${VELORAN_TESTDATA_DIR}"
-      TIMEOUT 300)
+      TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 include(GoogleTest)

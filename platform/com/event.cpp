@@ -1,0 +1,84 @@
+#include "platform/com/event.h"
+
+#include <algorithm>
+#include <chrono>
+
+struct Event::Waiter {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool poked = false;
+};
+
+Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) {}
+
+Event::~Event() = default;
+
+bool Event::TakeLocked() {
+  if (!set_) return false;
+  if (!manual_) set_ = false;
+  return true;
+}
+
+void Event::Set() {
+  std::vector<Waiter*> waiters;
+  {
+    std::lock_guard lock(mutex_);
+    set_ = true;
+    waiters = waiters_;
+    // Waiters poked here are still registered, so they outlive this call:
+    // a WaitAny unregisters under mutex_ before it returns.
+    for (Waiter* w : waiters) {
+      std::lock_guard wl(w->mutex);
+      w->poked = true;
+      w->cv.notify_all();
+    }
+  }
+  if (manual_) cv_.notify_all();
+  else cv_.notify_one();
+}
+
+void Event::Reset() {
+  std::lock_guard lock(mutex_);
+  set_ = false;
+}
+
+bool Event::Wait(uint32_t ms) {
+  std::unique_lock lock(mutex_);
+  auto ready = [this] { return set_; };
+  if (ms == INFINITE) cv_.wait(lock, ready);
+  else if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), ready)) return false;
+  return TakeLocked();
+}
+
+int Event::WaitAny(std::span<Event* const> events, uint32_t ms) {
+  Waiter waiter;
+  for (Event* e : events) {
+    std::lock_guard lock(e->mutex_);
+    e->waiters_.push_back(&waiter);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
+  int found = -1;
+  for (;;) {
+    {
+      std::lock_guard wl(waiter.mutex);
+      waiter.poked = false;
+    }
+    for (size_t i = 0; i < events.size() && found < 0; ++i) {
+      std::lock_guard lock(events[i]->mutex_);
+      if (events[i]->TakeLocked()) found = static_cast<int>(i);
+    }
+    if (found >= 0) break;
+    std::unique_lock wl(waiter.mutex);
+    if (ms == INFINITE) {
+      waiter.cv.wait(wl, [&] { return waiter.poked; });
+    } else if (!waiter.cv.wait_until(wl, deadline, [&] { return waiter.poked; })) {
+      break;
+    }
+  }
+  for (Event* e : events) {
+    std::lock_guard lock(e->mutex_);
+    auto& list = e->waiters_;
+    list.erase(std::find(list.begin(), list.end(), &waiter));
+  }
+  return found;
+}

@@ -1,0 +1,80 @@
+#include "platform/dshow/errors.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+struct NamedCode {
+  HRESULT hr;
+  const char* name;
+};
+
+constexpr NamedCode kNames[] = {
+    {S_OK, "S_OK"},
+    {S_FALSE, "S_FALSE"},
+    {E_NOTIMPL, "E_NOTIMPL"},
+    {E_NOINTERFACE, "E_NOINTERFACE"},
+    {E_POINTER, "E_POINTER"},
+    {E_ABORT, "E_ABORT"},
+    {E_FAIL, "E_FAIL"},
+    {E_UNEXPECTED, "E_UNEXPECTED"},
+    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+    {E_INVALIDARG, "E_INVALIDARG"},
+    {CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION"},
+    {CLASS_E_CLASSNOTAVAILABLE, "CLASS_E_CLASSNOTAVAILABLE"},
+    {VFW_E_NO_ACCEPTABLE_TYPES, "VFW_E_NO_ACCEPTABLE_TYPES"},
+    {VFW_E_INVALID_DIRECTION, "VFW_E_INVALID_DIRECTION"},
+    {VFW_E_NOT_CONNECTED, "VFW_E_NOT_CONNECTED"},
+    {VFW_E_ALREADY_CONNECTED, "VFW_E_ALREADY_CONNECTED"},
+    {VFW_E_NO_ALLOCATOR, "VFW_E_NO_ALLOCATOR"},
+    {VFW_E_RUNTIME_ERROR, "VFW_E_RUNTIME_ERROR"},
+    {VFW_E_INVALIDMEDIATYPE, "VFW_E_INVALIDMEDIATYPE"},
+    {VFW_E_BUFFER_OVERFLOW, "VFW_E_BUFFER_OVERFLOW"},
+    {VFW_E_BADALIGN, "VFW_E_BADALIGN"},
+    {VFW_E_ALREADY_COMMITTED, "VFW_E_ALREADY_COMMITTED"},
+    {VFW_E_BUFFERS_OUTSTANDING, "VFW_E_BUFFERS_OUTSTANDING"},
+    {VFW_E_NOT_COMMITTED, "VFW_E_NOT_COMMITTED"},
+    {VFW_E_SIZENOTSET, "VFW_E_SIZENOTSET"},
+    {VFW_E_NO_CLOCK, "VFW_E_NO_CLOCK"},
+    {VFW_E_NOT_FOUND, "VFW_E_NOT_FOUND"},
+    {VFW_E_CANNOT_CONNECT, "VFW_E_CANNOT_CONNECT"},
+    {VFW_E_CANNOT_RENDER, "VFW_E_CANNOT_RENDER"},
+    {VFW_E_STATE_CHANGED, "VFW_E_STATE_CHANGED"},
+    {VFW_E_NOT_STOPPED, "VFW_E_NOT_STOPPED"},
+    {VFW_E_WRONG_STATE, "VFW_E_WRONG_STATE"},
+    {VFW_E_TYPE_NOT_ACCEPTED, "VFW_E_TYPE_NOT_ACCEPTED"},
+    {VFW_E_TIMEOUT, "VFW_E_TIMEOUT"},
+    {VFW_E_SAMPLE_TIME_NOT_SET, "VFW_E_SAMPLE_TIME_NOT_SET"},
+    {VFW_E_MEDIA_TIME_NOT_SET, "VFW_E_MEDIA_TIME_NOT_SET"},
+    {VFW_E_PIN_ALREADY_BLOCKED_ON_THIS_THREAD, "VFW_E_PIN_ALREADY_BLOCKED_ON_THIS_THREAD"},
+    {VFW_E_PIN_ALREADY_BLOCKED, "VFW_E_PIN_ALREADY_BLOCKED"},
+    {VFW_E_UNSUPPORTED_STREAM, "VFW_E_UNSUPPORTED_STREAM"},
+    {VFW_S_NO_MORE_ITEMS, "VFW_S_NO_MORE_ITEMS"},
+    {VFW_S_STATE_INTERMEDIATE, "VFW_S_STATE_INTERMEDIATE"},
+    {VFW_S_DUPLICATE_NAME, "VFW_S_DUPLICATE_NAME"},
+    {VFW_S_CANT_CUE, "VFW_S_CANT_CUE"},
+    {VFW_S_NO_STOP_TIME, "VFW_S_NO_STOP_TIME"},
+};
+
+}  // namespace
+
+const char* HResultName(HRESULT hr) {
+  for (const NamedCode& c : kNames)
+    if (c.hr == hr) return c.name;
+  return nullptr;
+}
+
+std::string DescribeHResult(HRESULT hr) {
+  const char* name = HResultName(hr);
+  if (name) return fmt::format("{} (0x{:08X})", name, static_cast<uint32_t>(hr));
+  return fmt::format("0x{:08X}", static_cast<uint32_t>(hr));
+}
+
+const char* EventCodeName(LONG code) {
+  switch (code) {
+    case EC_COMPLETE: return "EC_COMPLETE";
+    case EC_ERRORABORT: return "EC_ERRORABORT";
+    case EC_GRAPH_CHANGED: return "EC_GRAPH_CHANGED";
+    default: return nullptr;
+  }
+}
