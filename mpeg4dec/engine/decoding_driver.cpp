@@ -25,6 +25,7 @@ void Mpeg4DecoderCore::ClearInput() {
   bufferBase_ += buffer_.size();
   buffer_.clear();
   unitStart_ = -1;
+  nextStart_ = -1;
   scanFrom_ = 0;
   times_.clear();
   primed_ = false;
@@ -68,6 +69,7 @@ void Mpeg4DecoderCore::DropFront(uint64_t upTo) {
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(n));
   bufferBase_ += n;
   if (unitStart_ >= 0) unitStart_ -= static_cast<int64_t>(n);
+  if (nextStart_ >= 0) nextStart_ -= static_cast<int64_t>(n);
   scanFrom_ = scanFrom_ > n ? scanFrom_ - n : 0;
   while (!times_.empty() && times_.front().end <= bufferBase_ && times_.size() > 1) times_.pop_front();
 }
@@ -310,10 +312,12 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
   if (newData) {
     const size_t usize = static_cast<size_t>(size);
     const size_t unconsumed = unitStart_ >= 0 ? buffer_.size() - static_cast<size_t>(unitStart_) : 0;
-    if (unitStart_ >= 0 && unconsumed + usize > kMaxBufferedBytes) {
+    if (unitStart_ >= 0 && unconsumed > kMaxBufferedBytes) {
       // A unit that never ends: forget it and search the new sample afresh.
+      // Only what is already buffered counts: a large sample alone must not
+      // cost the unit before it.
       DropFront(bufferBase_ + buffer_.size());
-      unitStart_ = -1;
+      unitStart_ = nextStart_ = -1;
       scanFrom_ = 0;
     }
     RecordSample(usize, time);
@@ -340,7 +344,8 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
                   buffer_[first + 2] == 1 ? buffer_[first + 3] : 0x20u);
     }
     const size_t begin = static_cast<size_t>(unitStart_);
-    const int64_t next = FindStartCode(std::max(scanFrom_, begin + 3));
+    const int64_t next = nextStart_ >= 0 ? nextStart_ : FindStartCode(std::max(scanFrom_, begin + 3));
+    nextStart_ = -1;
     if (next < 0 && !flush) break;
     const size_t end = next < 0 ? buffer_.size() : static_cast<size_t>(next);
     const bool last = next < 0;
@@ -356,7 +361,12 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
   }
   Compact();
   result.flags = static_cast<int32_t>(headers.statusFlags);
-  if (delivered) pending = 1;
+  // More than one picture pending when a whole unit waits behind the one
+  // delivered: the caller pushes again (without new data) to collect it.
+  if (delivered) {
+    if (unitStart_ >= 0 && nextStart_ < 0) nextStart_ = FindStartCode(static_cast<size_t>(unitStart_) + 3);
+    pending = unitStart_ >= 0 && nextStart_ >= 0 ? 2 : 1;
+  }
   else result.noMorePictures = 1;
   if (!delivered && flush && queue_.empty()) return -1;
   return 0;

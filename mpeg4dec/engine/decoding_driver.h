@@ -97,6 +97,7 @@ class Mpeg4DecoderCore {
   uint64_t bufferBase_ = 0;   // stream offset of buffer_[0]
   uint64_t streamBytes_ = 0;  // bytes pushed so far
   int64_t unitStart_ = -1;    // buffer offset of the current unit, -1 none yet
+  int64_t nextStart_ = -1;    // the start code after it, once found
   size_t scanFrom_ = 0;       // where the search for the next start code resumes
   std::deque<TimeEntry> times_;
 

@@ -47,6 +47,11 @@ DriverRun RunDriver(const std::vector<uint8_t>& stream, const CoreOptions& optio
     DecodeResult r{};
     core.DecodeData(stream.data() + pos, static_cast<int32_t>(n), time, pending, r);
     account(r);
+    // Pictures still pending: collect them before the next piece.
+    while (pending > 1) {
+      core.DecodeData(stream.data() + pos, 0, time, pending, r);
+      account(r);
+    }
     pos += n;
     ++piece;
   }

@@ -104,8 +104,12 @@ TEST(StreamCommands, PushBeforeOpenDecodesNothingAndStartSwitchesToDecoding) {
   EXPECT_EQ(s->Push(s.get(), stream.data(), static_cast<int32_t>(stream.size())), 0);
   EXPECT_TRUE(decoder.seen.empty());
   s->Control(s.get(), 0, DECODER_CMD_START, nullptr, 0);
-  EXPECT_EQ(s->Push(s.get(), stream.data(), static_cast<int32_t>(stream.size())), 1);
-  EXPECT_FALSE(decoder.seen.empty());
+  // The whole stream in one sample: 0 while more pictures wait, and the
+  // same sample again collects them without taking its bytes twice.
+  int pushes = 0;
+  while (s->Push(s.get(), stream.data(), static_cast<int32_t>(stream.size())) == 0) ASSERT_LT(++pushes, 100);
+  while (s->Push(s.get(), nullptr, 0) != 0) ASSERT_LT(++pushes, 100);
+  EXPECT_EQ(decoder.seen.size(), 25u);
 }
 
 TEST(StreamCommands, PictureTimeGivesTheRecordForSize24AndTheStartTimeOtherwise) {
