@@ -76,3 +76,39 @@ oracle_trace() {
     echo "note: $1.trace.txt covers the first $TRACE_CUT_FRAMES pictures only: list it as trace-cut" >&2
   fi
 }
+
+# FILE.framemd5: the MD5 of every decoded picture, in output order, decoded
+# the way the engine decodes: one thread, bit-exact, the simple IDCT (libxvid
+# streams would otherwise switch FFmpeg to its xvid IDCT), no frame-rate
+# conversion. PIX_FMT, when given, converts the pictures first.
+oracle_framemd5() {
+  local file=$1 pix_fmt=${2:-}
+  ffmpeg -hide_banner -loglevel error -nostdin -cpuflags 0 -threads 1 -flags +bitexact -idct simple \
+    -i "$file" -map 0:v:0 -fps_mode passthrough ${pix_fmt:+-pix_fmt "$pix_fmt"} -f framemd5 - >"$file.framemd5"
+}
+
+# FILE.pict.txt: the picture-header line FFmpeg's MPEG-4/H.263 decoder prints
+# for every picture it reads (-debug pict): quantiser, f_codes, type,
+# interlace, quarter-sample, partitioning, warping points, rounding, times.
+# Only the lines of the decoder that runs last are kept (probing opens one
+# of its own), its "[mpeg4 @ 0x…] " prefix is dropped, and so is a repeat of
+# the first picture's line (libxvid streams make the decoder read it twice).
+oracle_pict() {
+  local file=$1
+  ffmpeg -hide_banner -nostdin -nostats -loglevel debug -threads 1 -debug pict -i "$file" -map 0:v:0 -f null - 2>&1 |
+    awk '
+      match($0, /^\[(mpeg4|h263|h263p|flv) @ 0x[0-9a-f]+\] /) {
+        prefix = substr($0, RSTART, RLENGTH)
+        addr = prefix; sub(/\] $/, "", addr); sub(/^.* @ /, "", addr)
+        body = substr($0, RLENGTH + 1)
+        if (body !~ /^qp:/) next
+        if (addr != last) { n = 0; last = addr }
+        lines[addr, ++n] = body; count[addr] = n
+      }
+      END {
+        for (i = 1; i <= count[last]; i++) {
+          if (i == 2 && lines[last, 2] == lines[last, 1]) continue
+          print lines[last, i]
+        }
+      }' >"$file.pict.txt"
+}

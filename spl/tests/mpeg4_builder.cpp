@@ -209,6 +209,21 @@ std::vector<uint8_t> Mpeg4VopBytes(const Mpeg4VopFields& f, const Mpeg4VolFields
       }
     }
     w.Bits(f.intraDcVlcThr, 3);
+    if (f.quant >= 0) {
+      if (vol.interlaced) w.Bit(f.topFieldFirst).Bit(f.alternateScan);
+      if (f.type == 3)
+        for (const auto& [length, code] : f.trajectory) {
+          // dmv_length: 00, 010, 011, 100, 101, 110, then one more leading 1 per step.
+          static const uint32_t shortWords[6][2] = {{0, 2}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}};
+          if (length < 6) w.Bits(shortWords[length][0], int(shortWords[length][1]));
+          else w.Bits(((1u << (length - 3)) - 1) << 1, int(length - 2));
+          if (length > 0) w.Bits(code, int(length));
+          w.Bit(true);
+        }
+      w.Bits(uint32_t(f.quant), vol.not8Bit ? vol.quantPrecision : 5);
+      if (f.type != 0) w.Bits(f.fcodeForward, 3);
+      if (f.type == 2) w.Bits(f.fcodeBackward, 3);
+    }
   }
   return Unit(0xB6, w, f.dataBytes);
 }

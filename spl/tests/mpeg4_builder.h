@@ -5,6 +5,7 @@
 // start code, the fields, MPEG-4 stuffing (a 0 and 1s) to the byte boundary.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "spl/tests/ves_builder.h"  // Concat
@@ -50,6 +51,12 @@ struct Mpeg4VopFields {
   uint32_t width = 0, height = 0, horizontalRef = 0, verticalRef = 0, backgroundComposition = 0,
            changeConvRatioDisable = 0, constantAlpha = 0, constantAlphaValue = 0;
   uint32_t intraDcVlcThr = 0;
+  // Written only when quant is set (>= 0): the interlace flags, the GMC
+  // trajectory of an S-VOP (du, dv of each point: dmv_length, dmv_code,
+  // marker), vop_quant and the f_codes of the coding type.
+  int32_t quant = -1;
+  uint32_t topFieldFirst = 0, alternateScan = 0, fcodeForward = 1, fcodeBackward = 1;
+  std::vector<std::pair<uint32_t, uint32_t>> trajectory = {};  // per component: (dmv_length, dmv_code)
   uint32_t dataBytes = 16;  // stand-in macroblock data
 };
 

@@ -1,0 +1,375 @@
+#include "mpeg4dec/engine/decoding_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "mpeg4dec/engine/engine_trace.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+constexpr int kI = 0, kB = 2, kS = 3;
+// Counters of the drop rule are brought down by this much when they near
+// the top of their range; their ratio is what matters.
+constexpr int64_t kDropCounterLimit = 0x6FFFFFFF;
+constexpr int64_t kDropCounterReduction = 0x6FFF0000;
+
+}  // namespace
+
+Mpeg4DecoderCore::Mpeg4DecoderCore() { ClearInput(); }
+
+void Mpeg4DecoderCore::ClearInput() {
+  EngineTrace("ClearInput received");
+  skipToI_ = recovering_ = true;
+  bufferBase_ += buffer_.size();
+  buffer_.clear();
+  unitStart_ = -1;
+  nextStart_ = -1;
+  scanFrom_ = 0;
+  times_.clear();
+  primed_ = false;
+  waitingForI_ = false;
+  volSeen = false;
+  headers.streamMode = kStreamModeNone;
+  headers.shortVideoHeader = 0;
+  headers.reader.Clear();
+  headers.userDataLength = 0;
+  queue_.clear();
+}
+
+void Mpeg4DecoderCore::RecordSample(size_t size, const SampleTimeInfo& time) {
+  const uint64_t end = streamBytes_ + size;
+  streamBytes_ = end;
+  SampleTimeInfo t = time;
+  // Bytes of a sample without a time take the time of the sample before.
+  if (!t.valid) {
+    if (times_.empty()) return;
+    t = times_.back().time;
+  }
+  if (!times_.empty() && times_.back().time.start == t.start && times_.back().time.valid == t.valid &&
+      times_.back().time.negative == t.negative) {
+    times_.back().end = end;
+  } else if (times_.size() >= kMaxTimeEntries) {
+    times_.back() = TimeEntry{end, t};
+  } else {
+    times_.push_back(TimeEntry{end, t});
+  }
+}
+
+const Mpeg4DecoderCore::TimeEntry* Mpeg4DecoderCore::TimeAt(uint64_t offset) const {
+  for (const TimeEntry& e : times_)
+    if (e.end > offset) return &e;
+  return nullptr;
+}
+
+void Mpeg4DecoderCore::DropFront(uint64_t upTo) {
+  if (upTo <= bufferBase_) return;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(upTo - bufferBase_, buffer_.size()));
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(n));
+  bufferBase_ += n;
+  if (unitStart_ >= 0) unitStart_ -= static_cast<int64_t>(n);
+  if (nextStart_ >= 0) nextStart_ -= static_cast<int64_t>(n);
+  scanFrom_ = scanFrom_ > n ? scanFrom_ - n : 0;
+  while (!times_.empty() && times_.front().end <= bufferBase_ && times_.size() > 1) times_.pop_front();
+}
+
+void Mpeg4DecoderCore::Compact() {
+  const size_t front = unitStart_ >= 0 ? static_cast<size_t>(unitStart_) : (buffer_.size() > 3 ? buffer_.size() - 3 : 0);
+  if (front > 0 && (front >= buffer_.size() / 2 || front >= 65536)) DropFront(bufferBase_ + front);
+}
+
+int64_t Mpeg4DecoderCore::FindStartCode(size_t from) {
+  const uint8_t* b = buffer_.data();
+  const size_t size = buffer_.size();
+  const bool shortCodes = headers.streamMode != kStreamModeMpeg4;
+  size_t i = from;
+  // A start code counts once its value byte has arrived.
+  while (i + 3 < size) {
+    const uint8_t b2 = b[i + 2];
+    if (b2 > 1 && !(shortCodes && (b2 & 0xFC) == 0x80)) {
+      i += 3;
+      continue;
+    }
+    if (b[i] == 0 && b[i + 1] == 0) {
+      if (b2 == 1) {
+        headers.streamMode = kStreamModeMpeg4;
+        headers.shortVideoHeader = 0;
+        return static_cast<int64_t>(i);
+      }
+      if (shortCodes && (b2 & 0xFC) == 0x80) {
+        headers.streamMode = kStreamModeShortHeader;
+        headers.shortVideoHeader = 1;
+        return static_cast<int64_t>(i);
+      }
+    }
+    ++i;
+  }
+  scanFrom_ = std::max(from, size > 3 ? size - 3 : size_t{0});
+  return -1;
+}
+
+bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result) {
+  if (queue_.empty()) return false;
+  DecodedPicture picture = std::move(queue_.front());
+  queue_.pop_front();
+  if (output_) output_->Deliver(picture);
+  // A picture of a sample with a negative time is decoded but not exported.
+  if (!picture.negativeTime) exportedInfo = picture.info;
+  result.time = picture.time;
+  result.notShown = 0;
+  return true;
+}
+
+Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessUnit(size_t begin, size_t end, bool last,
+                                                             DecodeResult& result) {
+  HeaderParser& h = headers;
+  const bool isShort = buffer_[begin + 2] != 1;
+  CoreBitReader& reader = h.reader;
+  if (isShort) {
+    reader.Bind(buffer_.data() + begin, end - begin);
+    reader.SkipBits(22);
+  } else {
+    reader.Bind(buffer_.data() + begin + 3, end - begin - 3);
+  }
+  h.vopError = 0;
+  const uint32_t code = isShort ? 0x20 : buffer_[begin + 3];
+
+  if (isShort || code == 0xB6) {
+    if (!isShort && !volSeen) {
+      ++result.skipped;
+      return UnitOutcome::Next;
+    }
+    return ProcessPicture(begin, end, last, result);
+  }
+  if (code == 0xB2) {
+    h.ParseUserData();
+  } else if (code == 0xB0) {
+    h.ParseVisualObjectSequence();
+  } else if (code <= 0x1F) {
+    h.ParseVideoObject();
+  } else if (code <= 0x2F) {
+    if (!h.decodeVOLHead()) {
+      EngineTrace("DecodeData Error in VOL Head !");
+      return UnitOutcome::Next;
+    }
+    volSeen = true;
+    skipToI_ = recovering_ = false;
+    if (h.sizeChanged) {
+      // The pictures of the old size cannot be shown in the new one.
+      queue_.clear();
+      exportedInfo = DecodedFrameInfo{};
+      primed_ = false;
+    }
+  } else if (!volSeen) {
+    // anything else before the first layer is ignored
+  } else if (code == 0xB3) {
+    h.ParseGroupOfVop();
+    if (h.vopError) EngineTrace("Error: can't decode GOV");
+  }
+  return UnitOutcome::Next;
+}
+
+Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, size_t end, bool last,
+                                                                DecodeResult& result) {
+  HeaderParser& h = headers;
+  const bool isShort = buffer_[begin + 2] != 1;
+  bool skippedByRule = false;
+  if (!isShort) {
+    const int coded = h.decodeVOPHead();
+    if (coded == 0 && h.vopError) {
+      EngineTrace("Error in DecodeData: Bad coded VOP Head skip to I frame");
+      skipToI_ = recovering_ = true;
+      lastRefGmc_ = false;
+      ++result.skipped;
+      return UnitOutcome::Next;
+    }
+    if (coded == 0) EngineTrace("DecodeData Not coded VOP");
+    h.unsupported = UnsupportedTool::None;
+  } else {
+    if (!h.video_plane_with_short_header()) {
+      volSeen = false;
+      ++result.skipped;
+      return UnitOutcome::Next;
+    }
+    volSeen = true;
+    skipToI_ = recovering_ = false;
+  }
+  const int type = h.vop.vop_coding_type;
+  const bool isB = type == kB;
+
+  DecodedPicture picture;
+  picture.codingType = type;
+  picture.streamOffset = bufferBase_ + begin;
+  picture.vopTime100ns = h.vop.vopTime100ns;
+  if (const TimeEntry* t = TimeAt(bufferBase_ + begin + h.reader.BytePosition())) {
+    SplitTime(t->time.start, picture.time.startLow, picture.time.startHigh);
+    SplitTime(t->time.stop, picture.time.stopLow, picture.time.stopHigh);
+    picture.time.valid = 1;
+    picture.negativeTime = t->time.negative;
+  }
+
+  if (isB && !primed_) {
+    EngineTrace("Dump frame before, instead of B. Rest in buffer %d. Next SC 0x%x",
+                static_cast<int>(buffer_.size() - end), end + 3 < buffer_.size() ? buffer_[end + 3] : 0xB7);
+    return DeliverOne(result) ? UnitOutcome::Delivered : UnitOutcome::Next;
+  }
+  // The drop rule: products in 64 bits, the counters stay below 2^31.
+  if (isB && int64_t{options.bDropRate} * allVops_ > droppedB_ * 1000) {
+    ++result.droppedB;
+    ++droppedB_;
+    ++allVops_;
+    if (droppedB_ >= kDropCounterLimit) {
+      droppedB_ = std::max<int64_t>(droppedB_ - kDropCounterReduction, 0);
+      allVops_ = std::max<int64_t>(allVops_ - kDropCounterReduction, 0);
+    }
+    return UnitOutcome::Next;
+  }
+  if (++allVops_ >= kDropCounterLimit) {
+    droppedB_ = std::max<int64_t>(droppedB_ - kDropCounterReduction, 0);
+    allVops_ = std::max<int64_t>(allVops_ - kDropCounterReduction, 0);
+  }
+  // Reference times for direct mode.
+  if (!isB) {
+    previousRefTime_ = lastRefTime_;
+    lastRefTime_ = h.vop.vopTime100ns;
+    bSinceRef_ = 0;
+  } else {
+    ++bSinceRef_;
+  }
+  if (type == kI && h.gov.seen) h.gov.brokenLinkFlag = 0;
+
+  bool error = false;
+  if ((recovering_ && isB) || (type != kI && skipToI_)) {
+    error = skippedByRule = true;
+  } else if ((options.skipMode == 1 && isB) || (options.skipMode == 2 && type != kI) ||
+             h.unsupported != UnsupportedTool::None) {
+    if (h.unsupported != UnsupportedTool::None) ++picturesUnsupported;
+    error = skippedByRule = true;
+    if (!isB) waitingForI_ = true;
+  } else {
+    picture.info.picture_coding_type = type <= kS ? type : 0;
+    picture.info.mb_width = static_cast<uint32_t>((h.width + 15) / 16);
+    picture.info.mb_height = static_cast<uint32_t>((h.height + 15) / 16);
+    picture.info.vos_seen = h.vosSeen;
+    picture.info.profile_and_level_indication = h.profile_and_level_indication;
+    picture.info.vol = h.volSummary;
+    picture.info.gov_seen = h.gov.seen;
+    picture.info.gov_time_code = h.gov.time_code;
+    picture.info.closed_gov = h.gov.closed_gov;
+    picture.info.broken_link = h.gov.broken_link;
+    picture.info.vop = h.vopSummary;
+    picture.info.short_header = h.shortHeaderSummary;
+    picture.frameNumber = frameNumber_++;
+    if (decoder_ && !decoder_->DecodePicture(h, h.reader, picture)) error = true;
+    if (h.vopError) error = true;
+    const bool referenceMissing = type != kI && !primed_ && queue_.empty();
+    if (referenceMissing) error = true;
+    else if (!error) errorPending_ = skipToI_ = recovering_ = false;
+    if (type == kI) waitingForI_ = false;
+  }
+
+  if (error) {
+    EngineTrace("Can't decode frame");
+    const bool anyway = options.errorMode != 0 && !waitingForI_;
+    if (!isB) {
+      EngineTrace("Can't decode I or P frame, skip frames to I. FrameNum %d", frameNumber_);
+      errorPending_ = true;
+      skipToI_ = !anyway;
+    } else {
+      EngineTrace("Can't decode B frame, skip it. FrameNum %d", frameNumber_);
+      lastWasB_ = false;
+    }
+    recovering_ = !anyway;
+    ++result.skipped;
+    if (options.errorMode == 0 || skippedByRule) {
+      ++picturesNotDecoded;
+      return UnitOutcome::Next;
+    }
+    picture.damaged = true;
+  } else {
+    lastWasB_ = isB;
+  }
+
+  queue_.push_back(std::move(picture));
+  if (!primed_ && !last) {
+    primed_ = true;
+    return UnitOutcome::Next;
+  }
+  if (queue_.size() >= 2 || last) return DeliverOne(result) ? UnitOutcome::Delivered : UnitOutcome::Next;
+  return UnitOutcome::Next;
+}
+
+int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const SampleTimeInfo& time,
+                                     int32_t& pending, DecodeResult& result) {
+  result = DecodeResult{};
+  headers.statusFlags = 0;
+  const bool flush = data == nullptr && size == 0;
+  if (size < 0) size = 0;
+  const bool newData = data != nullptr && size > 0;
+  pending = 0;
+
+  if (newData) {
+    const size_t usize = static_cast<size_t>(size);
+    const size_t unconsumed = unitStart_ >= 0 ? buffer_.size() - static_cast<size_t>(unitStart_) : 0;
+    if (unitStart_ >= 0 && unconsumed > kMaxBufferedBytes) {
+      // A unit that never ends: forget it and search the new sample afresh.
+      // Only what is already buffered counts: a large sample alone must not
+      // cost the unit before it.
+      DropFront(bufferBase_ + buffer_.size());
+      unitStart_ = nextStart_ = -1;
+      scanFrom_ = 0;
+    }
+    RecordSample(usize, time);
+    buffer_.insert(buffer_.end(), data, data + usize);
+    result.acceptedBytes = size;
+  }
+
+  bool delivered = false;
+  while (!delivered) {
+    if (unitStart_ < 0) {
+      const int64_t first = FindStartCode(scanFrom_);
+      if (first < 0) {
+        if (newData) EngineTrace("Whole sample skipped !!!");
+        // Keep only the bytes a start code split across samples may begin in.
+        if (buffer_.size() > 3) DropFront(bufferBase_ + buffer_.size() - 3);
+        if (flush) {
+          DropFront(bufferBase_ + buffer_.size());
+          delivered = DeliverOne(result);
+        }
+        break;
+      }
+      unitStart_ = first;
+      EngineTrace("Init%d MPEG4 decoder. First startcode = 0x%X", 0,
+                  buffer_[first + 2] == 1 ? buffer_[first + 3] : 0x20u);
+    }
+    const size_t begin = static_cast<size_t>(unitStart_);
+    const int64_t next = nextStart_ >= 0 ? nextStart_ : FindStartCode(std::max(scanFrom_, begin + 3));
+    nextStart_ = -1;
+    if (next < 0 && !flush) break;
+    const size_t end = next < 0 ? buffer_.size() : static_cast<size_t>(next);
+    const bool last = next < 0;
+    const UnitOutcome outcome = ProcessUnit(begin, end, last, result);
+    unitStart_ = next;
+    scanFrom_ = next < 0 ? 0 : static_cast<size_t>(next) + 3;
+    if (last) DropFront(bufferBase_ + buffer_.size());
+    delivered = outcome == UnitOutcome::Delivered;
+    if (!delivered && last) {
+      delivered = DeliverOne(result);
+      break;
+    }
+  }
+  Compact();
+  result.flags = static_cast<int32_t>(headers.statusFlags);
+  // More than one picture pending when a whole unit waits behind the one
+  // delivered: the caller pushes again (without new data) to collect it.
+  if (delivered) {
+    if (unitStart_ >= 0 && nextStart_ < 0) nextStart_ = FindStartCode(static_cast<size_t>(unitStart_) + 3);
+    pending = unitStart_ >= 0 && nextStart_ >= 0 ? 2 : 1;
+  }
+  else result.noMorePictures = 1;
+  if (!delivered && flush && queue_.empty()) return -1;
+  return 0;
+}
+
+}  // namespace mpeg4dec

@@ -1,0 +1,113 @@
+#pragma once
+// Mpeg4DecoderCore and its driver: takes pushed samples into an input
+// buffer, cuts them at start codes, hands each header to its parser,
+// decides for every picture whether it is decoded, dropped or skipped, and
+// delivers at most one picture per push, each with the time of the sample
+// that held its header.
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "mpeg4dec/engine/decoder_commands.h"
+#include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/picture_hooks.h"
+
+namespace mpeg4dec {
+
+// The record the driver fills for the engine at every push.
+struct DecodeResult {
+  int32_t noMorePictures;       // 0: nothing left to deliver
+  int32_t reserved1;
+  PictureTimeRecord time;       // 2-7: of the picture delivered
+  int32_t notShown;             // 8
+  int32_t flags;                // 9: 0x100 layer, 0x800 picture header
+  int32_t skipped;              // 10
+  int32_t reserved11;
+  int32_t droppedB;             // 12
+  int32_t zero;                 // 13
+  int32_t acceptedBytes;        // 14
+  int32_t reserved15;
+};
+static_assert(sizeof(DecodeResult) == 64);
+
+// The options as the core keeps them.
+struct CoreOptions {
+  bool postProcessing = false;
+  int32_t deblockingStrength = 100;
+  bool onScreenDisplay = false;
+  uint32_t skipMode = 0, errorMode = 0, deinterlaceMode = 0, idctPrecision = 0;
+  int32_t brightness = 128, contrast = 128;
+  int32_t brightnessOffset = 0, contrastOffset = 0;
+  double contrastFactor = 1.0;
+  uint32_t bDropRate = 0;
+};
+
+// Buffered input beyond which a unit without end is abandoned.
+constexpr size_t kMaxBufferedBytes = 1000000;
+// Samples whose times the driver remembers at once.
+constexpr size_t kMaxTimeEntries = 100;
+
+class Mpeg4DecoderCore {
+ public:
+  Mpeg4DecoderCore();
+
+  // One push: data null with size 0 drains. Returns 0, or -1 when there is
+  // nothing to decode at all.
+  int32_t DecodeData(const uint8_t* data, int32_t size, const SampleTimeInfo& time, int32_t& pending,
+                     DecodeResult& result);
+  void ClearInput();
+
+  void SetPictureDecoder(PictureDecoder* decoder) { decoder_ = decoder; }
+  void SetOutputHook(OutputHook* hook) { output_ = hook; }
+  bool HasOutputBuffer() const { return hasOutputBuffer_; }
+  void SetHasOutputBuffer(bool has) { hasOutputBuffer_ = has; }
+
+  HeaderParser headers;
+  CoreOptions options;
+  // The record of the last picture delivered (what GET_FRAME_INFO hands out).
+  DecodedFrameInfo exportedInfo{};
+  bool volSeen = false;
+  // Pictures counted since creation.
+  int64_t picturesNotDecoded = 0, picturesUnsupported = 0;
+
+ private:
+  struct TimeEntry {
+    uint64_t end;  // stream offset one past the sample's last byte
+    SampleTimeInfo time;
+  };
+  enum class UnitOutcome { Next, Delivered };
+
+  void RecordSample(size_t size, const SampleTimeInfo& time);
+  void DropFront(uint64_t upTo);
+  const TimeEntry* TimeAt(uint64_t offset) const;
+  // Offset (in the buffer) of the next start code at or after `from`; -1
+  // when none is complete in the buffer.
+  int64_t FindStartCode(size_t from);
+  UnitOutcome ProcessUnit(size_t begin, size_t end, bool last, DecodeResult& result);
+  UnitOutcome ProcessPicture(size_t begin, size_t end, bool last, DecodeResult& result);
+  bool DeliverOne(DecodeResult& result);
+  void Compact();
+
+  PictureDecoder* decoder_ = nullptr;
+  OutputHook* output_ = nullptr;
+  bool hasOutputBuffer_ = false;
+
+  std::vector<uint8_t> buffer_;
+  uint64_t bufferBase_ = 0;   // stream offset of buffer_[0]
+  uint64_t streamBytes_ = 0;  // bytes pushed so far
+  int64_t unitStart_ = -1;    // buffer offset of the current unit, -1 none yet
+  int64_t nextStart_ = -1;    // the start code after it, once found
+  size_t scanFrom_ = 0;       // where the search for the next start code resumes
+  std::deque<TimeEntry> times_;
+
+  std::deque<DecodedPicture> queue_;  // decode order; the newest is held back
+  bool primed_ = false, waitingForI_ = false, skipToI_ = true, recovering_ = false;
+  bool errorPending_ = false, lastWasB_ = false, lastRefGmc_ = false;
+  int64_t allVops_ = 0, droppedB_ = 0;
+  int32_t frameNumber_ = 0;
+  int64_t lastRefTime_ = 0, previousRefTime_ = 0;
+  int32_t bSinceRef_ = 0;
+};
+
+}  // namespace mpeg4dec

@@ -1,0 +1,115 @@
+#pragma once
+// What the headers of a stream leave in the decoder core: the layer (VOL),
+// the current VOP, the GOV and the short-header picture. Plain values only,
+// so a failed layer header restores the previous state by assignment.
+
+#include <array>
+#include <cstdint>
+
+#include "mpeg4dec/engine/frame_info.h"
+
+namespace mpeg4dec {
+
+enum class SpriteMode : int32_t { None = 0, Static = 1, Gmc = 4 };
+
+struct WarpingPoint {
+  int32_t du = 0, dv = 0;
+};
+
+// Values derived from a GMC trajectory for the macroblock layer.
+struct GmcParameters {
+  int32_t points = 0;
+  int32_t s = 0, r = 0;
+  int32_t widthPow2 = 0, heightPow2 = 0, width = 0, height = 0;
+  int32_t halfWidth = 0, halfHeight = 0;
+  int32_t accuracyShift = 0, log2WidthPow2 = 0, log2HeightPow2 = 0;
+  int32_t i0 = 0, j0 = 0;
+  int32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
+};
+
+struct LayerState {
+  bool parsed = false;
+  int32_t startCode = 0;
+  uint8_t video_object_layer_id = 0;  // low four bits of the start code
+  uint8_t random_accessible_vol = 0, video_object_type_indication = 0, is_object_layer_identifier = 0;
+  uint8_t video_object_layer_verid = 1, video_object_layer_priority = 0;
+  uint8_t aspect_ratio_info = 0, par_width = 0, par_height = 0;
+  uint8_t vol_control_parameters = 0, chroma_format = 0, low_delay = 0, vbv_parameters = 0;
+  int32_t first_half_bit_rate = 0, latter_half_bit_rate = 0, first_half_vbv_buffer_size = 0;
+  uint8_t latter_half_vbv_buffer_size = 0;
+  int32_t first_half_vbv_occupancy = 0, latter_half_vbv_occupancy = 0;
+  uint8_t video_object_layer_shape = 0;  // as coded
+  bool binaryOnly = false;
+  int32_t vop_time_increment_resolution = 0;
+  int32_t timeIncrementBits = 1;
+  uint8_t fixed_vop_rate = 0;
+  int32_t fixed_vop_time_increment = 0;
+  int32_t width = 0, height = 0;
+  uint8_t interlaced = 0, obmc_disable = 0;
+  int32_t sprite_enable = 0;  // as coded: 0 or 2 (GMC)
+  SpriteMode spriteMode = SpriteMode::None;
+  int32_t no_of_sprite_warping_points = 0, sprite_warping_accuracy = 0, sprite_brightness_change = 0;
+  uint8_t not_8_bit = 0;
+  int32_t quant_precision = 5, bits_per_pixel = 8;
+  uint8_t quant_type = 0, load_intra_quant_mat = 0, load_nonintra_quant_mat = 0;
+  std::array<uint8_t, 64> intraMatrix{}, nonIntraMatrix{};            // raster order
+  std::array<uint8_t, 64> intraMatrixCoded{}, nonIntraMatrixCoded{};  // as read (scan order, up to the 0)
+  uint8_t quarter_sample = 0;
+  uint8_t complexity_estimation_disable = 1;
+  int32_t estimation_method = 0;
+  // The enabled estimates, in the standard's order: opaque, transparent,
+  // intra_cae, inter_cae, no_update, upsampling, intra_blocks, inter_blocks,
+  // inter4v_blocks, not_coded_blocks, dct_coefs, dct_lines, vlc_symbols,
+  // vlc_bits, apm, npm, interpolate_mc_q, forw_back_mc_q, halfpel2, halfpel4.
+  std::array<uint8_t, 20> estimates{};
+  uint8_t resync_marker_disable = 0, data_partitioned = 0, reversible_vlc = 0;
+  uint8_t newpred_enable = 0, requested_upstream_message_type = 0, newpred_segment_type = 0;
+  uint8_t reduced_resolution_vop_enable = 0, scalability = 0;
+};
+
+struct VopState {
+  int32_t vop_coding_type = 0;  // 0 I, 1 P, 2 B, 3 S; 4 the short-header improved PB type
+  int32_t modulo_time_base = 0;
+  int32_t vop_time_increment = 0;
+  int32_t vop_coded = 0;
+  int32_t timeBaseLast = 0, timeBasePrevious = 0;
+  int64_t vopTime100ns = 0;
+  int32_t seconds = 0;  // whole seconds of the VOP time
+  int32_t vop_rounding_type = 0;
+  std::array<int32_t, 20> dcecs{};
+  int32_t intra_dc_vlc_thr = 0, top_field_first = 0, alternate_vertical_scan_flag = 0;
+  int32_t intraQuant = 0, quant = 0, bQuant = 0;
+  int32_t vop_fcode_forward = 1, vop_fcode_backward = 1;
+  int32_t forwardScale = 1, backwardScale = 1, forwardRange = 32, backwardRange = 32;
+  int32_t unrestrictedVectors = 0;
+  std::array<WarpingPoint, 3> trajectory{};
+  GmcParameters gmc;
+  int32_t headerCount = 0;
+};
+
+struct GovState {
+  uint8_t seen = 0;
+  uint32_t time_code = 0;
+  uint8_t closed_gov = 0, broken_link = 0;
+  int32_t pending = 0, brokenLinkFlag = 0;
+};
+
+struct ShortHeaderState {
+  int32_t temporalReference = 0;
+  int32_t sourceFormat = 0;
+  int32_t umvMode = 0;
+  int32_t advancedPrediction = 0, arithmeticCoding = 0, pbFrames = 0, dbquant = 0;
+  int32_t customPcf = 0, advancedIntra = 0, alternativeInterVlc = 0, uui = 0;
+  int32_t gobCount = 0, macroblocksPerGob = 0;
+  // Options of the last PLUSPTYPE header with UFEP 1, carried over to the
+  // pictures with UFEP 0 as H.263 requires.
+  struct Options {
+    bool valid = false;
+    int32_t sourceFormat = 0, customPcf = 0, umv = 0, sac = 0, ap = 0, aic = 0, df = 0, ss = 0, rps = 0, isd = 0,
+            aiv = 0, mq = 0;
+  } lastOptions;
+  // The summary words of that header (custom format, clock), carried the same way.
+  ShortHeaderSummary lastSummary{};
+};
+
+}  // namespace mpeg4dec

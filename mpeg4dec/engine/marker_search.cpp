@@ -1,0 +1,44 @@
+#include "mpeg4dec/engine/marker_search.h"
+
+namespace mpeg4dec {
+
+bool FindNextStartCode(CoreBitReader& reader, int32_t& streamMode, int32_t& shortVideoHeader) {
+  reader.AlignToByte();
+  // A start code needs its four bytes (the value included) in the data.
+  while (reader.BitsLeft() >= 32) {
+    const uint32_t window = reader.PeekBits(32);
+    if ((window >> 8) == 0x000001) {
+      reader.SkipBits(24);
+      shortVideoHeader = 0;
+      streamMode = 1;
+      return true;
+    }
+    if ((window >> 10) == 0x20 && streamMode != 1) {
+      shortVideoHeader = 1;
+      streamMode = 2;
+      return true;
+    }
+    reader.SkipBits(8);
+  }
+  return false;
+}
+
+bool FindGobStartCode(CoreBitReader& reader) {
+  const uint32_t window = reader.PeekBits(24);
+  for (int k = 0; k < 8; ++k) {
+    if (((window >> (7 - k)) & 0x1FFFF) == 1) {
+      reader.SkipBits(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsResyncMarkerNext(const CoreBitReader& reader, int length) {
+  int count = 0;
+  const uint32_t stuffing = reader.PeekStuffingBits(count);
+  if (stuffing != (1u << (count - 1)) - 1) return false;
+  return reader.PeekBitsAfterStuffing(length) == 1;
+}
+
+}  // namespace mpeg4dec

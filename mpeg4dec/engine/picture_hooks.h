@@ -1,0 +1,42 @@
+#pragma once
+// Where the driver hands pictures: a picture decoder that decodes one VOP
+// (or short-header picture) whose header has been read, and an output hook
+// that receives every picture the driver delivers, with its record and
+// times.
+
+#include <cstdint>
+
+#include "mpeg4dec/engine/core_bit_reader.h"
+#include "mpeg4dec/engine/decoder_commands.h"
+#include "mpeg4dec/engine/frame_info.h"
+
+namespace mpeg4dec {
+
+class HeaderParser;
+
+struct DecodedPicture {
+  DecodedFrameInfo info{};  // header summaries of the picture
+  int32_t codingType = 0;   // 0 I, 1 P, 2 B, 3 S, 4 improved PB
+  PictureTimeRecord time{};
+  bool negativeTime = false;
+  bool damaged = false;     // delivered under "decode anyway" after an error
+  int64_t vopTime100ns = 0;
+  uint64_t streamOffset = 0;  // of the picture's start code in the pushed stream
+  int32_t frameNumber = 0;    // pictures handed to the picture decoder before this one
+};
+
+class PictureDecoder {
+ public:
+  virtual ~PictureDecoder() = default;
+  // Decodes the picture whose header `headers` holds; `unit` stands after
+  // that header and ends before the next start code. false: damaged.
+  virtual bool DecodePicture(const HeaderParser& headers, CoreBitReader& unit, DecodedPicture& picture) = 0;
+};
+
+class OutputHook {
+ public:
+  virtual ~OutputHook() = default;
+  virtual void Deliver(const DecodedPicture& picture) = 0;
+};
+
+}  // namespace mpeg4dec

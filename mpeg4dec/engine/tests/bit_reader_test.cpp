@@ -1,0 +1,125 @@
+// The bit reader past the end of its data, and the start code, GOB and
+// resync marker searches.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/core_bit_reader.h"
+#include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/marker_search.h"
+#include "tests/support/bit_writer.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+using test_support::BitWriter;
+
+TEST(CoreBitReader, ReadsZerosPastTheEndAndFlagsTheOverrun) {
+  const uint8_t data[3] = {0xAB, 0xCD, 0xEF};
+  CoreBitReader r;
+  r.Bind(data, 3);
+  EXPECT_EQ(r.ReadBits(4), 0xAu);
+  EXPECT_EQ(r.ReadBits(16), 0xBCDEu);
+  EXPECT_FALSE(r.Overrun());
+  EXPECT_EQ(r.ReadBits(12), 0xF00u);
+  EXPECT_TRUE(r.Overrun());
+  EXPECT_EQ(r.BitsLeft(), -8);
+  EXPECT_EQ(r.ReadBits(32), 0u);
+}
+
+TEST(CoreBitReader, StuffingIsAWholeByteWhenAlignedAndAlignConsumesNothingThen) {
+  const uint8_t data[2] = {0x7F, 0x00};
+  CoreBitReader r;
+  r.Bind(data, 2);
+  int count = 0;
+  EXPECT_EQ(r.PeekStuffingBits(count), 0x7Fu);
+  EXPECT_EQ(count, 8);
+  r.AlignToByte();
+  EXPECT_EQ(r.BitPosition(), 0);
+  r.SkipBits(3);
+  EXPECT_EQ(r.PeekStuffingBits(count), 0x1Fu);
+  EXPECT_EQ(count, 5);
+  r.AlignToByte();
+  EXPECT_EQ(r.BitPosition(), 8);
+}
+
+TEST(StartCodeSearch, AShortVideoStartCodeSetsShortHeaderModeUntilAnMpeg4StartCodeIsSeen) {
+  BitWriter w;
+  w.Bytes({0xFF, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0x01, 0xB6, 0x00, 0x00, 0x82, 0x00, 0x00, 0x01, 0xB3, 0, 0, 0, 0});
+  const std::vector<uint8_t> data = w.Take();
+  CoreBitReader r;
+  r.Bind(data.data(), data.size());
+  int32_t mode = 0, shortHeader = 0;
+  ASSERT_TRUE(FindNextStartCode(r, mode, shortHeader));
+  EXPECT_EQ(r.BytePosition(), 1u);  // the short code is not consumed
+  EXPECT_EQ(shortHeader, 1);
+  EXPECT_EQ(mode, 2);
+  r.SkipBits(8);
+  ASSERT_TRUE(FindNextStartCode(r, mode, shortHeader));
+  EXPECT_EQ(r.ReadBits(8), 0xB6u);
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(shortHeader, 0);
+  // 00 00 82 is no start code any more.
+  ASSERT_TRUE(FindNextStartCode(r, mode, shortHeader));
+  EXPECT_EQ(r.ReadBits(8), 0xB3u);
+}
+
+TEST(StartCodeSearch, AStartCodeWithoutItsValueByteIsNotFound) {
+  const uint8_t data[5] = {0x12, 0x34, 0x00, 0x00, 0x01};
+  CoreBitReader r;
+  r.Bind(data, sizeof data);
+  int32_t mode = 0, shortHeader = 0;
+  EXPECT_FALSE(FindNextStartCode(r, mode, shortHeader));
+}
+
+TEST(GobStartCode, IsFoundWithinEightBitPositionsAndLeftUnconsumed) {
+  for (int offset = 0; offset < 9; ++offset) {
+    BitWriter w;
+    w.Bits(0x1FF >> (9 - offset), offset).Bits(1, 17).Bits(0x1F, 5).Bits(0, 32);
+    const std::vector<uint8_t> data = w.Take();
+    CoreBitReader r;
+    r.Bind(data.data(), data.size());
+    // Leading ones are never part of the code.
+    EXPECT_EQ(FindGobStartCode(r), offset < 8) << "offset " << offset;
+    if (offset < 8) {
+      EXPECT_EQ(r.BitPosition(), offset);
+      EXPECT_EQ(r.PeekBits(17), 1u);
+    }
+  }
+}
+
+struct MarkerCase {
+  const char* name;
+  int type, forward, backward;
+  bool binaryOnly;
+  int length;
+};
+class ResyncMarker : public testing::TestWithParam<MarkerCase> {};
+
+TEST_P(ResyncMarker, HasTheStandardLengthAndIsFoundAfterTheStuffing) {
+  const MarkerCase& c = GetParam();
+  const int length = ResyncMarkerLength(c.type, c.forward, c.backward, c.binaryOnly);
+  EXPECT_EQ(length, c.length);
+  BitWriter w;
+  w.Bits(0b101, 3).Bits(0b01111, 5).Bits(1, length).Bits(0, 16);
+  const std::vector<uint8_t> data = w.Take();
+  CoreBitReader r;
+  r.Bind(data.data(), data.size());
+  r.SkipBits(3);
+  EXPECT_TRUE(IsResyncMarkerNext(r, length));
+  EXPECT_FALSE(IsResyncMarkerNext(r, length + 1));
+  EXPECT_FALSE(IsResyncMarkerNext(r, length - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vops, ResyncMarker,
+                         testing::Values(MarkerCase{"I", 0, 1, 1, false, 17}, MarkerCase{"PFcode1", 1, 1, 1, false, 17},
+                                         MarkerCase{"PFcode3", 1, 3, 1, false, 19}, MarkerCase{"SFcode2", 3, 2, 1, false, 18},
+                                         MarkerCase{"BFcodes1And1", 2, 1, 1, false, 18},
+                                         MarkerCase{"BFcodes2And3", 2, 2, 3, false, 19},
+                                         MarkerCase{"BinaryOnlyP", 1, 4, 1, true, 17}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mpeg4dec_test

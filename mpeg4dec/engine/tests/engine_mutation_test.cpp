@@ -1,0 +1,63 @@
+// Every decoder fixture, damaged in seeded replayable ways, pushed in random
+// pieces through the engine's stream with the filter's calling order: no
+// crash, no read outside the input (the sanitizer build checks), no hang,
+// and every push makes progress.
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/decoder_stream.h"
+#include "mpeg4dec/engine/tests/engine_test_support.h"
+#include "spl/tests/mutation.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+using spl_test::ParserMutation;
+
+void RunEngine(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
+  DecoderStream* s = CreateDecoderStream();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->Control(s, 0, DECODER_CMD_RESET, nullptr, 0), 0);
+  RecordingDecoder decoder;
+  s->engine->SetPictureDecoder(&decoder);
+  DecoderOptions options{};
+  options.errorMode = rng() % 2;
+  options.skipMode = rng() % 3;
+  options.bDropRate = rng() % 1001;
+  s->Control(s, 0, DECODER_CMD_SET_OPTIONS, &options, sizeof options);
+  s->Control(s, 0, DECODER_CMD_START, nullptr, 0);
+  size_t pos = 0;
+  while (pos < mutant.size()) {
+    const size_t n = std::min(mutant.size() - pos, std::uniform_int_distribution<size_t>(1, 70000)(rng));
+    // The same data again while Push returns 0; bounded so a stuck engine fails.
+    int tries = 0;
+    while (s->Push(s, mutant.data() + pos, static_cast<int32_t>(n)) == 0) ASSERT_LT(++tries, 100);
+    if (rng() % 64 == 0) s->Control(s, 0, DECODER_CMD_CLEAR_INPUT, nullptr, 0);
+    pos += n;
+  }
+  for (size_t i = 0; s->Push(s, nullptr, 0) != 0; ++i) ASSERT_LE(i, mutant.size());
+  s->Done(s, 1);
+  s->Free(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ParserMutation,
+    testing::Values(spl_test::MutationTarget{"m4d_intra_q31.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_sp_ip.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_partitioned.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_bframes_packets.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_qpel.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_interlaced.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_xvid_gmc.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_xvid_nvop.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_h263_qcif_gob.263", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_h263_sqcif.263", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_h263p_custom.263", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_h263p_aic_mq.263", "Engine", &RunEngine}),
+    spl_test::MutationTargetName);
+
+}  // namespace
+}  // namespace mpeg4dec_test

@@ -1,0 +1,62 @@
+#pragma once
+// Helpers of the engine's tests: a picture decoder that records what it is
+// handed, an output hook that records what is delivered, and a driver run
+// over a byte stream pushed in pieces.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mpeg4dec/engine/decoding_driver.h"
+#include "mpeg4dec/engine/header_parser.h"
+
+namespace mpeg4dec_test {
+
+// One picture as the picture decoder saw it.
+struct SeenPicture {
+  int codingType = 0;
+  int coded = 0;
+  int quant = 0;
+  int fcodeForward = 0, fcodeBackward = 0;
+  int64_t vopTime100ns = 0;
+  int64_t sampleTime = 0;
+  bool timeValid = false;
+  bool operator==(const SeenPicture&) const = default;
+};
+
+class RecordingDecoder : public mpeg4dec::PictureDecoder {
+ public:
+  bool DecodePicture(const mpeg4dec::HeaderParser& h, mpeg4dec::CoreBitReader&, mpeg4dec::DecodedPicture& p) override;
+  std::vector<SeenPicture> seen;
+  // Pictures (by position in `seen`) to report as damaged.
+  std::vector<int> failAt;
+};
+
+class RecordingOutput : public mpeg4dec::OutputHook {
+ public:
+  void Deliver(const mpeg4dec::DecodedPicture& picture) override { delivered.push_back(picture); }
+  std::vector<mpeg4dec::DecodedPicture> delivered;
+};
+
+struct DriverRun {
+  std::vector<SeenPicture> seen;
+  std::vector<mpeg4dec::DecodedPicture> delivered;
+  int64_t skipped = 0, droppedB = 0, unsupported = 0;
+};
+
+// Pushes `stream` in pieces (all of it at once when rng is null, else
+// pieces of 1..maxPiece bytes), each piece with the time 1000 x its index,
+// then drains.
+DriverRun RunDriver(const std::vector<uint8_t>& stream, const mpeg4dec::CoreOptions& options = {},
+                    std::mt19937* rng = nullptr, size_t maxPiece = 4096, std::vector<int> failAt = {});
+
+// The units of a stream: offsets of each start code (MPEG-4 or short
+// video) and the unit that follows it up to the next one.
+struct Unit {
+  size_t begin, end;
+  bool shortHeader;
+};
+std::vector<Unit> SplitUnits(const std::vector<uint8_t>& stream);
+
+}  // namespace mpeg4dec_test

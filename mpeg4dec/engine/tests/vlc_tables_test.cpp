@@ -1,0 +1,138 @@
+// The shared VLC tables: each one a prefix-free code with the standard's
+// number of words, every word decoding to its value, and their lifetime
+// across decoder cores.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/vlc_tables.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+
+struct TableCase {
+  const char* name;
+  const VlcCodeText* codes;
+  int bits;
+  int count;
+  bool complete;  // Kraft sum exactly 1
+};
+
+std::vector<TableCase> Cases() {
+  std::vector<TableCase> cases = {
+      {"TcoefIntra", VlcTcoefCodes, 12, 103, false},   {"RvlcIntra", VlcRvlcIntraCodes, 15, 170, false},
+      {"RvlcInter", VlcRvlcInterCodes, 15, 170, false}, {"Mvd", VlcMvdCodes, 13, 65, false},
+      {"McbpcI", VlcMcbpcICodes, 9, 9, false},          {"McbpcP", VlcMcbpcPCodes, 9, 21, false},
+      {"Cbpy4", VlcCbpy4Codes, 6, 16, false},           {"Cbpy1", VlcCbpy1Codes, 2, 2, false},
+      {"Cbpy2", VlcCbpy2Codes, 4, 4, false},            {"Cbpy3", VlcCbpy3Codes, 6, 8, false},
+      {"DcSizeLum", VlcDcSizeLumCodes, 11, 13, false},  {"DcSizeChrom", VlcDcSizeChromCodes, 12, 13, false},
+      {"MbTypeB", VlcMbTypeBCodes, 4, 4, false},        {"DmvLength", VlcDmvLengthCodes, 12, 15, false},
+      {"MvdsShape", VlcMvdsShapeCodes, 17, 17, false},  {"MvdsShapeY", VlcMvdsShapeYCodes, 16, 16, false},
+      {"Uui", VlcUuiCodes, 2, 2, false},                {"Bci", VlcBciCodes, 2, 2, false},
+      {"IntraMode", VlcIntraModeCodes, 2, 3, true},
+  };
+  static const char* const bab[7] = {"BabType0", "BabType1", "BabType2", "BabType3", "BabType4", "BabType5",
+                                     "BabType6"};
+  for (int i = 0; i < 7; ++i) cases.push_back({bab[i], VlcBabTypeCodes[i], kBabTypeWidths[i], 7, false});
+  return cases;
+}
+
+class VlcTableCheck : public testing::TestWithParam<TableCase> {};
+
+TEST_P(VlcTableCheck, IsPrefixFreeWithTheStandardWordCountAndKraftSum) {
+  const TableCase& c = GetParam();
+  std::vector<std::string> words;
+  for (const VlcCodeText* t = c.codes; t->text; ++t) words.push_back(t->text);
+  EXPECT_EQ(static_cast<int>(words.size()), c.count);
+  double kraft = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    kraft += std::ldexp(1.0, -static_cast<int>(words[i].size()));
+    for (size_t j = 0; j < words.size(); ++j)
+      if (i != j) {
+        EXPECT_NE(words[j].rfind(words[i], 0), 0u) << words[i] << " is a prefix of " << words[j];
+      }
+  }
+  EXPECT_LE(kraft, 1.0);
+  if (c.complete) {
+    EXPECT_EQ(kraft, 1.0);
+  }
+}
+
+TEST_P(VlcTableCheck, EveryWordDecodesToItsValueAndConsumesItsLength) {
+  const TableCase& c = GetParam();
+  VlcTable table;
+  ASSERT_TRUE(BuildVlcTable(table, c.codes, c.bits));
+  for (const VlcCodeText* t = c.codes; t->text; ++t) {
+    // The word, then ones: the lookup must not depend on what follows.
+    uint8_t bytes[8];
+    std::memset(bytes, 0xFF, sizeof bytes);
+    const size_t n = std::strlen(t->text);
+    for (size_t i = 0; i < n; ++i)
+      if (t->text[i] == '0') bytes[i / 8] &= static_cast<uint8_t>(~(0x80 >> (i % 8)));
+    CoreBitReader reader;
+    reader.Bind(bytes, sizeof bytes);
+    int32_t error = 0;
+    EXPECT_EQ(DecodeVlc(reader, table, error), t->value & 0xFF) << t->text;
+    EXPECT_EQ(reader.BitPosition(), static_cast<int64_t>(n)) << t->text;
+    EXPECT_EQ(error, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, VlcTableCheck, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VlcDecode, ABitPatternWithoutAWordReturns255ConsumesNothingAndSetsTheError) {
+  VlcTable table;
+  ASSERT_TRUE(BuildVlcTable(table, VlcTcoefCodes, 12));
+  const uint8_t zeros[4] = {0, 0, 0, 0};
+  CoreBitReader reader;
+  reader.Bind(zeros, sizeof zeros);
+  int32_t error = 0;
+  EXPECT_EQ(DecodeVlc(reader, table, error), 255);
+  EXPECT_EQ(reader.BitPosition(), 0);
+  EXPECT_EQ(error, 1);
+}
+
+TEST(VlcBuild, RefusesAWordLongerThanTheLookupWidth) {
+  const VlcCodeText codes[] = {{1, "0001"}, {0, nullptr}};
+  VlcTable table;
+  EXPECT_FALSE(BuildVlcTable(table, codes, 3));
+}
+
+TEST(EscapeLimits, AreDerivedFromTheEventsWithTheRunOffsetOneAboveTheLongestRun) {
+  const SharedVlcTables* t = nullptr;
+  HeaderParser core;
+  t = core.tables;
+  ASSERT_NE(t, nullptr);
+  // Intra: (last 0, run 0) codes levels up to 27; level 1 runs up to 14.
+  EXPECT_EQ(t->intraLimits.lmax[0][0], 27);
+  EXPECT_EQ(t->intraLimits.runOffset[0][1], 15);
+  // Inter: (last 0, run 0) up to 12; level 1 runs up to 26.
+  EXPECT_EQ(t->interLimits.lmax[0][0], 12);
+  EXPECT_EQ(t->interLimits.runOffset[0][1], 27);
+  EXPECT_EQ(t->interLimits.lmax[1][0], 3);
+}
+
+TEST(GlobalTables, AreBuiltOnceForTwoCoresFreedWithTheLastAndRebuiltForTheNext) {
+  const int before = GlobalTablesBuildCount();
+  {
+    HeaderParser a;
+    HeaderParser b;
+    EXPECT_EQ(a.tables, b.tables);
+    EXPECT_NE(GlobalTables(), nullptr);
+    EXPECT_EQ(GlobalTablesBuildCount(), before + 1);
+  }
+  EXPECT_EQ(GlobalTables(), nullptr);
+  HeaderParser c;
+  EXPECT_NE(c.tables, nullptr);
+  EXPECT_EQ(GlobalTablesBuildCount(), before + 2);
+}
+
+}  // namespace
+}  // namespace mpeg4dec_test
