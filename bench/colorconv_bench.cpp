@@ -144,13 +144,14 @@ void ThreeMemcpy(benchmark::State& state, int w, int h) {
   }
 }
 
-// Mean time per iteration of each run, by name, for the ratios.
+// CPU time per iteration of each run (in ms, the runs' unit), by name, for
+// the ratios: on a shared machine it is steadier than the wall clock.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
@@ -162,8 +163,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             IsPlanar(o.type) ? std::string("memcpy/") + size : std::string("swscale/") + o.name + "/" + size;
         const auto a = times_.find(ours), b = times_.find(ref);
         if (a == times_.end() || b == times_.end()) continue;
-        std::printf("  %-22s %8.3f ms  %-24s %8.3f ms  ratio %.2f\n", ours.c_str(), a->second / 1e6, ref.c_str(),
-                    b->second / 1e6, b->second / a->second);
+        std::printf("  %-26s %7.3f ms  %-26s %7.3f ms  ratio %.2f\n", ours.c_str(), a->second, ref.c_str(),
+                    b->second, b->second / a->second);
       }
   }
 
