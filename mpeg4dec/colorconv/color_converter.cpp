@@ -110,7 +110,7 @@ bool ColorConverter::CheckAlignment(const ColorConvertJob& job) {
   if (cpuLevel_ == ConverterCpuLevel::MmxExt || cpuLevel_ == ConverterCpuLevel::Sse2) {
     if (!IsMultiple(job.srcY, 16) || !IsMultiple(job.srcU, 16) || !IsMultiple(job.srcV, 16))
       if (!FallBackTo(ConverterCpuLevel::Mmx)) return false;
-    const bool dstAligned = outputType_ == ConverterOutputType::Yv12
+    const bool dstAligned = IsPlanar(outputType_)
                                 ? IsMultiple(job.dst, 16) && IsMultiple(job.dstU, 16) && IsMultiple(job.dstV, 16)
                                 : IsMultiple(job.dst, 16);
     if (!dstAligned && !FallBackTo(ConverterCpuLevel::Mmx)) return false;
@@ -141,7 +141,7 @@ bool ColorConverter::JobIsConvertible(const ColorConvertJob& job) const {
   if (chromaLayout_ != ChromaLayout::Chroma420 && chromaLayout_ != ChromaLayout::Chroma422) return false;
   if (!job.srcY || !job.srcU || !job.srcV || !job.dst) return false;
   if (job.width <= 0 || job.height <= 0) return false;
-  if (outputType_ == ConverterOutputType::Yv12) return job.dstU && job.dstV;
+  if (IsPlanar(outputType_)) return job.dstU && job.dstV;
   // A packed or RGB row needs at least one chroma sample.
   return job.width >= 2;
 }

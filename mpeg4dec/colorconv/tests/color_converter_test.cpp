@@ -324,6 +324,25 @@ TEST_P(SmallPictures, EveryPixelOfEveryRowIsConvertedAtEveryLevel) {
 INSTANTIATE_TEST_SUITE_P(Widths, SmallPictures, testing::Values(2, 3, 5, 7, 17, 31, 48, 100),
                          [](const testing::TestParamInfo<int>& i) { return "width" + std::to_string(i.param); });
 
+// A picture of one row has no chroma row of its own: packed and RGB output
+// write nothing, planar output copies the luma row alone.
+TEST(ColorConverterBadInput, OneRowPictureWritesOnlyItsPlanarLumaRow) {
+  for (T type : {T::Rgb32, T::Yuy2, T::Yv12}) {
+    Picture pic;
+    pic.y.fill(100), pic.u.fill(50), pic.v.fill(60);
+    pic.dst.fill(0x33), pic.dstU.fill(0x33), pic.dstV.fill(0x33);
+    ColorConverter converter;
+    ASSERT_TRUE(converter.Configure(ChromaLayout::Chroma420, type, L::Sse2));
+    converter.Convert(pic.Job(64, 1, type == T::Yv12 ? 1 : BytesPerPixel(type)));
+    const bool planar = type == T::Yv12;
+    EXPECT_EQ(pic.dst[0], planar ? 100 : 0x33) << static_cast<int>(type);
+    EXPECT_EQ(pic.dst[63], planar ? 100 : 0x33) << static_cast<int>(type);
+    EXPECT_EQ(pic.dst[64], 0x33) << static_cast<int>(type);
+    EXPECT_EQ(pic.dstU[0], 0x33) << static_cast<int>(type);
+    EXPECT_EQ(pic.dstV[0], 0x33) << static_cast<int>(type);
+  }
+}
+
 TEST(ConverterTypeOfFourCc, MapsTheEngineOutputsAndGivesYuyvNoDrivers) {
   EXPECT_EQ(ConverterTypeOfFourCc(FourCc('I', '4', '2', '0')), T::I420);
   EXPECT_EQ(ConverterTypeOfFourCc(FourCc('Y', 'V', '1', '2')), T::Yv12);

@@ -23,12 +23,19 @@ __m128i CoefficientPair(int chroma, int luma) {
 }
 
 struct Rgb16 {
-  __m128i r, g, b;  // eight pixels, 0..255 in 16-bit lanes
+  __m128i r, g, b;  // eight pixels in 16-bit lanes, not yet clamped to 0..255
 };
 
-// YuvToRgbPixel on eight pixels: y, u and v hold Y − 16 and the pixel's
-// U − 128 and V − 128 in 16-bit lanes. The sums are exact in 32 bits, and
-// after the shift fit 16 bits, so the narrowing never saturates.
+Rgb16 Clamped(const Rgb16& c) {
+  const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
+  auto clamp = [&](__m128i x) { return _mm_min_epi16(_mm_max_epi16(x, zero), max); };
+  return {clamp(c.r), clamp(c.g), clamp(c.b)};
+}
+
+// YuvToRgbPixel on eight pixels, before the clamp: y, u and v hold Y − 16
+// and the pixel's U − 128 and V − 128 in 16-bit lanes. The sums are exact in
+// 32 bits, and after the shift fit 16 bits, so the narrowing never
+// saturates; the byte packing of the 8-bit layouts does the clamp.
 Rgb16 YuvToRgb8(__m128i y, __m128i u, __m128i v) {
   using namespace yuv_coefficients;
   const __m128i red = CoefficientPair(kRedFromV, kLuma);
@@ -44,9 +51,7 @@ Rgb16 YuvToRgb8(__m128i y, __m128i u, __m128i v) {
                       _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(uyHi, green), _mm_madd_epi16(vyHi, greenFromV)), 14));
   const __m128i b = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(uyLo, blue), 13),
                                     _mm_srai_epi32(_mm_madd_epi16(uyHi, blue), 13));
-  const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
-  auto clamp = [&](__m128i x) { return _mm_min_epi16(_mm_max_epi16(x, zero), max); };
-  return {clamp(r), clamp(g), clamp(b)};
+  return {r, g, b};
 }
 
 // Four B, G, R, 0 pixels of one register squeezed into its low 12 bytes.
@@ -70,8 +75,8 @@ void StoreStep(uint8_t* d, const Rgb16& lo, const Rgb16& hi) {
                                        _mm_slli_epi16(_mm_and_si128(c.g, mask6), 3)),
                           _mm_srli_epi16(c.b, 3));
     };
-    Store16(d, pack(lo));
-    Store16(d + 16, pack(hi));
+    Store16(d, pack(Clamped(lo)));
+    Store16(d + 16, pack(Clamped(hi)));
   } else if constexpr (T == ConverterOutputType::Rgb555) {
     const __m128i mask5 = _mm_set1_epi16(0xF8);
     auto pack = [&](const Rgb16& c) {
@@ -79,8 +84,8 @@ void StoreStep(uint8_t* d, const Rgb16& lo, const Rgb16& hi) {
                                        _mm_slli_epi16(_mm_and_si128(c.g, mask5), 2)),
                           _mm_srli_epi16(c.b, 3));
     };
-    Store16(d, pack(lo));
-    Store16(d + 16, pack(hi));
+    Store16(d, pack(Clamped(lo)));
+    Store16(d + 16, pack(Clamped(hi)));
   } else {
     const __m128i b = _mm_packus_epi16(lo.b, hi.b), g = _mm_packus_epi16(lo.g, hi.g);
     const __m128i r = _mm_packus_epi16(lo.r, hi.r), zero = _mm_setzero_si128();
