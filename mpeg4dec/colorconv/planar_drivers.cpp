@@ -15,6 +15,16 @@ struct Plane {
   void Copy(int from, int to) const {
     std::memcpy(dst + to * dstStride, src + from * srcStride, static_cast<size_t>(length));
   }
+  // Rows 0 … rows − 1 to the same rows; planes without gaps between their
+  // rows go as one block.
+  void CopyRows(int rows) const {
+    if (rows <= 0) return;
+    if (srcStride == length && dstStride == length) {
+      std::memcpy(dst, src, static_cast<size_t>(length) * static_cast<size_t>(rows));
+      return;
+    }
+    for (int r = 0; r < rows; ++r) Copy(r, r);
+  }
   void Average(int a, int b, int to, PlaneRowAvg2Kernel kernel) const {
     const PlaneRowAvg2Args args{src + a * srcStride, src + b * srcStride, dst + to * dstStride, length};
     kernel(&args);
@@ -29,18 +39,13 @@ void ForEachChromaPlane(const ColorConvertJob& job, auto&& f) {
   f(Plane{job.srcV, job.srcVStride, job.dstV, job.dstVStride, job.width >> 1});
 }
 
-void CopyLuma(const ColorConvertJob& job) {
-  const Plane luma = LumaPlane(job);
-  for (int y = 0; y < job.height; ++y) luma.Copy(y, y);
-}
+void CopyLuma(const ColorConvertJob& job) { LumaPlane(job).CopyRows(job.height); }
 
 }  // namespace
 
 void Planes420Copy(const ColorConvertJob& job, const DriverKernels&) {
   CopyLuma(job);
-  ForEachChromaPlane(job, [&](const Plane& p) {
-    for (int c = 0; c < (job.height >> 1); ++c) p.Copy(c, c);
-  });
+  ForEachChromaPlane(job, [&](const Plane& p) { p.CopyRows(job.height >> 1); });
 }
 
 void Planes420SwapFields(const ColorConvertJob& job, const DriverKernels&) {
