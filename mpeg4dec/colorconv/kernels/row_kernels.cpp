@@ -6,6 +6,8 @@ void InitColorConvKernels(ColorConvKernels& k, uint32_t cpuFlags) {
   InitColorConvKernelsPlain(k);
   if (!(cpuFlags & cpu::kSSE2)) return;
   InitColorConvKernelsSse2(k);
+  if (!(cpuFlags & cpu::kAVX2)) return;
+  InitColorConvKernelsAvx2(k);
 }
 
 const ColorConvKernels& GetColorConvKernels() {

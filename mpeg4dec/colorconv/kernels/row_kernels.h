@@ -1,7 +1,7 @@
 #pragma once
 // The row kernels of the colour converter as one function table: plain
-// entries first, replaced by the SSE2 versions where the processor and the
-// process-wide CPU mask allow. Every kernel writes every pixel of its row
+// entries first, replaced by the SSE2 and then the AVX2 versions where the
+// processor and the process-wide CPU mask allow. Every kernel writes every pixel of its row
 // (full steps from the row end, then the head and an odd last pixel one by
 // one), so a row of any width comes out whole and nothing outside it is
 // touched; the SIMD versions use unaligned loads and stores and never need
@@ -56,3 +56,9 @@ const ColorConvKernels& GetColorConvKernels();
 
 void InitColorConvKernelsPlain(ColorConvKernels& k);
 void InitColorConvKernelsSse2(ColorConvKernels& k);
+// Replaces the 32- and 16-bit RGB entries.
+void InitColorConvKernelsAvx2(ColorConvKernels& k);
+
+// The SSE2 one-row kernel of a packed or RGB type, for the AVX2 kernels'
+// heads and tails.
+void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args);

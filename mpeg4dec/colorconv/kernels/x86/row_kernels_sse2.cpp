@@ -161,6 +161,18 @@ void PlaneRowAvg2Sse2(const PlaneRowAvg2Args* a) {
 
 }  // namespace
 
+void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args) {
+  switch (type) {
+    case ConverterOutputType::Uyvy: return YuvRowSse2<ConverterOutputType::Uyvy>(args);
+    case ConverterOutputType::Yuy2: return YuvRowSse2<ConverterOutputType::Yuy2>(args);
+    case ConverterOutputType::Rgb32: return YuvRowSse2<ConverterOutputType::Rgb32>(args);
+    case ConverterOutputType::Rgb24: return YuvRowSse2<ConverterOutputType::Rgb24>(args);
+    case ConverterOutputType::Rgb565: return YuvRowSse2<ConverterOutputType::Rgb565>(args);
+    case ConverterOutputType::Rgb555: return YuvRowSse2<ConverterOutputType::Rgb555>(args);
+    default: return;
+  }
+}
+
 void InitColorConvKernelsSse2(ColorConvKernels& k) {
   for (auto& row : k.yuvRow) {
     row[static_cast<int>(ConverterOutputType::Uyvy)] = YuvRowSse2<ConverterOutputType::Uyvy>;
