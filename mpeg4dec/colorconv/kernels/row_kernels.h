@@ -56,7 +56,7 @@ const ColorConvKernels& GetColorConvKernels();
 
 void InitColorConvKernelsPlain(ColorConvKernels& k);
 void InitColorConvKernelsSse2(ColorConvKernels& k);
-// Replaces the 32- and 16-bit RGB entries.
+// Replaces the RGB entries.
 void InitColorConvKernelsAvx2(ColorConvKernels& k);
 
 // The SSE2 one-row kernel of a packed or RGB type, for the AVX2 kernels'

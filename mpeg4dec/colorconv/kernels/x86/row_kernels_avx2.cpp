@@ -1,4 +1,4 @@
-// AVX2 versions of the 32-bit and 16-bit RGB row kernels: 32 pixels (16
+// AVX2 versions of the RGB row kernels: 32 pixels (16
 // chroma samples) a step, walked from the row end. The head before the
 // first full step and an odd last pixel go to the SSE2 kernel of the same
 // output. This file is built with -mavx2 and includes no shared inline
@@ -61,20 +61,54 @@ void Store16Pixels(uint8_t* d, const Rgb16& c) {
   }
 }
 
-// Sixteen B, G, R, 0 pixels from 16-bit channels in pixel order.
-void StoreRgb32(uint8_t* d, const Rgb16& c) {
+// Sixteen B, G, R, 0 pixels from 16-bit channels in pixel order: pixels
+// 0–7 in the first register, 8–15 in the second.
+void ToRgb32(const Rgb16& c, __m256i& first, __m256i& second) {
   // Bytes per 128-bit lane: lane 0 pixels 0–7, lane 1 pixels 8–15 (upper halves unused).
   const __m256i b = _mm256_packus_epi16(c.b, c.b), g = _mm256_packus_epi16(c.g, c.g);
   const __m256i r = _mm256_packus_epi16(c.r, c.r);
   const __m256i bg = _mm256_unpacklo_epi8(b, g), r0 = _mm256_unpacklo_epi8(r, _mm256_setzero_si256());
   const __m256i lo = _mm256_unpacklo_epi16(bg, r0);  // pixels 0–3 | 8–11
   const __m256i hi = _mm256_unpackhi_epi16(bg, r0);  // pixels 4–7 | 12–15
-  Store(d, _mm256_permute2x128_si256(lo, hi, 0x20));
-  Store(d + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+  first = _mm256_permute2x128_si256(lo, hi, 0x20);
+  second = _mm256_permute2x128_si256(lo, hi, 0x31);
+}
+
+void StoreRgb32(uint8_t* d, const Rgb16& c) {
+  __m256i first, second;
+  ToRgb32(c, first, second);
+  Store(d, first);
+  Store(d + 32, second);
+}
+
+// In each 128-bit lane, four B, G, R, 0 pixels squeezed into its low 12 bytes.
+__m256i SqueezeRgb32ToRgb24(__m256i p) {
+  const __m256i low3 = _mm256_set1_epi64x(0x00FFFFFF);
+  const __m256i high3 = _mm256_set1_epi64x(0x0000FFFFFF000000);
+  // In each 64-bit quarter: pixel 0 stays, pixel 1 moves down one byte.
+  const __m256i quarters =
+      _mm256_or_si256(_mm256_and_si256(p, low3), _mm256_and_si256(_mm256_srli_epi64(p, 8), high3));
+  // Six bytes of the low quarter, then the six of the high one.
+  const __m256i first6 = _mm256_set_epi32(0, 0, 0x0000FFFF, -1, 0, 0, 0x0000FFFF, -1);
+  return _mm256_or_si256(_mm256_and_si256(quarters, first6),
+                         _mm256_andnot_si256(first6, _mm256_srli_si256(quarters, 2)));
+}
+
+// Sixteen B, G, R pixels: 4 × 12 bytes in three 16-byte stores.
+void StoreRgb24(uint8_t* d, const Rgb16& c) {
+  __m256i first, second;
+  ToRgb32(c, first, second);
+  const __m256i s0 = SqueezeRgb32ToRgb24(first), s1 = SqueezeRgb32ToRgb24(second);
+  const __m128i c0 = _mm256_castsi256_si128(s0), c1 = _mm256_extracti128_si256(s0, 1);
+  const __m128i c2 = _mm256_castsi256_si128(s1), c3 = _mm256_extracti128_si256(s1, 1);
+  auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  store(d, _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+  store(d + 16, _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+  store(d + 32, _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
 }
 
 template <ConverterOutputType T>
-constexpr int kBytesPerPixel = T == ConverterOutputType::Rgb32 ? 4 : 2;
+constexpr int kBytesPerPixel = T == ConverterOutputType::Rgb32 ? 4 : T == ConverterOutputType::Rgb24 ? 3 : 2;
 
 // Pixels 2c … 2c + 31 with chroma c … c + 15.
 template <ConverterOutputType T>
@@ -94,6 +128,9 @@ void Step(const YuvRowArgs* a, int c) {
   if constexpr (T == ConverterOutputType::Rgb32) {
     StoreRgb32(d, pa);
     StoreRgb32(d + 64, pb);
+  } else if constexpr (T == ConverterOutputType::Rgb24) {
+    StoreRgb24(d, pa);
+    StoreRgb24(d + 48, pb);
   } else {
     Store16Pixels<T>(d, pa);
     Store16Pixels<T>(d + 32, pb);
@@ -123,6 +160,7 @@ void YuvRowAvx2(const YuvRowArgs* a) {
 void InitColorConvKernelsAvx2(ColorConvKernels& k) {
   for (auto& row : k.yuvRow) {
     row[static_cast<int>(ConverterOutputType::Rgb32)] = YuvRowAvx2<ConverterOutputType::Rgb32>;
+    row[static_cast<int>(ConverterOutputType::Rgb24)] = YuvRowAvx2<ConverterOutputType::Rgb24>;
     row[static_cast<int>(ConverterOutputType::Rgb565)] = YuvRowAvx2<ConverterOutputType::Rgb565>;
     row[static_cast<int>(ConverterOutputType::Rgb555)] = YuvRowAvx2<ConverterOutputType::Rgb555>;
   }
