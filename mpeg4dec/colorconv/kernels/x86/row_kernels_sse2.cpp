@@ -1,0 +1,190 @@
+// SSE2 versions of the row kernels: 16 pixels (8 chroma samples) or 16
+// plane bytes a step, walked from the row end; the head that is left (and
+// the odd last pixel) goes through the scalar writers the plain kernels use.
+// Loads and stores are unaligned, so any row pointer is safe.
+
+#include <emmintrin.h>
+
+#include "mpeg4dec/colorconv/kernels/plane_row_avg2.h"
+#include "mpeg4dec/colorconv/kernels/row_kernels.h"
+#include "mpeg4dec/colorconv/kernels/yuv_to_rgb_pixel.h"
+
+namespace {
+
+constexpr int kChromaStep = 8;  // chroma samples a step: 16 pixels
+
+__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// A (chroma, luma) coefficient pair for the pairwise multiply-add.
+__m128i CoefficientPair(int chroma, int luma) {
+  return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(chroma) | static_cast<uint32_t>(luma) << 16));
+}
+
+struct Rgb16 {
+  __m128i r, g, b;  // eight pixels in 16-bit lanes, not yet clamped to 0..255
+};
+
+Rgb16 Clamped(const Rgb16& c) {
+  const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
+  auto clamp = [&](__m128i x) { return _mm_min_epi16(_mm_max_epi16(x, zero), max); };
+  return {clamp(c.r), clamp(c.g), clamp(c.b)};
+}
+
+// YuvToRgbPixel on eight pixels, before the clamp: y, u and v hold Y − 16
+// and the pixel's U − 128 and V − 128 in 16-bit lanes. The sums are exact in
+// 32 bits, and after the shift fit 16 bits, so the narrowing never
+// saturates; the byte packing of the 8-bit layouts does the clamp.
+Rgb16 YuvToRgb8(__m128i y, __m128i u, __m128i v) {
+  using namespace yuv_coefficients;
+  const __m128i red = CoefficientPair(kRedFromV, kLuma);
+  const __m128i green = CoefficientPair(-kGreenFromU, kLuma);
+  const __m128i greenFromV = CoefficientPair(-kGreenFromV, 0);
+  const __m128i blue = CoefficientPair(kBlueFromU, kLumaBlue);
+  const __m128i vyLo = _mm_unpacklo_epi16(v, y), vyHi = _mm_unpackhi_epi16(v, y);
+  const __m128i uyLo = _mm_unpacklo_epi16(u, y), uyHi = _mm_unpackhi_epi16(u, y);
+  const __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(vyLo, red), 14),
+                                    _mm_srai_epi32(_mm_madd_epi16(vyHi, red), 14));
+  const __m128i g =
+      _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(uyLo, green), _mm_madd_epi16(vyLo, greenFromV)), 14),
+                      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(uyHi, green), _mm_madd_epi16(vyHi, greenFromV)), 14));
+  const __m128i b = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(uyLo, blue), 13),
+                                    _mm_srai_epi32(_mm_madd_epi16(uyHi, blue), 13));
+  return {r, g, b};
+}
+
+// Four B, G, R, 0 pixels of one register squeezed into its low 12 bytes.
+__m128i SqueezeRgb32ToRgb24(__m128i p) {
+  const __m128i low3 = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+  const __m128i high3 = _mm_set_epi32(0x0000FFFF, static_cast<int32_t>(0xFF000000), 0x0000FFFF,
+                                      static_cast<int32_t>(0xFF000000));
+  // In each 64-bit half: pixel 0 stays, pixel 1 moves down one byte.
+  const __m128i halves = _mm_or_si128(_mm_and_si128(p, low3), _mm_and_si128(_mm_srli_epi64(p, 8), high3));
+  // Six bytes of the low half, then the six of the high half.
+  const __m128i first6 = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+  return _mm_or_si128(_mm_and_si128(halves, first6), _mm_andnot_si128(first6, _mm_srli_si128(halves, 2)));
+}
+
+template <ConverterOutputType T>
+void StoreStep(uint8_t* d, const Rgb16& lo, const Rgb16& hi) {
+  if constexpr (T == ConverterOutputType::Rgb565) {
+    const __m128i mask5 = _mm_set1_epi16(0xF8), mask6 = _mm_set1_epi16(0xFC);
+    auto pack = [&](const Rgb16& c) {
+      return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(c.r, mask5), 8),
+                                       _mm_slli_epi16(_mm_and_si128(c.g, mask6), 3)),
+                          _mm_srli_epi16(c.b, 3));
+    };
+    Store16(d, pack(Clamped(lo)));
+    Store16(d + 16, pack(Clamped(hi)));
+  } else if constexpr (T == ConverterOutputType::Rgb555) {
+    const __m128i mask5 = _mm_set1_epi16(0xF8);
+    auto pack = [&](const Rgb16& c) {
+      return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(c.r, mask5), 7),
+                                       _mm_slli_epi16(_mm_and_si128(c.g, mask5), 2)),
+                          _mm_srli_epi16(c.b, 3));
+    };
+    Store16(d, pack(Clamped(lo)));
+    Store16(d + 16, pack(Clamped(hi)));
+  } else {
+    const __m128i b = _mm_packus_epi16(lo.b, hi.b), g = _mm_packus_epi16(lo.g, hi.g);
+    const __m128i r = _mm_packus_epi16(lo.r, hi.r), zero = _mm_setzero_si128();
+    const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+    const __m128i r0Lo = _mm_unpacklo_epi8(r, zero), r0Hi = _mm_unpackhi_epi8(r, zero);
+    const __m128i p0 = _mm_unpacklo_epi16(bgLo, r0Lo), p1 = _mm_unpackhi_epi16(bgLo, r0Lo);
+    const __m128i p2 = _mm_unpacklo_epi16(bgHi, r0Hi), p3 = _mm_unpackhi_epi16(bgHi, r0Hi);
+    if constexpr (T == ConverterOutputType::Rgb32) {
+      Store16(d, p0), Store16(d + 16, p1), Store16(d + 32, p2), Store16(d + 48, p3);
+    } else {
+      // 4 × 12 bytes into three registers.
+      const __m128i c0 = SqueezeRgb32ToRgb24(p0), c1 = SqueezeRgb32ToRgb24(p1);
+      const __m128i c2 = SqueezeRgb32ToRgb24(p2), c3 = SqueezeRgb32ToRgb24(p3);
+      Store16(d, _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+      Store16(d + 16, _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+      Store16(d + 32, _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+    }
+  }
+}
+
+// Pixels 2c … 2c + 15 with chroma c … c + 7.
+template <ConverterOutputType T>
+void YuvRowStep(const YuvRowArgs* a, int c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i luma = Load16(a->y + 2 * c), u8 = Load8(a->u + c), v8 = Load8(a->v + c);
+  uint8_t* d = a->dst + 2 * c * BytesPerPixel(T);
+  if constexpr (T == ConverterOutputType::Yuy2 || T == ConverterOutputType::Uyvy) {
+    const __m128i uv = _mm_unpacklo_epi8(u8, v8);
+    if constexpr (T == ConverterOutputType::Yuy2) {
+      Store16(d, _mm_unpacklo_epi8(luma, uv));
+      Store16(d + 16, _mm_unpackhi_epi8(luma, uv));
+    } else {
+      Store16(d, _mm_unpacklo_epi8(uv, luma));
+      Store16(d + 16, _mm_unpackhi_epi8(uv, luma));
+    }
+  } else {
+    const __m128i y16 = _mm_set1_epi16(16), c128 = _mm_set1_epi16(128);
+    const __m128i yLo = _mm_sub_epi16(_mm_unpacklo_epi8(luma, zero), y16);
+    const __m128i yHi = _mm_sub_epi16(_mm_unpackhi_epi8(luma, zero), y16);
+    const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(u8, zero), c128);
+    const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(v8, zero), c128);
+    // Each chroma sample twice, once per pixel of its pair.
+    const Rgb16 lo = YuvToRgb8(yLo, _mm_unpacklo_epi16(u, u), _mm_unpacklo_epi16(v, v));
+    const Rgb16 hi = YuvToRgb8(yHi, _mm_unpackhi_epi16(u, u), _mm_unpackhi_epi16(v, v));
+    StoreStep<T>(d, lo, hi);
+  }
+}
+
+template <ConverterOutputType T>
+void YuvRowSse2(const YuvRowArgs* a) {
+  const int n = a->width >> 1;
+  int c = n - kChromaStep;
+  for (; c >= 0; c -= kChromaStep) YuvRowStep<T>(a, c);
+  WritePixelPairs<T>(a->y, a->u, a->v, a->dst, 0, c + kChromaStep > 0 ? c + kChromaStep : 0);
+  WriteOddTail<T>(a->y, a->u, a->v, a->dst, a->width);
+}
+
+template <Avg2Rounding R>
+__m128i Average16(__m128i a, __m128i b) {
+  const __m128i up = _mm_avg_epu8(a, b);
+  if constexpr (R == Avg2Rounding::HalfUp) return up;
+  // An odd sum was rounded up; take it back down, then set its low bit.
+  const __m128i odd = _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1));
+  return _mm_or_si128(_mm_sub_epi8(up, odd), odd);
+}
+
+template <Avg2Rounding R>
+void PlaneRowAvg2Sse2(const PlaneRowAvg2Args* a) {
+  int i = a->length - 16;
+  for (; i >= 0; i -= 16) Store16(a->dst + i, Average16<R>(Load16(a->a + i), Load16(a->b + i)));
+  Average2Bytes<R>(a->a, a->b, a->dst, 0, i + 16 > 0 ? i + 16 : 0);
+}
+
+}  // namespace
+
+void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args) {
+  switch (type) {
+    case ConverterOutputType::Uyvy: return YuvRowSse2<ConverterOutputType::Uyvy>(args);
+    case ConverterOutputType::Yuy2: return YuvRowSse2<ConverterOutputType::Yuy2>(args);
+    case ConverterOutputType::Rgb32: return YuvRowSse2<ConverterOutputType::Rgb32>(args);
+    case ConverterOutputType::Rgb24: return YuvRowSse2<ConverterOutputType::Rgb24>(args);
+    case ConverterOutputType::Rgb565: return YuvRowSse2<ConverterOutputType::Rgb565>(args);
+    case ConverterOutputType::Rgb555: return YuvRowSse2<ConverterOutputType::Rgb555>(args);
+    default: return;
+  }
+}
+
+void InitColorConvKernelsSse2(ColorConvKernels& k) {
+  for (auto& row : k.yuvRow) {
+    row[static_cast<int>(ConverterOutputType::Uyvy)] = YuvRowSse2<ConverterOutputType::Uyvy>;
+    row[static_cast<int>(ConverterOutputType::Yuy2)] = YuvRowSse2<ConverterOutputType::Yuy2>;
+    row[static_cast<int>(ConverterOutputType::Rgb32)] = YuvRowSse2<ConverterOutputType::Rgb32>;
+    row[static_cast<int>(ConverterOutputType::Rgb24)] = YuvRowSse2<ConverterOutputType::Rgb24>;
+    row[static_cast<int>(ConverterOutputType::Rgb565)] = YuvRowSse2<ConverterOutputType::Rgb565>;
+    row[static_cast<int>(ConverterOutputType::Rgb555)] = YuvRowSse2<ConverterOutputType::Rgb555>;
+  }
+  for (int level = 0; level < kConverterCpuLevels; ++level)
+    k.planeRowAvg2[level] = Avg2RoundingOfLevel(level) == Avg2Rounding::HalfToOdd
+                                ? PlaneRowAvg2Sse2<Avg2Rounding::HalfToOdd>
+                                : PlaneRowAvg2Sse2<Avg2Rounding::HalfUp>;
+  k.planeRowAvg2Unaligned = PlaneRowAvg2Sse2<Avg2Rounding::HalfUp>;
+}
