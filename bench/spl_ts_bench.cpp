@@ -13,9 +13,7 @@
 //
 //   spl_ts_bench [fixture.ts] [megabytes]
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/spawned.h"
 #include "spl/base_notify.h"
 #include "spl/buffer_sequential.h"
 #include "spl/parser_processor.h"
@@ -37,8 +36,6 @@
 #include "spl/ts/ts_transport_stream.h"
 #include "spl/ts/ts_transport_stream_parser.h"
 #include "spl/ts/ts_transport_stream_parser_consumer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,27 +50,8 @@ constexpr int64_t kPrescanLimit = 10'000'000;
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-struct Spawned {
-  int status = -1;
-  double seconds = 0;
-  long maxRssKb = 0;
-};
-
-// Runs a program, waits for it and returns its status, time and peak RSS.
-Spawned Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  Spawned result;
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return result;
-  rusage usage{};
-  wait4(pid, &result.status, 0, &usage);
-  result.seconds = Seconds(start);
-  result.maxRssKb = usage.ru_maxrss;
-  return result;
-}
+using Spawned = spawned::Result;
+using spawned::Run;
 
 // Counts what the session's consumers would hear. Sources are told apart by
 // address, so the count costs little beside the parse.

@@ -14,6 +14,11 @@ struct ComClassEntry {
   const char* name;            // the class's display name
   ComCreateFunction create;
   const char* threadingModel;  // "Both", "Apartment" …
+  // Optional: the class's ProgID ("Maker.Class.1") and version-independent
+  // ProgID ("Maker.Class", whose CurVer names the other), both pointing at
+  // the class id, which lists them and is marked Programmable.
+  const char* progId = nullptr;
+  const char* versionIndependentProgId = nullptr;
 };
 
 HRESULT ServerGetClassObject(std::span<const ComClassEntry> classes, REFCLSID clsid, REFIID riid, void** ppv);

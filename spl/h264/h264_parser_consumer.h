@@ -31,6 +31,10 @@ class H264ParserConsumer : public SPL::BaseParserConsumer {
 
   // Every parameter set the stream has sent.
   const H264ParameterSets& GetParameterSets() const { return sets_; }
+  // Starts from parameter sets found earlier (by a probe that looked ahead),
+  // so the first slices parse even when their sets came before the point
+  // where parsing starts.
+  void PrimeParameterSets(const H264ParameterSets& sets) { sets_ = sets; }
 
  private:
   SPL::BaseEvent* Announce(SPL::BaseEvent& event, int64_t offset, const uint8_t* data, uint32_t size);

@@ -22,6 +22,12 @@ class VESStreamDetector : public SPL::BaseStreamDetector {
   VESStreamDetector& operator=(const VESStreamDetector& other);
 
   bool Detect(const uint8_t* data, uint32_t size);
+  // The form with the mode flag the audio probes take. Video headers carry
+  // no frame length to chain by, so the flag changes nothing.
+  bool Detect(const uint8_t* data, uint32_t size, bool strict) {
+    (void)strict;
+    return Detect(data, size);
+  }
 
   const VESSeqHdr& GetSeqHdr() const { return seqHdr_; }
   const VESSeqExt& GetSeqExt() const { return seqExt_; }

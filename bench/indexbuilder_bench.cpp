@@ -1,0 +1,139 @@
+// Indexing a large MPEG-2 video elementary stream through the Tarsenel
+// component, next to the work FFmpeg does to list the same pictures and the
+// I/O ceiling, all on the same file from the page cache in one run:
+//   cat FILE > /dev/null
+//   ffprobe -v error -select_streams v -show_frames -of csv FILE
+//   ffprobe -v error -select_streams v -show_packets -of csv FILE
+// The file is a fixture looped to at least `megabytes` (default 220) in a
+// temporary folder. Reported: MB/s of each, our ratios to them, our peak
+// RSS (this process: the component's buffer and its entries, 48 bytes per
+// picture while indexing), and how long a cancel takes mid-run. Each side's
+// best of three runs.
+//
+//   indexbuilder_bench [fixture.m2v] [megabytes]
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "bench/looped_file.h"
+#include "bench/spawned.h"
+#include "indexbuilder/mpg_file_indexator_if.h"
+#include "platform/com/module_loader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+IMpgFileIndexator2* Create(HMODULE module) {
+  IMpgFileIndexator2* indexer = nullptr;
+  CoCreateInstanceFromModule(module, CLSID_MpgFileIndexator, IID_IMpgFileIndexator2,
+                             reinterpret_cast<void**>(&indexer));
+  return indexer;
+}
+
+bool Open(IMpgFileIndexator2* indexer, const fs::path& media, const fs::path& index) {
+  Bstr m(media.string()), i(index.string());
+  return indexer->put_InputMediaFile(m.Get()) == S_OK && indexer->put_OutputIndexFile(i.Get()) == S_OK;
+}
+
+// Seconds to index the whole file, or a negative value on failure.
+double IndexOnce(HMODULE module, const fs::path& media, const fs::path& index, int32_t* pictures) {
+  IMpgFileIndexator2* indexer = Create(module);
+  if (!indexer) return -1;
+  const auto start = Clock::now();
+  HRESULT hr = Open(indexer, media, index) ? indexer->StartIndexing() : E_FAIL;
+  if (hr == S_OK) hr = indexer->WaitIndexingComplete();
+  const double seconds = Since(start);
+  indexer->get_AccessUnitsProcessed(pictures);
+  indexer->Release();
+  return hr == S_OK ? seconds : -1;
+}
+
+// Milliseconds a cancel takes once the run is well under way.
+double CancelLatency(HMODULE module, const fs::path& media, const fs::path& index) {
+  IMpgFileIndexator2* indexer = Create(module);
+  if (!indexer || !Open(indexer, media, index) || indexer->StartIndexing() != S_OK) return -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = Clock::now();
+  indexer->CancelIndexing();
+  const double ms = Since(start) * 1000;
+  indexer->Release();
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string fixture = argc > 1 ? argv[1] : std::string(VELORAN_TESTDATA_DIR) + "/ves_mpeg2.m2v";
+  const uint64_t megabytes = argc > 2 ? std::stoull(argv[2]) : 220;
+  const std::vector<uint8_t> pattern = looped_file::ReadFile(fixture);
+  if (pattern.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", fixture.c_str());
+    return 1;
+  }
+  HMODULE module = CoLoadLibrary(TARSENEL_PATH);
+  if (!module) {
+    std::fprintf(stderr, "cannot load %s: %s\n", TARSENEL_PATH, CoLastLoadError().c_str());
+    return 1;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("indexbuilder_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path big = dir / "big.m2v";
+  looped_file::WriteLooped(big, pattern, megabytes << 20);
+  const double mb = double(fs::file_size(big)) / (1 << 20);
+  std::printf("MPEG-2 video: %.1f MB (%s looped)\n", mb, fixture.c_str());
+
+  double ours = 1e30, cat = 1e30, frames = 1e30, packets = 1e30;
+  long ffprobeRss = 0;
+  int32_t pictures = 0;
+  for (int run = 0; run < 3; ++run) {
+    cat = std::min(cat, spawned::Run({"cat", big.string()}, true).seconds);
+    const double seconds = IndexOnce(module, big, dir / "big.vlmix", &pictures);
+    if (seconds < 0) {
+      std::fprintf(stderr, "indexing %s failed\n", big.c_str());
+      fs::remove_all(dir);
+      return 1;
+    }
+    ours = std::min(ours, seconds);
+    for (const char* what : {"-show_frames", "-show_packets"}) {
+      const spawned::Result probe = spawned::Run(
+          {"ffprobe", "-v", "error", "-select_streams", "v", what, "-of", "csv", big.string()}, true);
+      if (probe.status != 0) {
+        std::fprintf(stderr, "ffprobe %s failed\n", what);
+        fs::remove_all(dir);
+        return 1;
+      }
+      double& best = std::string(what) == "-show_frames" ? frames : packets;
+      best = std::min(best, probe.seconds);
+      ffprobeRss = std::max(ffprobeRss, probe.maxRssKb);
+    }
+  }
+  const double cancelMs = CancelLatency(module, big, dir / "cancel.vlmix");
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  fs::remove_all(dir);
+  CoFreeLibrary(module);
+
+  std::printf("Tarsenel index          %8.1f MB/s  peak RSS %6.1f MB  (%d pictures, %.1f MB of entries)\n", mb / ours,
+              self.ru_maxrss / 1024.0, pictures, pictures * 48.0 / (1 << 20));
+  std::printf("cat > /dev/null         %8.1f MB/s\n", mb / cat);
+  std::printf("ffprobe -show_frames    %8.1f MB/s  peak RSS %6.1f MB (either ffprobe)\n", mb / frames,
+              ffprobeRss / 1024.0);
+  std::printf("ffprobe -show_packets   %8.1f MB/s\n", mb / packets);
+  std::printf("ratio to -show_frames   %8.2f  (goal >= 5)\n", frames / ours);
+  std::printf("ratio to -show_packets  %8.2f\n", packets / ours);
+  std::printf("share of cat            %7.0f %%  (goal >= 50 %%)\n", 100 * cat / ours);
+  std::printf("cancel latency          %8.1f ms  (goal < 100 ms)\n", cancelMs);
+  return 0;
+}

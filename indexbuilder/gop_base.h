@@ -1,0 +1,69 @@
+#pragma once
+// The pictures of one group of pictures, in coding order, with their
+// numbers in display order. Numbers come from the stream (temporal
+// references, picture order counts …), so they are only trusted within a
+// window that moves by at most 100 per picture: a wild number cannot stretch
+// the group's timing over thousands of pictures.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "indexbuilder/picture_base.h"
+#include "indexbuilder/unit_entry.h"
+
+class GOPBase {
+ public:
+  GOPBase() = default;
+  virtual ~GOPBase() = default;
+  GOPBase(const GOPBase&) = delete;
+  GOPBase& operator=(const GOPBase&) = delete;
+
+  static constexpr int32_t kWindowStep = 100;
+
+  // Takes the picture. A number already in the group is replaced by the next
+  // free number above the window's maximum.
+  virtual void AddPicture(std::unique_ptr<PictureBase> picture);
+
+  int32_t GetMinNumber() const { return minNumber_; }
+  int32_t GetMaxNumber() const { return maxNumber_; }
+  size_t GetCount() const { return pictures_.size(); }
+  bool IsEmpty() const { return pictures_.empty(); }
+  // Coding order; null past the end.
+  PictureBase* GetAt(size_t i) const { return i < pictures_.size() ? pictures_[i].get() : nullptr; }
+  PictureBase* FindByNumber(int32_t number) const;
+  // The picture shown last (the later one in coding order on equal numbers).
+  PictureBase* LastInDisplayOrder() const;
+
+  // Display times from the first picture numbered at least start (the first
+  // of all when none is): forward from t0 by each duration, and backwards
+  // from t0 for the pictures numbered below it. Returns the time after the
+  // last picture.
+  int64_t ComputeTimes(int32_t start, int64_t t0);
+  // Each picture's rank in display order.
+  void AssignDisplayIndexes();
+
+  // Appends the group's entries to out in coding order, numbered from base.
+  // typeOf gives a picture's entry type, or false for a type the index
+  // cannot carry, which ends the group's entries there.
+  template <class TypeOf>
+  void Emit(int64_t base, std::vector<UnitEntry>& out, TypeOf typeOf) {
+    AssignDisplayIndexes();
+    for (const auto& picture : pictures_) {
+      int32_t type = Entry_Other;
+      if (!typeOf(*picture, &type)) break;
+      out.push_back(UnitEntry{picture->displayTime, picture->presentationTime,
+                              static_cast<int32_t>(base + picture->displayIndex), picture->offset, type});
+    }
+  }
+
+  void Clear();
+
+ private:
+  std::deque<std::unique_ptr<PictureBase>> pictures_;
+  std::map<int32_t, PictureBase*> byNumber_;
+  int32_t minNumber_ = 0;
+  int32_t maxNumber_ = 0;
+};

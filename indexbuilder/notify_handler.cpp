@@ -1,0 +1,260 @@
+#include "indexbuilder/notify_handler.h"
+
+#include <new>
+
+#include "indexbuilder/sequence_mpeg2.h"
+#include "spl/aac/aac_stream.h"
+#include "spl/ac3/ac3_stream.h"
+#include "spl/aes/aes_stream.h"
+#include "spl/base_event_parser.h"
+#include "spl/h263/h263_stream.h"
+#include "spl/h264/h264_stream.h"
+#include "spl/lpcm/lpcm_stream.h"
+#include "spl/mpeg4/mpeg4_stream.h"
+#include "spl/ps/ps_pes_stream.h"
+#include "spl/ps/ps_program_stream.h"
+#include "spl/pva/pva_e_stream.h"
+#include "spl/pva/pva_stream.h"
+#include "spl/ss/ss_es_stream.h"
+#include "spl/ss/ss_system_stream.h"
+#include "spl/ts/ts_stream_pid.h"
+#include "spl/ts/ts_transport_stream.h"
+#include "spl/vc1/vc1_stream.h"
+#include "spl/ves/ves_stream.h"
+#include "spl/ves/ves_stream_detector.h"
+
+namespace {
+
+// 90 kHz time stamps in 100 ns units.
+int64_t TimeOf90kHz(int64_t ticks) { return ticks * 1000 / 9; }
+
+template <class Header>
+const Header* HeaderOf(SPL::StreamStateHelper* source) {
+  auto* event = dynamic_cast<SPL::BaseEventParser<Header>*>(source->GetEvent());
+  return event ? event->GetHeader() : nullptr;
+}
+
+}  // namespace
+
+template <class Header, class Handler>
+void NotifyHandler::ForwardHeader(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler) {
+  const Header* header = HeaderOf<Header>(source);
+  if (!header) return;
+  CSequenceBase* builder = Select(id);
+  if (!builder) return;
+  const int64_t offset = builder->PesStartOf(Base(source->GetEvent()->GetOffset()));
+  (builder->*handler)(offset, *header);
+}
+
+template <class Header, class Handler>
+void NotifyHandler::ForwardPicture(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler) {
+  const Header* header = HeaderOf<Header>(source);
+  if (!header) return;
+  CSequenceBase* builder = Select(id);
+  if (!builder) return;
+  const CStreamState::PesStart start = builder->TakePesStart(Base(source->GetEvent()->GetOffset()));
+  (builder->*handler)(start.offset, *header, start.time);
+}
+
+void NotifyHandler::Notify(SPL::StreamStateHelper* source) {
+  if (!source) return;
+  const int32_t state = source->GetState();
+  auto* stream = dynamic_cast<SPL::BaseStream*>(source);
+  const SPL::StreamID id = stream ? stream->GetStreamID() : SPL::StreamID{};
+
+  // Multiplexes: new streams and the packet starts that entries point at.
+  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
+    if (state == SPL_PS::ProgramStream_NewStream) NewStream(ps->GetNewStream());
+  }
+  if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(source)) {
+    if (state == SPL_SS::SystemStream_NewStream) NewStream(ss->GetNewStream());
+  }
+  if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source)) {
+    if (state == SPL_PVA::PVAStream_NewStream) NewStream(pva->GetNewStream());
+  }
+  if (dynamic_cast<SPL_PS::PSPESStream*>(source) && state == SPL_PS::PESStream_Header) {
+    if (const auto* header = HeaderOf<SPL_PS::PSPesPacket>(source))
+      OnPsPesHeader(source->GetEvent()->GetOffset(), *header, id);
+    return;
+  }
+  if (dynamic_cast<SPL_SS::SSESStream*>(source) && state == SPL_SS::SSESStream_Header) {
+    if (const auto* header = HeaderOf<SPL_SS::SSHdrPacket>(source))
+      OnSsPacketHeader(source->GetEvent()->GetOffset(), *header, id);
+    return;
+  }
+  if (auto* pvaEs = dynamic_cast<SPL_PVA::PVAEStream*>(source); pvaEs && state == SPL_PVA::PVAEStream_Header) {
+    if (const auto* header = HeaderOf<SPL_PVA::PVAHdr>(source))
+      OnPvaHeader(source->GetEvent()->GetOffset(), *header, pvaEs->audio_PTS, id);
+    return;
+  }
+  if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
+    if (state == SPL_TS::TransportStream_Packet) {
+      if (const auto* header = HeaderOf<SPL_TS::TSPacketHdr>(source))
+        OnTsPacket(source->GetEvent()->GetOffset(), *header);
+    } else if (state == SPL_TS::TransportStream_NewPIDStream) {
+      if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream()))
+        pid->GetProgramStream().AddListener(this);
+    }
+    return;
+  }
+
+  // Elementary streams.
+  if (dynamic_cast<SPL_VES::VESStream*>(source)) {
+    switch (state) {
+      case SPL_VES::SeqHdr: ForwardHeader<SPL_VES::VESSeqHdr>(source, id, &CSequenceBase::OnSequenceHeader); break;
+      case SPL_VES::SeqExt: ForwardHeader<SPL_VES::VESSeqExt>(source, id, &CSequenceBase::OnSequenceExtension); break;
+      case SPL_VES::Gop: ForwardHeader<SPL_VES::VESGop>(source, id, &CSequenceBase::OnGop); break;
+      case SPL_VES::PictureHdr:
+        ForwardPicture<SPL_VES::VESPictureHdr>(source, id, &CSequenceBase::OnPictureHeader);
+        break;
+      case SPL_VES::PictureCodingExt:
+        ForwardHeader<SPL_VES::VESPictureCodingExt>(source, id, &CSequenceBase::OnPictureCodingExtension);
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (dynamic_cast<SPL_H264::H264Stream*>(source)) {
+    switch (state) {
+      case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(source, id, &CSequenceBase::OnH264Sps); break;
+      case SPL_H264::PictParSet:
+        ForwardHeader<SPL_H264::H264HdrPictParSet>(source, id, &CSequenceBase::OnH264Pps);
+        break;
+      case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(source, id, &CSequenceBase::OnH264Sei); break;
+      case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(source, id, &CSequenceBase::OnH264Slice); break;
+      case SPL_H264::AccessUD:
+        ForwardHeader<SPL_H264::H264HdrAccessUD>(source, id, &CSequenceBase::OnH264AccessUnitDelimiter);
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (dynamic_cast<SPL_MPEG4::MPEG4Stream*>(source)) {
+    if (state == SPL_MPEG4::VidObjLayer) {
+      ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(source, id, &CSequenceBase::OnMpeg4Vol);
+    } else if (state == SPL_MPEG4::VidObjPlane) {
+      ForwardPicture<SPL_MPEG4::MPEG4HdrVidObjPlane>(source, id, &CSequenceBase::OnMpeg4Vop);
+    } else if (source->GetEvent()) {
+      if (CSequenceBase* builder = Select(id))
+        builder->OnMpeg4OtherUnit(builder->PesStartOf(Base(source->GetEvent()->GetOffset())));
+    }
+    return;
+  }
+  if (dynamic_cast<SPL_VC1::VC1Stream*>(source)) {
+    switch (state) {
+      case SPL_VC1::SequenceLayer:
+        ForwardHeader<SPL_VC1::VC1HdrSequenceLayer>(source, id, &CSequenceBase::OnVc1Sequence);
+        break;
+      case SPL_VC1::PictureLayer:
+        ForwardHeader<SPL_VC1::VC1HdrPictureLayer>(source, id, &CSequenceBase::OnVc1Picture);
+        break;
+      case SPL_VC1::EntryPoint:
+        ForwardHeader<SPL_VC1::VC1HdrEntryPoint>(source, id, &CSequenceBase::OnVc1EntryPoint);
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (dynamic_cast<SPL_H263::H263Stream*>(source)) {
+    if (state == SPL_H263::PictureHdr)
+      ForwardHeader<SPL_H263::H263HdrPicture>(source, id, &CSequenceBase::OnH263Picture);
+    return;
+  }
+  if (state != 0) return;
+  if (dynamic_cast<SPL_AC3::AC3Stream*>(source))
+    ForwardPicture<SPL_AC3::AC3Hdr>(source, id, &CSequenceBase::OnAc3Header);
+  else if (dynamic_cast<SPL_AES::AESStream*>(source))
+    ForwardPicture<SPL_AES::AESHdr>(source, id, &CSequenceBase::OnMpegAudioHeader);
+  else if (dynamic_cast<SPL_AAC::AACStream*>(source))
+    ForwardPicture<SPL_AAC::AACHdr>(source, id, &CSequenceBase::OnAacHeader);
+  else if (dynamic_cast<SPL_LPCM::LPCMStream*>(source))
+    ForwardPicture<SPL_LPCM::LPCMHdr>(source, id, &CSequenceBase::OnLpcmHeader);
+}
+
+void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
+  const SPL::StreamID id(0, 0, 0, header.GetPID(), true);
+  if (CSequenceBase* builder = Select(id)) builder->AddPacketStart(Base(offset));
+}
+
+void NotifyHandler::OnPsPesHeader(int64_t offset, const SPL_PS::PSPesPacket& header, const SPL::StreamID& id) {
+  CSequenceBase* builder = Select(id);
+  if (!builder) return;
+  const int64_t time = header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime;
+  builder->AddPesStart(builder->PacketStartOf(Base(offset)), time);
+}
+
+void NotifyHandler::OnSsPacketHeader(int64_t offset, const SPL_SS::SSHdrPacket& header, const SPL::StreamID& id) {
+  CSequenceBase* builder = Select(id);
+  if (!builder) return;
+  builder->AddPesStart(Base(offset), header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime);
+}
+
+void NotifyHandler::OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time,
+                                const SPL::StreamID& id) {
+  CSequenceBase* builder = Select(id);
+  if (!builder) return;
+  // The fallback is the audio packet's PES time stamp, also 90 kHz.
+  const int64_t stamp = header.PTS_flag ? TimeOf90kHz(header.PTS) : time == kMissingTime ? time : TimeOf90kHz(time);
+  builder->AddPesStart(Base(offset), stamp);
+}
+
+void NotifyHandler::NewStream(SPL::BaseStream* child) {
+  if (!child) return;
+  ListenTo(child);
+  if (SPL::BaseStream* inner = child->GetInnerStream()) ListenTo(inner);
+  CreateBuilder(child->GetStreamID(), child->GetProbe());
+}
+
+void NotifyHandler::ListenTo(SPL::BaseStream* stream) {
+  if (auto* helper = dynamic_cast<SPL::StreamStateHelper*>(stream)) helper->AddListener(this);
+}
+
+CSequenceBase* NotifyHandler::Select(const SPL::StreamID& id) {
+  if (current_ && current_->GetStreamID() == id) return current_;
+  auto it = builders_.find(id);
+  current_ = it == builders_.end() ? nullptr : it->second.get();
+  return current_;
+}
+
+CSequenceBase* NotifyHandler::FindBuilder(const SPL::StreamID& id) const {
+  auto it = builders_.find(id);
+  return it == builders_.end() ? nullptr : it->second.get();
+}
+
+void NotifyHandler::SetMode(int mode) {
+  for (auto& [id, builder] : builders_) builder->SetMode(mode);
+}
+
+void NotifyHandler::CreateBuilder(const SPL::StreamID& id, const SPL::BaseStreamDetector* probe) {
+  std::lock_guard guard(mapLock_);
+  if (!builders_.empty() || !probe) return;
+  std::unique_ptr<CSequenceBase> builder;
+  // The builders of the other video formats join here.
+  if (const auto* ves = dynamic_cast<const SPL_VES::VESStreamDetector*>(probe))
+    builder.reset(new (std::nothrow) CSequenceMPEG2(id, ves));
+  if (!builder) return;
+  builders_.emplace(id, std::move(builder));
+  builderCount_.store(static_cast<int>(builders_.size()), std::memory_order_release);
+}
+
+void NotifyHandler::DeleteBuilders() {
+  std::lock_guard guard(mapLock_);
+  current_ = nullptr;
+  builders_.clear();
+  builderCount_.store(0, std::memory_order_release);
+}
+
+int64_t NotifyHandler::GetAccessUnitsProcessed() const {
+  std::lock_guard guard(mapLock_);
+  for (const auto& [id, builder] : builders_)
+    if (int64_t count = builder->GetAccessUnitCount()) return count;
+  return 0;
+}
+
+HRESULT NotifyHandler::FinishAndWrite(CIndexFile& file) {
+  for (auto& [id, builder] : builders_) {
+    HRESULT hr = builder->WriteIndex(file);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}

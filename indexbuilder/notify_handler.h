@@ -1,0 +1,91 @@
+#pragma once
+// The index builder's listener on the parsing library's streams. It tells
+// each announcement by its stream class and state, maps the unit's offset
+// to the offset an entry should carry (the start of the packet the unit
+// begins in, for multiplexes) and forwards the unit to the builder of its
+// stream. One run indexes one video stream: the first builder made is the
+// only one.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "indexbuilder/indexator_base.h"
+#include "indexbuilder/sequence_base.h"
+#include "platform/com/hresult.h"
+#include "spl/base_notify.h"
+#include "spl/stream_id.h"
+
+class CIndexFile;
+namespace SPL {
+class BaseStream;
+class BaseStreamDetector;
+class StreamStateHelper;
+}  // namespace SPL
+namespace SPL_PS {
+class PSPesPacket;
+}
+namespace SPL_SS {
+class SSHdrPacket;
+}
+namespace SPL_PVA {
+class PVAHdr;
+}
+namespace SPL_TS {
+class TSPacketHdr;
+}
+
+class NotifyHandler : public SPL::BaseNotify {
+ public:
+  explicit NotifyHandler(const IndexatorBase* analyzer) : analyzer_(analyzer) {}
+  ~NotifyHandler() override = default;
+  NotifyHandler(const NotifyHandler&) = delete;
+  NotifyHandler& operator=(const NotifyHandler&) = delete;
+
+  void Notify(SPL::StreamStateHelper* source) override;
+
+  // 0 detection, 1 indexing: forwarded to every builder.
+  void SetMode(int mode);
+  // Makes the builder of the probe's video format for the stream, unless a
+  // builder exists already. A probe of no video format makes none.
+  void CreateBuilder(const SPL::StreamID& id, const SPL::BaseStreamDetector* probe);
+  void DeleteBuilders();
+  int GetBuilderCount() const { return builderCount_.load(std::memory_order_acquire); }
+  // The count of the first builder that has counted any.
+  int64_t GetAccessUnitsProcessed() const;
+  // Every builder's descriptor and entries, in stream order; the first
+  // failure ends the writing.
+  HRESULT FinishAndWrite(CIndexFile& file);
+
+  CSequenceBase* FindBuilder(const SPL::StreamID& id) const;
+
+  // The typed handlers (public so tests can drive them with synthetic units).
+  void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header);
+  void OnPsPesHeader(int64_t offset, const SPL_PS::PSPesPacket& header, const SPL::StreamID& id);
+  void OnSsPacketHeader(int64_t offset, const SPL_SS::SSHdrPacket& header, const SPL::StreamID& id);
+  void OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time, const SPL::StreamID& id);
+
+ private:
+  // A container announced a new elementary stream.
+  void NewStream(SPL::BaseStream* child);
+  void ListenTo(SPL::BaseStream* stream);
+  // The builder of the id, remembered for the next unit; null when the
+  // stream has none.
+  CSequenceBase* Select(const SPL::StreamID& id);
+  int64_t Base(int64_t offset) const { return offset + analyzer_->GetOffsetBase(); }
+
+  template <class Header, class Handler>
+  void ForwardHeader(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler);
+  template <class Header, class Handler>
+  void ForwardPicture(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler);
+
+  CSequenceBase* current_ = nullptr;
+  std::map<SPL::StreamID, std::unique_ptr<CSequenceBase>> builders_;
+  // Guards the map against client threads reading counts while another
+  // client opens a file; units reach it only from the one parsing thread.
+  mutable std::mutex mapLock_;
+  std::atomic<int> builderCount_{0};
+  const IndexatorBase* analyzer_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// One picture of a group of pictures while its group is being collected:
+// what the builder knows of it and what the group's timing pass adds.
+
+#include <cstdint>
+
+inline constexpr int64_t kMissingTime = 0x7FFFFFFFFFFFFFFF;
+inline constexpr int64_t kMissingOffset = 0x7FFFFFFFFFFFFFFF;
+inline constexpr int32_t kDefaultPictureDuration = 333'333;
+
+// Entry type values of a picture (UnitEntry::type).
+enum E_EntryType : int32_t { Entry_Other = 0, Entry_I = 1, Entry_P = 2, Entry_B = 3, Entry_IDR = 4 };
+
+class PictureBase {
+ public:
+  explicit PictureBase(int32_t number) : number_(number) {}
+  virtual ~PictureBase() = default;
+
+  // The number the group orders its pictures by (display order).
+  virtual int32_t GetNumber() const { return number_; }
+
+  int64_t presentationTime = kMissingTime;
+  int64_t displayTime = kMissingTime;
+  int32_t duration = kDefaultPictureDuration;
+  int64_t offset = kMissingOffset;
+  int32_t displayIndex = 0;
+
+ private:
+  int32_t number_;
+};

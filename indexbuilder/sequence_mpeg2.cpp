@@ -1,0 +1,95 @@
+#include "indexbuilder/sequence_mpeg2.h"
+
+#include <limits>
+
+#include "spl/ves/ves_picture_coding_ext.h"
+#include "spl/ves/ves_seq_ext.h"
+#include "spl/ves/ves_seq_hdr.h"
+
+CSequenceMPEG2::CSequenceMPEG2(const SPL::StreamID& id, const SPL_VES::VESStreamDetector* probe)
+    : CSequenceBase(id) {
+  if (probe) probe_ = *probe;
+}
+
+int32_t CSequenceMPEG2::FramePeriodOf(const SPL_VES::VESSeqHdr& header) {
+  if (header.frame_period == 0 || header.frame_period > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    return kDefaultPictureDuration;
+  return static_cast<int32_t>(header.frame_period);
+}
+
+void CSequenceMPEG2::ResetState() {
+  CSequenceBase::ResetState();
+  current_.reset();
+  gop_.Clear();
+  newGop_ = false;
+  pendingOffset_ = kMissingOffset;
+}
+
+void CSequenceMPEG2::SetMode(int mode) {
+  ResetState();
+  CSequenceBase::SetMode(mode);
+}
+
+void CSequenceMPEG2::OnSequenceHeader(int64_t offset, const SPL_VES::VESSeqHdr& header) {
+  if (indexing_) {
+    pendingOffset_ = offset;
+    newGop_ = true;
+  }
+  framePeriod_ = FramePeriodOf(header);
+}
+
+void CSequenceMPEG2::OnSequenceExtension(int64_t, const SPL_VES::VESSeqExt& header) {
+  progressiveSequence_ = header.progressive_sequence != 0;
+}
+
+void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop&) {
+  if (!indexing_) return;
+  newGop_ = true;
+  if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
+}
+
+void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPictureCodingExt& header) {
+  if (!indexing_) return;
+  currentDuration_ = framePeriod_;
+  if (!header.progressive_frame || !header.repeat_first_field) return;
+  // A repeated field lengthens the picture: by one or two frames in a
+  // progressive sequence, by half a frame (one field) in an interlaced one.
+  if (progressiveSequence_)
+    currentDuration_ = header.top_field_first ? 3 * framePeriod_ : 2 * framePeriod_;
+  else
+    currentDuration_ = static_cast<int32_t>(framePeriod_ * 3LL / 2);
+}
+
+void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) {
+  if (!indexing_) return;
+  const bool valid = header.IsValid();
+  if (current_) {
+    if (valid && header.temporal_reference == current_->temporal_reference && !newGop_) return;
+    current_->duration = currentDuration_;
+    gop_.AddPicture(std::move(current_));
+    if (newGop_ || !valid || header.picture_coding_type == SPL_VES::Picture_I) FlushGop();
+  }
+  if (!valid) return;
+  current_ = std::make_unique<PictureMpeg>(header);
+  current_->presentationTime = time;
+  current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
+  currentDuration_ = framePeriod_;
+  accessUnits_.fetch_add(1, std::memory_order_relaxed);
+  newGop_ = false;
+  pendingOffset_ = kMissingOffset;
+}
+
+void CSequenceMPEG2::FlushGop() {
+  if (gop_.IsEmpty()) return;
+  time_ = gop_.ComputeTimes(gop_.GetMinNumber(), time_);
+  gop_.Emit(numberBase_, entries_, [](const PictureBase& picture, int32_t* type) {
+    return PictureMpeg::EntryTypeOf(static_cast<const PictureMpeg&>(picture).picture_coding_type, type);
+  });
+  numberBase_ += static_cast<int64_t>(gop_.GetCount());
+  gop_.Clear();
+}
+
+HRESULT CSequenceMPEG2::WriteIndex(CIndexFile& file) {
+  OnPictureHeader(0, SPL_VES::VESPictureHdr{}, kMissingTime);
+  return WriteEntries(file);
+}

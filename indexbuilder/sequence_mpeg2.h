@@ -1,0 +1,47 @@
+#pragma once
+// Builder of MPEG-1 and MPEG-2 video. A picture is complete when the next
+// picture header (or the end) arrives; a sequence header, a GOP header or
+// an I picture closes the group. The second field of a field pair carries
+// the temporal reference of the first and adds no picture. A picture takes
+// the offset of the sequence or GOP header that opens it, so a player
+// seeking there has the headers it needs.
+
+#include <memory>
+
+#include "indexbuilder/gop_base.h"
+#include "indexbuilder/picture_mpeg.h"
+#include "indexbuilder/sequence_base.h"
+#include "spl/ves/ves_stream_detector.h"
+
+class CSequenceMPEG2 : public CSequenceBase {
+ public:
+  CSequenceMPEG2(const SPL::StreamID& id, const SPL_VES::VESStreamDetector* probe);
+
+  void ResetState() override;
+  int64_t GetAccessUnitCount() const override { return accessUnits_; }
+  void SetMode(int mode) override;
+  HRESULT WriteIndex(CIndexFile& file) override;
+  bool IsVideo() const override { return true; }
+
+  void OnSequenceHeader(int64_t offset, const SPL_VES::VESSeqHdr& header) override;
+  void OnSequenceExtension(int64_t offset, const SPL_VES::VESSeqExt& header) override;
+  void OnGop(int64_t offset, const SPL_VES::VESGop& header) override;
+  void OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) override;
+  void OnPictureCodingExtension(int64_t offset, const SPL_VES::VESPictureCodingExt& header) override;
+
+  // The frame period of a sequence header; reserved frame-rate codes give
+  // the default, 333,333.
+  static int32_t FramePeriodOf(const SPL_VES::VESSeqHdr& header);
+
+ private:
+  void FlushGop();
+
+  GOPBase gop_;
+  bool newGop_ = false;
+  int64_t pendingOffset_ = kMissingOffset;
+  int32_t framePeriod_ = kDefaultPictureDuration;
+  int32_t currentDuration_ = kDefaultPictureDuration;
+  std::unique_ptr<PictureMpeg> current_;
+  bool progressiveSequence_ = false;
+  SPL_VES::VESStreamDetector probe_;
+};

@@ -1,0 +1,60 @@
+#include "indexbuilder/stream_state.h"
+
+namespace {
+
+// Index of the newest record whose start s has s <= x < the start of the
+// record after it (x + 1 for the newest), or -1. The records are in file
+// order, so that is the packet x lies in.
+template <class List, class StartOf>
+long FindStart(const List& list, int64_t x, StartOf startOf) {
+  int64_t limit = x + 1;
+  for (long i = static_cast<long>(list.size()) - 1; i >= 0; --i) {
+    const int64_t s = startOf(list[i]);
+    if (s <= x && x < limit) return i;
+    limit = s;
+  }
+  return -1;
+}
+
+template <class List>
+void Trim(List& list) {
+  if (list.size() > CStreamState::kMaxStarts)
+    list.erase(list.begin(), list.begin() + static_cast<long>(list.size() - CStreamState::kKeptStarts));
+}
+
+}  // namespace
+
+size_t CStreamState::AddPacketStart(int64_t offset) {
+  packetStarts_.push_back(offset);
+  Trim(packetStarts_);
+  return packetStarts_.size();
+}
+
+size_t CStreamState::AddPesStart(int64_t offset, int64_t time) {
+  pesStarts_.push_back(PesStart{offset, time});
+  Trim(pesStarts_);
+  return pesStarts_.size();
+}
+
+void CStreamState::ClearStarts() {
+  packetStarts_.clear();
+  pesStarts_.clear();
+}
+
+int64_t CStreamState::PacketStartOf(int64_t x) const {
+  long i = FindStart(packetStarts_, x, [](int64_t s) { return s; });
+  return i < 0 ? x : packetStarts_[i];
+}
+
+int64_t CStreamState::PesStartOf(int64_t x) const {
+  long i = FindStart(pesStarts_, x, [](const PesStart& s) { return s.offset; });
+  return i < 0 ? x : pesStarts_[i].offset;
+}
+
+CStreamState::PesStart CStreamState::TakePesStart(int64_t x) {
+  long i = FindStart(pesStarts_, x, [](const PesStart& s) { return s.offset; });
+  if (i < 0) return PesStart{x, kMissingTime};
+  PesStart found = pesStarts_[i];
+  pesStarts_[i].time = kMissingTime;
+  return found;
+}

@@ -1,0 +1,126 @@
+// The group-of-pictures model: numbering window, display order, timing and
+// the export of entries.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "indexbuilder/gop_base.h"
+#include "indexbuilder/unit_entry.h"
+
+namespace {
+
+std::unique_ptr<PictureBase> Picture(int32_t number, int32_t duration = 400'000) {
+  auto picture = std::make_unique<PictureBase>(number);
+  picture->duration = duration;
+  return picture;
+}
+
+struct GopCase {
+  const char* name;
+  std::vector<int32_t> numbers;  // coding order
+  int32_t minNumber, maxNumber;
+  std::vector<int32_t> displayIndexes;  // coding order
+  std::vector<int64_t> times;           // coding order, from ComputeTimes(min, 0)
+  int64_t end;
+};
+
+class GopWindow : public testing::TestWithParam<GopCase> {};
+
+TEST_P(GopWindow, NumbersTimesAndDisplayOrder) {
+  const GopCase& c = GetParam();
+  GOPBase gop;
+  for (int32_t n : c.numbers) gop.AddPicture(Picture(n));
+  EXPECT_EQ(gop.GetMinNumber(), c.minNumber);
+  EXPECT_EQ(gop.GetMaxNumber(), c.maxNumber);
+  EXPECT_EQ(gop.ComputeTimes(gop.GetMinNumber(), 0), c.end);
+  gop.AssignDisplayIndexes();
+  ASSERT_EQ(gop.GetCount(), c.numbers.size());
+  for (size_t i = 0; i < c.numbers.size(); ++i) {
+    EXPECT_EQ(gop.GetAt(i)->displayIndex, c.displayIndexes[i]) << "picture " << i;
+    EXPECT_EQ(gop.GetAt(i)->displayTime, c.times[i]) << "picture " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GopWindow,
+    testing::Values(
+        GopCase{"ReorderedThree", {2, 0, 1}, 0, 2, {2, 0, 1}, {800'000, 0, 400'000}, 1'200'000},
+        // The repeat is numbered above the maximum and shown last.
+        GopCase{"DuplicateNumber", {0, 1, 1}, 0, 2, {0, 1, 2}, {0, 400'000, 800'000}, 1'200'000},
+        // 250 below the window: the minimum moves by 100 only; the picture
+        // below it is dated backwards from the start.
+        GopCase{"FarBelowWindow", {300, 301, 50}, 200, 301, {1, 2, 0}, {0, 400'000, -400'000}, 800'000},
+        // A far jump up moves the maximum by 100; a later picture at max + 1
+        // of the clamped window then collides with nothing.
+        GopCase{"FarAboveWindow", {0, 300, 101}, 0, 101, {0, 2, 1}, {0, 800'000, 400'000}, 1'200'000},
+        GopCase{"Single", {7}, 7, 7, {0}, {0}, 400'000}),
+    [](const testing::TestParamInfo<GopCase>& info) { return std::string(info.param.name); });
+
+TEST(GopWindow, RenumberedPictureTakesTheNextFreeNumber) {
+  // 102 is kept above the clamped maximum (100), 101 moves the maximum to
+  // 101; a repeat of 0 then finds max + 1 taken and goes to 103.
+  GOPBase gop;
+  for (int32_t n : {0, 102, 101, 0}) gop.AddPicture(Picture(n));
+  EXPECT_NE(gop.FindByNumber(103), nullptr);
+  EXPECT_EQ(gop.GetMaxNumber(), 103);
+  gop.ComputeTimes(gop.GetMinNumber(), 0);
+  for (size_t i = 0; i < gop.GetCount(); ++i) EXPECT_NE(gop.GetAt(i)->displayTime, kMissingTime) << i;
+}
+
+TEST(GopWindow, LastInDisplayOrderPrefersTheLaterOfEqualNumbers) {
+  GOPBase gop;
+  EXPECT_EQ(gop.LastInDisplayOrder(), nullptr);
+  gop.AddPicture(Picture(3));
+  gop.AddPicture(Picture(1));
+  gop.AddPicture(Picture(3));
+  EXPECT_EQ(gop.LastInDisplayOrder(), gop.GetAt(2));
+}
+
+TEST(GopWindow, EmitStopsAtATypeTheIndexCannotCarry) {
+  GOPBase gop;
+  for (int32_t n : {2, 0, 1, 5}) gop.AddPicture(Picture(n));
+  gop.ComputeTimes(gop.GetMinNumber(), 1000);
+  std::vector<UnitEntry> entries;
+  // The third picture in coding order has no type.
+  size_t seen = 0;
+  gop.Emit(10, entries, [&seen](const PictureBase&, int32_t* type) {
+    *type = Entry_P;
+    return ++seen != 3;
+  });
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].number, 12);
+  EXPECT_EQ(entries[1].number, 10);
+  EXPECT_EQ(entries[1].displayTime, 1000);
+}
+
+struct ExportCase {
+  int32_t type;
+  std::array<char, 4> code;
+  const char* name;
+};
+
+class EntryExport : public testing::TestWithParam<ExportCase> {};
+
+TEST_P(EntryExport, WritesTheTypeCodeNulPadded) {
+  UnitEntry entry{123, 456, 7, 890, GetParam().type};
+  MpegMIX::MIX_INDEX_ENTRY record;
+  entry.ExportTo(record);
+  EXPECT_EQ(record.typeCode, GetParam().code);
+  EXPECT_EQ(record.time, 123);
+  EXPECT_EQ(record.number, 7);
+  EXPECT_EQ(record.offset, 890);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, EntryExport,
+                         testing::Values(ExportCase{Entry_I, {'I', 0, 0, 0}, "I"},
+                                         ExportCase{Entry_P, {'P', 0, 0, 0}, "P"},
+                                         ExportCase{Entry_B, {'B', 0, 0, 0}, "B"},
+                                         ExportCase{Entry_IDR, {'I', 'D', 'R', 0}, "IDR"},
+                                         ExportCase{Entry_Other, {'0', 0, 0, 0}, "Other"},
+                                         ExportCase{5, {'0', 0, 0, 0}, "Unknown"}),
+                         [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

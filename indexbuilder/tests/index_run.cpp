@@ -1,0 +1,63 @@
+#include "indexbuilder/tests/index_run.h"
+
+#include <fstream>
+
+#include "platform/text/utf.h"
+#include "tests/support/test_data.h"
+
+namespace index_test {
+
+MixFile ParseMix(const std::vector<uint8_t>& bytes) {
+  MixFile mix;
+  if (bytes.size() < MpegMIX::MIX_FILE_HEADER_W::kSize) return mix;
+  mix.header = MpegMIX::LoadFileHeaderW(bytes.data());
+  size_t at = MpegMIX::MIX_FILE_HEADER_W::kSize;
+  for (uint16_t d = 0; d < mix.header.indexCount; ++d) {
+    if (bytes.size() - at < MpegMIX::MIX_INDEX_HEADER::kSize) return mix;
+    mix.descriptors.push_back(MpegMIX::LoadIndexHeader(bytes.data() + at));
+    at += MpegMIX::MIX_INDEX_HEADER::kSize;
+    const uint64_t count = mix.descriptors.back().entryCount;
+    if ((bytes.size() - at) / MpegMIX::MIX_INDEX_ENTRY::kSize < count) return mix;
+    for (uint64_t i = 0; i < count; ++i, at += MpegMIX::MIX_INDEX_ENTRY::kSize)
+      mix.entries.push_back(MpegMIX::LoadIndexEntry(bytes.data() + at));
+  }
+  mix.wellFormed = at == bytes.size() && mix.header.version == MpegMIX::MIX_FILE_HEADER_W::kVersion;
+  return mix;
+}
+
+MixFile ReadMix(const std::string& path) { return ParseMix(test_support::ReadFileBytes(path)); }
+
+std::string StoredPath(const MpegMIX::MIX_FILE_HEADER_W& header) {
+  std::u16string units;
+  for (char16_t u : header.mediaPath) {
+    if (u == 0) break;
+    units.push_back(u);
+  }
+  return Utf16ToUtf8(units);
+}
+
+std::string TypeText(const MpegMIX::MIX_INDEX_ENTRY& entry) {
+  std::string text;
+  for (char c : entry.typeCode) {
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+HRESULT IndexFile(CAnalizer& analyzer, const std::string& media, const std::string& index) {
+  HRESULT hr = analyzer.OpenMediaFile(media);
+  if (FAILED(hr)) return hr;
+  hr = analyzer.OpenIndexFile(index);
+  if (FAILED(hr)) return hr;
+  while (analyzer.Step() == 0) {
+  }
+  return analyzer.GetStatus();
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace index_test

@@ -1,0 +1,36 @@
+#pragma once
+// Running the analyzer over a file the way the worker does, and reading a
+// written MIX file back, for the indexer's tests.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "indexbuilder/analizer.h"
+#include "indexbuilder/mix_format.h"
+
+namespace index_test {
+
+struct MixFile {
+  MpegMIX::MIX_FILE_HEADER_W header;
+  std::vector<MpegMIX::MIX_INDEX_HEADER> descriptors;
+  std::vector<MpegMIX::MIX_INDEX_ENTRY> entries;  // of every descriptor, in file order
+  bool wellFormed = false;  // header, descriptors and entries fill the file exactly
+};
+
+// Parses a written index; never reads outside bytes.
+MixFile ParseMix(const std::vector<uint8_t>& bytes);
+MixFile ReadMix(const std::string& path);
+
+// The stored media path as UTF-8.
+std::string StoredPath(const MpegMIX::MIX_FILE_HEADER_W& header);
+// "I", "P", "B", "IDR", "0".
+std::string TypeText(const MpegMIX::MIX_INDEX_ENTRY& entry);
+
+// Opens media and index, steps to the end. Returns the open result when it
+// failed, else the final status.
+HRESULT IndexFile(CAnalizer& analyzer, const std::string& media, const std::string& index);
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace index_test

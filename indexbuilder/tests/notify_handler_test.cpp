@@ -1,0 +1,146 @@
+// The parser-event sink: packet-start bookkeeping, the offsets and times
+// units get in multiplexes (driven with synthetic packet headers), and the
+// one-builder rule.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "indexbuilder/notify_handler.h"
+#include "indexbuilder/sequence_mpeg2.h"
+#include "spl/aac/aac_stream_descriptor.h"
+#include "spl/ps/ps_pes_packet.h"
+#include "spl/ts/ts_packet_hdr.h"
+#include "spl/ves/ves_stream_detector.h"
+
+namespace {
+
+struct StartsCase {
+  const char* name;
+  std::vector<int64_t> starts;
+  int64_t query;
+  int64_t expected;
+};
+
+class PacketStarts : public testing::TestWithParam<StartsCase> {};
+
+TEST_P(PacketStarts, FindTheNewestStartAtOrBeforeTheOffset) {
+  CStreamState state{SPL::StreamID{}};
+  for (int64_t s : GetParam().starts) {
+    state.AddPacketStart(s);
+    state.AddPesStart(s, s * 10);
+  }
+  EXPECT_EQ(state.PacketStartOf(GetParam().query), GetParam().expected);
+  EXPECT_EQ(state.PesStartOf(GetParam().query), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PacketStarts,
+                         testing::Values(StartsCase{"Empty", {}, 500, 500},
+                                         StartsCase{"InsideNewest", {0, 188, 376}, 400, 376},
+                                         StartsCase{"InsideOlder", {0, 188, 376}, 200, 188},
+                                         StartsCase{"AtAStart", {0, 188, 376}, 188, 188},
+                                         StartsCase{"BeforeAll", {188, 376}, 100, 100},
+                                         // The newest start at or before the offset wins, even
+                                         // when an older one lies nearer.
+                                         StartsCase{"NewestFirst", {1000, 0}, 1500, 0}),
+                         [](const testing::TestParamInfo<StartsCase>& info) { return std::string(info.param.name); });
+
+TEST(PacketStarts, TakingAPesStartTakesItsTimeOnce) {
+  CStreamState state{SPL::StreamID{}};
+  state.AddPesStart(100, 5000);
+  state.AddPesStart(300, 7000);
+  EXPECT_EQ(state.TakePesStart(350).offset, 300);
+  EXPECT_EQ(state.TakePesStart(320).time, kMissingTime);
+  const CStreamState::PesStart older = state.TakePesStart(150);
+  EXPECT_EQ(older.offset, 100);
+  EXPECT_EQ(older.time, 5000);
+  const CStreamState::PesStart none = state.TakePesStart(50);
+  EXPECT_EQ(none.offset, 50);
+  EXPECT_EQ(none.time, kMissingTime);
+}
+
+TEST(PacketStarts, ListsKeepTheNewestHundredPastTwoHundred) {
+  CStreamState state{SPL::StreamID{}};
+  size_t length = 0;
+  for (int64_t i = 0; i < 201; ++i) length = state.AddPacketStart(i * 188);
+  EXPECT_EQ(length, 100u);
+  EXPECT_EQ(state.PacketStartOf(101 * 188 + 5), 101 * 188);
+  // Older packets are forgotten: their offsets stay as they are.
+  EXPECT_EQ(state.PacketStartOf(100 * 188 + 5), 100 * 188 + 5);
+  for (int64_t i = 0; i < 200; ++i) length = state.AddPesStart(i, 0);
+  EXPECT_EQ(length, 200u);
+}
+
+class FixedBase : public IndexatorBase {
+ public:
+  int64_t GetOffsetBase() const override { return base; }
+  int64_t base = 0;
+};
+
+SPL_TS::TSPacketHdr PacketOf(uint16_t pid) {
+  SPL_TS::TSPacketHdr header;
+  header.pid_bits = pid;
+  return header;
+}
+
+TEST(NotifyHandler, TransportPacketsGivePesStartsTheirPacketOffset) {
+  FixedBase analyzer;
+  analyzer.base = 10'000;
+  NotifyHandler sink(&analyzer);
+  const SPL::StreamID id(0, 0, 0, 0x100, true);
+  SPL_VES::VESStreamDetector probe;
+  sink.CreateBuilder(id, &probe);
+  ASSERT_EQ(sink.GetBuilderCount(), 1);
+  // Packets of another PID do not count.
+  sink.OnTsPacket(0, PacketOf(0x100));
+  sink.OnTsPacket(188, PacketOf(0x101));
+  sink.OnTsPacket(376, PacketOf(0x100));
+  SPL_PS::PSPesPacket pes;
+  pes.has_PTS = 1;
+  pes.PTS = 90'000;
+  sink.OnPsPesHeader(376 + 4, pes, id);
+  CSequenceBase* builder = sink.FindBuilder(id);
+  ASSERT_NE(builder, nullptr);
+  // A picture anywhere in that PES, even in a later packet, gets the
+  // packet's start plus the offset base, and the time of the PES.
+  const CStreamState::PesStart start = builder->TakePesStart(10'000 + 600);
+  EXPECT_EQ(start.offset, 10'000 + 376);
+  EXPECT_EQ(start.time, 10'000'000);
+  // A PES of a stream without a builder is ignored.
+  sink.OnPsPesHeader(900, pes, SPL::StreamID(0, 0, 0, 0x101, true));
+  EXPECT_EQ(builder->PesStartOf(10'000 + 950), 10'000 + 376);
+}
+
+TEST(NotifyHandler, PesWithoutTimeStampHasTheMissingTime) {
+  FixedBase analyzer;
+  NotifyHandler sink(&analyzer);
+  const SPL::StreamID id(0, 0xE0, 0, 0, false);
+  SPL_VES::VESStreamDetector probe;
+  sink.CreateBuilder(id, &probe);
+  SPL_PS::PSPesPacket pes;
+  sink.OnPsPesHeader(2048, pes, id);
+  const CStreamState::PesStart start = sink.FindBuilder(id)->TakePesStart(2100);
+  EXPECT_EQ(start.offset, 2048);
+  EXPECT_EQ(start.time, kMissingTime);
+}
+
+TEST(NotifyHandler, MakesOneVideoBuilderOnly) {
+  FixedBase analyzer;
+  NotifyHandler sink(&analyzer);
+  SPL_AAC::AACStreamDescriptor audio;
+  sink.CreateBuilder(SPL::StreamID(0, 0xC0, 0, 0, false), &audio);
+  sink.CreateBuilder(SPL::StreamID(0, 0xE1, 0, 0, false), nullptr);
+  EXPECT_EQ(sink.GetBuilderCount(), 0);
+  SPL_VES::VESStreamDetector video;
+  sink.CreateBuilder(SPL::StreamID(0, 0xE0, 0, 0, false), &video);
+  sink.CreateBuilder(SPL::StreamID(0, 0xE1, 0, 0, false), &video);
+  EXPECT_EQ(sink.GetBuilderCount(), 1);
+  EXPECT_NE(sink.FindBuilder(SPL::StreamID(0, 0xE0, 0, 0, false)), nullptr);
+  EXPECT_EQ(sink.FindBuilder(SPL::StreamID(0, 0xE1, 0, 0, false)), nullptr);
+  EXPECT_EQ(sink.GetAccessUnitsProcessed(), 0);
+  sink.DeleteBuilders();
+  EXPECT_EQ(sink.GetBuilderCount(), 0);
+}
+
+}  // namespace

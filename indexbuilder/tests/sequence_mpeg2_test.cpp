@@ -1,0 +1,159 @@
+// MPEG-1/2 video pictures become entries: hand-built streams with the cases
+// encoders rarely write (field pictures, repeated fields, D pictures,
+// reserved frame rates, wild temporal references), indexed end to end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "indexbuilder/sequence_mpeg2.h"
+#include "indexbuilder/tests/index_run.h"
+#include "spl/tests/ves_builder.h"
+#include "tests/support/bit_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Pic {
+  uint32_t tr;
+  uint32_t type;
+  uint32_t structure = 3;  // frame picture
+  uint32_t tff = 0, rff = 0, progressiveFrame = 1;
+  bool gop = false;  // a GOP header opens it
+};
+
+struct Expect {
+  size_t pic;  // the picture (index into Case::pics) the entry is of
+  int32_t number;
+  const char* type;
+  int64_t time;
+};
+
+struct Case {
+  const char* name;
+  uint32_t frameRateCode;
+  uint32_t progressiveSequence;
+  std::vector<Pic> pics;
+  std::vector<Expect> entries;
+};
+
+// The stream, with the offset each picture's entry should carry: the first
+// header of the group that opens it, or its own picture header.
+std::vector<uint8_t> Build(const Case& c, std::vector<int64_t>* opens) {
+  spl_test::SeqHdrFields seq;
+  seq.frameRateCode = c.frameRateCode;
+  spl_test::SeqExtFields ext;
+  ext.progressive = c.progressiveSequence;
+  std::vector<uint8_t> out;
+  int64_t open = 0;
+  test_support::Append(out, spl_test::SeqHdrBytes(seq));
+  test_support::Append(out, spl_test::SeqExtBytes(ext));
+  for (size_t i = 0; i < c.pics.size(); ++i) {
+    const Pic& p = c.pics[i];
+    if (p.gop || i == 0) {
+      if (i != 0) open = static_cast<int64_t>(out.size());
+      test_support::Append(out, spl_test::GopBytes());
+    } else if (i != 0) {
+      open = static_cast<int64_t>(out.size());
+    }
+    opens->push_back(open);
+    spl_test::PictureFields picture;
+    picture.temporalReference = p.tr;
+    picture.type = p.type;
+    test_support::Append(out, spl_test::PictureBytes(picture));
+    spl_test::PictureCodingExtFields coding;
+    coding.structure = p.structure;
+    coding.topFieldFirst = p.tff;
+    coding.repeatFirstField = p.rff;
+    coding.progressiveFrame = p.progressiveFrame;
+    test_support::Append(out, spl_test::PictureCodingExtBytes(coding));
+    test_support::Append(out, spl_test::SliceBytes(1));
+    test_support::Append(out, spl_test::SliceBytes(2));
+  }
+  test_support::Append(out, spl_test::SequenceEndBytes());
+  return out;
+}
+
+class Mpeg2Pictures : public testing::TestWithParam<Case> {};
+
+TEST_P(Mpeg2Pictures, BecomeNumberedTimedEntries) {
+  const Case& c = GetParam();
+  std::vector<int64_t> opens;
+  test_support::TempDir dir;
+  index_test::WriteFileBytes(dir.File("s.m2v"), Build(c, &opens));
+  CAnalizer analyzer;
+  ASSERT_EQ(index_test::IndexFile(analyzer, dir.File("s.m2v"), dir.File("s.vlmix")), S_OK);
+  const index_test::MixFile mix = index_test::ReadMix(dir.File("s.vlmix"));
+  ASSERT_TRUE(mix.wellFormed);
+  ASSERT_EQ(mix.entries.size(), c.entries.size());
+  for (size_t i = 0; i < c.entries.size(); ++i) {
+    const Expect& e = c.entries[i];
+    EXPECT_EQ(mix.entries[i].number, e.number) << "entry " << i;
+    EXPECT_EQ(index_test::TypeText(mix.entries[i]), e.type) << "entry " << i;
+    EXPECT_EQ(mix.entries[i].time, e.time) << "entry " << i;
+    EXPECT_EQ(mix.entries[i].offset, opens[e.pic]) << "entry " << i;
+  }
+}
+
+constexpr uint32_t I = 1, P = 2, B = 3, D = 4;
+constexpr uint32_t kTop = 1, kBottom = 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Mpeg2Pictures,
+    testing::Values(
+        // Frame pictures: B pictures shown before the P they follow.
+        Case{"Reordered", 3, 1, {{0, I}, {3, P}, {1, B}, {2, B}},
+             {{0, 0, "I", 0}, {1, 3, "P", 1'200'000}, {2, 1, "B", 400'000}, {3, 2, "B", 800'000}}},
+        // The second field of each frame adds no entry; the frame lasts one
+        // frame period.
+        Case{"FieldPairs", 3, 0,
+             {{0, I, kTop, 1, 0, 0}, {0, P, kBottom, 1, 0, 0}, {1, P, kTop, 1, 0, 0}, {1, P, kBottom, 1, 0, 0}},
+             {{0, 0, "I", 0}, {2, 1, "P", 400'000}}},
+        // 24 frames/s, progressive sequence, repeat_first_field with
+        // top_field_first: three frame periods.
+        Case{"RepeatFirstFieldTopFirst", 2, 1, {{0, I, 3, 1, 1, 1}, {1, P}},
+             {{0, 0, "I", 0}, {1, 1, "P", 1'249'998}}},
+        Case{"RepeatFirstFieldBottomFirst", 2, 1, {{0, I, 3, 0, 1, 1}, {1, P}},
+             {{0, 0, "I", 0}, {1, 1, "P", 833'332}}},
+        // An interlaced sequence repeats one field: one and a half periods.
+        Case{"RepeatFirstFieldInterlaced", 3, 0, {{0, I, 3, 1, 1, 1}, {1, P}},
+             {{0, 0, "I", 0}, {1, 1, "P", 600'000}}},
+        // A D picture ends its group's entries; numbering goes on after
+        // every picture of the group.
+        Case{"DPicture", 3, 1, {{0, I}, {1, D}, {2, P}, {0, I, 3, 0, 0, 1, true}, {1, P}},
+             {{0, 0, "I", 0}, {3, 3, "I", 1'200'000}, {4, 4, "P", 1'600'000}}},
+        // Reserved frame-rate codes time pictures at the default period.
+        Case{"FrameRateCode0", 0, 1, {{0, I}, {1, P}, {2, P}},
+             {{0, 0, "I", 0}, {1, 1, "P", 333'333}, {2, 2, "P", 666'666}}},
+        Case{"FrameRateCode9", 9, 1, {{0, I}, {1, P}}, {{0, 0, "I", 0}, {1, 1, "P", 333'333}}},
+        // A temporal reference 300 ahead is clamped into the window: it is
+        // shown last. One 300 behind is dated backwards from the group's start.
+        Case{"TemporalReferenceJumps", 3, 1, {{0, I}, {300, P}, {1, P}, {300, I, 3, 0, 0, 1, true}, {0, P}},
+             {{0, 0, "I", 0}, {1, 2, "P", 800'000}, {2, 1, "P", 400'000}, {3, 4, "I", 1'200'000},
+              {4, 3, "P", 800'000}}}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+struct RateCase {
+  uint32_t code;
+  int32_t period;
+};
+
+class FramePeriod : public testing::TestWithParam<RateCase> {};
+
+TEST_P(FramePeriod, OfEveryFrameRateCode) {
+  SPL_VES::VESSeqHdr header;
+  const std::vector<uint8_t> bytes = spl_test::SeqHdrBytes({352, 288, 1, GetParam().code});
+  header.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  EXPECT_EQ(CSequenceMPEG2::FramePeriodOf(header), GetParam().period);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, FramePeriod,
+                         testing::Values(RateCase{0, 333'333}, RateCase{1, 417'083}, RateCase{2, 416'666},
+                                         RateCase{3, 400'000}, RateCase{4, 333'666}, RateCase{5, 333'333},
+                                         RateCase{8, 166'666}, RateCase{9, 333'333}, RateCase{15, 333'333}),
+                         [](const testing::TestParamInfo<RateCase>& info) {
+                           return "Code" + std::to_string(info.param.code);
+                         });
+
+}  // namespace
