@@ -26,7 +26,8 @@ using test_support::TestDataPath;
 
 struct ListedFixture {
   std::string name;
-  // "packets", "frames", "streams", "trace" or "trace-cut" (the first pictures only).
+  // "packets", "frames", "streams", "trace" or "trace-cut" (the first pictures only),
+  // "pict" (FFmpeg's picture-header lines) or "framemd5".
   std::vector<std::string> oracles;
 };
 
@@ -47,6 +48,8 @@ const std::map<std::string, std::vector<std::string>>& CsvColumns() {
 
 std::string OracleFile(const std::string& fixture, const std::string& oracle) {
   if (oracle.starts_with("trace")) return fixture + ".trace.txt";
+  if (oracle == "pict") return fixture + ".pict.txt";
+  if (oracle == "framemd5") return fixture + ".framemd5";
   return fixture + "." + oracle + ".csv";
 }
 
@@ -159,11 +162,48 @@ void ExpectTraceFor(const ListedFixture& f, const std::string& oracle) {
   }
 }
 
+// Lines of a text oracle other than comments.
+std::vector<std::string> OracleLines(const ListedFixture& f, const std::string& oracle) {
+  std::vector<uint8_t> bytes = ReadTestData(OracleFile(f.name, oracle));
+  std::istringstream text(std::string(bytes.begin(), bytes.end()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);)
+    if (!line.starts_with("#")) lines.push_back(line);
+  return lines;
+}
+
+// One header line per picture, the decoder's "[mpeg4 @ 0x…]" prefix gone.
+void ExpectPictureHeaderLines(const ListedFixture& f) {
+  const std::vector<std::string> lines = OracleLines(f, "pict");
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("qp:")) << line;
+}
+
+// stream, dts, pts, duration, size, and a 32-digit MD5 per picture.
+void ExpectFrameMd5Lines(const ListedFixture& f) {
+  const std::vector<std::string> lines = OracleLines(f, "framemd5");
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    const std::string md5 = Trim(line.substr(line.rfind(',') + 1));
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 5) << line;
+    EXPECT_EQ(md5.size(), 32u) << line;
+    EXPECT_EQ(md5.find_first_not_of("0123456789abcdef"), std::string::npos) << line;
+  }
+}
+
 TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
   for (const std::string& oracle : GetParam().oracles) {
     SCOPED_TRACE(OracleFile(GetParam().name, oracle));
     if (oracle == "trace" || oracle == "trace-cut") {
       ExpectTraceFor(GetParam(), oracle);
+      continue;
+    }
+    if (oracle == "pict") {
+      ExpectPictureHeaderLines(GetParam());
+      continue;
+    }
+    if (oracle == "framemd5") {
+      ExpectFrameMd5Lines(GetParam());
       continue;
     }
     auto columns = CsvColumns().find(oracle);

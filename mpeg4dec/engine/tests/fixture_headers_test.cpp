@@ -113,13 +113,32 @@ TEST_P(FixtureHeaders, EveryPictureHeaderMatchesFfmpeg) {
   for (size_t i = 0; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "picture " << i;
 }
 
-TEST_P(FixtureHeaders, LayerSizeProfileAndLevelMatchFfmpeg) {
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHeaders, testing::ValuesIn(kFixtures),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param); });
+
+// The decoder fixtures and the parser fixtures of the stream library.
+std::vector<const char*> AllStreams() {
+  std::vector<const char*> all(std::begin(kFixtures), std::end(kFixtures));
+  for (const char* f : {"es_mpeg4.m4v", "es_mpeg4_dp.m4v", "es_mpeg4_interlaced.m4v", "es_mpeg4_mpeg_quant.m4v",
+                        "es_mpeg4_qpel_gmc.m4v", "es_h263.263", "es_h263p.263"})
+    all.push_back(f);
+  return all;
+}
+
+class FixtureLayer : public testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureLayer, SizeProfileAndLevelMatchFfmpeg) {
   const std::vector<uint8_t> stream = test_support::ReadTestData(GetParam());
   const auto rows = test_support::ReadCsv(std::string(GetParam()) + ".streams.csv");
   HeaderParser h;
-  EnginePictures(stream, h);
+  const std::vector<std::string> pictures = EnginePictures(stream, h);
   EXPECT_EQ(std::to_string(h.width), test_support::CsvColumn(rows, "width").at(0));
   EXPECT_EQ(std::to_string(h.height), test_support::CsvColumn(rows, "height").at(0));
+  // Streams with a frames oracle: every picture FFmpeg decoded was read.
+  if (std::string(GetParam()).rfind("es_", 0) == 0) {
+    const auto frames = test_support::ReadCsv(std::string(GetParam()) + ".frames.csv");
+    EXPECT_EQ(pictures.size() + 1, frames.size());
+  }
   if (h.shortVideoHeader) return;  // FFmpeg names no H.263 profile
   const int profile = h.profile_and_level_indication >> 4;
   const char* name = profile == 0 ? "Simple Profile" : profile == 15 ? "Advanced Simple Profile" : "?";
@@ -127,7 +146,7 @@ TEST_P(FixtureHeaders, LayerSizeProfileAndLevelMatchFfmpeg) {
   EXPECT_EQ(std::to_string(h.profile_and_level_indication & 15), test_support::CsvColumn(rows, "level").at(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHeaders, testing::ValuesIn(kFixtures),
+INSTANTIATE_TEST_SUITE_P(Streams, FixtureLayer, testing::ValuesIn(AllStreams()),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 }  // namespace
