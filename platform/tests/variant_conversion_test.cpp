@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "platform/com/variant.h"
 #include "tests/support/variant_of.h"
 
@@ -35,11 +37,14 @@ TEST_P(VariantConversion, GivesTheValueOrNamesTheFailure) {
   VariantClear(&out);
 }
 
+// A text source of the table; the texts live as long as the table does.
 VARIANT Text(const char* s) {
+  static std::deque<Bstr> texts;
+  texts.emplace_back(s);
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_BSTR;
-  v.bstrVal = BstrFromUtf8(s);
+  v.bstrVal = texts.back().Get();
   return v;
 }
 
@@ -92,8 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VariantConversion, ConvertsInPlaceWhenTargetIsTheSource) {
-  VARIANT v = Text("42");
-  ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_UI4), S_OK);
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = BstrFromUtf8("42");
+  ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_UI4), S_OK) << "the text is freed";
   EXPECT_EQ(v.vt, VT_UI4);
   EXPECT_EQ(v.ulVal, 42u);
   VARIANT n = Of(VT_UI1, 9);
