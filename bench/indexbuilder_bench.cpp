@@ -60,11 +60,12 @@ double IndexOnce(HMODULE module, const fs::path& media, const fs::path& index, i
   return hr == S_OK ? seconds : -1;
 }
 
-// Milliseconds a cancel takes once the run is well under way.
+// Milliseconds a cancel takes once the run is under way (20 ms in: the
+// whole file takes longer than that).
 double CancelLatency(HMODULE module, const fs::path& media, const fs::path& index) {
   IMpgFileIndexator2* indexer = Create(module);
   if (!indexer || !Open(indexer, media, index) || indexer->StartIndexing() != S_OK) return -1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const auto start = Clock::now();
   indexer->CancelIndexing();
   const double ms = Since(start) * 1000;

@@ -199,6 +199,33 @@ TEST(AnalyzerRun, ChainedFilesIndexAsTheirConcatenation) {
   EXPECT_EQ(index_test::StoredPath(index_test::ReadMix(dir.File("chain.vlmix")).header), dir.File("tail.m2v"));
 }
 
+TEST(AnalyzerRun, FailedIndexWriteIsTheStatus) {
+  test_support::TempDir dir;
+  CAnalizer analyzer(std::make_unique<index_test::FullDiskIndexFile>(1000));
+  EXPECT_EQ(index_test::IndexFile(analyzer, test_support::TestDataPath("ves_mpeg1.m1v"), dir.File("f.vlmix")),
+            HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+  EXPECT_TRUE(analyzer.IsDone());
+  EXPECT_EQ(test_support::ReadFileBytes(dir.File("f.vlmix")).size(), 1000u);
+}
+
+TEST(AnalyzerRun, RelativeMediaPathNeedsBothFilesNamed) {
+  test_support::TempDir dir;
+  std::filesystem::create_directories(dir.Path() + "/index");
+  const std::string media = dir.File("m.m1v");
+  index_test::WriteFileBytes(media, test_support::ReadTestData("ves_mpeg1.m1v"));
+  CAnalizer analyzer;
+  EXPECT_EQ(analyzer.SetSaveRelativePath(true), E_INVALIDARG);
+  EXPECT_EQ(analyzer.SetSaveRelativePath(false), S_OK);
+  ASSERT_EQ(analyzer.OpenMediaFile(media), S_OK);
+  EXPECT_EQ(analyzer.SetSaveRelativePath(true), E_INVALIDARG);
+  ASSERT_EQ(analyzer.OpenIndexFile(dir.Path() + "/index/m.vlmix"), S_OK);
+  ASSERT_EQ(analyzer.SetSaveRelativePath(true), S_OK);
+  while (analyzer.Step() == 0) {
+  }
+  ASSERT_EQ(analyzer.GetStatus(), S_OK);
+  EXPECT_EQ(index_test::StoredPath(index_test::ReadMix(dir.Path() + "/index/m.vlmix").header), "../m.m1v");
+}
+
 TEST(AnalyzerRun, BaseTimeIsRefusedOnceAStreamIsOpen) {
   CAnalizer analyzer;
   EXPECT_EQ(analyzer.SetBaseTime(5), S_OK);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "indexbuilder/mpg_file_indexator.h"
 #include "indexbuilder/mpg_file_indexator_if.h"
 #include "indexbuilder/tests/index_run.h"
 #include "platform/com/module_loader.h"
@@ -277,6 +278,22 @@ TEST_F(Tarsenel, ChainedMediaNeedAFinishedFirstFile) {
     EXPECT_EQ(mix.entries[50 + i].number, mix.entries[i].number + 50) << i;
     EXPECT_EQ(mix.entries[50 + i].time, mix.entries[i].time + 50 * 400'000) << i;
   }
+}
+
+// The object itself (not through the component), on a full disk: waiting
+// for the run reports the failed write, and so does the status.
+TEST(TarsenelObject, WaitingReportsAFailedIndexWrite) {
+  test_support::TempDir dir;
+  auto* indexer = new CMpgFileIndexator(std::make_unique<index_test::FullDiskIndexFile>(600));
+  Bstr media(test_support::TestDataPath("ves_mpeg2.m2v")), index(dir.File("full.vlmix"));
+  ASSERT_EQ(indexer->put_InputMediaFile(media.Get()), S_OK);
+  ASSERT_EQ(indexer->put_OutputIndexFile(index.Get()), S_OK);
+  ASSERT_EQ(indexer->StartIndexing(), S_OK);
+  EXPECT_EQ(indexer->WaitIndexingComplete(), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+  HRESULT status = S_OK;
+  EXPECT_EQ(indexer->get_OperationStatus(&status), S_OK);
+  EXPECT_EQ(status, HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+  indexer->Release();
 }
 
 TEST(TarsenelRegistration, WritesItsProgIdsAndClassKeys) {

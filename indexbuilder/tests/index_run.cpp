@@ -1,5 +1,7 @@
 #include "indexbuilder/tests/index_run.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include "platform/text/utf.h"
@@ -53,6 +55,16 @@ HRESULT IndexFile(CAnalizer& analyzer, const std::string& media, const std::stri
   while (analyzer.Step() == 0) {
   }
   return analyzer.GetStatus();
+}
+
+long FullDiskIndexFile::WriteSome(int fd, const void* data, size_t size) {
+  if (room_ == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const size_t n = std::min({size, room_, size_t{7}});
+  room_ -= n;
+  return CIndexFile::WriteSome(fd, data, n);
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "indexbuilder/analizer.h"
+#include "indexbuilder/index_file.h"
 #include "indexbuilder/mix_format.h"
 
 namespace index_test {
@@ -30,6 +31,19 @@ std::string TypeText(const MpegMIX::MIX_INDEX_ENTRY& entry);
 // Opens media and index, steps to the end. Returns the open result when it
 // failed, else the final status.
 HRESULT IndexFile(CAnalizer& analyzer, const std::string& media, const std::string& index);
+
+// An index file on a file system that takes `room` bytes, in short writes,
+// and then reports a full disk.
+class FullDiskIndexFile : public CIndexFile {
+ public:
+  explicit FullDiskIndexFile(size_t room) : room_(room) {}
+
+ protected:
+  long WriteSome(int fd, const void* data, size_t size) override;
+
+ private:
+  size_t room_;
+};
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

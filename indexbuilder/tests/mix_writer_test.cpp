@@ -160,30 +160,9 @@ TEST(StoredMediaPath, RelativeModeStoresThePathFromTheIndexFolder) {
   EXPECT_EQ(index_test::StoredPath(MpegMIX::LoadFileHeaderW(bytes.data())), "../c/y.m2v");
 }
 
-// A file system that takes `room` bytes and then reports a full disk.
-class FullDiskIndexFile : public CIndexFile {
- public:
-  explicit FullDiskIndexFile(size_t room) : room_(room) {}
-
- protected:
-  long WriteSome(int fd, const void* data, size_t size) override {
-    if (room_ == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    // Short writes first: the writer must carry on with the rest.
-    const size_t n = std::min({size, room_, size_t{7}});
-    room_ -= n;
-    return CIndexFile::WriteSome(fd, data, n);
-  }
-
- private:
-  size_t room_;
-};
-
 TEST(MixWriter, FullDiskFailsWithDiskFullAndLeavesAShortFile) {
   test_support::TempDir dir;
-  FullDiskIndexFile file(600);
+  index_test::FullDiskIndexFile file(600);
   ASSERT_EQ(file.Open(dir.File("full.vlmix")), S_OK);
   FixedBuilder builder(SPL::StreamID{}, std::vector<UnitEntry>(10, UnitEntry{}), false);
   EXPECT_EQ(WriteIndexFile(file, "/m.m2v", builder), HRESULT_FROM_WIN32(ERROR_DISK_FULL));

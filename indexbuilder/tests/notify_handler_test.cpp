@@ -9,10 +9,18 @@
 
 #include "indexbuilder/notify_handler.h"
 #include "indexbuilder/sequence_mpeg2.h"
+#include "indexbuilder/index_file.h"
+#include "indexbuilder/tests/index_run.h"
 #include "spl/aac/aac_stream_descriptor.h"
+#include "spl/parser_processor.h"
 #include "spl/ps/ps_pes_packet.h"
+#include "spl/ps/ps_program_stream.h"
+#include "spl/ps/ps_program_stream_parser.h"
+#include "spl/ps/ps_program_stream_parser_consumer.h"
 #include "spl/ts/ts_packet_hdr.h"
 #include "spl/ves/ves_stream_detector.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -141,6 +149,63 @@ TEST(NotifyHandler, MakesOneVideoBuilderOnly) {
   EXPECT_EQ(sink.GetAccessUnitsProcessed(), 0);
   sink.DeleteBuilders();
   EXPECT_EQ(sink.GetBuilderCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using PsProcessor =
+    SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_PS::PSProgramStreamParserConsumer, SPL_PS::PSProgramStream>;
+
+// The sink on a real program stream: the container announces its video
+// stream when detection ends, the PES headers record their starts, and each
+// picture takes the start of the PES packet it begins in, as FFmpeg's
+// packets do.
+TEST(NotifyHandler, ProgramStreamPicturesTakeTheirPesPacketStart) {
+  const std::vector<uint8_t> data = test_support::ReadTestData("ps_mp2.vob");
+  const auto packets = test_support::ReadCsv("ps_mp2.vob.packets.csv");
+  const auto kinds = test_support::CsvColumn(packets, "codec_type");
+  const auto positions = test_support::CsvColumn(packets, "pos");
+  FixedBase analyzer;
+  NotifyHandler sink(&analyzer);
+  PsProcessor processor;
+  processor.GetStream().AddListener(&sink);
+  processor.Process(0, data.data(), static_cast<uint32_t>(data.size()), false);
+  ASSERT_TRUE(processor.GetStream().IsDetected(true));
+  processor.GetStream().ResetDetection();
+  ASSERT_EQ(sink.GetBuilderCount(), 1);
+  sink.SetMode(1);
+  processor.Reset();
+  processor.ProcessLast(0, data.data(), static_cast<uint32_t>(data.size()));
+
+  test_support::TempDir dir;
+  CIndexFile file;
+  ASSERT_EQ(file.Open(dir.File("ps.vlmix")), S_OK);
+  ASSERT_EQ(file.WriteFileHeader("/ps_mp2.vob", "M2PR", 1), S_OK);
+  ASSERT_EQ(sink.FinishAndWrite(file), S_OK);
+  file.Close();
+  const index_test::MixFile mix = index_test::ReadMix(dir.File("ps.vlmix"));
+  ASSERT_TRUE(mix.wellFormed);
+  ASSERT_EQ(mix.descriptors.size(), 1u);
+  EXPECT_EQ(mix.descriptors[0].flags, MpegMIX::MIX_INDEX_HEADER::kHasStreamId);
+  EXPECT_EQ(mix.descriptors[0].streamId, 0xE0);
+  // FFmpeg gives no position to a picture that does not begin its PES
+  // packet; ours then carry the start of the packet it begins in.
+  std::vector<std::string> videoPositions;
+  for (size_t i = 0; i < kinds.size(); ++i)
+    if (kinds[i] == "video") videoPositions.push_back(positions[i]);
+  ASSERT_EQ(mix.entries.size(), videoPositions.size());
+  size_t compared = 0;
+  for (size_t i = 0; i < mix.entries.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GE(mix.entries[i].offset, mix.entries[i - 1].offset) << i;
+    }
+    if (videoPositions[i].empty()) continue;
+    EXPECT_EQ(mix.entries[i].offset, std::stoll(videoPositions[i])) << i;
+    ++compared;
+  }
+  EXPECT_GT(compared, mix.entries.size() / 2);
 }
 
 }  // namespace
