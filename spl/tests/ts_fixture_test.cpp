@@ -137,6 +137,7 @@ class TransportStreamFixture : public testing::TestWithParam<TsFixture> {
   void Run(TsRecorder& recorder, const FeedOptions& options = {}) {
     auto processor = std::make_unique<TSProcessor>();
     processor->GetConsumer().SetPacketSize(static_cast<uint8_t>(GetParam().packetSize));
+    processor->GetParser().SetPacketSize(static_cast<uint8_t>(GetParam().packetSize));
     RunTsSessionLike(*processor, file_, recorder, options);
   }
   std::vector<uint8_t> file_;
