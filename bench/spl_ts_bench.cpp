@@ -123,6 +123,7 @@ void ReadThrough(const fs::path& path, TSProcessor& processor, SPL::BufferSequen
 double RunOurs(const fs::path& path, uint8_t packetSize, Counter& counter) {
   auto processor = std::make_unique<TSProcessor>();
   processor->GetConsumer().SetPacketSize(packetSize);
+  processor->GetParser().SetPacketSize(packetSize);
   counter = Counter(&processor->GetStream());
   processor->GetStream().AddListener(&counter);
   SPL::BufferSequential buffer(kBufferCapacity);

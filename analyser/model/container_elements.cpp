@@ -80,8 +80,9 @@ void CPSPesPacketElement::Describe(CTextBlock& block) const {
   block.AddLine(TitleLine(Position(), fmt::sprintf("PES Packet (%s) { stream_id = 0x%X %s }", kind, int{h.stream_id}, sub),
                           titleColour));
   Field(block, c, kPesLengthIndent, " packet_length = %ld", h.packet_length);
-  // Private stream 2 and padding packets have no header fields.
-  if (h.stream_kind == PesKind_Private2 || h.stream_id == 0xBE) return;
+  // Private stream 2, padding, the program stream map and the other streams
+  // whose packets have no header fields show none.
+  if (!PSPesPacket::HasHeaderFields(h.stream_id)) return;
   Field(block, c, kPesFieldIndent, "PES_scrambling_control = %d", int{h.PES_scrambling_control});
   Field(block, c, kPesFieldIndent, "PES_priority = %d", h.PES_priority);
   Field(block, c, kPesFieldIndent, "data_alignment_indicator = %d", h.data_alignment_indicator);

@@ -109,6 +109,7 @@ HRESULT StartTransportStream(CAnalysisSession& session, int32_t packetSize) {
   std::unique_ptr<TsProcessor> processor(new (std::nothrow) TsProcessor());
   if (!processor) return E_OUTOFMEMORY;
   processor->GetConsumer().SetPacketSize(static_cast<uint8_t>(packetSize));
+  processor->GetParser().SetPacketSize(static_cast<uint8_t>(packetSize));
   CTSConsumer* consumer = session.MakeConsumer<CTSConsumer>();
   if (!consumer) return E_OUTOFMEMORY;
   processor->GetStream().AddListener(consumer);

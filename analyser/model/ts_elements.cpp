@@ -37,8 +37,8 @@ void DescribeAdaptationField(CTextBlock& block, const TSAdaptationField& f) {
   Field(block, kColour, kAdaptationIndent, "splicing_point_flag = %d", f.splicing_point_flag);
   Field(block, kColour, kAdaptationIndent, "transport_private_data_flag = %d", f.transport_private_data_flag);
   Field(block, kColour, kAdaptationIndent, "adaptation_field_extension_flag = %d", f.adaptation_field_extension_flag);
-  if (f.PCR_flag) ClockReference(block, "program_clock_reference = %s (%s)", f.PCR);
-  if (f.OPCR_flag) ClockReference(block, "original_program_clock_reference = %s (%s)", f.OPCR / kTicks27MHzPer90kHz);
+  if (f.HasPCR()) ClockReference(block, "program_clock_reference = %s (%s)", f.PCR);
+  if (f.HasOPCR()) ClockReference(block, "original_program_clock_reference = %s (%s)", f.OPCR / kTicks27MHzPer90kHz);
 }
 
 }  // namespace

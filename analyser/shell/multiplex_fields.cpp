@@ -55,7 +55,7 @@ const SPL_TS::TSAdaptationField* FlaggedAdaptationField(const CTSPacketHeaderCop
 
 std::optional<int64_t> PcrOf(const CTSPacketHeaderCopy& packet) {
   const SPL_TS::TSAdaptationField* field = FlaggedAdaptationField(packet);
-  if (!field || !field->PCR_flag) return std::nullopt;
+  if (!field || !field->HasPCR()) return std::nullopt;
   return field->PCR;
 }
 

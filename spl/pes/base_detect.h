@@ -109,18 +109,40 @@ class BaseDetect {
   bool ConvertIfDetected(ES* child) {
     auto it = detectors_.find(DetectorKey(child->GetStreamID()));
     if (it == detectors_.end() || static_cast<ES*>(it->second) != child) return false;
-    Detector* detector = it->second;
-    if (!detector->DetectAsPayloadGrows()) return false;
-    detector->CreateDetectedStream();
-    detectors_.erase(it);
-    ReleaseStream(detector);
+    if (!it->second->DetectAsPayloadGrows()) return false;
+    Convert(it);
     return true;
+  }
+  // The end of the input during late detection: every detecting child whose
+  // payload shows its format still becomes its final streams, so they parse
+  // what it kept.
+  void ConvertDetectedAtEnd() {
+    for (auto it = detectors_.begin(); it != detectors_.end();) {
+      Detector* detector = it->second;
+      detector->IsFormatDetected(true);
+      if (detector->GetDetectedFormat() == 0) {
+        ++it;
+        continue;
+      }
+      it = Convert(it);
+    }
   }
 
   std::map<StreamID, Detector*> detectors_;
   std::map<StreamID, ES*> announced_;
   ES* current_ = nullptr;
   bool lateDetection_ = false;
+
+ private:
+  // Announces the final streams of a detecting child and releases it;
+  // returns the entry after it.
+  typename std::map<StreamID, Detector*>::iterator Convert(typename std::map<StreamID, Detector*>::iterator it) {
+    Detector* detector = it->second;
+    detector->CreateDetectedStream();
+    it = detectors_.erase(it);
+    ReleaseStream(detector);
+    return it;
+  }
 };
 
 }  // namespace SPL

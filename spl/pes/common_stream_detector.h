@@ -4,7 +4,9 @@
 // announces the packets and their payload) and at the same time collects
 // that payload for DetectStreams. Once the format is known, it makes the
 // final stream or streams over ES for that format and announces them to
-// the container, which then releases it.
+// the container, which then releases it. A child made during the parse
+// (late detection) keeps the payload it received, and each final stream
+// parses that payload first, so no frame before the detection is lost.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "spl/lpcm/lpcm_stream_descriptor.h"
 #include "spl/pes/detect_streams.h"
 #include "spl/pes/detect_streams_sub.h"
+#include "spl/pes/payload_log.h"
 #include "spl/stream_id.h"
 #include "spl/subp/subp_stream.h"
 #include "spl/subp/subp_stream_descriptor.h"
@@ -33,6 +36,16 @@ class CommonStreamDetector : public ES, public DetectStreams {
       : ES(id, nullptr), DetectStreams(id, hint), container_(container) {}
 
   bool IsFormatDetected(bool any) { return IsDetected(any); }
+
+  // From now on the payload is kept for the final streams to parse.
+  void KeepPayload() { keepPayload_ = true; }
+  const PayloadLog& GetKeptPayload() const { return kept_; }
+
+  // Payload kept so far belongs to data before a seek.
+  void Reset() override {
+    kept_.Clear();
+    ES::Reset();
+  }
 
   // Makes the final streams of the detected format, with copies of the
   // probes that recognised it, and announces each to the container (in
@@ -75,6 +88,10 @@ class CommonStreamDetector : public ES, public DetectStreams {
   // (private stream 1 reads the sub-stream id there).
   void OnPayload(const BaseEvent& payload, bool packetStart) override {
     if (packetStart) packetBegins_ = true;
+    if (keepPayload_) {
+      if (packetBegins_ && payload.GetSize() > 0) packetSubStream_ = payload.GetData()[0];
+      kept_.Add(payload, packetStart, packetSubStream_);
+    }
     if (payload.GetSize() == 0) return;
     Feed(payload.GetData(), payload.GetSize(), packetBegins_);
     packetBegins_ = false;
@@ -111,11 +128,28 @@ class CommonStreamDetector : public ES, public DetectStreams {
   bool Announce(ES* stream) {
     if (!stream) return false;
     container_->OnNewStream(stream);
+    ParseKeptPayload(stream);
     return true;
+  }
+
+  // The payload kept for a late stream goes to the stream just announced
+  // (its listeners are attached by now); a sub-stream of private stream 1
+  // takes only the packets of its sub-stream id.
+  void ParseKeptPayload(ES* stream) {
+    const uint8_t subStream = stream->GetStreamID().subStreamId;
+    BaseEvent payload;
+    for (const PayloadLog::Piece& piece : kept_.Pieces()) {
+      if (subStream != 0 && piece.subStreamId != subStream) continue;
+      payload.Set(piece.offset, piece.bytes.data(), static_cast<uint32_t>(piece.bytes.size()), piece.first);
+      stream->ParseEarlierPayload(payload, piece.packetStart);
+    }
   }
 
   Container* container_;
   bool packetBegins_ = false;
+  bool keepPayload_ = false;
+  uint8_t packetSubStream_ = 0;
+  PayloadLog kept_;
 };
 
 }  // namespace SPL

@@ -54,8 +54,10 @@ class PESContainer : public BaseRelation,
     BaseRelation::RemoveChild(child);
   }
 
-  // End of input: the final children finish what they hold.
+  // End of input: late streams whose format is now known are made, and the
+  // final children finish what they hold.
   virtual void Flush() {
+    if (this->lateDetection_) this->ConvertDetectedAtEnd();
     for (auto& [id, stream] : this->announced_) stream->Flush();
   }
 
@@ -95,6 +97,7 @@ class PESContainer : public BaseRelation,
         return true;
       }
       this->AddStream(made);
+      if (this->lateDetection_) made->KeepPayload();
       child = made;
       if (currentOnCreate) this->current_ = child;
     }

@@ -40,6 +40,11 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
   }
   void Reset() override { cursor_.Clear(); }
 
+  // Payload that arrived before this stream existed (while a detecting
+  // stream found out its format), for the format's parser; listeners heard
+  // it then and do not hear it again.
+  void ParseEarlierPayload(const SPL::BaseEvent& payload, bool packetStart) { OnPayload(payload, packetStart); }
+
   const PacketCursor& GetCursor() const { return cursor_; }
 
  protected:

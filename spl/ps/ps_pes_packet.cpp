@@ -9,7 +9,7 @@ namespace SPL_PS {
 namespace {
 
 constexpr uint32_t kFixedHeaderSize = 9;  // through PES_header_data_length
-constexpr uint32_t kShortHeaderSize = 6;  // private stream 2, padding
+constexpr uint32_t kShortHeaderSize = 6;  // streams without header fields
 
 uint8_t StreamKindOf(uint8_t id) {
   if (SPL::IsAudioStream(id)) return PesKind_Audio;
@@ -18,13 +18,6 @@ uint8_t StreamKindOf(uint8_t id) {
   if (SPL::IsPrivateStream2(id)) return PesKind_Private2;
   if (SPL::IsPaddingStream(id)) return PesKind_Padding;
   return PesKind_Other;
-}
-
-// Streams whose packets carry no header fields after PES_packet_length
-// (ISO/IEC 13818-1 Table 2-21): program stream map, padding, private
-// stream 2, ECM, EMM, DSM-CC, H.222.1 type E.
-bool HasShortHeader(uint8_t id) {
-  return id == 0xBC || id == 0xBE || id == 0xBF || id == 0xF0 || id == 0xF1 || id == 0xF2 || id == 0xF8;
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict) {
   packet_length = static_cast<uint16_t>(data[4] << 8 | data[5]);
   stream_kind = StreamKindOf(stream_id);
 
-  if (HasShortHeader(stream_id)) {
+  if (!HasHeaderFields(stream_id)) {
     header_size = kShortHeaderSize;
     if (SPL::IsPaddingStream(stream_id)) return true;
     if (SPL::IsPrivateStream2(stream_id)) {

@@ -26,6 +26,15 @@ class PSPesPacket : public SPL::BaseHeaderSimple {
   // 00 00 01 and a stream_id from 0xBC to 0xFE at p (4 bytes).
   static bool IsPESStartCode(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] >= 0xBC && p[3] != 0xFF; }
 
+  // Whether packets of this stream_id carry the header fields after
+  // PES_packet_length: all but the program stream map, padding, private
+  // stream 2, ECM, EMM, DSM-CC and H.222.1 type E (ISO/IEC 13818-1
+  // Table 2-21), whose packets are only their six bytes and data.
+  static bool HasHeaderFields(uint8_t streamId) {
+    return !(streamId == 0xBC || streamId == 0xBE || streamId == 0xBF || streamId == 0xF0 || streamId == 0xF1 ||
+             streamId == 0xF2 || streamId == 0xF8);
+  }
+
   // Clears every field but stream_kind and the time stamps themselves
   // (has_PTS and has_DTS are cleared).
   void Reset() override;

@@ -125,25 +125,38 @@ const StreamRecord* FindStream(const MuxRecorder& recorder, int streamId, int su
 
 int64_t Same(int64_t position) { return position; }
 
-const char* const kFixtures[] = {"ps_mp2.vob", "ps_ac3.vob", "ps_lpcm.vob", "ps_two_video.mpg"};
-
-std::string FixtureName(const testing::TestParamInfo<const char*>& info) {
+std::string FileName(const char* file) {
   std::string name;
-  for (const char* p = info.param; *p && *p != '.'; ++p)
+  for (const char* p = file; *p && *p != '.'; ++p)
     if (*p != '_') name += (name.empty() || p[-1] == '_') ? static_cast<char>(std::toupper(*p)) : *p;
   return name;
 }
 
-class ProgramStreamFixture : public testing::TestWithParam<const char*> {
+std::string FixtureName(const testing::TestParamInfo<const char*>& info) { return FileName(info.param); }
+
+struct PsFixture {
+  const char* file;
+  // Bytes the pre-scan reads; a stream that starts later is found during
+  // the parse.
+  size_t prescan = SIZE_MAX;
+};
+
+const PsFixture kFixtures[] = {
+    {"ps_mp2.vob"}, {"ps_ac3.vob"}, {"ps_lpcm.vob"}, {"ps_two_video.mpg"}, {"ps_mp2_late_audio.vob", 150'000},
+};
+
+std::string PsFixtureName(const testing::TestParamInfo<PsFixture>& info) { return FileName(info.param.file); }
+
+class ProgramStreamFixture : public testing::TestWithParam<PsFixture> {
  protected:
   void SetUp() override {
-    file_ = test_support::ReadTestData(GetParam());
+    file_ = test_support::ReadTestData(GetParam().file);
     ASSERT_FALSE(file_.empty());
-    streams_ = OracleStreams(GetParam());
+    streams_ = OracleStreams(GetParam().file);
   }
   void Run(MuxRecorder& recorder, const FeedOptions& options = {}) {
     auto processor = std::make_unique<PSProcessor>();
-    RunSessionLike(*processor, file_, recorder, options);
+    RunSessionLike(*processor, file_, recorder, options, GetParam().prescan);
   }
   std::vector<uint8_t> file_;
   std::vector<OracleStream> streams_;
@@ -156,14 +169,14 @@ TEST_P(ProgramStreamFixture, IsRecognisedAsProgramStream) {
 TEST_P(ProgramStreamFixture, AnnouncesEveryDatedPacketWithFFmpegsTimeStampsAndOffsets) {
   MuxRecorder recorder;
   Run(recorder);
-  const auto oracle = OracleDated(GetParam(), &Same);
+  const auto oracle = OracleDated(GetParam().file, &Same);
   EXPECT_EQ(Announced(recorder, oracle, streams_), oracle);
 }
 
 TEST_P(ProgramStreamFixture, AnnouncesAndParsesTheStreamsOfBuiltFormats) {
   MuxRecorder recorder;
   Run(recorder);
-  const auto frames = test_support::ReadCsv(std::string(GetParam()) + ".frames.csv");
+  const auto frames = test_support::ReadCsv(std::string(GetParam().file) + ".frames.csv");
   const size_t frameStream = ColumnIndex(frames, "stream_index");
   for (size_t i = 0; i < streams_.size(); ++i) {
     const OracleStream& expected = streams_[i];
@@ -181,7 +194,7 @@ TEST_P(ProgramStreamFixture, AnnouncesAndParsesTheStreamsOfBuiltFormats) {
     }
     if (stream->format == "MPEG audio" || stream->format == "AC-3") {
       // FFmpeg lists every audio frame.
-      const auto packets = test_support::ReadCsv(std::string(GetParam()) + ".packets.csv");
+      const auto packets = test_support::ReadCsv(std::string(GetParam().file) + ".packets.csv");
       const auto frames = std::count_if(packets.begin() + 1, packets.end(), [&](const auto& row) {
         return std::stoul(row[0]) == i;
       });
@@ -217,7 +230,7 @@ TEST_P(ProgramStreamFixture, ReadSizesChangeNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ProgramStreamFixture, testing::ValuesIn(kFixtures), FixtureName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, ProgramStreamFixture, testing::ValuesIn(kFixtures), PsFixtureName);
 
 }  // namespace
 

@@ -62,7 +62,7 @@ const PesCase kPesCases[] = {
      -1, 0, 0},
     {"PtsPrefixWrongRefused", With(PesPacket(0xE0, Payload(20), WithPts(0)), 9, 0x31), 0, false, false, false, -1, -1,
      0, 0},
-    // D12: 33-bit values stay unsigned.
+    // Time stamps are 33-bit counts: from 2^32 on they still read as positive times.
     {"PtsAbove2To32StaysPositive", PesPacket(0xC0, Payload(8), WithPts(0x100000000)), 0, true, true, false,
      0x100000000, -1, 14, 0},
     {"LargestPts", PesPacket(0xC0, Payload(8), WithPts(0x1FFFFFFFF)), 0, true, true, false, 0x1FFFFFFFF, -1, 14, 0},
@@ -83,6 +83,12 @@ const PesCase kPesCases[] = {
      0},
     {"PrivateStream2TakesByte6", ShortPesPacket(0xBF, Payload(20, 0x01)), 0, true, true, false, -1, -1, 6, 0x01},
     {"ProgramStreamMapHasNoHeaderFields", ShortPesPacket(0xBC, Payload(20, 0x80)), 0, true, true, false, -1, -1, 6, 0},
+    {"EcmHasNoHeaderFields", ShortPesPacket(0xF0, Payload(20, 0x80)), 0, true, true, false, -1, -1, 6, 0},
+    {"DsmccHasNoHeaderFields", ShortPesPacket(0xF2, Payload(20, 0x80)), 0, true, true, false, -1, -1, 6, 0},
+    {"TypeEHasNoHeaderFields", ShortPesPacket(0xF8, Payload(20, 0x80)), 0, true, true, false, -1, -1, 6, 0},
+    // Any other stream's header starts with the bits '10'.
+    {"OtherStreamWithout10BitsRefused", With(PesPacket(0xFA, Payload(20), WithPts(5)), 6, 0x40), 0, false, false,
+     false, -1, -1, 0, 0},
     {"PaddingParsesButIsNotValid", ShortPesPacket(0xBE, Payload(20, 0xFF)), 0, true, false, false, -1, -1, 6, 0},
     {"Mpeg1PacketRefused", Mpeg1Packet(0xE0, Payload(20), {.stuffing = 0, .std = true, .pts = 5, .dts = {}, .lengthZero = false}), 0,
      false, false, false, -1, -1, 0, 0},

@@ -216,10 +216,9 @@ TEST(ProgramStreamRouting, StreamThatAppearsAfterThePrescanIsDetectedAndParsed) 
   EXPECT_EQ(first.id.streamId, 0xE0);
   EXPECT_EQ(second.id.streamId, 0xE1);
   EXPECT_EQ(second.format, "MPEG video");
-  // The pictures of the packets that detection needed are lost; the rest
-  // are parsed to the last one.
-  EXPECT_GE(second.headers.size(), first.headers.size() - 3);
-  EXPECT_LT(second.headers.size(), first.headers.size());
+  // Every picture is parsed, those in the packets that detection needed
+  // too.
+  EXPECT_EQ(second.headers.size(), first.headers.size());
   EXPECT_GT(second.headers.back(), first.headers.back());
 }
 

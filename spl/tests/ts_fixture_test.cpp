@@ -35,6 +35,9 @@ using namespace spl_test;
 struct TsFixture {
   const char* file;
   uint32_t packetSize;
+  // Bytes the pre-scan reads; a stream that starts later is found during
+  // the parse.
+  size_t prescan = SIZE_MAX;
 };
 
 // Bytes before each sync byte: the arrival time stamp of 192-byte packets.
@@ -118,7 +121,7 @@ const TsFixture kFixtures[] = {
     {"ts_mpeg2_mp2.ts", 188},   {"ts_h264_aac.ts", 188},        {"ts_h264_slices_hrd.ts", 188},
     {"ts_mpeg2_ac3.ts", 188},   {"ts_mpeg2_ac3_system_b.ts", 188}, {"ts_pcrgap.ts", 188},
     {"ts_two_programs.ts", 188}, {"ts_mpeg4_aac.ts", 188},       {"ts_s302m.ts", 188},
-    {"ts_s302m_24.ts", 188},    {"m2ts_h264_ac3.m2ts", 192},
+    {"ts_s302m_24.ts", 188},    {"m2ts_h264_ac3.m2ts", 192},    {"ts_mpeg2_mp2_late_audio.ts", 188, 150'000},
 };
 
 std::string FixtureName(const testing::TestParamInfo<TsFixture>& info) {
@@ -137,7 +140,8 @@ class TransportStreamFixture : public testing::TestWithParam<TsFixture> {
   void Run(TsRecorder& recorder, const FeedOptions& options = {}) {
     auto processor = std::make_unique<TSProcessor>();
     processor->GetConsumer().SetPacketSize(static_cast<uint8_t>(GetParam().packetSize));
-    RunTsSessionLike(*processor, file_, recorder, options);
+    processor->GetParser().SetPacketSize(static_cast<uint8_t>(GetParam().packetSize));
+    RunTsSessionLike(*processor, file_, recorder, options, GetParam().prescan);
   }
   std::vector<uint8_t> file_;
 };

@@ -62,10 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                    0, true, true},
         HeaderCase{"AdaptationFieldControlZero", Packet({0x47, 0x1F, 0xFF, 0x00}), true, 0x1FFF, 4, 184, false, false},
         HeaderCase{"AdaptationFieldOf184Bytes", Packet({0x47, 0x01, 0x00, 0x20, 184}), false, 0, 0, 0, false, false},
-        HeaderCase{"PCRFlagInAFieldTooShortForIt", Packet({0x47, 0x01, 0x00, 0x30, 6, 0x10}), false, 0, 0, 0, false,
-                   false},
-        HeaderCase{"OPCRFlagBesidePCRInTwelveBytes", Packet({0x47, 0x01, 0x00, 0x30, 12, 0x18}), false, 0, 0, 0,
-                   false, false},
+        HeaderCase{"PCRFlagInAOneByteField", Packet({0x47, 0x01, 0x00, 0x30, 1, 0x10}), true, 0x100, 6, 182, true,
+                   true},
+        HeaderCase{"PCRFlagInAFieldTooShortForIt", Packet({0x47, 0x01, 0x00, 0x30, 6, 0x10}), true, 0x100, 11, 177,
+                   true, true},
+        HeaderCase{"OPCRFlagBesidePCRInTwelveBytes", Packet({0x47, 0x01, 0x00, 0x30, 12, 0x18}), true, 0x100, 17, 171,
+                   true, true},
         HeaderCase{"NoSyncByte", Packet({0x48, 0x01, 0x00, 0x10}), false, 0, 0, 0, false, false}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
@@ -86,6 +88,46 @@ TEST(PacketHeader, KeepsPCRBaseAndExtensionAndOPCRIn27MHz) {
   EXPECT_EQ(h.GetHeaderLength(), 18);
 }
 
+// Flags byte, field length, and which clock references the field has room
+// for: none is read from bytes the field does not hold.
+struct ShortFieldCase {
+  const char* name;
+  uint8_t length;
+  uint8_t flags;
+  bool pcr;
+  bool opcr;
+};
+
+class AdaptationFieldTooShort : public testing::TestWithParam<ShortFieldCase> {};
+
+TEST_P(AdaptationFieldTooShort, KeepsItsFlagsAndReadsOnlyTheReferencesItHolds) {
+  const ShortFieldCase& c = GetParam();
+  // Bytes after the flags that a reference would be read from.
+  std::vector<uint8_t> packet = Packet({0x47, 0x01, 0x00, 0x30, c.length, c.flags, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+  TSPacketHdr h;
+  ASSERT_TRUE(h.Parse(packet.data(), 188));
+  const SPL_TS::TSAdaptationField& field = *h.GetAdaptationField();
+  EXPECT_EQ(field.PCR_flag, (c.flags >> 4) & 1);
+  EXPECT_EQ(field.OPCR_flag, (c.flags >> 3) & 1);
+  EXPECT_EQ(field.HasPCR(), c.pcr);
+  EXPECT_EQ(field.HasOPCR(), c.opcr);
+  if (!c.pcr) {
+    EXPECT_EQ(field.PCR, 0);
+  }
+  if (!c.opcr) {
+    EXPECT_EQ(field.OPCR, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Handmade, AdaptationFieldTooShort,
+                         testing::Values(ShortFieldCase{"PCRInOneByte", 1, 0x10, false, false},
+                                         ShortFieldCase{"PCRInSixBytes", 6, 0x10, false, false},
+                                         ShortFieldCase{"PCRInSevenBytes", 7, 0x10, true, false},
+                                         ShortFieldCase{"OPCRInOneByte", 1, 0x08, false, false},
+                                         ShortFieldCase{"PCRAndOPCRInSevenBytes", 7, 0x18, true, false},
+                                         ShortFieldCase{"PCRAndOPCRInThirteenBytes", 13, 0x18, true, true}),
+                         [](const testing::TestParamInfo<ShortFieldCase>& info) { return std::string(info.param.name); });
+
 TEST(PacketHeader, AHeaderCutByTheEndOfTheDataIsTruncated) {
   const auto packet = Packet({0x47, 0x01, 0x00, 0x30, 7, 0x10});
   TSPacketHdr h;
@@ -101,6 +143,7 @@ std::vector<int64_t> PacketOffsets(const std::vector<uint8_t>& ts, uint8_t packe
                                    const FeedOptions& options = {}) {
   TSProcessor processor;
   processor.GetConsumer().SetPacketSize(packetSize);
+  processor.GetParser().SetPacketSize(packetSize);
   TsRecorder recorder;
   processor.GetStream().AddListener(&recorder);
   Feed(processor, ts.data(), ts.size(), options);
@@ -144,18 +187,82 @@ TEST(PacketFinder, PacketsOf192And204BytesAreClaimedWhole) {
             (std::vector<int64_t>{0, 204, 408, 612}));
 }
 
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Packets of PID 0x100 with 184 payload bytes each: zeros, except in the
+// packet `marked`, whose payload is full of 0x47 bytes that look like sync
+// bytes. Its own sync byte becomes 0x46 when damaged.
+std::vector<uint8_t> PacketsWithSyncBytesInAPayload(int count, int marked, bool damaged) {
+  std::vector<uint8_t> ts;
+  for (int i = 0; i < count; ++i) {
+    std::vector<uint8_t> payload(184, 0x00);
+    if (i == marked)
+      for (size_t j = 3; j < payload.size(); j += 29) payload[j] = 0x47;
+    const auto packet = TsPacket(0x100, payload, Counter(static_cast<uint8_t>(i)));
+    ts.insert(ts.end(), packet.begin(), packet.end());
+  }
+  if (damaged) ts[static_cast<size_t>(marked) * 188] = 0x46;
+  return ts;
+}
+
+struct ResyncCase {
+  const char* name;
+  std::vector<uint8_t> ts;
+  std::vector<int64_t> offsets;
+};
+
+class PacketFinderResync : public testing::TestWithParam<ResyncCase> {};
+
+TEST_P(PacketFinderResync, TakesOnlyASyncByteWithAnotherOnePacketFurther) {
+  const ResyncCase& c = GetParam();
+  EXPECT_EQ(PacketOffsets(c.ts), c.offsets);
+  // Read by read, a few bytes at a time.
+  EXPECT_EQ(PacketOffsets(c.ts, 188, {.bufferCapacity = 4096, .nextChunk = [] { return 97u; }}), c.offsets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handmade, PacketFinderResync,
+    testing::Values(
+        // In sync, a payload's 0x47 bytes are payload.
+        ResyncCase{"UndamagedStream", PacketsWithSyncBytesInAPayload(5, 2, false), {0, 188, 376, 564, 752}},
+        ResyncCase{"LostSyncByteBeforeAPayloadOfSyncBytes", PacketsWithSyncBytesInAPayload(5, 2, true),
+                   {0, 188, 564, 752}},
+        // The last packet of the input needs no successor.
+        ResyncCase{"LostSyncByteBeforeTheLastPacket", PacketsWithSyncBytesInAPayload(4, 2, true), {0, 188, 564}},
+        ResyncCase{"SyncBytesInGarbageBeforeTheFirstPacket",
+                   Concat({{0x47, 0x00, 0x47, 0x12}, PacketsWithSyncBytesInAPayload(3, -1, false)}),
+                   {4, 192, 380}}),
+    [](const testing::TestParamInfo<ResyncCase>& info) { return std::string(info.param.name); });
+
+TEST(PacketFinder, APacketWithAFieldTooShortForItsPCRIsAnnouncedWithItsCounter) {
+  std::vector<uint8_t> ts;
+  for (uint8_t i = 0; i < 3; ++i) {
+    TsPacketOptions options = Counter(i);
+    // adaptation_field_length 1: PCR_flag, and a payload that fills the rest.
+    if (i == 1) options.adaptation = std::vector<uint8_t>{0x10};
+    const auto packet = TsPacket(0x100, std::vector<uint8_t>(i == 1 ? 182 : 184, 0x00), options);
+    ts.insert(ts.end(), packet.begin(), packet.end());
+  }
+  TSProcessor processor;
+  TsRecorder recorder;
+  processor.GetStream().AddListener(&recorder);
+  Feed(processor, ts.data(), ts.size());
+  ASSERT_EQ(recorder.packets.size(), 3u);
+  EXPECT_EQ(recorder.packets[1].headerLength, 6);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(recorder.packets[static_cast<size_t>(i)].counter, i);
+  EXPECT_FALSE(recorder.packets[1].hasPCR);
+}
+
 struct ProbeCase {
   const char* name;
   std::vector<uint8_t> data;
   bool detected;
   int32_t packetSize;
 };
-
-std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 class TransportProbe : public testing::TestWithParam<ProbeCase> {};
 

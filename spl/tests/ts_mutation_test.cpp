@@ -72,8 +72,10 @@ class Checker : public SPL::BaseNotify {
 void RunTransportStream(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
   auto processor = std::make_unique<TSProcessor>();
   SPL_TS::TSStreamDescriptor probe;
-  if (probe.Detect(mutant.data(), static_cast<uint32_t>(mutant.size())))
+  if (probe.Detect(mutant.data(), static_cast<uint32_t>(mutant.size()))) {
     processor->GetConsumer().SetPacketSize(static_cast<uint8_t>(probe.GetPacketSize()));
+    processor->GetParser().SetPacketSize(static_cast<uint8_t>(probe.GetPacketSize()));
+  }
   Checker checker(mutant);
   processor->GetStream().AddListener(&checker);
   FeedPrescanAndParse(*processor, mutant.data(), mutant.size(), rng);

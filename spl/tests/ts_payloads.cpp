@@ -50,6 +50,7 @@ class PidPayload : public SPL::BaseNotify {
 std::vector<PayloadPiece> TsDemuxedPayload(const std::vector<uint8_t>& ts, uint16_t pid, uint32_t packetSize) {
   auto processor = std::make_unique<TSProcessor>();
   processor->GetConsumer().SetPacketSize(static_cast<uint8_t>(packetSize));
+  processor->GetParser().SetPacketSize(static_cast<uint8_t>(packetSize));
   PidPayload payload(pid);
   processor->GetStream().AddListener(&payload);
   Feed(*processor, ts.data(), ts.size());

@@ -15,7 +15,7 @@ void TsRecorder::Notify(SPL::StreamStateHelper* source) {
       auto* event = dynamic_cast<SPL::BaseEventParser<SPL_TS::TSPacketHdr>*>(source->GetEvent());
       const SPL_TS::TSPacketHdr& h = *event->GetHeader();
       const SPL_TS::TSAdaptationField* field = h.GetAdaptationField();
-      const bool pcr = field && field->PCR_flag;
+      const bool pcr = field && field->HasPCR();
       packets.push_back({event->GetOffset(), h.GetPID(), h.GetContinuityCounter(), h.GetPayloadUnitStartIndicator() != 0,
                          h.GetHeaderLength(), pcr, pcr ? field->PCR : 0, pcr ? field->PCR_extension : uint16_t{0}});
       break;

@@ -61,10 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_DOUBLE_EQ(s.pel_aspect_ratio, 1.0);
                      EXPECT_EQ(s.is_mpeg2, 0);
                    }},
+        // The rate as the table writes it; the period from the exact ratio.
         HeaderCase{"FrameRateCode7", SeqHdrBytes({.frameRateCode = 7}), SeqHdr,
                    [](const VesHeader& h) {
-                     EXPECT_NEAR(std::get<VESSeqHdr>(h).frame_rate, 59.94, 0.001);
+                     EXPECT_DOUBLE_EQ(std::get<VESSeqHdr>(h).frame_rate, 59.94);
                      EXPECT_EQ(std::get<VESSeqHdr>(h).frame_period, 166833u);
+                   }},
+        HeaderCase{"FrameRateCode4", SeqHdrBytes({.frameRateCode = 4}), SeqHdr,
+                   [](const VesHeader& h) {
+                     EXPECT_DOUBLE_EQ(std::get<VESSeqHdr>(h).frame_rate, 29.97);
+                     EXPECT_EQ(std::get<VESSeqHdr>(h).frame_period, 333666u);
+                   }},
+        HeaderCase{"FrameRateCode1", SeqHdrBytes({.frameRateCode = 1}), SeqHdr,
+                   [](const VesHeader& h) {
+                     EXPECT_DOUBLE_EQ(std::get<VESSeqHdr>(h).frame_rate, 23.976);
+                     EXPECT_EQ(std::get<VESSeqHdr>(h).frame_period, 417083u);
                    }},
         HeaderCase{"ReservedFrameRateCodeKeepsTheHeader", SeqHdrBytes({.frameRateCode = 9}), SeqHdr,
                    [](const VesHeader& h) { EXPECT_EQ(std::get<VESSeqHdr>(h).frame_period, 0u); }},

@@ -4,8 +4,6 @@ namespace SPL_TS {
 
 namespace {
 
-constexpr uint32_t kClockBytes = 6;  // a PCR or OPCR: 33-bit base, 6 reserved bits, 9-bit extension
-
 // The 33-bit base of a clock reference and its 9-bit extension.
 int64_t ClockBase(const uint8_t* p) {
   return int64_t{p[0]} << 25 | int64_t{p[1]} << 17 | int64_t{p[2]} << 9 | int64_t{p[3]} << 1 | p[4] >> 7;
@@ -39,15 +37,14 @@ bool TSAdaptationField::Parse(const uint8_t* data, uint32_t size) {
   splicing_point_flag = (flags >> 2) & 1;
   transport_private_data_flag = (flags >> 1) & 1;
   adaptation_field_extension_flag = flags & 1;
-  // The clock references the flags announce must lie inside the field.
-  if (1u + kClockBytes * (PCR_flag + OPCR_flag) > adaptation_field_length) return false;
+  // Only clock references that lie inside the field are read.
   const uint8_t* p = data + 2;
-  if (PCR_flag) {
+  if (HasPCR()) {
     PCR = ClockBase(p);
     PCR_extension = ClockExtension(p);
     p += kClockBytes;
   }
-  if (OPCR_flag) OPCR = ClockBase(p) * 300 + ClockExtension(p);
+  if (HasOPCR()) OPCR = ClockBase(p) * 300 + ClockExtension(p);
   valid_ = true;
   return true;
 }

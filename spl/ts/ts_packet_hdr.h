@@ -25,10 +25,19 @@ class TSAdaptationField : public SPL::BaseHeaderSimple {
   static constexpr uint8_t kMaxLength = 183;
 
   void Reset() override { *this = TSAdaptationField(); }
-  // data points at adaptation_field_length. A field longer than 183 bytes,
-  // or whose flags announce clock references it has no room for, fails;
-  // one that runs past the data fails as truncated.
+  // data points at adaptation_field_length. A field longer than 183 bytes
+  // fails; one that runs past the data fails as truncated. A field too short
+  // for the clock references its flags announce keeps its flags but holds
+  // no reference (HasPCR, HasOPCR): the packet is still a packet.
   bool Parse(const uint8_t* data, uint32_t size) override;
+
+  // The flag is set and the field is long enough for the reference.
+  bool HasPCR() const { return PCR_flag && adaptation_field_length >= 1 + kClockBytes; }
+  bool HasOPCR() const {
+    return OPCR_flag && adaptation_field_length >= 1 + kClockBytes * (1 + static_cast<uint32_t>(PCR_flag != 0));
+  }
+  // A PCR or OPCR: 33-bit base, 6 reserved bits, 9-bit extension.
+  static constexpr uint32_t kClockBytes = 6;
 
   uint8_t adaptation_field_length = 0;
   int32_t discontinuity_indicator = 0;
@@ -39,11 +48,11 @@ class TSAdaptationField : public SPL::BaseHeaderSimple {
   int32_t splicing_point_flag = 0;
   int32_t transport_private_data_flag = 0;
   int32_t adaptation_field_extension_flag = 0;
-  // When PCR_flag: the 33-bit program_clock_reference_base (90 kHz) and
+  // When HasPCR: the 33-bit program_clock_reference_base (90 kHz) and
   // its 9-bit extension (27 MHz units 0 to 299).
   int64_t PCR = 0;
   uint16_t PCR_extension = 0;
-  // When OPCR_flag: base × 300 + extension, in 27 MHz units.
+  // When HasOPCR: base × 300 + extension, in 27 MHz units.
   int64_t OPCR = 0;
 };
 

@@ -11,6 +11,8 @@ bool IsPacketDistance(int64_t d) { return d == 188 || d == 192 || d == 204; }
 bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
   SetDetected(false);
   TSTransportStreamParser parser;
+  // The probe finds the packet size by the distances itself.
+  parser.SetPacketSize(0);
   parser.SetData(data, size);
   int32_t count = 0;
   const uint8_t* previous = nullptr;

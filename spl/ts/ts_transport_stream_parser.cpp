@@ -4,11 +4,53 @@
 
 namespace SPL_TS {
 
+void TSTransportStreamParser::SetPacketSize(uint8_t size) {
+  if (size == 0 || size == 188 || size == 192 || size == 204) packetSize_ = size;
+}
+
+void TSTransportStreamParser::SetData(const uint8_t* data, uint32_t size) {
+  BaseParserSimple::SetData(data, size);
+  data_ = data;
+  end_ = data ? data + size : nullptr;
+  expected_ = synced_ ? data : nullptr;
+}
+
+void TSTransportStreamParser::Reset() {
+  BaseParserSimple::Reset();
+  data_ = end_ = expected_ = nullptr;
+  synced_ = false;
+}
+
+const uint8_t* TSTransportStreamParser::FindNext() {
+  const uint32_t before = GetPosition();
+  const uint8_t* p = BaseParserSimple::FindNext();
+  // A search that ran through the data without a packet leaves the stream
+  // out of sync for the next data.
+  if (!p && GetPosition() != before) synced_ = false;
+  return p;
+}
+
+void TSTransportStreamParser::Skip(uint32_t n) {
+  BaseParserSimple::Skip(n);
+  // The stream claimed the packet: the next one follows it.
+  expected_ = data_ ? data_ + GetPosition() : nullptr;
+  synced_ = true;
+}
+
 const uint8_t* TSTransportStreamParser::Scan(const uint8_t* from, const uint8_t* last) const {
   if (from > last) return nullptr;
   // In a stream in sync the first byte is the one.
-  if (*from == kSyncByte) return from;
-  return static_cast<const uint8_t*>(std::memchr(from, kSyncByte, static_cast<size_t>(last - from) + 1));
+  if (from == expected_ && *from == kSyncByte) return from;
+  for (const uint8_t* p = from; p <= last; ++p) {
+    p = static_cast<const uint8_t*>(std::memchr(p, kSyncByte, static_cast<size_t>(last - p) + 1));
+    if (!p) return nullptr;
+    // Within the data only at the end of the input, where the last packet
+    // has no successor.
+    if (packetSize_ == 0) return p;
+    const uint8_t* next = p + packetSize_;
+    if (next >= end_ || *next == kSyncByte) return p;
+  }
+  return nullptr;
 }
 
 }  // namespace SPL_TS

@@ -3,8 +3,9 @@
 // while more than 204 bytes remain from it; at the end of the input, while
 // the 188 bytes of a packet remain, so the last packet of a file is parsed.
 // The stream claims a whole packet for each one it takes, so the search
-// resumes at the next packet's sync byte; after a lost sync it steps byte by
-// byte to the next 0x47.
+// resumes at the next packet's sync byte. After a lost sync it steps to the
+// next 0x47 that has another one a packet further on (or the end of the
+// input there): a single 0x47 inside a payload is no packet.
 
 #include <cstdint>
 
@@ -20,9 +21,32 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
 
   TSTransportStreamParser() : BaseParserSimple(1, kMinimumTail, kTSPacketSize) {}
 
+  // The packet size the probe found (188, 192 or 204): the distance at
+  // which a resynchronised packet needs the next sync byte. 0 while the size
+  // is not known (the probe's own search): every 0x47 is a candidate. Other
+  // values are ignored.
+  void SetPacketSize(uint8_t size);
+  uint8_t GetPacketSize() const { return packetSize_; }
+
+  void SetData(const uint8_t* data, uint32_t size) override;
+  void Reset() override;
+  const uint8_t* FindNext() override;
+  void Skip(uint32_t n) override;
+
  protected:
   bool IsStartCode(const uint8_t* p) const override { return p[0] == kSyncByte; }
   const uint8_t* Scan(const uint8_t* from, const uint8_t* last) const override;
+
+ private:
+  const uint8_t* data_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  // Where the next packet starts while the stream is in sync (the byte after
+  // the last packet claimed), else null.
+  const uint8_t* expected_ = nullptr;
+  // The stream was in sync when the last data ended: the next data starts
+  // with a packet. The first packet of the input is not trusted either.
+  bool synced_ = false;
+  uint8_t packetSize_ = kTSPacketSize;
 };
 
 }  // namespace SPL_TS

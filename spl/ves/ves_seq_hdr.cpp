@@ -12,6 +12,9 @@ namespace {
 constexpr FrameRate kFrameRates[] = {{0, 1},     {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001},
                                      {30, 1},    {50, 1},       {60000, 1001},   {60, 1}};
 
+// The same rates as the standard's table writes them, for display.
+constexpr double kFrameRateValues[] = {0, 23.976, 24, 25, 29.97, 30, 50, 59.94, 60};
+
 constexpr double kPelAspectRatios[] = {0,      1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
                                        0.9157, 0.9815, 1.0255, 1.0695, 1.095,  1.1575, 1.2015};
 
@@ -38,6 +41,10 @@ Follows SequenceExtensionFollows(SPL::BitstreamReader& r) {
 
 FrameRate FrameRateOf(uint8_t frameRateCode) {
   return frameRateCode < std::size(kFrameRates) ? kFrameRates[frameRateCode] : FrameRate{0, 1};
+}
+
+double FrameRateValueOf(uint8_t frameRateCode) {
+  return frameRateCode < std::size(kFrameRateValues) ? kFrameRateValues[frameRateCode] : 0;
 }
 
 double PelAspectRatioOf(uint8_t code) { return code < std::size(kPelAspectRatios) ? kPelAspectRatios[code] : 0; }
@@ -67,7 +74,7 @@ bool VESSeqHdr::Parse(const uint8_t* data, uint32_t size) {
   if (load_intra_quantiser_matrix) r.SkipBits(512);
   load_non_intra_quantiser_matrix = static_cast<int32_t>(r.ReadBits(1));
   const FrameRate rate = FrameRateOf(frame_rate_code);
-  frame_rate = rate.numerator ? double(rate.numerator) / rate.denominator : 0;
+  frame_rate = FrameRateValueOf(frame_rate_code);
   frame_period = rate.numerator ? uint64_t{10'000'000} * rate.denominator / rate.numerator : 0;
   if (r.Overrun()) {
     truncated_ = true;

@@ -31,7 +31,10 @@ class VESSeqHdr : public SPL::BaseHeaderSimple {
   // Derived.
   uint16_t width = 0;
   uint16_t height = 0;
-  double frame_rate = 0;  // frames per second; 0 for the reserved codes
+  // Frames per second as the standard's table writes them (29.97, not
+  // 30000/1001), for display; frame_period and every computation take the
+  // exact ratio (FrameRateOf). 0 for the reserved codes.
+  double frame_rate = 0;
   // MPEG-1: the pel aspect ratio (height/width of a pel) of the code.
   // MPEG-2: the display aspect ratio the code stands for (1.0 for square
   // samples, 0 for the reserved codes).
@@ -51,6 +54,9 @@ struct FrameRate {
   uint32_t denominator;
 };
 FrameRate FrameRateOf(uint8_t frameRateCode);
+// frame_rate_value of frame_rate_code 1..8 as Table 6-4 writes it (23.976,
+// 29.97, 59.94 …); 0 for the reserved codes.
+double FrameRateValueOf(uint8_t frameRateCode);
 // MPEG-1 pel aspect ratio of codes 1..14 (ISO/IEC 11172-2 Table 2-D.4), else 0.
 double PelAspectRatioOf(uint8_t code);
 // MPEG-2 display aspect ratio of codes 1..4 (Table 6-3; 1.0 for square

@@ -348,6 +348,13 @@ INSTANTIATE_TEST_SUITE_P(
                      0xB4B4B4, 2},
         PesTitleCase{"OtherStream", 0xFA, SPL_PS::PesKind_Other, 0, "PES Packet () { stream_id = 0xFA  }", 0x286400,
                      15},
+        // Streams whose packets have no header fields show none.
+        PesTitleCase{"ProgramStreamMap", 0xBC, SPL_PS::PesKind_Other, 0, "PES Packet () { stream_id = 0xBC  }",
+                     0x286400, 2},
+        PesTitleCase{"ECM", 0xF0, SPL_PS::PesKind_Other, 0, "PES Packet () { stream_id = 0xF0  }", 0x286400, 2},
+        PesTitleCase{"EMM", 0xF1, SPL_PS::PesKind_Other, 0, "PES Packet () { stream_id = 0xF1  }", 0x286400, 2},
+        PesTitleCase{"DSMCC", 0xF2, SPL_PS::PesKind_Other, 0, "PES Packet () { stream_id = 0xF2  }", 0x286400, 2},
+        PesTitleCase{"TypeE", 0xF8, SPL_PS::PesKind_Other, 0, "PES Packet () { stream_id = 0xF8  }", 0x286400, 2},
         // No kind the header gives; the name stays empty.
         PesTitleCase{"KindOutOfTable", 0xFA, 9, 0, "PES Packet () { stream_id = 0xFA  }", 0x286400, 15}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -346,6 +346,14 @@ std::vector<uint8_t> LargestPcrAndOpcr() {
   return TsPacket(0x1FFE, std::vector<uint8_t>(100, 0x00), o);
 }
 
+// adaptation_field_length 1 with PCR_flag set: the flags byte is all the
+// field holds.
+std::vector<uint8_t> PcrFlagInAOneByteField() {
+  TsPacketOptions o = spl_test::Counter(5);
+  o.adaptation = std::vector<uint8_t>{0x10};
+  return TsPacket(0x100, std::vector<uint8_t>(182, 0x00), o);
+}
+
 struct BuiltPacketCase {
   const char* name;
   int64_t position;
@@ -386,6 +394,19 @@ INSTANTIATE_TEST_SUITE_P(
                         "0x00000178 Transport Packet { PID = 0x20, Payload = No (0), Counter = 0 } \n"
                         "Adaptation Field (): \n"
                         "adaptation_field_length = 0 \n"},
+        // Listed with the flags it holds, without a clock reference.
+        BuiltPacketCase{"PcrFlagInAFieldTooShortForThePcr", 564, &PcrFlagInAOneByteField,
+                        "0x00000234 Transport Packet { PID = 0x100, Payload = Yes (182), Counter = 5 } \n"
+                        "Adaptation Field (): \n"
+                        "adaptation_field_length = 1 \n"
+                        "discontinuity_indicator = 0 \n"
+                        "random_access_indicator = 0 \n"
+                        "elementary_stream_priority_indicator = 0 \n"
+                        "PCR_flag = 1 \n"
+                        "OPCR_flag = 0 \n"
+                        "splicing_point_flag = 0 \n"
+                        "transport_private_data_flag = 0 \n"
+                        "adaptation_field_extension_flag = 0 \n"},
         // Offsets from 4 GiB on keep their upper digits; the OPCR shows in
         // 90 kHz units like the PCR.
         BuiltPacketCase{"LargestPcrAndAnOpcrBeyond4GiB", (int64_t{1} << 32) + 188, &LargestPcrAndOpcr,

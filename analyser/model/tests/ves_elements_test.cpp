@@ -281,6 +281,36 @@ INSTANTIATE_TEST_SUITE_P(
                     // Values no header gives still name nothing out of the tables.
                     ProfileCase{0xFF, 99, -1, "profile_and_level_indication = 255 (Unknown@Unknown)"}));
 
+struct FrameRateCase {
+  uint8_t code;
+  const char* line;
+};
+
+class VesFrameRateLine : public testing::TestWithParam<FrameRateCase> {};
+
+TEST_P(VesFrameRateLine, PrintsTheRateAsTheStandardsTableWritesIt) {
+  // 352x288, square samples, the frame rate code, then bit rate, marker and
+  // buffer size.
+  const uint8_t rate = static_cast<uint8_t>(0x10 | GetParam().code);
+  const std::vector<uint8_t> bytes = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x01, 0x20, rate, 0xFF, 0xFF, 0xE0, 0x00};
+  VESSeqHdr h;
+  h.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(h.frame_rate_code, GetParam().code);
+  CTextBlock block;
+  CVESSeqHdrElement(0, h).Describe(block);
+  ASSERT_GE(block.LineCount(), 5u);
+  EXPECT_EQ(block.Lines()[4].Runs()[0].Text(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, VesFrameRateLine,
+                         testing::Values(FrameRateCase{1, "frame_rate_code = 1 (23.976000)"},
+                                         FrameRateCase{2, "frame_rate_code = 2 (24.000000)"},
+                                         FrameRateCase{4, "frame_rate_code = 4 (29.970000)"},
+                                         FrameRateCase{7, "frame_rate_code = 7 (59.940000)"},
+                                         FrameRateCase{8, "frame_rate_code = 8 (60.000000)"},
+                                         FrameRateCase{9, "frame_rate_code = 9 (0.000000)"}),
+                         [](const auto& info) { return "Code" + std::to_string(info.param.code); });
+
 TEST(VesFields, BitRateExtensionShowsAllTwelveBits) {
   VESSeqExt h;
   h.bit_rate_extension = 0x123;
