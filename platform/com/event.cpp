@@ -20,18 +20,17 @@ bool Event::TakeLocked() {
 }
 
 void Event::Set() {
-  std::vector<Waiter*> waiters;
-  {
-    std::lock_guard lock(mutex_);
-    set_ = true;
-    waiters = waiters_;
-    // Waiters poked here are still registered, so they outlive this call:
-    // a WaitAny unregisters under mutex_ before it returns.
-    for (Waiter* w : waiters) {
-      std::lock_guard wl(w->mutex);
-      w->poked = true;
-      w->cv.notify_all();
-    }
+  // Everything happens under the lock: a waiter released by this call may
+  // destroy the event (a stack event of a synchronous wait) as soon as it
+  // can take the lock.
+  std::lock_guard lock(mutex_);
+  set_ = true;
+  // Registered waiters outlive this call: a WaitAny unregisters under
+  // mutex_ before it returns.
+  for (Waiter* w : waiters_) {
+    std::lock_guard wl(w->mutex);
+    w->poked = true;
+    w->cv.notify_all();
   }
   if (manual_) cv_.notify_all();
   else cv_.notify_one();

@@ -28,7 +28,7 @@ HRESULT CaptureInputPin::Receive(IMediaSample* sample) {
     std::lock_guard lock(sink_->recordLock_);
     ++sink_->receiveCalls_;
     ++sink_->gated_;
-    sink_->changed_.notify_all();
+    if (sink_->waiters_) sink_->changed_.notify_all();
   }
   // The gate holds the streaming thread until opened or until Stop.
   Event* waits[] = {&sink_->gate_, &stopped_};
@@ -128,7 +128,7 @@ HRESULT CaptureSink::Record(IMediaSample* sample) {
     samples_.push_back(std::move(s));
     events_.push_back("Sample");
   }
-  changed_.notify_all();
+  if (waiters_) changed_.notify_all();
   auto scripted = receiveResults.find(index);
   return scripted == receiveResults.end() ? S_OK : scripted->second;
 }
@@ -176,17 +176,26 @@ void CaptureSink::Clear() {
 
 bool CaptureSink::WaitForCount(size_t n, int ms) {
   std::unique_lock lock(recordLock_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return count_ >= n; });
+  ++waiters_;
+  bool ok = changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return count_ >= n; });
+  --waiters_;
+  return ok;
 }
 
 bool CaptureSink::WaitForEndOfStream(int ms) {
   std::unique_lock lock(recordLock_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return eos_; });
+  ++waiters_;
+  bool ok = changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return eos_; });
+  --waiters_;
+  return ok;
 }
 
 bool CaptureSink::WaitForGatedReceive(int ms) {
   std::unique_lock lock(recordLock_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return gated_ > 0 && !gate_.Check(); });
+  ++waiters_;
+  bool ok = changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return gated_ > 0 && !gate_.Check(); });
+  --waiters_;
+  return ok;
 }
 
 }  // namespace dshow_test

@@ -106,6 +106,7 @@ class CaptureSink : public CBaseFilter {
   size_t gated_ = 0;
   bool eos_ = false;
   size_t dynamicAsked_ = 0;
+  int waiters_ = 0;  // threads in a Wait… call; nobody else is woken per sample
 };
 
 }  // namespace dshow_test

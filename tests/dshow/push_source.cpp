@@ -77,6 +77,7 @@ HRESULT PushSourcePin::SendOne(const ScriptedSample& s) {
 DWORD PushSourcePin::ThreadProc() {
   DeliverNewSegment(0, MAX_TIME, 1.0);
   size_t next = 0;
+  const size_t total = source_->samples.size() * source_->repeat;
   bool done = false;
   for (;;) {
     DWORD cmd = 0;
@@ -90,12 +91,12 @@ DWORD PushSourcePin::ThreadProc() {
       Reply(S_OK);
       if (cmd == kCmdExit) return 0;
     }
-    if (next == source_->samples.size()) {
+    if (next == total) {
       DeliverEndOfStream();
       done = true;
       continue;
     }
-    if (SendOne(source_->samples[next]) != S_OK) {
+    if (SendOne(source_->samples[next % source_->samples.size()]) != S_OK) {
       done = true;
       continue;
     }

@@ -53,6 +53,9 @@ class PushSource : public CBaseFilter {
   // Set before Pause.
   std::vector<ScriptedSample> samples;
   LONG bufferCount = 4;
+  // How many times the scripted list is sent in one pass (benchmarks send
+  // one small sample a million times).
+  size_t repeat = 1;
   // The samples of an elementary stream, one per picture, stamped every
   // `frameDuration` from 0; the first is a sync point.
   void LoadElementaryStream(std::span<const uint8_t> data, EsKind kind, REFERENCE_TIME frameDuration);

@@ -52,7 +52,13 @@ struct Chain {
     EXPECT_EQ(source->Output()->Connect(transform->Input(), nullptr), S_OK);
     EXPECT_EQ(transform->Output()->Connect(sink->Input(), nullptr), S_OK);
   }
-  ~Chain() { StopAll({sink.Get(), transform.Get(), source.Get()}); }
+  ~Chain() {
+    StopAll({sink.Get(), transform.Get(), source.Get()});
+    // Connected pins hold their peers' filters: break the cycles.
+    for (IPin* pin : std::initializer_list<IPin*>{source->Output(), transform->Input(), transform->Output(),
+                                                  sink->Input()})
+      pin->Disconnect();
+  }
 
   void Play() {
     ASSERT_EQ(PauseAll({sink.Get(), transform.Get(), source.Get()}), S_OK);

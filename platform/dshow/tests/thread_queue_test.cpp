@@ -86,6 +86,8 @@ struct QueueRig {
     sink->Stop();
     queue.reset();
     src->Stop();
+    out->Disconnect();
+    sink->Input()->Disconnect();
   }
   // A sample whose first byte is `tag`.
   HRESULT Send(BYTE tag) {
