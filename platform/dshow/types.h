@@ -16,9 +16,6 @@ struct IUnknown;
 using WORD = uint16_t;
 using LONGLONG = int64_t;
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
-
 // ---- format blocks -------------------------------------------------------
 
 struct RECT {
