@@ -449,7 +449,7 @@ struct AvcPictureInfo {
   AvcSpsRecord* sps;        // kAvcSpsSlots records, by seq_parameter_set_id
   AvcPpsRecord* pps;        // kAvcPpsSlots records, by pic_parameter_set_id
   AvcSliceInfo* slices;     // null when the picture has no slice
-  int32_t sei_count;        // records of sei in use
+  int32_t sei_count;        // records of sei in use, 0 to kAvcSeiSlots (every slot usable)
   AvcSeiRecord sei[kAvcSeiSlots];
   uint32_t available;       // AvcAvailable bits
   int32_t interlace;        // 1: field pair, top field rows in the upper half
