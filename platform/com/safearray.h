@@ -31,8 +31,11 @@ enum : VARTYPE {
   VT_UI8 = 21,
   VT_INT = 22,
   VT_UINT = 23,
+  VT_VOID = 24,
   VT_HRESULT = 25,
   VT_ARRAY = 0x2000,
+  // Flag: the value is the address of data the variant does not own.
+  VT_BYREF = 0x4000,
 };
 
 struct SAFEARRAY {

@@ -17,9 +17,15 @@ void VariantInit(VARIANT* v) {
 
 HRESULT VariantClear(VARIANT* v) {
   if (!v) return E_INVALIDARG;
-  if (v->vt & VT_ARRAY) SafeArrayDestroy(v->parray);
-  else if (v->vt == VT_BSTR) SysFreeString(v->bstrVal);
-  else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal) v->punkVal->Release();
+  if (v->vt & VT_BYREF) {
+    // the pointee belongs to whoever handed out its address
+  } else if (v->vt & VT_ARRAY) {
+    SafeArrayDestroy(v->parray);
+  } else if (v->vt == VT_BSTR) {
+    SysFreeString(v->bstrVal);
+  } else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal) {
+    v->punkVal->Release();
+  }
   VariantInit(v);
   return S_OK;
 }
@@ -28,7 +34,9 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   if (!dest || !src) return E_INVALIDARG;
   if (dest == src) return S_OK;
   VARIANT tmp = *src;
-  if (src->vt & VT_ARRAY) {
+  if (src->vt & VT_BYREF) {
+    // an address: the copy refers to the same data
+  } else if (src->vt & VT_ARRAY) {
     if (src->parray) {
       HRESULT hr = SafeArrayCopy(src->parray, &tmp.parray);
       if (FAILED(hr)) return hr;
@@ -208,6 +216,8 @@ HRESULT StoreNumber(VARIANT* r, const Number& n, VARTYPE vt) {
 
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t, VARTYPE vt) {
   if (!dest || !src) return E_INVALIDARG;
+  // Nothing is known about what an address points to.
+  if ((src->vt | vt) & VT_BYREF) return DISP_E_TYPEMISMATCH;
   if (src->vt == vt) return VariantCopy(dest, src);
   Number n;
   bool ok = src->vt == VT_BSTR ? ParseNumber(src->bstrVal, &n) : ReadNumber(*src, &n);

@@ -49,20 +49,24 @@ struct VARIANT {
     IUnknown* punkVal;
     IDispatch* pdispVal;
     SAFEARRAY* parray;
+    // With VT_BYREF set: the address of data owned elsewhere, full pointer
+    // width so a record address survives on 64-bit.
+    void* byref;
   };
 };
 
 void VariantInit(VARIANT* v);
 // Frees what the variant owns (string, array, interface reference) and
-// leaves it VT_EMPTY.
+// leaves it VT_EMPTY. A VT_BYREF variant owns nothing: its pointee stays.
 HRESULT VariantClear(VARIANT* v);
-// Deep copy: strings and arrays are duplicated, interfaces AddRef'ed.
+// Deep copy: strings and arrays are duplicated, interfaces AddRef'ed; a
+// VT_BYREF variant copies the address only.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // Converts between the integer types (VT_I1 to VT_UI8, VT_INT, VT_UINT,
 // VT_ERROR, VT_HRESULT), VT_BOOL, the real types (VT_R4, VT_R8, VT_DATE),
 // VT_CY and VT_BSTR (decimal text). A value that does not fit the target
 // gives DISP_E_OVERFLOW, text that is not a number and every other pair of
-// types DISP_E_TYPEMISMATCH; dest is left as it was on failure. dest may be
+// types DISP_E_TYPEMISMATCH, as does any VT_BYREF source or target; dest is left as it was on failure. dest may be
 // src.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VARTYPE vt);
 

@@ -1,6 +1,7 @@
 #include "spl/h264/h264_hdr_sei.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace SPL_H264 {
 
@@ -25,7 +26,7 @@ bool ReadPayload(Payload& payload, H264BitstreamReader& bits, uint64_t end, cons
   read.Syntax(io, context...);
   if (!io.Ok() || bits.GetBitPosition() > end) return false;
   read.present = 1;
-  payload = read;
+  payload = std::move(read);
   return true;
 }
 
@@ -36,10 +37,39 @@ void H264HdrSEI::Reset() {
   messages.clear();
   buffering_period = H264SeiBufferingPeriod();
   pic_timing = H264SeiPicTiming();
+  pan_scan_rect = H264SeiPanScanRect();
+  user_data_registered = H264SeiUserDataRegistered();
+  user_data_unregistered.clear();
+  recovery_point = H264SeiRecoveryPoint();
+  sub_seq_info = H264SeiSubSeqInfo();
+  sub_seq_layer_characteristics = H264SeiSubSeqLayerCharacteristics();
+  refinement_start = H264SeiRefinementStart();
+  refinement_end = H264SeiRefinementEnd();
+  deblocking_preference = H264SeiDeblockingPreference();
 }
 
 bool H264HdrSEI::HasPayloadType(uint32_t type) const {
   return std::any_of(messages.begin(), messages.end(), [type](const H264SeiMessage& m) { return m.payloadType == type; });
+}
+
+bool H264HdrSEI::ReadOtherPayload(uint32_t type, uint32_t size, H264BitstreamReader& payload, uint64_t end) {
+  switch (type) {
+    case SeiPanScanRect: return ReadPayload(pan_scan_rect, payload, end);
+    case SeiUserDataRegistered: return ReadPayload(user_data_registered, payload, end, size);
+    case SeiUserDataUnregistered: {
+      H264SeiUserDataUnregistered read;
+      if (!ReadPayload(read, payload, end, size)) return false;
+      user_data_unregistered.push_back(std::move(read));
+      return true;
+    }
+    case SeiRecoveryPoint: return ReadPayload(recovery_point, payload, end);
+    case SeiSubSeqInfo: return ReadPayload(sub_seq_info, payload, end);
+    case SeiSubSeqLayerCharacteristics: return ReadPayload(sub_seq_layer_characteristics, payload, end);
+    case SeiRefinementStart: return ReadPayload(refinement_start, payload, end);
+    case SeiRefinementEnd: return ReadPayload(refinement_end, payload, end);
+    case SeiDeblockingPreference: return ReadPayload(deblocking_preference, payload, end);
+    default: return false;  // a kind listed by type and size only
+  }
 }
 
 bool H264HdrSEI::ParseNal(const uint8_t* nal, uint32_t size, const H264ParameterSets& sets) {
@@ -68,6 +98,9 @@ bool H264HdrSEI::ParseNal(const uint8_t* nal, uint32_t size, const H264Parameter
       if (listed) active = sets.GetSeqParSet(buffering_period.seq_parameter_set_id);
     } else if (type == SeiPicTiming) {
       listed = active && ReadPayload(pic_timing, payload, end, *active);
+    } else {
+      // Listed whether or not it reads: its member's present flag tells.
+      ReadOtherPayload(static_cast<uint32_t>(type), static_cast<uint32_t>(payloadSize), payload, end);
     }
     if (listed) messages.push_back({static_cast<uint32_t>(type), static_cast<uint32_t>(payloadSize)});
     bits.SkipBits(payloadSize * 8);

@@ -1,7 +1,9 @@
 #pragma once
 // sei_rbsp() (7.3.2.3), NAL unit type 6: a list of SEI messages. Buffering
-// period and picture timing messages are read in full; every other message
-// is listed by its type and stepped over by its size.
+// period, picture timing, pan-scan, user data, recovery point, sub-sequence,
+// refinement and deblocking-preference messages are read in full, each
+// inside its own size; every other message is listed by its type and stepped
+// over by its size.
 //
 // The walk needs the whole unit (its end tells where the messages stop), so
 // the size given must be the unit's own.
@@ -12,13 +14,27 @@
 #include "spl/h264/h264_nal_header.h"
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_sei_buffering_period.h"
+#include "spl/h264/h264_sei_pan_scan_rect.h"
 #include "spl/h264/h264_sei_pic_timing.h"
+#include "spl/h264/h264_sei_recovery_point.h"
+#include "spl/h264/h264_sei_refinement.h"
+#include "spl/h264/h264_sei_sub_seq.h"
+#include "spl/h264/h264_sei_user_data.h"
 
 namespace SPL_H264 {
 
 enum E_H264SeiPayloadType : uint32_t {
   SeiBufferingPeriod = 0,
   SeiPicTiming = 1,
+  SeiPanScanRect = 2,
+  SeiUserDataRegistered = 4,
+  SeiUserDataUnregistered = 5,
+  SeiRecoveryPoint = 6,
+  SeiSubSeqInfo = 10,
+  SeiSubSeqLayerCharacteristics = 11,
+  SeiRefinementStart = 16,
+  SeiRefinementEnd = 17,
+  SeiDeblockingPreference = 20,
 };
 
 // Payload type names 0..18 as the analyser shows them.
@@ -72,11 +88,28 @@ class H264HdrSEI : public H264NalHeader {
 
   // Every message in unit order, by type and size. A buffering period or
   // picture timing message that cannot be read (no SPS for it, values out of
-  // range, a payload longer than its size) is left out.
+  // range, a payload longer than its size) is left out; a message of the
+  // other kinds read below is listed, and its member stays absent.
   std::vector<H264SeiMessage> messages;
-  // The last of each kind in the unit; `present` is 0 without one.
+  // The last of each kind in the unit; `present` is 0 without one that
+  // could be read.
   H264SeiBufferingPeriod buffering_period;
   H264SeiPicTiming pic_timing;
+  H264SeiPanScanRect pan_scan_rect;
+  H264SeiUserDataRegistered user_data_registered;
+  // x264 and others send several; each is kept, in unit order.
+  std::vector<H264SeiUserDataUnregistered> user_data_unregistered;
+  H264SeiRecoveryPoint recovery_point;
+  H264SeiSubSeqInfo sub_seq_info;
+  H264SeiSubSeqLayerCharacteristics sub_seq_layer_characteristics;
+  H264SeiRefinementStart refinement_start;
+  H264SeiRefinementEnd refinement_end;
+  H264SeiDeblockingPreference deblocking_preference;
+
+ private:
+  // Reads a message of the kinds beside the timing ones into its member;
+  // false when it cannot be read.
+  bool ReadOtherPayload(uint32_t type, uint32_t size, H264BitstreamReader& payload, uint64_t end);
 };
 
 }  // namespace SPL_H264

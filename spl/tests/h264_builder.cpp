@@ -141,6 +141,8 @@ std::vector<uint8_t> BufferingPeriodPayload(H264SeiBufferingPeriod bp, const H26
   return Payload(w);
 }
 
+std::vector<uint8_t> PaddedPayload(BitWriter& w) { return Payload(w); }
+
 std::vector<uint8_t> PicTimingPayload(H264SeiPicTiming pt, const H264HdrSeqParSet& sps) {
   BitWriter w;
   H264SyntaxWriter io(w);

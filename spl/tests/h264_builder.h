@@ -13,6 +13,8 @@
 #include "spl/h264/h264_hdr_slice.h"
 #include "spl/h264/h264_sei_buffering_period.h"
 #include "spl/h264/h264_sei_pic_timing.h"
+#include "spl/tests/h264_syntax_io.h"
+#include "tests/support/bit_writer.h"
 
 namespace spl_test::h264 {
 
@@ -55,6 +57,16 @@ struct SeiPayload {
 std::vector<uint8_t> SeiBytes(const std::vector<SeiPayload>& messages);
 // Payload bytes of a message, padded as sei_payload() pads (a one bit, then
 // zero bits to the byte boundary) when it does not end on one.
+// The bits written so far, padded as above.
+std::vector<uint8_t> PaddedPayload(test_support::BitWriter& w);
+// Payload bytes of any message with a Syntax(io, context...) template.
+template <class Message, class... Context>
+std::vector<uint8_t> MessagePayload(Message message, const Context&... context) {
+  test_support::BitWriter w;
+  H264SyntaxWriter io(w);
+  message.Syntax(io, context...);
+  return PaddedPayload(w);
+}
 std::vector<uint8_t> BufferingPeriodPayload(SPL_H264::H264SeiBufferingPeriod bp, const SPL_H264::H264HdrSeqParSet& sps);
 std::vector<uint8_t> PicTimingPayload(SPL_H264::H264SeiPicTiming pt, const SPL_H264::H264HdrSeqParSet& sps);
 
