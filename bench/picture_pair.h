@@ -1,8 +1,7 @@
 #pragma once
 // What the picture-metric benchmarks share: one 1080p 4:2:0 picture pair
-// with coding-like differences, FFmpeg's two-input metric filters measuring
-// that pair through libavfilter on one thread, and a reporter that keeps each
-// benchmark's seconds per iteration for the comparisons printed at the end.
+// with coding-like differences, and FFmpeg's two-input metric filters
+// measuring that pair through libavfilter on one thread.
 
 #include <benchmark/benchmark.h>
 
@@ -16,10 +15,11 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench/seconds_reporter.h"
 
 namespace picture_pair {
 
@@ -108,24 +108,5 @@ inline void FfmpegFilter(benchmark::State& state, const char* name) {
   av_frame_free(&b);
   avfilter_graph_free(&graph);
 }
-
-// Console output as usual, plus each benchmark's seconds per iteration.
-class SecondsReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // Seconds per iteration of `name`, or 0 when it did not run.
-  double Seconds(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
 
 }  // namespace picture_pair
