@@ -29,7 +29,7 @@ class PercentProgress {
 
 // Display numbers for pictures stored in decoding order: the B pictures that
 // follow a reference picture are shown before it.
-void RenumberIntoDisplayOrder(std::vector<FrameRecord>& records) {
+void RenumberIntoDisplayOrder(std::vector<FrameEntry>& records) {
   const size_t n = records.size();
   for (size_t i = 0; i < n;) {
     size_t b = i + 1;
@@ -48,8 +48,16 @@ void RenumberIntoDisplayOrder(std::vector<FrameRecord>& records) {
 
 }  // namespace
 
+void FrameList::Clear() {
+  byNumber.Clear();
+  byOffset.Clear();
+  byTime.Clear();
+  records = {};
+  figures = FrameFigures();
+}
+
 void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* progress) {
-  *this = FrameList();
+  Clear();
   const int32_t n = source.GetFrameCount();
   PercentProgress percent(progress, n, "please wait, while compiling index.");
   records.reserve(static_cast<size_t>(n));
@@ -61,7 +69,7 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
     const uint32_t size = static_cast<uint32_t>(source.GetSize(i));
     const int32_t type = source.GetFrameType(i);
     if (type == kFrameI) ++gop;
-    FrameRecord r;
+    FrameEntry r;
     r.number = source.GetNumber(i);
     r.index = i;
     r.gop = gop;
@@ -84,7 +92,7 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
     RenumberIntoDisplayOrder(records);
     // The source's times belong to decoding slots; a picture is shown in the
     // slot of its display number.
-    for (FrameRecord& r : records) r.time = source.GetTime(r.number);
+    for (FrameEntry& r : records) r.time = source.GetTime(r.number);
   }
   figures.averageSize = n > 0 ? static_cast<int32_t>(total / n) : 0;
   for (int t = 0; t < 3; ++t) {
@@ -94,28 +102,22 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
 }
 
 void FrameList::BuildMaps(ProgressSink* progress) {
-  byNumber.clear();
-  byOffset.clear();
-  byTime.clear();
+  PercentProgress percent(progress, 300, "please wait, while compiling sub indexes.");
   figures.largestNumber = 0;
-  PercentProgress percent(progress, static_cast<int64_t>(records.size()), "please wait, while compiling sub indexes.");
-  for (size_t i = 0; i < records.size(); ++i) {
-    const FrameRecord& r = records[i];
-    const int32_t position = static_cast<int32_t>(i);
-    figures.largestNumber = std::max(figures.largestNumber, r.number);
-    byNumber.emplace(r.number, position);
-    byOffset.emplace(r.offset, position);
-    byTime.emplace(r.time, position);
-    percent.At(static_cast<int64_t>(i));
-  }
+  for (const FrameEntry& r : records) figures.largestNumber = std::max(figures.largestNumber, r.number);
+  byNumber.Build(records);
+  percent.At(100);
+  byOffset.Build(records);
+  percent.At(200);
+  byTime.Build(records);
 }
 
 void FrameList::CheckVariableFrameRate() {
   figures.variableFrameRate = false;
   bool havePrevious = false, haveDifference = false;
   int64_t previousTime = 0, previousDifference = 0;
-  for (const auto& [number, position] : byNumber) {
-    const int64_t time = records[static_cast<size_t>(position)].time;
+  for (size_t i = 0; i < byNumber.Size(); ++i) {
+    const int64_t time = records[static_cast<size_t>(byNumber.PositionAt(i))].time;
     if (havePrevious) {
       const int64_t difference = time - previousTime;
       // Times truncated to 100 ns (30000/1001 material) wobble by one unit.
@@ -132,12 +134,11 @@ void FrameList::CheckVariableFrameRate() {
 }
 
 double FrameList::EstimateFrameRate(double fallback) const {
-  if (byNumber.size() < 2) return fallback;
-  const auto& first = *byNumber.begin();
-  const auto& last = *byNumber.rbegin();
-  const double numbers = static_cast<double>(last.first) - first.first;
-  const double time = static_cast<double>(records[static_cast<size_t>(last.second)].time) -
-                      static_cast<double>(records[static_cast<size_t>(first.second)].time);
+  if (byNumber.Size() < 2) return fallback;
+  const FrameEntry& first = records[static_cast<size_t>(byNumber.PositionAt(0))];
+  const FrameEntry& last = records[static_cast<size_t>(byNumber.PositionAt(byNumber.Size() - 1))];
+  const double numbers = static_cast<double>(last.number) - first.number;
+  const double time = static_cast<double>(last.time) - static_cast<double>(first.time);
   if (time <= 0) return fallback;
   const double rate = numbers * 10'000'000.0 / time;
   return std::isfinite(rate) && rate > 0 ? rate : fallback;

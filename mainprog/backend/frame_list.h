@@ -4,12 +4,12 @@
 // figures the texts and the chart show.
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "mainprog/backend/frame_index_source.h"
 #include "mainprog/backend/frame_records.h"
 #include "mainprog/backend/navigator_ports.h"
+#include "mainprog/backend/record_index.h"
 
 struct FrameFigures {
   uint32_t largestSize = 0;
@@ -27,10 +27,16 @@ struct FrameFigures {
 enum StreamKind : int32_t { kStreamNone = 0, kStreamMpeg = 1, kStreamMp4 = 2, kStreamAvi = 3 };
 
 struct FrameList {
-  std::vector<FrameRecord> records;
-  std::map<int32_t, int32_t> byNumber;  // first record in list order keeps a repeated key
-  std::map<int64_t, int32_t> byOffset;
-  std::map<int64_t, int32_t> byTime;
+  FrameList() = default;
+  // The indexes point into `records`: copies are not meant.
+  FrameList(const FrameList&) = delete;
+  FrameList& operator=(const FrameList&) = delete;
+  void Clear();
+
+  std::vector<FrameEntry> records;
+  RecordIndex<&FrameEntry::number> byNumber;
+  RecordIndex<&FrameEntry::offset> byOffset;
+  RecordIndex<&FrameEntry::time> byTime;
   FrameFigures figures;
 
   // Reads every picture of `source`; AVI pictures (kind 3) are renumbered

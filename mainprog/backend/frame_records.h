@@ -34,8 +34,10 @@ static_assert(offsetof(FrameStatistics, minQp) == 80);
 
 enum FrameType : int32_t { kFrameI = 0, kFrameP = 1, kFrameB = 2 };
 
-// One picture of the open stream, in stream order.
-struct FrameRecord {
+// One picture of the open stream, in stream order, without its statistics
+// (the frame list keeps those apart: most pictures of a long file are never
+// shown).
+struct FrameEntry {
   int32_t number = 0;  // display order; also the seek position in frames
   int32_t index = 0;   // own position in the list
   int32_t gop = 0;     // counted by I pictures
@@ -45,6 +47,10 @@ struct FrameRecord {
   int64_t time = 0;    // 100 ns units
   int32_t runningAverage = 0;
   int32_t windowAverage = 0;
+};
+
+// One picture with its statistics, as the navigator hands it out.
+struct FrameRecord : FrameEntry {
   FrameStatistics stats;
 };
 

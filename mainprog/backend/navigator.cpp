@@ -23,6 +23,10 @@ HRESULT CMNavigator::OpenFrameList(std::unique_ptr<CFrameIndexSource> source, Na
   }
   list_.CheckVariableFrameRate();
   list_.ComputeAverages(mediaFileSize);
+  {
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    stats_.Reset(list_.records.size());
+  }
   source_ = std::move(source);
   player_ = player;
   kind_ = kind;
@@ -38,7 +42,8 @@ void CMNavigator::Close() {
   opened_.store(false, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(statsMutex_);
-    list_ = FrameList();
+    list_.Clear();
+    stats_.Reset(0);
   }
   source_.reset();
   player_ = nullptr;
@@ -51,23 +56,25 @@ void CMNavigator::Close() {
 
 std::optional<FrameRecord> CMNavigator::GetFrame(int32_t i) const {
   if (i < 0 || i >= GetFrameCount()) return std::nullopt;
+  FrameRecord record;
+  static_cast<FrameEntry&>(record) = list_.records[static_cast<size_t>(i)];
   std::lock_guard<std::mutex> lock(statsMutex_);
-  return list_.records[static_cast<size_t>(i)];
+  record.stats = stats_.Get(static_cast<size_t>(i));
+  return record;
 }
 
 int32_t CMNavigator::FrameIndexFromSample(int32_t number) const {
-  const auto it = list_.byNumber.find(number);
-  return it == list_.byNumber.end() ? CurrentPosition() : it->second;
+  return list_.byNumber.Find(number).value_or(CurrentPosition());
 }
 
 int32_t CMNavigator::FindFrameByOffset(int64_t offset) const {
-  const auto it = list_.byOffset.lower_bound(offset);
-  return it == list_.byOffset.end() ? CurrentPosition() : it->second;
+  const size_t i = list_.byOffset.LowerBound(offset);
+  return i == list_.byOffset.Size() ? CurrentPosition() : list_.byOffset.PositionAt(i);
 }
 
 int32_t CMNavigator::FindFrameByTime(int64_t time) const {
-  const auto it = list_.byTime.lower_bound(time);
-  return it == list_.byTime.end() ? CurrentPosition() : it->second;
+  const size_t i = list_.byTime.LowerBound(time);
+  return i == list_.byTime.Size() ? CurrentPosition() : list_.byTime.PositionAt(i);
 }
 
 HRESULT CMNavigator::SeekTo(int32_t position) {
@@ -95,15 +102,14 @@ int32_t CMNavigator::StepTarget(int32_t mode, int32_t c, bool forward) const {
       if (c < 0 || c >= n) return c;
       const int64_t target = static_cast<int64_t>(list_.records[static_cast<size_t>(c)].number) + (forward ? 1 : -1);
       if (target < INT32_MIN || target > INT32_MAX) return c;
-      const auto exact = list_.byNumber.find(static_cast<int32_t>(target));
-      if (exact != list_.byNumber.end()) return exact->second;
+      if (const auto exact = list_.byNumber.Find(static_cast<int32_t>(target))) return *exact;
       // A missing number: forward, the first picture above it; backward,
       // the last picture below it.
-      auto above = list_.byNumber.upper_bound(static_cast<int32_t>(target));
-      if (above == list_.byNumber.end()) return c;
-      if (forward) return above->second;
-      if (above == list_.byNumber.begin()) return c;
-      return std::prev(above)->second;
+      const size_t above = list_.byNumber.UpperBound(static_cast<int32_t>(target));
+      if (above == list_.byNumber.Size()) return c;
+      if (forward) return list_.byNumber.PositionAt(above);
+      if (above == 0) return c;
+      return list_.byNumber.PositionAt(above - 1);
     }
     case 1:  // stream order
       if (!forward) return c > 0 ? c - 1 : c;
@@ -141,7 +147,7 @@ HRESULT CMNavigator::GoToFirstFrame() {
   if (list_.records.empty()) return 1;
   // In display order the first picture shown, not the first stored.
   const bool display = Settings()->m_eNavigationMode == 0;
-  return GoToFrame(display ? list_.byNumber.begin()->second : 0, false);
+  return GoToFrame(display ? list_.byNumber.PositionAt(0) : 0, false);
 }
 
 HRESULT CMNavigator::GoToLastFrame() {
@@ -155,8 +161,8 @@ HRESULT CMNavigator::GoToLastFrame() {
     return std::nullopt;
   };
   if (Settings()->m_eNavigationMode == 0) {
-    for (auto it = list_.byNumber.rbegin(); it != list_.byNumber.rend(); ++it)
-      if (auto hr = attempt(it->second)) return *hr;
+    for (size_t i = list_.byNumber.Size(); i-- > 0;)
+      if (auto hr = attempt(list_.byNumber.PositionAt(i))) return *hr;
   } else {
     for (int32_t i = GetFrameCount() - 1; i >= 0; --i)
       if (auto hr = attempt(i)) return *hr;
@@ -166,24 +172,25 @@ HRESULT CMNavigator::GoToLastFrame() {
 
 bool CMNavigator::StoreStatistics(int32_t number, const FrameStatistics& stats) {
   if (!opened_.load(std::memory_order_acquire)) return false;
-  const auto it = list_.byNumber.find(number);
-  if (it == list_.byNumber.end()) {
+  const std::optional<int32_t> position = list_.byNumber.Find(number);
+  if (!position) {
     unknownNumbers_.fetch_add(1);
     return false;
   }
-  current_.store(it->second, std::memory_order_release);
+  current_.store(*position, std::memory_order_release);
   std::lock_guard<std::mutex> lock(statsMutex_);
-  list_.records[static_cast<size_t>(it->second)].stats = stats;
+  stats_.Set(static_cast<size_t>(*position), stats);
   return true;
 }
 
 void CMNavigator::ClearFrameList() {
   std::lock_guard<std::mutex> lock(statsMutex_);
-  list_.records.clear();
+  list_.Clear();
+  stats_.Reset(0);
 }
 
 void CMNavigator::AppendFrameRecord(const FrameRecord& record) {
-  FrameRecord fresh;
+  FrameEntry fresh;
   fresh.number = record.number;
   fresh.index = record.index;
   fresh.gop = record.gop;
@@ -192,5 +199,5 @@ void CMNavigator::AppendFrameRecord(const FrameRecord& record) {
   fresh.offset = record.offset;
   fresh.time = record.time;
   std::lock_guard<std::mutex> lock(statsMutex_);
-  list_.records.push_back(fresh);
+  list_.records.push_back(fresh);  // its statistics start fresh
 }

@@ -20,6 +20,7 @@
 #include "mainprog/backend/frame_list.h"
 #include "mainprog/backend/navigator_ports.h"
 #include "mainprog/backend/settings_store.h"
+#include "mainprog/backend/statistics_store.h"
 
 class CMNavigator {
  public:
@@ -93,5 +94,6 @@ class CMNavigator {
   std::atomic<bool> opened_{false};
   std::atomic<int32_t> current_{0};
   std::atomic<int64_t> unknownNumbers_{0};
-  mutable std::mutex statsMutex_;  // guards every record's stats
+  StatisticsStore stats_;
+  mutable std::mutex statsMutex_;  // guards stats_
 };

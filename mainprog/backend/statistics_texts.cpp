@@ -1,8 +1,10 @@
 #include "mainprog/backend/statistics_texts.h"
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <iterator>
 
 std::string FormatReferenceTime(int64_t time) {
   const uint64_t t = time < 0 ? 0 : static_cast<uint64_t>(time);
@@ -44,7 +46,7 @@ std::string PadValue(const std::string& label, const std::string& value, int wid
   return label + std::string(blanks > 0 ? static_cast<size_t>(blanks) : 0, ' ') + value;
 }
 
-std::string StatisticsCsv(const std::string& mediaPath, const std::vector<FrameRecord>& records, bool semicolons,
+std::string StatisticsCsv(const std::string& mediaPath, const std::vector<FrameEntry>& records, bool semicolons,
                           uint32_t flags) {
   const char delimiter = semicolons ? ';' : ',';
   std::string text = mediaPath + delimiter + "\n\n";
@@ -52,17 +54,21 @@ std::string StatisticsCsv(const std::string& mediaPath, const std::vector<FrameR
   for (int c = 0; c < 5; ++c)
     if (flags & (1u << c)) (text += headers[c]) += delimiter;
   text += '\n';
+  // A day of pictures is millions of lines: format straight into the text.
+  text.reserve(text.size() + records.size() * 56);
+  auto out = std::back_inserter(text);
   for (size_t i = 0; i < records.size(); ++i) {
-    const FrameRecord& r = records[i];
-    if (flags & 0x01) text += fmt::sprintf("%d%c", static_cast<int>(i), delimiter);
-    if (flags & 0x02) text += fmt::sprintf("%c%c", r.type == kFrameI ? 'I' : r.type == kFrameP ? 'P' : 'B', delimiter);
-    if (flags & 0x04) {
-      const uint64_t o = static_cast<uint64_t>(r.offset);
-      text += fmt::sprintf("0x%04x%04x%04x%04x%c", static_cast<unsigned>(o >> 48), static_cast<unsigned>(o >> 32 & 0xFFFF),
-                           static_cast<unsigned>(o >> 16 & 0xFFFF), static_cast<unsigned>(o & 0xFFFF), delimiter);
+    const FrameEntry& r = records[i];
+    if (flags & 0x01) fmt::format_to(out, "{}{}", i, delimiter);
+    if (flags & 0x02) fmt::format_to(out, "{}{}", r.type == kFrameI ? 'I' : r.type == kFrameP ? 'P' : 'B', delimiter);
+    if (flags & 0x04) fmt::format_to(out, "0x{:016x}{}", static_cast<uint64_t>(r.offset), delimiter);
+    if (flags & 0x08) {
+      const uint64_t t = r.time < 0 ? 0 : static_cast<uint64_t>(r.time);
+      const uint64_t rest = t % 36'000'000'000ULL;
+      fmt::format_to(out, "{:02}:{:02}:{:02}.{:03}{}", t / 36'000'000'000ULL, rest / 600'000'000ULL,
+                     rest % 600'000'000ULL / 10'000'000ULL, rest % 10'000'000ULL / 10'000ULL, delimiter);
     }
-    if (flags & 0x08) (text += FormatReferenceTime(r.time)) += delimiter;
-    if (flags & 0x10) text += fmt::sprintf("%d%c", r.size, delimiter);
+    if (flags & 0x10) fmt::format_to(out, "{}{}", r.size, delimiter);
     text += '\n';
   }
   return text;

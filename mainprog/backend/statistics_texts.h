@@ -22,7 +22,7 @@ std::string PadValue(const std::string& label, const std::string& value, int wid
 // The statistics file's text: the media path, an empty line, the header of
 // the columns chosen by `flags` (num, type, offset, time, size) and one line
 // per record, every field followed by the delimiter.
-std::string StatisticsCsv(const std::string& mediaPath, const std::vector<FrameRecord>& records, bool semicolons,
+std::string StatisticsCsv(const std::string& mediaPath, const std::vector<FrameEntry>& records, bool semicolons,
                           uint32_t flags);
 
 // The current picture's statistics, or "incorrect frame info" when no view

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -12,31 +13,32 @@
 
 namespace {
 
-FrameList Built(std::vector<TablePicture> pictures, int32_t kind = kStreamMpeg, int64_t fileSize = 0) {
+std::unique_ptr<FrameList> Built(std::vector<TablePicture> pictures, int32_t kind = kStreamMpeg,
+                                 int64_t fileSize = 0) {
   TableSource source(std::move(pictures));
   source.Open("media", fileSize);
-  FrameList list;
-  list.Build(source, kind, nullptr);
-  list.BuildMaps(nullptr);
-  list.CheckVariableFrameRate();
-  list.ComputeAverages(fileSize);
+  auto list = std::make_unique<FrameList>();
+  list->Build(source, kind, nullptr);
+  list->BuildMaps(nullptr);
+  list->CheckVariableFrameRate();
+  list->ComputeAverages(fileSize);
   return list;
 }
 
 TEST(FrameList, AviPicturesAreNumberedInTheOrderTheyAreShown) {
   const OraclePictures oracle = ReadOraclePictures("avi_mpeg4.avi");
   ASSERT_EQ(oracle.pictures.size(), 50u);
-  const FrameList list = Built(oracle.pictures, kStreamAvi);
-  for (size_t i = 0; i < list.records.size(); ++i)
-    EXPECT_EQ(list.records[i].number, oracle.displayRow[i]) << "picture " << i << " at " << oracle.pictures[i].offset;
+  const auto list = Built(oracle.pictures, kStreamAvi);
+  for (size_t i = 0; i < list->records.size(); ++i)
+    EXPECT_EQ(list->records[i].number, oracle.displayRow[i]) << "picture " << i << " at " << oracle.pictures[i].offset;
 }
 
 TEST(FrameList, AviPicturesTakeTheTimeOfTheirDisplaySlot) {
-  const FrameList list = Built(PicturesOfTypes("IPBBP"), kStreamAvi);
+  const auto list = Built(PicturesOfTypes("IPBBP"), kStreamAvi);
   const std::vector<int32_t> numbers = {0, 3, 1, 2, 4};
   for (size_t i = 0; i < numbers.size(); ++i) {
-    EXPECT_EQ(list.records[i].number, numbers[i]);
-    EXPECT_EQ(list.records[i].time, numbers[i] * 400'000);
+    EXPECT_EQ(list->records[i].number, numbers[i]);
+    EXPECT_EQ(list->records[i].time, numbers[i] * 400'000);
   }
 }
 
@@ -48,9 +50,9 @@ struct GopCase {
 class FrameListGop : public ::testing::TestWithParam<GopCase> {};
 
 TEST_P(FrameListGop, CountsGroupsByIPictures) {
-  const FrameList list = Built(PicturesOfTypes(GetParam().types));
+  const auto list = Built(PicturesOfTypes(GetParam().types));
   std::vector<int32_t> gops;
-  for (const FrameRecord& r : list.records) gops.push_back(r.gop);
+  for (const FrameEntry& r : list->records) gops.push_back(r.gop);
   EXPECT_EQ(gops, GetParam().gops);
 }
 
@@ -64,39 +66,39 @@ TEST(FrameList, FiguresCompareSizesWithoutSignAndPerType) {
   pictures[1].size = 10;
   pictures[2].size = 20;
   pictures[3].size = 30;
-  const FrameList list = Built(pictures);
-  EXPECT_EQ(list.figures.largestSize, 0x80000000u);
-  EXPECT_EQ(list.figures.smallestSize, 10u);
-  EXPECT_EQ(list.figures.averageSizeOfType[kFrameP], 20);
-  EXPECT_EQ(list.figures.largestSizeOfType[kFrameP], 30);
-  EXPECT_EQ(list.figures.averageSizeOfType[kFrameB], 20);
-  EXPECT_EQ(list.figures.largestNumber, 3);
+  const auto list = Built(pictures);
+  EXPECT_EQ(list->figures.largestSize, 0x80000000u);
+  EXPECT_EQ(list->figures.smallestSize, 10u);
+  EXPECT_EQ(list->figures.averageSizeOfType[kFrameP], 20);
+  EXPECT_EQ(list->figures.largestSizeOfType[kFrameP], 30);
+  EXPECT_EQ(list->figures.averageSizeOfType[kFrameB], 20);
+  EXPECT_EQ(list->figures.largestNumber, 3);
 }
 
 TEST(FrameList, AveragesAt25PicturesASecondUseWindowsOf24Around) {
   std::vector<TablePicture> pictures = PicturesOfTypes(std::string(100, 'P'));
   for (size_t i = 0; i < pictures.size(); ++i) pictures[i].size = static_cast<int64_t>((i * 37) % 101 + 50);
-  const FrameList list = Built(pictures, kStreamMpeg, 100 * 1000);
-  ASSERT_NEAR(list.EstimateFrameRate(), 25.0, 1e-9);
+  const auto list = Built(pictures, kStreamMpeg, 100 * 1000);
+  ASSERT_NEAR(list->EstimateFrameRate(), 25.0, 1e-9);
   const auto sizeAt = [&](int64_t k) { return static_cast<int64_t>(pictures[static_cast<size_t>(k)].size); };
   for (int64_t j = 0; j < 100; ++j) {
     int64_t sum = 0, count = 0;
     for (int64_t k = std::max<int64_t>(0, j - 12); k <= std::min<int64_t>(99, j + 11); ++k, ++count) sum += sizeAt(k);
-    EXPECT_EQ(list.records[static_cast<size_t>(j)].windowAverage, sum / count) << j;
+    EXPECT_EQ(list->records[static_cast<size_t>(j)].windowAverage, sum / count) << j;
   }
   float a = 0;
   for (int k = 0; k < 25; ++k) a += static_cast<float>(sizeAt(k));
   a /= 25;
-  EXPECT_EQ(list.records[0].runningAverage, static_cast<int32_t>(a));
+  EXPECT_EQ(list->records[0].runningAverage, static_cast<int32_t>(a));
   a = (24 * a + static_cast<float>(sizeAt(1))) / 25;
-  EXPECT_EQ(list.records[1].runningAverage, static_cast<int32_t>(a));
-  EXPECT_EQ(list.figures.averageSizeFromFileSize, 1000);
+  EXPECT_EQ(list->records[1].runningAverage, static_cast<int32_t>(a));
+  EXPECT_EQ(list->figures.averageSizeFromFileSize, 1000);
 }
 
 TEST(FrameList, AnEstimateBelowOnePictureASecondStillWeighsOnePicture) {
-  const FrameList list = Built(PicturesOfTypes("IPPP", 20'000'000));  // half a picture a second
-  ASSERT_NEAR(list.EstimateFrameRate(), 0.5, 1e-9);
-  for (const FrameRecord& r : list.records) {
+  const auto list = Built(PicturesOfTypes("IPPP", 20'000'000));  // half a picture a second
+  ASSERT_NEAR(list->EstimateFrameRate(), 0.5, 1e-9);
+  for (const FrameEntry& r : list->records) {
     EXPECT_EQ(r.runningAverage, r.size);
     EXPECT_EQ(r.windowAverage, 0);
   }
@@ -113,7 +115,7 @@ class FrameListRate : public ::testing::TestWithParam<RateCase> {};
 TEST_P(FrameListRate, FlagsVariableRateOnlyWhenTheStepChangesBeyondRounding) {
   std::vector<TablePicture> pictures = PicturesOfTypes(std::string(GetParam().times.size(), 'P'));
   for (size_t i = 0; i < pictures.size(); ++i) pictures[i].time = GetParam().times[i];
-  EXPECT_EQ(Built(pictures).figures.variableFrameRate, GetParam().variable);
+  EXPECT_EQ(Built(pictures)->figures.variableFrameRate, GetParam().variable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,16 +136,16 @@ TEST(FrameList, EstimateOnMp4TimesStartingAtTheCompositionOffsetIs25) {
     pictures[i].time = oracle.pts[i] * 10'000'000 / 12800 + 800'000;
     pictures[i].number = static_cast<int32_t>(std::lower_bound(order.begin(), order.end(), oracle.pts[i]) - order.begin());
   }
-  EXPECT_NEAR(Built(pictures, kStreamMp4).EstimateFrameRate(), 25.0, 0.005);
+  EXPECT_NEAR(Built(pictures, kStreamMp4)->EstimateFrameRate(), 25.0, 0.005);
 }
 
 TEST(FrameList, ASourceAnsweringZeroEverywhereBuildsWithoutFault) {
   std::vector<TablePicture> pictures(1000);  // all zero: same number, offset, time
-  const FrameList list = Built(pictures, kStreamMpeg, int64_t{1} << 40);
-  EXPECT_EQ(list.records.size(), 1000u);
-  EXPECT_EQ(list.byNumber.size(), 1u);
-  EXPECT_EQ(list.EstimateFrameRate(), 30.0);
-  EXPECT_EQ(list.figures.averageSizeFromFileSize, static_cast<int32_t>((int64_t{1} << 40) / 1000));
+  const auto list = Built(pictures, kStreamMpeg, int64_t{1} << 40);
+  EXPECT_EQ(list->records.size(), 1000u);
+  EXPECT_EQ(list->byNumber.Size(), 1u);
+  EXPECT_EQ(list->EstimateFrameRate(), 30.0);
+  EXPECT_EQ(list->figures.averageSizeFromFileSize, static_cast<int32_t>((int64_t{1} << 40) / 1000));
 }
 
 }  // namespace

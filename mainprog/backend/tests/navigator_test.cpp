@@ -155,6 +155,19 @@ TEST(CMNavigator, StatisticsOfAnUnknownNumberAreNotStored) {
   EXPECT_FALSE(o.navigator.StoreStatistics(2, stats));
 }
 
+TEST(CMNavigator, OnlyThePictureGivenStatisticsHoldsThem) {
+  Opened o(PicturesOfTypes(std::string(10000, 'P')), kStreamMpeg, 1);
+  FrameStatistics stats;
+  stats.mbCount = 8160;
+  stats.minQp = 3;
+  ASSERT_TRUE(o.navigator.StoreStatistics(9000, stats));
+  EXPECT_EQ(o.navigator.GetFrame(9000)->stats.minQp, 3);
+  for (int32_t i : {0, 4095, 4096, 8999, 9001, 9999}) {
+    EXPECT_EQ(o.navigator.GetFrame(i)->stats.mbCount, 0) << i;
+    EXPECT_EQ(o.navigator.GetFrame(i)->stats.minQp, 64) << i;
+  }
+}
+
 TEST(CMNavigator, StatisticsStoredWhileTheUserInterfaceCopiesRecordsNeverTear) {
   Opened o(PicturesOfTypes(std::string(64, 'P')), kStreamMpeg, 1);
   std::thread streaming([&] {

@@ -52,10 +52,10 @@ TEST(PadValue, PadsTheValueToItsWidthAtMost49Blanks) {
   EXPECT_EQ(PadValue("a :", "", 100).size(), 3u + 49u);
 }
 
-std::vector<FrameRecord> TwoRecords() {
-  FrameRecord i;
+std::vector<FrameEntry> TwoRecords() {
+  FrameEntry i;
   i.size = 12345;
-  FrameRecord b;
+  FrameEntry b;
   b.type = kFrameB;
   b.offset = 0x0123456789ABCDEFLL;
   b.time = 36'000'000'000;
