@@ -1,0 +1,99 @@
+#pragma once
+// CMNavigator: Pelisk's open stream as a list of pictures. It builds the
+// frame list from a frame-index source, moves between pictures in six
+// navigation modes by seeking its player, finds pictures by offset and time,
+// takes each shown picture's statistics from the streaming thread, and
+// writes the statistics file and texts.
+//
+// Threads: everything runs on the user-interface thread except
+// StoreStatistics (the streaming thread) and the copies it races with. The
+// list and maps never change while the stream is open.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "mainprog/backend/frame_index_source.h"
+#include "mainprog/backend/frame_list.h"
+#include "mainprog/backend/navigator_ports.h"
+#include "mainprog/backend/settings_store.h"
+#include "mainprog/backend/statistics_store.h"
+
+class CMNavigator {
+ public:
+  CMNavigator(SettingsStore* settings, ProgressSink* progress, Notifier* notifier);
+  ~CMNavigator();
+
+  // The frame-list half of opening a stream: takes an opened source, builds
+  // the list and its maps, the rate check and the averages, and opens.
+  // E_FAIL for an empty list.
+  HRESULT OpenFrameList(std::unique_ptr<CFrameIndexSource> source, NavigatorPlayer* player, int32_t kind,
+                        const std::string& mediaFile, int64_t mediaFileSize);
+  void SetDuration(int64_t duration) { duration_ = duration; }
+  void Close();
+  bool IsOpen() const { return opened_.load(std::memory_order_acquire); }
+
+  int32_t GetFrameCount() const { return static_cast<int32_t>(list_.records.size()); }
+  // Copies, so the streaming thread's statistics never tear a reader's record.
+  std::optional<FrameRecord> GetFrame(int32_t i) const;
+  std::optional<FrameRecord> GetCurrentFrame() const { return GetFrame(CurrentPosition()); }
+  int32_t CurrentPosition() const { return current_.load(std::memory_order_acquire); }
+
+  int32_t FrameIndexFromSample(int32_t number) const;
+  int32_t FindFrameByOffset(int64_t offset) const;
+  int32_t FindFrameByTime(int64_t time) const;
+
+  // 0 done or nothing to do, 1 target outside the list, E_FAIL seek failed.
+  HRESULT GoToFrame(int32_t i, bool force);
+  HRESULT GoToPrevFrame();
+  HRESULT GoToNextFrame();
+  HRESULT GoToFirstFrame();
+  HRESULT GoToLastFrame();
+
+  // The streaming thread's entry: while open, the picture with display
+  // number `number` becomes current and takes the statistics. False for an
+  // unknown number, which changes nothing.
+  bool StoreStatistics(int32_t number, const FrameStatistics& stats);
+  int64_t UnknownStatisticsNumbers() const { return unknownNumbers_.load(); }
+
+  double EstimateFrameRate(double fallback = 30.0) const { return list_.EstimateFrameRate(fallback); }
+  const FrameFigures& Figures() const { return list_.figures; }
+  int64_t Duration() const { return duration_; }
+  int32_t Kind() const { return kind_; }
+
+  // The three-operation frame-list interface.
+  void ClearFrameList();
+  int32_t FrameListCount() const { return GetFrameCount(); }
+  // Appends number, index, gop, type, size, offset and time of `record`,
+  // with fresh averages and statistics.
+  void AppendFrameRecord(const FrameRecord& record);
+
+  HRESULT SaveStatistics(const std::string& path);
+  HRESULT GetPictureStatisticsText(std::string* text) const;
+  HRESULT GetFileInfoText(std::string* text) const;
+
+ private:
+  // The step rule of `mode` from `c`; `c` when there is no target.
+  int32_t StepTarget(int32_t mode, int32_t c, bool forward) const;
+  HRESULT SeekTo(int32_t position);
+  std::shared_ptr<const AppSettings> Settings() const;
+
+  SettingsStore* settings_;
+  ProgressSink* progress_;
+  Notifier* notifier_;
+  NavigatorPlayer* player_ = nullptr;
+  std::unique_ptr<CFrameIndexSource> source_;
+  FrameList list_;
+  std::string mediaFile_;
+  int64_t mediaFileSize_ = 0;
+  int32_t kind_ = kStreamNone;
+  int64_t duration_ = 0;
+  std::atomic<bool> opened_{false};
+  std::atomic<int32_t> current_{0};
+  std::atomic<int64_t> unknownNumbers_{0};
+  StatisticsStore stats_;
+  mutable std::mutex statsMutex_;  // guards stats_
+};

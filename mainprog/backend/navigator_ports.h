@@ -1,0 +1,35 @@
+#pragma once
+// What the navigator needs from around it, as interfaces: the player it
+// seeks through (the graph manager), a progress display for the list
+// passes, and message boxes.
+
+#include <cstdint>
+#include <string>
+
+#include "mainprog/backend/frame_records.h"
+#include "platform/com/hresult.h"
+
+class NavigatorPlayer {
+ public:
+  virtual ~NavigatorPlayer() = default;
+  // Seeks to display number `frame` (frame units), pausing first when asked.
+  virtual HRESULT SeekToFrame(int32_t frame, bool pauseFirst) = 0;
+  // Fills what the codec view and the graph know of the stream.
+  virtual HRESULT GetFileInfoText(StreamDescription* description) = 0;
+};
+
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void Begin(const std::string& text, const std::string& caption) = 0;
+  virtual void SetPos(int percent) = 0;
+  virtual void End() = 0;
+};
+
+enum class MessageIcon { kError, kWarning, kInformation };
+
+class Notifier {
+ public:
+  virtual ~Notifier() = default;
+  virtual void Message(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+};

@@ -1,0 +1,260 @@
+#include "mainprog/backend/navigator.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mainprog/backend/tests/oracle_source.h"
+#include "mainprog/backend/tests/table_source.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Seeks as the graph would answer them: every display number in `failing`
+// fails; every request is logged.
+class ScriptedPlayer : public NavigatorPlayer {
+ public:
+  HRESULT SeekToFrame(int32_t frame, bool pauseFirst) override {
+    seeks.push_back(frame);
+    EXPECT_TRUE(pauseFirst);
+    return failing.count(frame) ? E_FAIL : S_OK;
+  }
+  HRESULT GetFileInfoText(StreamDescription* d) override {
+    *d = description;
+    return S_OK;
+  }
+  std::set<int32_t> failing;
+  std::vector<int32_t> seeks;
+  StreamDescription description;
+};
+
+class RecordingNotifier : public Notifier {
+ public:
+  void Message(const std::string& text, const std::string& caption, MessageIcon) override {
+    messages.push_back(caption + ": " + text);
+  }
+  std::vector<std::string> messages;
+};
+
+struct Opened {
+  explicit Opened(std::vector<TablePicture> pictures, int32_t kind = kStreamMpeg, int mode = 0)
+      : navigator(&settings, nullptr, &notifier) {
+    AppSettings s;
+    s.m_eNavigationMode = mode;
+    settings.Publish(s);
+    auto source = std::make_unique<TableSource>(std::move(pictures));
+    source->Open("media.ts", 123456);
+    result = navigator.OpenFrameList(std::move(source), &player, kind, "/videos/media.ts", 123456);
+  }
+  SettingsStore settings;
+  RecordingNotifier notifier;
+  ScriptedPlayer player;
+  CMNavigator navigator;
+  HRESULT result = E_FAIL;
+};
+
+TEST(CMNavigator, AnEmptyListDoesNotOpen) {
+  Opened o({});
+  EXPECT_EQ(o.result, E_FAIL);
+  EXPECT_FALSE(o.navigator.IsOpen());
+}
+
+enum Step { kNext, kPrev, kFirst, kLast };
+
+struct NavigationCase {
+  const char* label;
+  const char* types;
+  std::vector<int32_t> numbers;  // display numbers; empty: stream order
+  int mode;
+  int32_t start;
+  Step step;
+  std::set<int32_t> failing;  // display numbers whose seek fails
+  HRESULT result;
+  std::vector<int32_t> seeks;
+  int32_t position;
+};
+
+class CMNavigatorStep : public ::testing::TestWithParam<NavigationCase> {};
+
+TEST_P(CMNavigatorStep, MovesByTheModesRule) {
+  const NavigationCase& c = GetParam();
+  std::vector<TablePicture> pictures = PicturesOfTypes(c.types);
+  for (size_t i = 0; i < c.numbers.size(); ++i) pictures[i].number = c.numbers[i];
+  Opened o(pictures, kStreamMpeg, c.mode);
+  ASSERT_EQ(o.result, S_OK);
+  ASSERT_EQ(o.navigator.GoToFrame(c.start, true), S_OK);
+  o.player.seeks.clear();
+  o.player.failing = c.failing;
+  const HRESULT hr = c.step == kNext   ? o.navigator.GoToNextFrame()
+                     : c.step == kPrev ? o.navigator.GoToPrevFrame()
+                     : c.step == kFirst ? o.navigator.GoToFirstFrame()
+                                        : o.navigator.GoToLastFrame();
+  EXPECT_EQ(hr, c.result);
+  EXPECT_EQ(o.player.seeks, c.seeks);
+  EXPECT_EQ(o.navigator.CurrentPosition(), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CMNavigatorStep,
+    ::testing::Values(
+        NavigationCase{"StreamNextOnTheLastRecord", "IPPP", {}, 1, 3, kNext, {}, 1, {}, 3},
+        NavigationCase{"StreamNext", "IPPP", {}, 1, 1, kNext, {}, S_OK, {2}, 2},
+        NavigationCase{"PreviousOnTheFirstInDisplayMode", "IPPP", {}, 0, 0, kPrev, {}, 1, {}, 0},
+        NavigationCase{"PreviousOnTheFirstInStreamMode", "IPPP", {}, 1, 0, kPrev, {}, 1, {}, 0},
+        NavigationCase{"PreviousOnTheFirstInIMode", "IPPP", {}, 2, 0, kPrev, {}, 1, {}, 0},
+        NavigationCase{"PreviousOnTheFirstInIPMode", "IPPP", {}, 5, 0, kPrev, {}, 1, {}, 0},
+        NavigationCase{"IModeWithoutAFurtherI", "IPBBP", {}, 2, 1, kNext, {}, S_OK, {}, 1},
+        NavigationCase{"IModeNext", "IPBBIP", {}, 2, 0, kNext, {}, S_OK, {4}, 4},
+        NavigationCase{"BModePrevious", "IBPBP", {}, 4, 4, kPrev, {}, S_OK, {3}, 3},
+        NavigationCase{"IPModeSkipsB", "IBBPB", {}, 5, 0, kNext, {}, S_OK, {3}, 3},
+        NavigationCase{"DisplayNextFollowsNumbers", "IPBB", {0, 3, 1, 2}, 0, 0, kNext, {}, S_OK, {1}, 2},
+        NavigationCase{"DisplayNextOverAGapTakesTheFirstAbove", "IPPP", {0, 1, 4, 6}, 0, 1, kNext, {}, S_OK, {4}, 2},
+        NavigationCase{"DisplayPreviousOverAGapTakesTheLastBelow", "IPPP", {0, 1, 4, 6}, 0, 2, kPrev, {}, S_OK, {1}, 1},
+        NavigationCase{"DisplayNextAtTheLargestNumber", "IPBB", {0, 3, 1, 2}, 0, 1, kNext, {}, S_OK, {}, 1},
+        NavigationCase{"FailedSeekKeepsThePosition", "IPPP", {}, 1, 1, kNext, {2}, E_FAIL, {2}, 1},
+        NavigationCase{"DisplayFirstIsTheSmallestNumber", "PBBI", {3, 1, 2, 0}, 0, 1, kFirst, {}, S_OK, {0}, 3},
+        NavigationCase{"DisplayLastIsTheLargestNumber", "IPBB", {0, 3, 1, 2}, 0, 0, kLast, {}, S_OK, {3}, 1},
+        NavigationCase{"StreamLastFallsBackToTheLastSeekable", "IPPPP", {}, 1, 0, kLast, {4, 3}, S_OK, {4, 3, 2}, 2},
+        NavigationCase{"LastFallbackStopsAtTheCurrentPicture", "IPPPP", {}, 1, 2, kLast, {4, 3}, S_OK, {4, 3}, 2},
+        NavigationCase{"LastWithEveryOtherSeekFailingStaysPut", "IPP", {}, 1, 0, kLast, {2, 1}, S_OK, {2, 1}, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CMNavigator, LookupsTakeTheLaterPictureTheFirstOfDuplicatesAndStayPastTheEnd) {
+  std::vector<TablePicture> pictures = PicturesOfTypes("IPPPP");
+  pictures[3].offset = pictures[2].offset;  // a repeated offset
+  pictures[3].number = pictures[2].number;  // and number
+  Opened o(pictures, kStreamMpeg, 1);
+  ASSERT_EQ(o.navigator.GoToFrame(1, true), S_OK);
+  EXPECT_EQ(o.navigator.FindFrameByTime(400'000 + 1), 2);
+  EXPECT_EQ(o.navigator.FindFrameByTime(400'000), 1);
+  EXPECT_EQ(o.navigator.FindFrameByTime(99'000'000), 1);
+  EXPECT_EQ(o.navigator.FindFrameByOffset(pictures[2].offset), 2);
+  EXPECT_EQ(o.navigator.FindFrameByOffset(pictures[4].offset + 1), 1);
+  EXPECT_EQ(o.navigator.FrameIndexFromSample(2), 2);
+  EXPECT_EQ(o.navigator.FrameIndexFromSample(77), 1);
+}
+
+TEST(CMNavigator, StatisticsOfAnUnknownNumberAreNotStored) {
+  Opened o(PicturesOfTypes("IPP"), kStreamMpeg, 1);
+  FrameStatistics stats;
+  stats.mbCount = 396;
+  EXPECT_FALSE(o.navigator.StoreStatistics(9, stats));
+  EXPECT_EQ(o.navigator.UnknownStatisticsNumbers(), 1);
+  EXPECT_EQ(o.navigator.GetFrame(0)->stats.mbCount, 0);
+  EXPECT_TRUE(o.navigator.StoreStatistics(2, stats));
+  EXPECT_EQ(o.navigator.CurrentPosition(), 2);
+  EXPECT_EQ(o.navigator.GetFrame(2)->stats.mbCount, 396);
+  o.navigator.Close();
+  EXPECT_FALSE(o.navigator.StoreStatistics(2, stats));
+}
+
+TEST(CMNavigator, OnlyThePictureGivenStatisticsHoldsThem) {
+  Opened o(PicturesOfTypes(std::string(10000, 'P')), kStreamMpeg, 1);
+  FrameStatistics stats;
+  stats.mbCount = 8160;
+  stats.minQp = 3;
+  ASSERT_TRUE(o.navigator.StoreStatistics(9000, stats));
+  EXPECT_EQ(o.navigator.GetFrame(9000)->stats.minQp, 3);
+  for (int32_t i : {0, 4095, 4096, 8999, 9001, 9999}) {
+    EXPECT_EQ(o.navigator.GetFrame(i)->stats.mbCount, 0) << i;
+    EXPECT_EQ(o.navigator.GetFrame(i)->stats.minQp, 64) << i;
+  }
+}
+
+TEST(CMNavigator, StatisticsStoredWhileTheUserInterfaceCopiesRecordsNeverTear) {
+  Opened o(PicturesOfTypes(std::string(64, 'P')), kStreamMpeg, 1);
+  std::thread streaming([&] {
+    for (int round = 0; round < 2000; ++round) {
+      FrameStatistics s;
+      s.mbCount = s.pictureBits = s.maxQp = round;
+      o.navigator.StoreStatistics(round % 64, s);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    const auto r = o.navigator.GetFrame(i % 64);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->stats.mbCount, r->stats.pictureBits);
+    EXPECT_EQ(r->stats.mbCount, r->stats.maxQp);
+    EXPECT_GE(o.navigator.CurrentPosition(), 0);
+  }
+  streaming.join();
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(CMNavigator, StatisticsFileRoundTripsEveryRecord) {
+  const OraclePictures oracle = ReadOraclePictures("es_h264.264");
+  std::vector<TablePicture> pictures = oracle.pictures;
+  for (size_t i = 0; i < pictures.size(); ++i) pictures[i].time = static_cast<int64_t>(i) * 400'000 + 1'234;
+  Opened o(pictures);
+  test_support::TempDir dir;
+  ASSERT_EQ(o.navigator.SaveStatistics(dir.File("stats.csv")), S_OK);
+  std::istringstream in(ReadWhole(dir.File("stats.csv")));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "/videos/media.ts,");
+  std::getline(in, line);
+  EXPECT_EQ(line, "");
+  std::getline(in, line);
+  EXPECT_EQ(line, "num,type,offset,time,size,");
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    ASSERT_TRUE(std::getline(in, line));
+    std::vector<std::string> cells;
+    std::stringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 5u) << line;
+    EXPECT_EQ(std::stoi(cells[0]), static_cast<int>(i));
+    EXPECT_EQ(cells[1], std::string(1, "IPB"[pictures[i].type]));
+    EXPECT_EQ(std::stoll(cells[2], nullptr, 16), pictures[i].offset);
+    const int64_t ms = static_cast<int64_t>(i) * 40;
+    char time[32];
+    std::snprintf(time, sizeof time, "00:%02lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    EXPECT_EQ(cells[3], time);
+    EXPECT_EQ(std::stoll(cells[4]), pictures[i].size);
+  }
+  EXPECT_FALSE(std::getline(in, line));
+}
+
+TEST(CMNavigator, AFailedSaveSaysSoAndLeavesTheOldFileAsItWas) {
+  Opened o(PicturesOfTypes("IPP"));
+  test_support::TempDir dir;
+  const std::string target = dir.File("old.csv");
+  std::ofstream(target) << "keep me";
+  ::chmod(target.c_str(), 0444);
+  const bool root = ::geteuid() == 0;  // root writes read-only files anyway
+  if (!root) {
+    EXPECT_EQ(o.navigator.SaveStatistics(target), E_FAIL);
+    EXPECT_EQ(ReadWhole(target), "keep me");
+  }
+  EXPECT_EQ(o.navigator.SaveStatistics(dir.File("no/such/folder/stats.csv")), E_FAIL);
+  ASSERT_FALSE(o.notifier.messages.empty());
+  EXPECT_EQ(o.notifier.messages.back(), "Error: Can't create the file.");
+}
+
+TEST(CMNavigator, TextsNeedAnOpenStream) {
+  SettingsStore settings;
+  CMNavigator navigator(&settings, nullptr, nullptr);
+  std::string text = "untouched";
+  EXPECT_EQ(navigator.GetPictureStatisticsText(&text), E_POINTER);
+  EXPECT_EQ(navigator.GetFileInfoText(&text), E_POINTER);
+  EXPECT_EQ(navigator.SaveStatistics("x.csv"), E_POINTER);
+  EXPECT_EQ(text, "untouched");
+  Opened o(PicturesOfTypes("IP"));
+  EXPECT_EQ(o.navigator.GetPictureStatisticsText(&text), S_OK);
+  EXPECT_EQ(text, "incorrect frame info");
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include "mainprog/backend/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+bool WriteTextFileReplacing(const std::string& path, const std::string& text) {
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0)) return false;
+
+  std::vector<char> temp(path.begin(), path.end());
+  const char suffix[] = ".XXXXXX";
+  temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  // The new file gets the old one's permissions, or the usual ones.
+  ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  const bool ok = written == text.size() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok || ::rename(temp.data(), path.c_str()) != 0) {
+    ::unlink(temp.data());
+    return false;
+  }
+  return true;
+}
