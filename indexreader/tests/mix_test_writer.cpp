@@ -95,6 +95,54 @@ void PutU32(Bytes& file, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) file.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
 }
 
+Bytes MixedIndexFile() {
+  Bytes file = FileHeaderW(u"/media/two.ts", u"M2TR", 3);
+  MpegMIX::MIX_INDEX_HEADER transport = Descriptor();
+  transport.flags = 7;
+  transport.programNumber = 1;
+  transport.pid = 0x100;
+  transport.streamId = 0xE0;
+  AppendIndex(file, transport, Entries(4), Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+  MpegMIX::MIX_INDEX_HEADER elementary = Descriptor();
+  elementary.typeCode = {};
+  AppendIndex(file, elementary, {Entry(-1, 7, "0", -2), Entry(0, 8, "P", 0), Entry(400'000, 9, "IDR", 1)});
+  AppendIndex(file, Descriptor(MpegMIX::MIX_ENTRY_I), {Entry(1, 1, "P", 1), Entry(2, 2, "B", 2)});
+  return file;
+}
+
+namespace {
+
+Bytes FromHex(const std::string& hex) {
+  Bytes out;
+  for (size_t i = 0; i + 1 < hex.size();) {
+    if (hex[i] == ' ') {
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+Bytes WorkedExample() {
+  Bytes file(0x27C, 0);
+  const auto put = [&file](size_t at, const std::string& hex) {
+    const Bytes bytes = FromHex(hex);
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(at));
+  };
+  put(0x000, "01 01 01 00 2F 00 64 00 61 00 74 00 61 00 2F 00 61 00 2E 00 32 00 36 00 34 00");
+  put(0x204, "4D 00 56 00 4F 00 53 00");
+  put(0x20C, "00 01 00 00 79 4B EC E6 52 39 B5 4B 8B E9 82 6D 48 A0 25 C8 00 00 00 00");
+  put(0x230, "03 00 00 00");
+  put(0x234, "00 00 00 00 00 00 00 00 00 00 00 00 49 44 52 00 00 00 00 00 00 00 00 00");
+  put(0x24C, "00 35 0C 00 00 00 00 00 02 00 00 00 50 00 00 00 D2 04 00 00 00 00 00 00");
+  put(0x264, "80 1A 06 00 00 00 00 00 01 00 00 00 42 00 00 00 29 09 00 00 00 00 00 00");
+  return file;
+}
+
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -38,4 +38,12 @@ void PutU32(Bytes& file, size_t at, uint32_t value);
 
 void WriteFile(const std::string& path, const Bytes& bytes);
 
+// A transport-stream index of 4 entries (PID 0x100, program 1, stream 0xE0,
+// with the extension block 1..8), an elementary index of 3 entries stored
+// with the types "0", "P" and "IDR", and an index of access points.
+Bytes MixedIndexFile();
+// The format's worked example: three pictures of an H.264 stream
+// "/data/a.264", IDR, P and B in coding order, 25 a second.
+Bytes WorkedExample();
+
 }  // namespace mix_test

@@ -14,29 +14,10 @@
 namespace mix_test {
 namespace {
 
-// A transport-stream index of 4 entries (PID 0x100, program 1, stream 0xE0,
-// with an 8-byte extension block), then an elementary one of 3 entries whose
-// entries are stored with the types "0", "P" and "IDR", then an index of
-// access points.
-Bytes TwoStreamFile() {
-  Bytes file = FileHeaderW(u"/media/two.ts", u"M2TR", 3);
-  MpegMIX::MIX_INDEX_HEADER transport = Descriptor();
-  transport.flags = 7;
-  transport.programNumber = 1;
-  transport.pid = 0x100;
-  transport.streamId = 0xE0;
-  AppendIndex(file, transport, Entries(4), Bytes{1, 2, 3, 4, 5, 6, 7, 8});
-  MpegMIX::MIX_INDEX_HEADER elementary = Descriptor();
-  elementary.typeCode = {};
-  AppendIndex(file, elementary, {Entry(-1, 7, "0", -2), Entry(0, 8, "P", 0), Entry(400'000, 9, "IDR", 1)});
-  AppendIndex(file, Descriptor(MpegMIX::MIX_ENTRY_I), {Entry(1, 1, "P", 1), Entry(2, 2, "B", 2)});
-  return file;
-}
-
 class Morvale : public MorvaleTest {};
 
 TEST_F(Morvale, EachObjectAnswersItsInterfacesAndErrorInfoForItsOwn) {
-  ASSERT_EQ(Open(Write("two.vlmix", TwoStreamFile())), S_OK);
+  ASSERT_EQ(Open(Write("two.vlmix", MixedIndexFile())), S_OK);
   const ComPtr<IMediaIndex> index = Index(0);
   const ComPtr<IIndexEntry> entry = EntryOf(index.Get(), 0);
   struct Object {
@@ -91,7 +72,7 @@ TEST_F(Morvale, ReaderWithoutAFileFailsEverythingButItsName) {
 }
 
 TEST_F(Morvale, FileAndIndexFieldsReadAsStored) {
-  const std::string path = Write("two.vlmix", TwoStreamFile());
+  const std::string path = Write("two.vlmix", MixedIndexFile());
   ASSERT_EQ(Open(path), S_OK);
   BSTR text = nullptr;
   int32_t value = 0;
@@ -141,7 +122,7 @@ TEST_F(Morvale, FileAndIndexFieldsReadAsStored) {
 }
 
 TEST_F(Morvale, EntriesReadTheirHalvesAndTypes) {
-  ASSERT_EQ(Open(Write("two.vlmix", TwoStreamFile())), S_OK);
+  ASSERT_EQ(Open(Write("two.vlmix", MixedIndexFile())), S_OK);
   struct Expected {
     int32_t index, entry;
     int64_t time, offset;
@@ -190,7 +171,7 @@ struct BoundaryCase {
 class MorvaleBoundary : public MorvaleTest, public testing::WithParamInterface<BoundaryCase> {};
 
 TEST_P(MorvaleBoundary, Holds) {
-  ASSERT_EQ(Open(Write("two.vlmix", TwoStreamFile())), S_OK);
+  ASSERT_EQ(Open(Write("two.vlmix", MixedIndexFile())), S_OK);
   GetParam().check(reader_.Get());
 }
 
@@ -293,7 +274,7 @@ class MorvaleFailedOpen : public MorvaleTest, public testing::WithParamInterface
 
 // A failed open leaves no reader and an empty name, whatever was open before.
 TEST_P(MorvaleFailedOpen, LeavesNoReader) {
-  ASSERT_EQ(Open(Write("two.vlmix", TwoStreamFile())), S_OK);
+  ASSERT_EQ(Open(Write("two.vlmix", MixedIndexFile())), S_OK);
   EXPECT_EQ(Open(GetParam().make(*this, dir_.Path())), GetParam().expected);
   BSTR name = nullptr;
   ASSERT_EQ(reader_->get_IndexFileName(&name), S_OK);

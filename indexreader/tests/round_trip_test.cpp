@@ -79,37 +79,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip, testing::ValuesIn(kIndexedFixtures
                            return test_support::FixtureTestName(info.param);
                          });
 
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size();) {
-    if (hex[i] == ' ') {
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
-
-// Three pictures of an H.264 stream "/data/a.264": IDR, P and B in coding
-// order, 25 a second.
-Bytes WorkedExample() {
-  Bytes file(0x27C, 0);
-  const auto put = [&file](size_t at, const std::string& hex) {
-    const Bytes bytes = FromHex(hex);
-    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(at));
-  };
-  put(0x000, "01 01 01 00 2F 00 64 00 61 00 74 00 61 00 2F 00 61 00 2E 00 32 00 36 00 34 00");
-  put(0x204, "4D 00 56 00 4F 00 53 00");
-  put(0x20C, "00 01 00 00 79 4B EC E6 52 39 B5 4B 8B E9 82 6D 48 A0 25 C8 00 00 00 00");
-  put(0x230, "03 00 00 00");
-  put(0x234, "00 00 00 00 00 00 00 00 00 00 00 00 49 44 52 00 00 00 00 00 00 00 00 00");
-  put(0x24C, "00 35 0C 00 00 00 00 00 02 00 00 00 50 00 00 00 D2 04 00 00 00 00 00 00");
-  put(0x264, "80 1A 06 00 00 00 00 00 01 00 00 00 42 00 00 00 29 09 00 00 00 00 00 00");
-  return file;
-}
-
 TEST_F(MorvaleTest, WorkedExampleReadsAsItsTableSays) {
   ASSERT_EQ(Open(Write("a.vlmix", WorkedExample())), S_OK);
   BSTR text = nullptr;
