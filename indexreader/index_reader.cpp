@@ -15,7 +15,7 @@ using MpegMIX::MIX_FILE_HEADER_W;
 
 // Reads the whole file while holding a shared lock, so an index builder
 // still writing it (it holds the lock exclusively) is not read half written.
-HRESULT ReadWholeFile(const std::string& fileName, MixBytes* bytes) {
+HRESULT ReadWholeFile(const std::string& fileName, std::shared_ptr<MixBytes>* bytes) {
   File file;
   HRESULT hr = file.Open(fileName, File::Mode::Read);
   if (FAILED(hr)) return hr;
@@ -25,11 +25,12 @@ HRESULT ReadWholeFile(const std::string& fileName, MixBytes* bytes) {
   int64_t size = 0;
   hr = file.Size(&size);
   if (FAILED(hr)) return hr;
-  bytes->resize(static_cast<size_t>(size));
-  size_t read = 0;
-  hr = file.ReadAt(0, bytes->data(), bytes->size(), &read);
+  auto read = std::make_shared<MixBytes>(static_cast<size_t>(size));
+  size_t got = 0;
+  hr = file.ReadAt(0, read->data(), read->size(), &got);
   if (FAILED(hr)) return hr;
-  bytes->resize(read);  // the file shrank while it was read
+  read->Shrink(got);  // the file shrank while it was read
+  *bytes = std::move(read);
   return S_OK;
 }
 
@@ -125,8 +126,8 @@ std::unique_ptr<CIndexReader> OpenMixFile(const std::string& fileName, HRESULT* 
   HRESULT ignored;
   if (!hr) hr = &ignored;
   try {
-    auto bytes = std::make_shared<MixBytes>();
-    *hr = ReadWholeFile(fileName, bytes.get());
+    std::shared_ptr<MixBytes> bytes;
+    *hr = ReadWholeFile(fileName, &bytes);
     if (FAILED(*hr)) return nullptr;
     return ReadMixBytes(std::move(bytes), fileName, hr);
   } catch (const std::bad_alloc&) {

@@ -7,14 +7,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "indexbuilder/mix_format.h"
 #include "indexreader/entry_view.h"
-
-// The bytes of one index file (or of a merge), shared by every view on them.
-using MixBytes = std::vector<uint8_t>;
-using SharedMixBytes = std::shared_ptr<const MixBytes>;
+#include "indexreader/mix_bytes.h"
 
 class CIndexView {
  public:

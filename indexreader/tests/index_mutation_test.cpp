@@ -24,7 +24,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ParserMutation);
 namespace mix_test {
 namespace {
 
-void ReadThroughTheCore(const MixBytes& mutant) {
+void ReadThroughTheCore(const Bytes& mutant) {
   auto data = std::make_shared<MixBytes>(mutant);
   HRESULT hr = E_UNEXPECTED;
   const auto reader = ReadMixBytes(data, "mutant", &hr);
@@ -58,7 +58,7 @@ void ReadThroughTheCore(const MixBytes& mutant) {
   EXPECT_EQ(merged, 2 * entries);
 }
 
-void ReadThroughCom(const MixBytes& mutant) {
+void ReadThroughCom(const Bytes& mutant) {
   test_support::TempDir dir;
   WriteFile(dir.File("m.vlmix"), mutant);
   ComPtr<IMIxReader2> reader;
