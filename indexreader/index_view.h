@@ -41,29 +41,23 @@ class CIndexView {
   MpegMIX::MIX_INDEX_HEADER header_;
 };
 
+// A view whose entries read through entry views of one kind.
+template <class EntryView>
+class CIndexViewOf final : public CIndexView {
+ public:
+  CIndexViewOf(SharedMixBytes data, const uint8_t* descriptor, const uint8_t* firstEntry)
+      : CIndexView(std::move(data), descriptor, firstEntry) {}
+
+ protected:
+  std::unique_ptr<CEntryView> MakeEntryView(const uint8_t* entry) const override {
+    return std::make_unique<EntryView>(*this, entry);
+  }
+};
+
 // Descriptors of MpegMIX::MIX_ENTRY_IPB: entries carry their picture type.
-class CIndexViewIPB final : public CIndexView {
- public:
-  CIndexViewIPB(SharedMixBytes data, const uint8_t* descriptor, const uint8_t* firstEntry)
-      : CIndexView(std::move(data), descriptor, firstEntry) {}
-
- protected:
-  std::unique_ptr<CEntryView> MakeEntryView(const uint8_t* entry) const override {
-    return std::make_unique<CEntryViewIPB>(*this, entry);
-  }
-};
-
+using CIndexViewIPB = CIndexViewOf<CEntryViewIPB>;
 // Descriptors of MpegMIX::MIX_ENTRY_I: every entry reads as an I picture.
-class CIndexViewI final : public CIndexView {
- public:
-  CIndexViewI(SharedMixBytes data, const uint8_t* descriptor, const uint8_t* firstEntry)
-      : CIndexView(std::move(data), descriptor, firstEntry) {}
-
- protected:
-  std::unique_ptr<CEntryView> MakeEntryView(const uint8_t* entry) const override {
-    return std::make_unique<CEntryViewI>(*this, entry);
-  }
-};
+using CIndexViewI = CIndexViewOf<CEntryViewI>;
 
 // The view for the descriptor at `offset` of data, or null when there is no
 // acceptable descriptor there: fewer than 40 bytes left (44 for version 257),
