@@ -1,7 +1,9 @@
 // The reader core over hand-built files: both header versions, descriptors
 // with an extension block, and where a walk must stop.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +285,19 @@ TEST(OpenMixFile, UnreadableFileIsAccessDenied) {
   HRESULT hr = S_OK;
   EXPECT_EQ(OpenMixFile(dir.File("x.vlmix"), &hr), nullptr);
   EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+}
+
+// An index builder holds its file locked until it has written it whole.
+TEST(OpenMixFile, FileLockedByItsWriterIsASharingViolation) {
+  test_support::TempDir dir;
+  mix_test::WriteFile(dir.File("x.vlmix"), mix_test::FileHeaderW(u"/m.m2v", u"MVOS", 0));
+  const int writer = open(dir.File("x.vlmix").c_str(), O_RDWR);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+  HRESULT hr = S_OK;
+  EXPECT_EQ(OpenMixFile(dir.File("x.vlmix"), &hr), nullptr);
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
+  close(writer);
+  EXPECT_NE(OpenMixFile(dir.File("x.vlmix"), &hr), nullptr);
 }
 
 TEST(OpenMixFile, ReadsTheFileOnceAndKeepsItsName) {
