@@ -55,3 +55,11 @@ BSTR BstrFromUtf8(std::string_view utf8) {
 }
 
 std::string BstrToUtf8(BSTR s) { return Utf16ToUtf8(BstrView(s)); }
+
+HRESULT BstrOut(std::u16string_view text, BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = text.size() > std::numeric_limits<uint32_t>::max()
+             ? nullptr
+             : SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}

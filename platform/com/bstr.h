@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/hresult.h"
+
 using OLECHAR = char16_t;
 using BSTR = OLECHAR*;
 
@@ -20,6 +22,10 @@ uint32_t SysStringByteLen(BSTR s);
 BSTR BstrFromUtf8(std::string_view utf8);
 std::string BstrToUtf8(BSTR s);
 std::u16string_view BstrView(BSTR s);
+
+// Hands a new copy of text (empty, not null, for empty text) to an
+// out-parameter: E_POINTER for a null one, E_OUTOFMEMORY when no copy is made.
+HRESULT BstrOut(std::u16string_view text, BSTR* out);
 
 // Owns one BSTR.
 class Bstr {

@@ -17,8 +17,14 @@ uint32_t ElementSize(VARTYPE vt) {
   }
 }
 
-// Position of an index inside the array, or -1 when out of bounds.
+uint64_t TotalElements(const SAFEARRAY* sa) {
+  return uint64_t(sa->count) * (sa->dims == 2 ? sa->outer.cElements : 1);
+}
+
+// Position of an index inside the array, or -1 when out of bounds (or the
+// array is not a vector).
 int64_t Slot(const SAFEARRAY* sa, const int32_t* index) {
+  if (sa->dims != 1) return -1;
   int64_t pos = int64_t(*index) - sa->lowerBound;
   return (pos < 0 || pos >= int64_t(sa->count)) ? -1 : pos;
 }
@@ -44,19 +50,32 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, int32_t lowerBound, uint32_t count)
   return sa;
 }
 
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, uint32_t dims, const SAFEARRAYBOUND* bounds) {
+  if (!bounds || dims < 1 || dims > 2) return nullptr;
+  if (dims == 1) return SafeArrayCreateVector(vt, bounds[0].lLbound, bounds[0].cElements);
+  const uint64_t total = uint64_t(bounds[0].cElements) * bounds[1].cElements;
+  if (total > UINT32_MAX) return nullptr;
+  SAFEARRAY* sa = SafeArrayCreateVector(vt, bounds[0].lLbound, static_cast<uint32_t>(total));
+  if (!sa) return nullptr;
+  sa->count = bounds[0].cElements;
+  sa->dims = 2;
+  sa->outer = bounds[1];
+  return sa;
+}
+
 HRESULT SafeArrayDestroy(SAFEARRAY* sa) {
   if (!sa) return S_OK;
   if (sa->locks) return MakeHResult(0x8002000Du);  // DISP_E_ARRAYISLOCKED
   if (sa->vt == VT_BSTR) {
     auto* items = static_cast<BSTR*>(sa->data);
-    for (uint32_t i = 0; i < sa->count; ++i) SysFreeString(items[i]);
+    for (uint64_t i = 0; i < TotalElements(sa); ++i) SysFreeString(items[i]);
   }
   std::free(sa->data);
   delete sa;
   return S_OK;
 }
 
-uint32_t SafeArrayGetDim(SAFEARRAY* sa) { return sa ? 1 : 0; }
+uint32_t SafeArrayGetDim(SAFEARRAY* sa) { return sa ? sa->dims : 0; }
 
 HRESULT SafeArrayGetVartype(SAFEARRAY* sa, VARTYPE* vt) {
   if (!sa || !vt) return E_INVALIDARG;
@@ -66,6 +85,10 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* sa, VARTYPE* vt) {
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* sa, uint32_t dim, int32_t* bound) {
   if (!sa || !bound) return E_INVALIDARG;
+  if (dim == 2 && sa->dims == 2) {
+    *bound = sa->outer.lLbound;
+    return S_OK;
+  }
   if (dim != 1) return DISP_E_BADINDEX;
   *bound = sa->lowerBound;
   return S_OK;
@@ -73,6 +96,10 @@ HRESULT SafeArrayGetLBound(SAFEARRAY* sa, uint32_t dim, int32_t* bound) {
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* sa, uint32_t dim, int32_t* bound) {
   if (!sa || !bound) return E_INVALIDARG;
+  if (dim == 2 && sa->dims == 2) {
+    *bound = static_cast<int32_t>(int64_t(sa->outer.lLbound) + sa->outer.cElements - 1);
+    return S_OK;
+  }
   if (dim != 1) return DISP_E_BADINDEX;
   *bound = static_cast<int32_t>(int64_t(sa->lowerBound) + sa->count - 1);
   return S_OK;
@@ -127,6 +154,7 @@ HRESULT SafeArrayUnaccessData(SAFEARRAY* sa) {
 
 HRESULT SafeArrayCopy(SAFEARRAY* sa, SAFEARRAY** copy) {
   if (!sa || !copy) return E_INVALIDARG;
+  if (sa->dims != 1) return E_NOTIMPL;
   *copy = SafeArrayCreateVector(sa->vt, sa->lowerBound, sa->count);
   if (!*copy) return E_OUTOFMEMORY;
   for (uint32_t i = 0; i < sa->count; ++i) {

@@ -38,6 +38,14 @@ enum : VARTYPE {
   VT_BYREF = 0x4000,
 };
 
+struct SAFEARRAYBOUND {
+  uint32_t cElements = 0;
+  int32_t lLbound = 0;
+};
+
+// Elements are addressed by one index; a two-dimensional array (made only
+// so that callers expecting a vector can be given one and refuse it) holds
+// its second dimension in `outer` and takes no single-index access.
 struct SAFEARRAY {
   VARTYPE vt = VT_EMPTY;
   uint32_t elementSize = 0;
@@ -45,11 +53,15 @@ struct SAFEARRAY {
   uint32_t count = 0;
   uint32_t locks = 0;
   void* data = nullptr;
+  uint32_t dims = 1;
+  SAFEARRAYBOUND outer{1, 0};
 };
 
 // Supported element types: VT_BSTR, VT_I1/UI1, VT_I2/UI2, VT_I4/UI4/INT/UINT,
 // VT_I8/UI8, VT_R4, VT_R8. Others give nullptr.
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, int32_t lowerBound, uint32_t count);
+// One or two dimensions (bounds[0] is dimension 1); others give nullptr.
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, uint32_t dims, const SAFEARRAYBOUND* bounds);
 // Frees the array and, for VT_BSTR, every string in it.
 HRESULT SafeArrayDestroy(SAFEARRAY* sa);
 uint32_t SafeArrayGetDim(SAFEARRAY* sa);

@@ -72,6 +72,8 @@ HRESULT ServerRegister(std::span<const ComClassEntry> classes, const void* ancho
                        entry.threadingModel ? entry.threadingModel : "Both") != ERROR_SUCCESS)
       return SELFREG_E_CLASS;
     if (RegisterProgIds(entry, key) != ERROR_SUCCESS) return SELFREG_E_CLASS;
+    if (entry.typeLib && RegWriteString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "", entry.typeLib) != ERROR_SUCCESS)
+      return SELFREG_E_CLASS;
   }
   return S_OK;
 }

@@ -19,6 +19,8 @@ struct ComClassEntry {
   // the class id, which lists them and is marked Programmable.
   const char* progId = nullptr;
   const char* versionIndependentProgId = nullptr;
+  // Optional: the braced id of the class's type library (CLSID\{…}\TypeLib).
+  const char* typeLib = nullptr;
 };
 
 HRESULT ServerGetClassObject(std::span<const ComClassEntry> classes, REFCLSID clsid, REFIID riid, void** ppv);

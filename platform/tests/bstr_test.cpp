@@ -39,4 +39,16 @@ TEST(Bstr, ConvertsFromAndToUtf8) {
   EXPECT_EQ(copy.Utf8(), s.Utf8());
 }
 
+TEST(Bstr, OutCopyIsEmptyNotNullForEmptyText) {
+  BSTR out = nullptr;
+  ASSERT_EQ(BstrOut(u"", &out), S_OK);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(SysStringLen(out), 0u);
+  SysFreeString(out);
+  ASSERT_EQ(BstrOut(u"ab", &out), S_OK);
+  EXPECT_EQ(BstrView(out), u"ab");
+  SysFreeString(out);
+  EXPECT_EQ(BstrOut(u"ab", nullptr), E_POINTER);
+}
+
 }  // namespace

@@ -136,6 +136,32 @@ TEST(SafeArray, BoundsAreCheckedAndStringsOwned) {
   EXPECT_EQ(SafeArrayDestroy(sa), S_OK);
 }
 
+TEST(SafeArray, TwoDimensionalArrayTellsItsShapeAndRefusesVectorAccess) {
+  const SAFEARRAYBOUND bounds[2] = {{3, 1}, {2, -1}};
+  SAFEARRAY* sa = SafeArrayCreate(VT_BSTR, 2, bounds);
+  ASSERT_NE(sa, nullptr);
+  EXPECT_EQ(SafeArrayGetDim(sa), 2u);
+  int32_t lo = 0, hi = 0;
+  ASSERT_EQ(SafeArrayGetLBound(sa, 2, &lo), S_OK);
+  ASSERT_EQ(SafeArrayGetUBound(sa, 2, &hi), S_OK);
+  EXPECT_EQ(lo, -1);
+  EXPECT_EQ(hi, 0);
+  ASSERT_EQ(SafeArrayGetUBound(sa, 1, &hi), S_OK);
+  EXPECT_EQ(hi, 3);
+  EXPECT_EQ(SafeArrayGetLBound(sa, 3, &lo), DISP_E_BADINDEX);
+  // Every string of both dimensions is freed with the array.
+  auto* items = static_cast<BSTR*>(sa->data);
+  for (int i = 0; i < 6; ++i) items[i] = SysAllocString(u"x");
+  int32_t index = 1;
+  Bstr got;
+  EXPECT_EQ(SafeArrayGetElement(sa, &index, got.Out()), DISP_E_BADINDEX);
+  SAFEARRAY* copy = nullptr;
+  EXPECT_TRUE(FAILED(SafeArrayCopy(sa, &copy)));
+  EXPECT_EQ(SafeArrayDestroy(sa), S_OK);
+  const SAFEARRAYBOUND three[3] = {{1, 0}, {1, 0}, {1, 0}};
+  EXPECT_EQ(SafeArrayCreate(VT_I4, 3, three), nullptr);
+}
+
 TEST(SafeArray, LockedArrayIsNotDestroyed) {
   SAFEARRAY* sa = SafeArrayCreateVector(VT_I4, 0, 4);
   void* data = nullptr;
