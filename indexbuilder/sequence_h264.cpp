@@ -10,8 +10,11 @@ CSequenceH264::CSequenceH264(const SPL::StreamID& id, const SPL_H264::H264Stream
     : CSequenceBase(id) {
   header_.typeCode = {0, 0, 0, 0};
   // The parser was primed with the probe's sets, so the slices it reads
-  // before the first set of the indexing pass name these.
-  if (probe) sets_ = probe->GetParameterSets();
+  // before the first set of the indexing pass name these, and are timed by
+  // them.
+  if (!probe) return;
+  sets_ = probe->GetParameterSets();
+  if (probe->GetSeqParSet().IsValid()) defaultDuration_ = FramePeriodOf(probe->GetSeqParSet());
 }
 
 int32_t CSequenceH264::FramePeriodOf(const SPL_H264::H264HdrSeqParSet& sps) {

@@ -18,7 +18,7 @@ namespace {
 
 struct Fixture {
   const char* file;
-  int64_t period;  // 100 ns per picture
+  int64_t rate;  // pictures per second: picture n is shown at n / rate seconds
   const char* kind;
 };
 
@@ -74,7 +74,7 @@ TEST_P(FixtureIndex, EntriesMatchFfprobe) {
       EXPECT_EQ(types[row], "I") << "entry " << i;
     }
     EXPECT_EQ(entry.number, static_cast<int32_t>(row)) << "entry " << i;
-    EXPECT_EQ(entry.time, static_cast<int64_t>(row) * GetParam().period) << "entry " << i;
+    EXPECT_EQ(entry.time, static_cast<int64_t>(row) * 10'000'000 / GetParam().rate) << "entry " << i;
   }
 }
 
@@ -85,31 +85,35 @@ std::string FixtureName(const testing::TestParamInfo<Fixture>& info) {
 constexpr const char* kMpegVideo = "MPEG Video Only";
 
 INSTANTIATE_TEST_SUITE_P(Mpeg12, FixtureIndex,
-                         testing::Values(Fixture{"ves_mpeg1.m1v", 400'000, kMpegVideo},
-                                         Fixture{"ves_mpeg2.m2v", 400'000, kMpegVideo},
-                                         Fixture{"ves_mpeg2_closed_gop.m2v", 400'000, kMpegVideo},
-                                         Fixture{"ves_mpeg2_interlaced.m2v", 400'000, kMpegVideo},
-                                         Fixture{"ves_mpeg2_422.m2v", 400'000, kMpegVideo},
-                                         Fixture{"ves_mpeg2_matrices.m2v", 400'000, kMpegVideo}),
+                         testing::Values(Fixture{"ves_mpeg1.m1v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2.m2v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2_closed_gop.m2v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2_interlaced.m2v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2_422.m2v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2_matrices.m2v", 25, kMpegVideo}),
                          FixtureName);
 
 INSTANTIATE_TEST_SUITE_P(H264, FixtureIndex,
-                         testing::Values(Fixture{"es_h264.264", 400'000, "AVC"},
-                                         Fixture{"es_h264_444.264", 400'000, "AVC"},
-                                         Fixture{"es_h264_cavlc_id3.264", 400'000, "AVC"},
-                                         Fixture{"es_h264_high422.264", 400'000, "AVC"},
-                                         Fixture{"es_h264_hrd.264", 400'000, "AVC"},
-                                         Fixture{"es_h264_interlaced.264", 400'000, "AVC"},
-                                         Fixture{"es_h264_poc2.264", 400'000, "AVC"},
-                                         Fixture{"es_h264_slices8.264", 400'000, "AVC"}),
+                         testing::Values(Fixture{"es_h264.264", 25, "AVC"},
+                                         Fixture{"es_h264_444.264", 25, "AVC"},
+                                         Fixture{"es_h264_cavlc_id3.264", 25, "AVC"},
+                                         Fixture{"es_h264_high422.264", 25, "AVC"},
+                                         Fixture{"es_h264_hrd.264", 25, "AVC"},
+                                         Fixture{"es_h264_interlaced.264", 25, "AVC"},
+                                         Fixture{"es_h264_poc2.264", 25, "AVC"},
+                                         Fixture{"es_h264_slices8.264", 25, "AVC"},
+                                         Fixture{"es_h264_open_gop.264", 25, "AVC"},
+                                         Fixture{"es_h264_pyramid.264", 25, "AVC"},
+                                         Fixture{"es_h264_pic_struct.264", 25, "AVC"}),
                          FixtureName);
 
 INSTANTIATE_TEST_SUITE_P(Mpeg4, FixtureIndex,
-                         testing::Values(Fixture{"es_mpeg4.m4v", 400'000, "MPEG4"},
-                                         Fixture{"es_mpeg4_dp.m4v", 400'000, "MPEG4"},
-                                         Fixture{"es_mpeg4_interlaced.m4v", 400'000, "MPEG4"},
-                                         Fixture{"es_mpeg4_mpeg_quant.m4v", 400'000, "MPEG4"},
-                                         Fixture{"es_mpeg4_qpel_gmc.m4v", 400'000, "MPEG4"}),
+                         testing::Values(Fixture{"es_mpeg4.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_dp.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_interlaced.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_mpeg_quant.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_qpel_gmc.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_r30.m4v", 30, "MPEG4"}),
                          FixtureName);
 
 }  // namespace

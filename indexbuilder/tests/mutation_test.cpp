@@ -1,4 +1,4 @@
-// The whole analyzer over damaged copies of every MPEG-1/2 video fixture:
+// The whole analyzer over damaged copies of the elementary video fixtures:
 // each run ends, and either the file is refused or a well-formed index is
 // written (header, one descriptor, as many entries as it says).
 
@@ -39,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(Indexer, ParserMutation,
                                          MutationTarget{"ves_mpeg2_closed_gop.m2v", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ves_mpeg2_interlaced.m2v", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ves_mpeg2_422.m2v", "Analyzer", &RunAnalyzer},
-                                         MutationTarget{"ves_mpeg2_matrices.m2v", "Analyzer", &RunAnalyzer}),
+                                         MutationTarget{"ves_mpeg2_matrices.m2v", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_h264_open_gop.264", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_h264_pyramid.264", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_h264_pic_struct.264", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_mpeg4_r30.m4v", "Analyzer", &RunAnalyzer}),
                          MutationTargetName);
 
 }  // namespace spl_test
