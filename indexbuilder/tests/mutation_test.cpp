@@ -8,6 +8,8 @@
 
 #include "indexbuilder/tests/index_run.h"
 #include "spl/tests/mutation.h"
+#include "spl/tests/vc1_builder.h"
+#include "spl/vc1/vc1_hdr_picture_layer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -27,6 +29,20 @@ void RunAnalyzer(const std::vector<uint8_t>& mutant, std::mt19937& /*rng*/) {
   const index_test::MixFile mix = index_test::ReadMix(dir.File("m.vlmix"));
   EXPECT_TRUE(mix.wellFormed);
   EXPECT_EQ(mix.descriptors.size(), 1u);
+}
+
+// FFmpeg writes no VC-1: a built stream with every picture type.
+TEST(AnalyzerMutation, BuiltVc1Stream) {
+  std::vector<spl_test::Vc1Picture> pictures(6);
+  const uint8_t types[] = {SPL_VC1::Ptype_I, SPL_VC1::Ptype_P, SPL_VC1::Ptype_B, SPL_VC1::Ptype_BI,
+                           SPL_VC1::Ptype_Skipped, SPL_VC1::Ptype_P};
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    pictures[i].ptype = types[i];
+    const size_t planes = types[i] == SPL_VC1::Ptype_B ? 2 : types[i] == SPL_VC1::Ptype_Skipped ? 0 : 1;
+    for (auto& layer : pictures[i].layer) layer.planes.assign(planes, spl_test::Vc1Plane{});
+  }
+  const spl_test::Vc1Seq seq;
+  spl_test::RunMutants(spl_test::Vc1StreamBytes(seq, {}, pictures), &RunAnalyzer);
 }
 
 }  // namespace
