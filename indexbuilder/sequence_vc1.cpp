@@ -2,12 +2,11 @@
 
 #include <limits>
 
-#include "spl/vc1/vc1_stream_descriptor.h"
-
-CSequenceVC1::CSequenceVC1(const SPL::StreamID& id, const SPL_VC1::VC1StreamDescriptor* probe)
+// The sequence layer arrives before any picture can be read: the probe's
+// copy is not needed.
+CSequenceVC1::CSequenceVC1(const SPL::StreamID& id, const SPL_VC1::VC1StreamDescriptor*)
     : CSequenceBase(id), framePeriod_(FramePeriodOf(SPL_VC1::VC1HdrSequenceLayer{})) {
   header_.typeCode = {0, 0, 0, 0};
-  (void)probe;
 }
 
 int32_t CSequenceVC1::FramePeriodOf(const SPL_VC1::VC1HdrSequenceLayer& layer) {
