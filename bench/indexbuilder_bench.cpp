@@ -1,16 +1,18 @@
-// Indexing a large MPEG-2 video elementary stream through the Tarsenel
-// component, next to the work FFmpeg does to list the same pictures and the
-// I/O ceiling, all on the same file from the page cache in one run:
+// Indexing large elementary video streams (MPEG-2, H.264, MPEG-4 Part 2)
+// through the Tarsenel component, next to the work FFmpeg does to list the
+// same pictures and the I/O ceiling, all on the same file from the page
+// cache in one run:
 //   cat FILE > /dev/null
 //   ffprobe -v error -select_streams v -show_frames -of csv FILE
 //   ffprobe -v error -select_streams v -show_packets -of csv FILE
-// The file is a fixture looped to at least `megabytes` (default 220) in a
-// temporary folder. Reported: MB/s of each, our ratios to them, our peak
-// RSS (this process: the component's buffer and its entries, 48 bytes per
-// picture while indexing), and how long a cancel takes mid-run. Each side's
-// best of three runs.
+// Each file is a fixture looped to at least `megabytes` (default 220) in a
+// temporary folder. Reported per file: MB/s of each, our ratios to them, our
+// peak RSS so far (this process: the component's buffer and its entries,
+// 48 bytes per picture while indexing; flat when it hardly grows from one
+// format to the next), and how long a cancel takes mid-run. Each side's best
+// of three runs.
 //
-//   indexbuilder_bench [fixture.m2v] [megabytes]
+//   indexbuilder_bench [fixture] [megabytes]   (no fixture: the three formats)
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/looped_file.h"
 #include "bench/spawned.h"
@@ -73,27 +76,19 @@ double CancelLatency(HMODULE module, const fs::path& media, const fs::path& inde
   return ms;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::string fixture = argc > 1 ? argv[1] : std::string(VELORAN_TESTDATA_DIR) + "/ves_mpeg2.m2v";
-  const uint64_t megabytes = argc > 2 ? std::stoull(argv[2]) : 220;
+// Benchmarks one fixture looped to `megabytes`; false when a run failed.
+bool BenchOne(HMODULE module, const std::string& fixture, uint64_t megabytes) {
   const std::vector<uint8_t> pattern = looped_file::ReadFile(fixture);
   if (pattern.empty()) {
     std::fprintf(stderr, "cannot read %s\n", fixture.c_str());
-    return 1;
-  }
-  HMODULE module = CoLoadLibrary(TARSENEL_PATH);
-  if (!module) {
-    std::fprintf(stderr, "cannot load %s: %s\n", TARSENEL_PATH, CoLastLoadError().c_str());
-    return 1;
+    return false;
   }
   const fs::path dir = fs::temp_directory_path() / ("indexbuilder_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  const fs::path big = dir / "big.m2v";
+  const fs::path big = dir / ("big" + fs::path(fixture).extension().string());
   looped_file::WriteLooped(big, pattern, megabytes << 20);
   const double mb = double(fs::file_size(big)) / (1 << 20);
-  std::printf("MPEG-2 video: %.1f MB (%s looped)\n", mb, fixture.c_str());
+  std::printf("\n%.1f MB (%s looped)\n", mb, fixture.c_str());
 
   double ours = 1e30, cat = 1e30, frames = 1e30, packets = 1e30;
   long ffprobeRss = 0;
@@ -104,7 +99,7 @@ int main(int argc, char** argv) {
     if (seconds < 0) {
       std::fprintf(stderr, "indexing %s failed\n", big.c_str());
       fs::remove_all(dir);
-      return 1;
+      return false;
     }
     ours = std::min(ours, seconds);
     for (const char* what : {"-show_frames", "-show_packets"}) {
@@ -113,7 +108,7 @@ int main(int argc, char** argv) {
       if (probe.status != 0) {
         std::fprintf(stderr, "ffprobe %s failed\n", what);
         fs::remove_all(dir);
-        return 1;
+        return false;
       }
       double& best = std::string(what) == "-show_frames" ? frames : packets;
       best = std::min(best, probe.seconds);
@@ -124,7 +119,6 @@ int main(int argc, char** argv) {
   rusage self{};
   getrusage(RUSAGE_SELF, &self);
   fs::remove_all(dir);
-  CoFreeLibrary(module);
 
   std::printf("Tarsenel index          %8.1f MB/s  peak RSS %6.1f MB  (%d pictures, %.1f MB of entries)\n", mb / ours,
               self.ru_maxrss / 1024.0, pictures, pictures * 48.0 / (1 << 20));
@@ -136,5 +130,24 @@ int main(int argc, char** argv) {
   std::printf("ratio to -show_packets  %8.2f\n", packets / ours);
   std::printf("share of cat            %7.0f %%  (goal >= 50 %%)\n", 100 * cat / ours);
   std::printf("cancel latency          %8.1f ms  (goal < 100 ms)\n", cancelMs);
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string data = VELORAN_TESTDATA_DIR;
+  const std::vector<std::string> fixtures =
+      argc > 1 ? std::vector<std::string>{argv[1]}
+               : std::vector<std::string>{data + "/ves_mpeg2.m2v", data + "/es_h264.264", data + "/es_mpeg4.m4v"};
+  const uint64_t megabytes = argc > 2 ? std::stoull(argv[2]) : 220;
+  HMODULE module = CoLoadLibrary(TARSENEL_PATH);
+  if (!module) {
+    std::fprintf(stderr, "cannot load %s: %s\n", TARSENEL_PATH, CoLastLoadError().c_str());
+    return 1;
+  }
+  bool ok = true;
+  for (const std::string& fixture : fixtures) ok = BenchOne(module, fixture, megabytes) && ok;
+  CoFreeLibrary(module);
+  return ok ? 0 : 1;
 }

@@ -2,7 +2,15 @@
 
 #include <new>
 
+#include "indexbuilder/sequence_h263.h"
+#include "indexbuilder/sequence_h264.h"
 #include "indexbuilder/sequence_mpeg2.h"
+#include "indexbuilder/sequence_mpeg4.h"
+#include "indexbuilder/sequence_vc1.h"
+#include "spl/h263/h263_stream_descriptor.h"
+#include "spl/h264/h264_stream_descriptor.h"
+#include "spl/mpeg4/mpeg4_stream_descriptor.h"
+#include "spl/vc1/vc1_stream_descriptor.h"
 #include "spl/aac/aac_stream.h"
 #include "spl/ac3/ac3_stream.h"
 #include "spl/aes/aes_stream.h"
@@ -229,9 +237,16 @@ void NotifyHandler::CreateBuilder(const SPL::StreamID& id, const SPL::BaseStream
   std::lock_guard guard(mapLock_);
   if (!builders_.empty() || !probe) return;
   std::unique_ptr<CSequenceBase> builder;
-  // The builders of the other video formats join here.
   if (const auto* ves = dynamic_cast<const SPL_VES::VESStreamDetector*>(probe))
     builder.reset(new (std::nothrow) CSequenceMPEG2(id, ves));
+  else if (const auto* h264 = dynamic_cast<const SPL_H264::H264StreamDescriptor*>(probe))
+    builder.reset(new (std::nothrow) CSequenceH264(id, h264));
+  else if (const auto* mpeg4 = dynamic_cast<const SPL_MPEG4::MPEG4StreamDescriptor*>(probe))
+    builder.reset(new (std::nothrow) CSequenceMPEG4(id, mpeg4));
+  else if (const auto* vc1 = dynamic_cast<const SPL_VC1::VC1StreamDescriptor*>(probe))
+    builder.reset(new (std::nothrow) CSequenceVC1(id, vc1));
+  else if (const auto* h263 = dynamic_cast<const SPL_H263::H263StreamDescriptor*>(probe))
+    builder.reset(new (std::nothrow) CSequenceH263(id, h263));
   if (!builder) return;
   builders_.emplace(id, std::move(builder));
   builderCount_.store(static_cast<int>(builders_.size()), std::memory_order_release);

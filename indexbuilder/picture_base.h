@@ -2,11 +2,20 @@
 // One picture of a group of pictures while its group is being collected:
 // what the builder knows of it and what the group's timing pass adds.
 
+#include <climits>
 #include <cstdint>
 
 inline constexpr int64_t kMissingTime = 0x7FFFFFFFFFFFFFFF;
 inline constexpr int64_t kMissingOffset = 0x7FFFFFFFFFFFFFFF;
 inline constexpr int32_t kDefaultPictureDuration = 333'333;
+
+// A stream-wide display number (picture order count, time increment …)
+// as a number within its group, counted from the group's first picture:
+// stream-wide counts outgrow 32 bits on long runs, a group's do not.
+inline int32_t GroupNumber(int64_t number, int64_t origin) {
+  const int64_t n = number - origin;
+  return n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
 
 // Entry type values of a picture (UnitEntry::type).
 enum E_EntryType : int32_t { Entry_Other = 0, Entry_I = 1, Entry_P = 2, Entry_B = 3, Entry_IDR = 4 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "indexbuilder/gop_base.h"
 #include "indexbuilder/mix_format.h"
 #include "indexbuilder/stream_state.h"
 #include "indexbuilder/unit_entry.h"
@@ -108,6 +109,26 @@ class CSequenceBase : public CStreamState {
  protected:
   // Writes the descriptor with the entry count, then every entry.
   HRESULT WriteEntries(CIndexFile& file);
+  // Appends the group's entries (typeOf as for GOPBase::Emit), counts all its
+  // pictures into the number base and empties it.
+  template <class TypeOf>
+  void EmitGop(GOPBase& gop, TypeOf typeOf) {
+    gop.Emit(numberBase_, entries_, typeOf);
+    numberBase_ += static_cast<int64_t>(gop.GetCount());
+    gop.Clear();
+  }
+  // Times the group from the running time on and emits it; the running time
+  // moves past the group's last picture in display order (which, unlike
+  // the sum of the durations, holds when numbers left gaps below the
+  // window).
+  template <class TypeOf>
+  void TimeAndEmitGop(GOPBase& gop, TypeOf typeOf) {
+    if (gop.IsEmpty()) return;
+    gop.ComputeTimes(gop.GetMinNumber(), time_);
+    const PictureBase* last = gop.LastInDisplayOrder();
+    time_ = last->displayTime + last->duration;
+    EmitGop(gop, typeOf);
+  }
 
   std::vector<UnitEntry> entries_;
   int64_t numberBase_ = 0;

@@ -82,11 +82,9 @@ void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHd
 void CSequenceMPEG2::FlushGop() {
   if (gop_.IsEmpty()) return;
   time_ = gop_.ComputeTimes(gop_.GetMinNumber(), time_);
-  gop_.Emit(numberBase_, entries_, [](const PictureBase& picture, int32_t* type) {
+  EmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
     return PictureMpeg::EntryTypeOf(static_cast<const PictureMpeg&>(picture).picture_coding_type, type);
   });
-  numberBase_ += static_cast<int64_t>(gop_.GetCount());
-  gop_.Clear();
 }
 
 HRESULT CSequenceMPEG2::WriteIndex(CIndexFile& file) {

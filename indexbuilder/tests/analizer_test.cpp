@@ -89,10 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"M2ts", "m2ts_h264_ac3.m2ts", nullptr, kUnsupported},
         RefusedCase{"ProgramStream", "ps_mp2.vob", nullptr, kUnsupported},
         RefusedCase{"SystemStream", "sys_mpeg1.mpg", nullptr, kUnsupported},
-        RefusedCase{"H263", "es_h263.263", nullptr, kUnsupported},
-        // Detected, but no builder of theirs yet: no video stream to index.
-        RefusedCase{"H264", "es_h264.264", nullptr, E_FAIL},
-        RefusedCase{"Mpeg4", "es_mpeg4.m4v", nullptr, E_FAIL}),
+        RefusedCase{"H263", "es_h263.263", nullptr, kUnsupported}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(RefusedMedia, UnreadableFileIsAccessDenied) {

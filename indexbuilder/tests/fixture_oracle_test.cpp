@@ -1,10 +1,13 @@
-// Every committed MPEG-1/2 video fixture indexes to FFmpeg's view of it:
+// Every committed elementary video fixture indexes to FFmpeg's view of it:
 // one entry per picture, in coding order, at the position FFmpeg's packet
-// starts, with FFmpeg's picture type, numbered and timed in display order.
+// starts, with FFmpeg's picture type (an H.264 I picture coded as an IDR
+// unit is "IDR"), numbered and timed in display order.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "indexbuilder/tests/index_run.h"
@@ -15,8 +18,24 @@ namespace {
 
 struct Fixture {
   const char* file;
-  int64_t period;  // 100 ns per picture
+  int64_t rate;  // pictures per second: picture n is shown at n / rate seconds
+  const char* kind;
 };
+
+// The packets (in file order) that hold an IDR unit, from the fixture's
+// trace: each "Packet:" line opens one.
+std::set<size_t> IdrPackets(const std::string& name) {
+  std::set<size_t> idr;
+  std::ifstream in(test_support::TestDataPath(name + ".trace.txt"));
+  std::string line;
+  size_t packets = 0;
+  while (std::getline(in, line)) {
+    if (line.starts_with("Packet:")) ++packets;
+    if (packets > 0 && line.find(" nal_unit_type ") != std::string::npos && line.ends_with("= 5"))
+      idr.insert(packets - 1);
+  }
+  return idr;
+}
 
 class FixtureIndex : public testing::TestWithParam<Fixture> {};
 
@@ -30,11 +49,13 @@ TEST_P(FixtureIndex, EntriesMatchFfprobe) {
   // Display row of each packet position.
   std::map<int64_t, size_t> rowOf;
   for (size_t row = 0; row < framePositions.size(); ++row) rowOf[std::stoll(framePositions[row])] = row;
+  const bool h264 = std::string(GetParam().kind) == "AVC";
+  const std::set<size_t> idr = h264 ? IdrPackets(name) : std::set<size_t>();
 
   test_support::TempDir dir;
   CAnalizer analyzer;
   ASSERT_EQ(index_test::IndexFile(analyzer, test_support::TestDataPath(name), dir.File("f.vlmix")), S_OK);
-  EXPECT_EQ(analyzer.GetStreamKindText(), "MPEG Video Only");
+  EXPECT_EQ(analyzer.GetStreamKindText(), GetParam().kind);
   EXPECT_EQ(analyzer.GetAccessUnitsProcessed(), static_cast<int64_t>(types.size()));
   const index_test::MixFile mix = index_test::ReadMix(dir.File("f.vlmix"));
   ASSERT_TRUE(mix.wellFormed);
@@ -48,20 +69,51 @@ TEST_P(FixtureIndex, EntriesMatchFfprobe) {
     const MpegMIX::MIX_INDEX_ENTRY& entry = mix.entries[i];
     ASSERT_EQ(entry.offset, std::stoll(packetPositions[i])) << "entry " << i;
     const size_t row = rowOf.at(entry.offset);
-    EXPECT_EQ(index_test::TypeText(entry), types[row]) << "entry " << i;
+    EXPECT_EQ(index_test::TypeText(entry), idr.count(i) ? "IDR" : types[row]) << "entry " << i;
+    if (idr.count(i)) {
+      EXPECT_EQ(types[row], "I") << "entry " << i;
+    }
     EXPECT_EQ(entry.number, static_cast<int32_t>(row)) << "entry " << i;
-    EXPECT_EQ(entry.time, static_cast<int64_t>(row) * GetParam().period) << "entry " << i;
+    EXPECT_EQ(entry.time, static_cast<int64_t>(row) * 10'000'000 / GetParam().rate) << "entry " << i;
   }
 }
 
+std::string FixtureName(const testing::TestParamInfo<Fixture>& info) {
+  return test_support::FixtureTestName(info.param.file);
+}
+
+constexpr const char* kMpegVideo = "MPEG Video Only";
+
 INSTANTIATE_TEST_SUITE_P(Mpeg12, FixtureIndex,
-                         testing::Values(Fixture{"ves_mpeg1.m1v", 400'000}, Fixture{"ves_mpeg2.m2v", 400'000},
-                                         Fixture{"ves_mpeg2_closed_gop.m2v", 400'000},
-                                         Fixture{"ves_mpeg2_interlaced.m2v", 400'000},
-                                         Fixture{"ves_mpeg2_422.m2v", 400'000},
-                                         Fixture{"ves_mpeg2_matrices.m2v", 400'000}),
-                         [](const testing::TestParamInfo<Fixture>& info) {
-                           return test_support::FixtureTestName(info.param.file);
-                         });
+                         testing::Values(Fixture{"ves_mpeg1.m1v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2.m2v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2_closed_gop.m2v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2_interlaced.m2v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2_422.m2v", 25, kMpegVideo},
+                                         Fixture{"ves_mpeg2_matrices.m2v", 25, kMpegVideo}),
+                         FixtureName);
+
+INSTANTIATE_TEST_SUITE_P(H264, FixtureIndex,
+                         testing::Values(Fixture{"es_h264.264", 25, "AVC"},
+                                         Fixture{"es_h264_444.264", 25, "AVC"},
+                                         Fixture{"es_h264_cavlc_id3.264", 25, "AVC"},
+                                         Fixture{"es_h264_high422.264", 25, "AVC"},
+                                         Fixture{"es_h264_hrd.264", 25, "AVC"},
+                                         Fixture{"es_h264_interlaced.264", 25, "AVC"},
+                                         Fixture{"es_h264_poc2.264", 25, "AVC"},
+                                         Fixture{"es_h264_slices8.264", 25, "AVC"},
+                                         Fixture{"es_h264_open_gop.264", 25, "AVC"},
+                                         Fixture{"es_h264_pyramid.264", 25, "AVC"},
+                                         Fixture{"es_h264_pic_struct.264", 25, "AVC"}),
+                         FixtureName);
+
+INSTANTIATE_TEST_SUITE_P(Mpeg4, FixtureIndex,
+                         testing::Values(Fixture{"es_mpeg4.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_dp.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_interlaced.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_mpeg_quant.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_qpel_gmc.m4v", 25, "MPEG4"},
+                                         Fixture{"es_mpeg4_r30.m4v", 30, "MPEG4"}),
+                         FixtureName);
 
 }  // namespace

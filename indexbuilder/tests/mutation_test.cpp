@@ -1,4 +1,4 @@
-// The whole analyzer over damaged copies of every MPEG-1/2 video fixture:
+// The whole analyzer over damaged copies of the elementary video fixtures:
 // each run ends, and either the file is refused or a well-formed index is
 // written (header, one descriptor, as many entries as it says).
 
@@ -8,6 +8,8 @@
 
 #include "indexbuilder/tests/index_run.h"
 #include "spl/tests/mutation.h"
+#include "spl/tests/vc1_builder.h"
+#include "spl/vc1/vc1_hdr_picture_layer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,6 +31,20 @@ void RunAnalyzer(const std::vector<uint8_t>& mutant, std::mt19937& /*rng*/) {
   EXPECT_EQ(mix.descriptors.size(), 1u);
 }
 
+// FFmpeg writes no VC-1: a built stream with every picture type.
+TEST(AnalyzerMutation, BuiltVc1Stream) {
+  std::vector<spl_test::Vc1Picture> pictures(6);
+  const uint8_t types[] = {SPL_VC1::Ptype_I, SPL_VC1::Ptype_P, SPL_VC1::Ptype_B, SPL_VC1::Ptype_BI,
+                           SPL_VC1::Ptype_Skipped, SPL_VC1::Ptype_P};
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    pictures[i].ptype = types[i];
+    const size_t planes = types[i] == SPL_VC1::Ptype_B ? 2 : types[i] == SPL_VC1::Ptype_Skipped ? 0 : 1;
+    for (auto& layer : pictures[i].layer) layer.planes.assign(planes, spl_test::Vc1Plane{});
+  }
+  const spl_test::Vc1Seq seq;
+  spl_test::RunMutants(spl_test::Vc1StreamBytes(seq, {}, pictures), &RunAnalyzer);
+}
+
 }  // namespace
 
 namespace spl_test {
@@ -39,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(Indexer, ParserMutation,
                                          MutationTarget{"ves_mpeg2_closed_gop.m2v", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ves_mpeg2_interlaced.m2v", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ves_mpeg2_422.m2v", "Analyzer", &RunAnalyzer},
-                                         MutationTarget{"ves_mpeg2_matrices.m2v", "Analyzer", &RunAnalyzer}),
+                                         MutationTarget{"ves_mpeg2_matrices.m2v", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_h264_open_gop.264", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_h264_pyramid.264", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_h264_pic_struct.264", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_mpeg4_r30.m4v", "Analyzer", &RunAnalyzer}),
                          MutationTargetName);
 
 }  // namespace spl_test

@@ -4,14 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "indexbuilder/notify_handler.h"
+#include "indexbuilder/sequence_h263.h"
+#include "indexbuilder/sequence_h264.h"
 #include "indexbuilder/sequence_mpeg2.h"
+#include "indexbuilder/sequence_mpeg4.h"
+#include "indexbuilder/sequence_vc1.h"
 #include "indexbuilder/index_file.h"
 #include "indexbuilder/tests/index_run.h"
 #include "spl/aac/aac_stream_descriptor.h"
+#include "spl/h263/h263_stream_descriptor.h"
+#include "spl/h264/h264_stream_descriptor.h"
+#include "spl/mpeg4/mpeg4_stream_descriptor.h"
+#include "spl/vc1/vc1_stream_descriptor.h"
 #include "spl/parser_processor.h"
 #include "spl/ps/ps_pes_packet.h"
 #include "spl/ps/ps_program_stream.h"
@@ -150,6 +160,48 @@ TEST(NotifyHandler, MakesOneVideoBuilderOnly) {
   sink.DeleteBuilders();
   EXPECT_EQ(sink.GetBuilderCount(), 0);
 }
+
+struct BuilderCase {
+  const char* name;
+  std::unique_ptr<SPL::BaseStreamDetector> (*probe)();
+  bool (*isExpected)(const CSequenceBase*);
+  std::array<char, 4> typeCode;
+};
+
+template <class Probe>
+std::unique_ptr<SPL::BaseStreamDetector> Make() {
+  return std::make_unique<Probe>();
+}
+template <class Builder>
+bool Is(const CSequenceBase* builder) {
+  return dynamic_cast<const Builder*>(builder) != nullptr;
+}
+
+class BuilderOfProbe : public testing::TestWithParam<BuilderCase> {};
+
+// The probe's format picks the builder; MPEG-1/2 and MPEG-4 Part 2 streams
+// keep the "IPB" index type code, the others an empty one.
+TEST_P(BuilderOfProbe, IsTheVideoBuilderOfItsFormat) {
+  FixedBase analyzer;
+  NotifyHandler sink(&analyzer);
+  const auto probe = GetParam().probe();
+  sink.CreateBuilder(SPL::StreamID{}, probe.get());
+  const CSequenceBase* builder = sink.FindBuilder(SPL::StreamID{});
+  ASSERT_NE(builder, nullptr);
+  EXPECT_TRUE(GetParam().isExpected(builder));
+  EXPECT_TRUE(builder->IsVideo());
+  EXPECT_EQ(builder->GetHeader().typeCode, GetParam().typeCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BuilderOfProbe,
+    testing::Values(BuilderCase{"Mpeg12", &Make<SPL_VES::VESStreamDetector>, &Is<CSequenceMPEG2>, {'I', 'P', 'B', 0}},
+                    BuilderCase{"H264", &Make<SPL_H264::H264StreamDescriptor>, &Is<CSequenceH264>, {0, 0, 0, 0}},
+                    BuilderCase{"Mpeg4", &Make<SPL_MPEG4::MPEG4StreamDescriptor>, &Is<CSequenceMPEG4>,
+                                {'I', 'P', 'B', 0}},
+                    BuilderCase{"Vc1", &Make<SPL_VC1::VC1StreamDescriptor>, &Is<CSequenceVC1>, {0, 0, 0, 0}},
+                    BuilderCase{"H263", &Make<SPL_H263::H263StreamDescriptor>, &Is<CSequenceH263>, {0, 0, 0, 0}}),
+    [](const testing::TestParamInfo<BuilderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "spl/h263/h263_stream_descriptor.h"
 #include "spl/parser_processor.h"
 #include "spl/parser_processor_in_place.h"
+#include "spl/tests/h263_builder.h"
 #include "spl/tests/header_recorder.h"
 #include "spl/tests/mutation.h"
 #include "spl/tests/mutation_runs.h"
@@ -131,49 +132,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, H263Fixture,
 
 // ---- Headers built bit by bit ----
 
-struct PictureFields {
-  uint32_t psc = 0x20, tr = 17, marker = 1, zero = 0, split = 0, document = 0, freeze = 0, format = 2;
-  uint32_t inter = 1, umv = 0, sac = 0, ap = 0, pb = 0;  // PTYPE
-  uint32_t ufep = 1, extendedFormat = 3, customPcf = 0, umvMode = 0, sacMode = 0, apMode = 0, aic = 0, df = 0,
-           ss = 0, rps = 0, isd = 0, aiv = 0, mq = 0, opptypeTail = 0x8;  // OPPTYPE
-  uint32_t pictureCode = 1, rpr = 0, rru = 0, rtype = 1, mpptypeTail = 0x1;  // MPPTYPE
-  uint32_t cpm = 0, psbi = 0, par = 2, pwi = 43, cpfmtMarker = 1, phi = 36, eparWidth = 0, eparHeight = 0;
-  uint32_t conversion = 0, divisor = 60, etr = 0, uui = 1, sss = 0, pquant = 9;
-};
-
-std::vector<uint8_t> PictureBytes(const PictureFields& f) {
-  test_support::BitWriter w;
-  w.Bits(f.psc, 22).Bits(f.tr, 8).Bit(f.marker).Bit(f.zero).Bit(f.split).Bit(f.document).Bit(f.freeze);
-  w.Bits(f.format, 3);
-  if (f.format != Format_Extended) {
-    w.Bit(f.inter).Bit(f.umv).Bit(f.sac).Bit(f.ap).Bit(f.pb).Bits(f.pquant, 5).Bit(f.cpm);
-    if (f.cpm) w.Bits(f.psbi, 2);
-  } else {
-    w.Bits(f.ufep, 3);
-    if (f.ufep == 1) {
-      w.Bits(f.extendedFormat, 3).Bit(f.customPcf).Bit(f.umvMode).Bit(f.sacMode).Bit(f.apMode).Bit(f.aic);
-      w.Bit(f.df).Bit(f.ss).Bit(f.rps).Bit(f.isd).Bit(f.aiv).Bit(f.mq).Bits(f.opptypeTail, 4);
-    }
-    w.Bits(f.pictureCode, 3).Bit(f.rpr).Bit(f.rru).Bit(f.rtype).Bits(f.mpptypeTail, 3).Bit(f.cpm);
-    if (f.cpm) w.Bits(f.psbi, 2);
-    if (f.ufep == 1) {
-      if (f.extendedFormat == Format_Custom) {
-        w.Bits(f.par, 4).Bits(f.pwi, 9).Bit(f.cpfmtMarker).Bits(f.phi, 9);
-        if (f.par == 15) w.Bits(f.eparWidth, 8).Bits(f.eparHeight, 8);
-      }
-      if (f.customPcf) w.Bit(f.conversion).Bits(f.divisor, 7).Bits(f.etr, 2);
-      if (f.umvMode) w.Bits(f.uui, f.uui == 1 ? 1 : 2);
-      if (f.ss) w.Bits(f.sss, 2);
-      w.Bits(f.pquant, 5);
-    }
-  }
-  w.AlignZero().Bytes({0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA});
-  return w.Take();
-}
-
 struct HeaderCase {
   const char* name;
-  PictureFields fields;
+  H263PictureFields fields;
   bool valid;
   int32_t pictureType = 0;
   int32_t pquant = -1;  // -1: not read
@@ -184,7 +145,7 @@ class H263Headers : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(H263Headers, ParseAsTheirCodesSay) {
   const HeaderCase& c = GetParam();
-  const auto bytes = PictureBytes(c.fields);
+  const auto bytes = H263PictureBytes(c.fields);
   H263HdrPicture h;
   ASSERT_EQ(h.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())), c.valid);
   EXPECT_EQ(h.IsValid(), c.valid);
@@ -199,8 +160,8 @@ TEST_P(H263Headers, ParseAsTheirCodesSay) {
   if (c.check) c.check(h);
 }
 
-PictureFields Plus() {
-  PictureFields f;
+H263PictureFields Plus() {
+  H263PictureFields f;
   f.format = Format_Extended;
   return f;
 }
@@ -210,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HeaderCase{"QcifInterPicture",
                    [] {
-                     PictureFields f;
+                     H263PictureFields f;
                      f.split = f.freeze = 1;
                      f.ap = f.pb = 1;
                      f.cpm = 1;
@@ -231,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         HeaderCase{"IntraSubQcif",
                    [] {
-                     PictureFields f;
+                     H263PictureFields f;
                      f.format = Format_SubQCIF;
                      f.inter = 0;
                      f.pquant = 31;
@@ -240,49 +201,49 @@ INSTANTIATE_TEST_SUITE_P(
                    true, Picture_I, 31},
         HeaderCase{"ThirdByteOf0x83IsAStartCode",
                    [] {
-                     PictureFields f;
+                     H263PictureFields f;
                      f.tr = 0xFF;  // the top two bits of TR go into byte 2
                      return f;
                    }(),
                    true, Picture_P, 9},
         HeaderCase{"ThirdByteOf0x84IsNot",
                    [] {
-                     PictureFields f;
+                     H263PictureFields f;
                      f.psc = 0x21;
                      return f;
                    }(),
                    false},
         HeaderCase{"PtypeMarkerBitZero",
                    [] {
-                     PictureFields f;
+                     H263PictureFields f;
                      f.marker = 0;
                      return f;
                    }(),
                    false},
         HeaderCase{"PtypeSecondBitOne",
                    [] {
-                     PictureFields f;
+                     H263PictureFields f;
                      f.zero = 1;
                      return f;
                    }(),
                    false},
         HeaderCase{"SourceFormatZero",
                    [] {
-                     PictureFields f;
+                     H263PictureFields f;
                      f.format = 0;
                      return f;
                    }(),
                    false},
         HeaderCase{"SourceFormatSixWithoutPlusptype",
                    [] {
-                     PictureFields f;
+                     H263PictureFields f;
                      f.format = Format_Custom;
                      return f;
                    }(),
                    false},
         HeaderCase{"UfepZeroHasMpptypeRightAfterIt",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.ufep = 0;
                      f.pictureCode = 2;
                      f.rru = 1;
@@ -300,35 +261,35 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         HeaderCase{"OpptypeNotEndingIn1000",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.opptypeTail = 0x9;
                      return f;
                    }(),
                    false},
         HeaderCase{"MpptypeNotEndingIn001",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.mpptypeTail = 0x3;
                      return f;
                    }(),
                    false},
         HeaderCase{"MpptypeCode3IsAB",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.pictureCode = 3;
                      return f;
                    }(),
                    true, Picture_B, -1},
         HeaderCase{"MpptypeCode6IsOtherAndParses",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.pictureCode = 6;
                      return f;
                    }(),
                    true, Picture_Other, -1},
         HeaderCase{"CustomFormatAndClockBeforeTheQuantiser",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.pictureCode = 0;
                      f.extendedFormat = Format_Custom;
                      f.par = 15;
@@ -360,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         HeaderCase{"CustomFormatWithoutItsMarkerBit",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.extendedFormat = Format_Custom;
                      f.cpfmtMarker = 0;
                      return f;
@@ -368,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         HeaderCase{"ClockDivisorZero",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.customPcf = 1;
                      f.divisor = 0;
                      return f;
@@ -376,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         HeaderCase{"ReferencePictureSelectionLeavesTheQuantiserUnread",
                    [] {
-                     PictureFields f = Plus();
+                     H263PictureFields f = Plus();
                      f.rps = 1;
                      return f;
                    }(),
@@ -384,9 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(H263Headers, CutHeaderIsTruncated) {
-  PictureFields f = Plus();
+  H263PictureFields f = Plus();
   f.customPcf = 1;
-  const auto bytes = PictureBytes(f);
+  const auto bytes = H263PictureBytes(f);
   H263HdrPicture h;
   EXPECT_FALSE(h.Parse(bytes.data(), 8));
   EXPECT_TRUE(h.IsTruncated());
@@ -403,11 +364,11 @@ class H263FrameDuration : public testing::TestWithParam<ClockCase> {};
 
 // 10^7 × (1000 or 1001) × divisor / 1,800,000 without losing the 1001.
 TEST_P(H263FrameDuration, ComesFromTheCustomPictureClock) {
-  PictureFields f = Plus();
+  H263PictureFields f = Plus();
   f.customPcf = 1;
   f.conversion = GetParam().conversion;
   f.divisor = GetParam().divisor;
-  const auto bytes = PictureBytes(f);
+  const auto bytes = H263PictureBytes(f);
   H263HdrPicture h;
   ASSERT_TRUE(h.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())));
   EXPECT_EQ(h.GetFrameDuration(), GetParam().duration);
@@ -421,14 +382,14 @@ INSTANTIATE_TEST_SUITE_P(Table, H263FrameDuration,
 
 // ---- Probe ----
 
-std::vector<uint8_t> Pictures(const std::vector<PictureFields>& fields) {
+std::vector<uint8_t> Pictures(const std::vector<H263PictureFields>& fields) {
   std::vector<std::vector<uint8_t>> parts;
-  for (const auto& f : fields) parts.push_back(PictureBytes(f));
+  for (const auto& f : fields) parts.push_back(H263PictureBytes(f));
   return Concat(parts);
 }
 
-PictureFields WithFormat(uint32_t format) {
-  PictureFields f;
+H263PictureFields WithFormat(uint32_t format) {
+  H263PictureFields f;
   f.format = format;
   return f;
 }
@@ -458,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"PlusptypePictures", Pictures({Plus(), Plus(), Plus()}), true},
         ProbeCase{"ExtendedFormatChange",
                   [] {
-                    PictureFields fourCif = Plus();
+                    H263PictureFields fourCif = Plus();
                     fourCif.extendedFormat = Format_4CIF;
                     return Pictures({Plus(), Plus(), fourCif});
                   }(),
@@ -478,14 +439,14 @@ TEST(H263Probe, KeepsARunTheDataCuts) {
 // ---- Stream ----
 
 TEST(H263Stream, AnnouncesEachPictureThatParsesAtItsOffset) {
-  PictureFields broken;
+  H263PictureFields broken;
   broken.marker = 0;
   const auto bytes = Pictures({{}, broken, WithFormat(4)});
   const auto heard = RunWhole<H263Processor, H263Recorder>(bytes);
   ASSERT_EQ(heard.events.size(), 2u);
   EXPECT_EQ(heard.events[0].state, PictureHdr);
   EXPECT_EQ(heard.events[0].offset, 0);
-  EXPECT_EQ(heard.events[1].offset, int64_t(2 * PictureBytes({}).size()));
+  EXPECT_EQ(heard.events[1].offset, int64_t(2 * H263PictureBytes({}).size()));
   EXPECT_EQ(std::get<H263HdrPicture>(heard.events[1].header).source_format, Format_4CIF);
 }
 

@@ -1,0 +1,106 @@
+#include "indexbuilder/sequence_h264.h"
+
+#include <limits>
+
+#include "indexbuilder/picture_h264.h"
+#include "spl/h264/h264_hdr_sei.h"
+#include "spl/h264/h264_stream_descriptor.h"
+
+CSequenceH264::CSequenceH264(const SPL::StreamID& id, const SPL_H264::H264StreamDescriptor* probe)
+    : CSequenceBase(id) {
+  header_.typeCode = {0, 0, 0, 0};
+  // The parser was primed with the probe's sets, so the slices it reads
+  // before the first set of the indexing pass name these, and are timed by
+  // them.
+  if (!probe) return;
+  sets_ = probe->GetParameterSets();
+  if (probe->GetSeqParSet().IsValid()) defaultDuration_ = FramePeriodOf(probe->GetSeqParSet());
+}
+
+int32_t CSequenceH264::FramePeriodOf(const SPL_H264::H264HdrSeqParSet& sps) {
+  const int64_t period = sps.GetFrameDuration();
+  if (period > 0 && period <= std::numeric_limits<int32_t>::max()) return static_cast<int32_t>(period);
+  SPL_H264::H264HdrSeqParSet untimed = sps;
+  untimed.vui.timing_info_present_flag = 0;
+  return static_cast<int32_t>(untimed.GetFrameDuration());
+}
+
+int32_t CSequenceH264::StretchedPeriod(int32_t period, uint32_t picStruct) {
+  // Half periods per pic_struct: frames and single fields 1, three fields
+  // 1.5, frame doubling 2, frame tripling 3.
+  constexpr int64_t kHalves[] = {2, 2, 2, 2, 2, 3, 3, 4, 6};
+  if (picStruct >= std::size(kHalves)) return period;
+  const int64_t stretched = period * kHalves[picStruct] / 2;
+  return stretched <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(stretched) : period;
+}
+
+void CSequenceH264::ResetState() {
+  CSequenceBase::ResetState();
+  gop_.Clear();
+  slices_.Reset();
+  pendingOffset_ = kMissingOffset;
+  nextPicStruct_ = -1;
+}
+
+void CSequenceH264::OnH264Sps(int64_t offset, const SPL_H264::H264HdrSeqParSet& sps) {
+  if (!indexing_) return;
+  KeepPendingOffset(offset);
+  if (!sets_.Store(sps)) return;
+  defaultDuration_ = FramePeriodOf(sps);
+}
+
+void CSequenceH264::OnH264Pps(int64_t offset, const SPL_H264::H264HdrPictParSet& pps) {
+  if (!indexing_) return;
+  KeepPendingOffset(offset);
+  sets_.Store(pps);
+}
+
+void CSequenceH264::OnH264Sei(int64_t offset, const SPL_H264::H264HdrSEI& sei) {
+  if (!indexing_) return;
+  if (sei.HasPayloadType(SPL_H264::SeiPicTiming) && sei.pic_timing.present)
+    nextPicStruct_ = static_cast<int32_t>(sei.pic_timing.pic_struct);
+  KeepPendingOffset(offset);
+}
+
+void CSequenceH264::OnH264AccessUnitDelimiter(int64_t offset, const SPL_H264::H264HdrAccessUD&) {
+  if (!indexing_) return;
+  KeepPendingOffset(offset);
+}
+
+void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& slice, int64_t time) {
+  if (!indexing_ || !slice.IsValid()) return;
+  const SPL_H264::H264HdrPictParSet* pps = sets_.GetPictParSet(slice.pic_parameter_set_id);
+  const SPL_H264::H264HdrSeqParSet* sps = pps ? sets_.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
+  if (!sps || !pps->IsValid() || !sps->IsValid()) return;
+  slices_.AddSlice(slice, *sps);
+  if (!slices_.IsNewPicture()) {
+    // A further slice or the second field: what came before it belongs to
+    // this picture, not to the next.
+    pendingOffset_ = kMissingOffset;
+    nextPicStruct_ = -1;
+    return;
+  }
+  accessUnits_.fetch_add(1, std::memory_order_relaxed);
+  if (slice.IsIntra() || slice.IsIdr()) FlushGop();
+  if (gop_.IsEmpty()) gopOrigin_ = slices_.GetPictureNumber();
+  auto picture = std::make_unique<PictureH264>(slice, GroupNumber(slices_.GetPictureNumber(), gopOrigin_));
+  picture->presentationTime = time;
+  picture->offset = pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
+  pendingOffset_ = kMissingOffset;
+  picture->duration =
+      nextPicStruct_ >= 0 ? StretchedPeriod(defaultDuration_, static_cast<uint32_t>(nextPicStruct_)) : defaultDuration_;
+  nextPicStruct_ = -1;
+  gop_.AddPicture(std::move(picture));
+}
+
+void CSequenceH264::FlushGop() {
+  TimeAndEmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
+    const auto& h264 = static_cast<const PictureH264&>(picture);
+    return PictureH264::EntryTypeOf(h264.nal_unit_type, h264.slice_type, type);
+  });
+}
+
+HRESULT CSequenceH264::WriteIndex(CIndexFile& file) {
+  FlushGop();
+  return WriteEntries(file);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Builder of H.264 video. A picture starts at the first slice of a frame or
+// of a field pair (the slice tracker tells); the units before it since the
+// last picture (delimiter, parameter sets, SEI) open it, so its entry
+// points there. An I slice or an IDR picture closes the group. Pictures are
+// numbered by picture order count, so B pyramids and the leading pictures
+// of an open GOP land in display order.
+//
+// Durations: the frame period of the sequence parameter set (VUI timing, or
+// a default by picture height), stretched by the pic_struct of a picture
+// timing SEI (1.5 for three fields, 2 for frame doubling, 3 for tripling).
+
+#include <memory>
+
+#include "indexbuilder/gop_base.h"
+#include "indexbuilder/sequence_base.h"
+#include "spl/h264/h264_parameter_sets.h"
+#include "spl/h264/h264_state_slices.h"
+
+namespace SPL_H264 {
+class H264StreamDescriptor;
+}
+
+class CSequenceH264 : public CSequenceBase {
+ public:
+  CSequenceH264(const SPL::StreamID& id, const SPL_H264::H264StreamDescriptor* probe);
+
+  void ResetState() override;
+  int64_t GetAccessUnitCount() const override { return accessUnits_; }
+  HRESULT WriteIndex(CIndexFile& file) override;
+  bool IsVideo() const override { return true; }
+
+  void OnH264Sps(int64_t offset, const SPL_H264::H264HdrSeqParSet& sps) override;
+  void OnH264Pps(int64_t offset, const SPL_H264::H264HdrPictParSet& pps) override;
+  void OnH264Sei(int64_t offset, const SPL_H264::H264HdrSEI& sei) override;
+  void OnH264AccessUnitDelimiter(int64_t offset, const SPL_H264::H264HdrAccessUD& header) override;
+  void OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& slice, int64_t time) override;
+
+  // The frame period an SPS gives; timing that yields no usable period
+  // (0, or beyond 32 bits) falls back to the default by picture height.
+  static int32_t FramePeriodOf(const SPL_H264::H264HdrSeqParSet& sps);
+  // A period stretched by pic_struct 0 to 8 (others leave it as it is).
+  static int32_t StretchedPeriod(int32_t period, uint32_t picStruct);
+
+ private:
+  void KeepPendingOffset(int64_t offset) {
+    if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
+  }
+  void FlushGop();
+
+  GOPBase gop_;
+  int64_t pendingOffset_ = kMissingOffset;
+  int32_t defaultDuration_ = kDefaultPictureDuration;
+  // The pic_struct a picture timing SEI gave the next picture, or -1.
+  int32_t nextPicStruct_ = -1;
+  // The picture number of the group's first picture.
+  int64_t gopOrigin_ = 0;
+  SPL_H264::H264ParameterSets sets_;
+  SPL_H264::H264StateSlices slices_;
+};

@@ -1,0 +1,83 @@
+#include "indexbuilder/sequence_mpeg4.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "indexbuilder/picture_mpeg4.h"
+#include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
+#include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
+#include "spl/mpeg4/mpeg4_stream_descriptor.h"
+
+namespace {
+
+// ticks / resolution seconds in 100 ns. Whole seconds and the rest apart,
+// so the product stays small; a count a damaged stream drove beyond any
+// real time (ticks of a large resolution read in a small one) saturates.
+int64_t TimeOfTicks(int64_t ticks, int32_t resolution) {
+  int64_t time = 0;
+  if (__builtin_mul_overflow(ticks / resolution, int64_t{10'000'000}, &time) ||
+      __builtin_add_overflow(time, ticks % resolution * 10'000'000 / resolution, &time))
+    return ticks < 0 ? INT64_MIN : INT64_MAX;
+  return time;
+}
+
+}  // namespace
+
+CSequenceMPEG4::CSequenceMPEG4(const SPL::StreamID& id, const SPL_MPEG4::MPEG4StreamDescriptor*)
+    : CSequenceBase(id) {}
+
+void CSequenceMPEG4::ResetState() {
+  CSequenceBase::ResetState();
+  gop_.Clear();
+  pendingOffset_ = kMissingOffset;
+  haveIncrement_ = false;
+  lastIncrement_ = 0;
+  wrap_ = 0;
+}
+
+void CSequenceMPEG4::OnMpeg4OtherUnit(int64_t offset) {
+  if (indexing_) KeepPendingOffset(offset);
+}
+
+void CSequenceMPEG4::OnMpeg4Vol(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
+  if (indexing_) KeepPendingOffset(offset);
+  if (vol.vop_time_increment_resolution != 0) resolution_ = vol.vop_time_increment_resolution;
+}
+
+void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t time) {
+  if (!indexing_) return;
+  if (!vop.IsValid() || vop.vop_coding_type == SPL_MPEG4::Vop_I) EmitGroup();
+  if (!vop.IsValid()) return;
+
+  const int64_t increment = vop.vop_time_increment;
+  if (!haveIncrement_) {
+    lastIncrement_ = increment;
+    haveIncrement_ = true;
+  }
+  if (std::llabs(increment - lastIncrement_) > resolution_ / 2)
+    wrap_ += increment >= lastIncrement_ ? -resolution_ : resolution_;
+  lastIncrement_ = increment;
+  const int64_t ticks = increment + wrap_;
+
+  if (gop_.IsEmpty()) gopOrigin_ = ticks;
+  auto picture = std::make_unique<PictureMPEG4>(vop, GroupNumber(ticks, gopOrigin_));
+  picture->displayTime = TimeOfTicks(ticks, resolution_);
+  picture->presentationTime = time;
+  picture->offset = pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
+  pendingOffset_ = kMissingOffset;
+  gop_.AddPicture(std::move(picture));
+  accessUnits_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CSequenceMPEG4::EmitGroup() {
+  EmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
+    return PictureMPEG4::EntryTypeOf(static_cast<const PictureMPEG4&>(picture).vop_coding_type, type);
+  });
+}
+
+void CSequenceMPEG4::FlushLastGroup() { OnMpeg4Vop(0, SPL_MPEG4::MPEG4HdrVidObjPlane{}, kMissingTime); }
+
+HRESULT CSequenceMPEG4::WriteIndex(CIndexFile& file) {
+  FlushLastGroup();
+  return WriteEntries(file);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Builder of MPEG-4 Part 2 video. An I-VOP (or a VOP that cannot be read)
+// closes the group. A VOP's display time is its vop_time_increment in
+// seconds of the layer's resolution, counted on across the increment's wrap
+// at each second: an increment more than half a second from the previous
+// one has crossed a second boundary (forwards, or backwards for a B-VOP
+// shown before the anchor coded ahead of it). A sprite VOP ends its group's
+// entries. A layer with resolution 0 (forbidden) leaves the one in force.
+
+#include "indexbuilder/gop_base.h"
+#include "indexbuilder/sequence_base.h"
+
+namespace SPL_MPEG4 {
+class MPEG4StreamDescriptor;
+}
+
+class CSequenceMPEG4 : public CSequenceBase {
+ public:
+  static constexpr int32_t kDefaultResolution = 100;
+
+  CSequenceMPEG4(const SPL::StreamID& id, const SPL_MPEG4::MPEG4StreamDescriptor* probe);
+
+  void ResetState() override;
+  int64_t GetAccessUnitCount() const override { return accessUnits_; }
+  HRESULT WriteIndex(CIndexFile& file) override;
+  bool IsVideo() const override { return true; }
+
+  void OnMpeg4OtherUnit(int64_t offset) override;
+  void OnMpeg4Vol(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) override;
+  void OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t time) override;
+  // Emits the last group.
+  void FlushLastGroup();
+
+ private:
+  void KeepPendingOffset(int64_t offset) {
+    if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
+  }
+  void EmitGroup();
+
+  GOPBase gop_;
+  int32_t resolution_ = kDefaultResolution;
+  int64_t pendingOffset_ = kMissingOffset;
+  bool haveIncrement_ = false;
+  int64_t lastIncrement_ = 0;
+  // Ticks added to the increment for the seconds it wrapped over.
+  int64_t wrap_ = 0;
+  int64_t gopOrigin_ = 0;
+};

@@ -1,0 +1,220 @@
+// H.264 pictures become entries: hand-built streams with what encoders at
+// hand do not write (no VUI timing, frame doubling and tripling, field
+// pairs, timing that yields no period, damaged order counts), indexed end to
+// end.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "indexbuilder/sequence_h264.h"
+#include "indexbuilder/tests/index_run.h"
+#include "spl/h264/h264_hdr_sei.h"
+#include "spl/tests/h264_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace SPL_H264;
+using namespace spl_test::h264;
+
+enum Structure { Frame, Top, Bottom };
+
+struct Pic {
+  uint8_t nal;  // 0x65 IDR, 0x41 reference, 0x01 non-reference
+  uint8_t type;  // slice_type
+  uint32_t frameNum;
+  uint32_t lsb;  // pic_order_cnt_lsb
+  int32_t picStruct = -1;  // a picture timing SEI before it, when >= 0
+  Structure structure = Frame;
+  uint32_t pps = 0;
+};
+
+struct Expect {
+  size_t pic;  // the picture (index into Case::pics) the entry is of
+  int32_t number;
+  const char* type;
+  int64_t time;
+};
+
+struct Case {
+  const char* name;
+  std::function<void(H264HdrSeqParSet&)> sequence;
+  std::vector<Pic> pics;
+  std::vector<Expect> entries;
+  // Pictures written before the parameter sets.
+  size_t leading = 0;
+};
+
+// The stream, with the offset each picture's entry should carry: the first
+// unit after the previous picture (the sets for the first, an SEI, or the
+// slice itself).
+std::vector<uint8_t> Build(const Case& c, std::vector<int64_t>* opens) {
+  H264HdrSeqParSet seq = MakeSeqParSet();
+  c.sequence(seq);
+  const H264HdrSeqParSet sps = Parsed(seq);
+  const H264HdrPictParSet pps0 = Parsed(MakePictParSet(0), &sps);
+  const H264HdrPictParSet pps5 = Parsed(MakePictParSet(5), &sps);
+  std::vector<uint8_t> bytes;
+  uint32_t idrId = 0;
+  for (size_t i = 0; i < c.pics.size(); ++i) {
+    const Pic& p = c.pics[i];
+    opens->push_back(static_cast<int64_t>(bytes.size()));
+    if (i == c.leading) test_support::Append(bytes, Join({SeqParSetBytes(sps), PictParSetBytes(pps0, &sps)}));
+    if (p.picStruct >= 0) {
+      H264SeiPicTiming timing;
+      timing.pic_struct = static_cast<uint32_t>(p.picStruct);
+      timing.num_clock_ts = NumClockTS(timing.pic_struct);  // the writer codes as many flags
+      test_support::Append(bytes, SeiBytes({{SeiPicTiming, PicTimingPayload(timing, sps)}}));
+    }
+    H264HdrSlice slice = MakeSlice(p.type, p.pps);
+    slice.frame_num = p.frameNum;
+    slice.pic_order_cnt_lsb = p.lsb;
+    slice.field_pic_flag = p.structure != Frame;
+    slice.bottom_field_flag = p.structure == Bottom;
+    if ((p.nal & 0x1F) == 5 && p.structure != Bottom) ++idrId;
+    slice.idr_pic_id = idrId;
+    test_support::Append(bytes, SliceBytes(slice, sps, p.pps == 5 ? pps5 : pps0, p.nal));
+  }
+  return bytes;
+}
+
+class H264Pictures : public testing::TestWithParam<Case> {};
+
+TEST_P(H264Pictures, BecomeNumberedTimedEntries) {
+  const Case& c = GetParam();
+  std::vector<int64_t> opens;
+  test_support::TempDir dir;
+  index_test::WriteFileBytes(dir.File("s.264"), Build(c, &opens));
+  CAnalizer analyzer;
+  ASSERT_EQ(index_test::IndexFile(analyzer, dir.File("s.264"), dir.File("s.vlmix")), S_OK);
+  EXPECT_EQ(analyzer.GetStreamKindText(), "AVC");
+  const index_test::MixFile mix = index_test::ReadMix(dir.File("s.vlmix"));
+  ASSERT_TRUE(mix.wellFormed);
+  ASSERT_EQ(mix.entries.size(), c.entries.size());
+  for (size_t i = 0; i < c.entries.size(); ++i) {
+    const Expect& e = c.entries[i];
+    EXPECT_EQ(mix.entries[i].number, e.number) << "entry " << i;
+    EXPECT_EQ(index_test::TypeText(mix.entries[i]), e.type) << "entry " << i;
+    EXPECT_EQ(mix.entries[i].time, e.time) << "entry " << i;
+    EXPECT_EQ(mix.entries[i].offset, opens.at(e.pic)) << "entry " << i;
+  }
+}
+
+constexpr uint8_t kIdr = 0x65, kRef = 0x41, kNonRef = 0x01;
+constexpr uint8_t P = 5, B = 6, I = 7;
+
+// Lines of a frames-only sequence without VUI: 16 per map unit.
+std::function<void(H264HdrSeqParSet&)> Lines(uint32_t lines) {
+  return [lines](H264HdrSeqParSet& s) { s.pic_height_in_map_units_minus1 = lines / 16 - 1; };
+}
+// VUI with pic_struct and, when scale is not 0, timing.
+std::function<void(H264HdrSeqParSet&)> Vui(uint32_t lines, uint32_t units, uint32_t scale) {
+  return [=](H264HdrSeqParSet& s) {
+    s.pic_height_in_map_units_minus1 = lines / 16 - 1;
+    s.vui_parameters_present_flag = 1;
+    s.vui.pic_struct_present_flag = 1;
+    s.vui.timing_info_present_flag = scale != 0 || units != 0;
+    s.vui.num_units_in_tick = units;
+    s.vui.time_scale = scale;
+  };
+}
+// Field pictures allowed; 18 map units are 576 lines.
+void Fields(H264HdrSeqParSet& s) { s.frame_mbs_only_flag = 0; }
+
+const std::vector<Pic> kThreeFrames = {{kIdr, I, 0, 0}, {kRef, P, 1, 2}, {kRef, P, 2, 4}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, H264Pictures,
+    testing::Values(
+        // Without VUI timing the period goes by the picture height.
+        Case{"NoTiming288Lines", Lines(288), kThreeFrames,
+             {{0, 0, "IDR", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}},
+        Case{"NoTiming576Lines", Lines(576), kThreeFrames,
+             {{0, 0, "IDR", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}},
+        Case{"NoTiming1088Lines", Lines(1088), kThreeFrames,
+             {{0, 0, "IDR", 0}, {1, 1, "P", 333'333}, {2, 2, "P", 666'666}}},
+        // VUI timing: 2 ticks per frame.
+        Case{"Timing50", Vui(1088, 1, 50), kThreeFrames,
+             {{0, 0, "IDR", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}},
+        // Timing that gives no period (a tick of 0, or one beyond 32 bits
+        // of 100 ns) falls back to the default by height.
+        Case{"TickOfZero", Vui(288, 0, 50), kThreeFrames,
+             {{0, 0, "IDR", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}},
+        Case{"ScaleOfZero", Vui(1088, 1, 0), kThreeFrames,
+             {{0, 0, "IDR", 0}, {1, 1, "P", 333'333}, {2, 2, "P", 666'666}}},
+        Case{"TickBeyond32Bits", Vui(288, 0xFFFFFFFF, 1), kThreeFrames,
+             {{0, 0, "IDR", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}},
+        // pic_struct stretches the picture it comes before: bottom-top stays
+        // one frame, three fields 1.5, doubling 2, tripling 3.
+        Case{"PicStructFactors", Vui(1088, 0, 0),
+             {{kIdr, I, 0, 0, 4}, {kRef, P, 1, 2, 5}, {kRef, P, 2, 4, 7}, {kRef, P, 3, 6, 8}, {kRef, P, 4, 8, 0}},
+             {{0, 0, "IDR", 0},
+              {1, 1, "P", 333'333},
+              {2, 2, "P", 833'332},
+              {3, 3, "P", 1'499'998},
+              {4, 4, "P", 2'499'997}}},
+        // B pictures between their anchors; a non-IDR I picture opens a group
+        // and the B pictures coded after it but shown before it join it.
+        Case{"OpenGroup", Lines(288),
+             {{kIdr, I, 0, 0}, {kRef, P, 1, 6}, {kNonRef, B, 2, 2}, {kNonRef, B, 2, 4}, {kRef, I, 2, 14},
+              {kNonRef, B, 3, 8}, {kNonRef, B, 3, 10}, {kNonRef, B, 3, 12}},
+             {{0, 0, "IDR", 0},
+              {1, 3, "P", 1'200'000},
+              {2, 1, "B", 400'000},
+              {3, 2, "B", 800'000},
+              {4, 7, "I", 2'800'000},
+              {5, 4, "B", 1'600'000},
+              {6, 5, "B", 2'000'000},
+              {7, 6, "B", 2'400'000}}},
+        // A field pair is one entry, at its first field, typed by it.
+        Case{"FieldPairs", Fields,
+             {{kIdr, I, 0, 0}, {kRef, I, 1, 2, -1, Top}, {kRef, P, 1, 3, -1, Bottom}, {kRef, P, 2, 4, -1, Top},
+              {kRef, P, 2, 5, -1, Bottom}},
+             {{0, 0, "IDR", 0}, {1, 1, "I", 400'000}, {3, 2, "P", 800'000}}},
+        // An order count that jumps back puts the picture before the ones
+        // coded ahead of it.
+        Case{"OrderCountJumpsBack", Lines(288), {{kIdr, I, 0, 0}, {kRef, P, 1, 100}, {kRef, P, 2, 10}},
+             {{0, 0, "IDR", 0}, {1, 2, "P", 800'000}, {2, 1, "P", 400'000}}},
+        // Slices before the first parameter sets are read with the sets the
+        // stream sends later (the probe found them): their picture is a
+        // group of its own.
+        Case{"SliceBeforeTheSets", Lines(288), {{kRef, P, 1, 2}, {kIdr, I, 0, 0}, {kRef, P, 1, 2}},
+             {{0, 0, "P", 0}, {1, 1, "IDR", 400'000}, {2, 2, "P", 800'000}}, 1},
+        // A slice naming a picture parameter set the stream never sent is
+        // not read, so it is no picture.
+        Case{"SliceOfAMissingSet", Lines(288), {{kIdr, I, 0, 0}, {kRef, P, 1, 2, -1, Frame, 5}, {kRef, P, 2, 4}},
+             {{0, 0, "IDR", 0}, {2, 1, "P", 400'000}}}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+struct PeriodCase {
+  const char* name;
+  uint32_t lines, units, scale;
+  int32_t period;
+};
+
+class H264FramePeriod : public testing::TestWithParam<PeriodCase> {};
+
+TEST_P(H264FramePeriod, OfASequence) {
+  const PeriodCase& c = GetParam();
+  H264HdrSeqParSet seq = MakeSeqParSet();
+  (c.units || c.scale ? Vui(c.lines, c.units, c.scale) : Lines(c.lines))(seq);
+  EXPECT_EQ(CSequenceH264::FramePeriodOf(Parsed(seq)), c.period);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, H264FramePeriod,
+                         testing::Values(PeriodCase{"Lines288", 288, 0, 0, 400'000},
+                                         PeriodCase{"Lines576", 576, 0, 0, 400'000},
+                                         PeriodCase{"Lines1088", 1088, 0, 0, 333'333},
+                                         PeriodCase{"Lines480", 480, 0, 0, 333'333},
+                                         PeriodCase{"Ntsc", 480, 1001, 60000, 333'666},
+                                         PeriodCase{"Film", 1088, 1001, 48000, 417'083},
+                                         PeriodCase{"TickOfZero", 576, 0, 50, 400'000},
+                                         PeriodCase{"ScaleOfZero", 1088, 1, 0, 333'333},
+                                         PeriodCase{"PeriodOfZero", 1088, 1, 0xFFFFFFFF, 333'333},
+                                         PeriodCase{"PeriodBeyond32Bits", 576, 0xFFFFFFFF, 1, 400'000}),
+                         [](const testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
