@@ -21,7 +21,7 @@ namespace {
 
 class PictureCounter : public mpeg4dec::OutputHook {
  public:
-  void Deliver(const mpeg4dec::DecodedPicture&) override { ++pictures; }
+  void Deliver(const mpeg4dec::FrameStore&) override { ++pictures; }
   uint64_t pictures = 0;
 };
 

@@ -69,7 +69,6 @@ int32_t DecoderEngine::Reset() {
   bottomUp_ = false;
   outputType_ = 1;
   outputBuffer_ = nullptr;
-  core_->SetHasOutputBuffer(false);
   pending_ = 0;
   return kEngineOk;
 }
@@ -88,7 +87,12 @@ void DecoderEngine::Open(const DecoderOutputDesc* desc) {
   // one that cannot is not written at all.
   const uint64_t needed = uint64_t(outputWidth_) * uint64_t(outputHeight_) * uint64_t(OutputTypeOf(desc->fourcc).bitsPerPixel) / 8;
   bufferTooSmall_ = desc->bufferSize != 0 && desc->bufferSize < needed;
-  if (core_) core_->SetHasOutputBuffer(outputBuffer_ != nullptr && !bufferTooSmall_);
+  if (!core_) return;
+  // The core checks every picture against the buffer's size and skips one
+  // that does not fit.
+  core_->SetOutputBuffer(outputBuffer_, desc->bufferSize);
+  if (core_->output.SetOutputFormat(outputType_, bottomUp_, outputWidth_, outputHeight_) != kEngineOk)
+    core_->output.SelectOutputType(outputType_);
 }
 
 void DecoderEngine::SetOptions(const DecoderOptions& o) {
@@ -106,7 +110,7 @@ void DecoderEngine::SetOptions(const DecoderOptions& o) {
   c.contrastFactor = o.contrast / 128.0;
   c.contrastOffset = static_cast<int32_t>((o.contrast - 128) * 0.78125);
   c.deblockingStrength = o.deblockingStrength;
-  c.idctPrecision = o.idctPrecision;
+  core_->SetIdctPrecision(o.idctPrecision);
 }
 
 uint32_t DecoderEngine::Status() const {

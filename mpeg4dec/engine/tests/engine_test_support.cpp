@@ -6,7 +6,8 @@ namespace mpeg4dec_test {
 
 using namespace mpeg4dec;
 
-bool RecordingDecoder::DecodePicture(const HeaderParser& h, CoreBitReader&, DecodedPicture& p) {
+bool RecordingDecoder::DecodePicture(const HeaderParser& h, CoreBitReader&, FrameStore& target) {
+  const DecodedPicture& p = target.picture;
   SeenPicture s;
   s.codingType = h.vop.vop_coding_type;
   s.coded = h.vop.vop_coded;

@@ -10,6 +10,7 @@
 
 #include "mpeg4dec/engine/decoding_driver.h"
 #include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/store/frame_store.h"
 
 namespace mpeg4dec_test {
 
@@ -27,7 +28,7 @@ struct SeenPicture {
 
 class RecordingDecoder : public mpeg4dec::PictureDecoder {
  public:
-  bool DecodePicture(const mpeg4dec::HeaderParser& h, mpeg4dec::CoreBitReader&, mpeg4dec::DecodedPicture& p) override;
+  bool DecodePicture(const mpeg4dec::HeaderParser& h, mpeg4dec::CoreBitReader&, mpeg4dec::FrameStore& target) override;
   std::vector<SeenPicture> seen;
   // Pictures (by position in `seen`) to report as damaged.
   std::vector<int> failAt;
@@ -35,7 +36,7 @@ class RecordingDecoder : public mpeg4dec::PictureDecoder {
 
 class RecordingOutput : public mpeg4dec::OutputHook {
  public:
-  void Deliver(const mpeg4dec::DecodedPicture& picture) override { delivered.push_back(picture); }
+  void Deliver(const mpeg4dec::FrameStore& store) override { delivered.push_back(store.picture); }
   std::vector<mpeg4dec::DecodedPicture> delivered;
 };
 
