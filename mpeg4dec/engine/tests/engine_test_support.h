@@ -34,17 +34,45 @@ class RecordingDecoder : public mpeg4dec::PictureDecoder {
   std::vector<int> failAt;
 };
 
+// Stands in for the VOP loops: writes a mid-grey picture into the store,
+// stamped in its first luma samples with its index among the pictures the
+// decoder was handed.
+class StampingDecoder : public RecordingDecoder {
+ public:
+  bool DecodePicture(const mpeg4dec::HeaderParser& h, mpeg4dec::CoreBitReader& unit,
+                     mpeg4dec::FrameStore& target) override;
+};
+void StampPicture(mpeg4dec::FrameStore& store, uint32_t stamp);
+uint32_t ReadStamp(const mpeg4dec::FrameStore& store);
+
 class RecordingOutput : public mpeg4dec::OutputHook {
  public:
-  void Deliver(const mpeg4dec::FrameStore& store) override { delivered.push_back(store.picture); }
+  void Deliver(const mpeg4dec::FrameStore& store) override {
+    delivered.push_back(store.picture);
+    stamps.push_back(ReadStamp(store));
+  }
   std::vector<mpeg4dec::DecodedPicture> delivered;
+  std::vector<uint32_t> stamps;
 };
 
 struct DriverRun {
   std::vector<SeenPicture> seen;
   std::vector<mpeg4dec::DecodedPicture> delivered;
+  std::vector<uint32_t> stamps;  // of the delivered pictures
   int64_t skipped = 0, droppedB = 0, unsupported = 0;
+  int64_t deliveredByDrain = 0;
 };
+
+// A piece of the stream pushed as one sample.
+struct Piece {
+  size_t offset, size;
+  mpeg4dec::SampleTimeInfo time;
+};
+// Pushes the pieces in order through a core with the stamping decoder,
+// collecting pending pictures after each, then drains.
+DriverRun RunPieces(const std::vector<uint8_t>& stream, const std::vector<Piece>& pieces,
+                    const mpeg4dec::CoreOptions& options = {}, std::vector<int> failAt = {},
+                    mpeg4dec::Mpeg4DecoderCore* core = nullptr);
 
 // Pushes `stream` in pieces (all of it at once when rng is null, else
 // pieces of 1..maxPiece bytes), each piece with the time 1000 x its index,
