@@ -70,6 +70,7 @@ int32_t DecoderEngine::Reset() {
   outputType_ = 1;
   outputBuffer_ = nullptr;
   pending_ = 0;
+  pictureReady_ = false;
   return kEngineOk;
 }
 
@@ -114,7 +115,7 @@ void DecoderEngine::SetOptions(const DecoderOptions& o) {
 }
 
 uint32_t DecoderEngine::Status() const {
-  return statusBits_ | (last_.pending > 0 ? DECODER_STATUS_PICTURE : 0);
+  return statusBits_ | (pictureReady_ ? DECODER_STATUS_PICTURE : 0);
 }
 
 int32_t DecoderEngine::Push(const uint8_t* data, int32_t size) {
@@ -145,6 +146,9 @@ int32_t DecoderEngine::Push(const uint8_t* data, int32_t size) {
   last_.skipped = r.skipped;
   last_.droppedB = r.droppedB;
   last_.drained = static_cast<uint8_t>(r.noMorePictures != 0);
+  // A picture whose output was refused (too small a buffer, a format
+  // without a converter) is not in the buffer.
+  pictureReady_ = pending > 0 && (!core_->HasOutputBuffer() || core_->output.PictureDelivered());
   if (pending > 0) {
     pictureTime_ = r.time;
     sampleTime_ = last_.start;
