@@ -19,5 +19,8 @@ void AdjustBrightnessContrastScalar(uint8_t* dst, const uint8_t* src, ptrdiff_t 
 // v = (((p - 128 + o) * k) >> 6) + 128, clamped to 0..255.
 void AdjustBrightnessContrastSteps(uint8_t* dst, const uint8_t* src, ptrdiff_t srcStride, int32_t width,
                                    int32_t height, int32_t brightnessOffset, double contrastFactor);
+// The same on SSE2 (x86 only); results equal the plain member's.
+void AdjustBrightnessContrastStepsSse2(uint8_t* dst, const uint8_t* src, ptrdiff_t srcStride, int32_t width,
+                                       int32_t height, int32_t brightnessOffset, double contrastFactor);
 
 }  // namespace mpeg4dec

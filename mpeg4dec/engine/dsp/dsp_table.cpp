@@ -23,9 +23,12 @@ void InstallDefaults(DspTable& t) {
   Set(t, DspSlot::GmcInterpolation, KernelMember::Fixed);
 }
 
-void InstallBrightnessContrast(DspTable& t, KernelMember m) {
+void InstallBrightnessContrast(DspTable& t, KernelMember m, bool sse2) {
   Set(t, DspSlot::AdjustBrightnessContrast, m);
-  t.adjustBrightnessContrast = m == KernelMember::Scalar ? AdjustBrightnessContrastScalar : AdjustBrightnessContrastSteps;
+  // The MMX member computes what the SSE2 one does: both run the plain
+  // twin, or the SSE2 code on a processor that has it.
+  if (m == KernelMember::Scalar) t.adjustBrightnessContrast = AdjustBrightnessContrastScalar;
+  else t.adjustBrightnessContrast = sse2 ? AdjustBrightnessContrastStepsSse2 : AdjustBrightnessContrastSteps;
 }
 
 }  // namespace
@@ -41,14 +44,14 @@ ProcessorClass ClassOf(const CpuInfo& cpu) {
 void SetUpDspTable(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
   t.simd = false;
   InstallDefaults(t);
-  InstallBrightnessContrast(t, KernelMember::Mmx);
+  InstallBrightnessContrast(t, KernelMember::Mmx, cpu.sse2);
   switch (ClassOf(cpu)) {
     case ProcessorClass::Sse2:
       t.simd = true;
       Set(t, DspSlot::DequantH263Inter, KernelMember::Sse2);
       Set(t, DspSlot::DequantH263Intra, KernelMember::Sse2);
       Set(t, DspSlot::Interp8x8Full, KernelMember::Sse2);
-      InstallBrightnessContrast(t, KernelMember::Sse2);
+      InstallBrightnessContrast(t, KernelMember::Sse2, cpu.sse2);
       break;
     case ProcessorClass::IntegerSimd:
     case ProcessorClass::Mmx:
@@ -64,7 +67,7 @@ void SetUpDspTable(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
       // No MMX member can run here: the plain twins of the clears and
       // averages take their slots.
       for (DspSlot s : kAverageSlots) Set(t, s, KernelMember::Scalar);
-      InstallBrightnessContrast(t, KernelMember::Scalar);
+      InstallBrightnessContrast(t, KernelMember::Scalar, false);
       break;
   }
   BuildYuvToRgbTables();

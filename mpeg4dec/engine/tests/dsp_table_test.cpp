@@ -2,6 +2,9 @@
 // classes and the kernel members each class installs, and the inverse-DCT
 // group following the IDCT precision option.
 #include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -151,7 +154,7 @@ TEST(DspTable, Sse2ProcessorWithPrecisionOneGetsSse2DequantAndBrightnessButScala
   EXPECT_EQ(table.Member(DspSlot::AdjustBrightnessContrast), KernelMember::Sse2);
   EXPECT_EQ(table.Member(DspSlot::PredictChromaPair), KernelMember::TableDriven);
   EXPECT_EQ(table.Member(DspSlot::GmcInterpolation), KernelMember::Fixed);
-  EXPECT_EQ(table.adjustBrightnessContrast, &AdjustBrightnessContrastSteps);
+  EXPECT_EQ(table.adjustBrightnessContrast, &AdjustBrightnessContrastStepsSse2);
   for (DspSlot s : {DspSlot::IdctTransform, DspSlot::IdctStoreClamped, DspSlot::IdctStoreInt16})
     EXPECT_EQ(table.Member(s), KernelMember::Scalar);
 }
@@ -272,11 +275,33 @@ INSTANTIATE_TEST_SUITE_P(
                     AdjustCase{"ScalarKeepsTheExactFactor", false, 0, 129 / 128.0, 10, 9}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The SSE2 member against its plain twin: random samples, every setting
+// class, widths that are and are not multiples of 16, guard bytes after
+// each destination row block.
+TEST(BrightnessContrast, TheSse2MemberEqualsThePlainStepsMember) {
+  if (!(cpu::CpuFlags() & cpu::kSSE2)) GTEST_SKIP() << "no SSE2";
+  std::mt19937 rng(7);
+  for (int32_t width : {16, 17, 31, 48, 176, 200}) {
+    for (auto [offset, factor] : {std::pair{0, 1.0}, {20, 1.0}, {-200, 0.5}, {127, 3.99}, {-128, 2.0}, {5, 0.0}}) {
+      const int32_t height = 5;
+      const ptrdiff_t stride = width + 13;
+      std::vector<uint8_t> src(size_t(stride) * height);
+      for (uint8_t& b : src) b = static_cast<uint8_t>(rng());
+      std::vector<uint8_t> plain(size_t(width) * height + 16, 0xC3), simd(plain);
+      AdjustBrightnessContrastSteps(plain.data(), src.data(), stride, width, height, offset, factor);
+      AdjustBrightnessContrastStepsSse2(simd.data(), src.data(), stride, width, height, offset, factor);
+      EXPECT_EQ(simd, plain) << "adjust_brightness_contrast sse2 width=" << width << " offset=" << offset
+                             << " factor=" << factor;
+    }
+  }
+}
+
 TEST(BrightnessContrast, HeightZeroWritesNothing) {
   uint8_t src[16] = {}, dst[16];
   std::memset(dst, 0x5A, sizeof dst);
   AdjustBrightnessContrastScalar(dst, src, 16, 16, 0, 10, 1.5);
   AdjustBrightnessContrastSteps(dst, src, 16, 16, 0, 10, 1.5);
+  AdjustBrightnessContrastStepsSse2(dst, src, 16, 16, 0, 10, 1.5);
   for (uint8_t d : dst) EXPECT_EQ(d, 0x5A);
 }
 
