@@ -91,19 +91,29 @@ OutputResult OutputPath::OutputPicture(FrameStore& s, const OutputSettings& sett
     result = OutputResult::Refused;
   } else {
     const ptrdiff_t stride = s.Stride(kPlaneY), chromaStride = s.Stride(kPlaneU);
-    uint8_t* work = lumaWork_.data();
-    dsp_.adjustBrightnessContrast(work, s.Origin(kPlaneY), stride, workStride_, s.height, settings.brightnessOffset,
-                                  settings.contrastFactor);
-    if (settings.onScreenDisplay)
-      DrawOnScreenDisplay(work, workStride_, s.height, static_cast<uint32_t>(s.picture.frameNumber),
-                          settings.skippedCount, s.picture.info.picture_coding_type);
-    SourcePicture source{work, s.Origin(kPlaneU), s.Origin(kPlaneV), workStride_, chromaStride, chromaStride,
+    // Neutral settings without the counters leave the luma as it is: the
+    // picture is converted straight from the store, with no copy.
+    const bool adjusted = settings.brightnessOffset != 0 || settings.contrastFactor != 1.0;
+    const uint8_t* luma = s.Origin(kPlaneY);
+    ptrdiff_t lumaStride = stride;
+    if (adjusted || settings.onScreenDisplay) {
+      uint8_t* work = lumaWork_.data();
+      dsp_.adjustBrightnessContrast(work, luma, stride, workStride_, s.height, settings.brightnessOffset,
+                                    settings.contrastFactor);
+      if (settings.onScreenDisplay)
+        DrawOnScreenDisplay(work, workStride_, s.height, static_cast<uint32_t>(s.picture.frameNumber),
+                            settings.skippedCount, s.picture.info.picture_coding_type);
+      luma = work;
+      lumaStride = workStride_;
+    }
+    SourcePicture source{luma, s.Origin(kPlaneU), s.Origin(kPlaneV), lumaStride, chromaStride, chromaStride,
                          s.width, s.height};
     if (settings.postProcessing && post_.Ready()) {
       post_.SetStrength(settings.deblockingStrength);
       const int32_t width = 16 * s.mbWidth;
-      const uint8_t* src[3] = {work, s.Origin(kPlaneU), s.Origin(kPlaneV)};
-      const int srcStride[3] = {workStride_, static_cast<int>(chromaStride), static_cast<int>(chromaStride)};
+      const uint8_t* src[3] = {luma, s.Origin(kPlaneU), s.Origin(kPlaneV)};
+      const int srcStride[3] = {static_cast<int>(lumaStride), static_cast<int>(chromaStride),
+                                static_cast<int>(chromaStride)};
       uint8_t* dst[3] = {postY_.data(), postU_.data(), postV_.data()};
       const int dstStride[3] = {width, width / 2, width / 2};
       post_.Run(src, srcStride, dst, dstStride, width, s.height, s.quantisers.data(), s.mbWidth,

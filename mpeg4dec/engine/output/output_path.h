@@ -69,7 +69,8 @@ class OutputPath {
   const ColorConverter& Converter() const { return converter_; }
   bool PictureDelivered() const { return delivered_; }
   int64_t OutputCount() const { return outputCount_; }
-  // The luma work buffer of the last picture (after adjustment, counters).
+  // The luma work buffer: the adjusted luma of the last picture with
+  // brightness, contrast or the counters on.
   const uint8_t* LumaWork() const { return lumaWork_.data(); }
   const PostProcessor& PostProcessing() const { return post_; }
 
