@@ -104,7 +104,7 @@ void CompareOutputPath(int32_t width, int32_t height) {
   if (!stores.Allocate(width, height)) return;
   const StoreGeometry& g = stores.Geometry();
   OutputPath output(dsp, cpu);
-  output.Allocate(g.width, g.height, g.paddedWidth, g.paddedHeight, g.lumaStride);
+  output.Allocate(g);
   FrameStore& s = *stores.Slot(StoreRole::CurrentReference);
   std::mt19937 rng(3);
   for (int p : {kPlaneY, kPlaneU, kPlaneV})

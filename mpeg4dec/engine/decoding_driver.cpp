@@ -167,7 +167,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered) {
   }
   const StoreGeometry& n = stores.Geometry();
   output.AdoptPictureSize(n.width, n.height);
-  output.Allocate(n.width, n.height, n.paddedWidth, n.paddedHeight, n.lumaStride);
+  output.Allocate(n);
   return true;
 }
 

@@ -51,18 +51,17 @@ void OutputPath::AdoptPictureSize(int32_t width, int32_t height) {
   format_.SetType(format_.typeCode);
 }
 
-bool OutputPath::Allocate(int32_t width, int32_t height, int32_t paddedWidth, int32_t paddedHeight, int32_t lumaStride) {
+bool OutputPath::Allocate(const StoreGeometry& g) {
   Free();
-  const size_t luma = static_cast<size_t>(lumaStride) * static_cast<size_t>(paddedHeight);
+  const size_t luma = static_cast<size_t>(g.lumaStride) * static_cast<size_t>(g.paddedHeight);
   if (!lumaWork_.Allocate(luma) || !postY_.Allocate(luma) || !postU_.Allocate(luma / 2) || !postV_.Allocate(luma / 2)) {
     Free();
     return false;
   }
-  workStride_ = lumaStride;
-  workRows_ = paddedHeight;
+  workStride_ = g.lumaStride;
+  workRows_ = g.paddedHeight;
   // Without a deblocking context pictures are delivered unfiltered.
-  post_.Create(paddedWidth, height);
-  (void)width;
+  post_.Create(g.paddedWidth, g.height);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "mpeg4dec/engine/output/delivery_timing.h"
 #include "mpeg4dec/engine/output/output_format.h"
 #include "mpeg4dec/engine/output/post_processor.h"
+#include "mpeg4dec/engine/store/core_stores.h"
 #include "mpeg4dec/engine/store/frame_store.h"
 
 namespace mpeg4dec {
@@ -57,7 +58,7 @@ class OutputPath {
 
   // Work buffers and the deblocking context for stores of this geometry;
   // false when memory fails (pictures are then not converted).
-  bool Allocate(int32_t width, int32_t height, int32_t paddedWidth, int32_t paddedHeight, int32_t lumaStride);
+  bool Allocate(const StoreGeometry& geometry);
   void Free();
 
   OutputResult OutputPicture(FrameStore& s, const OutputSettings& settings);

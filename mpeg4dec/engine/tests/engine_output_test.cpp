@@ -16,11 +16,6 @@ namespace {
 
 using namespace mpeg4dec;
 
-struct StreamDeleter {
-  void operator()(DecoderStream* s) const { s->Free(s); }
-};
-using StreamPtr = std::unique_ptr<DecoderStream, StreamDeleter>;
-
 struct FilterRun {
   std::vector<uint32_t> stamps;  // read from the output buffer
   int64_t notOutput = 0;

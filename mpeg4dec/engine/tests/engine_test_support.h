@@ -4,10 +4,12 @@
 // over a byte stream pushed in pieces.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "mpeg4dec/engine/decoder_stream.h"
 #include "mpeg4dec/engine/decoding_driver.h"
 #include "mpeg4dec/engine/header_parser.h"
 #include "mpeg4dec/engine/store/frame_store.h"
@@ -79,6 +81,11 @@ DriverRun RunPieces(const std::vector<uint8_t>& stream, const std::vector<Piece>
 // then drains.
 DriverRun RunDriver(const std::vector<uint8_t>& stream, const mpeg4dec::CoreOptions& options = {},
                     std::mt19937* rng = nullptr, size_t maxPiece = 4096, std::vector<int> failAt = {});
+
+struct StreamDeleter {
+  void operator()(mpeg4dec::DecoderStream* s) const { s->Free(s); }
+};
+using StreamPtr = std::unique_ptr<mpeg4dec::DecoderStream, StreamDeleter>;
 
 // The units of a stream: offsets of each start code (MPEG-4 or short
 // video) and the unit that follows it up to the next one.

@@ -30,11 +30,20 @@ struct OutputBench {
   OutputPath output{dsp, cpu};
   FrameStore* picture = nullptr;
 
+  std::vector<uint8_t> buffer;
+
+  // YV12 output of the picture's size into `buffer`.
+  void OpenYv12() {
+    output.SetOutputFormat(1, false, picture->width, picture->height);
+    buffer.assign(size_t(picture->width) * picture->height * 3 / 2, 0);
+    output.SetOutputBuffer(buffer.data(), 0);
+  }
+
   OutputBench(int32_t width, int32_t height, uint32_t seed = 1) {
     SetUpDspTable(dsp, cpu, 0);
     EXPECT_TRUE(stores.Allocate(width, height));
     const StoreGeometry& g = stores.Geometry();
-    EXPECT_TRUE(output.Allocate(g.width, g.height, g.paddedWidth, g.paddedHeight, g.lumaStride));
+    EXPECT_TRUE(output.Allocate(g));
     picture = stores.Slot(StoreRole::CurrentReference);
     std::mt19937 rng(seed);
     for (int p : {kPlaneY, kPlaneU, kPlaneV})
@@ -294,9 +303,7 @@ std::vector<int> ChangedRows(const OutputBench& bench, int32_t height) {
 
 TEST(OnScreenDisplay, DrawsTheCountersInTheTopRowsOnly) {
   OutputBench bench(176, 144);
-  std::vector<uint8_t> buffer(176 * 144 * 3 / 2);
-  bench.output.SetOutputFormat(1, false, 176, 144);
-  bench.output.SetOutputBuffer(buffer.data(), 0);
+  bench.OpenYv12();
   OutputSettings settings;
   settings.onScreenDisplay = true;
   settings.skippedCount = 12;
@@ -317,9 +324,7 @@ TEST(OnScreenDisplay, DrawsTheCountersInTheTopRowsOnly) {
 
 TEST(OnScreenDisplay, APictureFortyEightRowsHighGetsNothing) {
   OutputBench bench(176, 48);
-  std::vector<uint8_t> buffer(176 * 48 * 3 / 2);
-  bench.output.SetOutputFormat(1, false, 176, 48);
-  bench.output.SetOutputBuffer(buffer.data(), 0);
+  bench.OpenYv12();
   OutputSettings settings;
   settings.onScreenDisplay = true;
   bench.output.OutputPicture(*bench.picture, settings);
