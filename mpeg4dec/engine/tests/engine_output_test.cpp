@@ -21,9 +21,10 @@ struct FilterRun {
   int64_t notOutput = 0;
 };
 
-// One sample per picture, as the filter pushes them, with I420 output into
-// `buffer` (declared `declared` bytes large).
-FilterRun RunLikeTheFilter(const std::string& fixture, std::vector<uint8_t>& buffer, uint64_t declared) {
+// One sample per picture, as the filter pushes them, with output of
+// `fourcc` into `buffer` (declared `declared` bytes large).
+FilterRun RunLikeTheFilter(const std::string& fixture, std::vector<uint8_t>& buffer, uint64_t declared,
+                           uint32_t fourcc = MakeFourCC('I', '4', '2', '0')) {
   const std::vector<uint8_t> stream = test_support::ReadTestData(fixture);
   StreamPtr s(CreateDecoderStream());
   EXPECT_EQ(s->Control(s.get(), 0, DECODER_CMD_RESET, nullptr, 0), 0);
@@ -32,7 +33,7 @@ FilterRun RunLikeTheFilter(const std::string& fixture, std::vector<uint8_t>& buf
   DecoderOutputDesc desc{};
   desc.width = 352;
   desc.height = 288;
-  desc.fourcc = MakeFourCC('I', '4', '2', '0');
+  desc.fourcc = fourcc;
   desc.buffer = buffer.data();
   desc.bufferSize = declared;
   FilterRun run;
@@ -72,13 +73,29 @@ TEST(EngineOutput, ConvertedPicturesReachTheCallersBufferInDisplayOrder) {
   EXPECT_EQ(buffer[352 * 288 + 5], 0x80);
 }
 
-TEST(EngineOutput, ABufferTooSmallForThePictureIsNeverWrittenAndEachPictureIsCounted) {
-  std::vector<uint8_t> buffer(352 * 288 * 3 / 2, 0x5A);
-  const FilterRun run = RunLikeTheFilter("m4d_intra_q31.m4v", buffer, buffer.size() - 1);
+struct RefusedCase {
+  const char* name;
+  uint32_t fourcc;
+  size_t size;
+  uint64_t declared;
+};
+class RefusedOutput : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedOutput, LeavesTheBufferUntouchedAndCountsEachPicture) {
+  std::vector<uint8_t> buffer(GetParam().size, 0x5A);
+  const FilterRun run = RunLikeTheFilter("m4d_intra_q31.m4v", buffer, GetParam().declared, GetParam().fourcc);
   EXPECT_TRUE(run.stamps.empty());
   EXPECT_EQ(run.notOutput, 25);
   EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0x5A));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedOutput,
+    testing::Values(RefusedCase{"BufferOneByteShort", MakeFourCC('I', '4', '2', '0'), 352 * 288 * 3 / 2,
+                                352 * 288 * 3 / 2 - 1},
+                    // The converter has no drivers for YUYV: the format is refused.
+                    RefusedCase{"Yuyv", MakeFourCC('Y', 'U', 'Y', 'V'), 352 * 288 * 2, 352 * 288 * 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mpeg4dec_test
