@@ -161,10 +161,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered) {
   output.Free();
   exportedInfo = DecodedFrameInfo{};
   primed_ = false;
-  if (!stores.Allocate(headers.width, headers.height)) {
-    EngineTrace("Can't allocate frame stores %dx%d", headers.width, headers.height);
-    return false;
-  }
+  if (!stores.Allocate(headers.width, headers.height)) return false;
   const StoreGeometry& n = stores.Geometry();
   output.AdoptPictureSize(n.width, n.height);
   output.Allocate(n);
