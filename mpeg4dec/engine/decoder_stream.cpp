@@ -69,8 +69,8 @@ int32_t DecoderEngine::Reset() {
   bottomUp_ = false;
   outputType_ = 1;
   outputBuffer_ = nullptr;
-  core_->SetHasOutputBuffer(false);
   pending_ = 0;
+  pictureReady_ = false;
   return kEngineOk;
 }
 
@@ -88,7 +88,12 @@ void DecoderEngine::Open(const DecoderOutputDesc* desc) {
   // one that cannot is not written at all.
   const uint64_t needed = uint64_t(outputWidth_) * uint64_t(outputHeight_) * uint64_t(OutputTypeOf(desc->fourcc).bitsPerPixel) / 8;
   bufferTooSmall_ = desc->bufferSize != 0 && desc->bufferSize < needed;
-  if (core_) core_->SetHasOutputBuffer(outputBuffer_ != nullptr && !bufferTooSmall_);
+  if (!core_) return;
+  // The core checks every picture against the buffer's size and skips one
+  // that does not fit.
+  core_->SetOutputBuffer(outputBuffer_, desc->bufferSize);
+  if (core_->output.SetOutputFormat(outputType_, bottomUp_, outputWidth_, outputHeight_) != kEngineOk)
+    core_->output.SelectOutputType(outputType_);
 }
 
 void DecoderEngine::SetOptions(const DecoderOptions& o) {
@@ -106,11 +111,11 @@ void DecoderEngine::SetOptions(const DecoderOptions& o) {
   c.contrastFactor = o.contrast / 128.0;
   c.contrastOffset = static_cast<int32_t>((o.contrast - 128) * 0.78125);
   c.deblockingStrength = o.deblockingStrength;
-  c.idctPrecision = o.idctPrecision;
+  core_->SetIdctPrecision(o.idctPrecision);
 }
 
 uint32_t DecoderEngine::Status() const {
-  return statusBits_ | (last_.pending > 0 ? DECODER_STATUS_PICTURE : 0);
+  return statusBits_ | (pictureReady_ ? DECODER_STATUS_PICTURE : 0);
 }
 
 int32_t DecoderEngine::Push(const uint8_t* data, int32_t size) {
@@ -141,6 +146,9 @@ int32_t DecoderEngine::Push(const uint8_t* data, int32_t size) {
   last_.skipped = r.skipped;
   last_.droppedB = r.droppedB;
   last_.drained = static_cast<uint8_t>(r.noMorePictures != 0);
+  // A picture whose output was refused (too small a buffer, a format
+  // without a converter) is not in the buffer.
+  pictureReady_ = pending > 0 && (!core_->HasOutputBuffer() || core_->output.PictureDelivered());
   if (pending > 0) {
     pictureTime_ = r.time;
     sampleTime_ = last_.start;

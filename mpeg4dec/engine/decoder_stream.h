@@ -57,6 +57,7 @@ class DecoderEngine {
   const DecoderOutputDesc* outputDesc_ = nullptr;
   ExtraInfoBlock extraInfo_{};
   uint32_t statusBits_ = 0;
+  bool pictureReady_ = false;
   PictureDecoder* decoder_ = nullptr;
   OutputHook* output_ = nullptr;
 };

@@ -17,7 +17,30 @@ constexpr int64_t kDropCounterReduction = 0x6FFF0000;
 
 }  // namespace
 
-Mpeg4DecoderCore::Mpeg4DecoderCore() { ClearInput(); }
+Mpeg4DecoderCore::Mpeg4DecoderCore() : Mpeg4DecoderCore(DetectCpuInfo()) {}
+
+Mpeg4DecoderCore::Mpeg4DecoderCore(const CpuInfo& processor) : cpu(processor), output(dsp, cpu) {
+  SetUpDspTable(dsp, cpu, options.idctPrecision);
+  ClearInput();
+}
+
+void Mpeg4DecoderCore::SetIdctPrecision(uint32_t precision) {
+  options.idctPrecision = precision;
+  SelectIdctGroup(dsp, cpu, precision);
+}
+
+OutputSettings Mpeg4DecoderCore::CurrentOutputSettings() const {
+  OutputSettings s;
+  s.onScreenDisplay = options.onScreenDisplay;
+  s.postProcessing = options.postProcessing;
+  s.deblockingStrength = options.deblockingStrength;
+  s.deinterlaceMode = options.deinterlaceMode;
+  s.interlacedLayer = headers.layer.interlaced != 0;
+  s.brightnessOffset = options.brightnessOffset;
+  s.contrastFactor = options.contrastFactor;
+  s.skippedCount = static_cast<uint32_t>(picturesNotDecoded + droppedBTotal_);
+  return s;
+}
 
 void Mpeg4DecoderCore::ClearInput() {
   EngineTrace("ClearInput received");
@@ -35,7 +58,8 @@ void Mpeg4DecoderCore::ClearInput() {
   headers.shortVideoHeader = 0;
   headers.reader.Clear();
   headers.userDataLength = 0;
-  queue_.clear();
+  reorder.Reset();
+  output.ResetTiming();
 }
 
 void Mpeg4DecoderCore::RecordSample(size_t size, const SampleTimeInfo& time) {
@@ -110,14 +134,37 @@ int64_t Mpeg4DecoderCore::FindStartCode(size_t from) {
 }
 
 bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result) {
-  if (queue_.empty()) return false;
-  DecodedPicture picture = std::move(queue_.front());
-  queue_.pop_front();
-  if (output_) output_->Deliver(picture);
+  FrameStore* store = reorder.Pop();
+  if (!store) return false;
+  if (output.OutputPicture(*store, CurrentOutputSettings()) == OutputResult::Refused) {
+    ++result.skipped;
+    ++picturesNotOutput;
+  }
   // A picture of a sample with a negative time is decoded but not exported.
-  if (!picture.negativeTime) exportedInfo = picture.info;
-  result.time = picture.time;
-  result.notShown = 0;
+  if (!store->picture.negativeTime) exportedInfo = store->picture.info;
+  if (output_) output_->Deliver(*store);
+  result.time = store->picture.time;
+  result.notShown = store->picture.negativeTime ? 1 : 0;
+  return true;
+}
+
+bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered) {
+  delivered = false;
+  const StoreGeometry& g = stores.Geometry();
+  if (stores.Allocated() && g.width == headers.width && g.height == headers.height) return true;
+  // The pictures of the old size are shown before their stores go.
+  if (reorder.Pending() > 0) {
+    delivered = DeliverOne(result);
+    if (delivered) return false;
+    reorder.Reset();
+  }
+  output.Free();
+  exportedInfo = DecodedFrameInfo{};
+  primed_ = false;
+  if (!stores.Allocate(headers.width, headers.height)) return false;
+  const StoreGeometry& n = stores.Geometry();
+  output.AdoptPictureSize(n.width, n.height);
+  output.Allocate(n);
   return true;
 }
 
@@ -155,12 +202,9 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessUnit(size_t begin, size_t
     }
     volSeen = true;
     skipToI_ = recovering_ = false;
-    if (h.sizeChanged) {
-      // The pictures of the old size cannot be shown in the new one.
-      queue_.clear();
-      exportedInfo = DecodedFrameInfo{};
-      primed_ = false;
-    }
+    bool delivered = false;
+    EnsureStores(result, delivered);
+    if (delivered) return UnitOutcome::Retry;
   } else if (!volSeen) {
     // anything else before the first layer is ignored
   } else if (code == 0xB3) {
@@ -194,6 +238,10 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     }
     volSeen = true;
     skipToI_ = recovering_ = false;
+    // A picture of a new size: the pictures of the old one leave first, and
+    // the header is read again once they are out.
+    bool delivered = false;
+    if (!EnsureStores(result, delivered) && delivered) return UnitOutcome::Retry;
   }
   const int type = h.vop.vop_coding_type;
   const bool isB = type == kB;
@@ -202,6 +250,8 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   picture.codingType = type;
   picture.streamOffset = bufferBase_ + begin;
   picture.vopTime100ns = h.vop.vopTime100ns;
+  picture.vopCoded = h.vop.vop_coded;
+  picture.vopTimeIncrement = h.vop.vop_time_increment;
   if (const TimeEntry* t = TimeAt(bufferBase_ + begin + h.reader.BytePosition())) {
     SplitTime(t->time.start, picture.time.startLow, picture.time.startHigh);
     SplitTime(t->time.stop, picture.time.stopLow, picture.time.stopHigh);
@@ -209,6 +259,9 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     picture.negativeTime = t->time.negative;
   }
 
+  // Keep the stores of pictures still waiting for display from being
+  // decoded into.
+  if (!waitingForI_) stores.RotateTargets(isB, reorder.References(), primed_);
   if (isB && !primed_) {
     EngineTrace("Dump frame before, instead of B. Rest in buffer %d. Next SC 0x%x",
                 static_cast<int>(buffer_.size() - end), end + 3 < buffer_.size() ? buffer_[end + 3] : 0xB7);
@@ -218,6 +271,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   if (isB && int64_t{options.bDropRate} * allVops_ > droppedB_ * 1000) {
     ++result.droppedB;
     ++droppedB_;
+    ++droppedBTotal_;
     ++allVops_;
     if (droppedB_ >= kDropCounterLimit) {
       droppedB_ = std::max<int64_t>(droppedB_ - kDropCounterReduction, 0);
@@ -237,7 +291,19 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   } else {
     ++bSinceRef_;
   }
+  if (!waitingForI_ && !(recovering_ && errorPending_) && !isB) stores.AdvanceReferences();
   if (type == kI && h.gov.seen) h.gov.brokenLinkFlag = 0;
+
+  // Stores of the layer's size; without them (memory failed) the picture
+  // cannot be decoded.
+  bool storesDelivered = false;
+  if (!EnsureStores(result, storesDelivered)) {
+    if (storesDelivered) reorder.Reset();
+    ++result.skipped;
+    ++picturesNotOutput;
+    return storesDelivered ? UnitOutcome::Delivered : UnitOutcome::Next;
+  }
+  FrameStore& target = *stores.Slot(isB ? StoreRole::BTarget : StoreRole::CurrentReference);
 
   bool error = false;
   if ((recovering_ && isB) || (type != kI && skipToI_)) {
@@ -261,9 +327,12 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     picture.info.vop = h.vopSummary;
     picture.info.short_header = h.shortHeaderSummary;
     picture.frameNumber = frameNumber_++;
-    if (decoder_ && !decoder_->DecodePicture(h, h.reader, picture)) error = true;
+    target.picture = picture;
+    target.next = nullptr;
+    if (decoder_ && !decoder_->DecodePicture(h, h.reader, target)) error = true;
+    picture = target.picture;
     if (h.vopError) error = true;
-    const bool referenceMissing = type != kI && !primed_ && queue_.empty();
+    const bool referenceMissing = type != kI && !primed_ && reorder.Pending() == 0;
     if (referenceMissing) error = true;
     else if (!error) errorPending_ = skipToI_ = recovering_ = false;
     if (type == kI) waitingForI_ = false;
@@ -291,12 +360,22 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     lastWasB_ = isB;
   }
 
-  queue_.push_back(std::move(picture));
+  target.picture = picture;
+  target.next = nullptr;
+  if (!isB) PadFrameStore(target);
+  const int32_t queued = reorder.Push(&target);
+  if (queued == kEnginePointerError) {
+    // No room in the queue: the picture is lost for display.
+    ++result.skipped;
+    ++picturesNotOutput;
+    return UnitOutcome::Next;
+  }
+  if (queued != 0) return UnitOutcome::Next;  // a B picture with nothing to show it before
   if (!primed_ && !last) {
     primed_ = true;
     return UnitOutcome::Next;
   }
-  if (queue_.size() >= 2 || last) return DeliverOne(result) ? UnitOutcome::Delivered : UnitOutcome::Next;
+  if (reorder.Ready() > 0 || last) return DeliverOne(result) ? UnitOutcome::Delivered : UnitOutcome::Next;
   return UnitOutcome::Next;
 }
 
@@ -350,6 +429,12 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
     const size_t end = next < 0 ? buffer_.size() : static_cast<size_t>(next);
     const bool last = next < 0;
     const UnitOutcome outcome = ProcessUnit(begin, end, last, result);
+    if (outcome == UnitOutcome::Retry) {
+      // The same unit again on the next call.
+      nextStart_ = next;
+      delivered = true;
+      break;
+    }
     unitStart_ = next;
     scanFrom_ = next < 0 ? 0 : static_cast<size_t>(next) + 3;
     if (last) DropFront(bufferBase_ + buffer_.size());
@@ -368,7 +453,7 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
     pending = unitStart_ >= 0 && nextStart_ >= 0 ? 2 : 1;
   }
   else result.noMorePictures = 1;
-  if (!delivered && flush && queue_.empty()) return -1;
+  if (!delivered && flush && reorder.Pending() == 0) return -1;
   return 0;
 }
 

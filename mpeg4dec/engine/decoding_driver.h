@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "mpeg4dec/engine/decoder_commands.h"
+#include "mpeg4dec/engine/dsp/cpu_info.h"
+#include "mpeg4dec/engine/dsp/dsp_table.h"
 #include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/output/output_path.h"
 #include "mpeg4dec/engine/picture_hooks.h"
+#include "mpeg4dec/engine/store/core_stores.h"
+#include "mpeg4dec/engine/store/reorder_queue.h"
 
 namespace mpeg4dec {
 
@@ -50,7 +55,11 @@ constexpr size_t kMaxTimeEntries = 100;
 
 class Mpeg4DecoderCore {
  public:
+  // The kernels are chosen for `cpu` (the running processor by default).
   Mpeg4DecoderCore();
+  explicit Mpeg4DecoderCore(const CpuInfo& cpu);
+  Mpeg4DecoderCore(const Mpeg4DecoderCore&) = delete;
+  Mpeg4DecoderCore& operator=(const Mpeg4DecoderCore&) = delete;
 
   // One push: data null with size 0 drains. Returns 0, or -1 when there is
   // nothing to decode at all.
@@ -60,11 +69,24 @@ class Mpeg4DecoderCore {
 
   void SetPictureDecoder(PictureDecoder* decoder) { decoder_ = decoder; }
   void SetOutputHook(OutputHook* hook) { output_ = hook; }
-  bool HasOutputBuffer() const { return hasOutputBuffer_; }
-  void SetHasOutputBuffer(bool has) { hasOutputBuffer_ = has; }
+  // Where converted pictures go (null: decoded and timed, not converted);
+  // `capacity` 0 when the caller did not say how large the buffer is.
+  void SetOutputBuffer(uint8_t* buffer, uint64_t capacity) { output.SetOutputBuffer(buffer, capacity); }
+  bool HasOutputBuffer() const { return output.Format().buffer != nullptr; }
+  // Chooses the inverse-DCT kernels again.
+  void SetIdctPrecision(uint32_t precision);
 
   HeaderParser headers;
   CoreOptions options;
+  const CpuInfo cpu;
+  DspTable dsp;
+  CoreStores stores;
+  ReorderQueue reorder;
+  OutputPath output;
+  // Pictures whose output was refused (buffer too small, format without a
+  // converter, no work buffers) and pictures lost to a full reorder queue
+  // or a failed store allocation.
+  int64_t picturesNotOutput = 0;
   // The record of the last picture delivered (what GET_FRAME_INFO hands out).
   DecodedFrameInfo exportedInfo{};
   bool volSeen = false;
@@ -76,7 +98,9 @@ class Mpeg4DecoderCore {
     uint64_t end;  // stream offset one past the sample's last byte
     SampleTimeInfo time;
   };
-  enum class UnitOutcome { Next, Delivered };
+  // Retry: a picture was delivered and the unit is read again on the next
+  // call (pictures of the old size leave before the stores are remade).
+  enum class UnitOutcome { Next, Delivered, Retry };
 
   void RecordSample(size_t size, const SampleTimeInfo& time);
   void DropFront(uint64_t upTo);
@@ -87,11 +111,15 @@ class Mpeg4DecoderCore {
   UnitOutcome ProcessUnit(size_t begin, size_t end, bool last, DecodeResult& result);
   UnitOutcome ProcessPicture(size_t begin, size_t end, bool last, DecodeResult& result);
   bool DeliverOne(DecodeResult& result);
+  // Stores for the size in the headers: true when they are there. With
+  // pictures of another size still queued, one of them is delivered first
+  // (`delivered`) and the stores stay as they are.
+  bool EnsureStores(DecodeResult& result, bool& delivered);
+  OutputSettings CurrentOutputSettings() const;
   void Compact();
 
   PictureDecoder* decoder_ = nullptr;
   OutputHook* output_ = nullptr;
-  bool hasOutputBuffer_ = false;
 
   std::vector<uint8_t> buffer_;
   uint64_t bufferBase_ = 0;   // stream offset of buffer_[0]
@@ -101,10 +129,9 @@ class Mpeg4DecoderCore {
   size_t scanFrom_ = 0;       // where the search for the next start code resumes
   std::deque<TimeEntry> times_;
 
-  std::deque<DecodedPicture> queue_;  // decode order; the newest is held back
   bool primed_ = false, waitingForI_ = false, skipToI_ = true, recovering_ = false;
   bool errorPending_ = false, lastWasB_ = false, lastRefGmc_ = false;
-  int64_t allVops_ = 0, droppedB_ = 0;
+  int64_t allVops_ = 0, droppedB_ = 0, droppedBTotal_ = 0;
   int32_t frameNumber_ = 0;
   int64_t lastRefTime_ = 0, previousRefTime_ = 0;
   int32_t bSinceRef_ = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // Where the driver hands pictures: a picture decoder that decodes one VOP
-// (or short-header picture) whose header has been read, and an output hook
-// that receives every picture the driver delivers, with its record and
-// times.
+// (or short-header picture) whose header has been read into a frame store,
+// and an output hook that sees every picture the driver delivers, in
+// display order, with its record and times.
 
 #include <cstdint>
 
@@ -23,20 +23,27 @@ struct DecodedPicture {
   int64_t vopTime100ns = 0;
   uint64_t streamOffset = 0;  // of the picture's start code in the pushed stream
   int32_t frameNumber = 0;    // pictures handed to the picture decoder before this one
+  int32_t vopCoded = 1;
+  int32_t vopTimeIncrement = 0;
 };
+
+struct FrameStore;
 
 class PictureDecoder {
  public:
   virtual ~PictureDecoder() = default;
-  // Decodes the picture whose header `headers` holds; `unit` stands after
+  // Decodes the picture whose header `headers` holds into `target` (its
+  // `picture` already holds the records and times); `unit` stands after
   // that header and ends before the next start code. false: damaged.
-  virtual bool DecodePicture(const HeaderParser& headers, CoreBitReader& unit, DecodedPicture& picture) = 0;
+  virtual bool DecodePicture(const HeaderParser& headers, CoreBitReader& unit, FrameStore& target) = 0;
 };
 
 class OutputHook {
  public:
   virtual ~OutputHook() = default;
-  virtual void Deliver(const DecodedPicture& picture) = 0;
+  // `store` holds the delivered picture, its times completed; it stays
+  // valid until the next push.
+  virtual void Deliver(const FrameStore& store) = 0;
 };
 
 }  // namespace mpeg4dec

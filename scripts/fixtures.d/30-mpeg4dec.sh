@@ -34,8 +34,12 @@ $FF -f lavfi -i "testsrc2=size=352x288:rate=25,scroll=h=0.01:v=0.005" -t 1 $P420
   $BX -f m4v m4d_xvid_gmc.m4v
 # libxvid with packed B-VOPs: not-coded VOPs among the coded ones.
 $FF $MOVING -t 1 $P420 -c:v libxvid -bf 2 -g 12 $BX -f m4v m4d_xvid_nvop.m4v
+# QCIF with B-VOPs: a second picture size for streams that change size.
+$FF -f lavfi -i "testsrc2=size=176x144:rate=25" -t 0.48 $P420 -c:v mpeg4 -g 12 -bf 2 -b_strategy 0 -qscale:v 10 \
+  $BX -f m4v m4d_qcif_bframes.m4v
 for f in m4d_intra_q2.m4v m4d_intra_q31.m4v m4d_sp_ip.m4v m4d_packets.m4v m4d_partitioned.m4v \
-         m4d_bframes_packets.m4v m4d_qpel.m4v m4d_interlaced.m4v m4d_xvid_gmc.m4v m4d_xvid_nvop.m4v; do
+         m4d_bframes_packets.m4v m4d_qpel.m4v m4d_interlaced.m4v m4d_xvid_gmc.m4v m4d_xvid_nvop.m4v \
+         m4d_qcif_bframes.m4v; do
   mpeg4dec_oracles $f
 done
 

@@ -102,7 +102,13 @@ TEST(Driver, EachPictureCarriesTheTimeOfTheSampleThatHeldItsHeader) {
     EXPECT_EQ(decoder.seen[i].sampleTime, 1000 * (i + 1)) << "picture " << i;
   }
   ASSERT_EQ(output.delivered.size(), decoder.seen.size());
-  EXPECT_EQ(JoinTime(output.delivered[3].time.startLow, output.delivered[3].time.startHigh), 4000);
+  // Display order I B B P: the first B keeps the time of its own sample,
+  // and the start times never go back.
+  EXPECT_EQ(JoinTime(output.delivered[1].time.startLow, output.delivered[1].time.startHigh), 3000);
+  for (size_t i = 1; i < output.delivered.size(); ++i)
+    EXPECT_GE(JoinTime(output.delivered[i].time.startLow, output.delivered[i].time.startHigh),
+              JoinTime(output.delivered[i - 1].time.startLow, output.delivered[i - 1].time.startHigh))
+        << "picture " << i;
 }
 
 struct SkipCase {

@@ -1,7 +1,9 @@
 // Every decoder fixture, damaged in seeded replayable ways, pushed in random
-// pieces through the engine's stream with the filter's calling order: no
-// crash, no read outside the input (the sanitizer build checks), no hang,
-// and every push makes progress.
+// pieces through the engine's stream with the filter's calling order, with
+// pictures going through the frame stores and converted into an output
+// buffer of a random type and size: no crash, no read outside the input or
+// the stores and no write outside the buffer (the guard page and the
+// sanitizer build check), no hang, and every push makes progress.
 #include <random>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "mpeg4dec/engine/decoder_stream.h"
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "spl/tests/mutation.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace mpeg4dec_test {
 namespace {
@@ -21,14 +24,30 @@ void RunEngine(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
   DecoderStream* s = CreateDecoderStream();
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->Control(s, 0, DECODER_CMD_RESET, nullptr, 0), 0);
-  RecordingDecoder decoder;
+  StampingDecoder decoder;
   s->engine->SetPictureDecoder(&decoder);
   DecoderOptions options{};
   options.errorMode = rng() % 2;
   options.skipMode = rng() % 3;
   options.bDropRate = rng() % 1001;
+  options.postProcessing = rng() % 2;
+  options.deblockingStrength = static_cast<int32_t>(rng() % 201);
+  options.onScreenDisplay = rng() % 2;
+  options.deinterlaceMode = rng() % 5;
+  options.brightness = static_cast<int32_t>(rng() % 256);
+  options.contrast = static_cast<int32_t>(rng() % 256);
   s->Control(s, 0, DECODER_CMD_SET_OPTIONS, &options, sizeof options);
-  s->Control(s, 0, DECODER_CMD_START, nullptr, 0);
+  static const char* const kFourccs[] = {"I420", "YV12", "YUY2", "YUYV", "UYVY", "BGR4", "BGR3", "R555", "R565"};
+  const char* fourcc = kFourccs[rng() % 9];
+  DecoderOutputDesc desc{};
+  desc.width = 1 + rng() % 400;
+  desc.height = static_cast<int32_t>(1 + rng() % 300);
+  desc.fourcc = MakeFourCC(fourcc[0], fourcc[1], fourcc[2], fourcc[3]);
+  const uint64_t bits = uint64_t{desc.width} * uint64_t(desc.height) * uint64_t(OutputTypeOf(desc.fourcc).bitsPerPixel);
+  test_support::GuardedBuffer output((bits + 7) / 8);
+  desc.buffer = output.data();
+  desc.bufferSize = output.size();
+  s->Control(s, 0, DECODER_CMD_OPEN, &desc, sizeof desc);
   size_t pos = 0;
   while (pos < mutant.size()) {
     const size_t n = std::min(mutant.size() - pos, std::uniform_int_distribution<size_t>(1, 70000)(rng));

@@ -6,7 +6,8 @@ namespace mpeg4dec_test {
 
 using namespace mpeg4dec;
 
-bool RecordingDecoder::DecodePicture(const HeaderParser& h, CoreBitReader&, DecodedPicture& p) {
+bool RecordingDecoder::DecodePicture(const HeaderParser& h, CoreBitReader&, FrameStore& target) {
+  const DecodedPicture& p = target.picture;
   SeenPicture s;
   s.codingType = h.vop.vop_coding_type;
   s.coded = h.vop.vop_coded;
@@ -21,10 +22,28 @@ bool RecordingDecoder::DecodePicture(const HeaderParser& h, CoreBitReader&, Deco
   return !fail;
 }
 
-DriverRun RunDriver(const std::vector<uint8_t>& stream, const CoreOptions& options, std::mt19937* rng,
-                    size_t maxPiece, std::vector<int> failAt) {
-  Mpeg4DecoderCore core;
-  RecordingDecoder decoder;
+bool StampingDecoder::DecodePicture(const HeaderParser& h, CoreBitReader& unit, FrameStore& target) {
+  const bool ok = RecordingDecoder::DecodePicture(h, unit, target);
+  StampPicture(target, static_cast<uint32_t>(seen.size() - 1));
+  return ok;
+}
+
+void StampPicture(FrameStore& store, uint32_t stamp) {
+  FillFrameStore(store, 0x80);
+  uint8_t* y = store.Origin(kPlaneY);
+  for (int i = 0; i < 4; ++i) y[i] = static_cast<uint8_t>(stamp >> (8 * i));
+}
+
+uint32_t ReadStamp(const FrameStore& store) {
+  const uint8_t* y = store.Origin(kPlaneY);
+  return uint32_t{y[0]} | uint32_t{y[1]} << 8 | uint32_t{y[2]} << 16 | uint32_t{y[3]} << 24;
+}
+
+DriverRun RunPieces(const std::vector<uint8_t>& stream, const std::vector<Piece>& pieces, const CoreOptions& options,
+                    std::vector<int> failAt, Mpeg4DecoderCore* given) {
+  Mpeg4DecoderCore own;
+  Mpeg4DecoderCore& core = given ? *given : own;
+  StampingDecoder decoder;
   decoder.failAt = std::move(failAt);
   RecordingOutput output;
   core.SetPictureDecoder(&decoder);
@@ -35,27 +54,19 @@ DriverRun RunDriver(const std::vector<uint8_t>& stream, const CoreOptions& optio
     run.skipped += r.skipped;
     run.droppedB += r.droppedB;
   };
-  size_t pos = 0;
-  int piece = 0;
-  while (pos < stream.size()) {
-    size_t n = stream.size() - pos;
-    if (rng) n = std::min(n, std::uniform_int_distribution<size_t>(1, maxPiece)(*rng));
-    SampleTimeInfo time;
-    time.start = 1000 * piece;
-    time.valid = 1;
+  for (const Piece& p : pieces) {
     int32_t pending = 0;
     DecodeResult r{};
-    core.DecodeData(stream.data() + pos, static_cast<int32_t>(n), time, pending, r);
+    core.DecodeData(stream.data() + p.offset, static_cast<int32_t>(p.size), p.time, pending, r);
     account(r);
     // Pictures still pending: collect them before the next piece.
     while (pending > 1) {
-      core.DecodeData(stream.data() + pos, 0, time, pending, r);
+      core.DecodeData(stream.data() + p.offset, 0, p.time, pending, r);
       account(r);
     }
-    pos += n;
-    ++piece;
   }
   // Drain: one picture per call until nothing is left; bounded by the stream.
+  const size_t before = output.delivered.size();
   for (size_t i = 0; i <= stream.size(); ++i) {
     int32_t pending = 0;
     DecodeResult r{};
@@ -63,10 +74,29 @@ DriverRun RunDriver(const std::vector<uint8_t>& stream, const CoreOptions& optio
     account(r);
     if (pending == 0) break;
   }
+  run.deliveredByDrain = static_cast<int64_t>(output.delivered.size() - before);
+  core.SetPictureDecoder(nullptr);
+  core.SetOutputHook(nullptr);
   run.seen = decoder.seen;
   run.delivered = output.delivered;
+  run.stamps = output.stamps;
   run.unsupported = core.picturesUnsupported;
   return run;
+}
+
+DriverRun RunDriver(const std::vector<uint8_t>& stream, const CoreOptions& options, std::mt19937* rng,
+                    size_t maxPiece, std::vector<int> failAt) {
+  std::vector<Piece> pieces;
+  for (size_t pos = 0; pos < stream.size();) {
+    size_t n = stream.size() - pos;
+    if (rng) n = std::min(n, std::uniform_int_distribution<size_t>(1, maxPiece)(*rng));
+    SampleTimeInfo time;
+    time.start = 1000 * static_cast<int64_t>(pieces.size());
+    time.valid = 1;
+    pieces.push_back(Piece{pos, n, time});
+    pos += n;
+  }
+  return RunPieces(stream, pieces, options, std::move(failAt));
 }
 
 std::vector<Unit> SplitUnits(const std::vector<uint8_t>& s) {

@@ -14,11 +14,6 @@ namespace {
 
 using namespace mpeg4dec;
 
-struct StreamDeleter {
-  void operator()(DecoderStream* s) const { s->Free(s); }
-};
-using StreamPtr = std::unique_ptr<DecoderStream, StreamDeleter>;
-
 StreamPtr NewStream() {
   StreamPtr s(CreateDecoderStream());
   EXPECT_NE(s, nullptr);

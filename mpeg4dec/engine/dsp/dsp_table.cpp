@@ -1,0 +1,113 @@
+#include "mpeg4dec/engine/dsp/dsp_table.h"
+
+#include "mpeg4dec/colorconv/yuv_to_rgb_tables.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+void Set(DspTable& t, DspSlot slot, KernelMember m) { t.members[static_cast<size_t>(slot)] = m; }
+
+constexpr DspSlot kDequantSlots[] = {DspSlot::DequantH263Inter, DspSlot::DequantMpegInter, DspSlot::DequantH263Intra,
+                                     DspSlot::DequantMpegIntra, DspSlot::DequantH263FromIndex};
+constexpr DspSlot kPredictionSlots[] = {DspSlot::PredictBlock8x8,      DspSlot::PredictBlock16x16,
+                                        DspSlot::PredictBlock,         DspSlot::ObmcBlock8x8Rounding1,
+                                        DspSlot::ObmcBlock8x8Rounding0, DspSlot::AddResidualMacroblock};
+constexpr DspSlot kAverageSlots[] = {DspSlot::ClearCoefficientBlock, DspSlot::AverageBlock8x8, DspSlot::AverageBlock16x16,
+                                     DspSlot::AverageAddBlock8x8, DspSlot::AverageAddBlock16x16};
+
+// The members installed before the processor's class replaces some.
+void InstallDefaults(DspTable& t) {
+  t.members.fill(KernelMember::Mmx);
+  Set(t, DspSlot::PredictChromaPair, KernelMember::TableDriven);
+  Set(t, DspSlot::GmcInterpolation, KernelMember::Fixed);
+}
+
+void InstallBrightnessContrast(DspTable& t, KernelMember m, bool sse2) {
+  Set(t, DspSlot::AdjustBrightnessContrast, m);
+  // The MMX member computes what the SSE2 one does: both run the plain
+  // twin, or the SSE2 code on a processor that has it.
+  if (m == KernelMember::Scalar) t.adjustBrightnessContrast = AdjustBrightnessContrastScalar;
+  else t.adjustBrightnessContrast = sse2 ? AdjustBrightnessContrastStepsSse2 : AdjustBrightnessContrastSteps;
+}
+
+}  // namespace
+
+ProcessorClass ClassOf(const CpuInfo& cpu) {
+  if (cpu.sse2) return ProcessorClass::Sse2;
+  if (cpu.integerSimd) return ProcessorClass::IntegerSimd;
+  if (cpu.amd3DNow) return ProcessorClass::Amd3DNow;
+  if (cpu.mmx) return ProcessorClass::Mmx;
+  return ProcessorClass::NoMmx;
+}
+
+void SetUpDspTable(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
+  t.simd = false;
+  InstallDefaults(t);
+  InstallBrightnessContrast(t, KernelMember::Mmx, cpu.sse2);
+  switch (ClassOf(cpu)) {
+    case ProcessorClass::Sse2:
+      t.simd = true;
+      Set(t, DspSlot::DequantH263Inter, KernelMember::Sse2);
+      Set(t, DspSlot::DequantH263Intra, KernelMember::Sse2);
+      Set(t, DspSlot::Interp8x8Full, KernelMember::Sse2);
+      InstallBrightnessContrast(t, KernelMember::Sse2, cpu.sse2);
+      break;
+    case ProcessorClass::IntegerSimd:
+    case ProcessorClass::Mmx:
+    // The 3DNow! inverse-quantisation members need instructions such a
+    // processor may lack; the MMX members it keeps run everywhere.
+    case ProcessorClass::Amd3DNow:
+      t.simd = true;
+      break;
+    case ProcessorClass::NoMmx:
+      for (DspSlot s : kDequantSlots) Set(t, s, KernelMember::Scalar);
+      for (DspSlot s : kPredictionSlots) Set(t, s, KernelMember::Scalar);
+      Set(t, DspSlot::PredictChromaPair, KernelMember::Scalar);
+      // No MMX member can run here: the plain twins of the clears and
+      // averages take their slots.
+      for (DspSlot s : kAverageSlots) Set(t, s, KernelMember::Scalar);
+      InstallBrightnessContrast(t, KernelMember::Scalar, false);
+      break;
+  }
+  BuildYuvToRgbTables();
+  SelectIdctGroup(t, cpu, idctPrecision);
+}
+
+void SelectIdctGroup(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
+  KernelMember transform = KernelMember::Scalar, clamped = KernelMember::Scalar, int16 = KernelMember::Scalar;
+  if (idctPrecision == 0) {
+    if (cpu.sse2) {
+      transform = clamped = KernelMember::Sse2;
+      int16 = KernelMember::Simd;
+    } else if (cpu.integerSimd) {
+      transform = KernelMember::Sse;
+      clamped = KernelMember::Mmx;
+      int16 = KernelMember::Simd;
+    } else if (cpu.amd3DNow) {
+      transform = KernelMember::Amd3DNow;
+      clamped = KernelMember::Mmx;
+      int16 = KernelMember::Simd;
+    }
+  }
+  Set(t, DspSlot::IdctTransform, transform);
+  Set(t, DspSlot::IdctStoreClamped, clamped);
+  Set(t, DspSlot::IdctStoreInt16, int16);
+}
+
+const char* MemberName(KernelMember m) {
+  switch (m) {
+    case KernelMember::None: return "none";
+    case KernelMember::Scalar: return "scalar";
+    case KernelMember::Mmx: return "mmx";
+    case KernelMember::Sse: return "sse";
+    case KernelMember::Sse2: return "sse2";
+    case KernelMember::Amd3DNow: return "3dnow";
+    case KernelMember::Simd: return "simd";
+    case KernelMember::TableDriven: return "table-driven";
+    case KernelMember::Fixed: return "fixed";
+  }
+  return "?";
+}
+
+}  // namespace mpeg4dec

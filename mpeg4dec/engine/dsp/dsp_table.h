@@ -1,0 +1,83 @@
+#pragma once
+// The decoder core's kernel table: which member of each kernel every slot
+// holds, chosen once per core from the processor's class, and the function
+// pointers callers go through. The inverse-DCT group is chosen again when
+// the IDCT precision option changes. Members named after an instruction
+// set the build does not use (MMX, 3DNow!) run the plain or SSE2 twins that
+// give the same results.
+
+#include <array>
+#include <cstdint>
+
+#include "mpeg4dec/engine/dsp/brightness_contrast.h"
+#include "mpeg4dec/engine/dsp/cpu_info.h"
+
+namespace mpeg4dec {
+
+enum class DspSlot : int {
+  ClearCoefficientBlock,
+  DequantH263Inter,
+  DequantMpegInter,
+  DequantH263Intra,
+  DequantMpegIntra,
+  DequantH263FromIndex,
+  PredictBlock8x8,
+  PredictBlock16x16,
+  PredictBlock,
+  PredictChromaPair,
+  ObmcBlock8x8Rounding1,
+  ObmcBlock8x8Rounding0,
+  AddResidualMacroblock,
+  Interp8x8Full,
+  Interp8x8H,
+  Interp8x8V,
+  Interp8x8HV,
+  AverageBlock8x8,
+  AverageBlock16x16,
+  AverageAddBlock8x8,
+  AverageAddBlock16x16,
+  AdjustBrightnessContrast,
+  GmcInterpolation,
+  IdctTransform,
+  IdctStoreClamped,
+  IdctStoreInt16,
+  Count,
+};
+constexpr int kDspSlots = static_cast<int>(DspSlot::Count);
+
+// Which member of a kernel a slot holds.
+enum class KernelMember : uint8_t {
+  None,
+  Scalar,
+  Mmx,
+  Sse,
+  Sse2,
+  Amd3DNow,
+  Simd,         // one member serving every SIMD class
+  TableDriven,  // calls the 8x8 interpolation set
+  Fixed,        // the same member on every processor
+};
+
+enum class ProcessorClass { Sse2, IntegerSimd, Amd3DNow, Mmx, NoMmx };
+
+ProcessorClass ClassOf(const CpuInfo& cpu);
+
+struct DspTable {
+  std::array<KernelMember, kDspSlots> members{};
+  // Set for every class with MMX: the output path leaves the processor's
+  // multimedia state clean after conversion.
+  bool simd = false;
+  AdjustBrightnessContrastFn adjustBrightnessContrast = nullptr;
+
+  KernelMember Member(DspSlot slot) const { return members[static_cast<size_t>(slot)]; }
+};
+
+// Fills every slot for the processor (and the converter's tables), then
+// the IDCT group.
+void SetUpDspTable(DspTable& table, const CpuInfo& cpu, uint32_t idctPrecision);
+// The three IDCT slots: SIMD members only with precision 0.
+void SelectIdctGroup(DspTable& table, const CpuInfo& cpu, uint32_t idctPrecision);
+
+const char* MemberName(KernelMember member);
+
+}  // namespace mpeg4dec

@@ -1,0 +1,92 @@
+#include "mpeg4dec/engine/store/frame_store.h"
+
+#include <cstring>
+
+namespace mpeg4dec {
+
+namespace {
+
+bool AllocatePlane(Plane8& plane, const PictureRect& rect, AllocationGate gate) {
+  plane.rect = rect;
+  return plane.samples.Allocate(rect.Area(), gate);
+}
+
+// Pads one plane around `window` by `border` samples and rows.
+void PadPlane(const Plane8& plane, const PictureRect& window, int32_t border) {
+  if (!window.Valid() || !plane.samples.data()) return;
+  // A window whose borders would leave the allocation is not padded.
+  const PictureRect& r = plane.rect;
+  if (window.left - border < r.left || window.top - border < r.top || window.right + border > r.right ||
+      window.bottom + border > r.bottom)
+    return;
+  const ptrdiff_t stride = plane.rect.stride;
+  const int32_t width = window.Width();
+  uint8_t* first = plane.At(window.left, window.top);
+  for (int32_t y = 0; y < window.Height(); ++y) {
+    uint8_t* row = first + y * stride;
+    std::memset(row - border, row[0], static_cast<size_t>(border));
+    std::memset(row + width, row[width - 1], static_cast<size_t>(border));
+  }
+  const size_t padded = static_cast<size_t>(width + 2 * border);
+  const uint8_t* top = first - border;
+  const uint8_t* bottom = top + (window.Height() - 1) * stride;
+  for (int32_t r = 1; r <= border; ++r) {
+    std::memcpy(const_cast<uint8_t*>(top) - r * stride, top, padded);
+    std::memcpy(const_cast<uint8_t*>(bottom) + r * stride, bottom, padded);
+  }
+}
+
+}  // namespace
+
+bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate) {
+  FreeFrameStore(store);
+  if (width <= 0 || height <= 0) return false;
+  const int32_t paddedWidth = (width + 15) & ~15, paddedHeight = (height + 15) & ~15;
+  const int32_t cw = paddedWidth / 2, ch = paddedHeight / 2;
+  store.lumaRect = PictureRect::Make(-kLumaMargin, -kLumaMargin, paddedWidth + kLumaMargin, paddedHeight + kLumaMargin);
+  store.chromaRect = PictureRect::Make(-kChromaMargin, -kChromaMargin, cw + kChromaMargin, ch + kChromaMargin);
+  store.window = PictureRect::Make(0, 0, paddedWidth, paddedHeight);
+  store.chromaWindow = PictureRect::Make(0, 0, cw, ch);
+  store.planeMode = PlaneMode::Rectangular;
+  const bool ok = AllocatePlane(store.planes[kPlaneY], store.lumaRect, gate) &&
+                  AllocatePlane(store.planes[kPlaneU], store.chromaRect, gate) &&
+                  AllocatePlane(store.planes[kPlaneV], store.chromaRect, gate);
+  if (!ok) {
+    FreeFrameStore(store);
+    return false;
+  }
+  store.width = width;
+  store.height = height;
+  store.mbWidth = paddedWidth / 16;
+  store.mbHeight = paddedHeight / 16;
+  const size_t macroblocks = static_cast<size_t>(store.mbWidth) * static_cast<size_t>(store.mbHeight);
+  store.sideRecords.assign(macroblocks, MacroblockSideRecord{});
+  store.quantisers.assign(macroblocks, 1);
+  return true;
+}
+
+void FreeFrameStore(FrameStore& store) {
+  for (Plane8& p : store.planes) {
+    p.samples.Free();
+    p.rect = PictureRect{};
+  }
+  store.sideRecords.clear();
+  store.quantisers.clear();
+  store.window = store.chromaWindow = PictureRect{};
+  store.width = store.height = store.mbWidth = store.mbHeight = 0;
+  store.next = nullptr;
+}
+
+void FillFrameStore(FrameStore& store, uint8_t value) {
+  for (int p : {kPlaneY, kPlaneU, kPlaneV})
+    if (store.planes[p].samples.data()) std::memset(store.planes[p].samples.data(), value, store.planes[p].rect.Area());
+}
+
+void PadFrameStore(FrameStore& store) {
+  PadPlane(store.planes[kPlaneY], store.window, kLumaPadding);
+  PadPlane(store.planes[kPlaneU], store.chromaWindow, kChromaPadding);
+  PadPlane(store.planes[kPlaneV], store.chromaWindow, kChromaPadding);
+  if (store.planeMode == PlaneMode::GreyScaleShape) PadPlane(store.planes[kPlaneAlpha], store.window, kLumaPadding);
+}
+
+}  // namespace mpeg4dec

@@ -1,0 +1,102 @@
+#include "mpeg4dec/engine/store/reorder_queue.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace mpeg4dec {
+
+namespace {
+// Sample times this close (100-ns units) belong to the same instant.
+constexpr int64_t kSameTime = 100;
+}  // namespace
+
+int64_t StartTime(const PictureTimeRecord& t) { return JoinTime(t.startLow, t.startHigh); }
+int64_t StopTime(const PictureTimeRecord& t) { return JoinTime(t.stopLow, t.stopHigh); }
+void SetTimes(PictureTimeRecord& t, int64_t start, int64_t stop) {
+  SplitTime(start, t.startLow, t.startHigh);
+  SplitTime(stop, t.stopLow, t.stopHigh);
+}
+
+void ReorderQueue::Reset() {
+  entries_.fill(nullptr);
+  count_ = ready_ = references_ = 0;
+  held_ = nullptr;
+  heldTime_ = PictureTimeRecord{};
+  heldNotShown_ = adjusted_ = false;
+}
+
+void ReorderQueue::AppendHeld() {
+  if (!held_) return;
+  if (adjusted_) {
+    held_->picture.time = heldTime_;
+    held_->picture.negativeTime = heldNotShown_;
+    adjusted_ = false;
+  }
+  if (count_ < kCapacity) entries_[count_++] = held_;
+  else --references_;  // no room: the held picture is lost for display
+  held_ = nullptr;
+}
+
+int32_t ReorderQueue::Push(FrameStore* store) {
+  if (!store || count_ >= kCapacity) return kEnginePointerError;
+  DecodedPicture& p = store->picture;
+  if (count_ == 0) {
+    if (IsReference(*store)) {
+      if (adjusted_ && held_) {
+        p.time = heldTime_;
+        p.negativeTime = heldNotShown_;
+      }
+      ++references_;
+    }
+    adjusted_ = false;
+    entries_[count_++] = store;
+  } else if (IsReference(*store)) {
+    AppendHeld();
+    held_ = store;
+    heldTime_ = p.time;
+    heldNotShown_ = p.negativeTime;
+    ++references_;
+  } else {
+    if (!held_) return 1;
+    const int64_t s = StartTime(heldTime_), b = StartTime(p.time);
+    const bool close = std::llabs(s - b) < kSameTime;
+    if ((exchangeAnyLaterB && p.time.valid && s < b) || close) {
+      adjusted_ = true;
+      if (close && s > 0 && b > 0) {
+        const int64_t duration = StopTime(heldTime_) - StartTime(heldTime_);
+        SetTimes(p.time, b + duration, StopTime(p.time) + duration);
+      }
+      std::swap(p.time, heldTime_);
+      const bool notShown = p.negativeTime;
+      p.negativeTime = heldNotShown_;
+      heldNotShown_ = notShown;
+    }
+    entries_[count_++] = store;
+  }
+  ready_ = std::max(count_ - 1, 0);
+  return 0;
+}
+
+FrameStore* ReorderQueue::Pop() {
+  if (count_ == 0) return nullptr;
+  if (count_ == 1) AppendHeld();
+  FrameStore* first = entries_[0];
+  first->next = count_ > 1 ? entries_[1] : nullptr;
+  std::copy(entries_.begin() + 1, entries_.begin() + count_, entries_.begin());
+  entries_[--count_] = nullptr;
+  if (IsReference(*first)) --references_;
+  ready_ = std::max(count_ - 1, 0);
+  return first;
+}
+
+bool ReorderQueue::Holds(const FrameStore* store) const {
+  if (store == held_) return store != nullptr;
+  return std::find(entries_.begin(), entries_.begin() + count_, store) != entries_.begin() + count_;
+}
+
+int ReorderQueue::Pending() {
+  if (count_ < 0 || count_ > kCapacity) count_ = 0;
+  return count_ + (held_ ? 1 : 0);
+}
+
+}  // namespace mpeg4dec

@@ -1,0 +1,58 @@
+#pragma once
+// Puts decoded pictures into display order. Each reference picture (I, P,
+// S) is held back until the next reference arrives, so the B pictures
+// decoded after it are shown before it; a B picture whose sample time lies
+// within 100 units of the held reference's exchanges times with it, since
+// the samples carry times in decode order.
+
+#include <array>
+#include <cstdint>
+
+#include "mpeg4dec/engine/store/frame_store.h"
+
+namespace mpeg4dec {
+
+constexpr int32_t kEnginePointerError = static_cast<int32_t>(0x80004003u);  // E_POINTER
+
+int64_t StartTime(const PictureTimeRecord& t);
+int64_t StopTime(const PictureTimeRecord& t);
+void SetTimes(PictureTimeRecord& t, int64_t start, int64_t stop);
+
+class ReorderQueue {
+ public:
+  static constexpr int kCapacity = 10;
+
+  // Queues a decoded picture. E_POINTER for a null store or a full queue
+  // (the picture is lost for display); S_FALSE (1) for a B picture while
+  // no reference is held (dropped, it has nothing to be shown before).
+  int32_t Push(FrameStore* store);
+  // The next picture in display order, or null; its `next` names the one
+  // after it.
+  FrameStore* Pop();
+  // Queued pictures plus a held reference.
+  int Pending();
+  int Ready() const { return ready_; }
+  int Count() const { return count_; }
+  int References() const { return references_; }
+  bool Holding() const { return held_ != nullptr; }
+  // Whether `store` waits in the queue (held or queued).
+  bool Holds(const FrameStore* store) const;
+  void Reset();
+
+  // When set, a B picture takes the held reference's times whenever its own
+  // time is later, not only when the two lie within 100 units.
+  bool exchangeAnyLaterB = false;
+
+ private:
+  void AppendHeld();
+  static bool IsReference(const FrameStore& s) { return s.picture.codingType != 2; }
+
+  std::array<FrameStore*, kCapacity> entries_{};
+  int count_ = 0, ready_ = 0, references_ = 0;
+  FrameStore* held_ = nullptr;
+  PictureTimeRecord heldTime_{};
+  bool heldNotShown_ = false;
+  bool adjusted_ = false;
+};
+
+}  // namespace mpeg4dec
