@@ -13,6 +13,8 @@ namespace dshow_test {
 HRESULT MockHooks::Hook(const std::string& hook, const std::function<HRESULT()>& base) {
   filter_->Log(hook);
   if (script_.throws.count(hook)) throw std::runtime_error(filter_->LogName() + "." + hook + " throws");
+  auto action = script_.actions.find(hook);
+  if (action != script_.actions.end()) return action->second();
   auto scripted = script_.results.find(hook);
   if (scripted != script_.results.end()) return scripted->second;
   return base();

@@ -26,6 +26,8 @@ struct PinScript {
   std::vector<CMediaType> accepted;         // CheckMediaType patterns; empty takes any
   std::map<std::string, HRESULT> results;   // hook name → answer instead of the base's
   std::set<std::string> throws;             // hook names that throw
+  // hook name → what runs instead of the base (after logging)
+  std::map<std::string, std::function<HRESULT()>> actions;
   ALLOCATOR_PROPERTIES buffers{2, 4096, 1, 0};  // what DecideBufferSize asks for
 };
 
