@@ -82,6 +82,8 @@ HRESULT PullInputPin::CompleteConnect(IPin*) {
   std::vector<uint8_t> bytes(static_cast<size_t>(total));
   hr = reader_->SyncRead(0, LONG(total), bytes.data());
   if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+  // Only a stream that opens with a start code is MPEG-4 Part 2 video.
+  if (bytes.size() < 4 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1) return VFW_E_TYPE_NOT_ACCEPTED;
   demux_->LoadElementaryStream(bytes, EsKind::Mpeg4Part2, kPictureDuration);
   // Not an MPEG-4 Part 2 stream: nothing for the output to carry.
   return demux_->samples.empty() ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
@@ -100,8 +102,10 @@ CUnknown* NewDecoder(IUnknown* outer, HRESULT* phr) {
   }
   // Takes any video (the registered list steers the choice) and passes
   // each picture on unchanged.
-  return MockTransform::New("decoder", nullptr, CMediaType(MEDIATYPE_Video), VideoType(MEDIASUBTYPE_YV12), false,
-                            CLSID_MockDecoder);
+  MockTransform* t = MockTransform::New("decoder", nullptr, CMediaType(MEDIATYPE_Video),
+                                       VideoType(MEDIASUBTYPE_YV12), false, CLSID_MockDecoder);
+  t->Output()->Script().buffers = {2, 1 << 20, 1, 0};  // room for any picture of the test streams
+  return t;
 }
 
 const AMOVIESETUP_MEDIATYPE kDemuxIn[] = {{&MEDIATYPE_Stream, &GUID_NULL}};
