@@ -171,12 +171,15 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
     if (State() == State_Paused) {
       if (!m_pMediaSample) {
         // The paused picture: shown once, held until Run, Stop or a flush.
-        m_pMediaSample = sample;
-        m_Changed.notify_all();
+        // The renderer counts as cued only once it is shown, so a caller
+        // waiting for the paused state finds the picture on screen.
         lk.unlock();
         m_pPosition->RegisterMediaTime(sample);
         OnReceiveFirstSample(sample);
         lk.lock();
+        if (interrupted() || State() != State_Paused) continue;
+        m_pMediaSample = sample;
+        m_Changed.notify_all();
       }
       m_Changed.wait(lk, [&] { return interrupted() || State() != State_Paused; });
       continue;

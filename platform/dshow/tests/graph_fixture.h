@@ -24,7 +24,7 @@ inline CMediaType VideoOf(const char* fourcc) {
 }
 
 class GraphTest : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                graph.ReleaseAndGetVoidAddress()),
