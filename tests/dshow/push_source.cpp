@@ -69,11 +69,14 @@ void PushSourcePin::StopThread() {
 
 HRESULT PushSourcePin::SeekTo(size_t index) {
   CAutoLock lock(&source_->lock_);
-  source_->startIndex = index;
-  if (!ThreadExists()) return S_OK;  // stopped: the next Pause starts there
+  if (!ThreadExists()) {
+    source_->startIndex = index;  // stopped: the next Pause starts there
+    return S_OK;
+  }
   // The flush frees a thread blocked downstream, so it can be joined.
   DeliverBeginFlush();
   StopThread();
+  source_->startIndex = index;
   DeliverEndFlush();
   return Create();
 }
