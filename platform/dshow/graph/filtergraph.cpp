@@ -314,15 +314,19 @@ HRESULT CFilterGraph::PauseLocked() {
   return S_OK;
 }
 
-HRESULT CFilterGraph::RunLocked() {
+HRESULT CFilterGraph::RunLocked(std::optional<REFERENCE_TIME> start) {
   if (state_ == State_Running) return S_OK;
   if (state_ == State_Stopped) {
     HRESULT hr = PauseLocked();
     if (FAILED(hr)) return hr;
   }
-  REFERENCE_TIME now = 0;
-  if (clock_) clock_->GetTime(&now);
-  runStart_ = clock_ ? now + kRunLead - streamTimeAtPause_ : 0;
+  if (start) {
+    runStart_ = *start;  // the caller's start time instead of the graph's own
+  } else {
+    REFERENCE_TIME now = 0;
+    if (clock_) clock_->GetTime(&now);
+    runStart_ = clock_ ? now + kRunLead - streamTimeAtPause_ : 0;
+  }
   ExpectCompletion(ConnectedRenderers());
   HRESULT result = S_OK;
   for (IBaseFilter* f : DownstreamFirst()) {
@@ -352,30 +356,14 @@ HRESULT CFilterGraph::StopLocked() {
 HRESULT CFilterGraph::Run() {
   return GuardedCall([&] {
     CAutoLock lock(&graphLock_);
-    return RunLocked();
+    return RunLocked(std::nullopt);
   });
 }
 
 HRESULT CFilterGraph::Run(REFERENCE_TIME tStart) {
-  return GuardedCall([&]() -> HRESULT {
+  return GuardedCall([&] {
     CAutoLock lock(&graphLock_);
-    if (state_ == State_Running) return S_OK;
-    if (state_ == State_Stopped) {
-      HRESULT hr = PauseLocked();
-      if (FAILED(hr)) return hr;
-    }
-    // The caller's start time instead of the graph's own.
-    runStart_ = tStart;
-    ExpectCompletion(ConnectedRenderers());
-    for (IBaseFilter* f : DownstreamFirst()) {
-      HRESULT hr = f->Run(tStart);
-      if (FAILED(hr)) {
-        StopLocked();
-        return hr;
-      }
-    }
-    state_ = State_Running;
-    return S_OK;
+    return RunLocked(tStart);
   });
 }
 

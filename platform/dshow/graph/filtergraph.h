@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -134,7 +135,8 @@ class CFilterGraph : public CUnknown,
   std::vector<IBaseFilter*> DownstreamFirst();
   std::set<IBaseFilter*> ConnectedRenderers();
   HRESULT PauseLocked();
-  HRESULT RunLocked();
+  // From the graph's clock unless `start` is given (IMediaFilter::Run).
+  HRESULT RunLocked(std::optional<REFERENCE_TIME> start);
   HRESULT StopLocked();
   void DistributeClock();
   HRESULT RemoveFilterLocked(IBaseFilter* filter);

@@ -123,7 +123,7 @@ HRESULT CFilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLO
     }
     if (was == State_Running) {
       // Back to running, from the new start after a seek, else where it was.
-      HRESULT run = RunLocked();
+      HRESULT run = RunLocked(std::nullopt);
       if (SUCCEEDED(hr) && FAILED(run)) hr = run;
     }
     return hr;

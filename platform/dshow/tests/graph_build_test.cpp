@@ -15,6 +15,35 @@ using namespace dshow_test;
 
 class GraphBuilding : public GraphTest {};
 
+struct BuiltinClass {
+  const char* name;
+  CLSID clsid;
+  IID iid;
+};
+
+class BuiltinClasses : public GraphTest, public testing::WithParamInterface<BuiltinClass> {};
+
+TEST_P(BuiltinClasses, AreCreatableByClassIdWithoutAFile) {
+  ComPtr<IUnknown> object;
+  ASSERT_EQ(CoCreateInstance(GetParam().clsid, nullptr, CLSCTX_INPROC_SERVER, GetParam().iid,
+                             object.ReleaseAndGetVoidAddress()),
+            S_OK);
+  EXPECT_NE(object, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, BuiltinClasses,
+                         testing::Values(BuiltinClass{"FilterGraph", CLSID_FilterGraph, IID_IMediaControl},
+                                         BuiltinClass{"AsyncReader", CLSID_AsyncReader, IID_IFileSourceFilter},
+                                         BuiltinClass{"SystemClock", CLSID_SystemClock, IID_IReferenceClock}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GraphBuilding, AnUnknownClassIsNotRegistered) {
+  ComPtr<IUnknown> object;
+  EXPECT_EQ(CoCreateInstance(MakeGuid("{0A1B2C3D-4E5F-4061-8273-849506172839}"), nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IUnknown, object.ReleaseAndGetVoidAddress()),
+            REGDB_E_CLASSNOTREG);
+}
+
 TEST_F(GraphBuilding, NamesInUseGetANumberAndFiltersListInTheOrderAdded) {
   ComPtr<IBaseFilter> a = Add(MockFilter::Create("A", &log), u"Mock");
   ComPtr<IBaseFilter> b;
