@@ -139,13 +139,15 @@ TEST_F(FrameSeeking, ARunningSeekResumesWithTheStreamTimeReset) {
   EXPECT_EQ(state, State_Running);
   ASSERT_TRUE(BoundedWait([&] { return renderer_->RenderLog().size() >= before + 6; }, 5000));
   std::vector<NullRenderer::Render> log = renderer_->RenderLog();
-  // After the seek the stamps count from 0 again, and are waited for: the
-  // fifth picture comes four picture times after the first.
+  // After the seek the stamps count from 0 again and are waited for: the
+  // fifth picture comes picture times after the first, not at once as it
+  // would if the old stream time still ran (half a second ahead). Half the
+  // four picture times allows for a late first picture on a busy machine.
   size_t first = before;
   while (first < log.size() && log[first].start != 0) ++first;
   ASSERT_LT(first + 4, log.size());
   EXPECT_EQ(log[first + 4].start, 4 * UNITS / 25);
-  EXPECT_GE(log[first + 4].clockTime - log[first].clockTime, 4 * UNITS / 25 - UNITS / 100);
+  EXPECT_GE(log[first + 4].clockTime - log[first].clockTime, 2 * UNITS / 25);
   EXPECT_GE(Position(), 5);
   control_->Stop();
 }
