@@ -43,6 +43,9 @@ void Event::Reset() {
 
 bool Event::Wait(uint32_t ms) {
   std::unique_lock lock(mutex_);
+  // A poll never sleeps: even an expired timed wait on a condition variable
+  // goes through the kernel and can cost a scheduler round trip.
+  if (ms == 0) return TakeLocked();
   auto ready = [this] { return set_; };
   if (ms == INFINITE) cv_.wait(lock, ready);
   else if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), ready)) return false;

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/com/builtin_classes.h"
 #include "platform/com/com_ptr.h"
 #include "platform/registry/registry.h"
 
@@ -82,6 +83,8 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  if (ComCreateFunction create = CoFindBuiltinClass(clsid))
+    return CreateComObject<ClassFactory>(riid, ppv, create);
   auto path = RegReadString(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(clsid) + "\\InprocServer32", "");
   if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
   HMODULE module;

@@ -27,7 +27,8 @@ HRESULT CoGetClassObjectFromModule(HMODULE module, REFCLSID clsid, REFIID riid, 
 // Creates one object of clsid from a loaded module.
 HRESULT CoCreateInstanceFromModule(HMODULE module, REFCLSID clsid, REFIID riid, void** ppv);
 
-// Finds the class's file in the class registry, loads it once per process
+// Looks in the built-in class table (builtin_classes.h) first; otherwise
+// finds the class's file in the class registry, loads it once per process
 // and creates the object. REGDB_E_CLASSNOTREG for an unknown class,
 // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) when the file does not load.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved, REFIID riid, void** ppv);

@@ -240,9 +240,12 @@ HRESULT CBasePin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double
 }
 
 HRESULT CBasePin::Notify(IBaseFilter* self, Quality q) {
+  // Quality messages come upstream from a streaming thread that may hold
+  // locks of the filters below; the filter lock here could close a cycle
+  // with a Stop going downstream, so only the sink's own leaf lock is taken.
   ComPtr<IQualityControl> sink;
   {
-    CAutoLock lock(m_pLock);
+    std::lock_guard lock(m_QSinkLock);
     sink = m_pQSink;
   }
   if (!sink) return E_FAIL;
@@ -250,7 +253,7 @@ HRESULT CBasePin::Notify(IBaseFilter* self, Quality q) {
 }
 
 HRESULT CBasePin::SetSink(IQualityControl* sink) {
-  CAutoLock lock(m_pLock);
+  std::lock_guard lock(m_QSinkLock);
   m_pQSink = sink;
   return S_OK;
 }

@@ -2,6 +2,7 @@
 // Pins: connection, media types, flushing, streaming checks, allocators.
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "platform/com/com_ptr.h"
@@ -82,6 +83,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   CCritSec* m_pLock;
   CBaseFilter* m_pFilter;
   ComPtr<IQualityControl> m_pQSink;
+  std::mutex m_QSinkLock;  // a leaf: guards m_pQSink only
   CMediaType m_mt;
   REFERENCE_TIME m_tStart = 0;
   REFERENCE_TIME m_tStop = MAX_TIME;

@@ -60,3 +60,13 @@ HRESULT DllGetClassObjectFromTemplates(std::span<const CFactoryTemplate> templat
 // DllCanUnloadNow: S_OK once no object of the module lives and no server
 // lock is held.
 HRESULT DllCanUnloadNowHelper();
+
+// DllRegisterServer / DllUnregisterServer over a module's table: registers
+// each class in the class registry (its file found from the table's own
+// address) and, for templates with filter data, that data for graph
+// building; unregistering removes both. The first failure is returned.
+HRESULT AMovieDllRegisterServer2(const CFactoryTemplate* templates, int count, BOOL doRegister);
+
+// Adds the engine's own classes (the filter graph, the file source and the
+// system clock) to this program's built-in class table. Call once at start.
+void RegisterBuiltinClasses();

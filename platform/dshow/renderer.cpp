@@ -58,9 +58,20 @@ HRESULT CRendererInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tSto
 // ---- renderer -----------------------------------------------------------------------------
 
 CBaseRenderer::CBaseRenderer(REFCLSID clsid, const char* name, IUnknown* outer, HRESULT* phr)
-    : CBaseFilter(name, outer, &m_InterfaceLock, clsid), m_InputPin(this, phr, u"In") {}
+    : CBaseFilter(name, outer, &m_InterfaceLock, clsid), m_InputPin(this, phr, u"In") {
+  HRESULT hr = S_OK;
+  m_pPosition = new CRendererPosPassThru("CRendererPosPassThru", GetOwner(), &hr, &m_InputPin);
+  m_pPositionUnknown = m_pPosition->NonDelegatingUnknown();
+  if (FAILED(hr) && phr) *phr = hr;
+}
 
 CBaseRenderer::~CBaseRenderer() = default;
+
+HRESULT CBaseRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (riid == IID_IMediaSeeking || riid == IID_IMediaPosition)
+    return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
+  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
 
 HRESULT CBaseRenderer::Stop() {
   CAutoLock lock(&m_InterfaceLock);
@@ -76,6 +87,7 @@ HRESULT CBaseRenderer::Stop() {
     m_RunClock = nullptr;
     m_Changed.notify_all();
   }
+  m_pPosition->ResetMediaTime();
   if (wasActive) OnStopStreaming();
   return hr;
 }
@@ -159,11 +171,15 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
     if (State() == State_Paused) {
       if (!m_pMediaSample) {
         // The paused picture: shown once, held until Run, Stop or a flush.
-        m_pMediaSample = sample;
-        m_Changed.notify_all();
+        // The renderer counts as cued only once it is shown, so a caller
+        // waiting for the paused state finds the picture on screen.
         lk.unlock();
+        m_pPosition->RegisterMediaTime(sample);
         OnReceiveFirstSample(sample);
         lk.lock();
+        if (interrupted() || State() != State_Paused) continue;
+        m_pMediaSample = sample;
+        m_Changed.notify_all();
       }
       m_Changed.wait(lk, [&] { return interrupted() || State() != State_Paused; });
       continue;
@@ -194,6 +210,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
 
     lk.unlock();
     if (timed) SendQuality(late, start);
+    m_pPosition->RegisterMediaTime(sample);
     hr = DoRenderSample(sample);
     lk.lock();
     if (m_pMediaSample.Get() == sample) m_pMediaSample = nullptr;
@@ -236,12 +253,16 @@ void CBaseRenderer::ReceiveBeginFlush() {
   m_bEOS = false;
   m_bEOSDelivered = false;
   m_Changed.notify_all();
+  m_pPosition->ResetMediaTime();
 }
 
 void CBaseRenderer::ClearEndOfStream() {
-  std::lock_guard lk(m_RendererLock);
-  m_bEOS = false;
-  m_bEOSDelivered = false;
+  {
+    std::lock_guard lk(m_RendererLock);
+    m_bEOS = false;
+    m_bEOSDelivered = false;
+  }
+  m_pPosition->ResetMediaTime();
 }
 
 HRESULT CBaseRenderer::WaitUntil(const std::function<bool()>& pred) {

@@ -13,6 +13,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/dshow/filter.h"
 #include "platform/dshow/pins.h"
+#include "platform/dshow/seeking.h"
 
 class CBaseRenderer;
 
@@ -38,6 +39,10 @@ class CBaseRenderer : public CBaseFilter {
  public:
   CBaseRenderer(REFCLSID clsid, const char* name, IUnknown* outer, HRESULT* phr);
   ~CBaseRenderer() override;
+  // IMediaSeeking and IMediaPosition come from the pass-through, which
+  // also knows the position of the last sample shown.
+  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  CRendererPosPassThru* PositionPassThru() const { return m_pPosition; }
 
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override { return n == 0 ? &m_InputPin : nullptr; }
@@ -90,6 +95,8 @@ class CBaseRenderer : public CBaseFilter {
   void SendCompleteIfDue();
 
   CRendererInputPin m_InputPin;
+  CRendererPosPassThru* m_pPosition = nullptr;  // aggregated; owned through m_pPositionUnknown
+  ComPtr<IUnknown> m_pPositionUnknown;
   std::mutex m_RendererLock;         // the held sample and the flags below
   std::condition_variable m_Changed;  // every wait of the renderer
   ComPtr<IMediaSample> m_pMediaSample;  // the held (paused) sample

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/com/com_ptr.h"
 #include "platform/dshow/errors.h"
 #include "platform/dshow/guids.h"
 
@@ -212,4 +213,157 @@ HRESULT CSourcePosition::CanSeekBackward(LONG* can) {
   if (!can) return E_POINTER;
   *can = OATRUE;
   return S_OK;
+}
+
+// ---- CPosPassThru ----------------------------------------------------------------------------
+
+CPosPassThru::CPosPassThru(const char* name, IUnknown* outer, HRESULT* phr, IPin* inputPin)
+    : CUnknown(name, outer), inputPin_(inputPin) {
+  if (phr) *phr = inputPin ? S_OK : E_POINTER;
+}
+
+HRESULT CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+  if (riid == IID_IMediaPosition || riid == IID_IDispatch) return GetInterface(static_cast<IMediaPosition*>(this), ppv);
+  return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CPosPassThru::PeerSeeking(IMediaSeeking** seeking) {
+  *seeking = nullptr;
+  ComPtr<IPin> peer;
+  if (!inputPin_ || FAILED(inputPin_->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer)
+    return VFW_E_NOT_CONNECTED;
+  if (FAILED(peer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking))) || !*seeking)
+    return E_NOTIMPL;
+  return S_OK;
+}
+
+HRESULT CPosPassThru::PeerPosition(IMediaPosition** position) {
+  *position = nullptr;
+  ComPtr<IPin> peer;
+  if (!inputPin_ || FAILED(inputPin_->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer)
+    return VFW_E_NOT_CONNECTED;
+  if (FAILED(peer->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(position))) || !*position)
+    return E_NOTIMPL;
+  return S_OK;
+}
+
+namespace {
+
+template <class Peer, class Get, class F>
+HRESULT PassOn(Get get, F call) {
+  return GuardedCall([&]() -> HRESULT {
+    ComPtr<Peer> peer;
+    HRESULT hr = get(peer.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    return call(peer.Get());
+  });
+}
+
+}  // namespace
+
+#define VELORAN_SEEK_PASS(expr) \
+  return PassOn<IMediaSeeking>([this](IMediaSeeking** p) { return PeerSeeking(p); }, [&](IMediaSeeking* s) { return expr; })
+#define VELORAN_POSITION_PASS(expr) \
+  return PassOn<IMediaPosition>([this](IMediaPosition** p) { return PeerPosition(p); }, [&](IMediaPosition* s) { return expr; })
+
+HRESULT CPosPassThru::GetCapabilities(DWORD* c) { VELORAN_SEEK_PASS(s->GetCapabilities(c)); }
+HRESULT CPosPassThru::CheckCapabilities(DWORD* c) { VELORAN_SEEK_PASS(s->CheckCapabilities(c)); }
+HRESULT CPosPassThru::IsFormatSupported(const GUID* f) { VELORAN_SEEK_PASS(s->IsFormatSupported(f)); }
+HRESULT CPosPassThru::QueryPreferredFormat(GUID* f) { VELORAN_SEEK_PASS(s->QueryPreferredFormat(f)); }
+HRESULT CPosPassThru::GetTimeFormat(GUID* f) { VELORAN_SEEK_PASS(s->GetTimeFormat(f)); }
+HRESULT CPosPassThru::IsUsingTimeFormat(const GUID* f) { VELORAN_SEEK_PASS(s->IsUsingTimeFormat(f)); }
+HRESULT CPosPassThru::SetTimeFormat(const GUID* f) { VELORAN_SEEK_PASS(s->SetTimeFormat(f)); }
+HRESULT CPosPassThru::GetDuration(LONGLONG* d) { VELORAN_SEEK_PASS(s->GetDuration(d)); }
+HRESULT CPosPassThru::GetStopPosition(LONGLONG* p) { VELORAN_SEEK_PASS(s->GetStopPosition(p)); }
+HRESULT CPosPassThru::GetCurrentPosition(LONGLONG* p) { VELORAN_SEEK_PASS(s->GetCurrentPosition(p)); }
+HRESULT CPosPassThru::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                        const GUID* sourceFormat) {
+  VELORAN_SEEK_PASS(s->ConvertTimeFormat(target, targetFormat, source, sourceFormat));
+}
+HRESULT CPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) {
+  VELORAN_SEEK_PASS(s->SetPositions(current, currentFlags, stop, stopFlags));
+}
+HRESULT CPosPassThru::GetPositions(LONGLONG* c, LONGLONG* p) { VELORAN_SEEK_PASS(s->GetPositions(c, p)); }
+HRESULT CPosPassThru::GetAvailable(LONGLONG* e, LONGLONG* l) { VELORAN_SEEK_PASS(s->GetAvailable(e, l)); }
+HRESULT CPosPassThru::SetRate(double r) { VELORAN_SEEK_PASS(s->SetRate(r)); }
+HRESULT CPosPassThru::GetRate(double* r) { VELORAN_SEEK_PASS(s->GetRate(r)); }
+HRESULT CPosPassThru::GetPreroll(LONGLONG* p) { VELORAN_SEEK_PASS(s->GetPreroll(p)); }
+
+HRESULT CPosPassThru::get_Duration(REFTIME* t) { VELORAN_POSITION_PASS(s->get_Duration(t)); }
+HRESULT CPosPassThru::put_CurrentPosition(REFTIME t) { VELORAN_POSITION_PASS(s->put_CurrentPosition(t)); }
+HRESULT CPosPassThru::get_CurrentPosition(REFTIME* t) { VELORAN_POSITION_PASS(s->get_CurrentPosition(t)); }
+HRESULT CPosPassThru::get_StopTime(REFTIME* t) { VELORAN_POSITION_PASS(s->get_StopTime(t)); }
+HRESULT CPosPassThru::put_StopTime(REFTIME t) { VELORAN_POSITION_PASS(s->put_StopTime(t)); }
+HRESULT CPosPassThru::get_PrerollTime(REFTIME* t) { VELORAN_POSITION_PASS(s->get_PrerollTime(t)); }
+HRESULT CPosPassThru::put_PrerollTime(REFTIME t) { VELORAN_POSITION_PASS(s->put_PrerollTime(t)); }
+HRESULT CPosPassThru::put_Rate(double r) { VELORAN_POSITION_PASS(s->put_Rate(r)); }
+HRESULT CPosPassThru::get_Rate(double* r) { VELORAN_POSITION_PASS(s->get_Rate(r)); }
+HRESULT CPosPassThru::CanSeekForward(LONG* c) { VELORAN_POSITION_PASS(s->CanSeekForward(c)); }
+HRESULT CPosPassThru::CanSeekBackward(LONG* c) { VELORAN_POSITION_PASS(s->CanSeekBackward(c)); }
+
+#undef VELORAN_SEEK_PASS
+#undef VELORAN_POSITION_PASS
+
+// ---- CRendererPosPassThru ------------------------------------------------------------------
+
+CRendererPosPassThru::CRendererPosPassThru(const char* name, IUnknown* outer, HRESULT* phr, IPin* inputPin)
+    : CPosPassThru(name, outer, phr, inputPin) {}
+
+HRESULT CRendererPosPassThru::RegisterMediaTime(IMediaSample* sample) {
+  if (!sample) return E_POINTER;
+  REFERENCE_TIME start = 0, stop = 0;
+  if (FAILED(sample->GetTime(&start, &stop))) return S_FALSE;  // untimed: the position stays
+  std::lock_guard lock(timeLock_);
+  haveTime_ = true;
+  lastStart_ = start;
+  return S_OK;
+}
+
+HRESULT CRendererPosPassThru::ResetMediaTime() {
+  std::lock_guard lock(timeLock_);
+  haveTime_ = false;
+  lastStart_ = 0;
+  return S_OK;
+}
+
+HRESULT CRendererPosPassThru::GetCurrentPosition(LONGLONG* current) {
+  if (!current) return E_POINTER;
+  return GuardedCall([&]() -> HRESULT {
+    ComPtr<IMediaSeeking> upstream;
+    HRESULT hr = PeerSeeking(upstream.ReleaseAndGetAddressOf());
+    GUID format = TIME_FORMAT_MEDIA_TIME;
+    if (SUCCEEDED(hr)) upstream->GetTimeFormat(&format);
+    REFERENCE_TIME t;
+    {
+      std::lock_guard lock(timeLock_);
+      t = haveTime_ ? lastStart_ : 0;
+    }
+    if (format == TIME_FORMAT_MEDIA_TIME) {
+      *current = t;
+      return S_OK;
+    }
+    if (format == TIME_FORMAT_FRAME) {
+      LONGLONG frame = 0;
+      hr = upstream->ConvertTimeFormat(&frame, &TIME_FORMAT_MEDIA_TIME, 1, &TIME_FORMAT_FRAME);
+      if (FAILED(hr)) return hr;
+      if (frame <= 0) return E_UNEXPECTED;
+      *current = t >= 0 ? (t + frame / 2) / frame : -((-t + frame / 2) / frame);
+      return S_OK;
+    }
+    return upstream->GetCurrentPosition(current);
+  });
+}
+
+HRESULT CreatePosPassThru(IUnknown* outer, BOOL isRenderer, IPin* inputPin, IUnknown** unk) {
+  if (!unk || !inputPin) return E_POINTER;
+  *unk = nullptr;
+  return GuardedCall([&]() -> HRESULT {
+    HRESULT hr = S_OK;
+    CPosPassThru* pass = isRenderer ? new CRendererPosPassThru("CRendererPosPassThru", outer, &hr, inputPin)
+                                    : new CPosPassThru("CPosPassThru", outer, &hr, inputPin);
+    *unk = pass->NonDelegatingUnknown();
+    (*unk)->AddRef();
+    return hr;
+  });
 }

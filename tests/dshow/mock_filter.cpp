@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/dshow/errors.h"
+#include "platform/dshow/seeking.h"
 
 namespace dshow_test {
 
@@ -12,6 +13,8 @@ namespace dshow_test {
 HRESULT MockHooks::Hook(const std::string& hook, const std::function<HRESULT()>& base) {
   filter_->Log(hook);
   if (script_.throws.count(hook)) throw std::runtime_error(filter_->LogName() + "." + hook + " throws");
+  auto action = script_.actions.find(hook);
+  if (action != script_.actions.end()) return action->second();
   auto scripted = script_.results.find(hook);
   if (scripted != script_.results.end()) return scripted->second;
   return base();
@@ -96,6 +99,16 @@ MockOutputPin::MockOutputPin(MockFilter* filter, const char16_t* name, PinScript
 
 MockOutputPin::~MockOutputPin() = default;
 
+void MockOutputPin::SeekThrough(IPin* input) {
+  IUnknown* inner = nullptr;
+  if (SUCCEEDED(CreatePosPassThru(static_cast<IPin*>(this), FALSE, input, &inner))) passThru_.Attach(inner);
+}
+
+HRESULT MockOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (passThru_ && (riid == IID_IMediaSeeking || riid == IID_IMediaPosition)) return passThru_->QueryInterface(riid, ppv);
+  return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
 HRESULT MockOutputPin::CheckMediaType(const CMediaType* mt) {
   return Hook("CheckMediaType", [&] { return CheckType(mt); });
 }
@@ -162,8 +175,8 @@ void MockOutputPin::SendNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, 
 
 // ---- filter ----------------------------------------------------------------------------
 
-MockFilter::MockFilter(std::string logName, CallLog* log)
-    : CBaseFilter("MockFilter", nullptr, &lock_, GUID_NULL), logName_(std::move(logName)), log_(log) {}
+MockFilter::MockFilter(std::string logName, CallLog* log, REFCLSID clsid)
+    : CBaseFilter("MockFilter", nullptr, &lock_, clsid), logName_(std::move(logName)), log_(log) {}
 
 MockFilter::~MockFilter() = default;
 
@@ -205,8 +218,14 @@ HRESULT MockFilter::Run(REFERENCE_TIME tStart) {
 
 MockTransform* MockTransform::Create(std::string logName, CallLog* log, const CMediaType& in, const CMediaType& out,
                                      bool useQueue) {
-  auto* t = new MockTransform(std::move(logName), log);
+  MockTransform* t = New(std::move(logName), log, in, out, useQueue);
   t->AddRef();
+  return t;
+}
+
+MockTransform* MockTransform::New(std::string logName, CallLog* log, const CMediaType& in, const CMediaType& out,
+                                  bool useQueue, REFCLSID clsid) {
+  auto* t = new MockTransform(std::move(logName), log, clsid);
   PinScript inScript;
   inScript.accepted.push_back(in);
   t->input_ = t->AddInput(u"In", inScript);
@@ -215,6 +234,7 @@ MockTransform* MockTransform::Create(std::string logName, CallLog* log, const CM
   outScript.accepted.push_back(out);
   t->output_ = t->AddOutput(u"Out", outScript);
   t->output_->useQueue = useQueue;
+  t->output_->SeekThrough(t->input_);
   t->input_->onReceive = [t](IMediaSample* s) { return t->Transform(s); };
   t->input_->onEndOfStream = [t] {
     CAutoLock lock(&t->output_->receiveLock);

@@ -26,6 +26,8 @@ struct PinScript {
   std::vector<CMediaType> accepted;         // CheckMediaType patterns; empty takes any
   std::map<std::string, HRESULT> results;   // hook name → answer instead of the base's
   std::set<std::string> throws;             // hook names that throw
+  // hook name → what runs instead of the base (after logging)
+  std::map<std::string, std::function<HRESULT()>> actions;
   ALLOCATOR_PROPERTIES buffers{2, 4096, 1, 0};  // what DecideBufferSize asks for
 };
 
@@ -83,6 +85,11 @@ class MockOutputPin : public CBaseOutputPin, public MockHooks {
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
   HRESULT Active() override;
   HRESULT Inactive() override;
+  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  // Answers IMediaSeeking and IMediaPosition by passing them up through
+  // `input`'s peer, as a transform does.
+  void SeekThrough(IPin* input);
 
   // Delivers through the output queue when there is one.
   bool useQueue = false;
@@ -96,6 +103,7 @@ class MockOutputPin : public CBaseOutputPin, public MockHooks {
 
  private:
   std::unique_ptr<COutputQueue> queue_;
+  ComPtr<IUnknown> passThru_;
 };
 
 class MockFilter : public CBaseFilter {
@@ -119,7 +127,7 @@ class MockFilter : public CBaseFilter {
   const std::string& LogName() const { return logName_; }
 
  protected:
-  MockFilter(std::string logName, CallLog* log);
+  MockFilter(std::string logName, CallLog* log, REFCLSID clsid = GUID_NULL);
   ~MockFilter() override;
 
   CCritSec lock_;
@@ -134,11 +142,15 @@ class MockTransform : public MockFilter {
  public:
   static MockTransform* Create(std::string logName, CallLog* log, const CMediaType& in, const CMediaType& out,
                                bool useQueue);
+  // The same without a reference, for class factories; `clsid` is what
+  // GetClassID answers.
+  static MockTransform* New(std::string logName, CallLog* log, const CMediaType& in, const CMediaType& out,
+                            bool useQueue, REFCLSID clsid = GUID_NULL);
   MockInputPin* Input() const { return input_; }
   MockOutputPin* Output() const { return output_; }
 
  private:
-  MockTransform(std::string logName, CallLog* log) : MockFilter(std::move(logName), log) {}
+  MockTransform(std::string logName, CallLog* log, REFCLSID clsid) : MockFilter(std::move(logName), log, clsid) {}
   HRESULT Transform(IMediaSample* in);
 
   MockInputPin* input_ = nullptr;

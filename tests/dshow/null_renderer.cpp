@@ -50,4 +50,19 @@ std::vector<NullRenderer::Render> NullRenderer::RenderLog() {
   return log_;
 }
 
+void NullRenderer::OnReceiveFirstSample(IMediaSample* sample) {
+  BYTE* data = nullptr;
+  sample->GetPointer(&data);
+  std::vector<uint8_t> bytes;
+  if (data) bytes.assign(data, data + sample->GetActualDataLength());
+  std::lock_guard lock(logLock_);
+  paused_.push_back(std::move(bytes));
+  ++firstSamples_;
+}
+
+std::vector<std::vector<uint8_t>> NullRenderer::PausedPictures() {
+  std::lock_guard lock(logLock_);
+  return paused_;
+}
+
 }  // namespace dshow_test

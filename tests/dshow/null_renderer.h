@@ -38,7 +38,9 @@ class NullRenderer : public CBaseRenderer {
 
   HRESULT CheckMediaType(const CMediaType* mt) override;
   HRESULT DoRenderSample(IMediaSample* sample) override;
-  void OnReceiveFirstSample(IMediaSample*) override { ++firstSamples_; }
+  void OnReceiveFirstSample(IMediaSample* sample) override;
+  // The bytes of each paused picture, in order.
+  std::vector<std::vector<uint8_t>> PausedPictures();
 
  private:
   NullRenderer();
@@ -47,6 +49,7 @@ class NullRenderer : public CBaseRenderer {
   std::atomic<bool> released_{false};
   std::mutex logLock_;
   std::vector<Render> log_;
+  std::vector<std::vector<uint8_t>> paused_;
 };
 
 }  // namespace dshow_test
