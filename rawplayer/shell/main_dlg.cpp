@@ -231,6 +231,7 @@ bool CQorvDlg::OpenOriginal(const QString& path) {
     return false;
   }
   views_.OnOriginalOpened();
+  RefreshInspector();
   return true;
 }
 
