@@ -152,6 +152,7 @@ void CPictureViews::DestroyWindow(int kind) {
   saved[kind][0] = zoom.x();
   saved[kind][1] = zoom.y();
   windows_[kind] = nullptr;
+  window->Detach();
   window->Zoom()->hide();
   window->hide();
   // Later: the window may be the one whose event asked for this.

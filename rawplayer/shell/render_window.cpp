@@ -31,8 +31,15 @@ CRender::CRender(int kind, const QString& title, CQorvDisplay* display, PictureW
   host_->AttachAccelerators(zoom_);
 }
 
-CRender::~CRender() {
-  display_->presenter = nullptr;
+CRender::~CRender() { Detach(); }
+
+void CRender::Detach() {
+  if (display_) display_->presenter = nullptr;
+  display_ = nullptr;
+  host_ = nullptr;
+  zoomSource = nullptr;
+  refresh = nullptr;
+  Publish(nullptr);
 }
 
 void CRender::RestoreNativeSize() {
@@ -59,6 +66,7 @@ void CRender::UpdateZoom() {
 }
 
 void CRender::OnMouse(QMouseEvent* event) {
+  if (!host_) return;
   const QPointF at = event->position();
   const gui::PicturePoint p = Transform().ToPicture(at.x(), at.y());
   host_->OnPictureMouse(p.x, p.y, kind_, AtNativeSize());
@@ -92,20 +100,23 @@ void CRender::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CRender::wheelEvent(QWheelEvent* event) {
-  host_->OnPictureWheel(event->angleDelta().y());
+  if (host_) host_->OnPictureWheel(event->angleDelta().y());
   event->accept();
 }
 
 void CRender::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
+  if (event->key() == Qt::Key_Escape && host_) {
     // Queued: ending the program deletes this window.
-    QTimer::singleShot(0, zoom_, [host = host_] { host->OnPictureEscape(); });
+    QTimer::singleShot(0, this, [this] {
+      if (host_) host_->OnPictureEscape();
+    });
     return;
   }
   gui::ZoomableView::keyPressEvent(event);
 }
 
 void CRender::contextMenuEvent(QContextMenuEvent* event) {
+  if (!host_) return;
   QMenu menu(this);
   QAction* scale = menu.addAction(QStringLiteral("scale x1"));
   menu.addSeparator();
@@ -120,6 +131,7 @@ void CRender::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CRender::SaveBitmapAs() {
+  if (!host_ || !display_) return;
   const QString chosen = host_->Prompts().AskSaveFile(this, QStringLiteral(".bmp (*.bmp)"), QString());
   if (chosen.isEmpty()) return;
   const QString path = BitmapFileName(chosen);
@@ -129,6 +141,9 @@ void CRender::SaveBitmapAs() {
 
 void CRender::closeEvent(QCloseEvent* event) {
   event->ignore();
+  if (!host_) return;
   // Queued: the answer destroys this window.
-  QTimer::singleShot(0, zoom_, [host = host_, kind = kind_] { host->OnPictureClose(kind); });
+  QTimer::singleShot(0, this, [this] {
+    if (host_) host_->OnPictureClose(kind_);
+  });
 }

@@ -34,6 +34,9 @@ class CRender : public gui::ZoomableView {
   QPoint ZoomPosition() const;
   // Saves the surface as a bitmap after asking for the name.
   void SaveBitmapAs();
+  // Lets go of the display and the host before the window is deleted
+  // later: from then on it shows nothing and reports nothing.
+  void Detach();
 
   // Where the zoom reads its pixels and the redraw after a size change.
   std::function<ZoomSource()> zoomSource;
