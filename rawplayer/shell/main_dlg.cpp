@@ -14,13 +14,13 @@
 #include <QStyle>
 
 #include "platform/gui/control_id.h"
+#include "platform/gui/help_file.h"
 #include "rawplayer/shell/about_dlg.h"
 #include "rawplayer/shell/accelerators.h"
 #include "rawplayer/shell/common_page.h"
 #include "rawplayer/shell/compare_page.h"
 #include "rawplayer/shell/frame_slider.h"
 #include "rawplayer/shell/golden_eye.h"
-#include "rawplayer/shell/help.h"
 #include "rawplayer/shell/par_dlg.h"
 #include "rawplayer/shell/render_window.h"
 #include "rawplayer/shell/settings_dlg.h"
@@ -53,7 +53,8 @@ CQorvDlg::CQorvDlg(const QString& commandLineFile, std::unique_ptr<Prompter> pro
   AttachAccelerators(this);
   // Help of the dialog: F1.
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, [] { OpenQorvHelp(QCoreApplication::applicationDirPath()); });
+  connect(help, &QShortcut::activated, this,
+          [] { OpenHelpFile(QCoreApplication::applicationDirPath(), QStringLiteral("Qorv.html")); });
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { PlayStep(); });
   views_.afterRedraw = [this] {
