@@ -72,6 +72,10 @@ CQorvDlg::CQorvDlg(const QString& commandLineFile, std::unique_ptr<Prompter> pro
 CQorvDlg::~CQorvDlg() {
   timer_.stop();
   views_.afterRedraw = nullptr;
+  // Before the document and the windows go: the pages read them while
+  // they are taken down.
+  delete inspector_;
+  inspector_ = nullptr;
 }
 
 void CQorvDlg::BuildControls() {
@@ -149,7 +153,10 @@ void CQorvDlg::BuildControls() {
 }
 
 void CQorvDlg::ApplySettings() {
-  views_.SetGrid({settings_.gridEnabled, settings_.gridSizeCx, settings_.gridSizeCy});
+  // The stored steps index the inspector's six step choices; anything else
+  // from the registry reads as no lines.
+  auto step = [](int exponent) { return exponent >= 0 && exponent <= 5 ? exponent : 0; };
+  views_.SetGrid({settings_.gridEnabled ? 1 : 0, step(settings_.gridSizeCx), step(settings_.gridSizeCy)});
   originalPath_ = QString::fromStdString(settings_.compFileName);
   views_.SetRenderOrder(settings_.renderOrder);
   doc_.diff.mode = settings_.diffPresentMode;

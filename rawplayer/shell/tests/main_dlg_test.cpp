@@ -253,3 +253,22 @@ TEST_F(MainDlg, ArrangementKeyStacksTheWindows) {
 
 }  // namespace
 }  // namespace qorv_test
+
+namespace qorv_test {
+namespace {
+
+TEST_F(MainDlg, GridStepsOutOfRangeInTheRegistryReadAsNone) {
+  ViewerSettings stored;
+  stored.gridEnabled = 1;
+  stored.gridSizeCx = 99;
+  stored.gridSizeCy = -3;
+  SaveViewerSettings(stored);
+  Make(QString());
+  EXPECT_EQ(dlg->Views().Grid().cx, 0);
+  EXPECT_EQ(dlg->Views().Grid().cy, 0);
+  ASSERT_TRUE(OpenQcif());
+  dlg->OnPictureMouse(100, 100, kKindSource, true);
+}
+
+}  // namespace
+}  // namespace qorv_test
