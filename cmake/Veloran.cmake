@@ -35,13 +35,24 @@ function(veloran_component name)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
-#   veloran_test(name SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds])
+#   veloran_test(name SOURCES ... [LIBS ...] [GUI | XVFB] [TIMEOUT seconds])
 # GUI tests get a QApplication on the offscreen platform before the run.
+# XVFB tests get a QApplication on a real X server: each run starts its own
+# Xvfb (1920 x 1200, 24 bits) through xvfb-run, with the label `xvfb`, one
+# at a time, so that windows have a window system's geometry and can be
+# driven with xdotool.
 # TIMEOUT (default 300 s) bounds each test case, so a hang fails.
 function(veloran_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  set(platform offscreen)
+  set(xvfb_properties)
+  if(T_XVFB)
+    set(T_GUI ON)
+    set(platform xcb)
+    set(xvfb_properties LABELS xvfb RUN_SERIAL TRUE)
   endif()
   if(T_GUI AND VELORAN_TSAN)
     return()
@@ -55,14 +66,23 @@ function(veloran_test name)
     target_link_libraries(${name} PRIVATE veloran_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(T_XVFB)
+    # The test list is read and every test run through the launcher.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1920x1200x24")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     # Parameterised tests are named by their generators; a parameter value
     # printed as raw bytes only clutters the name.
     NO_PRETTY_VALUES
+    # One value per property: the discovery writes each list element as an
+    # argument of its own, so a second ENVIRONMENT entry would take the
+    # place of a property name and drop the properties after it. The test
+    # data folder is compiled into the test support.
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELORAN_TESTDATA=${VELORAN_TESTDATA_DIR}"
+      ENVIRONMENT "QT_QPA_PLATFORM=${platform}"
+      ${xvfb_properties}
       TIMEOUT ${T_TIMEOUT})
 endfunction()
 

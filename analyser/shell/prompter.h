@@ -1,28 +1,4 @@
 #pragma once
-// The modal questions of the analyser (file choice, message boxes) behind one
-// small interface, so that a test can answer them without a window blocking.
+// The prompter is shared by every program; it lives with the other GUI pieces.
 
-#include <QString>
-
-class QWidget;
-
-class Prompter {
- public:
-  virtual ~Prompter() = default;
-  // A file to open, or an empty string when the user cancels. `filter` is in
-  // the form "Stream (*.*)".
-  virtual QString AskOpenFile(QWidget* parent, const QString& filter) = 0;
-  // A file to write, or an empty string when the user cancels; a name
-  // typed without an extension gets `defaultSuffix`.
-  virtual QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
-  // A message box with an OK button.
-  virtual void Message(QWidget* parent, const QString& text, const QString& caption) = 0;
-};
-
-// The real dialogs.
-class QtPrompter final : public Prompter {
- public:
-  QString AskOpenFile(QWidget* parent, const QString& filter) override;
-  QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
-  void Message(QWidget* parent, const QString& text, const QString& caption) override;
-};
+#include "platform/gui/prompter.h"

@@ -79,6 +79,11 @@ void CYuvPicture::ReadFrame(int n) {
   statistics.ProcessFrame(sourcePicture_.data(), originalPicture_.data(), layout, current_);
 }
 
+void CYuvPicture::RebuildDifference() {
+  if (!hasReferenceFrame_) return;
+  diff.Process(source_.Layout(), sourcePicture_.data(), originalPicture_.data(), differencePicture_.data(), current_);
+}
+
 bool CYuvPicture::IncrementOffset() {
   if (!original_.IsOpen() || current_ + offset_ >= original_.LastFrameIndex()) return false;
   ++offset_;

@@ -26,6 +26,9 @@ class CYuvPicture {
   // difference and measures the pair when the reference has that frame.
   void ReadFrame(int n);
   void Refresh() { ReadFrame(current_); }
+  // Builds the difference picture of the frames in memory again (after
+  // the difference mode changed); measures nothing.
+  void RebuildDifference();
 
   // Moves the reference by one frame, within the reference's frames.
   bool IncrementOffset();

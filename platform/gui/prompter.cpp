@@ -1,7 +1,9 @@
-#include "analyser/shell/prompter.h"
+#include "platform/gui/prompter.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
+
+bool Prompter::AskYesNo(QWidget*, const QString&, const QString&) { return false; }
 
 QString QtPrompter::AskOpenFile(QWidget* parent, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
@@ -18,4 +20,8 @@ QString QtPrompter::AskSaveFile(QWidget* parent, const QString& filter, const QS
 
 void QtPrompter::Message(QWidget* parent, const QString& text, const QString& caption) {
   QMessageBox::warning(parent, caption, text, QMessageBox::Ok);
+}
+
+bool QtPrompter::AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
+  return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

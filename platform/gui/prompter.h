@@ -1,0 +1,33 @@
+#pragma once
+// The modal questions of the programs (file choice, message boxes) behind
+// one small interface, so that a test can answer them without a window
+// blocking.
+
+#include <QString>
+
+class QWidget;
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // A file to open, or an empty string when the user cancels. `filter` is in
+  // the form "Stream (*.*)".
+  virtual QString AskOpenFile(QWidget* parent, const QString& filter) = 0;
+  // A file to write, or an empty string when the user cancels; a name
+  // typed without an extension gets `defaultSuffix`.
+  virtual QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+  // A message box with an OK button.
+  virtual void Message(QWidget* parent, const QString& text, const QString& caption) = 0;
+  // A question with Yes and No buttons; true for Yes. A prompter that does
+  // not ask answers No, the answer that changes nothing.
+  virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption);
+};
+
+// The real dialogs.
+class QtPrompter final : public Prompter {
+ public:
+  QString AskOpenFile(QWidget* parent, const QString& filter) override;
+  QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+  void Message(QWidget* parent, const QString& text, const QString& caption) override;
+  bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
+};
