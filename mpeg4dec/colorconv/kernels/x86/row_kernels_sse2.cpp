@@ -5,8 +5,12 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+
+#include "mpeg4dec/colorconv/kernels/filtered_rows.h"
 #include "mpeg4dec/colorconv/kernels/plane_row_avg2.h"
 #include "mpeg4dec/colorconv/kernels/row_kernels.h"
+#include "mpeg4dec/colorconv/kernels/vertical_filters.h"
 #include "mpeg4dec/colorconv/kernels/yuv_to_rgb_pixel.h"
 
 namespace {
@@ -152,11 +156,73 @@ __m128i Average16(__m128i a, __m128i b) {
   return _mm_or_si128(_mm_sub_epi8(up, odd), odd);
 }
 
+// (−1, 5, 5, −1) / 8 on 16 samples in 16-bit lanes: the negative taps as
+// saturating subtractions stop at 0, the pack back to bytes stops at 255.
+__m128i Interp4x16(__m128i r0, __m128i r1, __m128i r2, __m128i r3) {
+  const __m128i zero = _mm_setzero_si128();
+  auto half = [&](auto unpack) {
+    const __m128i mid = _mm_add_epi16(unpack(r1, zero), unpack(r2, zero));
+    __m128i t = _mm_add_epi16(_mm_slli_epi16(mid, 2), mid);
+    t = _mm_subs_epu16(t, unpack(r0, zero));
+    t = _mm_subs_epu16(t, unpack(r3, zero));
+    return _mm_srli_epi16(t, 3);
+  };
+  return _mm_packus_epi16(half([](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); }),
+                          half([](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); }));
+}
+
+// The six-tap chroma filter on 8 samples (16-bit lanes), with the saturating
+// partial sums of Chroma6.
+__m128i Chroma6x8(const __m128i x[6], const Chroma6Weights& w) {
+  __m128i p[6];
+  for (int j = 0; j < 6; ++j) p[j] = _mm_mullo_epi16(x[j], _mm_load_si128(reinterpret_cast<const __m128i*>(w.taps[j])));
+  const __m128i t1 = _mm_adds_epu16(_mm_subs_epu16(_mm_adds_epu16(p[0], p[2]), p[1]), _mm_set1_epi16(257));
+  const __m128i t2 = _mm_subs_epu16(_mm_adds_epu16(p[3], p[5]), p[4]);
+  return _mm_srli_epi16(_mm_adds_epu16(t1, t2), 8);
+}
+
+// The byte filters, 16 bytes a step from the end of the range; the head
+// that is left goes through the scalar filters.
+struct Sse2Filters {
+  template <Avg2Rounding R>
+  static void Avg2(const uint8_t* a, const uint8_t* b, uint8_t* dst, int n) {
+    int i = n - 16;
+    for (; i >= 0; i -= 16) Store16(dst + i, Average16<R>(Load16(a + i), Load16(b + i)));
+    Average2Bytes<R>(a, b, dst, 0, std::max(i + 16, 0));
+  }
+  static void Interp4(const uint8_t* const rows[4], int offset, uint8_t* dst, int n) {
+    const uint8_t* const at[4] = {rows[0] + offset, rows[1] + offset, rows[2] + offset, rows[3] + offset};
+    int i = n - 16;
+    for (; i >= 0; i -= 16)
+      Store16(dst + i, Interp4x16(Load16(at[0] + i), Load16(at[1] + i), Load16(at[2] + i), Load16(at[3] + i)));
+    Interp4Bytes(at, dst, 0, std::max(i + 16, 0));
+  }
+  static void Chroma6(const uint8_t* const rows[6], int offset, const Chroma6Weights& w, uint8_t* dst, int n) {
+    const uint8_t* at[6];
+    for (int j = 0; j < 6; ++j) at[j] = rows[j] + offset;
+    const __m128i zero = _mm_setzero_si128();
+    int i = n - 16;
+    for (; i >= 0; i -= 16) {
+      __m128i lo[6], hi[6];
+      for (int j = 0; j < 6; ++j) {
+        const __m128i x = Load16(at[j] + i);
+        lo[j] = _mm_unpacklo_epi8(x, zero), hi[j] = _mm_unpackhi_epi8(x, zero);
+      }
+      Store16(dst + i, _mm_packus_epi16(Chroma6x8(lo, w), Chroma6x8(hi, w)));
+    }
+    Chroma6Bytes(at, w, dst, 0, std::max(i + 16, 0));
+  }
+};
+
 template <Avg2Rounding R>
 void PlaneRowAvg2Sse2(const PlaneRowAvg2Args* a) {
-  int i = a->length - 16;
-  for (; i >= 0; i -= 16) Store16(a->dst + i, Average16<R>(Load16(a->a + i), Load16(a->b + i)));
-  Average2Bytes<R>(a->a, a->b, a->dst, 0, i + 16 > 0 ? i + 16 : 0);
+  Sse2Filters::Avg2<R>(a->a, a->b, a->dst, a->length);
+}
+
+template <ConverterOutputType T>
+void FillSse2Entries(ColorConvKernels& k) {
+  for (auto& row : k.yuvRow) row[static_cast<int>(T)] = YuvRowSse2<T>;
+  filtered_rows::FillFilteredEntries<Sse2Filters, T, YuvRowSse2<T>>(k);
 }
 
 }  // namespace
@@ -174,17 +240,16 @@ void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args) {
 }
 
 void InitColorConvKernelsSse2(ColorConvKernels& k) {
-  for (auto& row : k.yuvRow) {
-    row[static_cast<int>(ConverterOutputType::Uyvy)] = YuvRowSse2<ConverterOutputType::Uyvy>;
-    row[static_cast<int>(ConverterOutputType::Yuy2)] = YuvRowSse2<ConverterOutputType::Yuy2>;
-    row[static_cast<int>(ConverterOutputType::Rgb32)] = YuvRowSse2<ConverterOutputType::Rgb32>;
-    row[static_cast<int>(ConverterOutputType::Rgb24)] = YuvRowSse2<ConverterOutputType::Rgb24>;
-    row[static_cast<int>(ConverterOutputType::Rgb565)] = YuvRowSse2<ConverterOutputType::Rgb565>;
-    row[static_cast<int>(ConverterOutputType::Rgb555)] = YuvRowSse2<ConverterOutputType::Rgb555>;
-  }
+  FillSse2Entries<ConverterOutputType::Uyvy>(k);
+  FillSse2Entries<ConverterOutputType::Yuy2>(k);
+  FillSse2Entries<ConverterOutputType::Rgb32>(k);
+  FillSse2Entries<ConverterOutputType::Rgb24>(k);
+  FillSse2Entries<ConverterOutputType::Rgb565>(k);
+  FillSse2Entries<ConverterOutputType::Rgb555>(k);
   for (int level = 0; level < kConverterCpuLevels; ++level)
     k.planeRowAvg2[level] = Avg2RoundingOfLevel(level) == Avg2Rounding::HalfToOdd
                                 ? PlaneRowAvg2Sse2<Avg2Rounding::HalfToOdd>
                                 : PlaneRowAvg2Sse2<Avg2Rounding::HalfUp>;
   k.planeRowAvg2Unaligned = PlaneRowAvg2Sse2<Avg2Rounding::HalfUp>;
+  for (auto& entry : k.planeRowInterp4) entry = filtered_rows::PlaneRowInterp4<Sse2Filters>;
 }
