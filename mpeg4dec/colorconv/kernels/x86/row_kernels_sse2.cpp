@@ -110,12 +110,11 @@ void StoreStep(uint8_t* d, const Rgb16& lo, const Rgb16& hi) {
   }
 }
 
-// Pixels 2c … 2c + 15 with chroma c … c + 7.
+// 16 pixels from their luma bytes and the 8 chroma bytes (low half of u8
+// and v8) they share in pairs, packed to `d`.
 template <ConverterOutputType T>
-void YuvRowStep(const YuvRowArgs* a, int c) {
+void ConvertStep(__m128i luma, __m128i u8, __m128i v8, uint8_t* d) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i luma = Load16(a->y + 2 * c), u8 = Load8(a->u + c), v8 = Load8(a->v + c);
-  uint8_t* d = a->dst + 2 * c * BytesPerPixel(T);
   if constexpr (T == ConverterOutputType::Yuy2 || T == ConverterOutputType::Uyvy) {
     const __m128i uv = _mm_unpacklo_epi8(u8, v8);
     if constexpr (T == ConverterOutputType::Yuy2) {
@@ -136,6 +135,12 @@ void YuvRowStep(const YuvRowArgs* a, int c) {
     const Rgb16 hi = YuvToRgb8(yHi, _mm_unpackhi_epi16(u, u), _mm_unpackhi_epi16(v, v));
     StoreStep<T>(d, lo, hi);
   }
+}
+
+// Pixels 2c … 2c + 15 with chroma c … c + 7.
+template <ConverterOutputType T>
+void YuvRowStep(const YuvRowArgs* a, int c) {
+  ConvertStep<T>(Load16(a->y + 2 * c), Load8(a->u + c), Load8(a->v + c), a->dst + 2 * c * BytesPerPixel(T));
 }
 
 template <ConverterOutputType T>
@@ -219,10 +224,95 @@ void PlaneRowAvg2Sse2(const PlaneRowAvg2Args* a) {
   Sse2Filters::Avg2<R>(a->a, a->b, a->dst, a->length);
 }
 
+// Where the filtering row kernels get the filtered samples of one step:
+// Luma(i) gives luma i … i + 15, Chroma(c) U samples c … c + 7 in the low
+// half and V samples c … c + 7 in the high half, so one filter pass serves
+// both chroma planes. All filtering is on the 8-bit samples, in registers.
+__m128i LoadUv(const uint8_t* u, const uint8_t* v, int c) { return _mm_unpacklo_epi64(Load8(u + c), Load8(v + c)); }
+
+template <Avg2Rounding R>
+struct Avg2Source {
+  const YuvRowAvg2Args* a;
+  __m128i Luma(int i) const { return Average16<R>(Load16(a->ya + i), Load16(a->yb + i)); }
+  __m128i Chroma(int c) const { return Average16<R>(LoadUv(a->ua, a->va, c), LoadUv(a->ub, a->vb, c)); }
+};
+
+struct Interp4Source {
+  const YuvRowInterp4Args* a;
+  __m128i Luma(int i) const {
+    return Interp4x16(Load16(a->y[0] + i), Load16(a->y[1] + i), Load16(a->y[2] + i), Load16(a->y[3] + i));
+  }
+  __m128i Chroma(int c) const {
+    return Interp4x16(LoadUv(a->u[0], a->v[0], c), LoadUv(a->u[1], a->v[1], c), LoadUv(a->u[2], a->v[2], c),
+                      LoadUv(a->u[3], a->v[3], c));
+  }
+};
+
+struct Chroma6Source {
+  const YuvRowChroma6Args* a;
+  __m128i Luma(int i) const { return Load16(a->y + i); }
+  __m128i Filtered(const uint8_t* const rows[6], int c) const {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i x[6];
+    for (int j = 0; j < 6; ++j) x[j] = _mm_unpacklo_epi8(Load8(rows[j] + c), zero);
+    return Chroma6x8(x, *a->weights);
+  }
+  __m128i Chroma(int c) const { return _mm_packus_epi16(Filtered(a->u, c), Filtered(a->v, c)); }
+};
+
+// A filtering row kernel: full steps from the row end, filtered and
+// converted in registers; the head and an odd last pixel go through
+// `Rest`, the stretch-buffered kernel of the same filter and output.
+template <ConverterOutputType T, typename Source, typename Args, void (*Rest)(const Args*)>
+void FilteredRowSse2(const Args* a) {
+  constexpr int bpp = BytesPerPixel(T);
+  const Source source{a};
+  const int n = a->width >> 1;
+  int c = n - kChromaStep;
+  for (; c >= 0; c -= kChromaStep) {
+    const __m128i uv = source.Chroma(c);
+    ConvertStep<T>(source.Luma(2 * c), uv, _mm_unpackhi_epi64(uv, uv), a->dst + 2 * c * bpp);
+  }
+  if (const int headPairs = c + kChromaStep; headPairs > 0) {
+    Args head = *a;
+    head.width = 2 * headPairs;
+    Rest(&head);
+  }
+  if ((a->width & 1) && n > 0) {
+    // The last pair again (the same bytes) and the odd pixel that shares its chroma.
+    Args tail = filtered_rows::FromPair(*a, n - 1, bpp);
+    tail.width = 3;
+    Rest(&tail);
+  }
+}
+
+template <ConverterOutputType T, Avg2Rounding R>
+void YuvRowAvg2Sse2(const YuvRowAvg2Args* a) {
+  FilteredRowSse2<T, Avg2Source<R>, YuvRowAvg2Args,
+                  filtered_rows::YuvRowAvg2<Sse2Filters, R, T, YuvRowSse2<T>>>(a);
+}
+
+template <ConverterOutputType T>
+void YuvRowInterp4Sse2(const YuvRowInterp4Args* a) {
+  FilteredRowSse2<T, Interp4Source, YuvRowInterp4Args, filtered_rows::YuvRowInterp4<Sse2Filters, T, YuvRowSse2<T>>>(a);
+}
+
+template <ConverterOutputType T>
+void YuvRowChroma6Sse2(const YuvRowChroma6Args* a) {
+  FilteredRowSse2<T, Chroma6Source, YuvRowChroma6Args, filtered_rows::YuvRowChroma6<Sse2Filters, T, YuvRowSse2<T>>>(a);
+}
+
 template <ConverterOutputType T>
 void FillSse2Entries(ColorConvKernels& k) {
-  for (auto& row : k.yuvRow) row[static_cast<int>(T)] = YuvRowSse2<T>;
-  filtered_rows::FillFilteredEntries<Sse2Filters, T, YuvRowSse2<T>>(k);
+  constexpr int t = static_cast<int>(T);
+  for (int level = 0; level < kConverterCpuLevels; ++level) {
+    k.yuvRow[level][t] = YuvRowSse2<T>;
+    k.yuvRowAvg2[level][t] = Avg2RoundingOfRow(T, level) == Avg2Rounding::HalfToOdd
+                                 ? YuvRowAvg2Sse2<T, Avg2Rounding::HalfToOdd>
+                                 : YuvRowAvg2Sse2<T, Avg2Rounding::HalfUp>;
+    k.yuvRowInterp4[level][t] = YuvRowInterp4Sse2<T>;
+    k.yuvRowChroma6[level][t] = YuvRowChroma6Sse2<T>;
+  }
 }
 
 }  // namespace
