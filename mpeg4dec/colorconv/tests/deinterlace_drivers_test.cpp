@@ -10,6 +10,7 @@
 
 #include "mpeg4dec/colorconv/drivers.h"
 #include "mpeg4dec/colorconv/tests/fake_kernels.h"
+#include "mpeg4dec/colorconv/tests/row_numbered_planes.h"
 
 namespace {
 
@@ -196,19 +197,11 @@ struct PlanarWalk {
 PlanarWalk PlanarWalkOf(RowDriver driver, int height, int keptField) {
   static const ColorConvKernels fakes = RecordingKernels();
   const int width = 32;
-  std::vector<uint8_t> y(kStride * 2 * kRows), u(y.size()), v(y.size());
   const int stride = kStride * 2;
-  for (int r = 0; r < kRows; ++r)
-    for (int x = 0; x < stride; ++x)
-      y[r * stride + x] = static_cast<uint8_t>(r), u[r * stride + x] = static_cast<uint8_t>(100 + r),
-                     v[r * stride + x] = static_cast<uint8_t>(200 + r);
-  std::vector<uint8_t> dy(y.size(), 0xEE), du(y.size(), 0xEE), dv(y.size(), 0xEE);
-  ColorConvertJob job;
-  job.srcY = y.data(), job.srcU = u.data(), job.srcV = v.data();
-  job.dst = dy.data(), job.dstU = du.data(), job.dstV = dv.data();
-  job.width = width, job.height = height, job.keptField = keptField;
-  job.srcYStride = job.srcUStride = job.srcVStride = stride;
-  job.dstStride = job.dstUStride = job.dstVStride = stride;
+  colorconv_test::RowNumberedPlanes planes(stride, kRows);
+  auto &y = planes.y, &u = planes.u, &v = planes.v, &dy = planes.dy, &du = planes.du, &dv = planes.dv;
+  ColorConvertJob job = planes.Job(width, height);
+  job.keptField = keptField;
   DriverKernels k;
   k.planeRowAvg2 = fakes.planeRowAvg2[0];
   k.planeRowInterp4 = fakes.planeRowInterp4[0];

@@ -277,6 +277,20 @@ TEST(ColorConvDspCheck, PlaneFourTapFiltersWriteThePlainBytesOverTheWholeRow) {
   }
 }
 
+// Flags, kept field and direction of each whole-picture run: every slot a
+// packed or RGB picture can reach.
+struct PictureRun {
+  uint32_t flags;
+  int keptField;
+  bool bottomUp;
+};
+
+const PictureRun kPictureRuns[] = {
+    {0, 0, false},    {0, 0, true},    {0x02, 0, false}, {0x02, 0, true}, {0x04, 0, false}, {0x04, 0, true},
+    {0x04, 1, false}, {0x04, 1, true}, {0x08, 0, false}, {0x08, 0, true}, {0x09, 0, false}, {0x09, 0, true},
+    {0x01, 0, false}, {0x11, 0, true},
+};
+
 // Whole pictures through the converter with each table, top-down and
 // bottom-up, for every slot the flags reach, against the plain table: the
 // drivers hand every kernel the same rows whatever the CPU level.
@@ -291,8 +305,7 @@ TEST(ColorConvDspCheck, ConverterGivesThePlainPictureAtEveryLevelAndDirection) {
   for (const auto& table : KernelTablesOfThisMachine()) {
     for (ConverterOutputType type : kRowTypes) {
       for (int level = 0; level < kConverterCpuLevels; ++level) {
-        for (auto [flags, keptField] : {std::pair{0u, 0}, {0x02u, 0}, {0x04u, 0}, {0x04u, 1}, {0x08u, 0}, {0x09u, 0}})
-        for (bool bottomUp : {false, true}) {
+        for (const auto& [flags, keptField, bottomUp] : kPictureRuns) {
           const int rowBytes = width * BytesPerPixel(type);
           std::vector<uint8_t> expected(static_cast<size_t>(rowBytes * height), 0x5A), actual(expected);
           for (auto [kernels, out] : {std::pair<const ColorConvKernels*, std::vector<uint8_t>*>{&plain, &expected}, {&table.kernels, &actual}}) {

@@ -14,10 +14,12 @@
 #include "mpeg4dec/colorconv/kernels/row_kernels.h"
 #include "mpeg4dec/colorconv/kernels/vertical_filters.h"
 #include "mpeg4dec/colorconv/kernels/yuv_to_rgb_pixel.h"
+#include "mpeg4dec/colorconv/tests/hex_text.h"
 #include "mpeg4dec/colorconv/tests/kernel_tables.h"
 
 namespace {
 
+using colorconv_test::Hex;
 using colorconv_test::KernelTablesOfThisMachine;
 using T = ConverterOutputType;
 
@@ -35,14 +37,6 @@ struct FilterCase {
   const Chroma6Weights* weights;
   std::vector<uint8_t> pair;  // the bytes of every pixel pair (PlaneInterp4: of every byte)
 };
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string s;
-  char b[4];
-  for (uint8_t x : bytes) std::snprintf(b, sizeof b, "%02X ", x), s += b;
-  if (!s.empty()) s.pop_back();
-  return s;
-}
 
 // Rows of kWidth bytes holding one value each.
 std::vector<std::vector<uint8_t>> Rows(const std::vector<uint8_t>& values) {
