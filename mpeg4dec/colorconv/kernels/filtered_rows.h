@@ -89,23 +89,6 @@ void PlaneRowInterp4(const PlaneRowInterp4Args* a) {
   Filters::Interp4(a->rows, 0, a->dst, a->length);
 }
 
-// The same row from chroma sample p (pixel 2p) on, for a kernel that
-// handles the head or the tail of a row apart; the width is the caller's.
-inline YuvRowAvg2Args FromPair(YuvRowAvg2Args a, int p, int bytesPerPixel) {
-  a.ya += 2 * p, a.yb += 2 * p, a.ua += p, a.ub += p, a.va += p, a.vb += p, a.dst += 2 * p * bytesPerPixel;
-  return a;
-}
-inline YuvRowInterp4Args FromPair(YuvRowInterp4Args a, int p, int bytesPerPixel) {
-  for (int i = 0; i < 4; ++i) a.y[i] += 2 * p, a.u[i] += p, a.v[i] += p;
-  a.dst += 2 * p * bytesPerPixel;
-  return a;
-}
-inline YuvRowChroma6Args FromPair(YuvRowChroma6Args a, int p, int bytesPerPixel) {
-  for (int i = 0; i < 6; ++i) a.u[i] += p, a.v[i] += p;
-  a.y += 2 * p, a.dst += 2 * p * bytesPerPixel;
-  return a;
-}
-
 // Fills the filtered entries of every level for output type T, whose
 // one-row kernel is Write.
 template <typename Filters, ConverterOutputType T, YuvRowKernel Write>

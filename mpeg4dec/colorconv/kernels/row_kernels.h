@@ -148,3 +148,13 @@ void InitColorConvKernelsAvx2(ColorConvKernels& k);
 // The SSE2 one-row kernel of a packed or RGB type, for the AVX2 kernels'
 // heads and tails.
 void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args);
+// The same for the filtering kernels (the RGB types).
+void ConvertYuvRowAvg2Sse2(ConverterOutputType type, Avg2Rounding rounding, const YuvRowAvg2Args* args);
+void ConvertYuvRowInterp4Sse2(ConverterOutputType type, const YuvRowInterp4Args* args);
+void ConvertYuvRowChroma6Sse2(ConverterOutputType type, const YuvRowChroma6Args* args);
+
+// The same row from chroma sample p (pixel 2p) on, for a kernel that hands
+// the head or the tail of a row to another; the width is the caller's.
+YuvRowAvg2Args FromPair(YuvRowAvg2Args a, int p, int bytesPerPixel);
+YuvRowInterp4Args FromPair(YuvRowInterp4Args a, int p, int bytesPerPixel);
+YuvRowChroma6Args FromPair(YuvRowChroma6Args a, int p, int bytesPerPixel);

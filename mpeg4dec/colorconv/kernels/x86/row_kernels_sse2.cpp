@@ -280,7 +280,7 @@ void FilteredRowSse2(const Args* a) {
   }
   if ((a->width & 1) && n > 0) {
     // The last pair again (the same bytes) and the odd pixel that shares its chroma.
-    Args tail = filtered_rows::FromPair(*a, n - 1, bpp);
+    Args tail = FromPair(*a, n - 1, bpp);
     tail.width = 3;
     Rest(&tail);
   }
@@ -315,18 +315,56 @@ void FillSse2Entries(ColorConvKernels& k) {
   }
 }
 
-}  // namespace
-
-void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args) {
+// One switch over the packed and RGB types, for the exported entry points.
+template <template <ConverterOutputType> typename Kernel, typename Args>
+void DispatchByType(ConverterOutputType type, const Args* args) {
   switch (type) {
-    case ConverterOutputType::Uyvy: return YuvRowSse2<ConverterOutputType::Uyvy>(args);
-    case ConverterOutputType::Yuy2: return YuvRowSse2<ConverterOutputType::Yuy2>(args);
-    case ConverterOutputType::Rgb32: return YuvRowSse2<ConverterOutputType::Rgb32>(args);
-    case ConverterOutputType::Rgb24: return YuvRowSse2<ConverterOutputType::Rgb24>(args);
-    case ConverterOutputType::Rgb565: return YuvRowSse2<ConverterOutputType::Rgb565>(args);
-    case ConverterOutputType::Rgb555: return YuvRowSse2<ConverterOutputType::Rgb555>(args);
+    case ConverterOutputType::Uyvy: return Kernel<ConverterOutputType::Uyvy>::Run(args);
+    case ConverterOutputType::Yuy2: return Kernel<ConverterOutputType::Yuy2>::Run(args);
+    case ConverterOutputType::Rgb32: return Kernel<ConverterOutputType::Rgb32>::Run(args);
+    case ConverterOutputType::Rgb24: return Kernel<ConverterOutputType::Rgb24>::Run(args);
+    case ConverterOutputType::Rgb565: return Kernel<ConverterOutputType::Rgb565>::Run(args);
+    case ConverterOutputType::Rgb555: return Kernel<ConverterOutputType::Rgb555>::Run(args);
     default: return;
   }
+}
+
+template <ConverterOutputType T>
+struct OneRow {
+  static void Run(const YuvRowArgs* a) { YuvRowSse2<T>(a); }
+};
+template <ConverterOutputType T>
+struct Avg2HalfToOdd {
+  static void Run(const YuvRowAvg2Args* a) { YuvRowAvg2Sse2<T, Avg2Rounding::HalfToOdd>(a); }
+};
+template <ConverterOutputType T>
+struct Avg2HalfUp {
+  static void Run(const YuvRowAvg2Args* a) { YuvRowAvg2Sse2<T, Avg2Rounding::HalfUp>(a); }
+};
+template <ConverterOutputType T>
+struct Interp4Row {
+  static void Run(const YuvRowInterp4Args* a) { YuvRowInterp4Sse2<T>(a); }
+};
+template <ConverterOutputType T>
+struct Chroma6Row {
+  static void Run(const YuvRowChroma6Args* a) { YuvRowChroma6Sse2<T>(a); }
+};
+
+}  // namespace
+
+void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args) { DispatchByType<OneRow>(type, args); }
+
+void ConvertYuvRowAvg2Sse2(ConverterOutputType type, Avg2Rounding rounding, const YuvRowAvg2Args* args) {
+  if (rounding == Avg2Rounding::HalfToOdd) DispatchByType<Avg2HalfToOdd>(type, args);
+  else DispatchByType<Avg2HalfUp>(type, args);
+}
+
+void ConvertYuvRowInterp4Sse2(ConverterOutputType type, const YuvRowInterp4Args* args) {
+  DispatchByType<Interp4Row>(type, args);
+}
+
+void ConvertYuvRowChroma6Sse2(ConverterOutputType type, const YuvRowChroma6Args* args) {
+  DispatchByType<Chroma6Row>(type, args);
 }
 
 void InitColorConvKernelsSse2(ColorConvKernels& k) {
