@@ -142,7 +142,7 @@ const ColorConvKernels& GetColorConvKernels();
 
 void InitColorConvKernelsPlain(ColorConvKernels& k);
 void InitColorConvKernelsSse2(ColorConvKernels& k);
-// Replaces the RGB entries.
+// Replaces the RGB entries and the plane filters.
 void InitColorConvKernelsAvx2(ColorConvKernels& k);
 
 // The SSE2 one-row kernel of a packed or RGB type, for the AVX2 kernels'
@@ -152,6 +152,9 @@ void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args);
 void ConvertYuvRowAvg2Sse2(ConverterOutputType type, Avg2Rounding rounding, const YuvRowAvg2Args* args);
 void ConvertYuvRowInterp4Sse2(ConverterOutputType type, const YuvRowInterp4Args* args);
 void ConvertYuvRowChroma6Sse2(ConverterOutputType type, const YuvRowChroma6Args* args);
+// The SSE2 plane filters, for rows too short for an AVX2 step.
+void FilterPlaneRowAvg2Sse2(Avg2Rounding rounding, const PlaneRowAvg2Args* args);
+void FilterPlaneRowInterp4Sse2(const PlaneRowInterp4Args* args);
 
 // The same row from chroma sample p (pixel 2p) on, for a kernel that hands
 // the head or the tail of a row to another; the width is the caller's.

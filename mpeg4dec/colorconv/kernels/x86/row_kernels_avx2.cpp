@@ -267,6 +267,37 @@ void YuvRowAvx2(const YuvRowArgs* a) {
   }
 }
 
+void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// A plane filter: 32 bytes a step from the row end, then one more step at
+// the row start over the head (it rewrites a few bytes with the same
+// values, as no source row is the destination); rows shorter than a step
+// go to the SSE2 filter.
+template <typename Step, typename Short>
+void FilterPlaneRow(int length, Step&& step, Short&& shortRow) {
+  if (length < 32) return shortRow();
+  int i = length - 32;
+  for (; i >= 0; i -= 32) step(i);
+  if (i + 32 > 0) step(0);
+}
+
+template <Avg2Rounding R>
+void PlaneRowAvg2Avx2(const PlaneRowAvg2Args* a) {
+  FilterPlaneRow(
+      a->length, [a](int i) { Store32(a->dst + i, Average32<R>(Load32(a->a + i), Load32(a->b + i))); },
+      [a] { FilterPlaneRowAvg2Sse2(R, a); });
+}
+
+void PlaneRowInterp4Avx2(const PlaneRowInterp4Args* a) {
+  FilterPlaneRow(
+      a->length,
+      [a](int i) {
+        Store32(a->dst + i, Interp4x32(Load32(a->rows[0] + i), Load32(a->rows[1] + i), Load32(a->rows[2] + i),
+                                       Load32(a->rows[3] + i)));
+      },
+      [a] { FilterPlaneRowInterp4Sse2(a); });
+}
+
 template <ConverterOutputType T>
 void FillAvx2Entries(ColorConvKernels& k) {
   constexpr int t = static_cast<int>(T);
@@ -287,4 +318,11 @@ void InitColorConvKernelsAvx2(ColorConvKernels& k) {
   FillAvx2Entries<ConverterOutputType::Rgb24>(k);
   FillAvx2Entries<ConverterOutputType::Rgb565>(k);
   FillAvx2Entries<ConverterOutputType::Rgb555>(k);
+  for (int level = 0; level < kConverterCpuLevels; ++level) {
+    k.planeRowAvg2[level] = Avg2RoundingOfLevel(level) == Avg2Rounding::HalfToOdd
+                                ? PlaneRowAvg2Avx2<Avg2Rounding::HalfToOdd>
+                                : PlaneRowAvg2Avx2<Avg2Rounding::HalfUp>;
+    k.planeRowInterp4[level] = PlaneRowInterp4Avx2;
+  }
+  k.planeRowAvg2Unaligned = PlaneRowAvg2Avx2<Avg2Rounding::HalfUp>;
 }

@@ -367,6 +367,13 @@ void ConvertYuvRowChroma6Sse2(ConverterOutputType type, const YuvRowChroma6Args*
   DispatchByType<Chroma6Row>(type, args);
 }
 
+void FilterPlaneRowAvg2Sse2(Avg2Rounding rounding, const PlaneRowAvg2Args* args) {
+  if (rounding == Avg2Rounding::HalfToOdd) PlaneRowAvg2Sse2<Avg2Rounding::HalfToOdd>(args);
+  else PlaneRowAvg2Sse2<Avg2Rounding::HalfUp>(args);
+}
+
+void FilterPlaneRowInterp4Sse2(const PlaneRowInterp4Args* args) { filtered_rows::PlaneRowInterp4<Sse2Filters>(args); }
+
 void InitColorConvKernelsSse2(ColorConvKernels& k) {
   FillSse2Entries<ConverterOutputType::Uyvy>(k);
   FillSse2Entries<ConverterOutputType::Yuy2>(k);
