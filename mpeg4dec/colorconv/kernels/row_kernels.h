@@ -142,13 +142,13 @@ const ColorConvKernels& GetColorConvKernels();
 
 void InitColorConvKernelsPlain(ColorConvKernels& k);
 void InitColorConvKernelsSse2(ColorConvKernels& k);
-// Replaces the RGB entries and the plane filters.
+// Replaces the RGB entries, the filtering entries and the plane filters.
 void InitColorConvKernelsAvx2(ColorConvKernels& k);
 
 // The SSE2 one-row kernel of a packed or RGB type, for the AVX2 kernels'
 // heads and tails.
 void ConvertYuvRowSse2(ConverterOutputType type, const YuvRowArgs* args);
-// The same for the filtering kernels (the RGB types).
+// The same for the filtering kernels.
 void ConvertYuvRowAvg2Sse2(ConverterOutputType type, Avg2Rounding rounding, const YuvRowAvg2Args* args);
 void ConvertYuvRowInterp4Sse2(ConverterOutputType type, const YuvRowInterp4Args* args);
 void ConvertYuvRowChroma6Sse2(ConverterOutputType type, const YuvRowChroma6Args* args);

@@ -1,4 +1,5 @@
-// AVX2 versions of the RGB row kernels: 32 pixels (16
+// AVX2 versions of the RGB row kernels, of the filtering row kernels of
+// every packed and RGB type and of the plane filters: 32 pixels (16
 // chroma samples) a step, walked from the row end. The head before the
 // first full step and an odd last pixel go to the SSE2 kernel of the same
 // output. This file is built with -mavx2 and includes no shared inline
@@ -212,14 +213,38 @@ void FilteredRowAvx2(const Args* a, Step&& step, Rest&& rest) {
   }
 }
 
+constexpr bool IsPacked(ConverterOutputType t) { return t == ConverterOutputType::Yuy2 || t == ConverterOutputType::Uyvy; }
+
+// 32 packed 4:2:2 pixels from their luma bytes and 16 U, 16 V bytes.
+template <ConverterOutputType T>
+void PackStep(__m256i luma, __m128i u, __m128i v, uint8_t* d) {
+  const __m128i uvLo = _mm_unpacklo_epi8(u, v), uvHi = _mm_unpackhi_epi8(u, v);
+  const __m128i yLo = _mm256_castsi256_si128(luma), yHi = _mm256_extracti128_si256(luma, 1);
+  auto store = [](uint8_t* p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); };
+  if constexpr (T == ConverterOutputType::Yuy2) {
+    store(d, _mm_unpacklo_epi8(yLo, uvLo)), store(d + 16, _mm_unpackhi_epi8(yLo, uvLo));
+    store(d + 32, _mm_unpacklo_epi8(yHi, uvHi)), store(d + 48, _mm_unpackhi_epi8(yHi, uvHi));
+  } else {
+    store(d, _mm_unpacklo_epi8(uvLo, yLo)), store(d + 16, _mm_unpackhi_epi8(uvLo, yLo));
+    store(d + 32, _mm_unpacklo_epi8(uvHi, yHi)), store(d + 48, _mm_unpackhi_epi8(uvHi, yHi));
+  }
+}
+
+// 32 filtered pixels: luma bytes, and a (U | V) register of 16 + 16 bytes.
+template <ConverterOutputType T>
+void ConvertFiltered(__m256i luma, __m256i uv, uint8_t* d) {
+  if constexpr (IsPacked(T)) PackStep<T>(luma, _mm256_castsi256_si128(uv), _mm256_extracti128_si256(uv, 1), d);
+  else ConvertStep<T>(luma, LowSixteen(uv), HighSixteen(uv), d);
+}
+
 template <ConverterOutputType T, Avg2Rounding R>
 void YuvRowAvg2Avx2(const YuvRowAvg2Args* a) {
   FilteredRowAvx2<T>(
       a,
       [a](int c) {
-        const __m256i uv = Average32<R>(LoadUv(a->ua, a->va, c), LoadUv(a->ub, a->vb, c));
-        ConvertStep<T>(Average32<R>(Load32(a->ya + 2 * c), Load32(a->yb + 2 * c)), LowSixteen(uv), HighSixteen(uv),
-                       a->dst + 2 * c * kBytesPerPixel<T>);
+        ConvertFiltered<T>(Average32<R>(Load32(a->ya + 2 * c), Load32(a->yb + 2 * c)),
+                           Average32<R>(LoadUv(a->ua, a->va, c), LoadUv(a->ub, a->vb, c)),
+                           a->dst + 2 * c * kBytesPerPixel<T>);
       },
       [](const YuvRowAvg2Args* rest) { ConvertYuvRowAvg2Sse2(T, R, rest); });
 }
@@ -233,7 +258,7 @@ void YuvRowInterp4Avx2(const YuvRowInterp4Args* a) {
         const __m256i luma = Interp4x32(Load32(a->y[0] + i), Load32(a->y[1] + i), Load32(a->y[2] + i), Load32(a->y[3] + i));
         const __m256i uv = Interp4x32(LoadUv(a->u[0], a->v[0], c), LoadUv(a->u[1], a->v[1], c),
                                       LoadUv(a->u[2], a->v[2], c), LoadUv(a->u[3], a->v[3], c));
-        ConvertStep<T>(luma, LowSixteen(uv), HighSixteen(uv), a->dst + i * kBytesPerPixel<T>);
+        ConvertFiltered<T>(luma, uv, a->dst + i * kBytesPerPixel<T>);
       },
       [](const YuvRowInterp4Args* rest) { ConvertYuvRowInterp4Sse2(T, rest); });
 }
@@ -243,8 +268,11 @@ void YuvRowChroma6Avx2(const YuvRowChroma6Args* a) {
   FilteredRowAvx2<T>(
       a,
       [a](int c) {
-        ConvertStep<T>(Load32(a->y + 2 * c), Chroma6x16(a->u, c, *a->weights), Chroma6x16(a->v, c, *a->weights),
-                       a->dst + 2 * c * kBytesPerPixel<T>);
+        const __m256i u = Chroma6x16(a->u, c, *a->weights), v = Chroma6x16(a->v, c, *a->weights);
+        uint8_t* d = a->dst + 2 * c * kBytesPerPixel<T>;
+        // The pack interleaves the 128-bit lanes; the permute puts U before V.
+        if constexpr (IsPacked(T)) ConvertFiltered<T>(Load32(a->y + 2 * c), _mm256_permute4x64_epi64(_mm256_packus_epi16(u, v), 0xD8), d);
+        else ConvertStep<T>(Load32(a->y + 2 * c), u, v, d);
       },
       [](const YuvRowChroma6Args* rest) { ConvertYuvRowChroma6Sse2(T, rest); });
 }
@@ -298,31 +326,46 @@ void PlaneRowInterp4Avx2(const PlaneRowInterp4Args* a) {
       [a] { FilterPlaneRowInterp4Sse2(a); });
 }
 
+// The entries of one level for type T; RGB types also take the AVX2
+// one-row kernel (the packed one-row conversion is a plain interleave,
+// which SSE2 already does at memory speed). The level is a template
+// argument so that the rounding is settled at compile time and no shared
+// inline function is compiled here.
+template <ConverterOutputType T, int Level>
+void FillAvx2Level(ColorConvKernels& k) {
+  constexpr int t = static_cast<int>(T);
+  constexpr Avg2Rounding rowRounding = Avg2RoundingOfRow(T, Level);
+  if constexpr (!IsPacked(T)) k.yuvRow[Level][t] = YuvRowAvx2<T>;
+  k.yuvRowAvg2[Level][t] = YuvRowAvg2Avx2<T, rowRounding>;
+  k.yuvRowInterp4[Level][t] = YuvRowInterp4Avx2<T>;
+  k.yuvRowChroma6[Level][t] = YuvRowChroma6Avx2<T>;
+}
+
+template <int Level>
+void FillAvx2PlaneLevel(ColorConvKernels& k) {
+  constexpr Avg2Rounding planeRounding = Avg2RoundingOfLevel(Level);
+  k.planeRowAvg2[Level] = PlaneRowAvg2Avx2<planeRounding>;
+  k.planeRowInterp4[Level] = PlaneRowInterp4Avx2;
+}
+
 template <ConverterOutputType T>
 void FillAvx2Entries(ColorConvKernels& k) {
-  constexpr int t = static_cast<int>(T);
-  for (int level = 0; level < kConverterCpuLevels; ++level) {
-    k.yuvRow[level][t] = YuvRowAvx2<T>;
-    k.yuvRowAvg2[level][t] = Avg2RoundingOfRow(T, level) == Avg2Rounding::HalfToOdd
-                                 ? YuvRowAvg2Avx2<T, Avg2Rounding::HalfToOdd>
-                                 : YuvRowAvg2Avx2<T, Avg2Rounding::HalfUp>;
-    k.yuvRowInterp4[level][t] = YuvRowInterp4Avx2<T>;
-    k.yuvRowChroma6[level][t] = YuvRowChroma6Avx2<T>;
-  }
+  FillAvx2Level<T, 0>(k);
+  FillAvx2Level<T, 1>(k);
+  FillAvx2Level<T, 2>(k);
 }
 
 }  // namespace
 
 void InitColorConvKernelsAvx2(ColorConvKernels& k) {
+  FillAvx2Entries<ConverterOutputType::Uyvy>(k);
+  FillAvx2Entries<ConverterOutputType::Yuy2>(k);
   FillAvx2Entries<ConverterOutputType::Rgb32>(k);
   FillAvx2Entries<ConverterOutputType::Rgb24>(k);
   FillAvx2Entries<ConverterOutputType::Rgb565>(k);
   FillAvx2Entries<ConverterOutputType::Rgb555>(k);
-  for (int level = 0; level < kConverterCpuLevels; ++level) {
-    k.planeRowAvg2[level] = Avg2RoundingOfLevel(level) == Avg2Rounding::HalfToOdd
-                                ? PlaneRowAvg2Avx2<Avg2Rounding::HalfToOdd>
-                                : PlaneRowAvg2Avx2<Avg2Rounding::HalfUp>;
-    k.planeRowInterp4[level] = PlaneRowInterp4Avx2;
-  }
+  FillAvx2PlaneLevel<0>(k);
+  FillAvx2PlaneLevel<1>(k);
+  FillAvx2PlaneLevel<2>(k);
   k.planeRowAvg2Unaligned = PlaneRowAvg2Avx2<Avg2Rounding::HalfUp>;
 }
