@@ -2,15 +2,23 @@
 // picture into each output type (level Sse2, aligned job), against
 // libswscale's unscaled conversion of the same picture (SWS_POINT, one
 // thread), and the planar copy against three memcpy calls, in the same run.
-// Prints the ratios at the end.
+// The two deinterlacers on the 1080p picture into UYVY, YV12 and RGB32
+// against the progressive conversion of the same type, with FFmpeg's yadif
+// filter on the same picture for scale. Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
 
 extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +86,7 @@ size_t OutputBytes(const Output& o, int w, int h) {
   return IsPlanar(o.type) ? static_cast<size_t>(w) * h * 3 / 2 : static_cast<size_t>(w) * h * o.bytesPerPixel;
 }
 
-void Converter(benchmark::State& state, const Output& o, int w, int h) {
+void Converter(benchmark::State& state, const Output& o, int w, int h, uint32_t flags) {
   const Picture& p = TestPicture(w, h);
   Buffer out = Allocate(OutputBytes(o, w, h));
   ColorConverter converter;
@@ -98,6 +106,7 @@ void Converter(benchmark::State& state, const Output& o, int w, int h) {
   } else {
     job.dstStride = ptrdiff_t{w} * o.bytesPerPixel;
   }
+  job.flags = flags;
   for (auto _ : state) {
     converter.Convert(job);
     ClearSimdState();
@@ -144,6 +153,62 @@ void ThreeMemcpy(benchmark::State& state, int w, int h) {
   }
 }
 
+// yadif (both fields, one output picture per input) on the same picture
+// sent over and over, through libavfilter.
+void Yadif(benchmark::State& state, int w, int h) {
+  const Picture& p = TestPicture(w, h);
+  AVFrame* frame = av_frame_alloc();
+  frame->format = AV_PIX_FMT_YUV420P, frame->width = w, frame->height = h;
+  frame->interlaced_frame = 1, frame->top_field_first = 1;
+  av_frame_get_buffer(frame, 64);
+  for (int r = 0; r < h; ++r) std::memcpy(frame->data[0] + r * frame->linesize[0], p.y.get() + r * w, w);
+  for (int r = 0; r < h / 2; ++r) {
+    std::memcpy(frame->data[1] + r * frame->linesize[1], p.u.get() + r * (w / 2), w / 2);
+    std::memcpy(frame->data[2] + r * frame->linesize[2], p.v.get() + r * (w / 2), w / 2);
+  }
+  AVFilterGraph* graph = avfilter_graph_alloc();
+  av_opt_set_int(graph, "threads", 1, 0);
+  char args[128];
+  std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", w, h,
+                AV_PIX_FMT_YUV420P);
+  AVFilterContext *src = nullptr, *yadif = nullptr, *sink = nullptr;
+  const bool ok =
+      avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", args, nullptr, graph) >= 0 &&
+      avfilter_graph_create_filter(&yadif, avfilter_get_by_name("yadif"), "deinterlace", "mode=send_frame:deint=all",
+                                   nullptr, graph) >= 0 &&
+      avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) >= 0 &&
+      avfilter_link(src, 0, yadif, 0) >= 0 && avfilter_link(yadif, 0, sink, 0) >= 0 &&
+      avfilter_graph_config(graph, nullptr) >= 0;
+  if (!ok) {
+    state.SkipWithError("yadif graph failed");
+    avfilter_graph_free(&graph);
+    av_frame_free(&frame);
+    return;
+  }
+  AVFrame* out = av_frame_alloc();
+  int64_t pts = 0;
+  for (auto _ : state) {
+    frame->pts = pts++;
+    if (av_buffersrc_add_frame_flags(src, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
+      state.SkipWithError("yadif refused a picture");
+      break;
+    }
+    while (av_buffersink_get_frame(sink, out) >= 0) av_frame_unref(out);
+  }
+  av_frame_free(&out);
+  av_frame_free(&frame);
+  avfilter_graph_free(&graph);
+}
+
+struct Deinterlacer {
+  const char* name;
+  uint32_t flags;
+};
+
+const Deinterlacer kDeinterlacers[] = {{"vertical-filter", ConvertFlagVerticalFilter},
+                                       {"field-interpolation", ConvertFlagFieldInterpolation}};
+const char* const kDeinterlacedOutputs[] = {"uyvy", "yv12", "rgb32"};
+
 // CPU time per iteration of each run (in ms, the runs' unit), by name, for
 // the ratios: on a shared machine it is steadier than the wall clock.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -166,6 +231,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("  %-26s %7.3f ms  %-26s %7.3f ms  ratio %.2f\n", ours.c_str(), a->second, ref.c_str(),
                     b->second, b->second / a->second);
       }
+    std::printf("\ndeinterlacing against the progressive conversion (< 1.0: ours is slower)\n");
+    for (const char* output : kDeinterlacedOutputs)
+      for (const Deinterlacer& d : kDeinterlacers) {
+        const std::string ours = std::string("converter/") + output + "/1920x1080/" + d.name;
+        const std::string ref = std::string("converter/") + output + "/1920x1080";
+        const auto a = times_.find(ours), b = times_.find(ref);
+        if (a == times_.end() || b == times_.end()) continue;
+        std::printf("  %-46s %7.3f ms  progressive %7.3f ms  ratio %.2f\n", ours.c_str(), a->second, b->second,
+                    b->second / a->second);
+      }
+    if (const auto y = times_.find("yadif/1920x1080"); y != times_.end())
+      std::printf("  for scale: FFmpeg yadif on the same picture (yuv420p to yuv420p) %7.3f ms\n", y->second);
   }
 
  private:
@@ -178,7 +255,7 @@ int main(int argc, char** argv) {
   for (auto [w, h] : {std::pair{720, 576}, std::pair{1920, 1080}}) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     for (const Output& o : kOutputs) {
-      benchmark::RegisterBenchmark(("converter/" + std::string(o.name) + "/" + size).c_str(), Converter, o, w, h)
+      benchmark::RegisterBenchmark(("converter/" + std::string(o.name) + "/" + size).c_str(), Converter, o, w, h, 0u)
           ->Unit(benchmark::kMillisecond);
       if (!IsPlanar(o.type))
         benchmark::RegisterBenchmark(("swscale/" + std::string(o.name) + "/" + size).c_str(), Swscale, o, w, h)
@@ -186,6 +263,15 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark(("memcpy/" + size).c_str(), ThreeMemcpy, w, h)->Unit(benchmark::kMillisecond);
   }
+  for (const char* name : kDeinterlacedOutputs) {
+    const Output& o = *std::find_if(std::begin(kOutputs), std::end(kOutputs),
+                                    [&](const Output& x) { return std::string(x.name) == name; });
+    for (const Deinterlacer& d : kDeinterlacers)
+      benchmark::RegisterBenchmark(("converter/" + std::string(name) + "/1920x1080/" + d.name).c_str(), Converter, o,
+                                   1920, 1080, d.flags)
+          ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("yadif/1920x1080", Yadif, 1920, 1080)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

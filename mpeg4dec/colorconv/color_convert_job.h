@@ -32,8 +32,9 @@ inline constexpr int kConverterOutputTypes = 8;
 inline constexpr ConverterOutputType kConverterTypeYuyv = static_cast<ConverterOutputType>(255);
 
 // Which kernel family the converter runs. Every level writes every pixel of
-// a row; the levels differ only in how the planar two-row average rounds.
-// Any other value is served by the Mmx drivers.
+// a row; the levels differ only in how the two-row averages (the planar
+// 4:2:2 halving and the vertical-filter deinterlacer) round. Any other value
+// is served by the Mmx drivers.
 enum class ConverterCpuLevel : int32_t {
   Mmx = 0,
   MmxExt = 1,

@@ -47,16 +47,14 @@ RowDriver DriverOf(DriverFamily family) {
     case Family::Planes420SwapFields: return Planes420SwapFields;
     case Family::Planes422To420: return Planes422To420;
     case Family::Planes422To420Interlaced: return Planes422To420Interlaced;
-    // The deinterlacing and chroma-interpolating drivers are not built yet:
-    // their slots convert as the progressive ones of their layout do.
-    case Family::Rows420ChromaUpsample:
-    case Family::Rows420ChromaUpsampleInterlaced:
-    case Family::Rows420VerticalFilter:
-    case Family::Rows420FieldInterpolation: return Rows420Progressive;
-    case Family::Rows422VerticalFilter:
-    case Family::Rows422FieldInterpolation: return Rows422Progressive;
-    case Family::Planes420VerticalFilter:
-    case Family::Planes420FieldInterpolation: return Planes420Copy;
+    case Family::Rows420ChromaUpsample: return Rows420ChromaUpsample;
+    case Family::Rows420ChromaUpsampleInterlaced: return Rows420ChromaUpsampleInterlaced;
+    case Family::Rows420VerticalFilter: return Rows420VerticalFilter;
+    case Family::Rows420FieldInterpolation: return Rows420FieldInterpolation;
+    case Family::Rows422VerticalFilter: return Rows422VerticalFilter;
+    case Family::Rows422FieldInterpolation: return Rows422FieldInterpolation;
+    case Family::Planes420VerticalFilter: return Planes420VerticalFilter;
+    case Family::Planes420FieldInterpolation: return Planes420FieldInterpolation;
     case Family::None: break;
   }
   return nullptr;
@@ -81,9 +79,15 @@ bool ColorConverter::SelectRowDrivers(ChromaLayout layout, ConverterOutputType t
     DriverKernels kernels;
     if (planar) {
       // The 4:2:2 planar drivers take rows of any alignment at the top level.
-      kernels.planeRowAvg2 = levelIndex == 2 ? kernels_.planeRowAvg2Unaligned : kernels_.planeRowAvg2[levelIndex];
+      kernels.planeRowAvg2 = levelIndex == 2 && layoutIndex == 1 ? kernels_.planeRowAvg2Unaligned
+                                                                 : kernels_.planeRowAvg2[levelIndex];
+      kernels.planeRowInterp4 = kernels_.planeRowInterp4[levelIndex];
     } else {
-      kernels.yuvRow = kernels_.yuvRow[levelIndex][static_cast<int>(type)];
+      const int t = static_cast<int>(type);
+      kernels.yuvRow = kernels_.yuvRow[levelIndex][t];
+      kernels.yuvRowAvg2 = kernels_.yuvRowAvg2[levelIndex][t];
+      kernels.yuvRowInterp4 = kernels_.yuvRowInterp4[levelIndex][t];
+      kernels.yuvRowChroma6 = kernels_.yuvRowChroma6[levelIndex][t];
     }
     for (int s = 0; s < kRowDriverSlots; ++s)
       slots_[s] = {planar ? kPlanarFamilies[layoutIndex][s] : kRowFamilies[layoutIndex][s], kernels};

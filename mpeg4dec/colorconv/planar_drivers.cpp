@@ -1,43 +1,11 @@
-#include <cstring>
-
+#include "mpeg4dec/colorconv/driver_rows.h"
 #include "mpeg4dec/colorconv/drivers.h"
 
 namespace {
 
-// One plane: rows of `length` bytes from src (step srcStride) to dst.
-struct Plane {
-  const uint8_t* src;
-  ptrdiff_t srcStride;
-  uint8_t* dst;
-  ptrdiff_t dstStride;
-  int length;
-
-  void Copy(int from, int to) const {
-    std::memcpy(dst + to * dstStride, src + from * srcStride, static_cast<size_t>(length));
-  }
-  // Rows 0 … rows − 1 to the same rows; planes without gaps between their
-  // rows go as one block.
-  void CopyRows(int rows) const {
-    if (rows <= 0) return;
-    if (srcStride == length && dstStride == length) {
-      std::memcpy(dst, src, static_cast<size_t>(length) * static_cast<size_t>(rows));
-      return;
-    }
-    for (int r = 0; r < rows; ++r) Copy(r, r);
-  }
-  void Average(int a, int b, int to, PlaneRowAvg2Kernel kernel) const {
-    const PlaneRowAvg2Args args{src + a * srcStride, src + b * srcStride, dst + to * dstStride, length};
-    kernel(&args);
-  }
-};
-
-Plane LumaPlane(const ColorConvertJob& job) { return {job.srcY, job.srcYStride, job.dst, job.dstStride, job.width}; }
-
-// The U-position plane, then the V-position one.
-void ForEachChromaPlane(const ColorConvertJob& job, auto&& f) {
-  f(Plane{job.srcU, job.srcUStride, job.dstU, job.dstUStride, job.width >> 1});
-  f(Plane{job.srcV, job.srcVStride, job.dstV, job.dstVStride, job.width >> 1});
-}
+using driver_rows::ForEachChromaPlane;
+using driver_rows::LumaPlane;
+using driver_rows::Plane;
 
 void CopyLuma(const ColorConvertJob& job) { LumaPlane(job).CopyRows(job.height); }
 

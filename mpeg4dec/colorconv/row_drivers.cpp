@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "mpeg4dec/colorconv/driver_rows.h"
 #include "mpeg4dec/colorconv/drivers.h"
 
 namespace {
@@ -11,8 +12,8 @@ class RowWriter {
   RowWriter(const ColorConvertJob& job, const DriverKernels& k) : job_(job), kernel_(k.yuvRow) {}
 
   void Row(int y, int c, int d) const {
-    const YuvRowArgs args{job_.srcY + y * job_.srcYStride, job_.srcU + c * job_.srcUStride,
-                          job_.srcV + c * job_.srcVStride, job_.dst + d * job_.dstStride, job_.width};
+    using namespace driver_rows;
+    const YuvRowArgs args{LumaRow(job_, y), URow(job_, c), VRow(job_, c), DstRow(job_, d), job_.width};
     kernel_(&args);
   }
 

@@ -12,21 +12,15 @@
 
 #include "mpeg4dec/colorconv/kernels/row_kernels.h"
 #include "mpeg4dec/colorconv/kernels/yuv_to_rgb_pixel.h"
+#include "mpeg4dec/colorconv/tests/hex_text.h"
 #include "mpeg4dec/colorconv/tests/kernel_tables.h"
 #include "mpeg4dec/colorconv/yuv_to_rgb_tables.h"
 
 namespace {
 
+using colorconv_test::Hex;
 using colorconv_test::KernelTablesOfThisMachine;
 using T = ConverterOutputType;
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string s;
-  char b[4];
-  for (uint8_t x : bytes) std::snprintf(b, sizeof b, "%02X ", x), s += b;
-  if (!s.empty()) s.pop_back();
-  return s;
-}
 
 // Converts one row of `y` with chroma `u`, `v` through one kernel into a
 // destination pre-filled with 0xEE.

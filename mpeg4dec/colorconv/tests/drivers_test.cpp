@@ -9,6 +9,7 @@
 
 #include "mpeg4dec/colorconv/drivers.h"
 #include "mpeg4dec/colorconv/tests/fake_kernels.h"
+#include "mpeg4dec/colorconv/tests/row_numbered_planes.h"
 
 namespace {
 
@@ -129,19 +130,10 @@ struct PlanarResult {
 
 PlanarResult RunPlanar(RowDriver driver, int width, int height) {
   static const ColorConvKernels fakes = RecordingKernels();
-  std::vector<uint8_t> y(kStride * 8 * kRows), u(y.size()), v(y.size());
   const int stride = kStride * 8;
-  for (int r = 0; r < kRows; ++r)
-    for (int x = 0; x < stride; ++x)
-      y[r * stride + x] = static_cast<uint8_t>(r), u[r * stride + x] = static_cast<uint8_t>(100 + r),
-                     v[r * stride + x] = static_cast<uint8_t>(200 + r);
-  std::vector<uint8_t> dy(y.size(), 0xEE), du(y.size(), 0xEE), dv(y.size(), 0xEE);
-  ColorConvertJob job;
-  job.srcY = y.data(), job.srcU = u.data(), job.srcV = v.data();
-  job.dst = dy.data(), job.dstU = du.data(), job.dstV = dv.data();
-  job.width = width, job.height = height;
-  job.srcYStride = job.srcUStride = job.srcVStride = stride;
-  job.dstStride = job.dstUStride = job.dstVStride = stride;
+  colorconv_test::RowNumberedPlanes planes(stride, kRows);
+  const auto &u = planes.u, &v = planes.v, &dy = planes.dy, &du = planes.du, &dv = planes.dv;
+  const ColorConvertJob job = planes.Job(width, height);
   DriverKernels k;
   k.planeRowAvg2 = fakes.planeRowAvg2[0];
   RecordedCalls().clear();

@@ -17,6 +17,19 @@ struct Planes420 {
   std::vector<uint8_t> y, u, v;  // strides width and width / 2
 };
 
+// Picture `index` of a raw yuv420p file of width × height pictures.
+inline Planes420 PictureOfRawFile(const std::vector<uint8_t>& file, int width, int height, int index) {
+  Planes420 p;
+  p.width = width, p.height = height;
+  const size_t luma = static_cast<size_t>(width) * height, chroma = luma / 4, picture = luma + 2 * chroma;
+  if (file.size() < (static_cast<size_t>(index) + 1) * picture) return p;
+  const auto* start = file.data() + static_cast<size_t>(index) * picture;
+  p.y.assign(start, start + luma);
+  p.u.assign(start + luma, start + luma + chroma);
+  p.v.assign(start + luma + chroma, start + picture);
+  return p;
+}
+
 inline bool IsPlanarType(ConverterOutputType t) { return t == ConverterOutputType::Yv12 || t == ConverterOutputType::I420; }
 
 inline size_t OutputSize(ConverterOutputType t, int width, int height) {

@@ -1,4 +1,5 @@
-// AVX2 versions of the RGB row kernels: 32 pixels (16
+// AVX2 versions of the RGB row kernels, of the filtering row kernels of
+// every packed and RGB type and of the plane filters: 32 pixels (16
 // chroma samples) a step, walked from the row end. The head before the
 // first full step and an odd last pixel go to the SSE2 kernel of the same
 // output. This file is built with -mavx2 and includes no shared inline
@@ -110,21 +111,22 @@ void StoreRgb24(uint8_t* d, const Rgb16& c) {
 template <ConverterOutputType T>
 constexpr int kBytesPerPixel = T == ConverterOutputType::Rgb32 ? 4 : T == ConverterOutputType::Rgb24 ? 3 : 2;
 
-// Pixels 2c … 2c + 31 with chroma c … c + 15.
+__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// 32 pixels, to `d`: luma bytes 0–15 and 16–31 in `luma`, and the 16 U and
+// 16 V samples they share in pairs, zero-extended to 16 bits.
 template <ConverterOutputType T>
-void Step(const YuvRowArgs* a, int c) {
-  const __m128i* y = reinterpret_cast<const __m128i*>(a->y + 2 * c);
+void ConvertStep(__m256i luma, __m256i u16, __m256i v16, uint8_t* d) {
   const __m256i y16 = _mm256_set1_epi16(16), c128 = _mm256_set1_epi16(128);
-  const __m256i yA = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(y)), y16);
-  const __m256i yB = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(y + 1)), y16);
-  const __m256i u = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a->u + c))), c128);
-  const __m256i v = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a->v + c))), c128);
+  const __m256i yA = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(luma)), y16);
+  const __m256i yB = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(luma, 1)), y16);
+  const __m256i u = _mm256_sub_epi16(u16, c128), v = _mm256_sub_epi16(v16, c128);
   // Each chroma sample twice, in pixel order: A serves pixels 0–15, B 16–31.
   const __m256i uLo = _mm256_unpacklo_epi16(u, u), uHi = _mm256_unpackhi_epi16(u, u);
   const __m256i vLo = _mm256_unpacklo_epi16(v, v), vHi = _mm256_unpackhi_epi16(v, v);
   const Rgb16 pa = YuvToRgb16(yA, _mm256_permute2x128_si256(uLo, uHi, 0x20), _mm256_permute2x128_si256(vLo, vHi, 0x20));
   const Rgb16 pb = YuvToRgb16(yB, _mm256_permute2x128_si256(uLo, uHi, 0x31), _mm256_permute2x128_si256(vLo, vHi, 0x31));
-  uint8_t* d = a->dst + 2 * c * kBytesPerPixel<T>;
   if constexpr (T == ConverterOutputType::Rgb32) {
     StoreRgb32(d, pa);
     StoreRgb32(d + 64, pb);
@@ -135,6 +137,144 @@ void Step(const YuvRowArgs* a, int c) {
     Store16Pixels<T>(d, pa);
     Store16Pixels<T>(d + 32, pb);
   }
+}
+
+// The U samples of a (U | V) register of 16 + 16 bytes, and its V samples,
+// zero-extended to 16 bits.
+__m256i LowSixteen(__m256i uv) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(uv)); }
+__m256i HighSixteen(__m256i uv) { return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(uv, 1)); }
+
+__m256i LoadUv(const uint8_t* u, const uint8_t* v, int c) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(u + c)), Load16(v + c), 1);
+}
+
+// Pixels 2c … 2c + 31 with chroma c … c + 15.
+template <ConverterOutputType T>
+void Step(const YuvRowArgs* a, int c) {
+  ConvertStep<T>(Load32(a->y + 2 * c), _mm256_cvtepu8_epi16(Load16(a->u + c)), _mm256_cvtepu8_epi16(Load16(a->v + c)),
+                 a->dst + 2 * c * kBytesPerPixel<T>);
+}
+
+// The vertical filters on 32 bytes at a time (see vertical_filters.h for
+// the arithmetic; this file shares no inline code with the others).
+template <Avg2Rounding R>
+__m256i Average32(__m256i a, __m256i b) {
+  const __m256i up = _mm256_avg_epu8(a, b);
+  if constexpr (R == Avg2Rounding::HalfUp) return up;
+  // An odd sum was rounded up; take it back down, then set its low bit.
+  const __m256i odd = _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1));
+  return _mm256_or_si256(_mm256_sub_epi8(up, odd), odd);
+}
+
+// (−1, 5, 5, −1) / 8, truncating, clamped to 0 … 255.
+__m256i Interp4x32(__m256i r0, __m256i r1, __m256i r2, __m256i r3) {
+  const __m256i zero = _mm256_setzero_si256();
+  auto half = [&](auto unpack) {
+    const __m256i mid = _mm256_add_epi16(unpack(r1, zero), unpack(r2, zero));
+    __m256i t = _mm256_add_epi16(_mm256_slli_epi16(mid, 2), mid);
+    t = _mm256_subs_epu16(t, unpack(r0, zero));
+    t = _mm256_subs_epu16(t, unpack(r3, zero));
+    return _mm256_srli_epi16(t, 3);
+  };
+  return _mm256_packus_epi16(half([](__m256i a, __m256i b) { return _mm256_unpacklo_epi8(a, b); }),
+                             half([](__m256i a, __m256i b) { return _mm256_unpackhi_epi8(a, b); }));
+}
+
+// The six-tap chroma filter on 16 samples of six rows, with its separately
+// saturated partial sums and rounding term 257; 16-bit results.
+__m256i Chroma6x16(const uint8_t* const rows[6], int c, const Chroma6Weights& w) {
+  __m256i p[6];
+  for (int j = 0; j < 6; ++j)
+    p[j] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(Load16(rows[j] + c)),
+                              _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(w.taps[j]))));
+  const __m256i t1 =
+      _mm256_adds_epu16(_mm256_subs_epu16(_mm256_adds_epu16(p[0], p[2]), p[1]), _mm256_set1_epi16(257));
+  const __m256i t2 = _mm256_subs_epu16(_mm256_adds_epu16(p[3], p[5]), p[4]);
+  return _mm256_srli_epi16(_mm256_adds_epu16(t1, t2), 8);
+}
+
+// A filtering RGB row kernel: full steps from the row end; the head and an
+// odd last pixel go to the SSE2 kernel of the same filter and output.
+// `step(c)` converts pixels 2c … 2c + 31, `rest(args)` is the SSE2 kernel.
+template <ConverterOutputType T, typename Args, typename Step, typename Rest>
+void FilteredRowAvx2(const Args* a, Step&& step, Rest&& rest) {
+  const int n = a->width >> 1;
+  int c = n - kChromaStep;
+  for (; c >= 0; c -= kChromaStep) step(c);
+  if (const int headPairs = c + kChromaStep; headPairs > 0) {
+    Args head = *a;
+    head.width = 2 * headPairs;
+    rest(&head);
+  }
+  if ((a->width & 1) && n > 0) {
+    Args tail = FromPair(*a, n - 1, kBytesPerPixel<T>);
+    tail.width = 3;
+    rest(&tail);
+  }
+}
+
+constexpr bool IsPacked(ConverterOutputType t) { return t == ConverterOutputType::Yuy2 || t == ConverterOutputType::Uyvy; }
+
+// 32 packed 4:2:2 pixels from their luma bytes and 16 U, 16 V bytes.
+template <ConverterOutputType T>
+void PackStep(__m256i luma, __m128i u, __m128i v, uint8_t* d) {
+  const __m128i uvLo = _mm_unpacklo_epi8(u, v), uvHi = _mm_unpackhi_epi8(u, v);
+  const __m128i yLo = _mm256_castsi256_si128(luma), yHi = _mm256_extracti128_si256(luma, 1);
+  auto store = [](uint8_t* p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); };
+  if constexpr (T == ConverterOutputType::Yuy2) {
+    store(d, _mm_unpacklo_epi8(yLo, uvLo)), store(d + 16, _mm_unpackhi_epi8(yLo, uvLo));
+    store(d + 32, _mm_unpacklo_epi8(yHi, uvHi)), store(d + 48, _mm_unpackhi_epi8(yHi, uvHi));
+  } else {
+    store(d, _mm_unpacklo_epi8(uvLo, yLo)), store(d + 16, _mm_unpackhi_epi8(uvLo, yLo));
+    store(d + 32, _mm_unpacklo_epi8(uvHi, yHi)), store(d + 48, _mm_unpackhi_epi8(uvHi, yHi));
+  }
+}
+
+// 32 filtered pixels: luma bytes, and a (U | V) register of 16 + 16 bytes.
+template <ConverterOutputType T>
+void ConvertFiltered(__m256i luma, __m256i uv, uint8_t* d) {
+  if constexpr (IsPacked(T)) PackStep<T>(luma, _mm256_castsi256_si128(uv), _mm256_extracti128_si256(uv, 1), d);
+  else ConvertStep<T>(luma, LowSixteen(uv), HighSixteen(uv), d);
+}
+
+template <ConverterOutputType T, Avg2Rounding R>
+void YuvRowAvg2Avx2(const YuvRowAvg2Args* a) {
+  FilteredRowAvx2<T>(
+      a,
+      [a](int c) {
+        ConvertFiltered<T>(Average32<R>(Load32(a->ya + 2 * c), Load32(a->yb + 2 * c)),
+                           Average32<R>(LoadUv(a->ua, a->va, c), LoadUv(a->ub, a->vb, c)),
+                           a->dst + 2 * c * kBytesPerPixel<T>);
+      },
+      [](const YuvRowAvg2Args* rest) { ConvertYuvRowAvg2Sse2(T, R, rest); });
+}
+
+template <ConverterOutputType T>
+void YuvRowInterp4Avx2(const YuvRowInterp4Args* a) {
+  FilteredRowAvx2<T>(
+      a,
+      [a](int c) {
+        const int i = 2 * c;
+        const __m256i luma = Interp4x32(Load32(a->y[0] + i), Load32(a->y[1] + i), Load32(a->y[2] + i), Load32(a->y[3] + i));
+        const __m256i uv = Interp4x32(LoadUv(a->u[0], a->v[0], c), LoadUv(a->u[1], a->v[1], c),
+                                      LoadUv(a->u[2], a->v[2], c), LoadUv(a->u[3], a->v[3], c));
+        ConvertFiltered<T>(luma, uv, a->dst + i * kBytesPerPixel<T>);
+      },
+      [](const YuvRowInterp4Args* rest) { ConvertYuvRowInterp4Sse2(T, rest); });
+}
+
+template <ConverterOutputType T>
+void YuvRowChroma6Avx2(const YuvRowChroma6Args* a) {
+  FilteredRowAvx2<T>(
+      a,
+      [a](int c) {
+        const __m256i u = Chroma6x16(a->u, c, *a->weights), v = Chroma6x16(a->v, c, *a->weights);
+        uint8_t* d = a->dst + 2 * c * kBytesPerPixel<T>;
+        // The pack interleaves the 128-bit lanes; the permute puts U before V.
+        if constexpr (IsPacked(T)) ConvertFiltered<T>(Load32(a->y + 2 * c), _mm256_permute4x64_epi64(_mm256_packus_epi16(u, v), 0xD8), d);
+        else ConvertStep<T>(Load32(a->y + 2 * c), u, v, d);
+      },
+      [](const YuvRowChroma6Args* rest) { ConvertYuvRowChroma6Sse2(T, rest); });
 }
 
 template <ConverterOutputType T>
@@ -155,13 +295,77 @@ void YuvRowAvx2(const YuvRowArgs* a) {
   }
 }
 
+void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// A plane filter: 32 bytes a step from the row end, then one more step at
+// the row start over the head (it rewrites a few bytes with the same
+// values, as no source row is the destination); rows shorter than a step
+// go to the SSE2 filter.
+template <typename Step, typename Short>
+void FilterPlaneRow(int length, Step&& step, Short&& shortRow) {
+  if (length < 32) return shortRow();
+  int i = length - 32;
+  for (; i >= 0; i -= 32) step(i);
+  if (i + 32 > 0) step(0);
+}
+
+template <Avg2Rounding R>
+void PlaneRowAvg2Avx2(const PlaneRowAvg2Args* a) {
+  FilterPlaneRow(
+      a->length, [a](int i) { Store32(a->dst + i, Average32<R>(Load32(a->a + i), Load32(a->b + i))); },
+      [a] { FilterPlaneRowAvg2Sse2(R, a); });
+}
+
+void PlaneRowInterp4Avx2(const PlaneRowInterp4Args* a) {
+  FilterPlaneRow(
+      a->length,
+      [a](int i) {
+        Store32(a->dst + i, Interp4x32(Load32(a->rows[0] + i), Load32(a->rows[1] + i), Load32(a->rows[2] + i),
+                                       Load32(a->rows[3] + i)));
+      },
+      [a] { FilterPlaneRowInterp4Sse2(a); });
+}
+
+// The entries of one level for type T; RGB types also take the AVX2
+// one-row kernel (the packed one-row conversion is a plain interleave,
+// which SSE2 already does at memory speed). The level is a template
+// argument so that the rounding is settled at compile time and no shared
+// inline function is compiled here.
+template <ConverterOutputType T, int Level>
+void FillAvx2Level(ColorConvKernels& k) {
+  constexpr int t = static_cast<int>(T);
+  constexpr Avg2Rounding rowRounding = Avg2RoundingOfRow(T, Level);
+  if constexpr (!IsPacked(T)) k.yuvRow[Level][t] = YuvRowAvx2<T>;
+  k.yuvRowAvg2[Level][t] = YuvRowAvg2Avx2<T, rowRounding>;
+  k.yuvRowInterp4[Level][t] = YuvRowInterp4Avx2<T>;
+  k.yuvRowChroma6[Level][t] = YuvRowChroma6Avx2<T>;
+}
+
+template <int Level>
+void FillAvx2PlaneLevel(ColorConvKernels& k) {
+  constexpr Avg2Rounding planeRounding = Avg2RoundingOfLevel(Level);
+  k.planeRowAvg2[Level] = PlaneRowAvg2Avx2<planeRounding>;
+  k.planeRowInterp4[Level] = PlaneRowInterp4Avx2;
+}
+
+template <ConverterOutputType T>
+void FillAvx2Entries(ColorConvKernels& k) {
+  FillAvx2Level<T, 0>(k);
+  FillAvx2Level<T, 1>(k);
+  FillAvx2Level<T, 2>(k);
+}
+
 }  // namespace
 
 void InitColorConvKernelsAvx2(ColorConvKernels& k) {
-  for (auto& row : k.yuvRow) {
-    row[static_cast<int>(ConverterOutputType::Rgb32)] = YuvRowAvx2<ConverterOutputType::Rgb32>;
-    row[static_cast<int>(ConverterOutputType::Rgb24)] = YuvRowAvx2<ConverterOutputType::Rgb24>;
-    row[static_cast<int>(ConverterOutputType::Rgb565)] = YuvRowAvx2<ConverterOutputType::Rgb565>;
-    row[static_cast<int>(ConverterOutputType::Rgb555)] = YuvRowAvx2<ConverterOutputType::Rgb555>;
-  }
+  FillAvx2Entries<ConverterOutputType::Uyvy>(k);
+  FillAvx2Entries<ConverterOutputType::Yuy2>(k);
+  FillAvx2Entries<ConverterOutputType::Rgb32>(k);
+  FillAvx2Entries<ConverterOutputType::Rgb24>(k);
+  FillAvx2Entries<ConverterOutputType::Rgb565>(k);
+  FillAvx2Entries<ConverterOutputType::Rgb555>(k);
+  FillAvx2PlaneLevel<0>(k);
+  FillAvx2PlaneLevel<1>(k);
+  FillAvx2PlaneLevel<2>(k);
+  k.planeRowAvg2Unaligned = PlaneRowAvg2Avx2<Avg2Rounding::HalfUp>;
 }
