@@ -2,10 +2,10 @@
 # (mp4demux/). Runs in testdata/ (see scripts/make-fixtures). 320×240 (or
 # smaller) testsrc, 1–2 s each. Every file gets the packets, streams and
 # frames oracles; two shared oracles cover the whole set:
-#   mp4/boxes.txt   FFmpeg's box walk (`ffprobe -v trace`), one block per file
-#   mp4/config.csv  sample aspect ratio and extradata of every stream
-mkdir -p mp4
-cd mp4
+#   mp4demux/boxes.txt   FFmpeg's box walk (`ffprobe -v trace`), one block per file
+#   mp4demux/config.csv  sample aspect ratio and extradata of every stream
+mkdir -p mp4demux
+cd mp4demux
 SRC="-f lavfi -i testsrc=size=320x240:rate=25"
 TONE="-f lavfi -i sine=frequency=1000:sample_rate=48000"
 P420="-pix_fmt yuv420p"
