@@ -217,7 +217,8 @@ HRESULT CMP4SampleDescriptionAtom::ReadConfigBox(CMP4BaseStream& s, uint64_t ent
 
 HRESULT CMP4SampleDescriptionAtom::WritePayload(CMP4BaseStream& s) {
   const HRESULT hr = WriteVersionAndFlags(s);
-  return FAILED(hr) ? hr : s.WriteBytes(payload_.data(), payload_.size());
+  if (FAILED(hr)) return hr;
+  return payload_.empty() ? s.Write32(0) : s.WriteBytes(payload_.data(), payload_.size());
 }
 
 }  // namespace mp4demux

@@ -39,7 +39,8 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   const CMJ2SpecificBoxAtom* GetMJ2Config() const { return mj2_.get(); }
 
  protected:
-  uint64_t PayloadSize() override { return 4 + payload_.size(); }
+  // A new box (no payload read) writes an entry count of 0.
+  uint64_t PayloadSize() override { return 4 + (payload_.empty() ? 4 : payload_.size()); }
   HRESULT WritePayload(CMP4BaseStream& s) override;
 
  private:
