@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "mp4demux/mp4_sample_record_count.h"
 #include "mp4demux/tests/mp4_test_file.h"
+#include "tests/support/mp4_builder.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
@@ -85,6 +87,32 @@ TEST_P(MutationTest, DamagedCopiesFailCleanlyOrReadWhole) {
       track->GetDecoderConfig(&config);
     }
   }
+}
+
+// A constant-size 'stsz' claims 0xFFFFFFFF samples in a file of about 1 KB:
+// the record count is refused before any record is made.
+TEST(RecordCount, IsCappedByTheFileSize) {
+  using namespace test_support;
+  const Bytes stbl = Box("stbl", Cat({FullBox("stsz", 0, 0, Cat({U32(1), U32(0xFFFFFFFF)})),
+                                      FullBox("stsc", 0, 0, Cat({U32(1), U32(1), U32(1), U32(1)})),
+                                      FullBox("stco", 0, 0, Cat({U32(1), U32(8)}))}));
+  const Bytes moov = Box("moov", Cat({FullBox("mvhd", 0, 0, Bytes(96, 0)),
+                                      Box("trak", Box("mdia", Box("minf", stbl)))}));
+  const Bytes file = Cat({moov, Bytes(1024 - moov.size(), 0)});
+  MP4TestFile parsed;
+  ASSERT_EQ(ReadMP4(Bytes(moov), &parsed), S_OK);
+  uint64_t records = 0;
+  EXPECT_EQ(CountSampleRecords(*parsed.movie, file.size(), &records), E_FAIL);
+  EXPECT_EQ(records, 0u);
+}
+
+TEST(RecordCount, IsTheSumOfEveryTracksSamples) {
+  const std::vector<uint8_t> file = test_support::ReadTestData("mp4demux/hint.mp4");
+  MP4TestFile parsed;
+  ASSERT_EQ(ReadMP4(file, &parsed), S_OK);
+  uint64_t records = 0;
+  ASSERT_EQ(CountSampleRecords(*parsed.movie, file.size(), &records), S_OK);
+  EXPECT_EQ(records + 1, test_support::ReadCsv("mp4demux/hint.mp4.packets.csv").size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp4, MutationTest, ::testing::ValuesIn(kFixtures),
