@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,58 @@ TEST(NewBoxes, MovieMakesATrackForANewIDAndRaisesTheNextID) {
   EXPECT_EQ(track->GetTrackID(), 5u);
   EXPECT_EQ(movie.GetTrack(5), track);
   EXPECT_EQ(movie.GetMovieHeader()->GetNextTrackID(), 7u);
+}
+
+TEST(UserData, TrackFormIsSevenWords) {
+  CMP4ExtendedAtom uuid;
+  uuid.SetKind(FourCC("trak"));
+  const Bytes bytes = Written(uuid);
+  ASSERT_EQ(bytes.size(), 24u + 28u);
+  EXPECT_EQ(Bytes(bytes.begin() + 24, bytes.end()),
+            test_support::Cat({test_support::U32(28), {'M', 'T', 'D', 'T'}, test_support::U32(0x00010012),
+                               test_support::U32(10), test_support::U32(0x55C40000), test_support::U32(1),
+                               test_support::U32(0)}));
+}
+
+TEST(UserData, AuthorFormCarriesTitleAndTheClocksDate) {
+  CMP4ExtendedAtom uuid;
+  uuid.SetKind(FourCC("auth"));
+  uuid.SetTitle(u"Ab");
+  uuid.SetClock([] {
+    std::tm t{};
+    t.tm_year = 2024 - 1900, t.tm_mon = 2, t.tm_mday = 9, t.tm_hour = 17, t.tm_min = 5, t.tm_sec = 59;
+    return t;
+  });
+  HRESULT hr = E_FAIL;
+  const Bytes bytes = Written(uuid, &hr);
+  ASSERT_EQ(hr, S_OK);
+  const Bytes payload(bytes.begin() + 24, bytes.end());
+  const uint32_t length = uint32_t{payload[0]} << 24 | uint32_t{payload[1]} << 16 | payload[2] << 8 | payload[3];
+  EXPECT_EQ(length, payload.size());
+  // The date text ends the box: "2024/03/09 17:05:59" in UTF-16, then 0.
+  const std::string date = "2024/03/09 17:05:59";
+  Bytes expected;
+  for (char c : date) expected.insert(expected.end(), {0, static_cast<uint8_t>(c)});
+  expected.insert(expected.end(), {0, 0});
+  EXPECT_EQ(Bytes(payload.end() - static_cast<long>(expected.size()), payload.end()), expected);
+  // The title entry: size, type 1, language 10766, encoding 1, "Ab", 0.
+  const Bytes title = {0, 16, 0, 0, 0, 1, 0x2A, 0x0E, 0, 1, 0, 'A', 0, 'b', 0, 0};
+  EXPECT_NE(std::search(payload.begin(), payload.end(), title.begin(), title.end()), payload.end());
+}
+
+TEST(UserData, ProfileFormNamesItsCodec) {
+  for (auto [kind, codec] : std::vector<std::pair<uint32_t, uint32_t>>{{FourCC("h264"), FourCC("avc1")},
+                                                                       {FourCC("mpg4"), FourCC("mp4v")}}) {
+    CMP4ExtendedAtom uuid;
+    uuid.SetKind(kind);
+    uuid.SetValue(3, 352);
+    uuid.SetValue(4, 288);
+    const Bytes bytes = Written(uuid);
+    ASSERT_EQ(bytes.size(), 24u + 124u);
+    const Bytes codecBytes = test_support::U32(codec);
+    EXPECT_EQ(Bytes(bytes.begin() + 24 + 88, bytes.begin() + 24 + 92), codecBytes);
+    EXPECT_EQ(Bytes(bytes.end() - 8, bytes.end()), (Bytes{0x01, 0x60, 0x01, 0x20, 0, 1, 0, 1}));
+  }
 }
 
 // Every leaf box of these files, read and written again, gives the file's bytes.
