@@ -122,7 +122,7 @@ HRESULT CMP4BaseAtom::Write(CMP4BaseStream& stream) {
   if (SUCCEEDED(hr)) hr = WritePayload(stream);
   bytesWritten_ = stream.GetBytesWritten() - start;
   if (FAILED(hr)) return E_FAIL;
-  return bytesWritten_ == GetEffectiveSize() ? S_OK : E_FAIL;
+  return bytesWritten_ == WrittenSize() ? S_OK : E_FAIL;
 }
 
 HRESULT CMP4FullAtom::ReadVersionAndFlags(CMP4BaseStream& s) {

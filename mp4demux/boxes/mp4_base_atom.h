@@ -104,6 +104,9 @@ class CMP4BaseAtom {
   virtual HRESULT WritePayload(CMP4BaseStream&) { return S_OK; }
   // Boxes that write nothing at all (free space, unknown kinds).
   virtual bool WritesNothing() const { return false; }
+  // Bytes a write puts out: the whole box, except for media data, whose
+  // header alone is written while its size still counts the data.
+  virtual uint64_t WrittenSize() const { return GetEffectiveSize(); }
 
   uint32_t type_ = 0;
   uint8_t userType_[16] = {};

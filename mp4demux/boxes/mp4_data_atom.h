@@ -42,6 +42,7 @@ class CMP4MediaDataAtom : public CMP4AtomWithData {
 
  protected:
   HRESULT WritePayload(CMP4BaseStream&) override { return S_OK; }
+  uint64_t WrittenSize() const override { return GetHeaderSize(); }
 };
 
 }  // namespace mp4demux

@@ -240,6 +240,15 @@ INSTANTIATE_TEST_SUITE_P(
                       HugeCountCase{"dref", ReadBoxOnly<CMP4DataReferenceAtom>}),
     [](const ::testing::TestParamInfo<HugeCountCase>& info) { return info.param.type; });
 
+TEST(Container, WithALargeSizeReadsUpToIt) {
+  const Bytes mvhd = FullBox("mvhd", 0, 0, Bytes(96, 0));
+  const Bytes large = Cat({U32(1), U32(FourCC("free")), U64(24), Bytes(8, 0)});
+  std::unique_ptr<CMP4MovieAtom> movie;
+  ASSERT_EQ(ReadBox(Box("moov", Cat({large, mvhd}), true), &movie), S_OK);
+  EXPECT_NE(movie->GetMovieHeader(), nullptr);
+  EXPECT_EQ(movie->GetBytesRead(), movie->GetEffectiveSize());
+}
+
 TEST(Container, SkipsUnknownChildrenAndRefusesAChildPastItsEnd) {
   const Bytes mvhd = FullBox("mvhd", 0, 0, Bytes(96, 0));
   const Bytes udta = Box("udta", Bytes(12, 7));

@@ -142,6 +142,20 @@ TEST(NewBoxes, MovieMakesATrackForANewIDAndRaisesTheNextID) {
   EXPECT_EQ(movie.GetMovieHeader()->GetNextTrackID(), 7u);
 }
 
+TEST(MediaData, WritesItsHeaderWithTheDataStillCounted) {
+  const Bytes mdat = test_support::Box("mdat", Bytes(100, 9), true);
+  CMP4BaseStream s;
+  ASSERT_EQ(s.SetData(mdat.data(), mdat.size()), S_OK);
+  CMP4BaseAtom header;
+  ASSERT_EQ(header.Read(s), S_OK);
+  CMP4MediaDataAtom box(header);
+  ASSERT_EQ(box.Read(s), S_OK);
+  EXPECT_EQ(box.GetDataSize(), 100u);
+  HRESULT hr = E_FAIL;
+  EXPECT_EQ(Written(box, &hr), Bytes(mdat.begin(), mdat.begin() + 16));
+  EXPECT_EQ(hr, S_OK);
+}
+
 TEST(UserData, TrackFormIsSevenWords) {
   CMP4ExtendedAtom uuid;
   uuid.SetKind(FourCC("trak"));

@@ -97,6 +97,17 @@ std::vector<BoxRow> OurBoxes(const MP4TestFile& file) {
   return rows;
 }
 
+// FFmpeg's names of the H.264 profiles these files use.
+std::string H264ProfileName(uint16_t profileIdc) {
+  switch (profileIdc) {
+    case 66: return "Baseline";
+    case 77: return "Main";
+    case 100: return "High";
+    case 244: return "High 4:4:4 Predictive";
+    default: return std::to_string(profileIdc);
+  }
+}
+
 const std::vector<std::string>& ReadableFixtures() {
   static const std::vector<std::string> files = {
       "h264_aac.mp4", "mpeg4_mp2.mp4", "h263_aac.3gp", "version1.mp4", "h264_interlaced.mp4", "h264_sar43.mp4",
@@ -141,6 +152,7 @@ TEST_P(FixtureTest, StreamFactsMatchFFprobe) {
   const auto widths = CsvColumn(streams, "width");
   const auto heights = CsvColumn(streams, "height");
   const auto levels = CsvColumn(streams, "level");
+  const auto profiles = CsvColumn(streams, "profile");
   const auto rates = CsvColumn(streams, "sample_rate");
   const auto channels = CsvColumn(streams, "channels");
   const auto codecs = CsvColumn(streams, "codec_name");
@@ -165,6 +177,7 @@ TEST_P(FixtureTest, StreamFactsMatchFFprobe) {
       }
       if (codecs[index] == "h264") {
         EXPECT_EQ(std::to_string(d->level), levels[index]);
+        EXPECT_EQ(H264ProfileName(d->profile), profiles[index]);
       }
     } else if (handler == FourCC("soun")) {
       ASSERT_NE(d, nullptr);
