@@ -50,7 +50,6 @@ HRESULT CMP4ESDAtom::Read(CMP4BaseStream& s) {
     return E_FAIL;
   }
   uint8_t typeByte = 0;
-  uint32_t word = 0;
   hr = Get8(s, tag);
   if (SUCCEEDED(hr)) hr = ReadDescriptorLength(s, length);
   if (SUCCEEDED(hr)) hr = Get8(s, objectTypeIndication_);
@@ -61,7 +60,6 @@ HRESULT CMP4ESDAtom::Read(CMP4BaseStream& s) {
   if (FAILED(hr)) return E_FAIL;
   streamType_ = typeByte >> 2;
   upStream_ = (typeByte >> 1) & 1;
-  (void)word;
   // The decoder-specific information, when the box holds one (MP3 has none).
   if (Left() >= 2) {
     if (FAILED(Get8(s, tag)) || FAILED(ReadDescriptorLength(s, length))) return E_FAIL;

@@ -10,7 +10,9 @@
 #include "mp4demux/boxes/mp4_media_header_atom.h"
 #include "mp4demux/boxes/mp4_movie_atom.h"
 #include "mp4demux/mp4_samples_table.h"
+#include "mp4demux/tests/mp4_test_file.h"
 #include "tests/support/mp4_builder.h"
+#include "tests/support/test_data.h"
 
 namespace mp4demux {
 namespace {
@@ -261,6 +263,16 @@ TEST(Container, SkipsUnknownChildrenAndRefusesAChildPastItsEnd) {
   bad.insert(bad.end(), 4, 0);
   bad[8 + 3] += 4;
   EXPECT_EQ(ReadBoxOnly<CMP4MovieAtom>(bad), E_FAIL);
+}
+
+TEST(LeafRule, TrailingBytesInAMediaHeaderFailTheWholeMovie) {
+  const Bytes file = ReadTestData("mp4demux/h264_aac.mp4");
+  testing::MP4TestFile parsed;
+  ASSERT_EQ(testing::ReadMP4(file, &parsed), S_OK);
+  const Bytes padded = GrowBox(file, {"moov", "trak", "mdia", "mdhd"}, Bytes(4, 0));
+  EXPECT_EQ(FindBox(padded, {"moov", "trak", "mdia", "mdhd"}).size, 36u);
+  testing::MP4TestFile broken;
+  EXPECT_EQ(testing::ReadMP4(padded, &broken), E_FAIL);
 }
 
 // Sample index rules.

@@ -246,6 +246,16 @@ TEST_P(SampleTest, EverySampleMatchesFFprobesPackets) {
   const auto bytes = GetParam().variant(ReadTestData("mp4demux/" + GetParam().fixture));
   MP4TestFile file;
   ASSERT_EQ(ReadMP4(bytes, &file), S_OK);
+  // The patched variants really have what they stand for.
+  if (GetParam().name.ends_with("co64")) {
+    for (CMP4TrackAtom* track : file.movie->GetTracks())
+      EXPECT_EQ(track->GetSampleTable()->GetChunkOffsets()->GetType(), FourCC("co64"));
+  }
+  if (GetParam().name.ends_with("large_mdat")) {
+    bool large = false;
+    for (const testing::TopLevelBox& box : file.boxes) large |= box.type == FourCC("mdat") && box.headerSize == 16;
+    EXPECT_TRUE(large);
+  }
   const auto packets = ReadCsv("mp4demux/" + GetParam().fixture + ".packets.csv");
   const auto streams = CsvColumn(packets, "stream_index");
   const auto pos = CsvColumn(packets, "pos");

@@ -87,13 +87,17 @@ FoundBox FindBox(const Bytes& file, const std::vector<std::string>& path) {
   return found;
 }
 
-void AddToSizes(Bytes& file, const std::vector<std::string>& path, int64_t delta) {
+Bytes GrowBox(const Bytes& file, const std::vector<std::string>& path, const Bytes& extra) {
+  const FoundBox target = FindBox(file, path);
+  if (target.size == 0) throw std::runtime_error("no box along the path");
+  Bytes out = file;
   for (size_t depth = 1; depth <= path.size(); ++depth) {
     const FoundBox box = FindBox(file, std::vector<std::string>(path.begin(), path.begin() + depth));
-    if (box.size == 0) throw std::runtime_error("no box along the path");
-    if (box.header == 16) PutBE(file, box.offset + 8, box.size + delta, 8);
-    else PutBE(file, box.offset, box.size + delta, 4);
+    if (box.header == 16) PutBE(out, box.offset + 8, box.size + extra.size(), 8);
+    else PutBE(out, box.offset, box.size + extra.size(), 4);
   }
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(target.offset + target.size), extra.begin(), extra.end());
+  return out;
 }
 
 Bytes StcoToCo64(const Bytes& file) {

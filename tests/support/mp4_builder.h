@@ -41,8 +41,8 @@ Bytes StcoToCo64(const Bytes& file);
 // The 8-byte 'free' before 'mdat' merged into a 16-byte large-size 'mdat'
 // header; every offset stays valid.
 Bytes FreeMdatToLargeMdat(const Bytes& file);
-// Adds delta to the size field of the box at offset and of every box on
-// the path above it that contains it (sizes only; no bytes move).
-void AddToSizes(Bytes& file, const std::vector<std::string>& path, int64_t delta);
+// extra appended at the end of the box the path names, every box on the
+// path grown to hold it (a movie box at the end keeps the data offsets).
+Bytes GrowBox(const Bytes& file, const std::vector<std::string>& path, const Bytes& extra);
 
 }  // namespace test_support
