@@ -16,10 +16,10 @@ constexpr uint8_t kStreamTypeVisual = 4;
 constexpr uint8_t kStreamTypeAudio = 5;
 
 // Reads `count` parameter sets (16-bit length, then the set) from
-// data[*at..size), keeping the first few in `kept`. False when one does not
-// fit.
+// data[*at..size), keeping the first few, cut, in `kept` and every one
+// whole in `all`. False when one does not fit.
 bool ReadParameterSets(const uint8_t* data, uint32_t size, uint32_t* at, uint32_t count,
-                       std::vector<std::vector<uint8_t>>& kept) {
+                       std::vector<std::vector<uint8_t>>& kept, std::vector<std::vector<uint8_t>>& all) {
   using AVC = MPEG4DescriptorDecoderSpecificInfo::MPEG4ConfigAVCSpecific;
   for (uint32_t i = 0; i < count; ++i) {
     if (size - *at < 2) return false;
@@ -28,6 +28,7 @@ bool ReadParameterSets(const uint8_t* data, uint32_t size, uint32_t* at, uint32_
     if (size - *at < length) return false;
     if (kept.size() < AVC::kKeptSets)
       kept.emplace_back(data + *at, data + *at + std::min(length, AVC::kMaxSetBytes));
+    all.emplace_back(data + *at, data + *at + length);
     *at += length;
   }
   return true;
@@ -65,10 +66,12 @@ void MPEG4DescriptorDecoderSpecificInfo::MPEG4ConfigAVCSpecific::Parse(const uin
   if ((data[5] >> 5) != 7) return;
   numOfSequenceParameterSets = data[5] & 0x1F;
   uint32_t at = 6;
-  if (!ReadParameterSets(data, size, &at, numOfSequenceParameterSets, sequenceParameterSets)) return;
+  if (!ReadParameterSets(data, size, &at, numOfSequenceParameterSets, sequenceParameterSets,
+                         allSequenceParameterSets)) return;
   if (at < size) {
     numOfPictureParameterSets = data[at++];
-    if (!ReadParameterSets(data, size, &at, numOfPictureParameterSets, pictureParameterSets)) return;
+    if (!ReadParameterSets(data, size, &at, numOfPictureParameterSets, pictureParameterSets,
+                           allPictureParameterSets)) return;
   }
   complete = 1;
 }

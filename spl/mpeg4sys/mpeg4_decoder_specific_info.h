@@ -30,7 +30,7 @@ class MPEG4DescriptorDecoderSpecificInfo {
 
     uint8_t audioObjectType = 0;
     uint8_t samplingFrequencyIndex = 0;
-    int32_t samplingFrequency = 0;  // Hz; 0 for the reserved indices
+    int32_t samplingFrequency = 0;  // Hz; 0 for the reserved indices 13 and 14
     uint8_t channelConfiguration = 0;
     int32_t parsed = 0;
   };
@@ -55,6 +55,10 @@ class MPEG4DescriptorDecoderSpecificInfo {
     // The first kKeptSets sets of each kind, each cut to kMaxSetBytes.
     std::vector<std::vector<uint8_t>> sequenceParameterSets;
     std::vector<std::vector<uint8_t>> pictureParameterSets;
+    // Every parameter set of the record, each whole (up to 65535 bytes):
+    // what a decoder must be given.
+    std::vector<std::vector<uint8_t>> allSequenceParameterSets;
+    std::vector<std::vector<uint8_t>> allPictureParameterSets;
   };
 
   virtual ~MPEG4DescriptorDecoderSpecificInfo() = default;
@@ -72,8 +76,9 @@ class MPEG4DescriptorDecoderSpecificInfo {
   bool parsed = false;
 };
 
-// The sampling frequencies of samplingFrequencyIndex 0 to 11.
-inline constexpr int32_t kMPEG4SamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000,
-                                                         24000, 22050, 16000, 12000, 11025, 8000};
+// The sampling frequencies of samplingFrequencyIndex 0 to 12 (13 and 14
+// are reserved, 15 gives the frequency explicitly).
+inline constexpr int32_t kMPEG4SamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                                         22050, 16000, 12000, 11025, 8000,  7350};
 
 }  // namespace SPL_MPEG4

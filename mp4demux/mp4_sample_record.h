@@ -1,0 +1,25 @@
+#pragma once
+// One sample of the index: where it lies, how long it lasts, when it is
+// decoded and presented, and whether the delivery steps over it.
+
+#include <cstdint>
+
+namespace mp4demux {
+
+struct MP4SampleRecord {
+  int32_t trackID = 0;
+  uint32_t handler = 0;  // 'vide', 'soun', 'odsm', 'sdsm'
+  int32_t number = 0;    // within its track, from 1; -1: numbered when added
+  uint64_t offset = 0;
+  uint64_t syncOffset = 0;
+  uint32_t size = 0;
+  double duration = 0;     // seconds
+  double decodeStart = 0;  // seconds: the sum of the earlier samples' durations
+  double decodeEnd = 0;
+  int32_t skip = 0;  // 1: stepped over by the next-record step
+  double compositionOffset = 0;  // seconds; presentation = decode start + this
+  int32_t frameKind = 0;         // video: 1 I, 2 P, 3 B, 0 not determined
+  uint8_t pictureType = 0;
+};
+
+}  // namespace mp4demux
