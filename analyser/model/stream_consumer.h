@@ -48,7 +48,7 @@ class CStreamConsumer : public SPL::BaseNotify {
 // The header an event carries when the event is of header class H, else null.
 template <class H>
 const H* HeaderOf(SPL::BaseEvent* event) {
-  auto* typed = dynamic_cast<SPL::BaseEventParser<H>*>(event);
+  auto* typed = SPL::HeaderEventOf<H>(event);
   return typed ? typed->GetHeader() : nullptr;
 }
 
