@@ -23,6 +23,9 @@ class CElementIndex {
 
   // False when no memory is left for the list; it is then unchanged.
   bool PushBack(CSyntaxElement* element);
+  // Appends count pointers; false when no memory is left, with those that
+  // fitted appended (Size tells how many).
+  bool Append(CSyntaxElement* const* elements, size_t count);
   // Inserts at index (0 .. Size()), moving the later pointers up one.
   bool Insert(int64_t index, CSyntaxElement* element);
   void Clear();
@@ -32,6 +35,8 @@ class CElementIndex {
   static constexpr int64_t kBlockSlots = int64_t{1} << kBlockShift;
 
  private:
+  // A new block when the last one is full; false when none can be had.
+  bool Reserve();
   CSyntaxElement*& Slot(int64_t index) const {
     return blocks_[static_cast<size_t>(index >> kBlockShift)][index & (kBlockSlots - 1)];
   }

@@ -71,9 +71,9 @@ bool CElementStore::Stage(int64_t position, CSyntaxElement* element) {
 bool CElementStore::Publish() {
   if (staged_.empty()) return true;
   std::lock_guard lock(lock_);
-  size_t listed = 0;
-  while (listed < staged_.size() && index_.PushBack(staged_[listed])) ++listed;
-  const bool all = listed == staged_.size();
+  const int64_t before = index_.Size();
+  const bool all = index_.Append(staged_.data(), staged_.size());
+  const auto listed = static_cast<size_t>(index_.Size() - before);
   for (size_t i = listed; i < staged_.size(); ++i) Destroy(staged_[i]);
   staged_.clear();
   count_.store(index_.Size(), std::memory_order_release);
