@@ -27,12 +27,20 @@ class BaseEvent {
   uint32_t GetSize() const { return size_; }
   // The first unit of a buffer its caller marked as the start of something.
   bool IsFirst() const { return first_; }
+  // The class of header the event carries (see BaseEventParser), null for
+  // an event that carries none. Listeners compare it on every unit, where a
+  // run-time type check would cost more than the rest of their work.
+  const void* GetHeaderTag() const { return headerTag_; }
+
+ protected:
+  void SetHeaderTag(const void* tag) { headerTag_ = tag; }
 
  private:
   int64_t offset_ = 0;
   const uint8_t* data_ = nullptr;
   uint32_t size_ = 0;
   bool first_ = false;
+  const void* headerTag_ = nullptr;
 };
 
 }  // namespace SPL

@@ -103,6 +103,13 @@ HRESULT CAnalysisSession::Seek(int64_t position) {
 }
 
 HRESULT CAnalysisSession::ReadStep() {
+  const HRESULT hr = ParseStep();
+  // The step's elements are listed together, under one lock.
+  if (store_ && !store_->Publish()) outOfMemory_ = true;
+  return outOfMemory_ && SUCCEEDED(hr) ? E_OUTOFMEMORY : hr;
+}
+
+HRESULT CAnalysisSession::ParseStep() {
   if (!processor_ || !source_) return E_UNEXPECTED;
   if (outOfMemory_) return E_OUTOFMEMORY;
   if (ended_) return endResult_;

@@ -8,7 +8,8 @@
 //
 // Threads: Open, Close and Seek run while no worker runs; ReadStep and Parse
 // run on one thread at a time. Every element is created on the thread that
-// runs the step and appended to the store under the store's lock.
+// runs the step, in the store's arena, and the step's elements are listed
+// in the store together at its end, under the store's lock.
 // BytesParsed may be read from any thread.
 
 #include <atomic>
@@ -120,6 +121,8 @@ class CAnalysisSession {
 
  private:
   HRESULT DetectFormat();
+  // ReadStep but for listing the elements it made.
+  HRESULT ParseStep();
   HRESULT PrepareStream(std::stop_token stop);
 
   std::span<const FormatRow> probeOrder_;

@@ -8,9 +8,14 @@
 #include "spl/ts/ts_stream_pid.h"
 #include "spl/ts/ts_transport_stream.h"
 
+template <class Stream>
+Stream* CMultiplexConsumer<Stream>::Source(SPL::StreamStateHelper* source) const {
+  return source && stream_ && source == static_cast<SPL::StreamStateHelper*>(stream_) ? stream_ : nullptr;
+}
+
 void CPSConsumer::Notify(SPL::StreamStateHelper* source) {
   using namespace SPL_PS;
-  auto* program = dynamic_cast<PSProgramStream*>(source);
+  PSProgramStream* program = Source(source);
   if (!program) return;
   const E_ProgramStreamState state = program->GetStateValue();
   if (state == ProgramStream_NewStream) {
@@ -37,7 +42,7 @@ void CPSConsumer::Notify(SPL::StreamStateHelper* source) {
 
 void CSSConsumer::Notify(SPL::StreamStateHelper* source) {
   using namespace SPL_SS;
-  auto* system = dynamic_cast<SSSystemStream*>(source);
+  SSSystemStream* system = Source(source);
   if (!system) return;
   const E_SystemStreamState state = system->GetStateValue();
   if (state == SystemStream_NewStream) {
@@ -65,12 +70,12 @@ void CSSConsumer::Notify(SPL::StreamStateHelper* source) {
 
 void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
   using namespace SPL_TS;
-  auto* transport = dynamic_cast<TSTransportStream*>(source);
+  TSTransportStream* transport = Source(source);
   if (!transport) return;
   const E_TransportStreamState state = transport->GetStateValue();
   if (state == TransportStream_NewPIDStream) {
     if (auto* pid = dynamic_cast<TSStreamPID*>(transport->GetNewPIDStream()))
-      if (CPSConsumer* consumer = Session().MakeConsumer<CPSConsumer>()) pid->GetProgramStream().AddListener(consumer);
+      if (CPSConsumer* consumer = Session().MakeConsumer<CPSConsumer>()) consumer->Listen(pid->GetProgramStream());
     return;
   }
   if (!MakesElements()) return;

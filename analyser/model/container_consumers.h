@@ -15,24 +15,54 @@
 #include "analyser/model/stream_consumer.h"
 #include "spl/stream_state_helper.h"
 
-// A program stream: the processor's in a program-stream file, or the PES
-// layer of a transport-stream PID.
-class CPSConsumer : public CStreamConsumer {
+namespace SPL_PS {
+class PSProgramStream;
+}
+namespace SPL_SS {
+class SSSystemStream;
+}
+namespace SPL_TS {
+class TSTransportStream;
+}
+
+// A consumer of one multiplex of class Stream: Listen attaches it, and
+// Notify answers only that stream, known by address, so the per-unit path
+// needs no run-time type check.
+template <class Stream>
+class CMultiplexConsumer : public CStreamConsumer {
  public:
   using CStreamConsumer::CStreamConsumer;
+  void Listen(Stream& stream) {
+    stream_ = &stream;
+    stream.AddListener(this);
+  }
+
+ protected:
+  // The stream Listen attached, when source is that one; else null.
+  Stream* Source(SPL::StreamStateHelper* source) const;
+
+ private:
+  Stream* stream_ = nullptr;
+};
+
+// A program stream: the processor's in a program-stream file, or the PES
+// layer of a transport-stream PID.
+class CPSConsumer : public CMultiplexConsumer<SPL_PS::PSProgramStream> {
+ public:
+  using CMultiplexConsumer::CMultiplexConsumer;
   void Notify(SPL::StreamStateHelper* source) override;
 };
 
 // An MPEG-1 system stream.
-class CSSConsumer : public CStreamConsumer {
+class CSSConsumer : public CMultiplexConsumer<SPL_SS::SSSystemStream> {
  public:
-  using CStreamConsumer::CStreamConsumer;
+  using CMultiplexConsumer::CMultiplexConsumer;
   void Notify(SPL::StreamStateHelper* source) override;
 };
 
 // A transport stream.
-class CTSConsumer : public CStreamConsumer {
+class CTSConsumer : public CMultiplexConsumer<SPL_TS::TSTransportStream> {
  public:
-  using CStreamConsumer::CStreamConsumer;
+  using CMultiplexConsumer::CMultiplexConsumer;
   void Notify(SPL::StreamStateHelper* source) override;
 };

@@ -1,34 +1,89 @@
 #include "analyser/model/element_store.h"
 
+#include <malloc.h>
+
 #include <new>
+
+void CElementStore::Destroy(CSyntaxElement* element) {
+  if (!element) return;
+  if (element->inArena_)
+    element->~CSyntaxElement();
+  else
+    delete element;
+}
+
+// Units arrive in file order, save one reported late (a header found in a
+// payload after later packets were stored): that one goes right after the
+// last element that lies before it. The order is judged against the
+// previous append, so after a late unit is moved back the next in-order
+// unit goes to the end again.
+bool CElementStore::InsertListed(int64_t position, CSyntaxElement* element) {
+  const int64_t size = index_.Size();
+  if (size == 0 || position >= lastAppended_) return index_.PushBack(element);
+  int64_t at = size;
+  while (at > 0 && index_[at - 1]->Position() >= position) --at;
+  return index_.Insert(at, element);
+}
 
 bool CElementStore::Append(int64_t position, std::unique_ptr<CSyntaxElement> element) {
   if (!element) return false;
+  Publish();
   std::lock_guard lock(lock_);
-  try {
-    if (elements_.empty() || position >= lastPosition_.load(std::memory_order_relaxed)) {
-      // The common case: units arrive in file order. The comparison is with
-      // the previous append, so after a late unit is moved back the next
-      // in-order unit goes to the end again.
-      elements_.push_back(std::move(element));
-    } else {
-      // A unit reported late (a header found in a payload after later packets
-      // were stored) goes right after the last element that lies before it.
-      size_t at = elements_.size();
-      while (at > 0 && elements_[at - 1]->Position() >= position) --at;
-      elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(at), std::move(element));
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  count_.store(static_cast<int64_t>(elements_.size()), std::memory_order_release);
+  if (!InsertListed(position, element.get())) return false;
+  element.release();
+  lastAppended_ = position;
+  count_.store(index_.Size(), std::memory_order_release);
   lastPosition_.store(position, std::memory_order_release);
   return true;
 }
 
+bool CElementStore::Stage(int64_t position, CSyntaxElement* element) {
+  const bool inOrder = (staged_.empty() && index_.Size() == 0) || position >= lastAppended_;
+  size_t at = staged_.size();
+  if (!inOrder)
+    while (at > 0 && staged_[at - 1]->Position() >= position) --at;
+  if (!inOrder && at == 0) {
+    // It goes before everything staged: among the listed elements.
+    if (!Publish()) {
+      Destroy(element);
+      return false;
+    }
+    std::lock_guard lock(lock_);
+    if (!InsertListed(position, element)) {
+      Destroy(element);
+      return false;
+    }
+    lastAppended_ = position;
+    count_.store(index_.Size(), std::memory_order_release);
+    lastPosition_.store(position, std::memory_order_release);
+    return true;
+  }
+  try {
+    staged_.insert(staged_.begin() + static_cast<std::ptrdiff_t>(at), element);
+  } catch (const std::bad_alloc&) {
+    Destroy(element);
+    return false;
+  }
+  lastAppended_ = position;
+  return true;
+}
+
+bool CElementStore::Publish() {
+  if (staged_.empty()) return true;
+  std::lock_guard lock(lock_);
+  const int64_t before = index_.Size();
+  const bool all = index_.Append(staged_.data(), staged_.size());
+  const auto listed = static_cast<size_t>(index_.Size() - before);
+  for (size_t i = listed; i < staged_.size(); ++i) Destroy(staged_[i]);
+  staged_.clear();
+  count_.store(index_.Size(), std::memory_order_release);
+  lastPosition_.store(lastAppended_, std::memory_order_release);
+  return all;
+}
+
 CSyntaxElement* CElementStore::At(int64_t index) const {
-  if (index < 0 || index >= static_cast<int64_t>(elements_.size())) return nullptr;
-  return elements_[static_cast<size_t>(index)].get();
+  if (index < 0 || index >= index_.Size()) return nullptr;
+  return index_[index];
 }
 
 CSyntaxElement* CElementStore::GetElement(int64_t index) const {
@@ -112,19 +167,19 @@ bool CElementStore::GetMark(int64_t index) const {
 
 void CElementStore::SetAllMarks(bool value) {
   std::lock_guard lock(lock_);
-  for (auto& e : elements_) e->SetMarked(value);
+  for (int64_t i = 0; i < index_.Size(); ++i) index_[i]->SetMarked(value);
 }
 
 void CElementStore::SetAllOpen(bool open) {
   std::lock_guard lock(lock_);
-  for (auto& e : elements_) e->SetOpen(open);
+  for (int64_t i = 0; i < index_.Size(); ++i) index_[i]->SetOpen(open);
 }
 
 int64_t CElementStore::NextVisible(int64_t from) const {
   std::lock_guard lock(lock_);
   if (!At(from)) return -1;
-  for (size_t i = static_cast<size_t>(from); i < elements_.size(); ++i)
-    if (elements_[i]->IsVisible()) return static_cast<int64_t>(i);
+  for (int64_t i = from; i < index_.Size(); ++i)
+    if (index_[i]->IsVisible()) return i;
   return -1;
 }
 
@@ -132,13 +187,22 @@ int64_t CElementStore::PrevVisible(int64_t from) const {
   std::lock_guard lock(lock_);
   if (!At(from)) return -1;
   for (int64_t i = from; i >= 0; --i)
-    if (elements_[static_cast<size_t>(i)]->IsVisible()) return i;
+    if (index_[i]->IsVisible()) return i;
   return -1;
 }
 
 void CElementStore::Clear() {
   std::lock_guard lock(lock_);
-  std::vector<std::unique_ptr<CSyntaxElement>>().swap(elements_);
+  for (int64_t i = 0; i < index_.Size(); ++i) Destroy(index_[i]);
+  for (CSyntaxElement* element : staged_) Destroy(element);
+  index_.Clear();
+  std::vector<CSyntaxElement*>().swap(staged_);
+  arena_.Release();
+  lastAppended_ = 0;
   count_.store(0, std::memory_order_release);
   lastPosition_.store(0, std::memory_order_release);
+  // What the elements held on the heap (tables, adaptation fields, shared
+  // parameter sets) is free now; the heap keeps it unless asked to give it
+  // back.
+  malloc_trim(0);
 }

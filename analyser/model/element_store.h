@@ -1,15 +1,25 @@
 #pragma once
 // The elements of the open file, in file order. The parse worker appends;
 // the user-interface thread reads, describes, opens, closes and filters.
-// One lock guards everything; the element count and the last appended
-// position are also published as atomics for lock-free progress reads.
+// One lock guards everything listed; the element count and the last
+// appended position are also published as atomics for lock-free progress
+// reads.
+//
+// The parse makes its elements in the store's arena (Emplace) and stages
+// them, unseen by readers and without the lock; Publish lists the staged
+// elements under one lock, once per step of the parse. Clear destroys every
+// element and gives the arena's and the list's pages back to the system.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
+#include "analyser/model/element_arena.h"
+#include "analyser/model/element_index.h"
 #include "analyser/model/syntax_element.h"
 
 class CElementStore {
@@ -17,11 +27,33 @@ class CElementStore {
   CElementStore() = default;
   CElementStore(const CElementStore&) = delete;
   CElementStore& operator=(const CElementStore&) = delete;
-  ~CElementStore() = default;
+  ~CElementStore() { Clear(); }
 
   // Inserts in position order (see the .cpp) and takes ownership. Returns
-  // false, deleting the element, when the store cannot grow.
+  // false, deleting the element, when the store cannot grow. Staged
+  // elements are published first.
   bool Append(int64_t position, std::unique_ptr<CSyntaxElement> element);
+
+  // For the parse thread: makes Element(position, args...) in the arena and
+  // stages it in position order, as Append would place it. Readers see it
+  // after the next Publish. Null, with nothing staged, when memory ran out.
+  template <class Element, class... Args>
+  Element* Emplace(int64_t position, Args&&... args) {
+    void* memory = arena_.Allocate(sizeof(Element), alignof(Element));
+    if (!memory) return nullptr;
+    Element* element = nullptr;
+    try {
+      element = new (memory) Element(position, std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+      arena_.Undo(memory);
+      return nullptr;
+    }
+    static_cast<CSyntaxElement*>(element)->inArena_ = true;
+    return Stage(position, element) ? element : nullptr;
+  }
+  // Lists the staged elements under one lock. False when the list could not
+  // grow: the elements not listed are destroyed, those listed stay.
+  bool Publish();
 
   // An index is valid from 0 to count - 1; any other index gives null/0/false
   // and changes nothing. Pointers stay valid until Clear.
@@ -58,16 +90,26 @@ class CElementStore {
   template <class Fn>
   void ForEach(Fn&& fn) const {
     std::lock_guard lock(lock_);
-    for (size_t i = 0; i < elements_.size(); ++i) fn(static_cast<int64_t>(i), *elements_[i]);
+    for (int64_t i = 0; i < index_.Size(); ++i) fn(i, *index_[i]);
   }
 
   std::recursive_mutex& Lock() const { return lock_; }
 
  private:
   CSyntaxElement* At(int64_t index) const;
+  // Stages element; false (the element destroyed) when it cannot be.
+  bool Stage(int64_t position, CSyntaxElement* element);
+  // Lists element at its place among the listed ones; under the lock.
+  bool InsertListed(int64_t position, CSyntaxElement* element);
+  static void Destroy(CSyntaxElement* element);
 
   mutable std::recursive_mutex lock_;
-  std::vector<std::unique_ptr<CSyntaxElement>> elements_;
+  CElementIndex index_;
+  // Owned by the parse thread until Publish.
+  CElementArena arena_;
+  std::vector<CSyntaxElement*> staged_;
+  // The position of the most recent Append or Emplace.
+  int64_t lastAppended_ = 0;
   std::atomic<int64_t> count_{0};
   std::atomic<int64_t> lastPosition_{0};
 };

@@ -83,7 +83,7 @@ HRESULT StartMultiplex(CAnalysisSession& session, int32_t /*parameter*/) {
   if (!processor) return E_OUTOFMEMORY;
   Consumer* consumer = session.MakeConsumer<Consumer>();
   if (!consumer) return E_OUTOFMEMORY;
-  processor->GetStream().AddListener(consumer);
+  consumer->Listen(processor->GetStream());
   session.SetProcessor(std::move(processor));
   return S_OK;
 }
@@ -112,7 +112,7 @@ HRESULT StartTransportStream(CAnalysisSession& session, int32_t packetSize) {
   processor->GetParser().SetPacketSize(static_cast<uint8_t>(packetSize));
   CTSConsumer* consumer = session.MakeConsumer<CTSConsumer>();
   if (!consumer) return E_OUTOFMEMORY;
-  processor->GetStream().AddListener(consumer);
+  consumer->Listen(processor->GetStream());
   session.SetProcessor(std::move(processor));
   return S_OK;
 }

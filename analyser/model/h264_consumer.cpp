@@ -43,7 +43,7 @@ void CH264Consumer::OnParameterSet(int64_t position, const Header& set, uint32_t
                                    std::array<std::shared_ptr<const Header>, N>& sets) {
   if (id >= N) return;
   std::shared_ptr<const Header>& stored = sets[id];
-  stored = Snapshot(set);
+  stored = SnapshotReusing(set, stored);
   if (!stored) {
     Session().NoteOutOfMemory();
     return;

@@ -42,7 +42,7 @@ void CMPEG4Consumer::Notify(SPL::StreamStateHelper* source) {
 }
 
 void CMPEG4Consumer::OnVidObjLayer(int64_t position, const MPEG4HdrVidObjLayer& vol) {
-  lastVidObjLayer_ = Snapshot(vol);
+  lastVidObjLayer_ = SnapshotReusing(vol, lastVidObjLayer_);
   if (!lastVidObjLayer_) {
     Session().NoteOutOfMemory();
     return;

@@ -3,6 +3,9 @@
 // (parameter sets, video object layers, sequence layers, entry points):
 // made once per header and shared by every element parsed with it.
 
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -14,4 +17,53 @@ std::shared_ptr<const T> Snapshot(const T& value) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+namespace snapshot_detail {
+
+// Which bytes of T hold members, as opposed to the padding between them,
+// which holds whatever the memory held (a copy may carry it along). Told by
+// constructing T over zeros and over ones: the bytes where the two differ
+// are those no member initializer wrote. The library's headers give every
+// member an initializer; a member without one would not be compared.
+template <class T>
+const std::array<bool, sizeof(T)>& MemberBytes() {
+  static const std::array<bool, sizeof(T)> bytes = [] {
+    alignas(T) unsigned char zeros[sizeof(T)];
+    alignas(T) unsigned char ones[sizeof(T)];
+    std::memset(zeros, 0, sizeof(T));
+    std::memset(ones, 0xFF, sizeof(T));
+    const T* overZeros = new (zeros) T;
+    const T* overOnes = new (ones) T;
+    std::array<bool, sizeof(T)> members{};
+    for (size_t i = 0; i < sizeof(T); ++i) members[i] = zeros[i] == ones[i];
+    overZeros->~T();
+    overOnes->~T();
+    return members;
+  }();
+  return bytes;
+}
+
+}  // namespace snapshot_detail
+
+// Whether a and b hold the same values, compared byte for byte but for
+// padding. Only for headers that own no memory: a pointer member would
+// compare addresses, not contents.
+template <class T>
+bool SameHeader(const T& a, const T& b) {
+  const std::array<bool, sizeof(T)>& members = snapshot_detail::MemberBytes<T>();
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  for (size_t i = 0; i < sizeof(T); ++i)
+    if (members[i] && x[i] != y[i]) return false;
+  return true;
+}
+
+// previous when value holds the same header (a set repeated before every
+// picture is kept once, whatever the length of the file), else a new
+// snapshot; null when no memory is left.
+template <class T>
+std::shared_ptr<const T> SnapshotReusing(const T& value, const std::shared_ptr<const T>& previous) {
+  if (previous && SameHeader(*previous, value)) return previous;
+  return Snapshot(value);
 }

@@ -30,19 +30,15 @@ class CStreamConsumer : public SPL::BaseNotify {
   // and pre-scans.
   bool MakesElements() const { return session_.IsOpen(); }
 
-  // Appends a new Element(position, args...) to the store. When it cannot be
-  // allocated (nor the header copies it holds: table entries, an adaptation
-  // field) or stored, the session ends the parse with E_OUTOFMEMORY.
+  // Makes a new Element(position, args...) in the store, listed at the end
+  // of the step. When it cannot be allocated (nor the header copies it
+  // holds: table entries, an adaptation field) or stored, the session ends
+  // the parse with E_OUTOFMEMORY.
   template <class Element, class... Args>
   void Emit(int64_t position, Args&&... args) {
     CElementStore* store = session_.GetElementStore();
     if (!store) return;
-    std::unique_ptr<CSyntaxElement> element;
-    try {
-      element.reset(new Element(position, std::forward<Args>(args)...));
-    } catch (const std::bad_alloc&) {
-    }
-    if (!element || !store->Append(position, std::move(element))) session_.NoteOutOfMemory();
+    if (!store->Emplace<Element>(position, std::forward<Args>(args)...)) session_.NoteOutOfMemory();
   }
 
  private:
@@ -52,7 +48,7 @@ class CStreamConsumer : public SPL::BaseNotify {
 // The header an event carries when the event is of header class H, else null.
 template <class H>
 const H* HeaderOf(SPL::BaseEvent* event) {
-  auto* typed = dynamic_cast<SPL::BaseEventParser<H>*>(event);
+  auto* typed = SPL::HeaderEventOf<H>(event);
   return typed ? typed->GetHeader() : nullptr;
 }
 

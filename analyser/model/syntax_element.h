@@ -8,6 +8,8 @@
 #include "analyser/model/element_kind.h"
 #include "analyser/model/text_block.h"
 
+class CElementStore;
+
 class CSyntaxElement {
  public:
   explicit CSyntaxElement(int64_t position) : position_(position) {}
@@ -37,9 +39,13 @@ class CSyntaxElement {
   void SetKind(int32_t kind) { kind_ = kind; }
 
  private:
+  friend class CElementStore;
+
   int64_t position_;
   int32_t kind_ = kKindNone;
   bool open_ = false;
   bool marked_ = false;
   bool visible_ = true;
+  // Made in the store's arena (destroyed in place) rather than on the heap.
+  bool inArena_ = false;
 };

@@ -28,6 +28,7 @@ void CVC1Consumer::Notify(SPL::StreamStateHelper* source) {
 }
 
 bool CVC1Consumer::MakeCurrent(const VC1SequenceLayerSnapshot& sequence, const VC1EntryPointSnapshot& entryPoint) {
+  if (current_ && current_->sequenceLayer == sequence && current_->entryPoint == entryPoint) return true;
   std::shared_ptr<const VC1Context> pair = Snapshot(VC1Context{sequence, entryPoint});
   if (!pair) {
     Session().NoteOutOfMemory();
@@ -39,7 +40,7 @@ bool CVC1Consumer::MakeCurrent(const VC1SequenceLayerSnapshot& sequence, const V
 
 // The entry point stays current across a new sequence layer, as in the library.
 void CVC1Consumer::OnSequenceLayer(int64_t position, const VC1HdrSequenceLayer& sequence) {
-  VC1SequenceLayerSnapshot fresh = Snapshot(sequence);
+  VC1SequenceLayerSnapshot fresh = SnapshotReusing(sequence, current_ ? current_->sequenceLayer : nullptr);
   if (!fresh) {
     Session().NoteOutOfMemory();
     return;
@@ -49,7 +50,7 @@ void CVC1Consumer::OnSequenceLayer(int64_t position, const VC1HdrSequenceLayer& 
 }
 
 void CVC1Consumer::OnEntryPoint(int64_t position, const VC1HdrEntryPoint& entryPoint) {
-  VC1EntryPointSnapshot fresh = Snapshot(entryPoint);
+  VC1EntryPointSnapshot fresh = SnapshotReusing(entryPoint, current_ ? current_->entryPoint : nullptr);
   if (!fresh) {
     Session().NoteOutOfMemory();
     return;

@@ -3,7 +3,7 @@
 namespace SPL_AAC {
 
 bool AACStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<AACHdr>*>(event)) return OnAACHdr(e, result);
+  if (auto* e = SPL::HeaderEventOf<AACHdr>(event)) return OnAACHdr(e, result);
   return false;
 }
 

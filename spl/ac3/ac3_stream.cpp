@@ -3,7 +3,7 @@
 namespace SPL_AC3 {
 
 bool AC3Stream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<AC3Hdr>*>(event)) return OnAC3Hdr(e, result);
+  if (auto* e = SPL::HeaderEventOf<AC3Hdr>(event)) return OnAC3Hdr(e, result);
   return false;
 }
 

@@ -3,7 +3,7 @@
 namespace SPL_AES {
 
 bool AESStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<AESHdr>*>(event)) return OnAESHdr(e, result);
+  if (auto* e = SPL::HeaderEventOf<AESHdr>(event)) return OnAESHdr(e, result);
   return false;
 }
 

@@ -3,7 +3,7 @@
 namespace SPL_H263 {
 
 bool H263Stream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<H263HdrPicture>*>(event)) return OnPictureHdr(e, result);
+  if (auto* e = SPL::HeaderEventOf<H263HdrPicture>(event)) return OnPictureHdr(e, result);
   return false;
 }
 

@@ -6,12 +6,12 @@ using SPL::BaseEventParser;
 
 bool H264Stream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
   // Slices first: they are most of the units.
-  if (auto* e = dynamic_cast<BaseEventParser<H264HdrSlice>*>(event)) return OnSlice(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<H264HdrSeqParSet>*>(event)) return OnSeqParSet(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<H264HdrPictParSet>*>(event)) return OnPictParSet(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<H264HdrSEI>*>(event)) return OnSEI(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<H264HdrAccessUD>*>(event)) return OnAccessUD(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<H264HdrFiller>*>(event)) return OnFiller(e, result);
+  if (auto* e = HeaderEventOf<H264HdrSlice>(event)) return OnSlice(e, result);
+  if (auto* e = HeaderEventOf<H264HdrSeqParSet>(event)) return OnSeqParSet(e, result);
+  if (auto* e = HeaderEventOf<H264HdrPictParSet>(event)) return OnPictParSet(e, result);
+  if (auto* e = HeaderEventOf<H264HdrSEI>(event)) return OnSEI(e, result);
+  if (auto* e = HeaderEventOf<H264HdrAccessUD>(event)) return OnAccessUD(e, result);
+  if (auto* e = HeaderEventOf<H264HdrFiller>(event)) return OnFiller(e, result);
   return false;
 }
 

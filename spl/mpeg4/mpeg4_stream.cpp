@@ -5,13 +5,13 @@ namespace SPL_MPEG4 {
 using SPL::BaseEventParser;
 
 bool MPEG4Stream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<BaseEventParser<MPEG4HdrUD>*>(event)) return OnUD(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<MPEG4HdrGOV>*>(event)) return OnGOV(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<MPEG4HdrVidObj>*>(event)) return OnVidObj(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<MPEG4HdrVidObjLayer>*>(event)) return OnVidObjLayer(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<MPEG4HdrVidObjPlane>*>(event)) return OnVidObjPlane(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<MPEG4HdrVisObjStart>*>(event)) return OnVisObjStart(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<MPEG4HdrVisObjSeqStart>*>(event)) return OnVisObjSeqStart(e, result);
+  if (auto* e = HeaderEventOf<MPEG4HdrUD>(event)) return OnUD(e, result);
+  if (auto* e = HeaderEventOf<MPEG4HdrGOV>(event)) return OnGOV(e, result);
+  if (auto* e = HeaderEventOf<MPEG4HdrVidObj>(event)) return OnVidObj(e, result);
+  if (auto* e = HeaderEventOf<MPEG4HdrVidObjLayer>(event)) return OnVidObjLayer(e, result);
+  if (auto* e = HeaderEventOf<MPEG4HdrVidObjPlane>(event)) return OnVidObjPlane(e, result);
+  if (auto* e = HeaderEventOf<MPEG4HdrVisObjStart>(event)) return OnVisObjStart(e, result);
+  if (auto* e = HeaderEventOf<MPEG4HdrVisObjSeqStart>(event)) return OnVisObjSeqStart(e, result);
   return false;
 }
 

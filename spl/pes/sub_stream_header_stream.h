@@ -67,7 +67,7 @@ class SubStreamHeaderStream : public BaseStream,
   // A header event goes to OnHeader; other events are refused.
   bool OnEvent(BaseEvent* event, EventResult* result) override {
     (void)result;
-    auto* e = dynamic_cast<BaseEventParser<Header>*>(event);
+    auto* e = HeaderEventOf<Header>(event);
     return e ? OnHeader(e) : false;
   }
 

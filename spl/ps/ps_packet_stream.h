@@ -27,7 +27,7 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
 
   // A packet event goes to OnPacketEvent; other events are ignored.
   bool OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) override {
-    if (auto* e = dynamic_cast<SPL::BaseEventParser<Header>*>(event)) return OnPacketEvent(e, result);
+    if (auto* e = SPL::HeaderEventOf<Header>(event)) return OnPacketEvent(e, result);
     return true;
   }
   // The continuation of the current packet in a later buffer.

@@ -5,9 +5,9 @@
 namespace SPL_PS {
 
 bool PSProgramStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<PSPackHeader>*>(event)) return OnPackHeader(e, result);
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<PSPesPacket>*>(event)) return OnPesPacket(e, result);
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<PSSysPackHeader>*>(event)) return OnSysHeader(e, result);
+  if (auto* e = SPL::HeaderEventOf<PSPackHeader>(event)) return OnPackHeader(e, result);
+  if (auto* e = SPL::HeaderEventOf<PSPesPacket>(event)) return OnPesPacket(e, result);
+  if (auto* e = SPL::HeaderEventOf<PSSysPackHeader>(event)) return OnSysHeader(e, result);
   return false;
 }
 

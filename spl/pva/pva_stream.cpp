@@ -5,7 +5,7 @@
 namespace SPL_PVA {
 
 bool PVAStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<PVAHdr>*>(event)) return OnPacket(e, result);
+  if (auto* e = SPL::HeaderEventOf<PVAHdr>(event)) return OnPacket(e, result);
   return false;
 }
 

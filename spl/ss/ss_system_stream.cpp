@@ -5,9 +5,9 @@
 namespace SPL_SS {
 
 bool SSSystemStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<SSHdrPack>*>(event)) return OnPackHeader(e, result);
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<SSHdrPacket>*>(event)) return OnPacket(e, result);
-  if (auto* e = dynamic_cast<SPL::BaseEventParser<SPL_PS::PSSysPackHeader>*>(event)) return OnSysHeader(e, result);
+  if (auto* e = SPL::HeaderEventOf<SSHdrPack>(event)) return OnPackHeader(e, result);
+  if (auto* e = SPL::HeaderEventOf<SSHdrPacket>(event)) return OnPacket(e, result);
+  if (auto* e = SPL::HeaderEventOf<SPL_PS::PSSysPackHeader>(event)) return OnSysHeader(e, result);
   return false;
 }
 

@@ -31,7 +31,7 @@ void TSTransportStream::Flush() {
 }
 
 bool TSTransportStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* packet = dynamic_cast<SPL::BaseEventParser<TSPacketHdr>*>(event)) return OnPacket(packet, result);
+  if (auto* packet = SPL::HeaderEventOf<TSPacketHdr>(event)) return OnPacket(packet, result);
   return false;
 }
 

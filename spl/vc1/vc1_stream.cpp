@@ -5,9 +5,9 @@ namespace SPL_VC1 {
 using SPL::BaseEventParser;
 
 bool VC1Stream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<BaseEventParser<VC1HdrEntryPoint>*>(event)) return OnEntryPoint(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<VC1HdrPictureLayer>*>(event)) return OnPictureLayer(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<VC1HdrSequenceLayer>*>(event)) return OnSequenceLayer(e, result);
+  if (auto* e = HeaderEventOf<VC1HdrEntryPoint>(event)) return OnEntryPoint(e, result);
+  if (auto* e = HeaderEventOf<VC1HdrPictureLayer>(event)) return OnPictureLayer(e, result);
+  if (auto* e = HeaderEventOf<VC1HdrSequenceLayer>(event)) return OnSequenceLayer(e, result);
   return false;
 }
 

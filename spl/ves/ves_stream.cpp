@@ -5,13 +5,13 @@ namespace SPL_VES {
 using SPL::BaseEventParser;
 
 bool VESStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
-  if (auto* e = dynamic_cast<BaseEventParser<VESSeqHdr>*>(event)) return OnSeqHdr(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<VESSeqExt>*>(event)) return OnSeqExt(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<VESGop>*>(event)) return OnGop(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<VESPictureHdr>*>(event)) return OnPictureHdr(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<VESPictureCodingExt>*>(event)) return OnPictureCodingExt(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<VESHdrSeqDisplayExt>*>(event)) return OnSeqDisplayExt(e, result);
-  if (auto* e = dynamic_cast<BaseEventParser<VESHdrUserData>*>(event)) return OnUserData(e, result);
+  if (auto* e = HeaderEventOf<VESSeqHdr>(event)) return OnSeqHdr(e, result);
+  if (auto* e = HeaderEventOf<VESSeqExt>(event)) return OnSeqExt(e, result);
+  if (auto* e = HeaderEventOf<VESGop>(event)) return OnGop(e, result);
+  if (auto* e = HeaderEventOf<VESPictureHdr>(event)) return OnPictureHdr(e, result);
+  if (auto* e = HeaderEventOf<VESPictureCodingExt>(event)) return OnPictureCodingExt(e, result);
+  if (auto* e = HeaderEventOf<VESHdrSeqDisplayExt>(event)) return OnSeqDisplayExt(e, result);
+  if (auto* e = HeaderEventOf<VESHdrUserData>(event)) return OnUserData(e, result);
   return false;
 }
 
