@@ -52,13 +52,22 @@ void TreeUpdateAndSnapshot(benchmark::State& state) {
   }
 }
 
-void ApplyToVisibleView(benchmark::State& state) {
+// The control showing the built tree, as the Headers page does.
+struct ShownTree {
   BuiltTree built;
   CTreeListCtrl ctrl;
-  ctrl.resize(600, 800);
-  ctrl.ApplySnapshot(built.tree.Snapshot());
-  ctrl.show();
-  QApplication::processEvents();
+  ShownTree() {
+    ctrl.resize(600, 800);
+    ctrl.ApplySnapshot(built.tree.Snapshot());
+    ctrl.show();
+    QApplication::processEvents();
+  }
+};
+
+void ApplyToVisibleView(benchmark::State& state) {
+  ShownTree shown;
+  BuiltTree& built = shown.built;
+  CTreeListCtrl& ctrl = shown.ctrl;
   int generation = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -71,12 +80,9 @@ void ApplyToVisibleView(benchmark::State& state) {
 }
 
 void RefreshHundredValuesEndToEnd(benchmark::State& state) {
-  BuiltTree built;
-  CTreeListCtrl ctrl;
-  ctrl.resize(600, 800);
-  ctrl.ApplySnapshot(built.tree.Snapshot());
-  ctrl.show();
-  QApplication::processEvents();
+  ShownTree shown;
+  BuiltTree& built = shown.built;
+  CTreeListCtrl& ctrl = shown.ctrl;
   int generation = 0;
   for (auto _ : state) {
     built.Refresh(++generation, 100);

@@ -1,10 +1,13 @@
 #include "indexbuilder/tests/index_run.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 
 #include "platform/text/utf.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace index_test {
@@ -70,6 +73,29 @@ long FullDiskIndexFile::WriteSome(int fd, const void* data, size_t size) {
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ExpectIndexedEntries(const std::vector<uint8_t>& bytes, const std::string& extension, const char* kind,
+                          const std::vector<int64_t>& opens, const std::vector<ExpectedEntry>& expected) {
+  test_support::TempDir dir;
+  const std::string media = dir.File("s" + extension), index = dir.File("s.vlmix");
+  WriteFileBytes(media, bytes);
+  CAnalizer analyzer;
+  ASSERT_EQ(IndexFile(analyzer, media, index), S_OK);
+  if (kind) {
+    EXPECT_EQ(analyzer.GetStreamKindText(), kind);
+  }
+  const MixFile mix = ReadMix(index);
+  ASSERT_TRUE(mix.wellFormed);
+  ASSERT_EQ(mix.entries.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const ExpectedEntry& e = expected[i];
+    EXPECT_EQ(mix.entries[i].number, e.number) << "entry " << i;
+    EXPECT_EQ(TypeText(mix.entries[i]), e.type) << "entry " << i;
+    EXPECT_EQ(mix.entries[i].time, e.time) << "entry " << i;
+    ASSERT_LT(e.pic, opens.size()) << "entry " << i;
+    EXPECT_EQ(mix.entries[i].offset, opens[e.pic]) << "entry " << i;
+  }
 }
 
 }  // namespace index_test

@@ -47,4 +47,18 @@ class FullDiskIndexFile : public CIndexFile {
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// One entry a built stream should index to.
+struct ExpectedEntry {
+  size_t pic;  // the picture the entry is of: its index into the stream's pictures
+  int32_t number;
+  const char* type;
+  int64_t time;
+};
+
+// Indexes `bytes` as a file named with `extension` and checks each entry's
+// number, type, time and offset (`opens[pic]`, where that picture's headers
+// open); `kind` is the stream kind text the analyzer must report, or null.
+void ExpectIndexedEntries(const std::vector<uint8_t>& bytes, const std::string& extension, const char* kind,
+                          const std::vector<int64_t>& opens, const std::vector<ExpectedEntry>& expected);
+
 }  // namespace index_test

@@ -32,12 +32,7 @@ struct Pic {
   uint32_t pps = 0;
 };
 
-struct Expect {
-  size_t pic;  // the picture (index into Case::pics) the entry is of
-  int32_t number;
-  const char* type;
-  int64_t time;
-};
+using Expect = index_test::ExpectedEntry;
 
 struct Case {
   const char* name;
@@ -86,21 +81,7 @@ class H264Pictures : public testing::TestWithParam<Case> {};
 TEST_P(H264Pictures, BecomeNumberedTimedEntries) {
   const Case& c = GetParam();
   std::vector<int64_t> opens;
-  test_support::TempDir dir;
-  index_test::WriteFileBytes(dir.File("s.264"), Build(c, &opens));
-  CAnalizer analyzer;
-  ASSERT_EQ(index_test::IndexFile(analyzer, dir.File("s.264"), dir.File("s.vlmix")), S_OK);
-  EXPECT_EQ(analyzer.GetStreamKindText(), "AVC");
-  const index_test::MixFile mix = index_test::ReadMix(dir.File("s.vlmix"));
-  ASSERT_TRUE(mix.wellFormed);
-  ASSERT_EQ(mix.entries.size(), c.entries.size());
-  for (size_t i = 0; i < c.entries.size(); ++i) {
-    const Expect& e = c.entries[i];
-    EXPECT_EQ(mix.entries[i].number, e.number) << "entry " << i;
-    EXPECT_EQ(index_test::TypeText(mix.entries[i]), e.type) << "entry " << i;
-    EXPECT_EQ(mix.entries[i].time, e.time) << "entry " << i;
-    EXPECT_EQ(mix.entries[i].offset, opens.at(e.pic)) << "entry " << i;
-  }
+  index_test::ExpectIndexedEntries(Build(c, &opens), ".264", "AVC", opens, c.entries);
 }
 
 constexpr uint8_t kIdr = 0x65, kRef = 0x41, kNonRef = 0x01;

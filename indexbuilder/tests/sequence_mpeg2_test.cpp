@@ -23,12 +23,7 @@ struct Pic {
   bool gop = false;  // a GOP header opens it
 };
 
-struct Expect {
-  size_t pic;  // the picture (index into Case::pics) the entry is of
-  int32_t number;
-  const char* type;
-  int64_t time;
-};
+using Expect = index_test::ExpectedEntry;
 
 struct Case {
   const char* name;
@@ -80,20 +75,7 @@ class Mpeg2Pictures : public testing::TestWithParam<Case> {};
 TEST_P(Mpeg2Pictures, BecomeNumberedTimedEntries) {
   const Case& c = GetParam();
   std::vector<int64_t> opens;
-  test_support::TempDir dir;
-  index_test::WriteFileBytes(dir.File("s.m2v"), Build(c, &opens));
-  CAnalizer analyzer;
-  ASSERT_EQ(index_test::IndexFile(analyzer, dir.File("s.m2v"), dir.File("s.vlmix")), S_OK);
-  const index_test::MixFile mix = index_test::ReadMix(dir.File("s.vlmix"));
-  ASSERT_TRUE(mix.wellFormed);
-  ASSERT_EQ(mix.entries.size(), c.entries.size());
-  for (size_t i = 0; i < c.entries.size(); ++i) {
-    const Expect& e = c.entries[i];
-    EXPECT_EQ(mix.entries[i].number, e.number) << "entry " << i;
-    EXPECT_EQ(index_test::TypeText(mix.entries[i]), e.type) << "entry " << i;
-    EXPECT_EQ(mix.entries[i].time, e.time) << "entry " << i;
-    EXPECT_EQ(mix.entries[i].offset, opens[e.pic]) << "entry " << i;
-  }
+  index_test::ExpectIndexedEntries(Build(c, &opens), ".m2v", nullptr, opens, c.entries);
 }
 
 constexpr uint32_t I = 1, P = 2, B = 3, D = 4;

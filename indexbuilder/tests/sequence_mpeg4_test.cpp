@@ -29,12 +29,7 @@ struct Vop {
   int32_t layerBefore = -1;
 };
 
-struct Expect {
-  size_t vop;  // the VOP (index into Case::vops) the entry is of
-  int32_t number;
-  const char* type;
-  int64_t time;
-};
+using Expect = index_test::ExpectedEntry;
 
 struct Case {
   const char* name;
@@ -77,21 +72,7 @@ class Mpeg4Vops : public testing::TestWithParam<Case> {};
 TEST_P(Mpeg4Vops, BecomeNumberedTimedEntries) {
   const Case& c = GetParam();
   std::vector<int64_t> opens;
-  test_support::TempDir dir;
-  index_test::WriteFileBytes(dir.File("s.m4v"), Build(c, &opens));
-  CAnalizer analyzer;
-  ASSERT_EQ(index_test::IndexFile(analyzer, dir.File("s.m4v"), dir.File("s.vlmix")), S_OK);
-  EXPECT_EQ(analyzer.GetStreamKindText(), "MPEG4");
-  const index_test::MixFile mix = index_test::ReadMix(dir.File("s.vlmix"));
-  ASSERT_TRUE(mix.wellFormed);
-  ASSERT_EQ(mix.entries.size(), c.entries.size());
-  for (size_t i = 0; i < c.entries.size(); ++i) {
-    const Expect& e = c.entries[i];
-    EXPECT_EQ(mix.entries[i].number, e.number) << "entry " << i;
-    EXPECT_EQ(index_test::TypeText(mix.entries[i]), e.type) << "entry " << i;
-    EXPECT_EQ(mix.entries[i].time, e.time) << "entry " << i;
-    EXPECT_EQ(mix.entries[i].offset, opens.at(e.vop)) << "entry " << i;
-  }
+  index_test::ExpectIndexedEntries(Build(c, &opens), ".m4v", "MPEG4", opens, c.entries);
 }
 
 constexpr uint32_t I = 0, P = 1, B = 2, S = 3;

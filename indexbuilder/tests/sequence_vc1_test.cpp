@@ -44,12 +44,7 @@ Vc1Picture PictureOf(Kind kind) {
   return p;
 }
 
-struct Expect {
-  size_t pic;  // the picture (index into Case::pics) the entry is of
-  int32_t number;
-  const char* type;
-  int64_t time;
-};
+using Expect = index_test::ExpectedEntry;
 
 struct Case {
   const char* name;
@@ -86,21 +81,7 @@ TEST_P(Vc1Pictures, BecomeNumberedTimedEntries) {
   }
   test_support::Append(bytes, spl_test::Vc1EndOfSequenceBytes());
 
-  test_support::TempDir dir;
-  index_test::WriteFileBytes(dir.File("s.vc1"), bytes);
-  CAnalizer analyzer;
-  ASSERT_EQ(index_test::IndexFile(analyzer, dir.File("s.vc1"), dir.File("s.vlmix")), S_OK);
-  EXPECT_EQ(analyzer.GetStreamKindText(), "VC1");
-  const index_test::MixFile mix = index_test::ReadMix(dir.File("s.vlmix"));
-  ASSERT_TRUE(mix.wellFormed);
-  ASSERT_EQ(mix.entries.size(), c.entries.size());
-  for (size_t i = 0; i < c.entries.size(); ++i) {
-    const Expect& e = c.entries[i];
-    EXPECT_EQ(mix.entries[i].number, e.number) << "entry " << i;
-    EXPECT_EQ(index_test::TypeText(mix.entries[i]), e.type) << "entry " << i;
-    EXPECT_EQ(mix.entries[i].time, e.time) << "entry " << i;
-    EXPECT_EQ(mix.entries[i].offset, opens.at(e.pic)) << "entry " << i;
-  }
+  index_test::ExpectIndexedEntries(bytes, ".vc1", "VC1", opens, c.entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(
