@@ -1,16 +1,11 @@
 #include "analyser/shell/help.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
-#include <QUrl>
+#include "platform/gui/help_file.h"
 
-QString HelpFilePath(const QString& programDirectory) {
-  return QDir(programDirectory).filePath(QStringLiteral("Tanvore.chm"));
+namespace {
+const QString kTanvoreHelp = QStringLiteral("Tanvore.chm");
 }
 
-bool OpenHelp(const QString& programDirectory) {
-  const QString path = HelpFilePath(programDirectory);
-  if (!QFileInfo(path).isFile()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+QString HelpFilePath(const QString& programDirectory) { return HelpFilePath(programDirectory, kTanvoreHelp); }
+
+bool OpenHelp(const QString& programDirectory) { return OpenHelpFile(programDirectory, kTanvoreHelp); }

@@ -2,34 +2,36 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "mainprog/backend/registry_values.h"
 
 namespace {
 
-// The stored integer fields between "m_nDlgInfoPage" and "m_dwRegister", in
-// save order (the strings and points are handled around them).
-std::vector<std::pair<const char*, int32_t*>> FlagsInSaveOrder(AppSettings& s) {
-  return {{"m_bBRLinesAvgVisible", &s.m_bBRLinesAvgVisible},
-          {"m_bBRLinesMomVisible", &s.m_bBRLinesMomVisible},
-          {"m_bBRLinesCurVisible", &s.m_bBRLinesCurVisible},
-          {"m_bCBTCoeffVisible", &s.m_bCBTCoeffVisible},
-          {"m_bCBMVVisible", &s.m_bCBMVVisible},
-          {"m_bCBIPredVisible", &s.m_bCBIPredVisible},
-          {"m_bDlgInfoVisible", &s.m_bDlgInfoVisible},
-          {"m_bMbSliceBndVisible", &s.m_bMbSliceBndVisible},
-          {"m_bMbPartitionVisible", &s.m_bMbPartitionVisible},
-          {"m_bMbMVectorsVisible", &s.m_bMbMVectorsVisible},
-          {"m_bMbQuantVisible", &s.m_bMbQuantVisible},
-          {"m_bNumbersOnQuantizer", &s.m_bNumbersOnQuantizer},
-          {"m_bMbTypesVisible", &s.m_bMbTypesVisible},
-          {"m_bMbSizeVisible", &s.m_bMbSizeVisible},
-          {"m_bFirstRefIDVisible", &s.m_bFirstRefIDVisible},
-          {"m_bDisplayChBarDelimiter", &s.m_bDisplayChBarDelimiter},
-          {"m_eInterlaceView", &s.m_eInterlaceView}};
-}
+// The chart and overlay flags, in save order (the other values are read and
+// written around them).
+struct FlagValue {
+  const char* name;
+  int32_t AppSettings::*field;
+};
+const FlagValue kFlagsInSaveOrder[] = {
+    {"m_bBRLinesAvgVisible", &AppSettings::m_bBRLinesAvgVisible},
+    {"m_bBRLinesMomVisible", &AppSettings::m_bBRLinesMomVisible},
+    {"m_bBRLinesCurVisible", &AppSettings::m_bBRLinesCurVisible},
+    {"m_bCBTCoeffVisible", &AppSettings::m_bCBTCoeffVisible},
+    {"m_bCBMVVisible", &AppSettings::m_bCBMVVisible},
+    {"m_bCBIPredVisible", &AppSettings::m_bCBIPredVisible},
+    {"m_bDlgInfoVisible", &AppSettings::m_bDlgInfoVisible},
+    {"m_bMbSliceBndVisible", &AppSettings::m_bMbSliceBndVisible},
+    {"m_bMbPartitionVisible", &AppSettings::m_bMbPartitionVisible},
+    {"m_bMbMVectorsVisible", &AppSettings::m_bMbMVectorsVisible},
+    {"m_bMbQuantVisible", &AppSettings::m_bMbQuantVisible},
+    {"m_bNumbersOnQuantizer", &AppSettings::m_bNumbersOnQuantizer},
+    {"m_bMbTypesVisible", &AppSettings::m_bMbTypesVisible},
+    {"m_bMbSizeVisible", &AppSettings::m_bMbSizeVisible},
+    {"m_bFirstRefIDVisible", &AppSettings::m_bFirstRefIDVisible},
+    {"m_bDisplayChBarDelimiter", &AppSettings::m_bDisplayChBarDelimiter},
+    {"m_eInterlaceView", &AppSettings::m_eInterlaceView},
+};
 
 std::string RecentName(int i) { return "m_strRecentFile[" + std::to_string(i) + "]"; }
 
@@ -61,7 +63,7 @@ void AppSettings::Load() {
   ReadInt(k, "m_bRememberVPresentMode", &m_bRememberVPresentMode);
   ReadInt(k, "m_eStatDelimeter", &m_eStatDelimeter);
   ReadDword(k, "m_dwStatFlags", &m_dwStatFlags);
-  for (auto [name, field] : FlagsInSaveOrder(*this)) ReadInt(k, name, field);
+  for (const FlagValue& f : kFlagsInSaveOrder) ReadInt(k, f.name, &(this->*f.field));
   ReadDword(k, "m_dwRegister", &m_dwRegister);
   m_chartBarColors.Load(k);
   m_mpeg2Colors.Load(k);
@@ -102,8 +104,7 @@ void AppSettings::Save() const {
   dword("m_bRememberVPresentMode", m_bRememberVPresentMode);
   dword("m_eStatDelimeter", m_eStatDelimeter);
   WriteDword(k, "m_dwStatFlags", m_dwStatFlags);
-  AppSettings copy = *this;
-  for (auto [name, field] : FlagsInSaveOrder(copy)) dword(name, *field);
+  for (const FlagValue& f : kFlagsInSaveOrder) dword(f.name, this->*f.field);
   WriteDword(k, "m_dwRegister", m_dwRegister);
   m_chartBarColors.Save(k);
   m_mpeg2Colors.Save(k);

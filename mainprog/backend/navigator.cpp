@@ -125,23 +125,17 @@ int32_t CMNavigator::StepTarget(int32_t mode, int32_t c, bool forward) const {
   }
 }
 
-HRESULT CMNavigator::GoToPrevFrame() {
+HRESULT CMNavigator::Step(bool forward) {
   const int32_t c = CurrentPosition();
-  if (c <= 0) return 1;
-  const int32_t target = StepTarget(Settings()->m_eNavigationMode, c, false);
+  if (forward ? c >= GetFrameCount() : c <= 0) return 1;
+  const int32_t target = StepTarget(Settings()->m_eNavigationMode, c, forward);
   if (target == c) return S_OK;
   if (target < 0 || target >= GetFrameCount()) return 1;
   return SeekTo(target);
 }
 
-HRESULT CMNavigator::GoToNextFrame() {
-  const int32_t c = CurrentPosition();
-  if (c >= GetFrameCount()) return 1;
-  const int32_t target = StepTarget(Settings()->m_eNavigationMode, c, true);
-  if (target == c) return S_OK;
-  if (target < 0 || target >= GetFrameCount()) return 1;
-  return SeekTo(target);
-}
+HRESULT CMNavigator::GoToPrevFrame() { return Step(false); }
+HRESULT CMNavigator::GoToNextFrame() { return Step(true); }
 
 HRESULT CMNavigator::GoToFirstFrame() {
   if (list_.records.empty()) return 1;

@@ -79,6 +79,8 @@ class CMNavigator {
   // The step rule of `mode` from `c`; `c` when there is no target.
   int32_t StepTarget(int32_t mode, int32_t c, bool forward) const;
   HRESULT SeekTo(int32_t position);
+  // The previous or next picture by the navigation mode's rule.
+  HRESULT Step(bool forward);
   std::shared_ptr<const AppSettings> Settings() const;
 
   SettingsStore* settings_;
