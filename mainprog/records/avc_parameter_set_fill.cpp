@@ -152,4 +152,53 @@ void FillPpsRecord(const SPL_H264::H264HdrPictParSet& p, AvcPpsRecord& r) {
   r.valid = p.IsValid() ? 1 : 0;
 }
 
+namespace {
+
+void FillReordering(const SPL_H264::H264RefPicListReordering& from, int list, AvcReorderingRecord& to) {
+  const int count = std::min<int>(from.command_count[list], kAvcReorderingCommands);
+  for (int k = 0; k < count; ++k) {
+    const auto& command = from.commands[list][k];
+    to.reordering_of_pic_nums_idc[k] = command.reordering_of_pic_nums_idc;
+    to.abs_diff_pic_num_minus1[k] = static_cast<int32_t>(command.abs_diff_pic_num_minus1);
+    to.long_term_pic_num[k] = static_cast<int32_t>(command.long_term_pic_num);
+  }
+}
+
+}  // namespace
+
+void FillSliceRecord(const SPL_H264::H264HdrSlice& s, AvcSliceRecord& r) {
+  std::memset(&r, 0, sizeof r);
+  r.first_mb_in_slice = static_cast<int32_t>(s.first_mb_in_slice);
+  r.slice_type = s.slice_type;
+  r.slice_type_reduced = s.slice_type % 5;
+  r.pic_parameter_set_id = static_cast<int32_t>(s.pic_parameter_set_id);
+  r.frame_num = static_cast<int32_t>(s.frame_num);
+  r.field_pic_flag = s.field_pic_flag;
+  r.bottom_field_flag = s.bottom_field_flag;
+  r.idr_pic_id = static_cast<int32_t>(s.idr_pic_id);
+  r.pic_order_cnt_lsb = static_cast<int32_t>(s.pic_order_cnt_lsb);
+  r.delta_pic_order_cnt_bottom = s.delta_pic_order_cnt_bottom;
+  r.delta_pic_order_cnt[0] = s.delta_pic_order_cnt[0];
+  r.delta_pic_order_cnt[1] = s.delta_pic_order_cnt[1];
+  r.redundant_pic_cnt = static_cast<int32_t>(s.redundant_pic_cnt);
+  r.direct_spatial_mv_pred_flag = s.direct_spatial_mv_pred_flag;
+  r.num_ref_idx_active_override_flag = s.num_ref_idx_active_override_flag;
+  r.num_ref_idx_l0_active_minus1 = static_cast<int32_t>(s.num_ref_idx_L0_active_minus1);
+  r.num_ref_idx_l1_active_minus1 = static_cast<int32_t>(s.num_ref_idx_L1_active_minus1);
+  r.ref_pic_list_reordering_flag_l0 = s.ref_pic_list_reordering.ref_pic_list_reordering_flag_l0;
+  FillReordering(s.ref_pic_list_reordering, 0, r.reordering_l0);
+  r.ref_pic_list_reordering_flag_l1 = s.ref_pic_list_reordering.ref_pic_list_reordering_flag_l1;
+  FillReordering(s.ref_pic_list_reordering, 1, r.reordering_l1);
+  r.cabac_init_idc = static_cast<int32_t>(s.cabac_init_idc);
+  r.slice_qp_delta = s.slice_qp_delta;
+  r.sp_for_switch_flag = s.sp_for_switch_flag;
+  r.slice_qs_delta = s.slice_qs_delta;
+  r.disable_deblocking_filter_idc = static_cast<int32_t>(s.disable_deblocking_filter_idc);
+  r.slice_alpha_c0_offset = 2 * s.slice_alpha_c0_offset_div2;
+  r.slice_beta_offset = 2 * s.slice_beta_offset_div2;
+  r.slice_group_change_cycle = static_cast<int32_t>(s.slice_group_change_cycle);
+  r.nal_ref_idc = s.nal_ref_idc;
+  r.nal_unit_type = s.nal_unit_type;
+}
+
 }  // namespace avc_records

@@ -1,11 +1,12 @@
 #pragma once
-// Fills the AVC parameter-set records from the stream-parsing library's
+// Fills the AVC parameter-set and slice records from the stream-parsing library's
 // parse, so a decoder stand-in (and the views' tests) can give the records
 // exactly what the stream carries.
 
 #include "mainprog/records/avc_records.h"
 #include "spl/h264/h264_hdr_pict_par_set.h"
 #include "spl/h264/h264_hdr_seq_par_set.h"
+#include "spl/h264/h264_hdr_slice.h"
 
 namespace avc_records {
 
@@ -14,5 +15,8 @@ namespace avc_records {
 // entry j.
 void FillSpsRecord(const SPL_H264::H264HdrSeqParSet& sps, AvcSpsRecord& record);
 void FillPpsRecord(const SPL_H264::H264HdrPictParSet& pps, AvcPpsRecord& record);
+// The slice record's header fields; the deblocking offsets are kept twice
+// their coded *_div2 values, and the reordering commands with the final 3.
+void FillSliceRecord(const SPL_H264::H264HdrSlice& slice, AvcSliceRecord& record);
 
 }  // namespace avc_records

@@ -162,6 +162,20 @@ inline int32_t& OffsetForRefFrame(AvcSpsRecord& s, int i) {
   return i < kAvcRefFrameOffsetsFixed ? s.offset_for_ref_frame[i]
                                       : s.offset_for_ref_frame_more[i - kAvcRefFrameOffsetsFixed];
 }
+// The same for readers of a const record.
+inline int32_t ScalingListPresent(const AvcSpsRecord& s, int i) {
+  return ScalingListPresent(const_cast<AvcSpsRecord&>(s), i);
+}
+inline int32_t ScalingListPresent(const AvcPpsRecord& p, int i) {
+  return ScalingListPresent(const_cast<AvcPpsRecord&>(p), i);
+}
+template <class Record>
+int16_t ScalingListEntry(const Record& r, int i, int j) {
+  return ScalingListEntry(const_cast<Record&>(r), i, j);
+}
+inline int32_t OffsetForRefFrame(const AvcSpsRecord& s, int i) {
+  return OffsetForRefFrame(const_cast<AvcSpsRecord&>(s), i);
+}
 
 // ---------------------------------------------------------------- slices
 

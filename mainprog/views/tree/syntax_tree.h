@@ -27,6 +27,9 @@ class SyntaxTree {
   virtual void Build(TreeHandle parent, int index) = 0;
 
   bool IsAttached() const { return control_ != nullptr; }
+  // The control the dumper writes into (null while detached); child dumpers
+  // are attached to the same one.
+  HeaderTreeTarget* Control() const { return control_; }
   void SetControl(HeaderTreeTarget* control) { control_ = control; }
   // SetControl, then Build.
   void Attach(HeaderTreeTarget* control, TreeHandle parent, int index);

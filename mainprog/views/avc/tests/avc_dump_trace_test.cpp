@@ -1,0 +1,184 @@
+// Every SPS, PPS and slice header of the traced H.264 fixtures, dumped from
+// the records the decoder fills, against FFmpeg's trace_headers: each value
+// a line shows is the traced field's value, and every traced field a line
+// stands for is shown.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mainprog/views/avc/pps_dumper.h"
+#include "mainprog/views/avc/slice_header_dumper.h"
+#include "mainprog/views/avc/sps_dumper.h"
+#include "mainprog/views/avc/tests/avc_stream_records.h"
+#include "mainprog/views/tree/tests/tree_rendering.h"
+#include "spl/tests/trace_oracle.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using spl_test::TraceUnit;
+
+// Dump names that the trace spells otherwise (H.264's later editions
+// renamed them).
+const std::map<std::string, std::string> kTraceNames = {
+    {"num_ref_frames", "max_num_ref_frames"},
+    {"gaps_in_frame_num_value_allowed_flag", "gaps_in_frame_num_allowed_flag"},
+    {"residual_colour_transform_flag", "separate_colour_plane_flag"},
+    {"chroma_location_info_present_flag", "chroma_loc_info_present_flag"},
+    {"chroma_location_type_top_field", "chroma_sample_loc_type_top_field"},
+    {"chroma_location_type_bottom_field", "chroma_sample_loc_type_bottom_field"},
+    {"num_reorder_frames", "max_num_reorder_frames"},
+    {"pic_order_present_flag", "bottom_field_pic_order_in_frame_present_flag"},
+    {"ref_pic_list_reordering_flag_l0", "ref_pic_list_modification_flag_l0"},
+    {"ref_pic_list_reordering_flag_l1", "ref_pic_list_modification_flag_l1"},
+    {"reordering_of_pic_nums_idc", "modification_of_pic_nums_idc"},
+};
+// In a picture parameter set the reference counts are the defaults.
+const std::map<std::string, std::string> kPpsTraceNames = {
+    {"num_ref_idx_l0_active_minus1", "num_ref_idx_l0_default_active_minus1"},
+    {"num_ref_idx_l1_active_minus1", "num_ref_idx_l1_default_active_minus1"},
+};
+// Lines with no traced field: a constant, a name instead of a number, and
+// the two sub-structures the dump leaves out.
+const std::set<std::string> kNotTraced = {"reserved_zero_5bits", "profile_idc", "pred_weight_table()",
+                                          "dec_ref_pic_marking()"};
+
+// "bit_rate_value_minus1[3]" and "scaling_list_4x4[07]" without their index.
+std::string BaseName(const std::string& name) { return name.substr(0, name.find('[')); }
+
+std::string TraceName(const std::string& dumped, bool pps) {
+  const std::string base = BaseName(dumped);
+  if (pps && kPpsTraceNames.count(base)) return kPpsTraceNames.at(base);
+  return kTraceNames.count(base) ? kTraceNames.at(base) : base;
+}
+
+// The unit's fields by base name in order, with scaling lists rebuilt from
+// their delta_scale values as "scaling_list_4x4" and "scaling_list_8x8"
+// entries (a list whose coding stopped early repeats its last entry).
+std::map<std::string, std::vector<int64_t>> TracedFields(const TraceUnit& unit) {
+  std::map<std::string, std::vector<int64_t>> fields;
+  int list = -1;
+  std::vector<int64_t>* entries = nullptr;
+  size_t listEnd = 0;
+  int last = 8;
+  auto finishList = [&] {
+    if (entries && entries->size() < listEnd) entries->resize(listEnd, entries->empty() ? 8 : entries->back());
+    entries = nullptr;
+  };
+  for (const auto& [name, value] : unit.fields) {
+    const std::string base = BaseName(name);
+    if (base == "delta_scale") {
+      if (!entries) {
+        const size_t size = list < 6 ? 16 : 64;
+        entries = &fields[list < 6 ? "scaling_list_4x4" : "scaling_list_8x8"];
+        listEnd = entries->size() + size;
+      }
+      const int next = static_cast<int>((last + value + 256) % 256);
+      entries->push_back(next == 0 ? last : next);
+      last = static_cast<int>(entries->back());
+      continue;
+    }
+    finishList();
+    if (base == "seq_scaling_list_present_flag" || base == "pic_scaling_list_present_flag") {
+      list = std::atoi(name.c_str() + base.size() + 1);
+      last = 8;
+    }
+    fields[base].push_back(value);
+  }
+  finishList();
+  return fields;
+}
+
+void CheckUnit(const HeaderTreeTarget& tree, const TraceUnit& unit, bool pps) {
+  const auto traced = TracedFields(unit);
+  std::map<std::string, size_t> used;
+  std::set<std::string> dumped;
+  const TreeSnapshotPtr snapshot = tree.Snapshot();
+  for (const TreeRow& row : snapshot->rows) {
+    // Construct lines, and the plain condition lines, which carry no value.
+    if (row.structural || row.value.empty() || kNotTraced.count(row.name)) continue;
+    const std::string name = TraceName(row.name, pps);
+    dumped.insert(name);
+    if (row.value == "na") continue;
+    SCOPED_TRACE(row.name + " = " + row.value);
+    const size_t k = used[name]++;
+    const auto it = traced.find(name);
+    ASSERT_TRUE(it != traced.end() && k < it->second.size()) << "shown, but not in the trace";
+    EXPECT_EQ(std::strtoll(row.value.c_str(), nullptr, 10), it->second[k]) << "occurrence " << k;
+  }
+  for (const std::string& name : dumped) {
+    const auto it = traced.find(name);
+    EXPECT_EQ(used[name], it == traced.end() ? 0 : it->second.size()) << name << ": traced, but shown \"na\"";
+  }
+}
+
+class AvcDumpTrace : public testing::TestWithParam<const char*> {};
+
+TEST_P(AvcDumpTrace, EveryParameterSetAndSliceHeaderShowsTheTracedValues) {
+  const std::vector<uint8_t> es = test_support::ReadTestData(GetParam());
+  ASSERT_FALSE(es.empty());
+  std::vector<TraceUnit> units;
+  for (TraceUnit& unit : spl_test::ReadTrace(std::string(GetParam()) + ".trace.txt", {}))
+    if (unit.name == "Sequence Parameter Set" || unit.name == "Picture Parameter Set" || unit.name == "Slice Header")
+      units.push_back(std::move(unit));
+
+  avc_test::AvcStreamRecords records;
+  size_t next = 0;
+  int slices = 0;
+  for (auto [nal, size] : avc_test::NalUnits(es)) {
+    const auto kind = records.Read(nal, size);
+    if (kind == avc_test::AvcStreamRecords::Unit::kOther) continue;
+    ASSERT_LT(next, units.size()) << "more units than the trace";
+    const TraceUnit& unit = units[next++];
+    SCOPED_TRACE(testing::Message() << "unit " << next - 1 << ": " << unit.name);
+    HeaderTreeTarget tree(kWindowText, kGreyText);
+    switch (kind) {
+      case avc_test::AvcStreamRecords::Unit::kSps: {
+        ASSERT_EQ(unit.name, "Sequence Parameter Set");
+        SpsDumper dumper;
+        dumper.Attach(&tree, kTreeRoot, records.LastId());
+        dumper.Update(&records.SpsTable()[static_cast<size_t>(records.LastId())]);
+        CheckUnit(tree, unit, false);
+        break;
+      }
+      case avc_test::AvcStreamRecords::Unit::kPps: {
+        ASSERT_EQ(unit.name, "Picture Parameter Set");
+        PpsDumper dumper;
+        dumper.Attach(&tree, kTreeRoot, records.LastId());
+        dumper.Update(&records.PpsTable()[static_cast<size_t>(records.LastId())], records.SpsTable());
+        CheckUnit(tree, unit, true);
+        break;
+      }
+      default: {
+        ASSERT_EQ(unit.name, "Slice Header");
+        SliceHeaderDumper dumper;
+        dumper.Attach(&tree, kTreeRoot, 0);
+        dumper.Update(&records.Slice(), records.SpsTable(), records.PpsTable());
+        CheckUnit(tree, unit, false);
+        ++slices;
+        break;
+      }
+    }
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(next, units.size()) << "the trace has more units";
+  EXPECT_GT(slices, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AvcDumpTrace,
+                         testing::Values("es_h264.264", "es_h264_poc2.264", "es_h264_slices8.264",
+                                         "es_h264_high422.264", "es_h264_interlaced.264", "es_h264_hrd.264",
+                                         "es_h264_444.264", "es_h264_cavlc_id3.264"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* p = info.param; *p && *p != '.'; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+}  // namespace
