@@ -113,6 +113,12 @@ bool AvcHasHighProfileFields(const AvcSpsRecord& sps) {
          SPL_H264::HasChromaFormatFields(static_cast<uint8_t>(sps.profile_idc));
 }
 
+SpsDumper::~SpsDumper() {
+  // A cleared dumper's control may be gone by now: its VUI block, whose
+  // lines went with the dumper's, must not touch it either.
+  if (vui_ && !IsAttached()) vui_->SetControl(nullptr);
+}
+
 void SpsDumper::Build(TreeHandle parent, int index) {
   if (OpenBlock("seq_parameter_set_rbsp", parent, index) == kTreeRoot) return;
   static_assert(std::size(kLines) == std::tuple_size_v<decltype(items_)>);

@@ -24,6 +24,7 @@ bool AvcHasHighProfileFields(const avc_records::AvcSpsRecord& sps);
 class SpsDumper : public SyntaxTree {
  public:
   using SyntaxTree::SyntaxTree;
+  ~SpsDumper() override;
 
   void Build(TreeHandle parent, int index) override;
   // Null records are ignored.

@@ -96,6 +96,13 @@ static_assert(kIfNalHrd >= 0 && kIfVclHrd >= 0);
 
 }  // namespace
 
+VuiDumper::~VuiDumper() {
+  // As for the VUI block of a cleared sequence dumper: a detached dumper's
+  // HRD blocks touch no control.
+  for (HrdDumper* hrd : {nalHrd_.get(), vclHrd_.get()})
+    if (hrd && !IsAttached()) hrd->SetControl(nullptr);
+}
+
 void VuiDumper::Build(TreeHandle parent, int index) {
   if (OpenBlock("vui_parameters", parent, index) == kTreeRoot) return;
   static_assert(std::size(kLines) == std::tuple_size_v<decltype(items_)>);

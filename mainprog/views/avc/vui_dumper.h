@@ -12,6 +12,7 @@
 class VuiDumper : public SyntaxTree {
  public:
   using SyntaxTree::SyntaxTree;
+  ~VuiDumper() override;
 
   void Build(TreeHandle parent, int index) override;
   // Null records are ignored.
