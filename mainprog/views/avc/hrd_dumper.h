@@ -1,6 +1,6 @@
 #pragma once
 // hrd_parameters() of a VUI: the coded picture buffer counts and scales, one
-// triple of lines per buffer specification, and the delay lengths.
+// triple of lines per CPB schedule (SchedSelIdx), and the delay lengths.
 
 #include <array>
 
@@ -16,7 +16,7 @@ class HrdDumper : public SyntaxTree {
   // Null records are ignored.
   void Update(const avc_records::AvcHrdRecord* hrd);
 
-  // The bit-rate, CPB-size and CBR lines, three per buffer specification.
+  // The bit-rate, CPB-size and CBR lines, three per CPB schedule.
   const DynamicLines& Schedules() const { return schedules_; }
 
  private:

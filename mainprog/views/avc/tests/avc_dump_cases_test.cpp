@@ -248,7 +248,7 @@ const DumpCase kSequenceCases[] = {
        r.sps[0].vui.nal_hrd.cpb_cnt_minus1 = INT_MIN;
      },
      nullptr, {"          cpb_cnt_minus1 = -2147483648 (-2147483647)\n"}, {"cbr_flag["}},
-    {"AspectRatioNames", Dump::kSps,
+    {"ExtendedSarShowsItsSize", Dump::kSps,
      [](Records& r) {
        r.sps[0].vui_parameters_present_flag = 1;
        r.sps[0].vui.aspect_ratio_info_present_flag = 1;
