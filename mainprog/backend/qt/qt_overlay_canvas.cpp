@@ -86,10 +86,29 @@ void QtOverlayCanvas::FillSpan(int x0, int x1, int y, COLORREF c) {
   if (unsigned(y) >= unsigned(height_)) return;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, width_);
-  for (int x = x0; x < x1; ++x) Plot(x, y, c);
+  if (xor_) {
+    for (int x = x0; x < x1; ++x) Plot(x, y, c);
+    return;
+  }
+  const uint8_t b = GetBValue(c), g = GetGValue(c), r = GetRValue(c);
+  uint8_t* row = bits_ + y * pitch_;
+  for (int x = x0; x < x1; ++x) row[4 * x] = b, row[4 * x + 1] = g, row[4 * x + 2] = r;
 }
 
 void QtOverlayCanvas::ThinLine(int x0, int y0, int x1, int y1) {
+  // Rows and columns, most of what the views draw, go straight to memory.
+  if (y0 == y1 && !xor_) {
+    const int from = x0 <= x1 ? x0 : x1 + 1, to = x0 <= x1 ? x1 : x0 + 1;
+    return FillSpan(from, to, y0, pen_);
+  }
+  if (x0 == x1 && !xor_) {
+    if (unsigned(x0) >= unsigned(width_)) return;
+    const int from = std::max(y0 <= y1 ? y0 : y1 + 1, 0), to = std::min(y0 <= y1 ? y1 : y0 + 1, height_);
+    const uint8_t b = GetBValue(pen_), g = GetGValue(pen_), r = GetRValue(pen_);
+    for (uint8_t* p = bits_ + from * pitch_ + ptrdiff_t(x0) * 4; p < bits_ + to * pitch_; p += pitch_)
+      p[0] = b, p[1] = g, p[2] = r;
+    return;
+  }
   // Bresenham, stepping along the longer axis; the end point is left out.
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -252,15 +271,26 @@ const QtOverlayCanvas::Stamp& QtOverlayCanvas::Glyph(CanvasFont font, char c, in
       p.setPen(Qt::white);
       p.drawText(QPointF(2 + double(phase) / kPhases, f.ascent), QString(QLatin1Char(c)));
     }
+    // Only the part with ink is kept.
+    int l = glyph->width, t = glyph->height, r = -1, b = -1;
+    for (int y = 0; y < glyph->height; ++y)
+      for (int x = 0; x < glyph->width; ++x)
+        if (qAlpha(cell.pixel(x, y))) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+    glyph->left = r < 0 ? 0 : l;
+    glyph->top = r < 0 ? 0 : t;
+    glyph->width = r < 0 ? 0 : r - l + 1;
+    glyph->height = r < 0 ? 0 : b - t + 1;
     glyph->coverage.resize(size_t(glyph->width) * glyph->height);
     for (int y = 0; y < glyph->height; ++y)
       for (int x = 0; x < glyph->width; ++x)
-        glyph->coverage[size_t(y * glyph->width + x)] = uint8_t(qAlpha(cell.pixel(x, y)));
+        glyph->coverage[size_t(y * glyph->width + x)] = uint8_t(qAlpha(cell.pixel(glyph->left + x, glyph->top + y)));
   }
   return *glyph;
 }
 
 void QtOverlayCanvas::Blend(const Stamp& stamp, int x0, int y0, COLORREF colour, const RECT& clip) {
+  x0 += stamp.left;
+  y0 += stamp.top;
   const int left = std::max({x0, int(clip.left), 0}), right = std::min({x0 + stamp.width, int(clip.right), width_});
   const int top = std::max({y0, int(clip.top), 0}), bottom = std::min({y0 + stamp.height, int(clip.bottom), height_});
   const int c[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
@@ -271,7 +301,11 @@ void QtOverlayCanvas::Blend(const Stamp& stamp, int x0, int y0, COLORREF colour,
       const int a = cover[x - x0];
       if (a == 0) continue;
       uint8_t* p = row + x * 4;
-      for (int k = 0; k < 3; ++k) p[k] = uint8_t((p[k] * (255 - a) + c[k] * a + 127) / 255);
+      // t / 255 rounded, without a division.
+      for (int k = 0; k < 3; ++k) {
+        const int t = p[k] * (255 - a) + c[k] * a + 128;
+        p[k] = uint8_t((t + (t >> 8)) >> 8);
+      }
     }
   }
 }

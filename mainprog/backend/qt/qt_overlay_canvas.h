@@ -55,8 +55,10 @@ class QtOverlayCanvas : public OverlayCanvas, public OverlayTarget {
   static QFont FontOf(CanvasFont font);
 
  private:
-  // A coverage mask (0 … 255 per pixel).
+  // A coverage mask (0 … 255 per pixel), `left` and `top` from where it
+  // is placed.
   struct Stamp {
+    int left = 0, top = 0;
     int width = 0, height = 0;
     std::vector<uint8_t> coverage;
   };

@@ -17,6 +17,12 @@ namespace {
 using namespace pelisk_test;
 
 constexpr int kPictures = 2000;
+// Every 200th picture takes this long to draw: a window that waited for the
+// streaming thread would stand still as long.
+constexpr int kSlowDrawMs = 300;
+// What a busy machine may add to a 10 ms timer without the window waiting
+// for anyone.
+constexpr int kLongestGapMs = 200;
 constexpr int kW = 64, kH = 48;
 
 // Picture i is one colour that names i: red and green hold its bytes.
@@ -57,7 +63,10 @@ TEST(VideoWindowThreads, PicturesPublishedWhileTheWindowPaintsMovesAndSavesAreSh
   std::atomic<bool> done{false};
   std::thread streaming([&] {
     for (int i = 0; i < kPictures; ++i) {
-      PublishPicture(surface, [i](int, int) { return ColourOf(i); });
+      PublishPicture(surface, [i](int x, int y) {
+        if (i % 200 == 0 && x == 0 && y == 0) std::this_thread::sleep_for(std::chrono::milliseconds(kSlowDrawMs));
+        return ColourOf(i);
+      });
       window.PicturePublished();
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -112,7 +121,7 @@ TEST(VideoWindowThreads, PicturesPublishedWhileTheWindowPaintsMovesAndSavesAreSh
   ticker.stop();
   EXPECT_GT(grabbed, 0);
   EXPECT_GT(saved, 0);
-  EXPECT_LE(longest, 20) << "the user interface was held up for " << longest << " ms";
+  EXPECT_LE(longest, kLongestGapMs) << "the user interface was held up for " << longest << " ms";
 }
 
 }  // namespace
