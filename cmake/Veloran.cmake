@@ -91,8 +91,12 @@ include(GoogleTest)
 # Compiles every header under `dir` on its own, so each one includes what it
 # uses. Adds the object library `${name}` to the default build.
 function(veloran_header_check name dir)
-  cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(H "" "EXCLUDE" "LIBS" ${ARGN})
   file(GLOB_RECURSE headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${dir}/*.h)
+  # A sub-folder with a check (and libraries) of its own.
+  if(H_EXCLUDE)
+    list(FILTER headers EXCLUDE REGEX "${H_EXCLUDE}")
+  endif()
   set(sources)
   foreach(header ${headers})
     string(MAKE_C_IDENTIFIER ${header} id)

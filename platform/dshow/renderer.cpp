@@ -58,7 +58,13 @@ HRESULT CRendererInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tSto
 // ---- renderer -----------------------------------------------------------------------------
 
 CBaseRenderer::CBaseRenderer(REFCLSID clsid, const char* name, IUnknown* outer, HRESULT* phr)
-    : CBaseFilter(name, outer, &m_InterfaceLock, clsid), m_InputPin(this, phr, u"In") {
+    : CBaseRenderer(clsid, name, outer, phr, [](CBaseRenderer* r, HRESULT* hr) {
+        return std::make_unique<CRendererInputPin>(r, hr, u"In");
+      }) {}
+
+CBaseRenderer::CBaseRenderer(REFCLSID clsid, const char* name, IUnknown* outer, HRESULT* phr,
+                             const PinFactory& makePin)
+    : CBaseFilter(name, outer, &m_InterfaceLock, clsid), m_OwnedPin(makePin(this, phr)), m_InputPin(*m_OwnedPin) {
   HRESULT hr = S_OK;
   m_pPosition = new CRendererPosPassThru("CRendererPosPassThru", GetOwner(), &hr, &m_InputPin);
   m_pPositionUnknown = m_pPosition->NonDelegatingUnknown();

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/com/com_ptr.h"
@@ -38,6 +39,10 @@ class CRendererInputPin : public CBaseInputPin {
 class CBaseRenderer : public CBaseFilter {
  public:
   CBaseRenderer(REFCLSID clsid, const char* name, IUnknown* outer, HRESULT* phr);
+  // For a renderer whose input pin adds to the base pin (its own name,
+  // interfaces or connection rules): `makePin` builds it for this renderer.
+  using PinFactory = std::function<std::unique_ptr<CRendererInputPin>(CBaseRenderer*, HRESULT*)>;
+  CBaseRenderer(REFCLSID clsid, const char* name, IUnknown* outer, HRESULT* phr, const PinFactory& makePin);
   ~CBaseRenderer() override;
   // IMediaSeeking and IMediaPosition come from the pass-through, which
   // also knows the position of the last sample shown.
@@ -94,7 +99,8 @@ class CBaseRenderer : public CBaseFilter {
   void SendQuality(REFERENCE_TIME late, REFERENCE_TIME timeStamp);
   void SendCompleteIfDue();
 
-  CRendererInputPin m_InputPin;
+  std::unique_ptr<CRendererInputPin> m_OwnedPin;
+  CRendererInputPin& m_InputPin;
   CRendererPosPassThru* m_pPosition = nullptr;  // aggregated; owned through m_pPositionUnknown
   ComPtr<IUnknown> m_pPositionUnknown;
   std::mutex m_RendererLock;         // the held sample and the flags below

@@ -1,0 +1,72 @@
+#pragma once
+// The pictures behind the video window: RGB32 buffers (bytes B, G, R, x,
+// rows `pitch` bytes apart) of the picture's size. The streaming thread
+// locks the back buffer, converts and draws into it, and Present publishes
+// it with a pointer swap; the window paints or saves the published picture
+// it holds by shared_ptr, never one being written.
+//
+// Three buffers serve both sides: the one being written, the published
+// one, and one the window may still hold from before. A buffer still held
+// when its turn comes again is left to its holder and a fresh one taken.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mainprog/backend/navigator_ports.h"
+#include "platform/com/hresult.h"
+
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  ptrdiff_t pitch = 0;
+  std::unique_ptr<uint8_t[]> bits;
+
+  uint8_t* Row(int y) { return bits.get() + y * pitch; }
+  const uint8_t* Row(int y) const { return bits.get() + y * pitch; }
+};
+
+class RenderSurface {
+ public:
+  // Which message a failed creation shows: the window's first display, or
+  // a display for a new picture size.
+  enum class Creation { kWindow, kPictureSize };
+
+  explicit RenderSurface(Notifier* notifier = nullptr) : notifier_(notifier) {}
+
+  // Buffers of width × height pixels, all black; the old ones go. Fails
+  // only for lack of memory (or a size that is not a picture), telling the
+  // notifier; the surface is then not created.
+  HRESULT Create(int width, int height, Creation creation = Creation::kPictureSize);
+  void Destroy();
+  bool IsCreated() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // The back buffer, for the streaming thread: E_POINTER when not created.
+  // It stays the caller's until Present.
+  HRESULT LockRenderSurface(uint8_t** bits, ptrdiff_t* pitch, int* width = nullptr, int* height = nullptr);
+  HRESULT UnlockRenderSurface() { return S_OK; }
+  // Publishes the back buffer; E_POINTER when not created.
+  HRESULT Present();
+  // The picture last published (null before the first); the holder may
+  // read it as long as it likes.
+  std::shared_ptr<const RgbPicture> Published() const;
+
+ private:
+  std::shared_ptr<RgbPicture> NewBuffer() const;
+  // A buffer nobody but the pool holds, other than the published one.
+  std::shared_ptr<RgbPicture> FreeBuffer();
+
+  Notifier* notifier_;
+  int width_ = 0, height_ = 0;
+  // The back buffer belongs to the streaming side; the publish lock guards
+  // only the published pointer and the pool.
+  std::shared_ptr<RgbPicture> back_;
+  mutable std::mutex publishLock_;
+  std::shared_ptr<RgbPicture> published_;
+  std::vector<std::shared_ptr<RgbPicture>> pool_;
+};

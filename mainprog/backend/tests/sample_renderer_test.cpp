@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+
+#include "mainprog/backend/render/sample_renderer.h"
+#include "mainprog/backend/tests/video_types.h"
+#include "platform/dshow/errors.h"
+#include "tests/dshow/bounded_wait.h"
+#include "tests/dshow/graph_state.h"
+#include "tests/dshow/mock_filter.h"
+#include "tests/dshow/push_source.h"
+#include "tests/dshow/stub_graph.h"
+
+namespace {
+
+using namespace dshow_test;
+using pelisk_test::MakeVideoType;
+using pelisk_test::VideoTypeSpec;
+
+// ---- the frame buffer's type -------------------------------------------------------------
+
+struct TypeCase {
+  const char* name;
+  VideoTypeSpec type;
+  HRESULT result;
+  int width, height;
+  int64_t bytes;
+};
+
+class FrameBufferType : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(FrameBufferType, TakesSizeAndFormatFromTheFormatBlockOrRefusesIt) {
+  const TypeCase& c = GetParam();
+  CQuorvelVideoSample sample;
+  CMediaType mt = MakeVideoType(c.type);
+  EXPECT_EQ(sample.SetType(&mt), c.result);
+  EXPECT_EQ(sample.Width(), c.width);
+  EXPECT_EQ(sample.Height(), c.height);
+  EXPECT_EQ(sample.ByteSize(), c.bytes);
+  EXPECT_EQ(sample.Bits() != nullptr, c.bytes > 0);
+}
+
+const GUID kRgb24 = FourccGuid(MakeFourcc("RGB3"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FrameBufferType,
+    testing::Values(
+        TypeCase{"Yv12NegativeHeight", {MEDIASUBTYPE_YV12, 720, -576}, S_OK, 720, 576, 622080},
+        TypeCase{"UyvyTwoBytesAPixel", {MEDIASUBTYPE_UYVY, 720, 576}, S_OK, 720, 576, 829440},
+        TypeCase{"VideoInfo2Block", {MEDIASUBTYPE_YV12, 352, 288, {}, FORMAT_VideoInfo2}, S_OK, 352, 288, 152064},
+        TypeCase{"SourceRectangleIsTheVisiblePicture",
+                 {MEDIASUBTYPE_YV12, 768, 576, {8, 0, 712, 576}}, S_OK, 704, 576, 608256},
+        TypeCase{"OtherSubtype", {kRgb24, 64, 64}, E_FAIL, 0, 0, 0},
+        TypeCase{"OtherFormatBlock", {MEDIASUBTYPE_YV12, 64, 64, {}, FORMAT_MPEG2Video}, E_FAIL, 0, 0, 0},
+        TypeCase{"ShortVideoInfoBlock", {MEDIASUBTYPE_YV12, 64, 64, {}, FORMAT_VideoInfo, 87}, E_FAIL, 0, 0, 0},
+        TypeCase{"ShortVideoInfo2Block", {MEDIASUBTYPE_YV12, 64, 64, {}, FORMAT_VideoInfo2, 100}, E_FAIL, 0, 0, 0},
+        TypeCase{"WidthAndHeightOf65536", {MEDIASUBTYPE_UYVY, 65536, 65536}, E_FAIL, 0, 0, 0},
+        TypeCase{"SmallestNegativeWidth", {MEDIASUBTYPE_UYVY, INT_MIN, 16}, E_FAIL, 0, 0, 0},
+        TypeCase{"ZeroHeight", {MEDIASUBTYPE_YV12, 64, 0}, E_FAIL, 0, 0, 0},
+        TypeCase{"SourceRectanglePastThePicture", {MEDIASUBTYPE_YV12, 64, 64, {0, 0, 80, 64}}, E_FAIL, 0, 0, 0},
+        TypeCase{"OddYv12Height", {MEDIASUBTYPE_YV12, 64, 63}, E_FAIL, 0, 0, 0}),
+    [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
+
+TEST(FrameBuffer, ChangingFromYv12ToUyvyAtTheSameSizeReallocatesForTwoBytesAPixel) {
+  CQuorvelVideoSample sample;
+  CMediaType yv12 = MakeVideoType({MEDIASUBTYPE_YV12, 720, 576});
+  CMediaType uyvy = MakeVideoType({MEDIASUBTYPE_UYVY, 720, 576});
+  ASSERT_EQ(sample.SetType(&yv12), S_OK);
+  ASSERT_EQ(sample.SetType(&uyvy), S_OK);
+  EXPECT_EQ(sample.Format(), PictureFormat::kUyvy);
+  EXPECT_EQ(sample.ByteSize(), 720 * 576 * 2);
+  std::vector<uint8_t> picture(720 * 576 * 2, 0x5A);
+  ASSERT_EQ(sample.SetData(picture.data(), int64_t(picture.size())), S_OK);
+  EXPECT_EQ(sample.Bits()[720 * 576 * 2 - 1], 0x5A);
+}
+
+TEST(FrameBuffer, DropsAndCountsASampleShorterThanThePicture) {
+  CQuorvelVideoSample sample;
+  CMediaType mt = MakeVideoType({MEDIASUBTYPE_YV12, 64, 32});
+  ASSERT_EQ(sample.SetType(&mt), S_OK);
+  // Exactly as long as the picture: nothing past it may be read.
+  std::vector<uint8_t> whole(64 * 32 * 3 / 2, 7);
+  EXPECT_EQ(sample.SetData(whole.data(), int64_t(whole.size())), S_OK);
+  EXPECT_EQ(sample.SetData(whole.data(), int64_t(whole.size()) - 1), E_INVALIDARG);
+  EXPECT_EQ(sample.SetData(whole.data(), 0), E_INVALIDARG);
+  EXPECT_EQ(sample.DroppedSamples(), 2);
+  EXPECT_EQ(sample.SetData(nullptr, 100000), E_POINTER);
+}
+
+TEST(FrameBuffer, CopiesTheVisibleRowsOfAPaddedPictureOneByOne) {
+  // A 6 × 4 picture inside rows of 10 pixels, starting at column 2, row 2
+  // of an 8-row YV12 picture; every byte says where it came from.
+  CQuorvelVideoSample sample;
+  CMediaType mt = MakeVideoType({MEDIASUBTYPE_YV12, 10, 8, {2, 2, 8, 6}});
+  ASSERT_EQ(sample.SetType(&mt), S_OK);
+  std::vector<uint8_t> upstream(10 * 8 * 3 / 2);
+  std::iota(upstream.begin(), upstream.end(), uint8_t(0));
+  ASSERT_EQ(sample.SetData(upstream.data(), int64_t(upstream.size())), S_OK);
+  ASSERT_EQ(sample.ByteSize(), 6 * 4 + 2 * 3 * 2);
+  const uint8_t* p = sample.Bits();
+  EXPECT_EQ(p[0], 2 * 10 + 2);          // luma row 2, column 2
+  EXPECT_EQ(p[6], 3 * 10 + 2);          // next row
+  EXPECT_EQ(p[23], 5 * 10 + 7);         // last luma byte
+  EXPECT_EQ(p[24], 80 + 1 * 5 + 1);     // V plane row 1, column 1
+  EXPECT_EQ(p[30], 80 + 20 + 1 * 5 + 1);  // U plane row 1, column 1
+  EXPECT_EQ(p[35], 80 + 20 + 2 * 5 + 3);  // last U byte
+}
+
+TEST(FrameBuffer, CopyFromTakesFormatSizeAndPixels) {
+  CQuorvelVideoSample a, b;
+  CMediaType mt = MakeVideoType({MEDIASUBTYPE_UYVY, 8, 2});
+  ASSERT_EQ(a.SetType(&mt), S_OK);
+  std::vector<uint8_t> bytes(32);
+  std::iota(bytes.begin(), bytes.end(), uint8_t(1));
+  ASSERT_EQ(a.SetData(bytes.data(), 32), S_OK);
+  ASSERT_EQ(b.CopyFrom(a), S_OK);
+  EXPECT_EQ(b.Format(), PictureFormat::kUyvy);
+  EXPECT_EQ(std::vector<uint8_t>(b.Bits(), b.Bits() + 32), bytes);
+  EXPECT_EQ(a.CopyFrom(a), S_OK);
+}
+
+// ---- the renderer in a graph ---------------------------------------------------------------
+
+// What the renderer hands on, picture by picture.
+class FrameLog : public IFrameSink {
+ public:
+  struct Entry {
+    PictureFormat format;
+    int width, height;
+    int64_t start;
+    uint8_t firstByte;
+  };
+  HRESULT OnFrame(CQuorvelVideoSample* s) override {
+    std::lock_guard lock(mutex_);
+    entries_.push_back({s->Format(), s->Width(), s->Height(), s->Start(), s->Bits()[0]});
+    return S_OK;
+  }
+  std::vector<Entry> Entries() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+  size_t Count() {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+constexpr REFERENCE_TIME kFrame = 400000;
+
+std::vector<uint8_t> Picture(size_t bytes, uint8_t value) { return std::vector<uint8_t>(bytes, value); }
+
+// A push source of YV12 pictures into the renderer.
+struct Playback {
+  FrameLog log;
+  ComPtr<StubGraph> graph;
+  ComPtr<PushSource> source;
+  ComPtr<CSampleRenderer> renderer;
+
+  Playback(int width, int height, int pictures, REFERENCE_TIME firstStart) {
+    graph.Attach(new StubGraph);
+    source.Attach(PushSource::Create(MakeVideoType({MEDIASUBTYPE_YV12, width, height})));
+    for (int i = 0; i < pictures; ++i) {
+      ScriptedSample s;
+      s.bytes = Picture(size_t(width * height * 3 / 2), uint8_t(i + 1));
+      s.start = firstStart + i * kFrame;
+      s.stop = *s.start + kFrame;
+      source->samples.push_back(std::move(s));
+    }
+    source->frameDuration = kFrame;
+    renderer.Attach(CSampleRenderer::Create(&log));
+    graph->Join(source.Get(), u"source");
+    graph->Join(renderer.Get(), u"Render");
+    EXPECT_EQ(source->Output()->Connect(renderer->GetPin(0), nullptr), S_OK);
+  }
+  ~Playback() {
+    StopAll({renderer.Get(), source.Get()});
+    source->Output()->Disconnect();
+    renderer->GetPin(0)->Disconnect();
+    source->JoinFilterGraph(nullptr, nullptr);
+    renderer->JoinFilterGraph(nullptr, nullptr);
+  }
+};
+
+TEST(SampleRendererGraph, ThePausedPictureReachesTheSinkAtPauseAndAgainOnRunWithTimesFromZero) {
+  Playback p(32, 16, 3, 10 * UNITS);
+  ASSERT_EQ(PauseAll({p.renderer.Get(), p.source.Get()}), S_OK);
+  ASSERT_TRUE(BoundedWait([&] { return p.log.Count() == 1; }, 5000));
+  ASSERT_EQ(RunAll({p.renderer.Get(), p.source.Get()}), S_OK);
+  ASSERT_TRUE(BoundedWait([&] { return p.log.Count() == 4; }, 5000));
+  auto e = p.log.Entries();
+  const std::vector<std::pair<uint8_t, int64_t>> expected{{1, 0}, {1, 0}, {2, kFrame}, {3, 2 * kFrame}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(e[i].firstByte, expected[i].first) << i;
+    EXPECT_EQ(e[i].start, expected[i].second) << i;
+    EXPECT_EQ(e[i].width, 32);
+    EXPECT_EQ(e[i].format, PictureFormat::kYv12);
+  }
+}
+
+TEST(SampleRendererGraph, TheFirstPictureAfterAPausedSeekStartsAtTimeZero) {
+  Playback p(32, 16, 5, 10 * UNITS);
+  ASSERT_EQ(PauseAll({p.renderer.Get(), p.source.Get()}), S_OK);
+  ASSERT_TRUE(BoundedWait([&] { return p.log.Count() == 1; }, 5000));
+  ASSERT_EQ(p.source->Output()->SeekTo(3), S_OK);
+  ASSERT_TRUE(BoundedWait([&] { return p.log.Count() == 2; }, 5000));
+  auto e = p.log.Entries();
+  EXPECT_EQ(e[1].firstByte, 4);
+  EXPECT_EQ(e[1].start, 0);
+}
+
+TEST(SampleRendererGraph, AcceptsANewConnectionFromTheConnectedPinAndRefusesAnotherPin) {
+  Playback p(32, 16, 1, 0);
+  IPin* input = p.renderer->GetPin(0);
+  CMediaType uyvy = MakeVideoType({MEDIASUBTYPE_UYVY, 16, 16});
+  EXPECT_EQ(input->ReceiveConnection(p.source->Output(), &uyvy), S_OK);
+  EXPECT_EQ(p.renderer->Frame().Format(), PictureFormat::kUyvy);
+  ComPtr<PushSource> other;
+  other.Attach(PushSource::Create(uyvy));
+  EXPECT_EQ(input->ReceiveConnection(other->Output(), &uyvy), VFW_E_ALREADY_CONNECTED);
+  CMediaType rgb = MakeVideoType({kRgb24, 16, 16});
+  EXPECT_EQ(input->ReceiveConnection(p.source->Output(), &rgb), VFW_E_TYPE_NOT_ACCEPTED);
+}
+
+TEST(SampleRendererGraph, InputPinIsNamedInputAndOffersPinConnection) {
+  FrameLog log;
+  ComPtr<CSampleRenderer> renderer;
+  renderer.Attach(CSampleRenderer::Create(&log));
+  PIN_INFO info{};
+  ASSERT_EQ(renderer->GetPin(0)->QueryPinInfo(&info), S_OK);
+  EXPECT_EQ(std::u16string(info.achName), u"Input");
+  if (info.pFilter) info.pFilter->Release();
+  ComPtr<IPinConnection> connection;
+  ASSERT_EQ(renderer->GetPin(0)->QueryInterface(IID_IPinConnection, connection.ReleaseAndGetVoidAddress()), S_OK);
+  EXPECT_EQ(connection->IsEndPin(), S_OK);
+  EXPECT_EQ(renderer->NonDelegatingQueryInterface(IID_IBaseFilter, nullptr), E_POINTER);
+  CMediaType audio(MEDIATYPE_Audio);
+  EXPECT_EQ(renderer->CheckMediaType(&audio), E_INVALIDARG);
+}
+
+TEST(SampleRendererGraph, ADecoderSwitchingFormatWhileRunningDeliversTheNextPictureInTheNewFormat) {
+  // Source → transform → renderer; on the first UYVY picture the transform
+  // asks the renderer to take the new type before passing it on.
+  FrameLog log;
+  ComPtr<StubGraph> graph;
+  graph.Attach(new StubGraph);
+  CMediaType yv12 = MakeVideoType({MEDIASUBTYPE_YV12, 352, 288});
+  CMediaType uyvy = MakeVideoType({MEDIASUBTYPE_UYVY, 176, 144});
+  ComPtr<PushSource> source;
+  source.Attach(PushSource::Create(yv12));
+  for (int i = 0; i < 6; ++i) {
+    ScriptedSample s;
+    s.bytes = i < 3 ? Picture(352 * 288 * 3 / 2, uint8_t(i + 1)) : Picture(176 * 144 * 2, uint8_t(i + 1));
+    s.start = i * kFrame;
+    s.stop = *s.start + kFrame;
+    source->samples.push_back(std::move(s));
+  }
+  CallLog calls;
+  ComPtr<MockTransform> decoder;
+  decoder.Attach(MockTransform::Create("D", &calls, yv12, yv12, false));
+  decoder->Output()->Script().buffers = ALLOCATOR_PROPERTIES{2, 352 * 288 * 3 / 2, 1, 0};
+  auto transform = decoder->Input()->onReceive;
+  HRESULT switched = E_FAIL;
+  decoder->Input()->onReceive = [&](IMediaSample* s) {
+    if (s->GetActualDataLength() == 176 * 144 * 2 && switched == E_FAIL) {
+      ComPtr<IPinConnection> connection;
+      decoder->Output()->GetConnected()->QueryInterface(IID_IPinConnection, connection.ReleaseAndGetVoidAddress());
+      switched = connection->DynamicQueryAccept(&uyvy);
+    }
+    return transform(s);
+  };
+  ComPtr<CSampleRenderer> renderer;
+  renderer.Attach(CSampleRenderer::Create(&log));
+  graph->Join(source.Get(), u"source");
+  graph->Join(decoder.Get(), u"decoder");
+  graph->Join(renderer.Get(), u"Render");
+  ASSERT_EQ(source->Output()->Connect(decoder->Input(), nullptr), S_OK);
+  ASSERT_EQ(decoder->Output()->Connect(renderer->GetPin(0), nullptr), S_OK);
+  ASSERT_EQ(RunAll({renderer.Get(), decoder.Get(), source.Get()}), S_OK);
+  ASSERT_TRUE(BoundedWait([&] { return log.Count() == 6; }, 5000));
+  StopAll({renderer.Get(), decoder.Get(), source.Get()});
+  EXPECT_EQ(switched, S_OK);
+  auto e = log.Entries();
+  for (size_t i = 0; i < e.size(); ++i) {
+    const bool after = i >= 3;
+    EXPECT_EQ(e[i].format, after ? PictureFormat::kUyvy : PictureFormat::kYv12) << i;
+    EXPECT_EQ(e[i].width, after ? 176 : 352) << i;
+    EXPECT_EQ(e[i].firstByte, i + 1) << i;
+  }
+  source->Output()->Disconnect();
+  decoder->Input()->Disconnect();
+  decoder->Output()->Disconnect();
+  renderer->GetPin(0)->Disconnect();
+  for (IBaseFilter* f : {static_cast<IBaseFilter*>(source.Get()), static_cast<IBaseFilter*>(decoder.Get()),
+                         static_cast<IBaseFilter*>(renderer.Get())})
+    f->JoinFilterGraph(nullptr, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mainprog/backend/video/video_window_model.h"
+
+namespace {
+
+class MessageLog : public VideoWindowSink {
+ public:
+  void Post(VideoWindowMessage m) override { messages.push_back(int(m)); }
+  std::vector<int> messages;
+};
+
+struct ScaleCase {
+  int mode;
+  int width, height;
+};
+
+class VideoScale : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(VideoScale, ClientAreaOfA720By576Picture) {
+  VideoWindowModel model(nullptr);
+  model.SetPictureSize(720, 576);
+  EXPECT_EQ(model.ClientSize(GetParam().mode), (WindowSize{GetParam().width, GetParam().height}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, VideoScale,
+                         testing::Values(ScaleCase{1, 180, 144}, ScaleCase{2, 360, 288}, ScaleCase{3, 720, 576},
+                                         ScaleCase{4, 1440, 1152}, ScaleCase{5, 2880, 2304},
+                                         ScaleCase{0, 720, 576}, ScaleCase{6, 720, 576}),
+                         [](const testing::TestParamInfo<ScaleCase>& info) {
+                           return "Mode" + std::to_string(info.param.mode);
+                         });
+
+struct PointCase {
+  const char* name;
+  WindowSize client;
+  int x, y;
+  gui::PicturePoint expected;
+};
+
+class PointToPicture : public testing::TestWithParam<PointCase> {};
+
+TEST_P(PointToPicture, MapsClientPointsInSixteenthsOfAPixel) {
+  VideoWindowModel model(nullptr);
+  model.SetPictureSize(720, 576);
+  const PointCase& c = GetParam();
+  EXPECT_EQ(model.PointToPicture(c.x, c.y, c.client), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PointToPicture,
+    testing::Values(PointCase{"Native", {720, 576}, 100, 50, {100, 50}},
+                    PointCase{"Double", {1440, 1152}, 101, 51, {50, 25}},
+                    PointCase{"Quarter", {180, 144}, 10, 20, {40, 80}},
+                    PointCase{"StretchedWidthInWholeSixteenths", {1000, 576}, 1000, 575, {727, 575}},
+                    PointCase{"ClientTooSmallToMap", {0, 0}, 10, 10, {0, 0}}),
+    [](const testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
+
+struct ClampCase {
+  const char* name;
+  WindowPoint corner;
+  WindowPoint expected;
+};
+
+class ClampToWorkAreaCases : public testing::TestWithParam<ClampCase> {};
+
+TEST_P(ClampToWorkAreaCases, KeepsAClientAreaOf720By576InsideA1920By1080WorkArea) {
+  const ClampCase& c = GetParam();
+  EXPECT_EQ(ClampToWorkArea({1920, 1080}, {720, 576}, c.corner), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClampToWorkAreaCases,
+    testing::Values(ClampCase{"Inside", {100, 100}, {100, 100}},
+                    ClampCase{"NegativeBecomesZero", {-50, -7}, {0, 0}},
+                    ClampCase{"PastTheRightEdgeMovesLeft", {1500, 10}, {1200, 10}},
+                    ClampCase{"PastTheBottomMovesUp", {10, 900}, {10, 504}}),
+    [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+
+TEST(VideoWindowModel, ADragMovesByTheMouseAndIsNotClamped) {
+  VideoWindowModel model(nullptr);
+  model.BeginDrag({1800, 100}, {10, 10});
+  EXPECT_TRUE(model.IsDragging());
+  // The window follows, so the mouse is back at its start point in client
+  // coordinates after every move.
+  EXPECT_EQ(model.DragTo({60, 10}), (WindowPoint{1850, 100}));
+  EXPECT_EQ(model.DragTo({30, 5}), (WindowPoint{1870, 95}));
+  model.EndDrag();
+  EXPECT_FALSE(model.IsDragging());
+}
+
+TEST(VideoWindowModel, TwoClicksOnTwoMacroblocksLeaveTheSecondSelectedAndNotFrozen) {
+  MessageLog log;
+  VideoWindowModel model(&log);
+  // The mouse moves over the first macroblock, the click freezes it.
+  ASSERT_TRUE(model.FollowsMouse());
+  EXPECT_TRUE(model.SetMbRect({16, 0, 32, 16}));
+  EXPECT_FALSE(model.Click());
+  EXPECT_FALSE(model.FollowsMouse());
+  // Moving while frozen changes nothing.
+  EXPECT_FALSE(model.SetMbRect({32, 0, 48, 16}));
+  // The second click releases and selects the macroblock under it.
+  EXPECT_TRUE(model.Click());
+  EXPECT_TRUE(model.SetMbRect({48, 16, 64, 32}));
+  EXPECT_FALSE(model.Selection().IsFrozen());
+  EXPECT_EQ(model.Selection().GetRect().left, 48);
+  EXPECT_EQ(model.Selection().GetRect().top, 16);
+  EXPECT_EQ(log.messages, (std::vector<int>{0x404, 0x404, 0x404}));
+}
+
+TEST(VideoWindowModel, APictureSizeChangeTellsTheOwnerOnce) {
+  MessageLog log;
+  VideoWindowModel model(&log);
+  EXPECT_TRUE(model.SetPictureSize(352, 288));
+  EXPECT_FALSE(model.SetPictureSize(352, 288));
+  EXPECT_TRUE(model.SetPictureSize(176, 144));
+  EXPECT_EQ(log.messages, (std::vector<int>{0x407, 0x407}));
+  EXPECT_EQ(model.MaximumClientSize(), (WindowSize{880, 720}));
+}
+
+struct BitmapNameCase {
+  const char* name;
+  const char* chosen;
+  const char* written;
+};
+
+class BitmapPath : public testing::TestWithParam<BitmapNameCase> {};
+
+TEST_P(BitmapPath, AddsBmpUnlessTheExtensionIsExactlyBmp) {
+  EXPECT_EQ(BitmapPathFor(GetParam().chosen), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BitmapPath,
+    testing::Values(BitmapNameCase{"UpperCaseExtension", "picture.BMP", "picture.BMP.bmp"},
+                    BitmapNameCase{"LowerCaseExtension", "/tmp/picture.bmp", "/tmp/picture.bmp"},
+                    BitmapNameCase{"NoExtension", "/tmp/picture", "/tmp/picture.bmp"},
+                    BitmapNameCase{"DotInFolderOnly", "/tmp/a.bmp/picture", "/tmp/a.bmp/picture.bmp"},
+                    BitmapNameCase{"OtherExtension", "shot.png", "shot.png.bmp"}),
+    [](const testing::TestParamInfo<BitmapNameCase>& info) { return std::string(info.param.name); });
+
+struct FitCase {
+  const char* name;
+  const char* path;
+  const char* prefix;
+  const char* suffix;
+  int windowWidth;
+  const char* expected;
+};
+
+class FitPath : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FitPath, ShortensFromTheFourthCharacterUntilItFitsOrCannotShrink) {
+  // Every character 10 pixels wide; margin 32 as the title uses it.
+  const FitCase& c = GetParam();
+  auto width = [](const std::string& s) { return int(s.size()) * 10; };
+  EXPECT_EQ(FitPathToWidth(c.path, 32, c.prefix, c.suffix, c.windowWidth, width), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitPath,
+    testing::Values(
+        FitCase{"FitsAsItIs", "/tmp/a.m4v", "", "", 136, "/tmp/a.m4v"},
+        // 136 - 4 - 32 = 100 pixels: ten characters.
+        FitCase{"KeepsHeadAndTail", "/home/user/clip.m4v", "", "", 136, "/ho...lip.m4v"},
+        FitCase{"WithPrefixAndSuffix", "/home/user/clip.m4v", "[", "]", 136, "[/ho...p.m4v]"},
+        FitCase{"ThreeCharactersNeverShrink", "abc", "", "", 10, "abc"},
+        FitCase{"OneCharacter", "a", "", "", 0, "a"},
+        FitCase{"WindowNarrowerThanPrefix", "/home/user/clip.m4v", "Title: ", " - Pelisk", 20,
+                "Title: /ho... - Pelisk"},
+        FitCase{"EmptyPath", "", "", "", 0, ""}),
+    [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST(XorOutline, InvertsEveryBorderPixelOnceAndLeavesTheFourthByte) {
+  const int w = 40, h = 40;
+  std::vector<uint8_t> bits(size_t(w) * h * 4, 0x10);
+  XorOutline(bits.data(), w * 4, w, h, RECT{16, 16, 32, 32});
+  int inverted = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &bits[size_t(y * w + x) * 4];
+      const bool border = (x >= 16 && x <= 32 && (y == 16 || y == 32)) || (y >= 16 && y <= 32 && (x == 16 || x == 32));
+      EXPECT_EQ(p[0], border ? 0xEF : 0x10) << x << "," << y;
+      EXPECT_EQ(p[3], 0x10);
+      inverted += border;
+    }
+  EXPECT_EQ(inverted, 64);
+  // Outlines past the picture's edges stay inside it.
+  XorOutline(bits.data(), w * 4, w, h, RECT{-1, -1, -2, -2});
+  XorOutline(bits.data(), w * 4, w, h, RECT{32, 32, 48, 48});
+}
+
+}  // namespace

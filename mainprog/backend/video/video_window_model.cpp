@@ -1,0 +1,128 @@
+#include "mainprog/backend/video/video_window_model.h"
+
+#include <cstring>
+
+#include "platform/gui/bitmap_file.h"
+
+int Scale(int value, int scaleMode) {
+  const unsigned v = unsigned(value);
+  switch (scaleMode) {
+    case 1:
+      return int(v >> 2);
+    case 2:
+      return int(v >> 1);
+    case 4:
+      return int(v << 1);
+    case 5:
+      return int(v << 2);
+    default:
+      return value;
+  }
+}
+
+WindowPoint ClampToWorkArea(WindowSize work, WindowSize client, WindowPoint p) {
+  if (p.x < 0) p.x = 0;
+  if (p.y < 0) p.y = 0;
+  if (work.width < p.x + client.width) p.x = work.width - client.width;
+  if (work.height < p.y + client.height) p.y = work.height - client.height;
+  return p;
+}
+
+namespace {
+
+// Byte length of the UTF-8 character starting at `s[i]`.
+size_t CharLength(const std::string& s, size_t i) {
+  size_t n = 1;
+  while (i + n < s.size() && (uint8_t(s[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+// Byte offset of character `n` (the end when there are fewer).
+size_t CharOffset(const std::string& s, size_t n) {
+  size_t i = 0;
+  for (; n > 0 && i < s.size(); --n) i += CharLength(s, i);
+  return i;
+}
+
+}  // namespace
+
+std::string FitPathToWidth(const std::string& path, int margin, const std::string& prefix, const std::string& suffix,
+                           int windowWidth, const std::function<int(const std::string&)>& textWidth) {
+  const int available = windowWidth - 4;
+  std::string rest = path;
+  std::string text = prefix + rest + suffix;
+  bool removed = false;
+  while (!text.empty() && textWidth(text) > available - margin) {
+    // The first three characters stay; once only they are left, the path
+    // cannot get shorter.
+    const size_t fourth = CharOffset(rest, 3);
+    if (fourth >= rest.size()) break;
+    rest.erase(fourth, CharLength(rest, fourth));
+    removed = true;
+    text = prefix + rest + suffix;
+  }
+  if (!removed) return text;
+  const size_t head = CharOffset(rest, 3);
+  return prefix + rest.substr(0, head) + "..." + rest.substr(head) + suffix;
+}
+
+std::string BitmapPathFor(const std::string& chosen) {
+  const size_t dot = chosen.rfind('.');
+  const size_t slash = chosen.rfind('/');
+  const bool hasBmp = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                      chosen.compare(dot + 1, std::string::npos, "bmp") == 0;
+  return hasBmp ? chosen : chosen + ".bmp";
+}
+
+bool VideoWindowModel::SetPictureSize(int width, int height) {
+  if (width == width_ && height == height_) return false;
+  width_ = width;
+  height_ = height;
+  Post(VideoWindowMessage::kPictureSizeChanged);
+  return true;
+}
+
+gui::PicturePoint VideoWindowModel::PointToPicture(int x, int y, WindowSize client) {
+  // Sixteenths of a pixel, in unsigned arithmetic as the window has always
+  // done it, so a point maps onto the same macroblock at every scale.
+  auto map = [](int v, int clientSide, int pictureSide) {
+    if (pictureSide <= 0) return 0;
+    const unsigned s = unsigned(clientSide) * 16u / unsigned(pictureSide);
+    return s == 0 ? 0 : int(unsigned(v) * 16u / s);
+  };
+  return {map(x, client.width, width_), map(y, client.height, height_)};
+}
+
+bool VideoWindowModel::Click() {
+  selection_.ToggleFrozen();
+  return !selection_.IsFrozen();
+}
+
+bool VideoWindowModel::SetMbRect(const RECT& rect) {
+  const bool changed = selection_.SetRect(rect);
+  Post(VideoWindowMessage::kSelectionMoved);
+  return changed;
+}
+
+void VideoWindowModel::BeginDrag(WindowPoint windowTopLeft, WindowPoint mouse) {
+  if (dragging_) return;
+  dragCorner_ = windowTopLeft;
+  dragStart_ = mouse;
+  dragging_ = true;
+}
+
+WindowPoint VideoWindowModel::DragTo(WindowPoint mouse) {
+  dragCorner_.x += mouse.x - dragStart_.x;
+  dragCorner_.y += mouse.y - dragStart_.y;
+  return dragCorner_;
+}
+
+HRESULT VideoWindowModel::SaveBitmap(const std::string& path, const std::shared_ptr<const RgbPicture>& picture) const {
+  if (!picture) return E_POINTER;
+  const size_t bytes = size_t(picture->pitch) * size_t(picture->height);
+  std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes]);
+  if (!copy) return E_OUTOFMEMORY;
+  std::memcpy(copy.get(), picture->bits.get(), bytes);
+  if (selection_.IsVisible()) XorOutline(copy.get(), picture->pitch, picture->width, picture->height, selection_.GetRect());
+  return WriteBitmapFile(path, copy.get(), picture->pitch, picture->width, picture->height);
+}
