@@ -1,0 +1,317 @@
+// The comparison session run headless on raw files: agreement with FFmpeg's
+// psnr filter, the same rows on every run, the host's calls, bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "qualitycmp/core/tests/recording_metric.h"
+#include "qualitycmp/core/tests/session_fixture.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_seed.h"
+
+namespace {
+
+using namespace session_test;
+using test_support::TestDataPath;
+
+// One frame of an FFmpeg psnr stats file: "n:1 mse_avg:… psnr_y:…".
+std::vector<std::map<std::string, double>> PsnrLog(const std::string& name) {
+  std::istringstream in(ReadText(TestDataPath(name)));
+  std::vector<std::map<std::string, double>> frames;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::map<std::string, double> values;
+    std::istringstream fields(line);
+    std::string field;
+    while (fields >> field) {
+      const auto colon = field.find(':');
+      if (colon != std::string::npos) values[field.substr(0, colon)] = std::stod(field.substr(colon + 1));
+    }
+    frames.push_back(values);
+  }
+  return frames;
+}
+
+struct FfmpegCase {
+  std::string name;
+  std::string first, second;  // distorted, reference
+  int width, height;
+  std::string mediaType;
+  std::string log;
+  bool chromaSwapped;  // the PSNR "U" column is FFmpeg's v
+};
+
+class SessionAgainstFfmpeg : public testing::TestWithParam<FfmpegCase> {
+ protected:
+  test_support::ScopedRegistry registry_;
+  test_support::TempDir dir_;
+};
+
+// Columns of a row with the metrics PSNR and MSE.
+constexpr int kCurY = 2, kCurU = 3, kCurV = 4, kCurYuv = 5, kAvgYuv = 9, kMseCurY = 10;
+
+TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
+  const auto& p = GetParam();
+  StoreRawSettings(p.width, p.height, p.mediaType, ";PSNR;MSE;");
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  RecordingPrompter prompter;
+  const std::string csv = dir_.File("r.csv");
+  {
+    SablemereSession session(&plugins, &prompter);
+    ASSERT_TRUE(CompareToEnd(session, TestDataPath(p.first), TestDataPath(p.second), csv));
+    EXPECT_TRUE(session.State().problems.empty()) << session.State().problems.front();
+  }
+  const auto log = PsnrLog(p.log);
+  const auto rows = ResultRows(csv);
+  ASSERT_EQ(rows.size(), log.size());
+  const double lumaPixels = double(p.width) * p.height;
+  double mseSum = 0;
+  for (size_t n = 0; n < rows.size(); ++n) {
+    const auto& row = rows[n];
+    const auto& frame = log[n];
+    ASSERT_EQ(row.size(), 18u);
+    EXPECT_EQ(row[0], std::to_string(n));
+    EXPECT_EQ(row[1], std::to_string(n));
+    EXPECT_NEAR(std::stod(row[kCurY]), frame.at("psnr_y"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kCurU]), frame.at(p.chromaSwapped ? "psnr_v" : "psnr_u"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kCurV]), frame.at(p.chromaSwapped ? "psnr_u" : "psnr_v"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kCurYuv]), frame.at("psnr_avg"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kMseCurY]) * lumaPixels / 1e6, frame.at("mse_y"), 0.01) << "row " << n;
+    mseSum += frame.at("mse_avg");
+  }
+  EXPECT_NEAR(std::stod(rows.back()[kAvgYuv]), 10 * std::log10(65025 / (mseSum / double(log.size()))), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SessionAgainstFfmpeg,
+    testing::Values(FfmpegCase{"Cif420AsYv12R", "metrics/cif420_dist.yuv", "metrics/cif420_ref.yuv", 352, 288,
+                               "YV12 R", "metrics/cif420_psnr.log", false},
+                    FfmpegCase{"Cif422AsUyvy", "sablemere/cif422_dist.uyvy", "sablemere/cif422_ref.uyvy", 352, 288,
+                               "UYVY", "metrics/cif422_psnr.log", true},
+                    FfmpegCase{"Small420", "sablemere/small420_dist.yuv", "sablemere/small420_ref.yuv", 64, 48,
+                               "YV12 R", "sablemere/small420_psnr.log", false}),
+    [](const auto& info) { return info.param.name; });
+
+// Whatever the timing of the two readers, the rows are the same.
+TEST(SessionRows, AreTheSameOnEveryRunWhateverTheReadersTiming) {
+  test_support::ScopedRegistry registry;
+  test_support::TempDir dir;
+  StoreRawSettings(64, 48, "YV12 R", ";PSNR;SSIM;MSE;");
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  const std::string count = ReadText(TestDataPath("sablemere/small420_dist.count"));
+  const size_t expected = std::stoul(count);
+  std::string first;
+  for (int run = 0; run < 10; ++run) {
+    RecordingPrompter prompter;
+    SablemereSession session(&plugins, &prompter);
+    session.SetPictureTimeout(std::chrono::seconds(30));
+    const uint64_t seed = test_support::Seed() + static_cast<uint64_t>(run);
+    auto opened = std::make_shared<uint64_t>(0);
+    session.SetSourceHook([seed, opened](RawPairSource& source) {
+      // Each reader its own sequence of pauses.
+      auto rng = std::make_shared<std::mt19937_64>(seed * 2 + (*opened)++);
+      source.SetDeliveryHook([rng] {
+        const auto pause = (*rng)() % 4;
+        if (pause == 0) std::this_thread::sleep_for(std::chrono::microseconds((*rng)() % 2000));
+        if (pause == 1) std::this_thread::yield();
+      });
+    });
+    const std::string csv = dir.File("run" + std::to_string(run) + ".csv");
+    ASSERT_TRUE(CompareToEnd(session, TestDataPath("sablemere/small420_dist.yuv"),
+                             TestDataPath("sablemere/small420_ref.yuv"), csv))
+        << "run " << run << " seed " << seed;
+    const std::string text = ReadText(csv);
+    if (run == 0) {
+      first = text;
+      const auto rows = ResultRows(csv);
+      ASSERT_EQ(rows.size(), expected);
+      for (size_t n = 0; n < rows.size(); ++n) ASSERT_EQ(rows[n][0], std::to_string(n));
+    } else {
+      ASSERT_EQ(text, first) << "run " << run << " seed " << seed;
+    }
+  }
+}
+
+class RecordingSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"recording_first.so", "recording_second.so"})
+      std::filesystem::copy_file(std::string(QUALITYCMP_RECORDING_DIR) + "/" + name, dir_.File(name));
+    std::ofstream(dir_.File("Metrics.ini")) << "First\nrecording_first.so\nSecond\nrecording_second.so\n";
+    plugins_.Load(dir_.Path(), [](const std::string& m) { ADD_FAILURE() << m; });
+    StoreRawSettings(16, 8, "YV12", ";First;Second;");
+    WriteRawFile(dir_.File("a.yuv"), 16, 8, 3, 10, 50);
+    WriteRawFile(dir_.File("b.yuv"), 16, 8, 3, 100, 60);
+  }
+
+  std::vector<RecordedCompute> Calls(int slot) {
+    auto get = reinterpret_cast<RecordedComputesFunction>(
+        GetProcAddress(plugins_.Slots()[static_cast<size_t>(slot)].module, "RecordedComputes"));
+    std::vector<RecordedCompute> calls(100);
+    calls.resize(static_cast<size_t>(get(calls.data(), 100)));
+    return calls;
+  }
+
+  test_support::ScopedRegistry registry_;
+  test_support::TempDir dir_;
+  MetricPluginHost plugins_;
+  RecordingPrompter prompter_;
+};
+
+TEST_F(RecordingSession, EachPluginGetsTheSecondSourceFirstAFreshRegionAndThePairCounter) {
+  {
+    SablemereSession session(&plugins_, &prompter_);
+    ASSERT_TRUE(CompareToEnd(session, dir_.File("a.yuv"), dir_.File("b.yuv"), dir_.File("r.csv")));
+  }
+  for (int slot : {0, 1}) {
+    const auto calls = Calls(slot);
+    ASSERT_EQ(calls.size(), 3u) << slot;
+    for (int k = 0; k < 3; ++k) {
+      const auto& c = calls[static_cast<size_t>(k)];
+      EXPECT_EQ(c.firstByteA, 100 + k);  // the second source
+      EXPECT_EQ(c.firstByteB, 10 + k);
+      EXPECT_EQ(c.frameIndex, k);
+      EXPECT_EQ(c.region.mode, 0);
+      EXPECT_EQ(c.region.x2, 16);
+      EXPECT_EQ(c.region.y2, 8);
+      EXPECT_EQ(c.layout.lumaWidth, 16);
+      EXPECT_EQ(c.layout.vertDivisor, 2);
+    }
+  }
+  EXPECT_EQ(ResultRows(dir_.File("r.csv")).size(), 3u);
+}
+
+TEST_F(RecordingSession, ACropChangeRecomputesThePairWithoutCountingIt) {
+  SablemereSession session(&plugins_, &prompter_);
+  session.LoadSettings(true);
+  session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
+  session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
+  for (int k = 0; k < 200 && session.State().pairsComputed == 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  session.SetCrop(1, {"10", "6", "2", "2"});
+  session.Sync();
+  const auto calls = Calls(0);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0].frameIndex, 0);
+  EXPECT_EQ(calls[1].frameIndex, 1);  // the same pair again: the count is not advanced
+  EXPECT_EQ(calls[1].region.mode, 1);
+  EXPECT_EQ(calls[1].region.x1, 2);
+  EXPECT_EQ(calls[1].region.x2, 10);
+  EXPECT_EQ(calls[1].firstByteA, 100);
+  // The reset the crop change brings measures the pair as the first one.
+  EXPECT_EQ(calls.back().frameIndex, 0);
+  session.Run();
+  ASSERT_TRUE(session.WaitForEndOfStream(std::chrono::seconds(30)));
+  EXPECT_EQ(Calls(0).back().frameIndex, 2);
+}
+
+struct BadRawCase {
+  std::string name;
+  int width, height;
+  int frames, extraBytes;
+};
+
+class SessionBadRaw : public testing::TestWithParam<BadRawCase> {};
+
+TEST_P(SessionBadRaw, OpensNothingAndSaysWhy) {
+  const auto& p = GetParam();
+  test_support::ScopedRegistry registry;
+  test_support::TempDir dir;
+  StoreRawSettings(p.width, p.height, "YV12", ";PSNR;");
+  WriteRawFile(dir.File("a.yuv"), 16, 8, p.frames, 0, 0, p.extraBytes);
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter);
+  session.LoadSettings(true);
+  session.OpenFirstSource(dir.File("a.yuv"), "yuv", true);
+  session.Sync();
+  EXPECT_TRUE(session.State().file1.empty());
+  EXPECT_EQ(session.State().problems.size(), 1u);
+  // Asked in person, the same refusal is a message.
+  prompter.raw = {p.width, p.height, "YV12"};
+  session.OpenFirstSource(dir.File("a.yuv"), "yuv", false);
+  session.Sync();
+  EXPECT_TRUE(session.State().file1.empty());
+  EXPECT_EQ(prompter.Messages().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SessionBadRaw,
+                         testing::Values(BadRawCase{"Empty", 16, 8, 0, 0},
+                                         BadRawCase{"ShorterThanAPicture", 16, 8, 0, 191},
+                                         BadRawCase{"OddWidth", 15, 8, 2, 0},
+                                         BadRawCase{"OddHeight", 16, 7, 2, 0},
+                                         BadRawCase{"ZeroSize", 0, 0, 2, 0},
+                                         BadRawCase{"NegativeSize", -16, 8, 2, 0},
+                                         BadRawCase{"Huge", 16386, 16, 2, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SessionEnd, ASecondSourceOnePictureShortIsReportedAfterEveryPairIsWritten) {
+  test_support::ScopedRegistry registry;
+  test_support::TempDir dir;
+  StoreRawSettings(16, 8, "YV12", ";PSNR;");
+  WriteRawFile(dir.File("a.yuv"), 16, 8, 5, 0, 0);
+  WriteRawFile(dir.File("b.yuv"), 16, 8, 4, 0, 0, 10);
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter);
+  ASSERT_TRUE(CompareToEnd(session, dir.File("a.yuv"), dir.File("b.yuv"), dir.File("r.csv")));
+  EXPECT_EQ(ResultRows(dir.File("r.csv")).size(), 4u);
+  EXPECT_EQ(session.State().problems.size(), 2u);  // the cut picture, and the lengths
+  EXPECT_EQ(WarningLines(dir.File("r.csv")).size(), 2u);
+}
+
+TEST(SessionEnd, AResultsFileThatCannotBeWrittenStopsDumpingAndIsReported) {
+  test_support::ScopedRegistry registry;
+  test_support::TempDir dir;
+  StoreRawSettings(16, 8, "YV12", ";PSNR;");
+  WriteRawFile(dir.File("a.yuv"), 16, 8, 3, 0, 0);
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter);
+  ASSERT_TRUE(CompareToEnd(session, dir.File("a.yuv"), dir.File("a.yuv"), dir.File("missing/r.csv")));
+  EXPECT_TRUE(session.State().csvPath.empty());
+  EXPECT_FALSE(session.State().problems.empty());
+  EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Can't save file!"});
+}
+
+TEST(SessionEnd, TheRewindLeavesBothSourcesOnTheFirstPairComputedOnce) {
+  test_support::ScopedRegistry registry;
+  test_support::TempDir dir;
+  StoreRawSettings(16, 8, "YV12", ";PSNR;");
+  WriteRawFile(dir.File("a.yuv"), 16, 8, 3, 0, 0);
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter);
+  session.LoadSettings(true);
+  session.OpenFirstSource(dir.File("a.yuv"), "yuv", true);
+  session.OpenSecondSource(dir.File("a.yuv"), "yuv", true);
+  const auto waitForPairs = [&](int64_t n) {
+    for (int k = 0; k < 2000 && session.State().pairsComputed < n; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  waitForPairs(1);
+  session.Backward();
+  waitForPairs(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  session.Sync();
+  const SessionState state = session.State();
+  EXPECT_FALSE(state.busy);
+  EXPECT_EQ(state.shownNumber1, 0);
+  EXPECT_EQ(state.shownNumber2, 0);
+  EXPECT_EQ(state.pairsComputed, 2);  // once per rewind
+  EXPECT_EQ(state.values[0], "100.0000");
+}
+
+}  // namespace
