@@ -111,6 +111,12 @@ std::vector<uint8_t> SablemereSession::ResultPicture() const {
 
 void SablemereSession::Problem(const std::string& text) { problems_.push_back(text); }
 
+void SablemereSession::Say(const std::string& text) {
+  // An unattended comparison has nobody to answer a message box; the
+  // problem list says it.
+  if (!unattended_) prompter_->Message(text);
+}
+
 // ---- settings and metrics
 
 void SablemereSession::LoadSettings(bool suppressDialog) {
@@ -181,6 +187,7 @@ bool SablemereSession::OpenRaw(Side& side, int number, const std::string& path, 
 
 void SablemereSession::OpenFirstSource(const std::string& path, const std::string& ext, bool quiet) {
   Post([this, path, ext, quiet] {
+    unattended_ = quiet;
     noRow_ = true;
     DoStop();
     DoCloseBoth();
@@ -535,7 +542,7 @@ void SablemereSession::WriteRow() {
   if (lastRowWritten_) return;
   if (!AppendResultsFile(csvPath_, ResultsRow(lastPair_, lastPair_, CurrentValues(), separator_))) {
     Problem("the results file " + csvPath_ + " could not be written");
-    prompter_->Message("Can't save file!");
+    Say("Can't save file!");
     DoStopDumping();
     return;
   }
@@ -554,7 +561,7 @@ void SablemereSession::StartCsvDump(const std::string& path) {
                                              side1_.source->Height(), names, separator_);
     if (!CreateResultsFile(path, header)) {
       Problem("the results file " + path + " could not be created");
-      prompter_->Message("Can't save file!");
+      Say("Can't save file!");
       DoStopDumping();
       return;
     }

@@ -133,6 +133,7 @@ class SablemereSession final : public SourceEventSink {
   void ShowMetricValues();
   void WriteRow();
   void Problem(const std::string& text);
+  void Say(const std::string& text);
   bool OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters, bool quiet);
   void DoStop();
   void DoResetMetrics();
@@ -177,7 +178,8 @@ class SablemereSession final : public SourceEventSink {
   std::vector<uint8_t> planar1_, planar2_;
   std::vector<uint8_t> result_;
   bool awaiting_ = false;
-  bool finished_ = false;  // the end of the streams was handled
+  bool finished_ = false;
+  bool unattended_ = false;  // the sources were opened without questions  // the end of the streams was handled
   std::chrono::steady_clock::time_point awaitingSince_;
   std::vector<std::string> problems_;
 

@@ -282,7 +282,8 @@ TEST(SessionEnd, AResultsFileThatCannotBeWrittenStopsDumpingAndIsReported) {
   ASSERT_TRUE(CompareToEnd(session, dir.File("a.yuv"), dir.File("a.yuv"), dir.File("missing/r.csv")));
   EXPECT_TRUE(session.State().csvPath.empty());
   EXPECT_FALSE(session.State().problems.empty());
-  EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Can't save file!"});
+  // Opened without questions: no message box waits for an answer.
+  EXPECT_TRUE(prompter.Messages().empty());
 }
 
 TEST(SessionEnd, TheRewindLeavesBothSourcesOnTheFirstPairComputedOnce) {
