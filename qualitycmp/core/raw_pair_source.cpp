@@ -52,8 +52,6 @@ bool RawPairSource::Open(const std::string& path, const RawParameters& parameter
   frames_ = size / frameBytes;
   trailing_ = size % frameBytes;
   latest_.SetType(format, w, h);
-  work_.SetType(format, w, h);
-  shifted_.SetType(format, w, h);
   worker_ = std::thread([this] { Work(); });
   return true;
 }
@@ -179,14 +177,16 @@ void RawPairSource::Work() {
       continue;
     }
     auto hook = hook_;
-    const uint64_t generation = generation_;
     const int rows = offsetRows_, columns = offsetColumns_;
     lock.unlock();
     if (hook) hook();
-    work_.Fill(ahead.data(), static_cast<int64_t>(ahead.size()));
     lock.lock();
-    if (generation != generation_) continue;  // stopped meanwhile: drop it
-    ShiftAndDeliver(work_, shifted_, rows, columns, [&](const CVideoFrame& picture) { latest_.Assign(picture); });
+    if (aheadGeneration != generation_) continue;  // stopped meanwhile: drop it
+    // Straight from the read buffer into the delivered picture.
+    latest_.WithMutable([&](uint8_t* bytes, int64_t size, int w, int h, int format) {
+      if (size == static_cast<int64_t>(ahead.size())) ShiftPicture(format, w, h, ahead.data(), bytes, rows, columns);
+      return 0;
+    });
     sink_->Post({SourceEvent::Kind::kPicture, number_, epoch_, next_, {}});
     ++next_;
   }

@@ -71,8 +71,6 @@ class RawPairSource final : public PairSource {
   int64_t frameBytes_ = 0, frames_ = 0, trailing_ = 0;
 
   CVideoFrame latest_;
-  CVideoFrame work_;     // the frame as read
-  CVideoFrame shifted_;  // the frame after the picture offset
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
