@@ -142,6 +142,14 @@ void SablemereSession::LoadSettings(bool suppressDialog) {
   });
 }
 
+void SablemereSession::SelectMetric(int item) {
+  Post([this, item] {
+    if (item < 0 || item >= static_cast<int>(selected_.size())) return;
+    selectedShown_ = item;
+    ShowMetricValues();
+  });
+}
+
 void SablemereSession::SetSeparator(const std::string& separator) {
   Post([this, separator] { separator_ = separator; });
 }

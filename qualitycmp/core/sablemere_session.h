@@ -89,6 +89,8 @@ class SablemereSession final : public SourceEventSink {
   void SetChannel(int channel);
   void SetVisualisation(int mode);
   void SetSeparator(const std::string& separator);
+  // Shows the values of the metric combo's item (0 first).
+  void SelectMetric(int item);
   // Runs f on the session thread (tests and hooks).
   void Post(std::function<void()> f);
 
@@ -113,7 +115,7 @@ class SablemereSession final : public SourceEventSink {
 
  private:
   struct Side {
-    std::unique_ptr<RawPairSource> source;
+    std::unique_ptr<PairSource> source;
     CVideoFrame frame;        // the session's copy of the latest picture
     std::string file;
     bool ready = false;       // a picture arrived since the last pair

@@ -213,6 +213,31 @@ TEST_F(RecordingSession, ACropChangeRecomputesThePairWithoutCountingIt) {
   EXPECT_EQ(Calls(0).back().frameIndex, 2);
 }
 
+TEST(SessionPlugins, ASelectedMetricWithoutPluginShowsNotAvailableAndWritesEmptyFields) {
+  test_support::ScopedRegistry registry;
+  test_support::TempDir dir;
+  std::filesystem::copy_file(std::string(QUALITYCMP_RECORDING_DIR) + "/recording_first.so",
+                             dir.File("recording_first.so"));
+  std::ofstream(dir.File("Metrics.ini")) << "Gone\nmetric_gone.so\nFirst\nrecording_first.so\n";
+  MetricPluginHost plugins;
+  plugins.Load(dir.Path(), [](const std::string&) {});
+  StoreRawSettings(16, 8, "YV12", ";Gone;First;");
+  WriteRawFile(dir.File("a.yuv"), 16, 8, 2, 0, 0);
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter);
+  ASSERT_TRUE(CompareToEnd(session, dir.File("a.yuv"), dir.File("a.yuv"), dir.File("r.csv")));
+  const SessionState state = session.State();
+  for (const auto& text : state.values) EXPECT_EQ(text, "n/a");
+  session.SelectMetric(1);
+  session.Sync();
+  EXPECT_EQ(session.State().values[3], "6.0000");
+  const auto rows = ResultRows(dir.File("r.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[1].size(), 18u);
+  for (int k = 2; k < 10; ++k) EXPECT_EQ(rows[1][static_cast<size_t>(k)], "");
+  EXPECT_EQ(rows[1][13], "6.0000");
+}
+
 struct BadRawCase {
   std::string name;
   int width, height;
