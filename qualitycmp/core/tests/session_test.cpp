@@ -279,60 +279,55 @@ INSTANTIATE_TEST_SUITE_P(Files, SessionBadRaw,
                                          BadRawCase{"Huge", 16386, 16, 2, 0}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(SessionEnd, ASecondSourceOnePictureShortIsReportedAfterEveryPairIsWritten) {
-  test_support::ScopedRegistry registry;
-  test_support::TempDir dir;
-  StoreRawSettings(16, 8, "YV12", ";PSNR;");
-  WriteRawFile(dir.File("a.yuv"), 16, 8, 5, 0, 0);
-  WriteRawFile(dir.File("b.yuv"), 16, 8, 4, 0, 0, 10);
-  MetricPluginHost plugins;
-  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
-  RecordingPrompter prompter;
-  SablemereSession session(&plugins, &prompter);
-  ASSERT_TRUE(CompareToEnd(session, dir.File("a.yuv"), dir.File("b.yuv"), dir.File("r.csv")));
-  EXPECT_EQ(ResultRows(dir.File("r.csv")).size(), 4u);
-  EXPECT_EQ(session.State().problems.size(), 2u);  // the cut picture, and the lengths
-  EXPECT_EQ(WarningLines(dir.File("r.csv")).size(), 2u);
+// A session over 16 x 8 YV12 files measured with PSNR.
+class SessionEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    StoreRawSettings(16, 8, "YV12", ";PSNR;");
+    plugins_.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
+    session_ = std::make_unique<SablemereSession>(&plugins_, &prompter_);
+  }
+
+  test_support::ScopedRegistry registry_;
+  test_support::TempDir dir_;
+  MetricPluginHost plugins_;
+  RecordingPrompter prompter_;
+  std::unique_ptr<SablemereSession> session_;
+};
+
+TEST_F(SessionEnd, ASecondSourceOnePictureShortIsReportedAfterEveryPairIsWritten) {
+  WriteRawFile(dir_.File("a.yuv"), 16, 8, 5, 0, 0);
+  WriteRawFile(dir_.File("b.yuv"), 16, 8, 4, 0, 0, 10);
+  ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("b.yuv"), dir_.File("r.csv")));
+  EXPECT_EQ(ResultRows(dir_.File("r.csv")).size(), 4u);
+  EXPECT_EQ(session_->State().problems.size(), 2u);  // the cut picture, and the lengths
+  EXPECT_EQ(WarningLines(dir_.File("r.csv")).size(), 2u);
 }
 
-TEST(SessionEnd, AResultsFileThatCannotBeWrittenStopsDumpingAndIsReported) {
-  test_support::ScopedRegistry registry;
-  test_support::TempDir dir;
-  StoreRawSettings(16, 8, "YV12", ";PSNR;");
-  WriteRawFile(dir.File("a.yuv"), 16, 8, 3, 0, 0);
-  MetricPluginHost plugins;
-  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
-  RecordingPrompter prompter;
-  SablemereSession session(&plugins, &prompter);
-  ASSERT_TRUE(CompareToEnd(session, dir.File("a.yuv"), dir.File("a.yuv"), dir.File("missing/r.csv")));
-  EXPECT_TRUE(session.State().csvPath.empty());
-  EXPECT_FALSE(session.State().problems.empty());
+TEST_F(SessionEnd, AResultsFileThatCannotBeWrittenStopsDumpingAndIsReported) {
+  WriteRawFile(dir_.File("a.yuv"), 16, 8, 3, 0, 0);
+  ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("a.yuv"), dir_.File("missing/r.csv")));
+  EXPECT_TRUE(session_->State().csvPath.empty());
+  EXPECT_FALSE(session_->State().problems.empty());
   // Opened without questions: no message box waits for an answer.
-  EXPECT_TRUE(prompter.Messages().empty());
+  EXPECT_TRUE(prompter_.Messages().empty());
 }
 
-TEST(SessionEnd, TheRewindLeavesBothSourcesOnTheFirstPairComputedOnce) {
-  test_support::ScopedRegistry registry;
-  test_support::TempDir dir;
-  StoreRawSettings(16, 8, "YV12", ";PSNR;");
-  WriteRawFile(dir.File("a.yuv"), 16, 8, 3, 0, 0);
-  MetricPluginHost plugins;
-  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
-  RecordingPrompter prompter;
-  SablemereSession session(&plugins, &prompter);
-  session.LoadSettings(true);
-  session.OpenFirstSource(dir.File("a.yuv"), "yuv", true);
-  session.OpenSecondSource(dir.File("a.yuv"), "yuv", true);
+TEST_F(SessionEnd, TheRewindLeavesBothSourcesOnTheFirstPairComputedOnce) {
+  WriteRawFile(dir_.File("a.yuv"), 16, 8, 3, 0, 0);
+  session_->LoadSettings(true);
+  session_->OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
+  session_->OpenSecondSource(dir_.File("a.yuv"), "yuv", true);
   const auto waitForPairs = [&](int64_t n) {
-    for (int k = 0; k < 2000 && session.State().pairsComputed < n; ++k)
+    for (int k = 0; k < 2000 && session_->State().pairsComputed < n; ++k)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
   waitForPairs(1);
-  session.Backward();
+  session_->Backward();
   waitForPairs(2);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  session.Sync();
-  const SessionState state = session.State();
+  session_->Sync();
+  const SessionState state = session_->State();
   EXPECT_FALSE(state.busy);
   EXPECT_EQ(state.shownNumber1, 0);
   EXPECT_EQ(state.shownNumber2, 0);
