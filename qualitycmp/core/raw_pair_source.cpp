@@ -69,6 +69,7 @@ void RawPairSource::Stop(uint64_t epoch) {
     next_ = 0;
     released_ = 0;
     ended_ = false;
+    current_.clear();
   }
   wake_.notify_all();
 }
@@ -90,6 +91,15 @@ void RawPairSource::SetOffset(int rows, int columns) {
   std::lock_guard<std::mutex> hold(mutex_);
   offsetRows_ = rows;
   offsetColumns_ = columns;
+  // The picture on show moves at once.
+  if (!current_.empty()) ShiftInto(current_, rows, columns);
+}
+
+void RawPairSource::ShiftInto(const std::vector<uint8_t>& picture, int rows, int columns) {
+  latest_.WithMutable([&](uint8_t* bytes, int64_t size, int w, int h, int format) {
+    if (size == static_cast<int64_t>(picture.size())) ShiftPicture(format, w, h, picture.data(), bytes, rows, columns);
+    return 0;
+  });
 }
 
 void RawPairSource::SetOutline(const SourceOutline& outline) {
@@ -177,16 +187,16 @@ void RawPairSource::Work() {
       continue;
     }
     auto hook = hook_;
-    const int rows = offsetRows_, columns = offsetColumns_;
     lock.unlock();
     if (hook) hook();
     lock.lock();
     if (aheadGeneration != generation_) continue;  // stopped meanwhile: drop it
-    // Straight from the read buffer into the delivered picture.
-    latest_.WithMutable([&](uint8_t* bytes, int64_t size, int w, int h, int format) {
-      if (size == static_cast<int64_t>(ahead.size())) ShiftPicture(format, w, h, ahead.data(), bytes, rows, columns);
-      return 0;
-    });
+    // Straight from the read buffer into the delivered picture; the read
+    // buffer is kept as it was read, for a later change of the offset,
+    // and the previous one takes the next read.
+    ShiftInto(ahead, offsetRows_, offsetColumns_);
+    std::swap(ahead, current_);
+    aheadNumber = -1;
     sink_->Post({SourceEvent::Kind::kPicture, number_, epoch_, next_, {}});
     ++next_;
   }

@@ -62,6 +62,8 @@ class RawPairSource final : public PairSource {
  private:
   void Work();
   bool ReadFrame(int64_t n, std::vector<uint8_t>* into, std::string* error) const;
+  // Shifts a picture as read into the delivered one; called with mutex_ held.
+  void ShiftInto(const std::vector<uint8_t>& picture, int rows, int columns);
 
   const int number_;
   SourceEventSink* const sink_;
@@ -82,6 +84,7 @@ class RawPairSource final : public PairSource {
   bool ended_ = false;
   bool quit_ = false;
   int offsetRows_ = 0, offsetColumns_ = 0;
+  std::vector<uint8_t> current_;  // the delivered picture as read, before its offset
   SourceOutline outline_;
   int channel_ = 0;
   bool visible_ = true;

@@ -238,6 +238,31 @@ TEST(SessionPlugins, ASelectedMetricWithoutPluginShowsNotAvailableAndWritesEmpty
   EXPECT_EQ(rows[1][13], "6.0000");
 }
 
+TEST_F(RecordingSession, AnOffsetMovesTheSecondPictureAndCropsToWhatBothCover) {
+  SablemereSession session(&plugins_, &prompter_);
+  session.LoadSettings(true);
+  session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
+  session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
+  for (int k = 0; k < 400 && session.State().pairsComputed == 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  session.SetOffsets(2, 0);
+  session.Sync();
+  const auto calls = Calls(0);
+  ASSERT_GE(calls.size(), 2u);
+  // Two rows up: the top-left sample now comes from row 2.
+  EXPECT_EQ(calls[1].firstByteA, 60);
+  EXPECT_EQ(calls[1].firstByteB, 10);
+  EXPECT_EQ(calls[1].region.mode, 1);
+  EXPECT_EQ(calls[1].region.x1, 1);
+  EXPECT_EQ(calls[1].region.y1, 1);
+  EXPECT_EQ(calls[1].region.x2, 15);
+  EXPECT_EQ(calls[1].region.y2, 5);
+  // Beyond half the height nothing changes.
+  session.SetOffsets(5, 0);
+  session.Sync();
+  EXPECT_EQ(session.State().region.y2, 5);
+}
+
 struct BadRawCase {
   std::string name;
   int width, height;
