@@ -61,7 +61,10 @@ void SablemereSession::Loop() {
     }
     if (queue_.Closed()) return;
     if (awaiting_ && std::chrono::steady_clock::now() >= awaitingSince_ + pictureTimeout_) {
-      Problem("no picture arrived within " + std::to_string(pictureTimeout_.count() / 1000) + " s");
+      Problem("no picture arrived within " + std::to_string(pictureTimeout_.count()) + " ms");
+      // Given up: a picture that comes late no longer makes a pair.
+      ++epoch_;
+      side1_.ready = side2_.ready = side1_.outstanding = side2_.outstanding = false;
       FinishStream();
       Publish();
     }

@@ -338,6 +338,29 @@ TEST_F(SessionEnd, AResultsFileThatCannotBeWrittenStopsDumpingAndIsReported) {
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 
+TEST_F(SessionEnd, APictureThatDoesNotComeEndsTheComparisonAfterTheWait) {
+  WriteRawFile(dir_.File("a.yuv"), 16, 8, 4, 0, 0);
+  session_->SetPictureTimeout(std::chrono::milliseconds(300));
+  auto opened = std::make_shared<int>(0);
+  session_->SetSourceHook([opened](RawPairSource& source) {
+    if (++*opened != 2) return;
+    auto deliveries = std::make_shared<int>(0);
+    source.SetDeliveryHook([deliveries] {
+      if (++*deliveries == 3) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+  });
+  ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("a.yuv"), dir_.File("r.csv")));
+  const SessionState state = session_->State();
+  ASSERT_EQ(state.problems.size(), 1u);
+  EXPECT_NE(state.problems[0].find("no picture arrived"), std::string::npos);
+  EXPECT_EQ(ResultRows(dir_.File("r.csv")).size(), 2u);
+  EXPECT_EQ(WarningLines(dir_.File("r.csv")).size(), 1u);
+  // The late picture makes no pair.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  session_->Sync();
+  EXPECT_EQ(ResultRows(dir_.File("r.csv")).size(), 2u);
+}
+
 TEST_F(SessionEnd, TheRewindLeavesBothSourcesOnTheFirstPairComputedOnce) {
   WriteRawFile(dir_.File("a.yuv"), 16, 8, 3, 0, 0);
   session_->LoadSettings(true);
