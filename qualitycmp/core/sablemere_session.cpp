@@ -86,6 +86,10 @@ void SablemereSession::Publish() {
   state_.csvPath = csvPath_;
   state_.problems = problems_;
   state_.region = region_;
+  state_.cropMode = cropMode_;
+  state_.cropTexts = cropTexts_;
+  state_.position1 = side1_.source ? side1_.source->PositionPerMille() : 0;
+  state_.position2 = side2_.source ? side2_.source->PositionPerMille() : 0;
   state_.metricNames.clear();
   if (plugins_)
     for (int slot : selected_) state_.metricNames.push_back(plugins_->Slots()[static_cast<size_t>(slot)].name);

@@ -58,6 +58,9 @@ struct SessionState {
   std::vector<std::string> metricNames;
   std::vector<std::string> problems;  // why the current comparison is not whole
   MetricRegion region;                // what the metrics measure
+  int cropMode = 0;                   // 0 "Not use", 1 "Normal", 2 "Inverse"
+  CropTexts cropTexts;                // X1, Y1, X2, Y2 as shown
+  int position1 = 0, position2 = 0;   // per mille of each source
 };
 
 class SablemereSession final : public SourceEventSink {

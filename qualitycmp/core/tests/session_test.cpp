@@ -257,6 +257,8 @@ TEST_F(RecordingSession, AnOffsetMovesTheSecondPictureAndCropsToWhatBothCover) {
   EXPECT_EQ(calls[1].region.y1, 1);
   EXPECT_EQ(calls[1].region.x2, 15);
   EXPECT_EQ(calls[1].region.y2, 5);
+  EXPECT_EQ(session.State().cropMode, 1);
+  EXPECT_EQ(session.State().cropTexts.y2, "5");
   // Beyond half the height nothing changes.
   session.SetOffsets(5, 0);
   session.Sync();
