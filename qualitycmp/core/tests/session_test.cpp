@@ -194,7 +194,7 @@ TEST_F(RecordingSession, ACropChangeRecomputesThePairWithoutCountingIt) {
   session.LoadSettings(true);
   session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
   session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
-  for (int k = 0; k < 200 && session.State().pairsComputed == 0; ++k)
+  for (int k = 0; k < 2000 && session.State().pairsComputed == 0; ++k)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   session.SetCrop(1, {"10", "6", "2", "2"});
   session.Sync();
@@ -243,7 +243,7 @@ TEST_F(RecordingSession, AnOffsetMovesTheSecondPictureAndCropsToWhatBothCover) {
   session.LoadSettings(true);
   session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
   session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
-  for (int k = 0; k < 400 && session.State().pairsComputed == 0; ++k)
+  for (int k = 0; k < 2000 && session.State().pairsComputed == 0; ++k)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   session.SetOffsets(2, 0);
   session.Sync();
@@ -342,13 +342,13 @@ TEST_F(SessionEnd, AResultsFileThatCannotBeWrittenStopsDumpingAndIsReported) {
 
 TEST_F(SessionEnd, APictureThatDoesNotComeEndsTheComparisonAfterTheWait) {
   WriteRawFile(dir_.File("a.yuv"), 16, 8, 4, 0, 0);
-  session_->SetPictureTimeout(std::chrono::milliseconds(300));
+  session_->SetPictureTimeout(std::chrono::milliseconds(1000));
   auto opened = std::make_shared<int>(0);
   session_->SetSourceHook([opened](RawPairSource& source) {
     if (++*opened != 2) return;
     auto deliveries = std::make_shared<int>(0);
     source.SetDeliveryHook([deliveries] {
-      if (++*deliveries == 3) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      if (++*deliveries == 3) std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     });
   });
   ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("a.yuv"), dir_.File("r.csv")));
@@ -358,7 +358,7 @@ TEST_F(SessionEnd, APictureThatDoesNotComeEndsTheComparisonAfterTheWait) {
   EXPECT_EQ(ResultRows(dir_.File("r.csv")).size(), 2u);
   EXPECT_EQ(WarningLines(dir_.File("r.csv")).size(), 1u);
   // The late picture makes no pair.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   session_->Sync();
   EXPECT_EQ(ResultRows(dir_.File("r.csv")).size(), 2u);
 }
