@@ -152,6 +152,15 @@ class RecordingSession : public testing::Test {
     WriteRawFile(dir_.File("b.yuv"), 16, 8, 3, 100, 60);
   }
 
+  // Opens both files quietly and waits until the rewind's pair is measured.
+  void OpenAndMeasureTheFirstPair(SablemereSession& session) {
+    session.LoadSettings(true);
+    session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
+    session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
+    for (int k = 0; k < 2000 && session.State().pairsComputed == 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
   std::vector<RecordedCompute> Calls(int slot) {
     auto get = reinterpret_cast<RecordedComputesFunction>(
         GetProcAddress(plugins_.Slots()[static_cast<size_t>(slot)].module, "RecordedComputes"));
@@ -191,11 +200,7 @@ TEST_F(RecordingSession, EachPluginGetsTheSecondSourceFirstAFreshRegionAndThePai
 
 TEST_F(RecordingSession, ACropChangeRecomputesThePairWithoutCountingIt) {
   SablemereSession session(&plugins_, &prompter_);
-  session.LoadSettings(true);
-  session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
-  session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
-  for (int k = 0; k < 2000 && session.State().pairsComputed == 0; ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  OpenAndMeasureTheFirstPair(session);
   session.SetCrop(1, {"10", "6", "2", "2"});
   session.Sync();
   const auto calls = Calls(0);
@@ -240,11 +245,7 @@ TEST(SessionPlugins, ASelectedMetricWithoutPluginShowsNotAvailableAndWritesEmpty
 
 TEST_F(RecordingSession, AnOffsetMovesTheSecondPictureAndCropsToWhatBothCover) {
   SablemereSession session(&plugins_, &prompter_);
-  session.LoadSettings(true);
-  session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
-  session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
-  for (int k = 0; k < 2000 && session.State().pairsComputed == 0; ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  OpenAndMeasureTheFirstPair(session);
   session.SetOffsets(2, 0);
   session.Sync();
   const auto calls = Calls(0);
