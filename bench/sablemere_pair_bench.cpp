@@ -1,0 +1,123 @@
+// The comparison session over a 1080p 4:2:0 raw pair of 300 pictures
+// (testsrc2 and its x264 decode), PSNR and SSIM, results file on, no
+// pictures drawn; against FFmpeg's psnr and ssim filters on the same two
+// files, single-threaded, in the same run. Prints both wall times and the
+// ratio.
+//
+// The pair (1.9 GB) is made once in $TMPDIR/veloran-sablemere-bench and
+// kept for later runs.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/spawned.h"
+#include "qualitycmp/core/metric_plugins.h"
+#include "qualitycmp/core/sablemere_session.h"
+#include "qualitycmp/core/sablemere_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1920, kHeight = 1080, kFrames = 300;
+
+class SilentPrompter final : public SessionPrompter {
+ public:
+  void Message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+  bool AskYesNo(const std::string&) override { return false; }
+  bool AskRawParameters(RawParameters*) override { return false; }
+};
+
+bool Make(const std::vector<std::string>& args) {
+  const auto r = spawned::Run(args);
+  return r.status == 0;
+}
+
+// Reference and distorted raw files, made when missing.
+bool MakePair(const fs::path& dir, fs::path* ref, fs::path* dist) {
+  *ref = dir / "ref.yuv";
+  *dist = dir / "dist.yuv";
+  const uintmax_t bytes = uintmax_t{kWidth} * kHeight * 3 / 2 * kFrames;
+  std::error_code error;
+  if (fs::file_size(*ref, error) == bytes && fs::file_size(*dist, error) == bytes) return true;
+  fs::create_directories(dir);
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  const std::string frames = std::to_string(kFrames);
+  std::printf("making the 1080p pair in %s ...\n", dir.c_str());
+  return Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+               "testsrc2=size=" + size + ":rate=25", "-frames:v", frames, "-pix_fmt", "yuv420p", "-f", "rawvideo",
+               ref->string()}) &&
+         Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+               size, "-i", ref->string(), "-c:v", "libx264", "-preset", "veryfast", "-crf", "30",
+               (dir / "dist.264").string()}) &&
+         Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", (dir / "dist.264").string(), "-pix_fmt",
+               "yuv420p", "-f", "rawvideo", dist->string()});
+}
+
+double FfmpegSeconds(const fs::path& ref, const fs::path& dist) {
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  const auto r = spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-threads", "1", "-filter_threads",
+                               "1", "-filter_complex_threads", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+                               size, "-i", dist.string(), "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-i",
+                               ref.string(), "-lavfi", "[0][1]psnr;[0][1]ssim", "-f", "null", "-"},
+                              true);
+  return r.status == 0 ? r.seconds : -1;
+}
+
+double SessionSeconds(const fs::path& ref, const fs::path& dist, const fs::path& csv, MetricPluginHost* plugins) {
+  SilentPrompter prompter;
+  SablemereSession session(plugins, &prompter);
+  const auto start = std::chrono::steady_clock::now();
+  session.LoadSettings(true);
+  session.OpenFirstSource(dist.string(), "yuv", true);
+  session.OpenSecondSource(ref.string(), "yuv", true);
+  session.StartCsvDump(csv.string());
+  session.Run();
+  if (!session.WaitForEndOfStream(std::chrono::minutes(10))) return -1;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto state = session.State();
+  if (!state.problems.empty()) std::fprintf(stderr, "problem: %s\n", state.problems.front().c_str());
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path dir = fs::path(tmp ? tmp : "/tmp") / "veloran-sablemere-bench";
+  fs::path ref, dist;
+  if (!MakePair(dir, &ref, &dist)) {
+    std::fprintf(stderr, "cannot make the picture pair\n");
+    return 1;
+  }
+  // A registry of its own, holding the comparison's settings.
+  const fs::path registry = dir / "registry";
+  fs::create_directories(registry);
+  setenv("VELORAN_REGISTRY_DIR", registry.c_str(), 1);
+  StoreRawSize(kWidth, kHeight);
+  SablemereSettings settings;
+  settings.mediaType = "YV12 R";
+  settings.metrics = ";PSNR;SSIM;";
+  SaveSettings(settings);
+  StoreTaskSettings(settings.metrics);  // and no pictures drawn
+
+  MetricPluginHost plugins;
+  plugins.Load(SABLEMERE_PLUGIN_DIR, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
+
+  // Both read the same files from the page cache: warm it once.
+  FfmpegSeconds(ref, dist);
+  const double ffmpeg = FfmpegSeconds(ref, dist);
+  const double ours = SessionSeconds(ref, dist, dir / "results.csv", &plugins);
+  if (ffmpeg <= 0 || ours <= 0) {
+    std::fprintf(stderr, "a run failed\n");
+    return 1;
+  }
+  std::printf("%d pairs %dx%d, PSNR + SSIM, results file on\n", kFrames, kWidth, kHeight);
+  std::printf("ffmpeg psnr+ssim (1 thread): %.3f s\n", ffmpeg);
+  std::printf("comparison session:          %.3f s\n", ours);
+  std::printf("ratio session / ffmpeg:      %.2f (goal <= 1.00)\n", ours / ffmpeg);
+  return 0;
+}

@@ -1,0 +1,96 @@
+#include "qualitycmp/core/result_picture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "qualitycmp/core/video_frame.h"
+#include "yuv2rgb/yuv2rgb.h"
+
+void DifferencePicture(uint8_t* first, const uint8_t* second, size_t size) {
+  for (size_t i = 0; i < size; ++i) first[i] = static_cast<uint8_t>(std::abs(first[i] - second[i]));
+}
+
+namespace {
+
+// Grey pixels from samples `step` bytes apart; each sample covers `repeat`
+// neighbouring pixels.
+void GreyRow(const uint8_t* samples, int step, int repeat, uint8_t* out, int width) {
+  for (int x = 0; x < width; ++x) {
+    const uint8_t s = samples[(x / repeat) * step];
+    out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = s;
+  }
+}
+
+}  // namespace
+
+HRESULT ConvertToRgb32(int format, int width, int height, const uint8_t* picture, uint8_t* bits, ptrdiff_t pitch,
+                       int channel) {
+  if (width <= 0 || height <= 0) return E_FAIL;
+  if (!bits || !picture) return E_POINTER;
+  if (format != CVideoFrame::kYv12 && format != CVideoFrame::kUyvy) return E_NOTIMPL;
+  if (channel < kChannelYuv || channel > kChannelV) return E_FAIL;
+  const ptrdiff_t w = width, h = height;
+  if (format == CVideoFrame::kYv12) {
+    const uint8_t* second = picture + w * h;        // V
+    const uint8_t* third = second + (w / 2) * (h / 2);  // U
+    if (channel == kChannelYuv) {
+      Yv12ToRgb32(picture, bits, second, third, width, height, pitch, w, 0);
+      return S_OK;
+    }
+    for (ptrdiff_t r = 0; r < h; ++r) {
+      uint8_t* out = bits + r * pitch;
+      if (channel == kChannelY) GreyRow(picture + r * w, 1, 1, out, width);
+      if (channel == kChannelU) GreyRow(second + (r / 2) * (w / 2), 1, 2, out, width);
+      if (channel == kChannelV) GreyRow(third + (r / 2) * (w / 2), 1, 2, out, width);
+    }
+    return S_OK;
+  }
+  if (channel == kChannelYuv) {
+    UyvyToRgb32(picture, bits, nullptr, nullptr, width, height, pitch - 4 * w, 0);
+    return S_OK;
+  }
+  for (ptrdiff_t r = 0; r < h; ++r) {
+    const uint8_t* row = picture + r * 2 * w;
+    uint8_t* out = bits + r * pitch;
+    if (channel == kChannelY) GreyRow(row + 1, 2, 1, out, width);
+    if (channel == kChannelU) GreyRow(row + 2, 4, 2, out, width);
+    if (channel == kChannelV) GreyRow(row, 4, 2, out, width);
+  }
+  return S_OK;
+}
+
+void ComparisonColour(int g, uint8_t* bgr) { ComparisonBandColour(((g - 135) * 1280) / 120, bgr); }
+
+void ComparisonBandColour(int f, uint8_t* bgr) {
+  // A difference darker than identical pictures would give a negative band
+  // value and wrap into random colours; it is shown as identical.
+  f = std::clamp(f, 0, 1280);
+  const auto low8 = [](int x) { return static_cast<uint8_t>(x & 0xFF); };
+  // Later bands override earlier ones where their ranges meet.
+  if (f < 255) bgr[0] = low8(f), bgr[1] = 0, bgr[2] = 0;
+  if (f >= 255 && f < 512) bgr[0] = 255, bgr[1] = low8(f + 1), bgr[2] = 0;
+  if (f >= 512 && f <= 767) bgr[0] = static_cast<uint8_t>(255 - low8(f)), bgr[1] = 255, bgr[2] = 0;
+  if (f >= 767 && f <= 1025) bgr[0] = 0, bgr[1] = 255, bgr[2] = low8(f + 1);
+  if (f >= 1024 && f <= 1280) bgr[0] = 0, bgr[1] = static_cast<uint8_t>(255 - low8(f)), bgr[2] = 255;
+}
+
+void ComparisonBands(uint8_t* bits, ptrdiff_t pitch, int width, int height) {
+  for (int r = 0; r < height; ++r) {
+    uint8_t* row = bits + r * pitch;
+    for (int x = 0; x < width; ++x) ComparisonColour(row[4 * x + 1], row + 4 * x);
+  }
+}
+
+void BlankCrop(uint8_t* bits, ptrdiff_t pitch, int width, int height, int mode, int x1, int y1, int x2, int y2) {
+  if (mode != kCropNormal && mode != kCropInverse) return;
+  x1 = std::clamp(x1, 0, width), x2 = std::clamp(x2, 0, width);
+  y1 = std::clamp(y1, 0, height), y2 = std::clamp(y2, 0, height);
+  for (int r = 0; r < height; ++r) {
+    uint8_t* row = bits + r * pitch;
+    for (int x = 0; x < width; ++x) {
+      const bool inside = x >= x1 && x < x2 && r >= y1 && r < y2;
+      if (inside == (mode == kCropInverse)) std::memset(row + 4 * x, 0, 4);
+    }
+  }
+}

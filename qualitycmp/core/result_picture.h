@@ -1,0 +1,37 @@
+#pragma once
+// The "Result" picture of the comparison, drawn into a 32-bit RGB buffer
+// (blue, green, red, unused per pixel; rows `pitch` bytes apart): the
+// difference of the two pictures, shown as it is ("Subtraction") or in
+// false colours ("Comparison"), with the crop rectangle blanked.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/com/hresult.h"
+
+// first[i] := |first[i] − second[i]| for every byte.
+void DifferencePicture(uint8_t* first, const uint8_t* second, size_t size);
+
+// Display channels.
+constexpr int kChannelYuv = 0, kChannelY = 1, kChannelU = 2, kChannelV = 3;
+
+// A YV12 or UYVY picture (CVideoFrame formats) into RGB32 in the channel:
+// colour, or grey from one plane. E_FAIL for a size that is not positive or
+// an unknown channel, E_POINTER for null buffers, E_NOTIMPL for another
+// format.
+HRESULT ConvertToRgb32(int format, int width, int height, const uint8_t* picture, uint8_t* bits, ptrdiff_t pitch,
+                       int channel);
+
+// The colour of a green value g of the converted difference: black for
+// identical pictures (g = 135), then blue, cyan, green, yellow and red as
+// the difference grows. Writes blue, green, red.
+void ComparisonColour(int g, uint8_t* bgr);
+// The same by band value f = ((g − 135)·1280)/120, clamped to [0, 1280].
+void ComparisonBandColour(int f, uint8_t* bgr);
+void ComparisonBands(uint8_t* bits, ptrdiff_t pitch, int width, int height);
+
+// Crop modes of the region.
+constexpr int kCropNotUse = 0, kCropNormal = 1, kCropInverse = 2;
+// Sets to 0 the pixels outside [x1, x2) × [y1, y2) (Normal) or inside it
+// (Inverse); corners are clamped to the picture.
+void BlankCrop(uint8_t* bits, ptrdiff_t pitch, int width, int height, int mode, int x1, int y1, int x2, int y2);

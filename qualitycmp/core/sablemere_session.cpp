@@ -1,0 +1,679 @@
+#include "qualitycmp/core/sablemere_session.h"
+
+#include <algorithm>
+#include <future>
+
+#include "qualitycmp/core/result_picture.h"
+
+namespace {
+
+bool IsRawExtension(const std::string& ext) {
+  return ext == "yuv" || ext == "raw" || ext == "asf" || ext == "yv12" || ext == "uyvy";
+}
+
+}  // namespace
+
+SablemereSession::SablemereSession(const MetricPluginHost* plugins, SessionPrompter* prompter)
+    : plugins_(plugins), prompter_(prompter) {
+  thread_ = std::thread([this] { Loop(); });
+}
+
+SablemereSession::~SablemereSession() {
+  // The sources stop first: their workers may still post to the queue.
+  Post([this] {
+    side2_.source.reset();
+    side1_.source.reset();
+  });
+  queue_.Close();
+  thread_.join();
+}
+
+void SablemereSession::Post(std::function<void()> f) { queue_.Push(std::move(f)); }
+
+void SablemereSession::Post(SourceEvent event) {
+  queue_.Push([this, event = std::move(event)] { Handle(event); });
+}
+
+void SablemereSession::Sync() {
+  std::promise<void> done;
+  auto future = done.get_future();
+  Post([&done] { done.set_value(); });
+  future.wait();
+}
+
+void SablemereSession::SetPictureTimeout(std::chrono::milliseconds timeout) {
+  Post([this, timeout] { pictureTimeout_ = timeout; });
+}
+
+void SablemereSession::SetSourceHook(std::function<void(RawPairSource&)> hook) {
+  Post([this, hook = std::move(hook)] { sourceHook_ = hook; });
+}
+
+void SablemereSession::Loop() {
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto until = awaiting_ ? awaitingSince_ + pictureTimeout_ : now + std::chrono::hours(1);
+    auto item = queue_.Pop(until);
+    if (item) {
+      (*item)();
+      Publish();
+      continue;
+    }
+    if (queue_.Closed()) return;
+    if (awaiting_ && std::chrono::steady_clock::now() >= awaitingSince_ + pictureTimeout_) {
+      Problem("no picture arrived within " + std::to_string(pictureTimeout_.count()) + " ms");
+      // Given up: a picture that comes late no longer makes a pair.
+      ++epoch_;
+      side1_.ready = side2_.ready = side1_.outstanding = side2_.outstanding = false;
+      FinishStream();
+      Publish();
+    }
+  }
+}
+
+// ---- state seen by other threads
+
+void SablemereSession::Publish() {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  state_.file1 = side1_.file;
+  state_.file2 = side2_.file;
+  state_.mediaType = mediaType_;
+  state_.width = side1_.source ? side1_.source->Width() : 0;
+  state_.height = side1_.source ? side1_.source->Height() : 0;
+  state_.stopped = stopped_;
+  state_.held = held_;
+  state_.busy = side1_.outstanding || side2_.outstanding;
+  state_.csvPath = csvPath_;
+  state_.problems = problems_;
+  state_.region = region_;
+  state_.cropMode = cropMode_;
+  state_.cropTexts = cropTexts_;
+  state_.position1 = side1_.source ? side1_.source->PositionPerMille() : 0;
+  state_.position2 = side2_.source ? side2_.source->PositionPerMille() : 0;
+  state_.metricNames.clear();
+  if (plugins_)
+    for (int slot : selected_) state_.metricNames.push_back(plugins_->Slots()[static_cast<size_t>(slot)].name);
+  stateChanged_.notify_all();
+}
+
+SessionState SablemereSession::State() const {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  return state_;
+}
+
+void SablemereSession::ClearEndOfStream() {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  state_.endOfStream = false;
+}
+
+bool SablemereSession::WaitForEndOfStream(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(stateMutex_);
+  return stateChanged_.wait_for(lock, timeout, [&] { return state_.endOfStream; });
+}
+
+std::vector<uint8_t> SablemereSession::ResultPicture() const {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  return published_result_;
+}
+
+void SablemereSession::Problem(const std::string& text) { problems_.push_back(text); }
+
+void SablemereSession::Say(const std::string& text) {
+  // An unattended comparison has nobody to answer a message box; the
+  // problem list says it.
+  if (!unattended_) prompter_->Message(text);
+}
+
+// ---- settings and metrics
+
+void SablemereSession::LoadSettings(bool suppressDialog) {
+  Post([this, suppressDialog] {
+    SablemereSettings loaded;
+    const bool exists = LoadSablemereSettings(&loaded);
+    if (side1_.file.empty()) mediaType_ = loaded.mediaType;
+    separator_ = loaded.separator;
+    visualisation_ = loaded.visualisationMode;
+    settings_ = loaded;
+    const bool showDialog = firstLoad_ && FirstLoadShowsSettingsDialog(exists, loaded);
+    firstLoad_ = false;
+    selected_.clear();
+    if (plugins_) {
+      std::vector<MetricListEntry> list;
+      for (const auto& slot : plugins_->Slots()) list.push_back({slot.name, slot.file});
+      selected_ = SelectedMetricPositions(list, loaded.metrics);
+    }
+    selectedShown_ = 0;
+    DoResetMetrics();
+    noRow_ = true;
+    if (showDialog && !suppressDialog) prompter_->ShowSettingsDialog();
+  });
+}
+
+void SablemereSession::SelectMetric(int item) {
+  Post([this, item] {
+    if (item < 0 || item >= static_cast<int>(selected_.size())) return;
+    selectedShown_ = item;
+    ShowMetricValues();
+  });
+}
+
+void SablemereSession::SetSeparator(const std::string& separator) {
+  Post([this, separator] { separator_ = separator; });
+}
+
+void SablemereSession::ResetMetrics() {
+  Post([this] { DoResetMetrics(); });
+}
+
+void SablemereSession::DoResetMetrics() {
+  if (!side1_.source || !side2_.source) return;
+  noRow_ = true;
+  for (int slot : selected_)
+    if (auto* metric = plugins_->Slots()[static_cast<size_t>(slot)].metric) metric->Reset();
+  computeCounter_ = 0;
+  if (held_ && lastPair_ >= 0 && !side1_.outstanding && !side2_.outstanding) {
+    side1_.frame.Assign(side1_.source->LatestPicture());
+    side2_.frame.Assign(side2_.source->LatestPicture());
+    std::string refusal;
+    if (!ComputeFrameMetrics(&refusal)) Problem("picture pair " + std::to_string(lastPair_) + " not computed: " + refusal);
+  }
+}
+
+// ---- opening and closing
+
+bool SablemereSession::OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters,
+                               bool quiet) {
+  auto source = std::make_unique<RawPairSource>(number, this);
+  std::string message;
+  if (!source->Open(path, parameters, &message)) {
+    if (quiet)
+      Problem(message);
+    else
+      prompter_->Message(message);
+    return false;
+  }
+  if (sourceHook_) sourceHook_(*source);
+  source->Stop(epoch_);
+  side.source = std::move(source);
+  side.file = path;
+  side.ready = side.outstanding = side.ended = false;
+  return true;
+}
+
+void SablemereSession::OpenFirstSource(const std::string& path, const std::string& ext, bool quiet) {
+  Post([this, path, ext, quiet] {
+    unattended_ = quiet;
+    noRow_ = true;
+    DoStop();
+    DoCloseBoth();
+    problems_.clear();
+    {
+      std::lock_guard<std::mutex> hold(stateMutex_);
+      state_.endOfStream = false;
+    }
+    if (!IsRawExtension(ext)) {
+      // Media files open through the media graph; here only raw files do.
+      if (quiet) {
+        Problem("cannot open " + path);
+        return;
+      }
+      if (!prompter_->AskYesNo("Can't open file! Open it how RAW data?")) return;
+    }
+    RawParameters parameters{settings_.rutWidth, settings_.rutHeight, mediaType_};
+    if (!quiet) {
+      if (!prompter_->AskRawParameters(&parameters)) return;
+      if (parameters.width > 0 && parameters.height > 0) StoreRawSize(parameters.width, parameters.height);
+      settings_.rutWidth = parameters.width;
+      settings_.rutHeight = parameters.height;
+    }
+    if (!OpenRaw(side1_, 1, path, parameters, quiet)) return;
+    mediaType_ = parameters.mediaType;
+    headerName1_ = path;
+    const int w = side1_.source->Width(), h = side1_.source->Height();
+    cropTexts_ = {"0", "0", std::to_string(w), std::to_string(h)};
+    side1_.source->SetOutline({0, 0, w, h, 0});
+  });
+}
+
+void SablemereSession::OpenSecondSource(const std::string& path, const std::string& ext, bool quiet) {
+  Post([this, path, ext, quiet] {
+    noRow_ = true;
+    DoStop();
+    DoCloseSecond();
+    headerName2_ = path;
+    if (!side1_.source) {
+      Problem("the second source cannot open before the first");
+      return;
+    }
+    if (!IsRawExtension(ext)) {
+      if (quiet) {
+        Problem("cannot open " + path);
+        return;
+      }
+      if (!prompter_->AskYesNo("Can't open file! Open it how RAW data?")) return;
+    }
+    const int w = side1_.source->Width(), h = side1_.source->Height();
+    // The second raw source has the first one's size and format.
+    if (!OpenRaw(side2_, 2, path, {w, h, mediaType_}, quiet)) return;
+    PlaneLayout layout;
+    if (!layout.Set(mediaType_ == "UYVY" ? PlaneLayout::kYv16Alt : PlaneLayout::kYv12, w, h)) {
+      const std::string message = "Picture size " + std::to_string(w) + " x " + std::to_string(h) +
+                                  " cannot be measured.";
+      if (quiet)
+        Problem(message);
+      else
+        prompter_->Message(message);
+      DoCloseSecond();
+      return;
+    }
+    layout_ = layout;
+    side2_.source->SetOutline({0, 0, w, h, 0});
+    stopped_ = held_ = true;
+    cropMode_ = 0;
+    DoBackward();
+    DoResetMetrics();
+    DoCropChanged();
+  });
+}
+
+void SablemereSession::CloseBothStreams() {
+  Post([this] { DoCloseBoth(); });
+}
+
+void SablemereSession::CloseSecondStream() {
+  Post([this] { DoCloseSecond(); });
+}
+
+void SablemereSession::DoCloseBoth() {
+  DoStop();
+  side2_.source.reset();
+  side1_.source.reset();
+  side1_.file.clear();
+  side2_.file.clear();
+  side1_.ready = side2_.ready = false;
+  lastPair_ = -1;
+}
+
+void SablemereSession::DoCloseSecond() {
+  DoStop();
+  if (side1_.file.empty()) return;
+  side2_.source.reset();
+  side2_.file.clear();
+  lastPair_ = -1;
+}
+
+// ---- transport
+
+void SablemereSession::Release(Side& side) {
+  if (!side.source || side.outstanding || side.ready || side.ended) return;
+  side.outstanding = true;
+  side.source->Release();
+}
+
+void SablemereSession::ReleaseBoth() {
+  if (side1_.outstanding || side2_.outstanding || side1_.ready || side2_.ready) return;
+  if (side1_.ended || side2_.ended) return;
+  Release(side1_);
+  Release(side2_);
+  awaiting_ = true;
+  awaitingSince_ = std::chrono::steady_clock::now();
+}
+
+void SablemereSession::Run() {
+  Post([this] {
+    if (!side1_.source || !side2_.source) return;
+    held_ = stopped_ = false;
+    noRow_ = false;
+    {
+      std::lock_guard<std::mutex> hold(stateMutex_);
+      state_.endOfStream = false;
+    }
+    ReleaseBoth();
+    HandleEnd();
+  });
+}
+
+void SablemereSession::Pause() {
+  Post([this] { held_ = true; });
+}
+
+void SablemereSession::Stop() {
+  Post([this] { DoStop(); });
+}
+
+void SablemereSession::DoStop() {
+  stopped_ = held_ = true;
+  ++epoch_;
+  for (Side* side : {&side1_, &side2_}) {
+    if (side->source) side->source->Stop(epoch_);
+    side->ready = side->outstanding = side->ended = false;
+  }
+  awaiting_ = false;
+  finished_ = false;
+}
+
+void SablemereSession::StepBoth() {
+  Post([this] { DoStepBoth(); });
+}
+
+void SablemereSession::DoStepBoth() {
+  if (!side1_.source || !side2_.source) return;
+  noRow_ = false;
+  held_ = true;
+  stopped_ = false;
+  ReleaseBoth();
+  HandleEnd();
+}
+
+void SablemereSession::Backward() {
+  Post([this] { DoBackward(); });
+}
+
+void SablemereSession::DoBackward() {
+  if (!side1_.source || !side2_.source) return;
+  DoStopDumping();
+  DoStop();
+  lastPair_ = -1;
+  DoResetMetrics();
+  // Both sources on picture 0, computed once as the first pair.
+  DoStepBoth();
+  noRow_ = true;
+}
+
+// ---- the pair loop
+
+void SablemereSession::Handle(const SourceEvent& event) {
+  if (event.epoch != epoch_) return;  // from before the last Stop
+  Side& side = event.source == 1 ? side1_ : side2_;
+  if (!side.source) return;
+  side.outstanding = false;
+  switch (event.kind) {
+    case SourceEvent::Kind::kPicture:
+      side.frame.Assign(side.source->LatestPicture());
+      side.ready = true;
+      side.number = event.picture;
+      CompletePair();
+      break;
+    case SourceEvent::Kind::kEnd:
+      side.ended = true;
+      if (!event.text.empty()) Problem((event.source == 1 ? "first" : "second") + std::string(" source: ") + event.text);
+      break;
+    case SourceEvent::Kind::kError:
+      side.ended = true;
+      Problem((event.source == 1 ? "first" : "second") + std::string(" source: ") + event.text);
+      break;
+  }
+  HandleEnd();
+}
+
+void SablemereSession::CompletePair() {
+  if (!side1_.ready || !side2_.ready) return;
+  awaiting_ = false;
+  const int64_t n1 = side1_.number, n2 = side2_.number;
+  side1_.ready = side2_.ready = false;
+  if (n1 != n2) {
+    Problem("pictures " + std::to_string(n1) + " and " + std::to_string(n2) + " do not make a pair");
+    FinishStream();
+    return;
+  }
+  lastPair_ = n1;
+  lastRowWritten_ = false;
+  // The next pictures are read while this pair is measured.
+  if (!held_) ReleaseBoth();
+  std::string refusal;
+  if (!ComputeFrameMetrics(&refusal)) Problem("picture pair " + std::to_string(n1) + " not computed: " + refusal);
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    state_.shownNumber1 = n1;
+    state_.shownNumber2 = n2;
+  }
+}
+
+void SablemereSession::HandleEnd() {
+  const bool end1 = side1_.ended, end2 = side2_.ended;
+  if (!end1 && !end2) return;
+  // Wait for the other source's picture or end: every picture delivered
+  // before an end is paired first.
+  if (side1_.outstanding || side2_.outstanding) return;
+  if (end1 != end2 || side1_.ready || side2_.ready) {
+    const int64_t pairs = lastPair_ + 1;
+    Problem(std::string(end1 ? "the first" : "the second") + " source ended after " + std::to_string(pairs) +
+            " pictures, the other has more");
+  }
+  FinishStream();
+}
+
+void SablemereSession::FinishStream() {
+  held_ = true;
+  awaiting_ = false;
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    state_.endOfStream = true;
+  }
+  if (finished_) return;
+  finished_ = true;
+  if (!csvPath_.empty()) {
+    std::string warnings;
+    for (const auto& problem : problems_) warnings += "Warning: " + problem + "\n";
+    if (!warnings.empty() && !AppendResultsFile(csvPath_, warnings)) {
+      Problem("the results file " + csvPath_ + " could not be written");
+      DoStopDumping();
+    }
+  }
+}
+
+bool SablemereSession::ComputeFrameMetrics(std::string* refusal) {
+  if (!side1_.source || !side2_.source) {
+    *refusal = "a source is missing";
+    return false;
+  }
+  const int w = side1_.frame.Width(), h = side1_.frame.Height(), format = side1_.frame.Format();
+  if (side1_.source->Width() != side2_.source->Width() || side1_.source->Height() != side2_.source->Height()) {
+    *refusal = "the sources differ in size";
+    return false;
+  }
+  if (w <= 0 || h <= 0 || side2_.frame.Width() != w || side2_.frame.Height() != h ||
+      side2_.frame.Format() != format) {
+    *refusal = "the pictures differ in size or format";
+    return false;
+  }
+  if (format != CVideoFrame::kYv12 && format != CVideoFrame::kUyvy) {
+    *refusal = "the picture format is neither YV12 nor UYVY";
+    return false;
+  }
+  const int64_t pixels = int64_t{w} * h;
+  uint8_t* first = nullptr;
+  uint8_t* second = nullptr;
+  side1_.frame.WithMutable([&](uint8_t* bytes, int64_t, int, int, int) { return first = bytes; });
+  side2_.frame.WithMutable([&](uint8_t* bytes, int64_t, int, int, int) { return second = bytes; });
+  if (format == CVideoFrame::kUyvy) {
+    // Planar 4:2:2 for the plug-ins: Y, then U, then V.
+    for (auto [packed, planar] : {std::pair{first, &planar1_}, std::pair{second, &planar2_}}) {
+      planar->resize(static_cast<size_t>(2 * pixels + 2));
+      uint8_t* y = planar->data();
+      uint8_t* u = y + pixels;
+      uint8_t* v = u + pixels / 2;
+      for (int64_t k = 0; k < pixels / 2; ++k) {
+        u[k] = packed[4 * k];
+        y[2 * k] = packed[4 * k + 1];
+        v[k] = packed[4 * k + 2];
+        y[2 * k + 1] = packed[4 * k + 3];
+      }
+    }
+  }
+  uint8_t* a = format == CVideoFrame::kUyvy ? planar2_.data() : second;
+  uint8_t* b = format == CVideoFrame::kUyvy ? planar1_.data() : first;
+  if (!stopped_ && computeEnabled_) {
+    for (int slot : selected_) {
+      IQualityMetric* metric = plugins_->Slots()[static_cast<size_t>(slot)].metric;
+      if (!metric) continue;
+      // Each plug-in gets its own copy: one may change what it was given.
+      MetricRegion region = region_;
+      PlaneLayout layout = layout_;
+      metric->Compute(&region, a, b, &layout, 0, computeCounter_);
+    }
+    if (!noCount_) ++computeCounter_;
+  }
+  noCount_ = false;
+  ShowMetricValues();
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    ++state_.pairsComputed;
+  }
+  if (!csvPath_.empty() && !noRow_) WriteRow();
+  if (!stopped_ && (visualisation_ == kComparison || visualisation_ == kSubtraction)) DrawResult();
+  return true;
+}
+
+std::vector<std::optional<MetricValues>> SablemereSession::CurrentValues() const {
+  std::vector<std::optional<MetricValues>> values;
+  for (int slot : selected_) {
+    IQualityMetric* metric = plugins_->Slots()[static_cast<size_t>(slot)].metric;
+    if (!metric) {
+      values.emplace_back();
+      continue;
+    }
+    MetricValues v(8, 0.0f);
+    metric->GetValues(&v[0], &v[1], &v[2], &v[4], &v[5], &v[6]);
+    metric->GetYuvValues(&v[3], &v[7]);
+    values.emplace_back(std::move(v));
+  }
+  return values;
+}
+
+void SablemereSession::ShowMetricValues() {
+  std::array<std::string, 8> texts;
+  texts.fill("n/a");
+  if (side1_.source && side2_.source && selectedShown_ < static_cast<int>(selected_.size())) {
+    const auto values = CurrentValues();
+    if (values[static_cast<size_t>(selectedShown_)])
+      for (size_t k = 0; k < 8; ++k) texts[k] = FormatMetricValue((*values[static_cast<size_t>(selectedShown_)])[k]);
+  }
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  state_.values = texts;
+}
+
+void SablemereSession::WriteRow() {
+  if (lastRowWritten_) return;
+  if (!AppendResultsFile(csvPath_, ResultsRow(lastPair_, lastPair_, CurrentValues(), separator_))) {
+    Problem("the results file " + csvPath_ + " could not be written");
+    Say("Can't save file!");
+    DoStopDumping();
+    return;
+  }
+  lastRowWritten_ = true;
+}
+
+// ---- results file
+
+void SablemereSession::StartCsvDump(const std::string& path) {
+  Post([this, path] {
+    if (!side1_.source || !side2_.source) return;
+    if (stopped_) DoStepBoth();
+    std::vector<std::string> names;
+    for (int slot : selected_) names.push_back(plugins_->Slots()[static_cast<size_t>(slot)].name);
+    const std::string header = ResultsHeader(headerName1_, headerName2_, side1_.source->Width(),
+                                             side1_.source->Height(), names, separator_);
+    if (!CreateResultsFile(path, header)) {
+      Problem("the results file " + path + " could not be created");
+      Say("Can't save file!");
+      DoStopDumping();
+      return;
+    }
+    csvPath_ = path;
+    const bool pending = side1_.outstanding || side2_.outstanding;
+    if (lastPair_ >= 0 && !pending) {
+      lastRowWritten_ = false;
+      WriteRow();
+    } else {
+      // The pair on its way is the first row.
+      noRow_ = false;
+    }
+  });
+}
+
+void SablemereSession::StopDumping() {
+  Post([this] { DoStopDumping(); });
+}
+
+void SablemereSession::DoStopDumping() { csvPath_.clear(); }
+
+// ---- crop, offsets, display
+
+void SablemereSession::SetCrop(int mode, const CropTexts& texts) {
+  Post([this, mode, texts] {
+    cropMode_ = mode;
+    cropTexts_ = texts;
+    noRow_ = true;
+    DoCropChanged();
+    noRow_ = true;
+  });
+}
+
+void SablemereSession::DoCropChanged() {
+  if (!side1_.source || !side2_.source) return;
+  const int w = side1_.source->Width(), h = side1_.source->Height();
+  region_ = CropRegion(cropMode_, cropTexts_, w, h);
+  const SourceOutline outline = cropMode_ == 0 ? SourceOutline{0, 0, w, h, 0}
+                                               : SourceOutline{region_.x1, region_.y1, region_.x2, region_.y2, 1};
+  side1_.source->SetOutline(outline);
+  side2_.source->SetOutline(outline);
+  const bool noRowBefore = noRow_;
+  if (!stopped_ && lastPair_ >= 0 && !side1_.outstanding && !side2_.outstanding) {
+    // The same pair again: its averages are not counted twice.
+    side1_.frame.Assign(side1_.source->LatestPicture());
+    side2_.frame.Assign(side2_.source->LatestPicture());
+    noCount_ = true;
+    lastRowWritten_ = true;
+    std::string refusal;
+    ComputeFrameMetrics(&refusal);
+  }
+  if (cropMode_ == 0 ? !noRowBefore : noRowBefore) DoResetMetrics();
+}
+
+void SablemereSession::SetOffsets(int rows, int columns) {
+  Post([this, rows, columns] {
+    if (!side2_.source) return;
+    const int w = side2_.source->Width(), h = side2_.source->Height();
+    if (!OffsetInRange(rows, columns, w, h)) return;
+    side2_.source->SetOffset(rows, columns);
+    cropMode_ = rows != 0 || columns != 0 ? 1 : 0;
+    cropTexts_ = OffsetCropTexts(rows, columns, w, h);
+    DoCropChanged();
+    DoStopDumping();
+    noRow_ = true;
+  });
+}
+
+void SablemereSession::SetChannel(int channel) {
+  Post([this, channel] {
+    channel_ = channel;
+    for (Side* side : {&side1_, &side2_})
+      if (side->source) side->source->SetChannel(channel);
+  });
+}
+
+void SablemereSession::SetVisualisation(int mode) {
+  Post([this, mode] {
+    visualisation_ = mode;
+    for (Side* side : {&side1_, &side2_})
+      if (side->source) side->source->SetVisible(mode != kNoVisualisation);
+  });
+}
+
+void SablemereSession::DrawResult() {
+  const int w = side1_.frame.Width(), h = side1_.frame.Height(), format = side1_.frame.Format();
+  result_.resize(static_cast<size_t>(w) * h * 4);
+  side1_.frame.WithMutable([&](uint8_t* first, int64_t size, int, int, int) {
+    side2_.frame.With([&](const uint8_t* second, int64_t, int, int, int) {
+      DifferencePicture(first, second, static_cast<size_t>(size));
+      return 0;
+    });
+    ConvertToRgb32(format, w, h, first, result_.data(), 4 * w, channel_);
+    return 0;
+  });
+  if (visualisation_ == kComparison) ComparisonBands(result_.data(), 4 * w, w, h);
+  BlankCrop(result_.data(), 4 * w, w, h, cropMode_, region_.x1, region_.y1, region_.x2, region_.y2);
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  published_result_ = result_;
+}

@@ -1,0 +1,195 @@
+#pragma once
+// The two-source comparison below its windows: two sources stepped in lock
+// step, the picture pairs matched by picture number and measured with the
+// selected metric plug-ins, the results file, the crop and the result
+// picture. It runs on a thread of its own; every command is posted to that
+// thread and returns at once, and the sources post their pictures to the
+// same queue, so the caller never waits for a source.
+
+#include <array>
+#include <condition_variable>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qualitycmp/core/crop_region.h"
+#include "qualitycmp/core/metric_plugins.h"
+#include "qualitycmp/core/pair_source.h"
+#include "qualitycmp/core/raw_pair_source.h"
+#include "qualitycmp/core/results_file.h"
+#include "qualitycmp/core/sablemere_settings.h"
+#include "qualitycmp/core/session_queue.h"
+#include "qualitycmp/core/video_frame.h"
+
+// The questions and messages of the session, answered by the dialog (or a
+// test). Called on the session's thread.
+class SessionPrompter {
+ public:
+  virtual ~SessionPrompter() = default;
+  virtual void Message(const std::string& text) = 0;
+  // A question with Yes and No; true for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
+  // Width, height and format of a raw first source, starting from the
+  // stored ones; false when the user cancels.
+  virtual bool AskRawParameters(RawParameters* parameters) = 0;
+  // The settings dialog the first load asks for.
+  virtual void ShowSettingsDialog() {}
+};
+
+// What the dialog and the task runner read of the session.
+struct SessionState {
+  std::string file1, file2;  // empty while not open
+  std::string mediaType;
+  int width = 0, height = 0;
+  bool stopped = true;
+  bool held = true;
+  bool endOfStream = false;
+  bool busy = false;  // a pair is on its way
+  int64_t shownNumber1 = -1, shownNumber2 = -1;  // picture numbers of the shown pair
+  int64_t pairsComputed = 0;
+  std::string csvPath;
+  std::array<std::string, 8> values;  // curY, curU, curV, cur, avgY, avgU, avgV, avg
+  std::vector<std::string> metricNames;
+  std::vector<std::string> problems;  // why the current comparison is not whole
+  MetricRegion region;                // what the metrics measure
+  int cropMode = 0;                   // 0 "Not use", 1 "Normal", 2 "Inverse"
+  CropTexts cropTexts;                // X1, Y1, X2, Y2 as shown
+  int position1 = 0, position2 = 0;   // per mille of each source
+};
+
+class SablemereSession final : public SourceEventSink {
+ public:
+  // Visualisation modes.
+  static constexpr int kNoVisualisation = 0, kNoResultWindow = 1, kComparison = 2, kSubtraction = 3;
+
+  SablemereSession(const MetricPluginHost* plugins, SessionPrompter* prompter);
+  ~SablemereSession() override;
+  SablemereSession(const SablemereSession&) = delete;
+  SablemereSession& operator=(const SablemereSession&) = delete;
+
+  // Commands (posted; they run in order on the session thread).
+  void LoadSettings(bool suppressDialog);
+  void OpenFirstSource(const std::string& path, const std::string& ext, bool quiet);
+  void OpenSecondSource(const std::string& path, const std::string& ext, bool quiet);
+  void CloseBothStreams();
+  void CloseSecondStream();
+  void Run();
+  void Pause();
+  void Stop();
+  void StepBoth();
+  void Backward();
+  void ResetMetrics();
+  void StartCsvDump(const std::string& path);
+  void StopDumping();
+  void SetCrop(int mode, const CropTexts& texts);
+  void SetOffsets(int rows, int columns);
+  void SetChannel(int channel);
+  void SetVisualisation(int mode);
+  void SetSeparator(const std::string& separator);
+  // Shows the values of the metric combo's item (0 first).
+  void SelectMetric(int item);
+  // Runs f on the session thread (tests and hooks).
+  void Post(std::function<void()> f);
+
+  // Waits until everything posted so far has run.
+  void Sync();
+  // Waits until endOfStream is set or `timeout` passes; true when set.
+  bool WaitForEndOfStream(std::chrono::milliseconds timeout);
+
+  SessionState State() const;
+  // Clears endOfStream (the task runner does when it starts a task).
+  void ClearEndOfStream();
+  // The last result picture: RGB32, rows 4·width bytes apart.
+  std::vector<uint8_t> ResultPicture() const;
+
+  // How long the session waits for an expected picture before it gives up.
+  void SetPictureTimeout(std::chrono::milliseconds timeout);
+  // Called with each source as it opens (tests vary its timing).
+  void SetSourceHook(std::function<void(RawPairSource&)> hook);
+
+  // SourceEventSink, called by the sources' workers.
+  void Post(SourceEvent event) override;
+
+ private:
+  struct Side {
+    std::unique_ptr<PairSource> source;
+    CVideoFrame frame;        // the session's copy of the latest picture
+    std::string file;
+    bool ready = false;       // a picture arrived since the last pair
+    bool outstanding = false; // released, picture or end not yet here
+    bool ended = false;
+    int64_t number = -1;      // picture number of the ready picture
+  };
+
+  void Loop();
+  void Handle(const SourceEvent& event);
+  void Release(Side& side);
+  void ReleaseBoth();
+  void CompletePair();
+  void HandleEnd();
+  void FinishStream();
+  bool ComputeFrameMetrics(std::string* refusal);
+  void ShowMetricValues();
+  void WriteRow();
+  void Problem(const std::string& text);
+  void Say(const std::string& text);
+  bool OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters, bool quiet);
+  void DoStop();
+  void DoResetMetrics();
+  void DoStepBoth();
+  void DoBackward();
+  void DoStopDumping();
+  void DoCloseSecond();
+  void DoCloseBoth();
+  void DoCropChanged();
+  void DrawResult();
+  void Publish();
+  std::vector<std::optional<MetricValues>> CurrentValues() const;
+
+  const MetricPluginHost* const plugins_;
+  SessionPrompter* const prompter_;
+  SessionQueue queue_;
+  std::thread thread_;
+  std::chrono::milliseconds pictureTimeout_{10000};
+  std::function<void(RawPairSource&)> sourceHook_;
+
+  // Session-thread state.
+  Side side1_, side2_;
+  SablemereSettings settings_;
+  bool firstLoad_ = true;
+  std::string mediaType_ = "YV12";
+  std::vector<int> selected_;  // plug-in slots of the metric combo, in order
+  int selectedShown_ = 0;      // the combo item whose values are shown
+  PlaneLayout layout_;
+  MetricRegion region_;
+  int cropMode_ = 0;
+  CropTexts cropTexts_;
+  int channel_ = 0;
+  int visualisation_ = kSubtraction;
+  uint64_t epoch_ = 0;
+  bool held_ = true, stopped_ = true, noRow_ = false, noCount_ = false, computeEnabled_ = true;
+  int computeCounter_ = 0;
+  int64_t lastPair_ = -1;      // picture number of the last computed pair
+  bool lastRowWritten_ = false;
+  std::string csvPath_;
+  std::string separator_ = ",";
+  std::string headerName1_, headerName2_;
+  std::vector<uint8_t> planar1_, planar2_;
+  std::vector<uint8_t> result_;
+  bool awaiting_ = false;
+  bool finished_ = false;
+  bool unattended_ = false;  // the sources were opened without questions  // the end of the streams was handled
+  std::chrono::steady_clock::time_point awaitingSince_;
+  std::vector<std::string> problems_;
+
+  mutable std::mutex stateMutex_;
+  SessionState state_;
+  std::vector<uint8_t> published_result_;
+  std::condition_variable stateChanged_;
+};

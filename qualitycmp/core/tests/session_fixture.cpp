@@ -1,0 +1,69 @@
+#include "qualitycmp/core/tests/session_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace session_test {
+
+void StoreRawSettings(int width, int height, const std::string& mediaType, const std::string& metrics) {
+  SablemereSettings s;
+  s.mediaType = mediaType;
+  s.metrics = metrics;
+  ASSERT_TRUE(SaveSettings(s));
+  ASSERT_TRUE(StoreRawSize(width, height));
+}
+
+bool CompareToEnd(SablemereSession& session, const std::string& first, const std::string& second,
+                  const std::string& csv) {
+  session.LoadSettings(true);
+  session.OpenFirstSource(first, "yuv", true);
+  session.OpenSecondSource(second, "yuv", true);
+  session.StartCsvDump(csv);
+  session.Run();
+  return session.WaitForEndOfStream(std::chrono::seconds(120));
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::vector<std::string>> ResultRows(const std::string& path, char separator) {
+  std::istringstream in(ReadText(path));
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  for (int k = 0; k < 5 && std::getline(in, line); ++k) {
+  }
+  while (std::getline(in, line)) {
+    if (line.rfind("Warning: ", 0) == 0) continue;
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream cells(line);
+    while (std::getline(cells, field, separator)) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::vector<std::string> WarningLines(const std::string& path) {
+  std::istringstream in(ReadText(path));
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Warning: ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+void WriteRawFile(const std::string& path, int w, int h, int frames, int first, int fill, int extraBytes) {
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> picture(static_cast<size_t>(w * h * 3 / 2), static_cast<char>(fill));
+  for (int k = 0; k < frames; ++k) {
+    picture[0] = static_cast<char>(first + k);
+    out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+  }
+  out.write(picture.data(), extraBytes);
+}
+
+}  // namespace session_test

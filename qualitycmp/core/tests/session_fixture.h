@@ -1,0 +1,65 @@
+#pragma once
+// Running the comparison session headless in tests: a private registry, the
+// built plug-ins, a prompter that records what it is told, and helpers that
+// read the results file back.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qualitycmp/core/metric_plugins.h"
+#include "qualitycmp/core/sablemere_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace session_test {
+
+class RecordingPrompter final : public SessionPrompter {
+ public:
+  void Message(const std::string& text) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    messages_.push_back(text);
+  }
+  bool AskYesNo(const std::string& text) override {
+    Message(text);
+    return false;
+  }
+  bool AskRawParameters(RawParameters* parameters) override {
+    *parameters = raw;
+    return accept;
+  }
+  std::vector<std::string> Messages() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return messages_;
+  }
+
+  RawParameters raw;
+  bool accept = true;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+// The stored settings a quiet open takes.
+void StoreRawSettings(int width, int height, const std::string& mediaType, const std::string& metrics);
+
+// Opens both raw files quietly, starts the results file, runs to the end.
+// False when the end did not come within the time.
+bool CompareToEnd(SablemereSession& session, const std::string& first, const std::string& second,
+                  const std::string& csv);
+
+std::string ReadText(const std::string& path);
+// The data rows of a results file split at the separator (lines after the
+// five header lines that do not start with "Warning: ").
+std::vector<std::vector<std::string>> ResultRows(const std::string& path, char separator = ',');
+std::vector<std::string> WarningLines(const std::string& path);
+
+// Writes `frames` YV12 pictures of w × h; byte 0 of picture k is first + k,
+// every other byte `fill`.
+void WriteRawFile(const std::string& path, int w, int h, int frames, int first, int fill, int extraBytes = 0);
+
+}  // namespace session_test
