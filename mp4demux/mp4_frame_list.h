@@ -28,6 +28,8 @@ struct MP4FrameInfo {
   int32_t frameType;         // 0 I, 1 P, 2 B or not determined
   int32_t size;
   int64_t offset;
+
+  bool operator==(const MP4FrameInfo&) const = default;
 };
 #pragma pack(pop)
 static_assert(sizeof(MP4FrameInfo) == 40);
