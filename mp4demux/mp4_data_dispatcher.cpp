@@ -58,7 +58,7 @@ HRESULT CDataDispatcher::Dispatch(uint64_t position, uint8_t* data, uint32_t siz
       result = S_OK;
       continue;
     }
-    if (r->offset + r->size > end) return S_OK;  // waits for more data
+    if (r->offset > end || r->size > end - r->offset) return S_OK;  // waits for more data
     if (s && s->stopSample != 0 && r->number == s->stopSample) {
       endReached_ = true;
       return S_OK;

@@ -67,7 +67,7 @@ void CMP4Parser::Reset() {
   movie_.reset();
   records_.clear();
   outputs_.clear();
-  mdatOffset_ = moovOffset_ = 0;
+  mdatOffset_ = moovOffset_ = fileSize_ = 0;
   duration_ = 0;
   frameDuration_ = 20'000'000.0;
 }
@@ -123,9 +123,9 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
 HRESULT CMP4Parser::BuildIndex() {
   if (!movie_) return E_FAIL;
   table_.SetMovie(movie_.get());
-  const uint64_t fileSize = stream_.GetBytesRead() + stream_.GetRemaining();
+  fileSize_ = stream_.GetBytesRead() + stream_.GetRemaining();
   uint64_t count = 0;
-  if (FAILED(CountSampleRecords(*movie_, fileSize, &count))) return E_FAIL;
+  if (FAILED(CountSampleRecords(*movie_, fileSize_, &count))) return E_FAIL;
   records_.clear();
   records_.reserve(count);  // records are pointed at: the array never grows past this
   for (CMP4TrackAtom* track : movie_->GetTracks()) {
@@ -194,7 +194,9 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total) {
                             static_cast<double>(timescale);
     }
 
-    if (kinds) {
+    // A sample the file does not hold has no kind to find; its claimed
+    // size must not size a buffer either.
+    if (kinds && r.offset <= fileSize_ && r.size <= fileSize_ - r.offset) {
       const uint64_t sampleOffset = r.offset;
       const MP4FrameKindResult kind = DetermineFrameKind(
           description->format, nalLengthSize, r.size,

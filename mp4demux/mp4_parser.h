@@ -73,6 +73,7 @@ class CMP4Parser {
   std::vector<MP4OutputTrack> outputs_;
   uint64_t mdatOffset_ = 0;
   uint64_t moovOffset_ = 0;
+  uint64_t fileSize_ = 0;
   int64_t duration_ = 0;
   double frameDuration_ = 20'000'000.0;
 };
