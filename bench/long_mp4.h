@@ -1,8 +1,10 @@
 #pragma once
 // The long MP4 file of the demultiplexer benchmarks: testsrc H.264
 // (ultrafast, two B pictures) and AAC, `seconds` long (1800 s: about
-// 45,000 video and 84,000 audio samples), left in the page cache.
+// 45,000 video and 84,000 audio samples), left in the page cache; and
+// FFmpeg's side of the comparison.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,21 @@ inline bool MakeLongMp4(const std::filesystem::path& file, const std::string& se
   // Into the page cache for every side.
   spawned::Run({"cat", file.string()}, true);
   return true;
+}
+
+// ffprobe listing every packet of the file, output discarded: the best
+// wall time of three runs, or -1 when it fails.
+inline double FfprobeShowPacketsSeconds(const std::filesystem::path& file) {
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const spawned::Result r = spawned::Run({"ffprobe", "-v", "error", "-show_packets", file.string()}, true);
+    if (r.status != 0) {
+      std::fprintf(stderr, "ffprobe failed\n");
+      return -1;
+    }
+    best = std::min(best, r.seconds);
+  }
+  return best;
 }
 
 }  // namespace bench

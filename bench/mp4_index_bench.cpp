@@ -89,15 +89,10 @@ int main(int argc, char** argv) {
     }
     ours = std::min(ours, s);
   }
-  double theirs = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    const spawned::Result r = spawned::Run({"ffprobe", "-v", "error", "-show_packets", file.string()}, true);
-    if (r.status != 0) {
-      std::fprintf(stderr, "ffprobe failed\n");
-      fs::remove_all(dir);
-      return 1;
-    }
-    theirs = std::min(theirs, r.seconds);
+  const double theirs = bench::FfprobeShowPacketsSeconds(file);
+  if (theirs < 0) {
+    fs::remove_all(dir);
+    return 1;
   }
   std::printf("file: %.1f MB, %llu samples\n", static_cast<double>(fs::file_size(file)) / 1e6,
               static_cast<unsigned long long>(samples));

@@ -8,6 +8,7 @@
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/memory_stream.h"
+#include "tests/support/variant_of.h"
 #include "mp4demux/mp4_demuxer_params.h"
 
 namespace mp4demux {
@@ -65,10 +66,7 @@ TEST_F(ParamsFixture, ListsSeventeenParametersWithTheirDefaults) {
 }
 
 TEST_F(ParamsFixture, RefusesToSetAReadOnlyValue) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_UI1;
-  v.bVal = 9;
+  const VARIANT v = test_support::VariantOf(VT_UI1, 9);
   IParamConfig* p = nullptr;
   ASSERT_EQ(params.GetParamConfig(&kVideoTrackID, &p), S_OK);
   EXPECT_EQ(p->SetValue(&v, TRUE), E_ACCESSDENIED);
@@ -87,10 +85,7 @@ TEST_F(ParamsFixture, ReportsWhatTheParseWroteIntoTheRecord) {
 }
 
 TEST_F(ParamsFixture, AppliesTheSwitchesIntoTheRecord) {
-  VARIANT on;
-  VariantInit(&on);
-  on.vt = VT_I4;
-  on.lVal = 1;
+  const VARIANT on = test_support::VariantOf(VT_I4, 1);
   ASSERT_EQ(params.SetValue(&kAdts, &on), S_OK);
   ASSERT_EQ(params.SetValue(&kAnnexB, &on), S_OK);
   EXPECT_EQ(record.adts, 0);  // pending until applied
@@ -116,10 +111,7 @@ HRESULT LoadOf(IPersistStream& set, std::vector<uint8_t> image) {
 // The switches travel in the saved image; an image of another version
 // (its number right after the 16-byte tag) is refused whole.
 TEST_F(ParamsFixture, ReadsBackItsOwnImagesAndNoOtherVersion) {
-  VARIANT on;
-  VariantInit(&on);
-  on.vt = VT_I4;
-  on.lVal = 1;
+  const VARIANT on = test_support::VariantOf(VT_I4, 1);
   ASSERT_EQ(params.SetValue(&kAdts, &on), S_OK);
   ASSERT_EQ(params.ApplyChanges(nullptr), S_OK);
   const std::vector<uint8_t> image = SaveOf(params);
