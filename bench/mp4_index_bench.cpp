@@ -9,7 +9,6 @@
 //
 //   mp4_index_bench [seconds]
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +17,11 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/file_async_reader.h"
+#include "bench/long_mp4.h"
 #include "bench/spawned.h"
 #include "mp4demux/boxes/mp4_data_atom.h"
 #include "mp4demux/boxes/mp4_movie_atom.h"
-#include "platform/dshow/interfaces.h"
 
 namespace {
 
@@ -29,42 +29,10 @@ namespace fs = std::filesystem;
 using namespace mp4demux;
 using Clock = std::chrono::steady_clock;
 
-// The file source's reader as the demultiplexer sees it: synchronous
-// positioned reads of a whole, local file.
-class FileReader final : public IAsyncReader {
- public:
-  explicit FileReader(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY)), size_(fs::file_size(path)) {}
-  ~FileReader() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool Ok() const { return fd_ >= 0; }
-
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT RequestAllocator(IMemAllocator*, ALLOCATOR_PROPERTIES*, IMemAllocator**) override { return E_NOTIMPL; }
-  HRESULT Request(IMediaSample*, uintptr_t) override { return E_NOTIMPL; }
-  HRESULT WaitForNext(DWORD, IMediaSample**, uintptr_t*) override { return E_NOTIMPL; }
-  HRESULT SyncReadAligned(IMediaSample*) override { return E_NOTIMPL; }
-  HRESULT SyncRead(LONGLONG position, LONG length, BYTE* buffer) override {
-    return pread(fd_, buffer, static_cast<size_t>(length), position) == length ? S_OK : S_FALSE;
-  }
-  HRESULT Length(LONGLONG* total, LONGLONG* available) override {
-    *total = *available = static_cast<LONGLONG>(size_);
-    return S_OK;
-  }
-  HRESULT BeginFlush() override { return S_OK; }
-  HRESULT EndFlush() override { return S_OK; }
-
- private:
-  int fd_;
-  uintmax_t size_;
-};
-
 // Seconds to read the tree and look up every sample; the sample count.
 double IndexOnce(const fs::path& file, uint64_t* samples) {
   const auto start = Clock::now();
-  FileReader reader(file);
+  bench::FileAsyncReader reader(file);
   CMP4BaseStream stream;
   if (!reader.Ok() || FAILED(stream.AttachReader(&reader))) return -1;
   MP4WriterContext context;
@@ -105,18 +73,10 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("mp4_index_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path file = dir / "long.mp4";
-  std::printf("making %s s of H.264 + AAC in %s ...\n", seconds.c_str(), file.c_str());
-  const spawned::Result made = spawned::Run(
-      {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
-       "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", seconds,
-       "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "2", "-c:a", "aac", file.string()});
-  if (made.status != 0) {
-    std::fprintf(stderr, "ffmpeg failed\n");
+  if (!bench::MakeLongMp4(file, seconds)) {
     fs::remove_all(dir);
     return 1;
   }
-  // Into the page cache for both sides.
-  spawned::Run({"cat", file.string()}, true);
 
   double ours = 1e9;
   uint64_t samples = 0;
@@ -129,15 +89,10 @@ int main(int argc, char** argv) {
     }
     ours = std::min(ours, s);
   }
-  double theirs = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    const spawned::Result r = spawned::Run({"ffprobe", "-v", "error", "-show_packets", file.string()}, true);
-    if (r.status != 0) {
-      std::fprintf(stderr, "ffprobe failed\n");
-      fs::remove_all(dir);
-      return 1;
-    }
-    theirs = std::min(theirs, r.seconds);
+  const double theirs = bench::FfprobeShowPacketsSeconds(file);
+  if (theirs < 0) {
+    fs::remove_all(dir);
+    return 1;
   }
   std::printf("file: %.1f MB, %llu samples\n", static_cast<double>(fs::file_size(file)) / 1e6,
               static_cast<unsigned long long>(samples));

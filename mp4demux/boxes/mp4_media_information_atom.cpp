@@ -17,7 +17,10 @@ HRESULT CMP4MediaInformationAtom::CreateChild(uint32_t type) {
       if (FAILED(Create(&stbl_))) return E_FAIL;
       if (IsReading() && mediaHeader_) {
         CMP4SampleDescriptionAtom* stsd = stbl_->GetSampleDescriptionAtom();
-        if (!stsd || FAILED(stsd->ParseSampleDescriptions(mediaHeader_->GetMediaKind()))) return E_FAIL;
+        if (!stsd) return E_FAIL;
+        // Descriptions that do not parse leave the track without any: it
+        // gets no pin, and the file's other tracks still play.
+        stsd->ParseSampleDescriptions(mediaHeader_->GetMediaKind());
       }
       return S_OK;
     }

@@ -62,6 +62,14 @@ const MP4SampleDescription* CMP4SampleDescriptionAtom::GetSampleDescription(uint
 HRESULT CMP4SampleDescriptionAtom::ParseSampleDescriptions(uint32_t mediaKind) {
   mediaKind_ = mediaKind;
   descriptions_.clear();
+  const HRESULT hr = ParseEntries();
+  // All or nothing: a track is not described by the entries before a
+  // damaged one.
+  if (FAILED(hr)) descriptions_.clear();
+  return hr;
+}
+
+HRESULT CMP4SampleDescriptionAtom::ParseEntries() {
   if (payload_.empty()) return E_FAIL;
   CMP4BaseStream s;
   if (FAILED(s.SetData(payload_.data(), payload_.size())) || FAILED(s.Read32(&entryCount_))) return E_FAIL;

@@ -44,6 +44,7 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   HRESULT WritePayload(CMP4BaseStream& s) override;
 
  private:
+  HRESULT ParseEntries();
   HRESULT ParseEntry(CMP4BaseStream& s, uint64_t entryEnd, MP4SampleDescription& d);
   HRESULT ReadConfigBox(CMP4BaseStream& s, uint64_t entryEnd, MP4SampleDescription& d, bool* found);
 

@@ -197,11 +197,19 @@ TEST(AvcConfig, HandsOutEveryParameterSetWholeInStartCodeForm) {
   EXPECT_EQ(Bytes(data, data + size), Cat({startCode, longSps, startCode, second, startCode, kPps, startCode, pps2}));
 }
 
-TEST(AvcConfig, LengthsBeyondTheBoxFailTheMovie) {
+// The movie still reads (its other tracks may play), but the damaged track
+// is described by nothing, whichever of 'stbl' and the media header comes
+// first.
+TEST(AvcConfig, LengthsBeyondTheBoxLeaveTheTrackUndescribed) {
   Bytes avcC = AvcC({Sps(SpsSpec())}, {kPps});
   avcC[8 + 6] = 0x7F;  // the first length's high byte: far beyond the box
-  auto p = Parse(Movie(Track(1, "vide", "vmhd", SampleTable(VisualEntry("avc1", 16, 16, avcC)))));
-  EXPECT_EQ(p->hr, E_FAIL);
+  for (const bool headerAfterTable : {false, true}) {
+    auto p = Parse(Movie(Track(1, "vide", "vmhd", SampleTable(VisualEntry("avc1", 16, 16, avcC)), headerAfterTable)));
+    ASSERT_EQ(p->hr, S_OK) << headerAfterTable;
+    EXPECT_EQ(p->Track(0)->GetSampleDescription(1), nullptr) << headerAfterTable;
+    const uint8_t* data = nullptr;
+    EXPECT_EQ(p->Track(0)->GetDecoderConfig(&data), 0u) << headerAfterTable;
+  }
 }
 
 // MPEG-4 Part 2 configuration: the VOL's size wins over the entry's, also

@@ -1,0 +1,62 @@
+#include "mp4demux/mp4_frame_list.h"
+
+#include <algorithm>
+#include <map>
+
+#include "mp4demux/boxes/mp4_four_cc.h"
+#include "mp4demux/mp4_frame_kind.h"
+#include "mp4demux/mp4_samples_table.h"
+
+namespace mp4demux {
+namespace {
+
+int32_t FrameTypeOf(int32_t kind) {
+  if (kind == FrameKind_I) return FrameType_I;
+  if (kind == FrameKind_P) return FrameType_P;
+  return FrameType_B;  // B, or a kind that could not be told
+}
+
+}  // namespace
+
+HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
+  if (!count) return E_POINTER;
+  frames_.clear();
+  std::map<int64_t, size_t> firstByTime;
+  int32_t iFrames = 0;
+  const auto& samples = samples_.GetSamples();
+  // The first record whatever its skip flag, then the records the
+  // delivery steps to.
+  for (auto it = samples.begin(); it != samples.end(); ++it) {
+    const MP4SampleRecord& r = *it->second;
+    if (it != samples.begin() && r.skip) continue;
+    if (r.handler != FourCC("vide")) continue;
+    MP4FrameInfo f{};
+    f.sampleNumber = r.number;
+    f.iFramesBefore = iFrames;
+    f.presentationTime = static_cast<int64_t>((r.decodeStart + r.compositionOffset) * 10'000'000.0);
+    f.frameType = FrameTypeOf(r.frameKind);
+    f.size = static_cast<int32_t>(r.size);
+    f.offset = static_cast<int64_t>(r.offset);
+    firstByTime.try_emplace(f.presentationTime, frames_.size());
+    frames_.push_back(f);
+    if (r.frameKind == FrameKind_I) ++iFrames;
+  }
+  // Display number: 1 + how many distinct times lie below the frame's.
+  std::vector<int64_t> times;
+  times.reserve(firstByTime.size());
+  for (const auto& entry : firstByTime) times.push_back(entry.first);
+  for (MP4FrameInfo& f : frames_) {
+    const auto above = std::upper_bound(times.begin(), times.end(), f.presentationTime);
+    f.displayNumber = static_cast<int32_t>(above - times.begin());
+  }
+  *count = frames_.size();
+  return S_OK;
+}
+
+HRESULT CMP4FrameList::GetFrameInfo(int64_t index, MP4FrameInfo* info) {
+  if (!info || index < 0 || static_cast<uint64_t>(index) >= frames_.size()) return E_FAIL;
+  *info = frames_[static_cast<size_t>(index)];
+  return S_OK;
+}
+
+}  // namespace mp4demux

@@ -1,0 +1,267 @@
+#include "mp4demux/mp4_parser.h"
+
+#include <algorithm>
+
+#include "mp4demux/boxes/mp4_data_atom.h"
+#include "mp4demux/boxes/mp4_file_type_atom.h"
+#include "mp4demux/mp4_debug_log.h"
+#include "mp4demux/mp4_frame_kind.h"
+#include "mp4demux/mp4_media_types.h"
+#include "mp4demux/mp4_sample_record_count.h"
+
+namespace mp4demux {
+namespace {
+
+// Fewer bytes than this after the last box are trailing garbage.
+constexpr uint64_t kMinimumBoxBytes = 57;
+// MPEG audio frame header bytes looked at for the layer.
+constexpr uint32_t kAudioHeaderBytes = 4;
+
+bool IsIndexedHandler(uint32_t handler) {
+  return handler == FourCC("odsm") || handler == FourCC("sdsm") || handler == FourCC("soun") ||
+         handler == FourCC("vide");
+}
+
+bool HasFrameKinds(uint32_t format) {
+  return format == FourCC("avc1") || format == FourCC("h264") || format == FourCC("mp4v") ||
+         format == FourCC("s263");
+}
+
+uint32_t MediaTimescale(const CMP4TrackAtom& track) {
+  const CMP4MediaAtom* mdia = track.GetMedia();
+  const CMP4MediaHeaderAtom* mdhd = mdia ? mdia->GetMediaHeader() : nullptr;
+  const uint32_t timescale = mdhd ? mdhd->GetTimescale() : 0;
+  return timescale ? timescale : 600;
+}
+
+}  // namespace
+
+CMP4Parser::CMP4Parser() = default;
+CMP4Parser::~CMP4Parser() = default;
+
+HRESULT CMP4Parser::Parse(IAsyncReader* reader, tagMP4DemuxerParams* params) {
+  Reset();
+  if (!reader || FAILED(stream_.AttachReader(reader))) return E_FAIL;
+  try {
+    MP4DebugLog::Text("start parsing atoms \n");
+    HRESULT last = S_OK;
+    while (stream_.GetRemaining() >= kMinimumBoxBytes && SUCCEEDED(last)) last = ReadTopLevelBox();
+    if (last == E_FAIL) return E_FAIL;
+    MP4DebugLog::Text("stop parsing atoms \n");
+    BuildIndex();
+    if (!movie_) return E_FAIL;
+    if (movie_->GetTracks().empty()) return E_FAIL;
+    duration_ = static_cast<int64_t>(table_.GetLongestDuration() * 10'000'000.0);
+    const HRESULT hr = CreateOutputs(params);
+    if (FAILED(hr)) return E_FAIL;
+    return outputs_.empty() ? E_NOTIMPL : S_OK;
+  } catch (...) {
+    MP4DebugLog::Text("Parsing atom EXEPTION!!!! \n");
+    return E_FAIL;
+  }
+}
+
+void CMP4Parser::Reset() {
+  stream_.Reset();
+  table_.Clear();
+  movie_.reset();
+  records_.clear();
+  outputs_.clear();
+  mdatOffset_ = moovOffset_ = fileSize_ = 0;
+  duration_ = 0;
+  frameDuration_ = 20'000'000.0;
+}
+
+void CMP4Parser::Rewind() {
+  stream_.Rewind();
+  table_.ResetCursor();
+}
+
+HRESULT CMP4Parser::ReadTopLevelBox() {
+  CMP4BaseAtom header;
+  if (FAILED(header.Read(stream_))) {
+    // A whole header whose box claims more bytes than the file holds is a
+    // box that cannot be read; a header cut short ends the file.
+    const bool whole = header.GetType() != 0 && header.GetBytesRead() >= 8 &&
+                       header.GetEffectiveSize() >= header.GetBytesRead();
+    return whole ? E_FAIL : E_OUTOFMEMORY;
+  }
+  const uint32_t type = header.GetType();
+  const uint64_t start = stream_.GetBytesRead() - header.GetBytesRead();
+  if (type == FourCC("free") || type == FourCC("skip")) {
+    CMP4FreeSpaceAtom box(header);
+    return FAILED(box.Read(stream_)) ? E_FAIL : S_OK;
+  }
+  if (type == FourCC("ftyp")) {
+    CMP4FileTypeAtom box(header);
+    return FAILED(box.Read(stream_)) ? E_FAIL : S_OK;
+  }
+  if (type == FourCC("mdat")) {
+    mdatOffset_ = start;
+    CMP4MediaDataAtom box(header);
+    return box.Read(stream_);
+  }
+  if (type == FourCC("moov")) {
+    movie_.reset();
+    moovOffset_ = start;
+    auto movie = std::make_unique<CMP4MovieAtom>(header);
+    MP4WriterContext context;
+    context.values[4] = 1;  // parameter sets in start-code form
+    movie->SetWriterContext(context);
+    const HRESULT hr = movie->Read(stream_);
+    movie_ = std::move(movie);
+    return FAILED(hr) ? E_FAIL : S_OK;
+  }
+  if (type == FourCC("uuid")) {
+    CMP4ExtendedAtom box(header);
+    return box.Read(stream_);
+  }
+  CMP4UnknownAtom box(header);
+  return FAILED(box.Read(stream_)) ? E_FAIL : S_OK;
+}
+
+HRESULT CMP4Parser::BuildIndex() {
+  if (!movie_) return E_FAIL;
+  table_.SetMovie(movie_.get());
+  fileSize_ = stream_.GetBytesRead() + stream_.GetRemaining();
+  uint64_t count = 0;
+  if (FAILED(CountSampleRecords(*movie_, fileSize_, &count))) return E_FAIL;
+  records_.clear();
+  records_.reserve(count);  // records are pointed at: the array never grows past this
+  for (CMP4TrackAtom* track : movie_->GetTracks()) {
+    if (FAILED(IndexTrack(*track, count))) return E_FAIL;
+  }
+  double longest = 0;
+  for (const CMP4TrackAtom* track : movie_->GetTracks()) {
+    const auto id = static_cast<int32_t>(track->GetTrackID());
+    for (auto it = records_.rbegin(); it != records_.rend(); ++it)
+      if (it->trackID == id) {
+        longest = std::max(longest, it->decodeEnd);
+        break;
+      }
+  }
+  table_.SetLongestDuration(longest);
+  table_.MarkSkippedSamples();
+  table_.ResetCursor();
+  return S_OK;
+}
+
+HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total) {
+  const uint32_t handler = track.GetHandlerType();
+  if (!IsIndexedHandler(handler)) return S_OK;
+  const MP4SampleDescription* description = track.GetSampleDescription(1);
+  if (description && description->format == FourCC("twos")) return S_OK;
+  CMP4SampleTableAtom* stbl = track.GetSampleTable();
+  if (!stbl || !stbl->GetSampleSizes()) return S_OK;
+
+  const uint32_t timescale = MediaTimescale(track);
+  const double reciprocal = 1.0 / timescale;
+  const auto trackID = static_cast<int32_t>(track.GetTrackID());
+  const uint32_t samples = stbl->GetSampleSizes()->GetSampleCount();
+
+  CMP4CompositionTimeToSampleAtom* ctts = stbl->GetCompositionTimeToSample();
+  const bool composed = ctts && ctts->GetEntries().size() > 1;
+  int64_t shift = 0;
+
+  const bool kinds = handler == FourCC("vide") && description && HasFrameKinds(description->format);
+  const int32_t nalLengthSize = description ? NalLengthSize(description->nalLengthSizeMinusOne) : 4;
+
+  double decodeStart = 0;
+  for (uint32_t j = 1; j <= samples && records_.size() < total; ++j) {
+    MP4SampleInformation info;
+    if (FAILED(stbl->GetNextSampleInformation(&info))) break;
+    MP4SampleRecord& r = records_.emplace_back();
+    r.trackID = trackID;
+    r.handler = handler;
+    r.number = static_cast<int32_t>(j);
+    r.offset = info.offset;
+    r.syncOffset = handler == FourCC("vide") && info.syncOffset == 0 ? info.offset : info.syncOffset;
+    r.size = info.size;
+    r.duration = info.duration * reciprocal;
+    r.decodeStart = decodeStart;
+    r.decodeEnd = decodeStart + r.duration;
+    decodeStart = r.decodeEnd;
+
+    if (composed) {
+      int64_t offset = 0;
+      ctts->GetCompositionOffset(j, &offset);
+      // Offsets are signed whatever the box version says.
+      const auto signedOffset = static_cast<int64_t>(static_cast<int32_t>(offset));
+      // The shift makes the first sample's presentation start near its
+      // decode start; kept whole, so a long reorder delay is not cut.
+      if (j == 1 && info.duration >= 1) shift = static_cast<int64_t>(signedOffset / info.duration);
+      r.compositionOffset = (static_cast<double>(signedOffset) - static_cast<double>(shift) * info.duration) /
+                            static_cast<double>(timescale);
+    }
+
+    // A sample the file does not hold has no kind to find; its claimed
+    // size must not size a buffer either.
+    if (kinds && r.offset <= fileSize_ && r.size <= fileSize_ - r.offset) {
+      const uint64_t sampleOffset = r.offset;
+      const MP4FrameKindResult kind = DetermineFrameKind(
+          description->format, nalLengthSize, r.size,
+          [&](uint32_t position, uint32_t length, uint8_t* destination) {
+            return FetchSample(sampleOffset, position, length, destination);
+          });
+      r.frameKind = kind.kind;
+      r.pictureType = kind.rawType;
+    }
+    table_.AddSample(&r);
+  }
+  return S_OK;
+}
+
+bool CMP4Parser::FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination) {
+  const uint64_t at = offset + position;
+  // Position 0 means "where the stream stands": no sample starts there.
+  if (at == 0 || at < offset) return false;
+  return SUCCEEDED(stream_.ReadBytes(destination, length, at));
+}
+
+HRESULT CMP4Parser::CreateOutputs(tagMP4DemuxerParams* params) {
+  MP4MediaTypeContext context;
+  context.movie = movie_.get();
+  context.samples = &table_;
+  context.params = params;
+  context.frameDuration = frameDuration_;
+  for (CMP4TrackAtom* track : movie_->GetTracks()) {
+    const uint32_t handler = track->GetHandlerType();
+    MP4OutputTrack out;
+    bool accepted = false;
+    HRESULT hr = S_OK;
+    if (handler == FourCC("vide")) {
+      hr = BuildVideoOutput(*track, context, &out, &accepted);
+    } else if (handler == FourCC("soun")) {
+      const auto trackID = static_cast<int32_t>(track->GetTrackID());
+      uint8_t head[kAudioHeaderBytes] = {};
+      MP4FirstSampleBytes first;
+      for (const auto& [offset, r] : table_.GetSamples()) {
+        if (r->trackID != trackID || r->number != 1) continue;
+        if (r->size >= kAudioHeaderBytes && FetchSample(offset, 0, kAudioHeaderBytes, head)) first = {head, 4};
+        break;
+      }
+      hr = BuildAudioOutput(*track, first, context, &out, &accepted);
+    } else {
+      continue;
+    }
+    if (FAILED(hr)) return hr;
+    if (accepted) outputs_.push_back(std::move(out));
+  }
+  frameDuration_ = context.frameDuration;
+  return S_OK;
+}
+
+uint32_t CMP4Parser::GetDecoderConfig(int32_t trackID, const uint8_t** data) const {
+  *data = nullptr;
+  if (!movie_ || trackID < 0) return 0;
+  const CMP4TrackAtom* track = movie_->GetTrack(static_cast<uint32_t>(trackID));
+  return track ? track->GetDecoderConfig(data) : 0;
+}
+
+bool CMP4Parser::IsSyncSample(int32_t trackID, uint64_t number) const {
+  if (!movie_ || trackID < 0) return false;
+  const CMP4TrackAtom* track = movie_->GetTrack(static_cast<uint32_t>(trackID));
+  return track && track->IsSyncSample(number) != 0;
+}
+
+}  // namespace mp4demux

@@ -1,0 +1,81 @@
+#pragma once
+// The track parser: reads a file's top-level boxes through the upstream
+// reader, keeps the movie box, builds the sample index with the kind of
+// every video sample, and decides which tracks get an output pin and with
+// what media type. Runs once per input connection; the records stay valid
+// until the next Parse or Reset.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "mp4demux/boxes/mp4_base_stream.h"
+#include "mp4demux/boxes/mp4_movie_atom.h"
+#include "mp4demux/mp4_output_track.h"
+#include "mp4demux/mp4_samples_table.h"
+
+struct IAsyncReader;
+
+namespace mp4demux {
+
+struct tagMP4DemuxerParams;
+
+class CMP4Parser {
+ public:
+  CMP4Parser();
+  CMP4Parser(const CMP4Parser&) = delete;
+  CMP4Parser& operator=(const CMP4Parser&) = delete;
+  virtual ~CMP4Parser();
+
+  // S_OK when at least one track gets a pin; E_NOTIMPL when none does;
+  // E_FAIL for a reader that does not hold the whole file, a file without
+  // a movie box or with a box that cannot be read. The parameter record,
+  // when given, receives the values of the tracks that get pins.
+  HRESULT Parse(IAsyncReader* reader, tagMP4DemuxerParams* params = nullptr);
+  void Reset();
+  // The byte stream rewinds and the index cursor returns to the first entry.
+  void Rewind();
+
+  CMP4MovieAtom* GetMovie() const { return movie_.get(); }
+  CMP4SamplesTable& GetSamplesTable() { return table_; }
+  const CMP4SamplesTable& GetSamplesTable() const { return table_; }
+  const std::vector<MP4OutputTrack>& GetOutputTracks() const { return outputs_; }
+
+  MP4SampleRecord* GetFirstRecord() const { return table_.GetFirstRecord(); }
+  MP4SampleRecord* GetCurrentRecord() const { return table_.GetCurrentRecord(); }
+  MP4SampleRecord* GetNextRecord() { return table_.GetNextRecord(); }
+  HRESULT GetDistanceToNextSample(uint64_t position, uint32_t* distance) const {
+    return table_.GetDistanceToNextSample(position, distance);
+  }
+  // The decoder configuration of the track (for an 'h264' description the
+  // parameter sets in start-code form); 0 when no track has the ID.
+  uint32_t GetDecoderConfig(int32_t trackID, const uint8_t** data) const;
+  bool IsSyncSample(int32_t trackID, uint64_t number) const;
+
+  // The file's duration in 100 ns: the longest track's.
+  int64_t GetDuration() const { return duration_; }
+  // The frame duration in 100 ns the last video pin set (seeking by frames).
+  double GetFrameDuration() const { return frameDuration_; }
+  uint64_t GetMovieOffset() const { return moovOffset_; }
+  uint64_t GetMediaDataOffset() const { return mdatOffset_; }
+
+ private:
+  HRESULT ReadTopLevelBox();
+  HRESULT BuildIndex();
+  HRESULT IndexTrack(CMP4TrackAtom& track, uint64_t total);
+  HRESULT CreateOutputs(tagMP4DemuxerParams* params);
+  bool FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination);
+
+  CMP4BaseStream stream_;
+  std::unique_ptr<CMP4MovieAtom> movie_;
+  CMP4SamplesTable table_;
+  std::vector<MP4SampleRecord> records_;
+  std::vector<MP4OutputTrack> outputs_;
+  uint64_t mdatOffset_ = 0;
+  uint64_t moovOffset_ = 0;
+  uint64_t fileSize_ = 0;
+  int64_t duration_ = 0;
+  double frameDuration_ = 20'000'000.0;
+};
+
+}  // namespace mp4demux

@@ -1,0 +1,169 @@
+// The frame list the main program reads, against FFmpeg's decoding of the
+// same files, and its own iterator: repeated calls and calls while the file
+// is delivered list the same frames and leave the delivery alone.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mp4demux/boxes/mp4_four_cc.h"
+#include "mp4demux/mp4_frame_kind.h"
+#include "mp4demux/mp4_frame_list.h"
+#include "mp4demux/tests/demux_harness.h"
+#include "mp4demux/tests/ffprobe_oracles.h"
+#include "tests/support/test_data.h"
+
+namespace mp4demux {
+namespace {
+
+using namespace testing;
+
+std::vector<MP4FrameInfo> List(IMP4Analyzer& analyzer) {
+  uint64_t count = 0;
+  EXPECT_EQ(analyzer.BuildFrameList(&count), S_OK);
+  std::vector<MP4FrameInfo> frames(count);
+  for (uint64_t i = 0; i < count; ++i) EXPECT_EQ(analyzer.GetFrameInfo(static_cast<int64_t>(i), &frames[i]), S_OK);
+  return frames;
+}
+
+class FrameListAgainstFFmpeg : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlace) {
+  const std::string fixture = GetParam();
+  auto file = ParseFixture(fixture);
+  ASSERT_EQ(file->result, S_OK);
+  CMP4FrameList analyzer(file->parser.GetSamplesTable());
+  const std::vector<MP4FrameInfo> frames = List(analyzer);
+
+  std::map<uint64_t, OracleFrame> decoded;
+  for (const OracleFrame& f : Frames(fixture)) decoded[f.pos] = f;
+  std::map<uint64_t, OraclePacket> packets;
+  for (const OraclePacket& p : Packets(fixture))
+    if (p.codecType == "video") packets[p.pos] = p;
+  ASSERT_EQ(frames.size(), packets.size());
+
+  static const std::map<char, int32_t> kTypes = {{'I', FrameType_I}, {'P', FrameType_P}, {'B', FrameType_B}};
+  int32_t iFrames = 0;
+  for (const MP4FrameInfo& f : frames) {
+    const auto at = static_cast<uint64_t>(f.offset);
+    ASSERT_TRUE(decoded.contains(at)) << at;
+    SCOPED_TRACE("sample " + std::to_string(f.sampleNumber));
+    EXPECT_EQ(f.frameType, kTypes.at(decoded[at].pictType));
+    EXPECT_EQ(f.displayNumber, decoded[at].displayIndex + 1);
+    EXPECT_EQ(f.size, static_cast<int32_t>(packets[at].size));
+    EXPECT_EQ(f.iFramesBefore, iFrames);
+    iFrames += f.frameType == FrameType_I;
+  }
+}
+
+// Not xvid.mp4: its samples pack a P and a B picture together, which
+// FFmpeg's decoder shows one sample late; the file's own times keep the
+// samples in order.
+const char* const kSingleVideo[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4", "h263_aac.3gp",  "version1.mp4",
+                                    "h264_interlaced.mp4", "h264_sar43.mp4", "hint.mp4", "psp.mp4",
+                                    "mpeg4_aac.mov",  "h264_444.mp4"};
+INSTANTIATE_TEST_SUITE_P(Demux, FrameListAgainstFFmpeg, ::testing::ValuesIn(kSingleVideo),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param); });
+
+TEST(FrameList, IsTheSameOnARepeatedCall) {
+  auto file = ParseFixture("h264_aac.mp4");
+  ASSERT_EQ(file->result, S_OK);
+  CMP4FrameList analyzer(file->parser.GetSamplesTable());
+  const std::vector<MP4FrameInfo> first = List(analyzer);
+  EXPECT_EQ(first.size(), 50u);
+  EXPECT_TRUE(List(analyzer) == first);
+}
+
+// Listing between the buffers of a delivery neither changes the list nor
+// what is delivered.
+TEST(FrameList, LeavesARunningDeliveryAlone) {
+  auto quiet = ParseFixture("h264_aac.mp4");
+  Delivery undisturbed(*quiet);
+  FeedInBuffersOf(undisturbed, 3000);
+
+  auto file = ParseFixture("h264_aac.mp4");
+  ASSERT_EQ(file->result, S_OK);
+  CMP4FrameList analyzer(file->parser.GetSamplesTable());
+  const std::vector<MP4FrameInfo> before = List(analyzer);
+  Delivery delivery(*file);
+  int lists = 0;
+  Feed(delivery, [] { return 3000u; }, 0, [&] {
+    EXPECT_TRUE(List(analyzer) == before);
+    ++lists;
+  });
+  EXPECT_GT(lists, 5);
+  EXPECT_EQ(delivery.Video()->Stream(), undisturbed.Video()->Stream());
+  EXPECT_EQ(delivery.Audio()->Stream(), undisturbed.Audio()->Stream());
+}
+
+// Records made by hand: the four frames of the picture I P B B (shown as
+// I B B P), two frames shown at the same time, sound records left out.
+TEST(FrameList, NumbersFramesInDisplayOrder) {
+  struct Made {
+    int32_t kind;
+    double presentation;
+    uint32_t handler = FourCC("vide");
+  };
+  const Made made[] = {{FrameKind_I, 0.0}, {FrameKind_P, 0.12}, {FrameKind_B, 0.04}, {FrameKind_B, 0.08},
+                       {FrameKind_Unknown, 0.08}, {FrameKind_I, 0.0, FourCC("soun")}};
+  std::vector<MP4SampleRecord> records(std::size(made));
+  CMP4SamplesTable table;
+  for (size_t i = 0; i < records.size(); ++i) {
+    MP4SampleRecord& r = records[i];
+    r.trackID = made[i].handler == FourCC("vide") ? 1 : 2;
+    r.handler = made[i].handler;
+    r.number = static_cast<int32_t>(i + 1);
+    r.offset = 100 * (i + 1);
+    r.size = 10;
+    r.duration = 0.04;
+    r.decodeStart = made[i].presentation;
+    r.decodeEnd = r.decodeStart + r.duration;
+    r.frameKind = made[i].kind;
+    table.AddSample(&r);
+  }
+  CMP4FrameList analyzer(table);
+  const std::vector<MP4FrameInfo> frames = List(analyzer);
+  ASSERT_EQ(frames.size(), 5u);
+  const int32_t display[] = {1, 4, 2, 3, 3};
+  const int32_t types[] = {FrameType_I, FrameType_P, FrameType_B, FrameType_B, FrameType_B};
+  const int32_t iBefore[] = {0, 1, 1, 1, 1};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].displayNumber, display[i]) << i;
+    EXPECT_EQ(frames[i].frameType, types[i]) << i;
+    EXPECT_EQ(frames[i].iFramesBefore, iBefore[i]) << i;
+    EXPECT_EQ(frames[i].presentationTime, static_cast<int64_t>(made[i].presentation * 1e7)) << i;
+    EXPECT_EQ(frames[i].offset, static_cast<int64_t>(100 * (i + 1))) << i;
+  }
+}
+
+TEST(FrameList, RefusesIndexesOutsideTheList) {
+  auto file = ParseFixture("mpeg4_mp2.mp4");
+  ASSERT_EQ(file->result, S_OK);
+  CMP4FrameList analyzer(file->parser.GetSamplesTable());
+  uint64_t count = 0;
+  ASSERT_EQ(analyzer.BuildFrameList(&count), S_OK);
+  MP4FrameInfo info{};
+  EXPECT_EQ(analyzer.GetFrameInfo(static_cast<int64_t>(count) - 1, &info), S_OK);
+  for (const int64_t index : {static_cast<int64_t>(count), int64_t{1} << 32, int64_t{-1}})
+    EXPECT_EQ(analyzer.GetFrameInfo(index, &info), E_FAIL) << index;
+}
+
+TEST(FrameList, IsEmptyForAFileWithoutVideo) {
+  CMP4SamplesTable table;
+  MP4SampleRecord sound;
+  sound.trackID = 1;
+  sound.handler = FourCC("soun");
+  sound.size = 4;
+  table.AddSample(&sound);
+  CMP4FrameList analyzer(table);
+  uint64_t count = 7;
+  EXPECT_EQ(analyzer.BuildFrameList(&count), S_OK);
+  EXPECT_EQ(count, 0u);
+  MP4FrameInfo info{};
+  EXPECT_EQ(analyzer.GetFrameInfo(0, &info), E_FAIL);
+}
+
+}  // namespace
+}  // namespace mp4demux
