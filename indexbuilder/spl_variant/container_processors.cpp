@@ -26,12 +26,18 @@ class Container final : public ContainerProcessor {
   void Listen(SPL::BaseNotify* listener) override { processor_.GetStream().AddListener(listener); }
   bool IsDetected(bool any) override { return processor_.GetStream().IsDetected(any); }
   void EndDetection() override { processor_.GetStream().ResetDetection(); }
-  size_t GetStreamCount() const override {
-    auto& stream = const_cast<SPL::ParserProcessor<Parser, Consumer, Stream>&>(processor_).GetStream();
-    return stream.GetAnnouncedStreams().size() + stream.GetDetectingStreams().size();
+  std::vector<SPL::StreamID> GetAnnouncedStreams() const override {
+    std::vector<SPL::StreamID> ids;
+    for (const auto& [id, stream] : Top().GetAnnouncedStreams()) ids.push_back(id);
+    return ids;
   }
+  bool IsUnusedStream(const SPL::StreamID& id) const override { return Top().IsUnusedStream(id); }
 
  private:
+  const Stream& Top() const {
+    return const_cast<SPL::ParserProcessor<Parser, Consumer, Stream>&>(processor_).GetStream();
+  }
+
   SPL::ParserProcessor<Parser, Consumer, Stream> processor_;
 };
 

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "spl/base_notify.h"
 #include "spl/parser_processor_base.h"
+#include "spl/stream_id.h"
 
 namespace SPL_INDEX {
 
@@ -26,8 +28,11 @@ class ContainerProcessor {
   virtual bool IsDetected(bool any) = 0;
   // The detecting streams become their final streams, which are announced.
   virtual void EndDetection() = 0;
-  // Streams the container holds now, final and detecting.
-  virtual size_t GetStreamCount() const = 0;
+  // The final streams announced so far, by id.
+  virtual std::vector<SPL::StreamID> GetAnnouncedStreams() const = 0;
+  // A stream id whose format is known but gets no stream (its packets are
+  // passed over).
+  virtual bool IsUnusedStream(const SPL::StreamID& id) const = 0;
 };
 
 enum class E_Container : int32_t { ProgramStream, SystemStream, PVA };
