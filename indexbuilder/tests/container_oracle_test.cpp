@@ -23,6 +23,7 @@ struct ContainerFixture {
   const char* file;
   const char* kind;
   const char16_t* code;
+  bool idrOnly = false;  // H.264 with closed GOPs: every I picture FFmpeg shows is an IDR picture
 };
 
 // The rows of one stream in a ffprobe table, by its stream_index column.
@@ -105,7 +106,8 @@ TEST_P(ContainerIndex, EntriesOfFirstVideoStreamMatchFfprobe) {
     }
     ASSERT_TRUE(displayRowOf.count(i)) << "entry " << i;
     const size_t row = displayRowOf.at(i);
-    EXPECT_EQ(index_test::TypeText(entry), frames[row].at("pict_type")) << "entry " << i;
+    const std::string type = frames[row].at("pict_type");
+    EXPECT_EQ(index_test::TypeText(entry), GetParam().idrOnly && type == "I" ? "IDR" : type) << "entry " << i;
     EXPECT_EQ(entry.number, static_cast<int32_t>(row)) << "entry " << i;
   }
 }
@@ -121,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(ProgramStream, ContainerIndex,
                                          ContainerFixture{"ps_ac3.vob", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_lpcm.vob", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_mp2_late_audio.vob", kProgram, u"M2PR"},
-                                         ContainerFixture{"ps_two_video.mpg", kProgram, u"M2PR"}),
+                                         ContainerFixture{"ps_two_video.mpg", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_ac3_lpcm.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_h264.vob", kProgram, u"M2PR", true}),
                          ContainerName);
 
 INSTANTIATE_TEST_SUITE_P(SystemStream, ContainerIndex,

@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Indexer, ParserMutation,
                                          MutationTarget{"ps_lpcm.vob", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ps_mp2_late_audio.vob", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ps_two_video.mpg", "Analyzer", &RunAnalyzer},
-                                         MutationTarget{"sys_mpeg1.mpg", "Analyzer", &RunAnalyzer}),
+                                         MutationTarget{"sys_mpeg1.mpg", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_h264.vob", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_ac3_lpcm.vob", "Analyzer", &RunAnalyzer}),
                          MutationTargetName);
 
 }  // namespace spl_test
