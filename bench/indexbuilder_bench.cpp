@@ -1,5 +1,6 @@
 // Indexing large elementary video streams (MPEG-2, H.264, MPEG-4 Part 2)
-// through the Tarsenel component, next to the work FFmpeg does to list the
+// and a program stream (MPEG-2 video with MPEG audio) through the Tarsenel
+// component, next to the work FFmpeg does to list the
 // same pictures and the I/O ceiling, all on the same file from the page
 // cache in one run:
 //   cat FILE > /dev/null
@@ -9,8 +10,9 @@
 // temporary folder. Reported per file: MB/s of each, our ratios to them, our
 // peak RSS so far (this process: the component's buffer and its entries,
 // 48 bytes per picture while indexing; flat when it hardly grows from one
-// format to the next), and how long a cancel takes mid-run. Each side's best
-// of three runs.
+// format to the next), how long opening the file takes (detection, and for
+// a multiplex its pre-scan of up to 10 MB) and how long a cancel takes
+// mid-run. Each side's best of three runs.
 //
 //   indexbuilder_bench [fixture] [megabytes]   (no fixture: the three formats)
 
@@ -50,12 +52,16 @@ bool Open(IMpgFileIndexator2* indexer, const fs::path& media, const fs::path& in
   return indexer->put_InputMediaFile(m.Get()) == S_OK && indexer->put_OutputIndexFile(i.Get()) == S_OK;
 }
 
-// Seconds to index the whole file, or a negative value on failure.
-double IndexOnce(HMODULE module, const fs::path& media, const fs::path& index, int32_t* pictures) {
+// Seconds to index the whole file (opening it included; *openSeconds: the
+// open alone), or a negative value on failure.
+double IndexOnce(HMODULE module, const fs::path& media, const fs::path& index, int32_t* pictures,
+                 double* openSeconds) {
   IMpgFileIndexator2* indexer = Create(module);
   if (!indexer) return -1;
   const auto start = Clock::now();
-  HRESULT hr = Open(indexer, media, index) ? indexer->StartIndexing() : E_FAIL;
+  const bool opened = Open(indexer, media, index);
+  *openSeconds = Since(start);
+  HRESULT hr = opened ? indexer->StartIndexing() : E_FAIL;
   if (hr == S_OK) hr = indexer->WaitIndexingComplete();
   const double seconds = Since(start);
   indexer->get_AccessUnitsProcessed(pictures);
@@ -90,12 +96,14 @@ bool BenchOne(HMODULE module, const std::string& fixture, uint64_t megabytes) {
   const double mb = double(fs::file_size(big)) / (1 << 20);
   std::printf("\n%.1f MB (%s looped)\n", mb, fixture.c_str());
 
-  double ours = 1e30, cat = 1e30, frames = 1e30, packets = 1e30;
+  double ours = 1e30, cat = 1e30, frames = 1e30, packets = 1e30, open = 1e30;
   long ffprobeRss = 0;
   int32_t pictures = 0;
   for (int run = 0; run < 3; ++run) {
     cat = std::min(cat, spawned::Run({"cat", big.string()}, true).seconds);
-    const double seconds = IndexOnce(module, big, dir / "big.vlmix", &pictures);
+    double openSeconds = 0;
+    const double seconds = IndexOnce(module, big, dir / "big.vlmix", &pictures, &openSeconds);
+    open = std::min(open, openSeconds);
     if (seconds < 0) {
       std::fprintf(stderr, "indexing %s failed\n", big.c_str());
       fs::remove_all(dir);
@@ -129,6 +137,7 @@ bool BenchOne(HMODULE module, const std::string& fixture, uint64_t megabytes) {
   std::printf("ratio to -show_frames   %8.2f  (goal >= 5)\n", frames / ours);
   std::printf("ratio to -show_packets  %8.2f\n", packets / ours);
   std::printf("share of cat            %7.0f %%  (goal >= 50 %%)\n", 100 * cat / ours);
+  std::printf("open and pre-scan        %8.1f ms\n", open * 1000);
   std::printf("cancel latency          %8.1f ms  (goal < 100 ms)\n", cancelMs);
   return true;
 }
@@ -139,7 +148,8 @@ int main(int argc, char** argv) {
   const std::string data = VELORAN_TESTDATA_DIR;
   const std::vector<std::string> fixtures =
       argc > 1 ? std::vector<std::string>{argv[1]}
-               : std::vector<std::string>{data + "/ves_mpeg2.m2v", data + "/es_h264.264", data + "/es_mpeg4.m4v"};
+               : std::vector<std::string>{data + "/ves_mpeg2.m2v", data + "/es_h264.264", data + "/es_mpeg4.m4v",
+                                          data + "/ps_mp2.vob"};
   const uint64_t megabytes = argc > 2 ? std::stoull(argv[2]) : 220;
   HMODULE module = CoLoadLibrary(TARSENEL_PATH);
   if (!module) {

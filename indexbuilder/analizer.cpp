@@ -81,6 +81,7 @@ std::string CAnalizer::GetStreamKindText() const { return KindText(kind_); }
 
 void CAnalizer::FullReset() {
   processor_.reset();
+  container_.reset();
   kind_ = Kind_None;
   buffer_.Clear();
   bufferOffset_ = 0;
@@ -141,8 +142,10 @@ HRESULT CAnalizer::OpenFresh() {
   const bool foreign = SPL::IsForeignContainer(buffer_.GetReadPtr(), static_cast<size_t>(buffer_.GetDataSize()));
   hr = DetectStream(foreign);
   if (FAILED(hr)) return hr == E_OUTOFMEMORY ? hr : VFW_E_UNSUPPORTED_STREAM;
-  if (kind_ == Kind_None || !processor_) return VFW_E_UNSUPPORTED_STREAM;
+  if (kind_ == Kind_None || !Processor()) return VFW_E_UNSUPPORTED_STREAM;
   // Elementary streams need no pre-scan: their builder exists already.
+  hr = container_ ? PreScan() : S_OK;
+  if (FAILED(hr)) return hr;
   hr = Rewind(0);
   if (FAILED(hr)) return hr;
   if (GetStreamCount() == 0) return E_FAIL;
@@ -178,32 +181,50 @@ bool Detects(const uint8_t* data, uint32_t size, Probe& probe) {
 
 }  // namespace
 
+HRESULT CAnalizer::StartContainer(SPL_INDEX::E_Container container, int32_t kind) {
+  container_ = SPL_INDEX::MakeContainerProcessor(container);
+  if (!container_) return E_OUTOFMEMORY;
+  kind_ = kind;
+  return S_OK;
+}
+
+HRESULT CAnalizer::PreScan() {
+  if (!container_) return E_FAIL;
+  container_->Listen(&notify_);
+  HRESULT hr = Rewind(0);
+  if (FAILED(hr)) return hr;
+  // PVA has at most two streams: the scan ends once both are known.
+  const bool untilAll = kind_ == Kind_PVA;
+  bool ended = false;
+  while (!ended && bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize()) <= kPreScanLimit) {
+    hr = ReadStep(&ended);
+    if (FAILED(hr)) return hr;
+    if (untilAll && container_->IsDetected(false)) break;
+  }
+  if (!container_->IsDetected(true)) return VFW_E_UNSUPPORTED_STREAM;
+  container_->EndDetection();
+  return S_OK;
+}
+
 HRESULT CAnalizer::DetectStream(bool foreign) {
-  if (kind_ != Kind_None || processor_) return E_FAIL;
+  if (kind_ != Kind_None || Processor()) return E_FAIL;
   const uint8_t* data = buffer_.GetReadPtr();
   const uint32_t size = static_cast<uint32_t>(buffer_.GetDataSize());
 
-  // Multiplexes come first, whatever their first bytes look like. They are
-  // recognised here and refused until their demultiplexers join.
+  // Multiplexes come first, whatever their first bytes look like. Transport
+  // streams are recognised here and refused until their demultiplexer joins.
   SPL_TS::TSStreamDescriptor ts;
   if (ts.Detect(data, size)) {
     kind_ = Kind_TransportStream;
     return VFW_E_UNSUPPORTED_STREAM;
   }
-  if (SPL_PS::DetectPES::IsProgramStream(data, size) || SPL_PS::DetectPES::IsPESStream(data, size)) {
-    kind_ = Kind_ProgramStream;
-    return VFW_E_UNSUPPORTED_STREAM;
-  }
+  if (SPL_PS::DetectPES::IsProgramStream(data, size) || SPL_PS::DetectPES::IsPESStream(data, size))
+    return StartContainer(SPL_INDEX::E_Container::ProgramStream, Kind_ProgramStream);
   SPL_SS::SSSystemStreamDescriptor ss;
-  if (ss.Detect(data, size) || ss.DetectPackets(data, size)) {
-    kind_ = Kind_SystemStream;
-    return VFW_E_UNSUPPORTED_STREAM;
-  }
+  if (ss.Detect(data, size) || ss.DetectPackets(data, size))
+    return StartContainer(SPL_INDEX::E_Container::SystemStream, Kind_SystemStream);
   SPL_PVA::PVAStreamDescriptor pva;
-  if (pva.Detect(data, size)) {
-    kind_ = Kind_PVA;
-    return VFW_E_UNSUPPORTED_STREAM;
-  }
+  if (pva.Detect(data, size)) return StartContainer(SPL_INDEX::E_Container::PVA, Kind_PVA);
 
   // Foreign containers and audio files hold no video this indexer reads.
   SPL_AC3::AC3StreamDescriptor ac3;
@@ -249,7 +270,7 @@ HRESULT CAnalizer::Rewind(int64_t offset) {
   position_ = 0;
   buffer_.Clear();
   bufferOffset_ = offset;
-  if (processor_) processor_->Reset();
+  if (SPL::ParserProcessorBase* processor = Processor()) processor->Reset();
   return input_.Seek(offset) ? S_OK : E_FAIL;
 }
 
@@ -279,54 +300,64 @@ HRESULT CAnalizer::SetBaseTime(int64_t time) {
 }
 
 int CAnalizer::Step() {
-  if (!processor_ || !input_.IsOpen()) return 1;
+  if (!Processor() || !input_.IsOpen()) return 1;
   try {
-    uint32_t got = 0;
-    const HRESULT read = input_.Read(buffer_, kStepSize, &got);
-    if (FAILED(read)) {
+    bool ended = false;
+    const HRESULT hr = ReadStep(&ended);
+    if (FAILED(hr)) {
       // A run that could not read its file did not complete.
-      status_ = read;
+      status_ = hr;
       return 1;
     }
-    if (got == 0 && read == S_FALSE) return Finish();
-
-    const uint32_t size = static_cast<uint32_t>(buffer_.GetDataSize());
-    processor_->Process(bufferOffset_, buffer_.GetReadPtr(), size, false);
-    if (const uint32_t pending = processor_->GetPending(); pending > 0) {
-      // The processor skips a unit that runs past the buffer.
-      const int64_t next = bufferOffset_ + size + pending;
-      buffer_.Clear();
-      bufferOffset_ = next;
-      input_.Seek(next);
-    } else {
-      const uint32_t processed = std::min(processor_->GetProcessed(), size);
-      buffer_.Consume(static_cast<int32_t>(processed));
-      bufferOffset_ += processed;
-    }
-    if (buffer_.GetFreeSize() < kBufferCapacity / 8) {
-      buffer_.Compact();
-      if (buffer_.GetFreeSize() < kBufferCapacity / 8) {
-        bufferOffset_ += buffer_.GetDataSize();
-        buffer_.Clear();
-      }
-    }
-    position_ = input_.GetPosition();
-    fileSize_ = input_.GetFileSize();
-    return 0;
+    return ended ? Finish() : 0;
   } catch (...) {
     status_ = E_FAIL;
     return 1;
   }
 }
 
-int CAnalizer::Finish() {
-  // Units the finder held back near the end of the data are parsed now, so
-  // the last picture is indexed.
+HRESULT CAnalizer::ReadStep(bool* ended) {
+  SPL::ParserProcessorBase* processor = Processor();
+  uint32_t got = 0;
+  const HRESULT read = input_.Read(buffer_, kStepSize, &got);
+  if (FAILED(read)) return read;
   const uint32_t size = static_cast<uint32_t>(buffer_.GetDataSize());
-  processor_->ProcessLast(bufferOffset_, buffer_.GetReadPtr(), size);
-  bufferOffset_ += size;
-  buffer_.Clear();
+  if (got == 0 && read == S_FALSE) {
+    // Units the finder held back near the end of the data are parsed now,
+    // so the last picture is indexed.
+    processor->ProcessLast(bufferOffset_, buffer_.GetReadPtr(), size);
+    bufferOffset_ += size;
+    buffer_.Clear();
+    position_ = input_.GetPosition();
+    *ended = true;
+    return S_OK;
+  }
+
+  processor->Process(bufferOffset_, buffer_.GetReadPtr(), size, false);
+  if (const uint32_t pending = processor->GetPending(); pending > 0) {
+    // The processor skips a unit that runs past the buffer.
+    const int64_t next = bufferOffset_ + size + pending;
+    buffer_.Clear();
+    bufferOffset_ = next;
+    input_.Seek(next);
+  } else {
+    const uint32_t processed = std::min(processor->GetProcessed(), size);
+    buffer_.Consume(static_cast<int32_t>(processed));
+    bufferOffset_ += processed;
+  }
+  if (buffer_.GetFreeSize() < kBufferCapacity / 8) {
+    buffer_.Compact();
+    if (buffer_.GetFreeSize() < kBufferCapacity / 8) {
+      bufferOffset_ += buffer_.GetDataSize();
+      buffer_.Clear();
+    }
+  }
   position_ = input_.GetPosition();
+  fileSize_ = input_.GetFileSize();
+  return S_OK;
+}
+
+int CAnalizer::Finish() {
   // The size is what was read: the file may have changed since it was opened.
   fileSize_ = position_.load();
   status_ = WriteIndex();

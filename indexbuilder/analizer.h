@@ -18,6 +18,7 @@
 #include "indexbuilder/indexator_base.h"
 #include "indexbuilder/input_file.h"
 #include "indexbuilder/notify_handler.h"
+#include "indexbuilder/spl_variant/container_processors.h"
 #include "platform/com/hresult.h"
 #include "spl/buffer_sequential.h"
 #include "spl/parser_processor_base.h"
@@ -41,6 +42,8 @@ class CAnalizer : public IndexatorBase {
   static constexpr uint32_t kBufferCapacity = 2'500'000;
   static constexpr uint32_t kStepSize = 65'536;
   static constexpr uint32_t kDetectionSize = 1'250'000;
+  // A multiplex's streams must be detected within its first bytes.
+  static constexpr int64_t kPreScanLimit = 10'000'000;
 
   // indexFile: the index file object (tests hand in one that fails).
   explicit CAnalizer(std::unique_ptr<CIndexFile> indexFile = nullptr);
@@ -83,13 +86,26 @@ class CAnalizer : public IndexatorBase {
   void PrepareContinue();
   HRESULT OpenFresh();
   HRESULT DetectStream(bool foreign);
+  HRESULT StartContainer(SPL_INDEX::E_Container container, int32_t kind);
+  // Reads the start of a multiplex until its streams are detected, then
+  // has the detected streams announced (the video stream's builder is made
+  // then). S_OK, VFW_E_UNSUPPORTED_STREAM when no stream was detected, or a
+  // read error.
+  HRESULT PreScan();
   HRESULT Rewind(int64_t offset);
+  // Reads and parses the next block; *ended once the end of the file was
+  // parsed.
+  HRESULT ReadStep(bool* ended);
+  SPL::ParserProcessorBase* Processor() const {
+    return container_ ? &container_->Processor() : processor_.get();
+  }
   // Ends the run at the end of the file: the processor's tail, then the index.
   int Finish();
 
   std::atomic<bool> continue_{false};
   std::atomic<bool> done_{false};
-  std::unique_ptr<SPL::ParserProcessorBase> processor_;
+  std::unique_ptr<SPL::ParserProcessorBase> processor_;  // elementary streams
+  std::unique_ptr<SPL_INDEX::ContainerProcessor> container_;  // multiplexes
   int32_t kind_ = Kind_None;
   NotifyHandler notify_{this};
   SPL::BufferSequential buffer_;

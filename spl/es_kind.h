@@ -20,6 +20,7 @@ enum E_ESKind : int32_t {
   ESKind_AES3 = 11,         // SMPTE 302M, hinted by the transport stream
   ESKind_DVBSubtitle = 12,  // hinted by the transport stream
   ESKind_Padding = 14,
+  ESKind_UnknownSubStream = 18,  // private stream 1 with a sub-stream id outside the DVD ranges
 };
 
 }  // namespace SPL

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "indexbuilder/tests/index_run.h"
+#include "spl/tests/mux_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -41,6 +42,27 @@ std::string MakeRandom(const test_support::TempDir& dir) {
 std::string MakeShortFtyp(const test_support::TempDir& dir) {
   index_test::WriteFileBytes(dir.File("ftyp"), {0, 0, 0, 15, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0});
   return dir.File("ftyp");
+}
+// Packs and video PES packets whose payload is no video at all.
+std::string MakeUndetectedProgram(const test_support::TempDir& dir) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 400; ++i)
+    for (const auto& part : {spl_test::PackHeader(i * 90), spl_test::PesPacket(0xE0, std::vector<uint8_t>(2000, 0x55))})
+      bytes.insert(bytes.end(), part.begin(), part.end());
+  index_test::WriteFileBytes(dir.File("undetected.mpg"), bytes);
+  return dir.File("undetected.mpg");
+}
+// Packs and MPEG audio PES packets only.
+std::string MakeAudioOnlyProgram(const test_support::TempDir& dir) {
+  const auto audio = test_support::ReadTestData("a_mp2.mp2");
+  std::vector<uint8_t> bytes;
+  for (size_t at = 0; at < audio.size(); at += 2000) {
+    const std::vector<uint8_t> chunk(audio.begin() + at, audio.begin() + std::min(at + 2000, audio.size()));
+    for (const auto& part : {spl_test::PackHeader(0), spl_test::PesPacket(0xC0, chunk)})
+      bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  index_test::WriteFileBytes(dir.File("audio.mpg"), bytes);
+  return dir.File("audio.mpg");
 }
 std::string MakeMissing(const test_support::TempDir& dir) { return dir.File("missing.m2v"); }
 std::string MakeFolder(const test_support::TempDir& dir) { return dir.Path(); }
@@ -87,8 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Recognised multiplexes and formats whose indexing is not built.
         RefusedCase{"TransportStream", "ts_mpeg2_mp2.ts", nullptr, kUnsupported},
         RefusedCase{"M2ts", "m2ts_h264_ac3.m2ts", nullptr, kUnsupported},
-        RefusedCase{"ProgramStream", "ps_mp2.vob", nullptr, kUnsupported},
-        RefusedCase{"SystemStream", "sys_mpeg1.mpg", nullptr, kUnsupported},
+        // Program streams: no stream's format is found before the pre-scan
+        // ends, or only an audio stream is.
+        RefusedCase{"ProgramStreamNeverDetected", nullptr, &MakeUndetectedProgram, kUnsupported},
+        RefusedCase{"ProgramStreamWithoutVideo", nullptr, &MakeAudioOnlyProgram, E_FAIL},
         RefusedCase{"H263", "es_h263.263", nullptr, kUnsupported}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 

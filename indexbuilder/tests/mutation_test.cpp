@@ -1,4 +1,5 @@
-// The whole analyzer over damaged copies of the elementary video fixtures:
+// The whole analyzer over damaged copies of the elementary video fixtures
+// and of the program-stream, system-stream and PVA files:
 // each run ends, and either the file is refused or a well-formed index is
 // written (header, one descriptor, as many entries as it says).
 
@@ -8,9 +9,11 @@
 
 #include "indexbuilder/tests/index_run.h"
 #include "spl/tests/mutation.h"
+#include "spl/tests/mux_builder.h"
 #include "spl/tests/vc1_builder.h"
 #include "spl/vc1/vc1_hdr_picture_layer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -45,6 +48,13 @@ TEST(AnalyzerMutation, BuiltVc1Stream) {
   spl_test::RunMutants(spl_test::Vc1StreamBytes(seq, {}, pictures), &RunAnalyzer);
 }
 
+// PVA has no muxer: a built file of MPEG video and MPEG audio packets.
+TEST(AnalyzerMutation, BuiltPvaFile) {
+  auto video = test_support::ReadTestData("ves_mpeg2.m2v");
+  video.resize(120'000);
+  spl_test::RunMutants(spl_test::PvaFile(video, test_support::ReadTestData("a_mp2.mp2"), 1152), &RunAnalyzer);
+}
+
 }  // namespace
 
 namespace spl_test {
@@ -59,7 +69,15 @@ INSTANTIATE_TEST_SUITE_P(Indexer, ParserMutation,
                                          MutationTarget{"es_h264_open_gop.264", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"es_h264_pyramid.264", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"es_h264_pic_struct.264", "Analyzer", &RunAnalyzer},
-                                         MutationTarget{"es_mpeg4_r30.m4v", "Analyzer", &RunAnalyzer}),
+                                         MutationTarget{"es_mpeg4_r30.m4v", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_mp2.vob", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_ac3.vob", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_lpcm.vob", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_mp2_late_audio.vob", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_two_video.mpg", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"sys_mpeg1.mpg", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_h264.vob", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ps_ac3_lpcm.vob", "Analyzer", &RunAnalyzer}),
                          MutationTargetName);
 
 }  // namespace spl_test

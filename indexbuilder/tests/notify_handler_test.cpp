@@ -27,6 +27,7 @@
 #include "spl/ps/ps_program_stream.h"
 #include "spl/ps/ps_program_stream_parser.h"
 #include "spl/ps/ps_program_stream_parser_consumer.h"
+#include "spl/pva/pva_hdr.h"
 #include "spl/ts/ts_packet_hdr.h"
 #include "spl/ves/ves_stream_detector.h"
 #include "tests/support/temp_dir.h"
@@ -141,6 +142,26 @@ TEST(NotifyHandler, PesWithoutTimeStampHasTheMissingTime) {
   const CStreamState::PesStart start = sink.FindBuilder(id)->TakePesStart(2100);
   EXPECT_EQ(start.offset, 2048);
   EXPECT_EQ(start.time, kMissingTime);
+}
+
+// A PVA video packet without its own PTS takes the last audio PES time
+// stamp: 90 kHz ticks like its own, so both become 100 ns units alike.
+TEST(NotifyHandler, PvaFallbackTimeIsConvertedFrom90kHz) {
+  FixedBase analyzer;
+  NotifyHandler sink(&analyzer);
+  const SPL::StreamID id(0, 1, 0, 0, false);
+  SPL_VES::VESStreamDetector probe;
+  sink.CreateBuilder(id, &probe);
+  SPL_PVA::PVAHdr own;
+  own.PTS_flag = 1;
+  own.PTS = 180'000;
+  sink.OnPvaHeader(0, own, 45'000, id);
+  EXPECT_EQ(sink.FindBuilder(id)->TakePesStart(10).time, 20'000'000);
+  SPL_PVA::PVAHdr without;
+  sink.OnPvaHeader(1000, without, 45'000, id);
+  EXPECT_EQ(sink.FindBuilder(id)->TakePesStart(1010).time, 5'000'000);
+  sink.OnPvaHeader(2000, without, kMissingTime, id);
+  EXPECT_EQ(sink.FindBuilder(id)->TakePesStart(2010).time, kMissingTime);
 }
 
 TEST(NotifyHandler, MakesOneVideoBuilderOnly) {

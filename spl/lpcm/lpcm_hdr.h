@@ -23,6 +23,15 @@ class LPCMHdr : public SPL::BaseHeaderSimple {
   // data points at the first payload byte (the sub_stream_id). Valid when
   // the seven bytes are there and both reserved bits are 0.
   bool Parse(const uint8_t* data, uint32_t size) override;
+  // A valid header whose word length is not the reserved code: what a real
+  // LPCM packet has, and random bytes that happen to parse often have not.
+  bool IsPlausible() const { return valid_ && Quantization != 0; }
+  // Both valid, with the same channel count, sampling frequency and word
+  // length.
+  bool SameFormat(const LPCMHdr& other) const {
+    return valid_ && other.valid_ && Channels == other.Channels && SamplingFrequency == other.SamplingFrequency &&
+           Quantization == other.Quantization;
+  }
 
   uint8_t sub_stream_id = 0;
   uint8_t number_of_frame_header = 0;  // audio frames that start in this packet

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "spl/base_relation.h"
 #include "spl/stream_id.h"
@@ -44,7 +45,7 @@ class BaseDetect {
   // (in stream id order), releases the detecting children and switches to
   // late detection. The final streams stay.
   virtual void ResetDetection() {
-    for (auto& [key, child] : detectors_) child->CreateDetectedStream();
+    for (auto& [key, child] : detectors_) MadeOrUnused(key, *child);
     std::map<StreamID, Detector*> detecting;
     detecting.swap(detectors_);
     for (auto& [key, child] : detecting) ReleaseStream(child);
@@ -84,6 +85,9 @@ class BaseDetect {
   // The final children by full id, and the detecting ones by stream id.
   const std::map<StreamID, ES*>& GetAnnouncedStreams() const { return announced_; }
   const std::map<StreamID, Detector*>& GetDetectingStreams() const { return detectors_; }
+  // Stream ids (sub-stream id cleared) whose format is known but gets no
+  // stream under the detection rules: their packets are passed over.
+  bool IsUnusedStream(const StreamID& id) const { return !unused_.empty() && unused_.count(DetectorKey(id)) != 0; }
 
  protected:
   static StreamID DetectorKey(StreamID id) {
@@ -132,13 +136,19 @@ class BaseDetect {
   std::map<StreamID, ES*> announced_;
   ES* current_ = nullptr;
   bool lateDetection_ = false;
+  std::set<StreamID> unused_;
 
  private:
+  // Makes the final streams of a detecting child; a known format that gets
+  // none marks the stream id unused, so no detector is made for it again.
+  void MadeOrUnused(const StreamID& key, Detector& detector) {
+    if (!detector.CreateDetectedStream() && detector.GetDetectedFormat() != 0) unused_.insert(key);
+  }
   // Announces the final streams of a detecting child and releases it;
   // returns the entry after it.
   typename std::map<StreamID, Detector*>::iterator Convert(typename std::map<StreamID, Detector*>::iterator it) {
     Detector* detector = it->second;
-    detector->CreateDetectedStream();
+    MadeOrUnused(it->first, *detector);
     it = detectors_.erase(it);
     ReleaseStream(detector);
     return it;

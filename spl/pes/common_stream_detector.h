@@ -33,7 +33,7 @@ class CommonStreamDetector : public ES, public DetectStreams {
   static constexpr uint32_t kAC3SubStreamSkip = 4;
 
   CommonStreamDetector(const StreamID& id, Container* container, int32_t hint)
-      : ES(id, nullptr), DetectStreams(id, hint), container_(container) {}
+      : ES(id, nullptr), DetectStreams(id, hint, container->GetDetectionRules()), container_(container) {}
 
   bool IsFormatDetected(bool any) { return IsDetected(any); }
 
@@ -50,7 +50,7 @@ class CommonStreamDetector : public ES, public DetectStreams {
   // Makes the final streams of the detected format, with copies of the
   // probes that recognised it, and announces each to the container (in
   // sub-stream id order for private stream 1). False when no format is
-  // known or no stream could be made.
+  // known, the detection rules want no stream of it, or none could be made.
   bool CreateDetectedStream() {
     IsDetected(true);
     const StreamID& id = ES::GetStreamID();
@@ -70,17 +70,36 @@ class CommonStreamDetector : public ES, public DetectStreams {
       case ESKind_VC1:
         return Announce(Make<VC1Slot>(id, GetVC1Probe(), 0));
       case ESKind_AES3:
+        if (!GetDetectionRules().streamForAES3) return false;
         return Announce(new ES(id, std::make_unique<typename AES3Slot::Probe>(GetAES3Probe())));
       case ESKind_Private2:
-      case ESKind_Padding:
-      case ESKind_DVBSubtitle:
         return Announce(new ES(id, nullptr));
-      case ESKind_Private1:
-        for (const auto& [subId, sub] : GetSubDetectors()) Announce(MakeSubStream(*sub));
-        return true;
+      case ESKind_Padding:
+        return GetDetectionRules().streamForPadding && Announce(new ES(id, nullptr));
+      case ESKind_DVBSubtitle:
+        return GetDetectionRules().streamForSubtitles && Announce(new ES(id, nullptr));
+      case ESKind_Private1: {
+        bool made = false;
+        for (const auto& [subId, sub] : GetSubDetectors()) made |= Announce(MakeSubStream(*sub));
+        return made;
+      }
       default:
         return false;
     }
+  }
+
+  // A stream of the format the probe recognises, without probe and payload
+  // skip; null for probes of formats without a processor (LPCM,
+  // sub-pictures, AES3) and for no probe.
+  static ES* MakeClone(const StreamID& id, const BaseStreamDetector* probe) {
+    if (!probe) return nullptr;
+    if (ES* made = CloneOf<MPEGVideoSlot>(id, probe)) return made;
+    if (ES* made = CloneOf<MPEGAudioSlot>(id, probe)) return made;
+    if (ES* made = CloneOf<AACSlot>(id, probe)) return made;
+    if (ES* made = CloneOf<AC3Slot>(id, probe)) return made;
+    if (ES* made = CloneOf<H264Slot>(id, probe)) return made;
+    if (ES* made = CloneOf<MPEG4Slot>(id, probe)) return made;
+    return CloneOf<VC1Slot>(id, probe);
   }
 
  protected:
@@ -99,6 +118,17 @@ class CommonStreamDetector : public ES, public DetectStreams {
 
  private:
   template <class Slot>
+  static ES* CloneOf(const StreamID& id, const BaseStreamDetector* probe) {
+    if constexpr (Slot::kBuilt && !Slot::kPerPacket) {
+      if (!dynamic_cast<const typename Slot::Probe*>(probe)) return nullptr;
+      return new (std::nothrow) BaseStreamTemplate<typename Slot::Processor, ES>(id, nullptr, 0);
+    } else {
+      (void)id, (void)probe;
+      return nullptr;
+    }
+  }
+
+  template <class Slot>
   static ES* Make(const StreamID& id, const typename Slot::Probe& probe, uint32_t skip) {
     if constexpr (Slot::kBuilt && !Slot::kPerPacket) {
       return new BaseStreamTemplate<typename Slot::Processor, ES>(
@@ -109,7 +139,7 @@ class CommonStreamDetector : public ES, public DetectStreams {
     }
   }
 
-  static ES* MakeSubStream(const DetectStreamsSub& sub) {
+  ES* MakeSubStream(const DetectStreamsSub& sub) const {
     const StreamID& id = sub.GetSubStreamID();
     switch (sub.GetDetected()) {
       case DetectStreamsSub::SubKind_AC3:
@@ -118,6 +148,7 @@ class CommonStreamDetector : public ES, public DetectStreams {
         return new BaseStreamTemplate<SPL_LPCM::LPCMStream, ES>(
             id, std::make_unique<SPL_LPCM::LPCMStreamDescriptor>(sub.GetLPCMProbe()), 0);
       case DetectStreamsSub::SubKind_SubPicture:
+        if (!GetDetectionRules().streamForSubPictures) return nullptr;
         return new BaseStreamTemplate<SPL_SUBP::SUBPStream, ES>(
             id, std::make_unique<SPL_SUBP::SUBPStreamDescriptor>(sub.GetSUBPProbe()), 0);
       default:

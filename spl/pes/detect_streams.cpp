@@ -67,7 +67,8 @@ DetectStreams::Plan DetectStreams::PlanFor(int32_t hint, uint8_t streamId) {
   }
 }
 
-DetectStreams::DetectStreams(const StreamID& id, int32_t hint) : id_(id), hint_(hint), plan_(PlanFor(hint, id.streamId)) {}
+DetectStreams::DetectStreams(const StreamID& id, int32_t hint, const DetectionRules& rules)
+    : id_(id), rules_(rules), hint_(hint), plan_(PlanFor(hint, id.streamId)) {}
 
 DetectStreams::~DetectStreams() = default;
 
@@ -96,8 +97,10 @@ bool DetectStreams::Collects() const {
 void DetectStreams::Feed(const uint8_t* data, uint32_t size, bool packetStart) {
   if (!data || size == 0) return;
   seen_ = true;
-  if (plan_ == Plan::AES3 && packetStart && detected_ == ESKind_None && ProbePacket<AES3Slot>(aes3_, data, size))
+  if (plan_ == Plan::AES3 && packetStart && detected_ == ESKind_None && ProbePacket<AES3Slot>(aes3_, data, size)) {
     Found(ESKind_AES3);
+    TellFound(ESKind_AES3);
+  }
   if (detected_ == ESKind_None && Collects()) {
     const bool audio = hint_ == ESKind_MPEGAudio || hint_ == ESKind_AC3 || hint_ == ESKind_AAC;
     buffer_.Append(audio ? kAudioBufferCapacity : kBufferCapacity, data, size, [this] { Detect(); });
@@ -106,12 +109,19 @@ void DetectStreams::Feed(const uint8_t* data, uint32_t size, bool packetStart) {
 }
 
 void DetectStreams::FeedSubStream(const uint8_t* data, uint32_t size, bool packetStart) {
+  if (subStreamsEnded_) return;
   if (packetStart) currentSub_ = data[0];
   if (currentSub_ == 0xFF) return;
   auto it = subs_.find(currentSub_);
   if (it == subs_.end()) {
-    const DetectStreamsSub::E_SubKind kind = DetectStreamsSub::KindOf(currentSub_);
-    if (kind == DetectStreamsSub::SubKind_None) return;
+    const DetectStreamsSub::E_SubKind kind = DetectStreamsSub::KindOf(currentSub_, rules_);
+    if (kind == DetectStreamsSub::SubKind_None) {
+      if (packetStart && rules_.unknownSubStreamEndsDetection && !DetectionRules::IsKnownSubStreamRange(currentSub_)) {
+        subStreamsEnded_ = true;
+        detected_ = ESKind_UnknownSubStream;
+      }
+      return;
+    }
     StreamID subId = id_;
     subId.subStreamId = currentSub_;
     std::unique_ptr<DetectStreamsSub> sub(new (std::nothrow) DetectStreamsSub(*this, subId, kind));
@@ -125,6 +135,7 @@ void DetectStreams::Detect() {
   if (detected_ != ESKind_None || !seen_) return;
   if (plan_ == Plan::Marked) {
     Found(hint_);
+    TellFound(hint_);
     return;
   }
   if (!Collects() || buffer_.Empty()) return;
@@ -136,7 +147,10 @@ bool DetectStreams::Probe(typename Slot::Probe& probe, int32_t format, const uin
   if constexpr (Slot::kBuilt && !Slot::kPerPacket) {
     const bool found = RunProbe(probe, buffer_.Data(), buffer_.Size());
     *keep = Earlier(*keep, ResumePosition(probe));
-    if (found) detected_ = format;
+    if (found) {
+      detected_ = format;
+      TellFound(format);
+    }
     return found;
   } else {
     (void)probe, (void)format, (void)keep;
@@ -211,8 +225,25 @@ bool DetectStreams::DetectAsPayloadGrows() {
 }
 
 void DetectStreams::Found(int32_t format) {
-  detected_ = format;
+  // An unknown sub-stream id keeps its mark: the sub-streams found before it
+  // change nothing.
+  if (detected_ != ESKind_UnknownSubStream) detected_ = format;
   buffer_.Free();
+}
+
+void DetectStreams::TellFound(int32_t format) {
+  switch (format) {
+    case ESKind_MPEGVideo: OnMPEGVideoFound(mpegVideo_); break;
+    case ESKind_MPEGAudio: OnMPEGAudioFound(mpegAudio_); break;
+    case ESKind_AAC: OnAACFound(aac_); break;
+    case ESKind_AC3: OnAC3Found(ac3_); break;
+    case ESKind_H264: OnH264Found(h264_); break;
+    case ESKind_MPEG4Visual: OnMPEG4Found(mpeg4_); break;
+    case ESKind_VC1: OnVC1Found(vc1_); break;
+    case ESKind_AES3: OnAES3Found(aes3_); break;
+    case ESKind_Private2: OnPrivateStream2Found(); break;
+    default: break;
+  }
 }
 
 }  // namespace SPL

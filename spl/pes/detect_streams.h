@@ -6,17 +6,25 @@
 // during the parse, as the payload grows (DetectAsPayloadGrows).
 //
 // Private stream 1 is split by the first payload byte of each packet into
-// DVD sub-streams (AC-3 0x80-0x9F, LPCM 0xA0-0xBF, sub-pictures 0x20-0x3F),
-// each with a DetectStreamsSub of its own.
+// DVD sub-streams (AC-3 0x80-0x9F, LPCM 0xA0-0xBF, sub-pictures 0x20-0x3F,
+// or the narrower ranges of the container's DetectionRules), each with a
+// DetectStreamsSub of its own.
+//
+// Each format found is told to the format-found hooks, which do nothing
+// here: a container user that wants the probe that recognised a stream
+// overrides them.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 
 #include "spl/es_kind.h"
+#include "spl/lpcm/lpcm_stream_descriptor.h"
+#include "spl/pes/detection_rules.h"
 #include "spl/pes/detection_buffer.h"
 #include "spl/pes/pes_format_slots.h"
 #include "spl/stream_id.h"
+#include "spl/subp/subp_stream_descriptor.h"
 
 namespace SPL {
 
@@ -27,7 +35,7 @@ class DetectStreams {
   static constexpr uint32_t kBufferCapacity = 0x1FFFF;
   static constexpr uint32_t kAudioBufferCapacity = 0x7FFF;  // MPEG audio, AC-3, AAC hints
 
-  DetectStreams(const StreamID& id, int32_t hint);
+  DetectStreams(const StreamID& id, int32_t hint, const DetectionRules& rules = DetectionRules());
   virtual ~DetectStreams();
   DetectStreams(const DetectStreams&) = delete;
   DetectStreams& operator=(const DetectStreams&) = delete;
@@ -62,6 +70,28 @@ class DetectStreams {
   const MPEG4Slot::Probe& GetMPEG4Probe() const { return mpeg4_; }
   const VC1Slot::Probe& GetVC1Probe() const { return vc1_; }
   const AES3Slot::Probe& GetAES3Probe() const { return aes3_; }
+  const DetectionRules& GetDetectionRules() const { return rules_; }
+
+ protected:
+  // Format-found hooks: called once a probe recognises the stream (every
+  // video probe that succeeds in one attempt is told, the last one counts),
+  // and for a sub-stream of private stream 1 with the sub-stream's id.
+  virtual void OnMPEGVideoFound(const MPEGVideoSlot::Probe& probe) { (void)probe; }
+  virtual void OnMPEGAudioFound(const MPEGAudioSlot::Probe& probe) { (void)probe; }
+  virtual void OnAACFound(const AACSlot::Probe& probe) { (void)probe; }
+  virtual void OnAES3Found(const AES3Slot::Probe& probe) { (void)probe; }
+  virtual void OnSubAC3Found(const AC3Slot::Probe& probe, const StreamID& id) { (void)probe, (void)id; }
+  virtual void OnAC3Found(const AC3Slot::Probe& probe) { (void)probe; }
+  virtual void OnSubLPCMFound(const SPL_LPCM::LPCMStreamDescriptor& probe, const StreamID& id) {
+    (void)probe, (void)id;
+  }
+  virtual void OnH264Found(const H264Slot::Probe& probe) { (void)probe; }
+  virtual void OnMPEG4Found(const MPEG4Slot::Probe& probe) { (void)probe; }
+  virtual void OnVC1Found(const VC1Slot::Probe& probe) { (void)probe; }
+  virtual void OnSubSUBPFound(const SPL_SUBP::SUBPStreamDescriptor& probe, const StreamID& id) {
+    (void)probe, (void)id;
+  }
+  virtual void OnPrivateStream2Found() {}
 
  private:
   friend class DetectStreamsSub;
@@ -75,8 +105,11 @@ class DetectStreams {
   template <class Slot>
   bool Probe(typename Slot::Probe& probe, int32_t format, const uint8_t** keep);
   void Found(int32_t format);
+  // Tells the hook of a format one of this detector's probes recognised.
+  void TellFound(int32_t format);
 
   StreamID id_;
+  DetectionRules rules_;
   DetectionBuffer buffer_;
   int32_t detected_ = ESKind_None;
   int32_t hint_;
@@ -91,6 +124,7 @@ class DetectStreams {
   VC1Slot::Probe vc1_;
   AES3Slot::Probe aes3_;
   uint8_t currentSub_ = 0xFF;
+  bool subStreamsEnded_ = false;  // an unknown sub-stream id was met (DetectionRules)
   std::map<uint8_t, std::unique_ptr<DetectStreamsSub>> subs_;
 };
 

@@ -4,9 +4,9 @@
 
 namespace SPL {
 
-DetectStreamsSub::E_SubKind DetectStreamsSub::KindOf(uint8_t subStreamId) {
-  if (IsSubStreamAudio(subStreamId)) return SubKind_AC3;
-  if (IsSubStreamLPCM(subStreamId)) return SubKind_LPCM;
+DetectStreamsSub::E_SubKind DetectStreamsSub::KindOf(uint8_t subStreamId, const DetectionRules& rules) {
+  if (IsSubStreamAudio(subStreamId) && subStreamId <= rules.ac3SubStreamLast) return SubKind_AC3;
+  if (IsSubStreamLPCM(subStreamId) && subStreamId <= rules.lpcmSubStreamLast) return SubKind_LPCM;
   if (IsSubStreamSubPicture(subStreamId)) return SubKind_SubPicture;
   return SubKind_None;
 }
@@ -18,11 +18,11 @@ void DetectStreamsSub::Feed(const uint8_t* data, uint32_t size, bool packetStart
   if (!data || size == 0) return;
   switch (kind_) {
     case SubKind_LPCM:
-      // Every packet start is looked at: the probe keeps the latest header.
-      if (packetStart && lpcm_.Detect(data, size)) Found(SubKind_LPCM);
+      if (packetStart) FeedLPCM(data, size);
       break;
     case SubKind_SubPicture:
-      if (packetStart && subp_.Detect(data, size)) Found(SubKind_SubPicture);
+      if (!packetStart) break;
+      if (parent_.GetDetectionRules().subPictureAtUnitStart || subp_.Detect(data, size)) Found(SubKind_SubPicture);
       break;
     case SubKind_AC3:
       if (detected_ == SubKind_None && AC3Slot::kBuilt)
@@ -31,6 +31,25 @@ void DetectStreamsSub::Feed(const uint8_t* data, uint32_t size, bool packetStart
     default:
       break;
   }
+}
+
+// Every packet start is looked at: the probe keeps the latest header. With
+// more than one header asked for, each must be plausible and of the first
+// one's format; one that is not changes nothing.
+void DetectStreamsSub::FeedLPCM(const uint8_t* data, uint32_t size) {
+  const int needed = parent_.GetDetectionRules().lpcmAgreeingHeaders;
+  if (needed <= 1) {
+    if (lpcm_.Detect(data, size)) Found(SubKind_LPCM);
+    return;
+  }
+  SPL_LPCM::LPCMHdr header;
+  if (!header.Parse(data, size) || !header.IsPlausible()) return;
+  if (lpcmAgreeing_ == 0) {
+    lpcmReference_ = header;
+  } else if (!header.SameFormat(lpcmReference_)) {
+    return;
+  }
+  if (++lpcmAgreeing_ >= needed && lpcm_.Detect(data, size)) Found(SubKind_LPCM);
 }
 
 void DetectStreamsSub::Detect() {
@@ -50,6 +69,12 @@ void DetectStreamsSub::Found(E_SubKind kind) {
   detected_ = kind;
   buffer_.Free();
   parent_.Found(ESKind_Private1);
+  switch (kind) {
+    case SubKind_AC3: parent_.OnSubAC3Found(ac3_, id_); break;
+    case SubKind_LPCM: parent_.OnSubLPCMFound(lpcm_, id_); break;
+    case SubKind_SubPicture: parent_.OnSubSUBPFound(subp_, id_); break;
+    default: break;
+  }
 }
 
 }  // namespace SPL

@@ -7,6 +7,7 @@
 
 #include "spl/lpcm/lpcm_stream_descriptor.h"
 #include "spl/pes/detection_buffer.h"
+#include "spl/pes/detection_rules.h"
 #include "spl/pes/pes_format_slots.h"
 #include "spl/stream_id.h"
 #include "spl/subp/subp_stream_descriptor.h"
@@ -19,8 +20,9 @@ class DetectStreamsSub {
  public:
   // What the sub-stream id says the sub-stream should be, and what was found.
   enum E_SubKind : int32_t { SubKind_None = 0, SubKind_AC3 = 1, SubKind_LPCM = 2, SubKind_SubPicture = 3 };
-  // The kind of a sub-stream id; SubKind_None for ids outside the DVD ranges.
-  static E_SubKind KindOf(uint8_t subStreamId);
+  // The kind of a sub-stream id; SubKind_None for ids outside the ranges
+  // of the rules.
+  static E_SubKind KindOf(uint8_t subStreamId, const DetectionRules& rules = DetectionRules());
 
   DetectStreamsSub(DetectStreams& parent, const StreamID& id, E_SubKind kind);
   DetectStreamsSub(const DetectStreamsSub&) = delete;
@@ -43,6 +45,7 @@ class DetectStreamsSub {
 
  private:
   void Found(E_SubKind kind);
+  void FeedLPCM(const uint8_t* data, uint32_t size);
 
   DetectStreams& parent_;
   StreamID id_;
@@ -51,6 +54,9 @@ class DetectStreamsSub {
   AC3Slot::Probe ac3_;
   SPL_LPCM::LPCMStreamDescriptor lpcm_;
   SPL_SUBP::SUBPStreamDescriptor subp_;
+  // Plausible LPCM headers seen that agree with the first one.
+  int lpcmAgreeing_ = 0;
+  SPL_LPCM::LPCMHdr lpcmReference_;
   DetectionBuffer buffer_;  // AC-3 only
 };
 

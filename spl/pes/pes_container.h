@@ -23,6 +23,7 @@
 #include "spl/event_result.h"
 #include "spl/pes/base_detect.h"
 #include "spl/pes/common_stream_detector.h"
+#include "spl/pes/detection_rules.h"
 #include "spl/stream_id.h"
 #include "spl/stream_state.h"
 
@@ -54,6 +55,20 @@ class PESContainer : public BaseRelation,
     BaseRelation::RemoveChild(child);
   }
 
+  // The rules the detecting children made from now on follow.
+  void SetDetectionRules(const DetectionRules& rules) { rules_ = rules; }
+  const DetectionRules& GetDetectionRules() const { return rules_; }
+
+  // Gives target a fresh stream of the same format for every final child
+  // that has a format probe (same id, no probe, no payload skip): a second
+  // container can so parse the streams this one detected, without its own
+  // detection phase. Children of other formats give nothing.
+  virtual void CloneDetectedStreams(Self* target) const {
+    if (!target) return;
+    for (const auto& [id, stream] : this->announced_)
+      if (ES* clone = Detector::MakeClone(id, stream->GetProbe())) target->OnNewStream(clone);
+  }
+
   // End of input: late streams whose format is now known are made, and the
   // final children finish what they hold.
   virtual void Flush() {
@@ -83,6 +98,10 @@ class PESContainer : public BaseRelation,
   // stream id (current at once when currentOnCreate). The caller has
   // announced the packet.
   bool Route(const StreamID& id, BaseEvent* event, EventResult* result, bool currentOnCreate) {
+    if (this->IsUnusedStream(id)) {
+      result->consumed = 1;
+      return true;
+    }
     ES* child = this->FindStream(id);
     if (child && this->lateDetection_ && this->ConvertIfDetected(child)) child = this->FindStream(id);
     if (child != this->current_) {
@@ -152,6 +171,7 @@ class PESContainer : public BaseRelation,
 
  private:
   ES* tap_ = nullptr;
+  DetectionRules rules_;
 };
 
 }  // namespace SPL

@@ -32,7 +32,7 @@ void PSPesPacket::Reset() {
   DTS = dts;
 }
 
-bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict) {
+bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict, bool checkMarkers) {
   Reset();
   if (!data || size < 4 || !IsPESStartCode(data)) return false;
   if (size < kShortHeaderSize) {
@@ -82,7 +82,7 @@ bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict) {
     truncated_ = true;
     return false;
   }
-  if (!ParseOptionalFields(data + kFixedHeaderSize, PES_header_data_length)) return false;
+  if (!ParseOptionalFields(data + kFixedHeaderSize, PES_header_data_length, checkMarkers)) return false;
 
   if (SPL::IsPrivateStream1(stream_id)) {
     if (header_size < size) sub_stream_id = data[header_size];
@@ -93,31 +93,37 @@ bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict) {
 }
 
 // The fields the flags announce, read from the PES_header_data_length bytes
-// after the fixed header; they must fit in those bytes.
-bool PSPesPacket::ParseOptionalFields(const uint8_t* fields, uint32_t size) {
+// after the fixed header; they must fit in those bytes. Unchecked markers
+// only decide whether the time stamps count.
+bool PSPesPacket::ParseOptionalFields(const uint8_t* fields, uint32_t size, bool checkMarkers) {
   SPL::BitstreamReader r(fields, size);
   int64_t pts = 0;
   int64_t dts = 0;
+  bool ptsSound = true;
+  bool dtsSound = true;
   if (PTS_DTS_flags == 2) {
-    if (r.ReadBits(4) != 2 || !ReadTimeStamp(r, &pts)) return false;
+    ptsSound = r.ReadBits(4) == 2;
+    ptsSound &= ReadTimeStamp(r, &pts);
   } else if (PTS_DTS_flags == 3) {
     r.SkipBits(4);  // '0011', not checked: some muxers write 0001 or 0000 here
-    if (!ReadTimeStamp(r, &pts)) return false;
-    if (r.ReadBits(4) != 1 || !ReadTimeStamp(r, &dts)) return false;
+    ptsSound = ReadTimeStamp(r, &pts);
+    dtsSound = r.ReadBits(4) == 1;
+    dtsSound &= ReadTimeStamp(r, &dts);
   }
+  if (checkMarkers && !(ptsSound && dtsSound)) return false;
   if (ESCR_flag) r.SkipBits(48);
   if (ES_rate_flag) r.SkipBits(24);
   if (DSM_trick_mode_flag) r.SkipBits(8);
   if (additional_copy_info_flag) {
-    if (!r.ReadFlag()) return false;
+    if (!r.ReadFlag() && checkMarkers) return false;
     r.SkipBits(7);
   }
   if (r.Overrun()) return false;
-  if (PTS_DTS_flags >= 2) {
+  if (PTS_DTS_flags >= 2 && ptsSound) {
     PTS = pts;
     has_PTS = 1;
   }
-  if (PTS_DTS_flags == 3) {
+  if (PTS_DTS_flags == 3 && dtsSound) {
     DTS = dts;
     has_DTS = 1;
   }

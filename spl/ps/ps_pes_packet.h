@@ -46,8 +46,14 @@ class PSPesPacket : public SPL::BaseHeaderSimple {
   // header fields are valid with their six bytes; a padding packet parses
   // (true) but is never valid. A header cut by the end of the data
   // fails as truncated.
-  bool Parse(const uint8_t* data, uint32_t size, bool strict);
+  //
+  // Without checkMarkers the time stamps' prefixes and marker bits are not
+  // checked: the header is valid whatever they hold, and has_PTS/has_DTS
+  // (HasValidPTS) tell whether a flagged time stamp's bits are sound.
+  bool Parse(const uint8_t* data, uint32_t size, bool strict, bool checkMarkers = true);
   bool Parse(const uint8_t* data, uint32_t size) override { return Parse(data, size, true); }
+  // A PTS was flagged and read with sound bits.
+  bool HasValidPTS() const { return has_PTS != 0; }
 
   // The whole packet in bytes (packet_length + 6); 0 when the length is not
   // given (a video packet of a transport stream, or an unbounded one).
@@ -88,7 +94,7 @@ class PSPesPacket : public SPL::BaseHeaderSimple {
   uint8_t sub_stream_id = 0;
 
  private:
-  bool ParseOptionalFields(const uint8_t* fields, uint32_t size);
+  bool ParseOptionalFields(const uint8_t* fields, uint32_t size, bool checkMarkers);
 
   bool subStreamIdMissing_ = false;
 };

@@ -35,7 +35,7 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
         incomplete_ = system_.IsTruncated();
         break;
       default:
-        if (packet_.Parse(data, size)) {
+        if (ParsePacket(data, size)) {
           if (!IsComplete(packet_) && !IsEndOfInput()) {
             incomplete_ = true;
             return nullptr;
@@ -49,6 +49,9 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
     return event;
   }
   void Reset() override { incomplete_ = false; }
+  // Whether PES headers with damaged time stamp markers are refused (the
+  // default) or taken with their time stamps marked unsound.
+  void SetCheckTimeStampMarkers(bool check) { checkMarkers_ = check; }
   bool IsIncomplete() const override { return incomplete_; }
 
  protected:
@@ -60,6 +63,13 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
   }
 
  private:
+  bool ParsePacket(const uint8_t* data, uint32_t size) {
+    if constexpr (requires { packet_.Parse(data, size, true, true); })
+      return packet_.Parse(data, size, true, checkMarkers_);
+    else
+      return packet_.Parse(data, size);
+  }
+
   Pack pack_;
   Packet packet_;
   PSSysPackHeader system_;
@@ -67,6 +77,7 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
   SPL::BaseEventParser<Packet> packetEvent_{&packet_};
   SPL::BaseEventParser<PSSysPackHeader> systemEvent_{&system_};
   bool incomplete_ = false;
+  bool checkMarkers_ = true;
 };
 
 }  // namespace SPL_PS

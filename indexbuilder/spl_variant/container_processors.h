@@ -1,0 +1,43 @@
+#pragma once
+// The index builder's processors for packet multiplexes (program stream and
+// bare PES, MPEG-1 system stream, PVA): the parsing library's containers
+// with the index builder's option set (index_spl_options.h) applied, behind
+// one small interface for the pre-scan: the analyzer listens to the top
+// container, asks whether its streams are detected and then turns the
+// detecting streams into the final ones.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "spl/base_notify.h"
+#include "spl/parser_processor_base.h"
+#include "spl/stream_id.h"
+
+namespace SPL_INDEX {
+
+class ContainerProcessor {
+ public:
+  virtual ~ContainerProcessor() = default;
+
+  virtual SPL::ParserProcessorBase& Processor() = 0;
+  // The top container announces its packets and new streams to listener.
+  virtual void Listen(SPL::BaseNotify* listener) = 0;
+  // With any: at least one stream's format is known; without: every stream
+  // seen so far has its format (and there is one).
+  virtual bool IsDetected(bool any) = 0;
+  // The detecting streams become their final streams, which are announced.
+  virtual void EndDetection() = 0;
+  // The final streams announced so far, by id.
+  virtual std::vector<SPL::StreamID> GetAnnouncedStreams() const = 0;
+  // A stream id whose format is known but gets no stream (its packets are
+  // passed over).
+  virtual bool IsUnusedStream(const SPL::StreamID& id) const = 0;
+};
+
+enum class E_Container : int32_t { ProgramStream, SystemStream, PVA };
+
+// Null when memory runs out.
+std::unique_ptr<ContainerProcessor> MakeContainerProcessor(E_Container container);
+
+}  // namespace SPL_INDEX

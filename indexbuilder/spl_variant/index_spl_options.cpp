@@ -1,0 +1,55 @@
+#include "indexbuilder/spl_variant/index_spl_options.h"
+
+namespace SPL_INDEX {
+
+namespace {
+
+struct KindPair {
+  E_StreamKind index;
+  SPL::E_ESKind library;
+};
+
+constexpr KindPair kKinds[] = {
+    {StreamKind_MPEGVideo, SPL::ESKind_MPEGVideo},     {StreamKind_MPEGAudio, SPL::ESKind_MPEGAudio},
+    {StreamKind_AC3, SPL::ESKind_AC3},                 {StreamKind_AAC, SPL::ESKind_AAC},
+    {StreamKind_Private1, SPL::ESKind_Private1},       {StreamKind_Private2, SPL::ESKind_Private2},
+    {StreamKind_Padding, SPL::ESKind_Padding},         {StreamKind_MPEG4Visual, SPL::ESKind_MPEG4Visual},
+    {StreamKind_H264, SPL::ESKind_H264},               {StreamKind_AES3, SPL::ESKind_AES3},
+    {StreamKind_Subtitles, SPL::ESKind_DVBSubtitle},   {StreamKind_VC1, SPL::ESKind_VC1},
+    {StreamKind_UnknownSubStream, SPL::ESKind_UnknownSubStream},
+};
+
+SPL::DetectionRules MakeRules() {
+  SPL::DetectionRules rules;
+  rules.ac3SubStreamLast = 0x87;
+  rules.lpcmSubStreamLast = 0xAF;
+  rules.unknownSubStreamEndsDetection = true;
+  rules.lpcmAgreeingHeaders = 2;
+  rules.subPictureAtUnitStart = true;
+  rules.streamForPadding = false;
+  rules.streamForSubtitles = false;
+  rules.streamForSubPictures = false;
+  rules.streamForAES3 = false;
+  return rules;
+}
+
+}  // namespace
+
+SPL::E_ESKind ToESKind(E_StreamKind kind) {
+  for (const KindPair& pair : kKinds)
+    if (pair.index == kind) return pair.library;
+  return SPL::ESKind_None;
+}
+
+E_StreamKind ToStreamKind(int32_t esKind) {
+  for (const KindPair& pair : kKinds)
+    if (pair.library == esKind) return pair.index;
+  return StreamKind_None;
+}
+
+const SPL::DetectionRules& IndexDetectionRules() {
+  static const SPL::DetectionRules rules = MakeRules();
+  return rules;
+}
+
+}  // namespace SPL_INDEX

@@ -1,0 +1,67 @@
+#pragma once
+// The index builder's options of the parsing library. The library's
+// containers keep the analyser's behaviour by default; the index builder,
+// which follows only the first video stream, sets these:
+//
+// - Detection (SPL::DetectionRules): private stream 1 sub-streams in the
+//   narrower DVD ranges (AC-3 0x80-0x87, LPCM 0xA0-0xAF); an unknown
+//   sub-stream id ends that stream's sub-stream handling; an LPCM sub-stream
+//   needs two plausible headers of one format; a sub-picture sub-stream is
+//   recognised at its first packet start; padding, subtitles, sub-pictures
+//   and AES3 audio get no stream (nothing of them reaches an index).
+// - PES headers: time stamps are taken without checking their marker bits
+//   (a header with damaged markers still hands its payload on; HasValidPTS
+//   tells whether the time is usable).
+// - In-place reassembly of units cut by packet boundaries: 1 MiB.
+//
+// E_StreamKind is the index builder's name for the detected kinds: one
+// symbolic set beside the library's SPL::E_ESKind, mapped to it.
+
+#include <cstdint>
+
+#include "spl/es_kind.h"
+#include "spl/pes/detection_rules.h"
+
+namespace SPL_INDEX {
+
+enum E_StreamKind : int32_t {
+  StreamKind_None = 0,
+  StreamKind_MPEGVideo = 1,
+  StreamKind_MPEGAudio = 2,
+  StreamKind_AC3 = 3,
+  StreamKind_AAC = 4,
+  StreamKind_AACLATM = 5,
+  StreamKind_Private1 = 6,
+  StreamKind_Private2 = 7,
+  StreamKind_Padding = 8,
+  StreamKind_MPEG4Visual = 9,
+  StreamKind_H264 = 10,
+  StreamKind_AES3 = 13,
+  StreamKind_Subtitles = 14,
+  StreamKind_Unprobed = 16,
+  StreamKind_VC1 = 17,
+  StreamKind_UnknownSubStream = 18,
+};
+
+// The library kind of an index builder kind, and back (ESKind_None and
+// StreamKind_None for kinds the other side has not).
+SPL::E_ESKind ToESKind(E_StreamKind kind);
+E_StreamKind ToStreamKind(int32_t esKind);
+
+const SPL::DetectionRules& IndexDetectionRules();
+
+// PES headers: marker bits of time stamps are not checked.
+inline constexpr bool kCheckTimeStampMarkers = false;
+
+// Bytes an in-place processor reassembles of a unit cut by packet bounds.
+inline constexpr uint32_t kInPlaceCapacity = 1u << 20;
+
+// Applies the option set to a container processor's consumer and stream.
+template <class Consumer, class Stream>
+void ApplyIndexOptions(Consumer& consumer, Stream& stream) {
+  if constexpr (requires { consumer.SetCheckTimeStampMarkers(false); })
+    consumer.SetCheckTimeStampMarkers(kCheckTimeStampMarkers);
+  stream.SetDetectionRules(IndexDetectionRules());
+}
+
+}  // namespace SPL_INDEX

@@ -1,0 +1,135 @@
+// Every committed program-stream and MPEG-1 system-stream fixture indexes
+// the first video stream the container announces, as FFmpeg sees it: one
+// entry per picture, in coding order, at the position of the packet that
+// carries the picture (its PES or packet start code), with FFmpeg's picture
+// type, numbered in display order. FFmpeg gives no position for a picture
+// that starts inside a packet opened by an earlier one: its entry must point
+// at a video packet start between its neighbours' known positions.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "indexbuilder/tests/index_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+struct ContainerFixture {
+  const char* file;
+  const char* kind;
+  const char16_t* code;
+  bool idrOnly = false;  // H.264 with closed GOPs: every I picture FFmpeg shows is an IDR picture
+};
+
+// The rows of one stream in a ffprobe table, by its stream_index column.
+std::vector<std::map<std::string, std::string>> RowsOf(const std::string& csv, const std::string& stream) {
+  const auto rows = test_support::ReadCsv(csv);
+  std::vector<std::map<std::string, std::string>> out;
+  if (rows.empty()) return out;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    std::map<std::string, std::string> row;
+    for (size_t c = 0; c < rows[0].size() && c < rows[r].size(); ++c) row[rows[0][c]] = rows[r][c];
+    if (row["stream_index"] == stream) out.push_back(row);
+  }
+  return out;
+}
+
+// The ffprobe index of the video stream with the lowest stream id: the one
+// the container announces first.
+std::string FirstVideoStream(const std::string& name) {
+  const auto rows = test_support::ReadCsv(name + ".streams.csv");
+  std::string best;
+  long bestId = -1;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    std::map<std::string, std::string> row;
+    for (size_t c = 0; c < rows[0].size() && c < rows[r].size(); ++c) row[rows[0][c]] = rows[r][c];
+    if (row["codec_type"] != "video") continue;
+    const long id = std::stol(row["id"], nullptr, 16);
+    if (bestId < 0 || id < bestId) {
+      bestId = id;
+      best = row["index"];
+    }
+  }
+  return best;
+}
+
+class ContainerIndex : public testing::TestWithParam<ContainerFixture> {};
+
+TEST_P(ContainerIndex, EntriesOfFirstVideoStreamMatchFfprobe) {
+  const std::string name = GetParam().file;
+  const std::string video = FirstVideoStream(name);
+  ASSERT_FALSE(video.empty());
+  const auto frames = RowsOf(name + ".frames.csv", video);
+  const auto packets = RowsOf(name + ".packets.csv", video);
+  // Display row of each picture in coding order.
+  std::map<size_t, size_t> displayRowOf;
+  for (size_t row = 0; row < frames.size(); ++row)
+    displayRowOf[std::stoul(frames[row].at("coded_picture_number"))] = row;
+  std::ifstream in(test_support::TestDataPath(name), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto knownPos = [&](size_t i) -> int64_t {
+    const std::string& pos = packets[i].at("pos");
+    return pos.empty() ? -1 : std::stoll(pos);
+  };
+
+  test_support::TempDir dir;
+  CAnalizer analyzer;
+  ASSERT_EQ(index_test::IndexFile(analyzer, test_support::TestDataPath(name), dir.File("f.vlmix")), S_OK);
+  EXPECT_EQ(analyzer.GetStreamKindText(), GetParam().kind);
+  EXPECT_EQ(analyzer.GetStreamCount(), 1);
+  const index_test::MixFile mix = index_test::ReadMix(dir.File("f.vlmix"));
+  ASSERT_TRUE(mix.wellFormed);
+  EXPECT_EQ(std::u16string(mix.header.kindCode.data(), 4), GetParam().code);
+  ASSERT_EQ(mix.descriptors.size(), 1u);
+  ASSERT_EQ(mix.entries.size(), frames.size());
+  ASSERT_EQ(packets.size(), frames.size());
+  for (size_t i = 0; i < mix.entries.size(); ++i) {
+    const MpegMIX::MIX_INDEX_ENTRY& entry = mix.entries[i];
+    if (knownPos(i) >= 0) {
+      ASSERT_EQ(entry.offset, knownPos(i)) << "entry " << i;
+    } else {
+      ASSERT_GT(i, 0u);
+      EXPECT_GE(entry.offset, mix.entries[i - 1].offset) << "entry " << i;
+      for (size_t next = i + 1; next < packets.size(); ++next) {
+        if (knownPos(next) < 0) continue;
+        EXPECT_LT(entry.offset, knownPos(next)) << "entry " << i;
+        break;
+      }
+      ASSERT_LE(entry.offset + 4, static_cast<int64_t>(bytes.size()));
+      const uint8_t* p = bytes.data() + entry.offset;
+      EXPECT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 1 && (p[3] & 0xF0) == 0xE0) << "entry " << i;
+    }
+    ASSERT_TRUE(displayRowOf.count(i)) << "entry " << i;
+    const size_t row = displayRowOf.at(i);
+    const std::string type = frames[row].at("pict_type");
+    EXPECT_EQ(index_test::TypeText(entry), GetParam().idrOnly && type == "I" ? "IDR" : type) << "entry " << i;
+    EXPECT_EQ(entry.number, static_cast<int32_t>(row)) << "entry " << i;
+  }
+}
+
+std::string ContainerName(const testing::TestParamInfo<ContainerFixture>& info) {
+  return test_support::FixtureTestName(info.param.file);
+}
+
+constexpr const char* kProgram = "MPEG2 Program Stream";
+
+INSTANTIATE_TEST_SUITE_P(ProgramStream, ContainerIndex,
+                         testing::Values(ContainerFixture{"ps_mp2.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_ac3.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_lpcm.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_mp2_late_audio.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_two_video.mpg", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_ac3_lpcm.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_h264.vob", kProgram, u"M2PR", true}),
+                         ContainerName);
+
+INSTANTIATE_TEST_SUITE_P(SystemStream, ContainerIndex,
+                         testing::Values(ContainerFixture{"sys_mpeg1.mpg", "MPEG1 System Stream", u"M1SS"}),
+                         ContainerName);
+
+}  // namespace
