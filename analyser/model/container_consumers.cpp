@@ -83,7 +83,8 @@ void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
   if (!event) return;
   switch (state) {
     case TransportStream_Packet:
-      if (const auto* h = HeaderOf<TSPacketHdr>(event)) Emit<CTSPacketHdrElement>(event->GetOffset(), *h);
+      if (const auto* h = HeaderOf<TSPacketHdr>(event))
+        Emit<CTSPacketHdrElement>(event->GetOffset(), *h, CTSPacketHdrElement::RoomAfter{});
       break;
     // A table is announced once its last packet has been; it belongs to no
     // byte, and the store puts it after that packet.

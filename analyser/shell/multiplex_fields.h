@@ -25,7 +25,7 @@ std::optional<uint8_t> CodingTypeOf(const CSyntaxElement& element);
 
 // The adaptation field of a packet when it has one of non-zero length
 // (adaptation_field_control 2 or 3): only such a field carries flags.
-const SPL_TS::TSAdaptationField* FlaggedAdaptationField(const CTSPacketHeaderCopy& packet);
+const CTSAdaptationValues* FlaggedAdaptationField(const CTSPacketHeaderCopy& packet);
 // The 90 kHz PCR base of a packet whose adaptation field sets PCR_flag.
 std::optional<int64_t> PcrOf(const CTSPacketHeaderCopy& packet);
 // The packet's adaptation field sets discontinuity_indicator.
