@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "analyser/model/description_lines.h"
 #include "analyser/model/element_kind.h"
@@ -157,7 +158,11 @@ void CTSPacketHdrElement::Describe(CTextBlock& block) const {
   if (const CTSAdaptationValues* field = h.GetAdaptationField()) DescribeAdaptationField(block, *field);
 }
 
-CTSTablePATElement::CTSTablePATElement(int64_t position, const TSTablePAT& h) : CSyntaxElement(position), header(h) {
+CTSTablePATElement::CTSTablePATElement(int64_t position, const TSTablePAT& h)
+    : CTSTablePATElement(position, std::make_shared<const TSTablePAT>(h)) {}
+
+CTSTablePATElement::CTSTablePATElement(int64_t position, std::shared_ptr<const TSTablePAT> table)
+    : CSyntaxElement(position), table_(std::move(table)), header(*table_) {
   SetKind(kKindTSTablePAT);
 }
 
@@ -170,7 +175,11 @@ void CTSTablePATElement::Describe(CTextBlock& block) const {
   }
 }
 
-CTSTablePMTElement::CTSTablePMTElement(int64_t position, const TSTablePMT& h) : CSyntaxElement(position), header(h) {
+CTSTablePMTElement::CTSTablePMTElement(int64_t position, const TSTablePMT& h)
+    : CTSTablePMTElement(position, std::make_shared<const TSTablePMT>(h)) {}
+
+CTSTablePMTElement::CTSTablePMTElement(int64_t position, std::shared_ptr<const TSTablePMT> table)
+    : CSyntaxElement(position), table_(std::move(table)), header(*table_) {
   SetKind(kKindTSTablePMT);
 }
 

@@ -86,18 +86,33 @@ class CTSPacketHdrElement final : public CSyntaxElement {
   CTSPacketHeaderCopy header;
 };
 
+// A table element shares the snapshot of its table with the elements of
+// the same table repeated unchanged (CTSTableSnapshots); header reads it.
 class CTSTablePATElement : public CSyntaxElement {
  public:
   // The consumer gives CSyntaxElement::kNoPosition: a table belongs to no
-  // byte of the file.
+  // byte of the file. Throws std::bad_alloc when h cannot be copied.
   CTSTablePATElement(int64_t position, const SPL_TS::TSTablePAT& h);
+  // table must not be null.
+  CTSTablePATElement(int64_t position, std::shared_ptr<const SPL_TS::TSTablePAT> table);
   void Describe(CTextBlock& block) const override;
-  SPL_TS::TSTablePAT header;
+
+ private:
+  std::shared_ptr<const SPL_TS::TSTablePAT> table_;
+
+ public:
+  const SPL_TS::TSTablePAT& header;
 };
 
 class CTSTablePMTElement : public CSyntaxElement {
  public:
   CTSTablePMTElement(int64_t position, const SPL_TS::TSTablePMT& h);
+  CTSTablePMTElement(int64_t position, std::shared_ptr<const SPL_TS::TSTablePMT> table);
   void Describe(CTextBlock& block) const override;
-  SPL_TS::TSTablePMT header;
+
+ private:
+  std::shared_ptr<const SPL_TS::TSTablePMT> table_;
+
+ public:
+  const SPL_TS::TSTablePMT& header;
 };
