@@ -25,7 +25,7 @@ const SPL_TS::TSTablePMT* PmtOf(const CSyntaxElement& element) {
   return e ? &e->header : nullptr;
 }
 
-const SPL_PS::PSPesPacket* PesPacketOf(const CSyntaxElement& element) {
+const CPesHeaderCopy* PesPacketOf(const CSyntaxElement& element) {
   const auto* e = As<CPSPesPacketElement>(element, kKindPSPesPacket);
   return e ? &e->header : nullptr;
 }

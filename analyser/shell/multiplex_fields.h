@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "analyser/model/container_elements.h"
 #include "analyser/model/syntax_element.h"
 #include "analyser/model/ts_elements.h"
 #include "spl/ps/ps_pes_packet.h"
@@ -15,7 +16,7 @@
 
 const CTSPacketHeaderCopy* TransportPacketOf(const CSyntaxElement& element);
 const SPL_TS::TSTablePMT* PmtOf(const CSyntaxElement& element);
-const SPL_PS::PSPesPacket* PesPacketOf(const CSyntaxElement& element);
+const CPesHeaderCopy* PesPacketOf(const CSyntaxElement& element);
 const SPL_SS::SSHdrPacket* SystemPacketOf(const CSyntaxElement& element);
 
 // slice_type of an H.264 slice (5 to 9 read as 0 to 4), vop_coding_type of
