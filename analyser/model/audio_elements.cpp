@@ -19,26 +19,45 @@ constexpr double kSecondsPer100ns = 1e-7;
 
 }  // namespace
 
+CAACHeaderCopy::CAACHeaderCopy(const SPL_AAC::AACHdr& h)
+    : duration(h.duration),
+      sampling_rate(h.sampling_rate),
+      aac_frame_length(h.aac_frame_length),
+      adts_buffer_fullness(h.adts_buffer_fullness),
+      ID(static_cast<uint8_t>(h.ID)),
+      layer(h.layer),
+      protection_absent(static_cast<uint8_t>(h.protection_absent)),
+      profile(static_cast<uint8_t>(h.profile)),
+      sampling_frequency_index(h.sampling_frequency_index),
+      private_bit(static_cast<uint8_t>(h.private_bit)),
+      channel_configuration(h.channel_configuration),
+      original_copy(static_cast<uint8_t>(h.original_copy)),
+      home(static_cast<uint8_t>(h.home)),
+      copyright_identification_bit(static_cast<uint8_t>(h.copyright_identification_bit)),
+      copyright_identification_start(static_cast<uint8_t>(h.copyright_identification_start)),
+      number_of_raw_data_blocks_in_frame(h.number_of_raw_data_blocks_in_frame),
+      channels(h.channels) {}
+
 CAACHdrElement::CAACHdrElement(int64_t position, const SPL_AAC::AACHdr& h) : CSyntaxElement(position), header(h) {
   SetKind(kKindAACFrame);
 }
 
 void CAACHdrElement::Describe(CTextBlock& block) const {
-  const SPL_AAC::AACHdr& h = header;
+  const CAACHeaderCopy& h = header;
   const COLORREF c = kFieldColour;
   block.AddLine(TitleLine(Position(), "AAC Frame", c));
-  Field(block, c, kFieldIndent, "id = %d", h.ID);
+  Field(block, c, kFieldIndent, "id = %d", int{h.ID});
   if (!IsOpen()) return;
   Field(block, c, kFieldIndent, "layer = %d", int{h.layer});
-  Field(block, c, kFieldIndent, "protection_absent = %d", h.protection_absent);
-  Field(block, c, kFieldIndent, "profile = %d", h.profile);
+  Field(block, c, kFieldIndent, "protection_absent = %d", int{h.protection_absent});
+  Field(block, c, kFieldIndent, "profile = %d", int{h.profile});
   Field(block, c, kFieldIndent, "sf_index = %d", int{h.sampling_frequency_index});
-  Field(block, c, kFieldIndent, "private_bit = %d", h.private_bit);
+  Field(block, c, kFieldIndent, "private_bit = %d", int{h.private_bit});
   Field(block, c, kFieldIndent, "channel_configuration = %d", int{h.channel_configuration});
-  Field(block, c, kFieldIndent, "original = %d", h.original_copy);
-  Field(block, c, kFieldIndent, "home = %d", h.home);
-  Field(block, c, kFieldIndent, "copyright_identification_bit = %d", h.copyright_identification_bit);
-  Field(block, c, kFieldIndent, "copyright_identification_start = %d", h.copyright_identification_start);
+  Field(block, c, kFieldIndent, "original = %d", int{h.original_copy});
+  Field(block, c, kFieldIndent, "home = %d", int{h.home});
+  Field(block, c, kFieldIndent, "copyright_identification_bit = %d", int{h.copyright_identification_bit});
+  Field(block, c, kFieldIndent, "copyright_identification_start = %d", int{h.copyright_identification_start});
   Field(block, c, kFieldIndent, "aac_frame_length = %ld", h.aac_frame_length);
   Field(block, c, kFieldIndent, "adts_buffer_fullness = %ld", h.adts_buffer_fullness);
   Field(block, c, kFieldIndent, "no_raw_data_blocks_in_frame = %d", int{h.number_of_raw_data_blocks_in_frame});

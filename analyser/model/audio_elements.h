@@ -15,11 +15,36 @@
 #include "spl/subp/subp_hdr.h"
 
 // ADTS AAC.
+// The values of an ADTS header the lines show, a frame of audio being as
+// frequent as a picture's packets: each syntax element in a byte (none is
+// wider than four bits but the two lengths), without the parser's state.
+struct CAACHeaderCopy {
+  explicit CAACHeaderCopy(const SPL_AAC::AACHdr& h);
+
+  int64_t duration;
+  int32_t sampling_rate;
+  uint16_t aac_frame_length;
+  uint16_t adts_buffer_fullness;
+  uint8_t ID;
+  uint8_t layer;
+  uint8_t protection_absent;
+  uint8_t profile;
+  uint8_t sampling_frequency_index;
+  uint8_t private_bit;
+  uint8_t channel_configuration;
+  uint8_t original_copy;
+  uint8_t home;
+  uint8_t copyright_identification_bit;
+  uint8_t copyright_identification_start;
+  uint8_t number_of_raw_data_blocks_in_frame;
+  uint8_t channels;
+};
+
 class CAACHdrElement : public CSyntaxElement {
  public:
   CAACHdrElement(int64_t position, const SPL_AAC::AACHdr& h);
   void Describe(CTextBlock& block) const override;
-  SPL_AAC::AACHdr header;
+  CAACHeaderCopy header;
 };
 
 class CAC3HdrElement : public CSyntaxElement {

@@ -1,5 +1,7 @@
 #include "analyser/model/container_consumers.h"
 
+#include <utility>
+
 #include "analyser/model/container_elements.h"
 #include "analyser/model/elementary_consumers.h"
 #include "analyser/model/ts_elements.h"
@@ -68,6 +70,16 @@ void CSSConsumer::Notify(SPL::StreamStateHelper* source) {
   }
 }
 
+template <class Element, class Table>
+void CTSConsumer::EmitTable(const Table& table) {
+  auto snapshot = tables_.Of(table);
+  if (!snapshot) {
+    Session().NoteOutOfMemory();
+    return;
+  }
+  Emit<Element>(CSyntaxElement::kNoPosition, std::move(snapshot));
+}
+
 void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
   using namespace SPL_TS;
   TSTransportStream* transport = Source(source);
@@ -83,15 +95,16 @@ void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
   if (!event) return;
   switch (state) {
     case TransportStream_Packet:
-      if (const auto* h = HeaderOf<TSPacketHdr>(event)) Emit<CTSPacketHdrElement>(event->GetOffset(), *h);
+      if (const auto* h = HeaderOf<TSPacketHdr>(event))
+        Emit<CTSPacketHdrElement>(event->GetOffset(), *h, CTSPacketHdrElement::RoomAfter{});
       break;
     // A table is announced once its last packet has been; it belongs to no
     // byte, and the store puts it after that packet.
     case TransportStream_PAT:
-      if (const auto* h = HeaderOf<TSTablePAT>(event)) Emit<CTSTablePATElement>(CSyntaxElement::kNoPosition, *h);
+      if (const auto* h = HeaderOf<TSTablePAT>(event)) EmitTable<CTSTablePATElement>(*h);
       break;
     case TransportStream_PMT:
-      if (const auto* h = HeaderOf<TSTablePMT>(event)) Emit<CTSTablePMTElement>(CSyntaxElement::kNoPosition, *h);
+      if (const auto* h = HeaderOf<TSTablePMT>(event)) EmitTable<CTSTablePMTElement>(*h);
       break;
     default: break;
   }

@@ -13,6 +13,7 @@
 // layer.
 
 #include "analyser/model/stream_consumer.h"
+#include "analyser/model/ts_table_snapshots.h"
 #include "spl/stream_state_helper.h"
 
 namespace SPL_PS {
@@ -65,4 +66,11 @@ class CTSConsumer : public CMultiplexConsumer<SPL_TS::TSTransportStream> {
  public:
   using CMultiplexConsumer::CMultiplexConsumer;
   void Notify(SPL::StreamStateHelper* source) override;
+
+ private:
+  // Emits a table element sharing table's snapshot with its repeats.
+  template <class Element, class Table>
+  void EmitTable(const Table& table);
+
+  CTSTableSnapshots tables_;
 };

@@ -66,13 +66,37 @@ void CPSSysPackHeaderElement::Describe(CTextBlock& block) const {
   for (size_t i = 0; i < streams; ++i) Field(block, c, kStreamIndent, "Stream 0x%X", int{h.stream_ids[i]});
 }
 
+CPesHeaderCopy::CPesHeaderCopy(const PSPesPacket& h)
+    : PTS(h.PTS),
+      DTS(h.DTS),
+      header_size(h.header_size),
+      packet_length(h.packet_length),
+      stream_kind(h.stream_kind),
+      stream_id(h.stream_id),
+      sub_stream_id(h.sub_stream_id),
+      PES_scrambling_control(h.PES_scrambling_control),
+      PES_priority(static_cast<uint8_t>(h.PES_priority)),
+      data_alignment_indicator(static_cast<uint8_t>(h.data_alignment_indicator)),
+      copyright(static_cast<uint8_t>(h.copyright)),
+      original_or_copy(static_cast<uint8_t>(h.original_or_copy)),
+      PTS_DTS_flags(h.PTS_DTS_flags),
+      ESCR_flag(static_cast<uint8_t>(h.ESCR_flag)),
+      ES_rate_flag(static_cast<uint8_t>(h.ES_rate_flag)),
+      DSM_trick_mode_flag(static_cast<uint8_t>(h.DSM_trick_mode_flag)),
+      additional_copy_info_flag(static_cast<uint8_t>(h.additional_copy_info_flag)),
+      PES_CRC_flag(static_cast<uint8_t>(h.PES_CRC_flag)),
+      PES_extension_flag(static_cast<uint8_t>(h.PES_extension_flag)),
+      PES_header_data_length(h.PES_header_data_length),
+      has_PTS(h.has_PTS != 0),
+      has_DTS(h.has_DTS != 0) {}
+
 CPSPesPacketElement::CPSPesPacketElement(int64_t position, const PSPesPacket& h)
     : CSyntaxElement(position), header(h) {
   SetKind(kKindPSPesPacket);
 }
 
 void CPSPesPacketElement::Describe(CTextBlock& block) const {
-  const PSPesPacket& h = header;
+  const CPesHeaderCopy& h = header;
   const COLORREF c = element_colour::kPesFields;
   const char* kind = h.stream_kind < std::size(kPesStreamKindNames) ? kPesStreamKindNames[h.stream_kind] : "";
   const std::string sub = h.sub_stream_id != 0 ? fmt::sprintf("0x%X", int{h.sub_stream_id}) : std::string();
@@ -84,17 +108,17 @@ void CPSPesPacketElement::Describe(CTextBlock& block) const {
   // whose packets have no header fields show none.
   if (!PSPesPacket::HasHeaderFields(h.stream_id)) return;
   Field(block, c, kPesFieldIndent, "PES_scrambling_control = %d", int{h.PES_scrambling_control});
-  Field(block, c, kPesFieldIndent, "PES_priority = %d", h.PES_priority);
-  Field(block, c, kPesFieldIndent, "data_alignment_indicator = %d", h.data_alignment_indicator);
-  Field(block, c, kPesFieldIndent, "copyright = %d", h.copyright);
-  Field(block, c, kPesFieldIndent, "original_or_copy = %d", h.original_or_copy);
+  Field(block, c, kPesFieldIndent, "PES_priority = %d", int{h.PES_priority});
+  Field(block, c, kPesFieldIndent, "data_alignment_indicator = %d", int{h.data_alignment_indicator});
+  Field(block, c, kPesFieldIndent, "copyright = %d", int{h.copyright});
+  Field(block, c, kPesFieldIndent, "original_or_copy = %d", int{h.original_or_copy});
   Field(block, c, kPesFieldIndent, "PTS_DTS_flags = %d", int{h.PTS_DTS_flags});
-  Field(block, c, kPesFieldIndent, "ESCR_flag = %d", h.ESCR_flag);
-  Field(block, c, kPesFieldIndent, "ES_rate_flag = %d", h.ES_rate_flag);
-  Field(block, c, kPesFieldIndent, "DSM_trick_mode_flag = %d", h.DSM_trick_mode_flag);
-  Field(block, c, kPesFieldIndent, "additional_copy_info_flag = %d", h.additional_copy_info_flag);
-  Field(block, c, kPesFieldIndent, "PES_CRC_flag = %d", h.PES_CRC_flag);
-  Field(block, c, kPesFieldIndent, "PES_extension_flag = %d", h.PES_extension_flag);
+  Field(block, c, kPesFieldIndent, "ESCR_flag = %d", int{h.ESCR_flag});
+  Field(block, c, kPesFieldIndent, "ES_rate_flag = %d", int{h.ES_rate_flag});
+  Field(block, c, kPesFieldIndent, "DSM_trick_mode_flag = %d", int{h.DSM_trick_mode_flag});
+  Field(block, c, kPesFieldIndent, "additional_copy_info_flag = %d", int{h.additional_copy_info_flag});
+  Field(block, c, kPesFieldIndent, "PES_CRC_flag = %d", int{h.PES_CRC_flag});
+  Field(block, c, kPesFieldIndent, "PES_extension_flag = %d", int{h.PES_extension_flag});
   Field(block, c, kPesFieldIndent, "PES_header_data_length = %d", int{h.PES_header_data_length});
   if (h.has_PTS) GroupedTimeStamp(block, c, kPesTimeIndent, " PTS = %s (%s)", h.PTS);
   if (h.has_DTS) GroupedTimeStamp(block, c, kPesTimeIndent, " DTS = %s (%s)", h.DTS);

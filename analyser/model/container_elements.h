@@ -32,11 +32,43 @@ class CPSSysPackHeaderElement : public CSyntaxElement {
   SPL_PS::PSSysPackHeader header;
 };
 
+// The values of a PES header the lines, the filters and the timing graph
+// read, a PES packet starting every picture and audio frame: each flag in a
+// byte (none is wider than two bits), without the parser's state.
+struct CPesHeaderCopy {
+  explicit CPesHeaderCopy(const SPL_PS::PSPesPacket& h);
+
+  uint32_t GetPacketSize() const { return packet_length ? packet_length + 6u : 0u; }
+
+  int64_t PTS;
+  int64_t DTS;
+  uint32_t header_size;
+  uint16_t packet_length;
+  uint8_t stream_kind;  // SPL_PS::E_PesStreamKind
+  uint8_t stream_id;
+  uint8_t sub_stream_id;
+  uint8_t PES_scrambling_control;
+  uint8_t PES_priority;
+  uint8_t data_alignment_indicator;
+  uint8_t copyright;
+  uint8_t original_or_copy;
+  uint8_t PTS_DTS_flags;
+  uint8_t ESCR_flag;
+  uint8_t ES_rate_flag;
+  uint8_t DSM_trick_mode_flag;
+  uint8_t additional_copy_info_flag;
+  uint8_t PES_CRC_flag;
+  uint8_t PES_extension_flag;
+  uint8_t PES_header_data_length;
+  bool has_PTS;
+  bool has_DTS;
+};
+
 class CPSPesPacketElement : public CSyntaxElement {
  public:
   CPSPesPacketElement(int64_t position, const SPL_PS::PSPesPacket& h);
   void Describe(CTextBlock& block) const override;
-  SPL_PS::PSPesPacket header;
+  CPesHeaderCopy header;
 };
 
 class CSSHdrPackElement : public CSyntaxElement {

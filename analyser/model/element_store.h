@@ -39,7 +39,7 @@ class CElementStore {
   // after the next Publish. Null, with nothing staged, when memory ran out.
   template <class Element, class... Args>
   Element* Emplace(int64_t position, Args&&... args) {
-    void* memory = arena_.Allocate(sizeof(Element), alignof(Element));
+    void* memory = arena_.Allocate(BytesOf<Element>(args...), alignof(Element));
     if (!memory) return nullptr;
     Element* element = nullptr;
     try {
@@ -96,6 +96,16 @@ class CElementStore {
   std::recursive_mutex& Lock() const { return lock_; }
 
  private:
+  // Bytes an element is made with: an element that carries values after
+  // itself, only when it has them, tells how many (BytesFor).
+  template <class Element, class... Args>
+  static size_t BytesOf(const Args&... args) {
+    if constexpr (requires { Element::BytesFor(args...); })
+      return Element::BytesFor(args...);
+    else
+      return sizeof(Element);
+  }
+
   CSyntaxElement* At(int64_t index) const;
   // Stages element; false (the element destroyed) when it cannot be.
   bool Stage(int64_t position, CSyntaxElement* element);

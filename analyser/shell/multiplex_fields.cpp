@@ -25,7 +25,7 @@ const SPL_TS::TSTablePMT* PmtOf(const CSyntaxElement& element) {
   return e ? &e->header : nullptr;
 }
 
-const SPL_PS::PSPesPacket* PesPacketOf(const CSyntaxElement& element) {
+const CPesHeaderCopy* PesPacketOf(const CSyntaxElement& element) {
   const auto* e = As<CPSPesPacketElement>(element, kKindPSPesPacket);
   return e ? &e->header : nullptr;
 }
@@ -46,20 +46,20 @@ std::optional<uint8_t> CodingTypeOf(const CSyntaxElement& element) {
   return std::nullopt;
 }
 
-const SPL_TS::TSAdaptationField* FlaggedAdaptationField(const CTSPacketHeaderCopy& packet) {
+const CTSAdaptationValues* FlaggedAdaptationField(const CTSPacketHeaderCopy& packet) {
   const int control = packet.GetAdaptationFieldControl();
   if (control != 2 && control != 3) return nullptr;
-  const SPL_TS::TSAdaptationField* field = packet.GetAdaptationField();
+  const CTSAdaptationValues* field = packet.GetAdaptationField();
   return field && field->adaptation_field_length != 0 ? field : nullptr;
 }
 
 std::optional<int64_t> PcrOf(const CTSPacketHeaderCopy& packet) {
-  const SPL_TS::TSAdaptationField* field = FlaggedAdaptationField(packet);
+  const CTSAdaptationValues* field = FlaggedAdaptationField(packet);
   if (!field || !field->HasPCR()) return std::nullopt;
   return field->PCR;
 }
 
 bool FlagsDiscontinuity(const CTSPacketHeaderCopy& packet) {
-  const SPL_TS::TSAdaptationField* field = FlaggedAdaptationField(packet);
+  const CTSAdaptationValues* field = FlaggedAdaptationField(packet);
   return field && field->discontinuity_indicator;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "analyser/model/container_elements.h"
 #include "analyser/model/syntax_element.h"
 #include "analyser/model/ts_elements.h"
 #include "spl/ps/ps_pes_packet.h"
@@ -15,7 +16,7 @@
 
 const CTSPacketHeaderCopy* TransportPacketOf(const CSyntaxElement& element);
 const SPL_TS::TSTablePMT* PmtOf(const CSyntaxElement& element);
-const SPL_PS::PSPesPacket* PesPacketOf(const CSyntaxElement& element);
+const CPesHeaderCopy* PesPacketOf(const CSyntaxElement& element);
 const SPL_SS::SSHdrPacket* SystemPacketOf(const CSyntaxElement& element);
 
 // slice_type of an H.264 slice (5 to 9 read as 0 to 4), vop_coding_type of
@@ -25,7 +26,7 @@ std::optional<uint8_t> CodingTypeOf(const CSyntaxElement& element);
 
 // The adaptation field of a packet when it has one of non-zero length
 // (adaptation_field_control 2 or 3): only such a field carries flags.
-const SPL_TS::TSAdaptationField* FlaggedAdaptationField(const CTSPacketHeaderCopy& packet);
+const CTSAdaptationValues* FlaggedAdaptationField(const CTSPacketHeaderCopy& packet);
 // The 90 kHz PCR base of a packet whose adaptation field sets PCR_flag.
 std::optional<int64_t> PcrOf(const CTSPacketHeaderCopy& packet);
 // The packet's adaptation field sets discontinuity_indicator.

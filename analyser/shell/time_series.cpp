@@ -43,7 +43,7 @@ class PacketReader {
         }
         [[fallthrough]];
       case CAnalysisSession::kStreamProgram:
-        if (const SPL_PS::PSPesPacket* pes = PesPacketOf(e)) return Stamped(*pes, pes->sub_stream_id, query_.useDts);
+        if (const CPesHeaderCopy* pes = PesPacketOf(e)) return Stamped(*pes, pes->sub_stream_id, query_.useDts);
         return std::nullopt;
       case CAnalysisSession::kStreamSystem:
         if (const SPL_SS::SSHdrPacket* packet = SystemPacketOf(e)) return Stamped(*packet, 0, query_.useDts);
@@ -181,7 +181,7 @@ std::string StampReadout(const Header& h, bool useDts, int64_t delta) {
 }  // namespace
 
 std::string PointReadout(const CSyntaxElement& element, bool useDts, int64_t delta) {
-  if (const SPL_PS::PSPesPacket* pes = PesPacketOf(element)) return StampReadout(*pes, useDts, delta);
+  if (const CPesHeaderCopy* pes = PesPacketOf(element)) return StampReadout(*pes, useDts, delta);
   if (const SPL_SS::SSHdrPacket* packet = SystemPacketOf(element)) return StampReadout(*packet, useDts, delta);
   if (const CTSPacketHeaderCopy* packet = TransportPacketOf(element))
     if (const std::optional<int64_t> pcr = PcrOf(*packet)) return Readout("PCR", *pcr, delta);
