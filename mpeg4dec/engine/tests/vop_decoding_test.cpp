@@ -79,5 +79,23 @@ INSTANTIATE_TEST_SUITE_P(IAndPPictures, BitExactStream,
                                          StreamCase{"m4d_h263_16cif_2_gob.263"}),
                          CaseName);
 
+// libavcodec reconstructs MPEG-quantised intra blocks with mismatch control
+// only under its bit-exact flag; its default path, like the engine, leaves
+// them without. The fixture's I-picture tells the two apart.
+TEST(MpegQuantisation, IntraBlocksFollowLibavcodecsDefaultPathWithoutMismatchControl) {
+  const std::string file = "m4d_mpeg_quant.m4v";
+  const std::vector<std::string> defaultPath = ReadFrameMd5(test_support::TestDataPath(file + ".default.framemd5"));
+  const std::vector<std::string> bitexactPath = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
+  const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(file), 1);
+  ASSERT_EQ(ours.size(), defaultPath.size());
+  ASSERT_NE(defaultPath[0], bitexactPath[0]);
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (PictureMd5(ours[i]) == defaultPath[i]) continue;
+    const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file), false);
+    ADD_FAILURE() << FirstDifference(static_cast<int>(i), ours[i], theirs[i]);
+    return;
+  }
+}
+
 }  // namespace
 }  // namespace mpeg4dec_test
