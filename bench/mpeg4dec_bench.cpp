@@ -8,7 +8,7 @@
 // their ratio, best of three runs. Then the output path's steps against
 // their FFmpeg counterparts.
 //
-//   mpeg4dec_bench [seconds]
+//   mpeg4dec_bench [seconds [decoding]]   (decoding: the decoding comparison only)
 
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +47,7 @@ double RunEngine(const std::vector<uint8_t>& bytes, int width, int height, uint3
   DecoderStream* s = CreateDecoderStream();
   if (!s || s->Control(s, 0, DECODER_CMD_RESET, nullptr, 0) != 0) return 1e30;
   DecoderOptions options{};
+  options.brightness = options.contrast = 128;  // unchanged pictures
   options.idctPrecision = idctPrecision;
   s->Control(s, 0, DECODER_CMD_SET_OPTIONS, &options, sizeof options);
   DecoderOutputDesc desc{};
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
   const bool cif = CompareDecoding(dir, 352, 288, seconds);
   const bool hd = CompareDecoding(dir, 1280, 720, seconds);
   spawned::Run({"rm", "-rf", dir});
+  if (argc > 2 && std::string(argv[2]) == "decoding") return cif && hd ? 0 : 2;
   CompareOutputPath(720, 576);
   CompareOutputPath(1920, 1080);
   return cif && hd ? 0 : 2;

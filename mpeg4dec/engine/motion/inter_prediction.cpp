@@ -56,15 +56,22 @@ void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& v
                                 residualV_.data(), dls, dcs);
 }
 
+namespace {
+
+template <int kSize>
+void CopyBlock(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
+  for (int r = 0; r < kSize; ++r) std::memcpy(dst + r * dstStride, src + r * srcStride, kSize);
+}
+
+}  // namespace
+
 void VopDecoder::CopySkippedMb(int col, int row) {
   const FrameStore& ref = *reference_;
-  for (int plane = kPlaneY; plane <= kPlaneV; ++plane) {
-    const int size = plane == kPlaneY ? 16 : 8;
-    const ptrdiff_t rs = ref.Stride(plane), ds = current_->Stride(plane);
-    const uint8_t* src = ref.Origin(plane) + size * (row * rs + col);
-    uint8_t* dst = current_->Origin(plane) + size * (row * ds + col);
-    for (int r = 0; r < size; ++r) std::memcpy(dst + r * ds, src + r * rs, static_cast<size_t>(size));
-  }
+  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
+  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
+  CopyBlock<16>(current_->Origin(kPlaneY) + 16 * (row * dls + col), dls, ref.Origin(kPlaneY) + 16 * (row * ls + col), ls);
+  CopyBlock<8>(current_->Origin(kPlaneU) + 8 * (row * dcs + col), dcs, ref.Origin(kPlaneU) + 8 * (row * cs + col), cs);
+  CopyBlock<8>(current_->Origin(kPlaneV) + 8 * (row * dcs + col), dcs, ref.Origin(kPlaneV) + 8 * (row * cs + col), cs);
 }
 
 }  // namespace mpeg4dec

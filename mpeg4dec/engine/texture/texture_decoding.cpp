@@ -126,7 +126,7 @@ const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, in
   }
   const MacroblockMode& n = modes_[static_cast<size_t>(nrow * mbWidth_ + ncol)];
   const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
-  if (!n.Intra() || n.packetNumber != self.packetNumber) return nullptr;
+  if (n.picture != self.picture || !n.Intra() || n.packetNumber != self.packetNumber) return nullptr;
   quantiser = n.quantiser;
   return &n.predictors[static_cast<size_t>(nblock)];
 }

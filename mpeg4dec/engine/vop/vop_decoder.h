@@ -32,7 +32,8 @@ struct MacroblockMode {
   int32_t codingMode = kInter;  // MbCodingMode
   bool notCoded = false, fourMv = false;
   int32_t quantiser = 1;
-  int32_t packetNumber = -1;  // -1: not decoded in this picture
+  int32_t packetNumber = 0;
+  uint32_t picture = 0;  // the picture that decoded the macroblock last
   int32_t acPred = 0;         // ac_pred_flag, or INTRA_MODE with advanced intra coding
   int32_t cbpc = 0, cbpy = 0;
   std::array<IntraPredictor, 6> predictors{};
@@ -121,6 +122,9 @@ class VopDecoder : public PictureDecoder {
   int32_t quant_ = 1, maxQuant_ = 31;
   int32_t intraDcThreshold_ = 0;
   int32_t packetNumber_ = 0, packetFirstMb_ = 0;
+  // Numbers the pictures, so a macroblock a picture skipped is never
+  // taken for one of its own (the arrays live from picture to picture).
+  uint32_t pictureSerial_ = 0;
   bool vopError_ = false;
   VectorCoding forward_;
   ReferenceBounds bounds_;

@@ -46,8 +46,15 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   mbWidth_ = target.mbWidth;
   mbHeight_ = target.mbHeight;
   const size_t count = static_cast<size_t>(mbWidth_) * static_cast<size_t>(mbHeight_);
-  modes_.assign(count, MacroblockMode{});
-  vectors_.assign(count, MbVectorSet{});
+  if (modes_.size() != count) {
+    modes_.assign(count, MacroblockMode{});
+    vectors_.assign(count, MbVectorSet{});
+  }
+  if (++pictureSerial_ == 0) {
+    // After 2^32 pictures a stale number could come back.
+    for (MacroblockMode& m : modes_) m.picture = 0;
+    pictureSerial_ = 1;
+  }
   codingType_ = h.vop.vop_coding_type;
   shortHeader_ = h.shortVideoHeader != 0;
   advancedIntra_ = shortHeader_ && h.shortHeader.advancedIntra;
@@ -198,6 +205,7 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
   if (codingType_ == kI) info.ac_pred_flag = 0;
   info.packet_number = packetNumber_;
   mode.packetNumber = packetNumber_;
+  mode.picture = pictureSerial_;
   vectors.fill(MotionVector{});
   const int64_t start = reader_->BitsLeft();
   int64_t vectorBits = 0, textureStart = start;
