@@ -25,6 +25,8 @@ class CoreBitReader {
     if (n == 0) return 0;
     return static_cast<uint32_t>(Peek64() >> (64 - n));
   }
+  // The next 64 bits without consuming them; zeros past the end.
+  uint64_t PeekBits64() const { return Peek64(); }
   uint32_t ReadBits(int n) {
     const uint32_t v = PeekBits(n);
     SkipBits(n);

@@ -86,19 +86,24 @@ bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTa
   CoreBitReader& r = *reader_;
   const CoefficientEvent* events = intraTable ? (shortHeader_ ? TcoefAdvancedIntraEvents : TcoefIntraEvents)
                                               : TcoefInterEvents;
+  const VlcTable& table = tables_->tcoefIntra;
+  const int width = table.bits;
   int position = start;
   for (;;) {
-    int32_t error = 0;
-    const int value = DecodeVlc(r, tables_->tcoefIntra, error);
-    if (error || value > kTcoefEscape) return false;
+    // One look at the stream for the code word and its sign bit.
+    const uint64_t ahead = r.PeekBits64();
+    const VlcEntry e = table.entries[static_cast<size_t>(ahead >> (64 - width))];
+    if (e.value > kTcoefEscape) return false;
     int run, level, last;
-    if (value == kTcoefEscape) {
+    if (e.value == kTcoefEscape) {
+      r.SkipBits(e.length);
       if (!DecodeEscape(run, level, last, intraTable)) return false;
     } else {
-      const CoefficientEvent& e = events[value];
-      run = e.run;
-      last = e.last;
-      level = r.ReadBit() ? -static_cast<int>(e.level) : e.level;
+      const CoefficientEvent& event = events[e.value];
+      run = event.run;
+      last = event.last;
+      level = (ahead >> (63 - e.length)) & 1 ? -static_cast<int>(event.level) : event.level;
+      r.SkipBits(e.length + 1);
     }
     position += run;
     if (position > 63 || r.Overrun()) return false;
