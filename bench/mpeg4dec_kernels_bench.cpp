@@ -141,6 +141,7 @@ void AddResidual(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(Idct, IdctRowPassExact, IdctStoreClampedExact)->Name("IdctExact/plain");
+BENCHMARK_TEMPLATE(Idct, IdctRowPassExactSse2, IdctStoreClampedExactSse2)->Name("IdctExact/sse2");
 BENCHMARK_TEMPLATE(Idct, IdctTransformFastPlain, IdctStoreClampedFastPlain)->Name("IdctFast/plain");
 BENCHMARK_TEMPLATE(Idct, IdctTransformFastSse2, IdctStoreClampedFastSse2)->Name("IdctFast/sse2");
 BENCHMARK(IdctLibavcodecSimple)->Name("IdctLibavcodecSimple/default");
@@ -163,7 +164,8 @@ class SpeedUpReporter : public benchmark::ConsoleReporter {
   void PrintSpeedUps() const {
     std::printf("\nPer call, one core: plain time / SSE2 time\n");
     const std::pair<const char*, const char*> pairs[] = {
-        {"IdctExact/plain", "IdctFast/sse2"},
+        {"IdctExact/plain", "IdctExact/sse2"},
+        {"IdctLibavcodecSimple/default", "IdctExact/sse2"},
         {"IdctFast/plain", "IdctFast/sse2"},
         {"IdctLibavcodecSimple/default", "IdctFast/sse2"},
         {"DequantH263Inter/plain", "DequantH263Inter/sse2"},

@@ -58,7 +58,20 @@ Block ExactInt16(Block b) {
   return out;
 }
 
-TEST(ExactIdct, EqualsTheCSimpleIdctBitForBit) {
+Block ExactInt16Sse2(Block b) {
+  Block out;
+  IdctRowPassExactSse2(b.data());
+  IdctStoreInt16ExactSse2(b.data(), out.data(), 8);
+  return out;
+}
+
+struct ExactMember {
+  const char* name;
+  Block (*run)(Block);
+};
+class ExactIdctMemberTest : public testing::TestWithParam<ExactMember> {};
+
+TEST_P(ExactIdctMemberTest, EqualsTheCSimpleIdctBitForBit) {
   SimpleIdct reference;
   ASSERT_TRUE(reference.Ready());
   ASSERT_TRUE(reference.Unpermuted());
@@ -68,11 +81,15 @@ TEST(ExactIdct, EqualsTheCSimpleIdctBitForBit) {
     const auto shape = static_cast<BlockShape>(i % static_cast<int>(BlockShape::Count));
     const Block in = MakeBlock(shape, rng);
     const Block expected = reference.Run(in);
-    const Block actual = ExactInt16(in);
+    const Block actual = GetParam().run(in);
     ASSERT_EQ(actual, expected) << ShapeName(shape) << " block " << i << " seed=" << test_support::Seed()
                                 << Describe(in) << "\nexpected" << Describe(expected) << "\nactual" << Describe(actual);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, ExactIdctMemberTest,
+                         testing::Values(ExactMember{"Plain", ExactInt16}, ExactMember{"Sse2", ExactInt16Sse2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Both stores run the same column pass: the clamped one gives the int16
 // results clamped to bytes.
@@ -83,22 +100,26 @@ TEST(ExactIdct, ClampedStoreIsTheResidualClampedToBytes) {
     Block in = MakeBlock(shape, rng);
     const Block residual = ExactInt16(in);
     IdctRowPassExact(in.data());
-    uint8_t pixels[8 * 11];
+    uint8_t pixels[8 * 11], ssePixels[8 * 11];
     IdctStoreClampedExact(in.data(), pixels, 11);
+    IdctStoreClampedExactSse2(in.data(), ssePixels, 11);
     for (int r = 0; r < 8; ++r)
       for (int c = 0; c < 8; ++c) {
         const int v = residual.v[static_cast<size_t>(8 * r + c)];
         ASSERT_EQ(pixels[r * 11 + c], v < 0 ? 0 : v > 255 ? 255 : v) << ShapeName(shape) << " block " << i;
+        ASSERT_EQ(ssePixels[r * 11 + c], pixels[r * 11 + c]) << "sse2, " << ShapeName(shape) << " block " << i;
       }
   }
 }
 
 TEST(ExactIdct, FlatRowKeepsDcTimesEightWhereTheFormulaWouldRoundDown) {
-  Block b;
-  b.v[0] = 2047;
-  IdctRowPassExact(b.data());
-  for (int c = 0; c < 8; ++c) EXPECT_EQ(b.v[static_cast<size_t>(c)], 16376) << c;
-  for (int i = 8; i < 64; ++i) EXPECT_EQ(b.v[static_cast<size_t>(i)], 0) << i;
+  for (auto rowPass : {IdctRowPassExact, IdctRowPassExactSse2}) {
+    Block b;
+    b.v[0] = 2047;
+    rowPass(b.data());
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(b.v[static_cast<size_t>(c)], 16376) << c;
+    for (int i = 8; i < 64; ++i) EXPECT_EQ(b.v[static_cast<size_t>(i)], 0) << i;
+  }
 }
 
 struct DcCase {
