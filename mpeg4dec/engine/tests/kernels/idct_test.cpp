@@ -264,16 +264,16 @@ struct AccuracyFigures {
 // The generator of the IEEE 1180 procedure, so runs are comparable.
 class Ieee1180Random {
  public:
-  explicit Ieee1180Random(long seed) : x_(seed) {}
-  long Next(long low, long high) {
-    x_ = x_ * 1103515245 + 12345;
-    const long i = x_ & 0x7ffffffe;
-    const double d = static_cast<double>(i) / 2147483647.0;
-    return static_cast<long>(d * (high + low + 1)) - low;
+  explicit Ieee1180Random(uint32_t seed) : x_(seed) {}
+  // The procedure's 32-bit linear congruential generator.
+  int Next(int low, int high) {
+    x_ = x_ * 1103515245u + 12345u;
+    const double d = static_cast<double>(x_ & 0x7ffffffeu) / 2147483647.0;
+    return static_cast<int>(d * (high + low + 1)) - low;
   }
 
  private:
-  long x_;
+  uint32_t x_;
 };
 
 template <typename Idct>
