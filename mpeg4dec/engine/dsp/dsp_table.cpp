@@ -132,9 +132,10 @@ void SelectIdctGroup(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
   Set(t, DspSlot::IdctStoreClamped, clamped);
   Set(t, DspSlot::IdctStoreInt16, int16);
   if (transform == KernelMember::Scalar) {
-    t.idctTransform = IdctRowPassExact;
-    t.idctStoreClamped = IdctStoreClampedExact;
-    t.idctStoreInt16 = IdctStoreInt16Exact;
+    // The exact family's SSE2 twin gives the scalar member's results.
+    t.idctTransform = cpu.sse2 ? IdctRowPassExactSse2 : IdctRowPassExact;
+    t.idctStoreClamped = cpu.sse2 ? IdctStoreClampedExactSse2 : IdctStoreClampedExact;
+    t.idctStoreInt16 = cpu.sse2 ? IdctStoreInt16ExactSse2 : IdctStoreInt16Exact;
   } else if (cpu.sse2) {
     t.idctTransform = IdctTransformFastSse2;
     t.idctStoreClamped = IdctStoreClampedFastSse2;

@@ -16,6 +16,11 @@ namespace mpeg4dec {
 void IdctRowPassExact(int16_t* block);
 void IdctStoreClampedExact(const int16_t* block, uint8_t* dst, ptrdiff_t stride);
 void IdctStoreInt16Exact(const int16_t* block, int16_t* dst, ptrdiff_t strideElements);
+// The same on SSE2 (x86): block 16-byte aligned; results equal the plain
+// members' for every input, and the two forms may be mixed on one block.
+void IdctRowPassExactSse2(int16_t* block);
+void IdctStoreClampedExactSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride);
+void IdctStoreInt16ExactSse2(const int16_t* block, int16_t* dst, ptrdiff_t strideElements);
 
 // Fast family, plain emulation of the SSE2 member (tests, non-x86 builds).
 void IdctTransformFastPlain(int16_t* block);

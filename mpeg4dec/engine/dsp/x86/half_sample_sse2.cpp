@@ -1,6 +1,6 @@
-// Half-sample interpolation on SSE2. Rows are widened to 16-bit lanes, so
-// every case computes the exact sums of the plain members with the ready
-// rounding value r, for either rounding control.
+// Half-sample interpolation on SSE2, with the exact results of the plain
+// members for either rounding control: two-sample averages as byte
+// averages corrected by the odd bit, four-sample ones in 16-bit lanes.
 #include <emmintrin.h>
 
 #include <cstring>
@@ -13,47 +13,76 @@ namespace {
 
 inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i Widen(__m128i bytes) { return _mm_unpacklo_epi8(bytes, _mm_setzero_si128()); }
 
-// Eight samples of a row, and their sums with the right neighbour and with
-// the row below, as 16-bit lanes.
-inline __m128i Row(const uint8_t* p) { return Widen(Load8(p)); }
-inline __m128i PairSum(const uint8_t* p) { return _mm_add_epi16(Row(p), Row(p + 1)); }
+// Rows of `Width` (8 or 16) samples.
+template <int Width>
+inline __m128i LoadRow(const uint8_t* p) {
+  if constexpr (Width == 8) return Load8(p);
+  else return Load16(p);
+}
+template <int Width>
+inline void StoreRow(uint8_t* p, __m128i v) {
+  if constexpr (Width == 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
-template <int kInterpolation>
-void InterpolateWidth8(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int rows, int32_t r) {
-  const __m128i rounding = _mm_set1_epi16(static_cast<int16_t>(r));
-  __m128i above = kInterpolation == 3 ? PairSum(src) : kInterpolation == 2 ? Row(src) : __m128i{};
-  for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
-    __m128i v;
-    if constexpr (kInterpolation == 0) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), Load8(src));
-      continue;
-    } else if constexpr (kInterpolation == 1) {
-      v = _mm_srli_epi16(_mm_add_epi16(PairSum(src), rounding), 1);
-    } else if constexpr (kInterpolation == 2) {
-      const __m128i below = Row(src + srcPitch);
-      v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above, below), rounding), 1);
-      above = below;
-    } else {
-      const __m128i below = PairSum(src + srcPitch);
-      v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above, below), rounding), 2);
+// (a + b + 1 - rc) >> 1 per byte: the rounded-up average, less one where
+// rc is 1 and the sum is odd.
+inline __m128i Average(__m128i a, __m128i b, __m128i oddMask) {
+  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), oddMask));
+}
+
+// Sums of each sample and its right neighbour, in two 16-bit halves.
+struct PairSums {
+  __m128i lo, hi;
+};
+template <int Width>
+inline PairSums PairSumsOf(const uint8_t* p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = LoadRow<Width>(p), b = LoadRow<Width>(p + 1);
+  return {_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+          _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero))};
+}
+
+// One interpolation over `rows` rows of `Width` samples; r is the ready
+// rounding value (1 - rc, or 2 - rc for the diagonal).
+template <int Width, int kInterpolation>
+void InterpolateRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int rows, int32_t r) {
+  if constexpr (kInterpolation == 0) {
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) StoreRow<Width>(dst, LoadRow<Width>(src));
+  } else if constexpr (kInterpolation == 1) {
+    const __m128i oddMask = _mm_set1_epi8(static_cast<char>(1 - r));
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch)
+      StoreRow<Width>(dst, Average(LoadRow<Width>(src), LoadRow<Width>(src + 1), oddMask));
+  } else if constexpr (kInterpolation == 2) {
+    const __m128i oddMask = _mm_set1_epi8(static_cast<char>(1 - r));
+    __m128i above = LoadRow<Width>(src);
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
+      const __m128i below = LoadRow<Width>(src + srcPitch);
+      StoreRow<Width>(dst, Average(above, below, oddMask));
       above = below;
     }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+  } else {
+    const __m128i rounding = _mm_set1_epi16(static_cast<int16_t>(r));
+    PairSums above = PairSumsOf<Width>(src);
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
+      const PairSums below = PairSumsOf<Width>(src + srcPitch);
+      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.lo, below.lo), rounding), 2);
+      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.hi, below.hi), rounding), 2);
+      StoreRow<Width>(dst, _mm_packus_epi16(lo, hi));
+      above = below;
+    }
   }
 }
 
 template <int kInterpolation>
+void InterpolateWidth8(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int rows, int32_t r) {
+  InterpolateRows<8, kInterpolation>(dst, dstPitch, src, srcPitch, rows, r);
+}
+template <int kInterpolation>
 void InterpolateWidth16(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int rows,
                         int32_t r) {
-  if constexpr (kInterpolation == 0) {
-    for (int y = 0; y < rows; ++y)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + y * dstPitch), Load16(src + y * srcPitch));
-  } else {
-    InterpolateWidth8<kInterpolation>(dst, dstPitch, src, srcPitch, rows, r);
-    InterpolateWidth8<kInterpolation>(dst + 8, dstPitch, src + 8, srcPitch, rows, r);
-  }
+  InterpolateRows<16, kInterpolation>(dst, dstPitch, src, srcPitch, rows, r);
 }
 
 using BlockInterpolation = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int32_t);
