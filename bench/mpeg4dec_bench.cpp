@@ -1,20 +1,24 @@
-// The decoding engine cutting a large MPEG-4 Part 2 and a large H.263
-// stream into units and reading every header, pushed through its stream
-// interface the way the decoder filter pushes samples (1 MiB each), next to
-// FFmpeg's parser for the same codec (av_parser_parse2) over the same bytes
-// in the same run. Each stream is a fixture looped to at least 200 MB; each
-// side's best of three runs is reported. Picture decoding joins once the
-// engine decodes textures.
+// The decoding engine decoding Simple Profile streams end to end, next to
+// libavcodec doing the same work in the same run: a 10 s stream of I- and
+// P-pictures at 352x288 and one at 1280x720, made by ffmpeg in a temporary
+// folder, pushed through the engine's stream interface (1 MiB samples, I420
+// output, IDCT precision 0 and 1) and through libavcodec (its parser, one
+// thread, its default kernels, av_image_copy of every picture into an I420
+// buffer so both sides pay the same copy); frames per second of each and
+// their ratio, best of three runs. Then the output path's steps against
+// their FFmpeg counterparts.
 //
-//   mpeg4dec_bench [megabytes]
+//   mpeg4dec_bench [seconds [decoding]]   (decoding: the decoding comparison only)
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
 #include <libpostproc/postprocess.h>
 }
@@ -23,6 +27,7 @@ extern "C" {
 #include <random>
 
 #include "bench/parser_bench.h"
+#include "bench/spawned.h"
 #include "mpeg4dec/engine/decoder_stream.h"
 #include "mpeg4dec/engine/store/core_stores.h"
 
@@ -34,14 +39,26 @@ class PictureCounter : public mpeg4dec::OutputHook {
   uint64_t pictures = 0;
 };
 
-double RunEngine(const std::vector<uint8_t>& bytes, uint64_t& pictures) {
+// Seconds the engine takes for the stream; `pictures` the pictures it output.
+double RunEngine(const std::vector<uint8_t>& bytes, int width, int height, uint32_t idctPrecision, uint64_t& pictures) {
   using namespace mpeg4dec;
+  std::vector<uint8_t> i420(size_t(width) * height * 3 / 2);
   const auto start = parser_bench::Clock::now();
   DecoderStream* s = CreateDecoderStream();
   if (!s || s->Control(s, 0, DECODER_CMD_RESET, nullptr, 0) != 0) return 1e30;
+  DecoderOptions options{};
+  options.brightness = options.contrast = 128;  // unchanged pictures
+  options.idctPrecision = idctPrecision;
+  s->Control(s, 0, DECODER_CMD_SET_OPTIONS, &options, sizeof options);
+  DecoderOutputDesc desc{};
+  desc.width = static_cast<uint32_t>(width);
+  desc.height = height;
+  desc.fourcc = MakeFourCC('I', '4', '2', '0');
+  desc.buffer = i420.data();
+  desc.bufferSize = i420.size();
+  s->Control(s, 0, DECODER_CMD_OPEN, &desc, sizeof desc);
   PictureCounter counter;
   s->engine->SetOutputHook(&counter);
-  s->Control(s, 0, DECODER_CMD_START, nullptr, 0);
   constexpr size_t kStep = 1 << 20;
   for (size_t pos = 0; pos < bytes.size(); pos += kStep) {
     const int32_t n = static_cast<int32_t>(std::min(kStep, bytes.size() - pos));
@@ -55,28 +72,89 @@ double RunEngine(const std::vector<uint8_t>& bytes, uint64_t& pictures) {
   return parser_bench::Seconds(start);
 }
 
-bool Compare(const char* name, const std::string& fixture, AVCodecID codec, size_t megabytes) {
-  const std::vector<uint8_t> bytes =
-      parser_bench::MakeLargeStream(parser_bench::ReadFile(std::string(VELORAN_TESTDATA_DIR) + "/" + fixture), megabytes);
+double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, uint64_t& pictures) {
+  std::vector<uint8_t> i420(size_t(width) * height * 3 / 2);
+  uint8_t* dst[4] = {i420.data(), i420.data() + width * height, i420.data() + width * height * 5 / 4, nullptr};
+  int dstStride[4] = {width, width / 2, width / 2, 0};
+  const auto start = parser_bench::Clock::now();
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG4);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  ctx->thread_count = 1;
+  if (avcodec_open2(ctx, codec, nullptr) < 0) return 1e30;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  pictures = 0;
+  auto receive = [&] {
+    while (avcodec_receive_frame(ctx, frame) == 0) {
+      av_image_copy(dst, dstStride, const_cast<const uint8_t**>(frame->data), frame->linesize, AV_PIX_FMT_YUV420P,
+                    width, height);
+      ++pictures;
+    }
+  };
+  const uint8_t* pos = bytes.data();
+  size_t left = bytes.size();
+  for (;;) {
+    const bool flushing = left == 0;
+    uint8_t* out = nullptr;
+    int outSize = 0;
+    const int used = av_parser_parse2(parser, ctx, &out, &outSize, left ? pos : nullptr, static_cast<int>(left),
+                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (used < 0) break;
+    pos += used;
+    left -= static_cast<size_t>(used);
+    if (outSize > 0) {
+      packet->data = out;
+      packet->size = outSize;
+      avcodec_send_packet(ctx, packet);
+      receive();
+    }
+    if (flushing && outSize == 0) break;
+  }
+  avcodec_send_packet(ctx, nullptr);
+  receive();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&ctx);
+  av_parser_close(parser);
+  return parser_bench::Seconds(start);
+}
+
+// A Simple Profile stream (I and P, GOP of 12) of `seconds` seconds made by ffmpeg.
+std::vector<uint8_t> MakeStream(const std::string& dir, int width, int height, int seconds) {
+  const std::string path = dir + "/sp_" + std::to_string(width) + "x" + std::to_string(height) + ".m4v";
+  const std::string source = "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
+                             ":rate=25,scroll=h=0.003:v=0.002";
+  const spawned::Result r =
+      spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-nostdin", "-f", "lavfi", "-i", source, "-t",
+                    std::to_string(seconds), "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-bf", "0", "-g", "12",
+                    "-qscale:v", "4", "-f", "m4v", path});
+  if (r.status != 0) return {};
+  return parser_bench::ReadFile(path);
+}
+
+bool CompareDecoding(const std::string& dir, int width, int height, int seconds) {
+  const std::vector<uint8_t> bytes = MakeStream(dir, width, height, seconds);
   if (bytes.empty()) {
-    std::fprintf(stderr, "cannot read %s\n", fixture.c_str());
+    std::fprintf(stderr, "ffmpeg could not make the %dx%d stream\n", width, height);
     return false;
   }
-  const double mb = double(bytes.size()) / (1 << 20);
-  double ours = 1e30, theirs = 1e30;
-  uint64_t pictures = 0, packets = 0;
+  double exact = 1e30, fast = 1e30, theirs = 1e30;
+  uint64_t ourPictures = 0, theirPictures = 0;
   for (int run = 0; run < 3; ++run) {
-    packets = 0;
-    ours = std::min(ours, RunEngine(bytes, pictures));
-    theirs = std::min(theirs, parser_bench::RunFFmpegParser(codec, bytes, packets));
+    exact = std::min(exact, RunEngine(bytes, width, height, 1, ourPictures));
+    fast = std::min(fast, RunEngine(bytes, width, height, 0, ourPictures));
+    theirs = std::min(theirs, RunLibavcodec(bytes, width, height, theirPictures));
   }
-  std::printf("%s: %.1f MB (%s repeated)\n", name, mb, fixture.c_str());
-  std::printf("  engine units+headers %8.1f MB/s  (%llu pictures)\n", mb / ours,
-              static_cast<unsigned long long>(pictures));
-  std::printf("  FFmpeg parser        %8.1f MB/s  (%llu packets)\n", mb / theirs,
-              static_cast<unsigned long long>(packets));
-  std::printf("  ratio engine/FFmpeg %6.2f\n", theirs / ours);
-  return pictures > 0;
+  std::printf("Simple Profile %dx%d, %d s, %.1f MB, %llu pictures (libavcodec %llu)\n", width, height, seconds,
+              double(bytes.size()) / (1 << 20), static_cast<unsigned long long>(ourPictures),
+              static_cast<unsigned long long>(theirPictures));
+  std::printf("  engine, IDCT precision 0 %8.1f frames/s   ratio to libavcodec %5.2f\n", double(ourPictures) / fast,
+              theirs / fast);
+  std::printf("  engine, IDCT precision 1 %8.1f frames/s   ratio to libavcodec %5.2f\n", double(ourPictures) / exact,
+              theirs / exact);
+  std::printf("  libavcodec, one thread   %8.1f frames/s\n", double(theirPictures) / theirs);
+  return ourPictures == theirPictures;
 }
 
 // Seconds per call of `work`, best of five runs of `calls` calls.
@@ -176,10 +254,15 @@ void CompareOutputPath(int32_t width, int32_t height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t megabytes = argc > 1 ? std::stoul(argv[1]) : 200;
-  const bool mpeg4 = Compare("MPEG-4 Part 2 ES", "m4d_bframes_packets.m4v", AV_CODEC_ID_MPEG4, megabytes);
-  const bool h263 = Compare("H.263 ES", "m4d_h263p_custom.263", AV_CODEC_ID_H263, megabytes);
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  char dirTemplate[] = "/tmp/mpeg4dec_bench.XXXXXX";
+  const char* dir = mkdtemp(dirTemplate);
+  if (!dir) return 1;
+  const bool cif = CompareDecoding(dir, 352, 288, seconds);
+  const bool hd = CompareDecoding(dir, 1280, 720, seconds);
+  spawned::Run({"rm", "-rf", dir});
+  if (argc > 2 && std::string(argv[2]) == "decoding") return cif && hd ? 0 : 2;
   CompareOutputPath(720, 576);
   CompareOutputPath(1920, 1080);
-  return mpeg4 && h263 ? 0 : 2;
+  return cif && hd ? 0 : 2;
 }

@@ -2,17 +2,12 @@
 
 namespace mpeg4dec {
 
-uint64_t CoreBitReader::Peek64() const {
+uint64_t CoreBitReader::PeekTail() const {
   if (pos_ >= sizeBits_ || pos_ < 0) return 0;
   const size_t byte = static_cast<size_t>(pos_ >> 3);
   const size_t size = static_cast<size_t>(sizeBits_ >> 3);
   const int shift = static_cast<int>(pos_ & 7);
   uint64_t v = 0;
-  if (byte + 9 <= size) {
-    for (int i = 0; i < 8; ++i) v = v << 8 | data_[byte + i];
-    if (shift) v = v << shift | data_[byte + 8] >> (8 - shift);
-    return v;
-  }
   // The tail: bytes that exist, then zeros.
   for (size_t i = 0; i < 9; ++i) {
     const uint64_t b = byte + i < size ? data_[byte + i] : 0;

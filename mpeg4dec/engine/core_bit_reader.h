@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace mpeg4dec {
 
@@ -24,6 +25,8 @@ class CoreBitReader {
     if (n == 0) return 0;
     return static_cast<uint32_t>(Peek64() >> (64 - n));
   }
+  // The next 64 bits without consuming them; zeros past the end.
+  uint64_t PeekBits64() const { return Peek64(); }
   uint32_t ReadBits(int n) {
     const uint32_t v = PeekBits(n);
     SkipBits(n);
@@ -60,7 +63,19 @@ class CoreBitReader {
 
  private:
   // 64 bits from the current position, zeros past the end.
-  uint64_t Peek64() const;
+  uint64_t Peek64() const {
+    const uint64_t byte = static_cast<uint64_t>(pos_) >> 3;
+    if (pos_ >= 0 && byte + 9 <= static_cast<uint64_t>(sizeBits_ >> 3)) {
+      uint64_t v;
+      std::memcpy(&v, data_ + byte, 8);
+      v = __builtin_bswap64(v);
+      const int shift = static_cast<int>(pos_ & 7);
+      return shift ? v << shift | data_[byte + 8] >> (8 - shift) : v;
+    }
+    return PeekTail();
+  }
+  // Peek64 within the last nine bytes and past them.
+  uint64_t PeekTail() const;
 
   const uint8_t* data_ = nullptr;
   int64_t sizeBits_ = 0;

@@ -22,6 +22,7 @@ Mpeg4DecoderCore::Mpeg4DecoderCore() : Mpeg4DecoderCore(DetectCpuInfo()) {}
 Mpeg4DecoderCore::Mpeg4DecoderCore(const CpuInfo& processor) : cpu(processor), output(dsp, cpu) {
   SetUpDspTable(dsp, cpu, options.idctPrecision);
   ClearInput();
+  decoder_ = &vopDecoder;
 }
 
 void Mpeg4DecoderCore::SetIdctPrecision(uint32_t precision) {

@@ -17,6 +17,7 @@
 #include "mpeg4dec/engine/picture_hooks.h"
 #include "mpeg4dec/engine/store/core_stores.h"
 #include "mpeg4dec/engine/store/reorder_queue.h"
+#include "mpeg4dec/engine/vop/vop_decoder.h"
 
 namespace mpeg4dec {
 
@@ -67,7 +68,8 @@ class Mpeg4DecoderCore {
                      DecodeResult& result);
   void ClearInput();
 
-  void SetPictureDecoder(PictureDecoder* decoder) { decoder_ = decoder; }
+  // Null: the core's own VOP decoder.
+  void SetPictureDecoder(PictureDecoder* decoder) { decoder_ = decoder ? decoder : &vopDecoder; }
   void SetOutputHook(OutputHook* hook) { output_ = hook; }
   // Where converted pictures go (null: decoded and timed, not converted);
   // `capacity` 0 when the caller did not say how large the buffer is.
@@ -83,6 +85,8 @@ class Mpeg4DecoderCore {
   CoreStores stores;
   ReorderQueue reorder;
   OutputPath output;
+  // Decodes the pictures unless a test hands the core its own decoder.
+  VopDecoder vopDecoder{stores, dsp};
   // Pictures whose output was refused (buffer too small, format without a
   // converter, no work buffers) and pictures lost to a full reorder queue
   // or a failed store allocation.

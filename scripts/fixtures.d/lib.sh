@@ -112,3 +112,26 @@ oracle_pict() {
         }
       }' >"$file.pict.txt"
 }
+
+# FILE.mbinfo.txt: the macroblock rows FFmpeg's MPEG-4/H.263 decoder prints
+# for every picture (-debug mb_type+qp, simple IDCT, one thread): a line
+# "type: X" per picture, then one line per macroblock row of five-character
+# cells: quantiser (2), type (S skipped, > forward, i intra, A intra with
+# AC prediction, ...), partition (+ four vectors) and interlace. Only the
+# decoder that runs last is kept (probing opens one of its own) and its
+# "[mpeg4 @ 0x…] " prefix is dropped.
+oracle_mbinfo() {
+  local file=$1
+  ffmpeg -hide_banner -nostdin -nostats -loglevel debug -threads 1 -idct simple -debug mb_type+qp -i "$file" \
+    -map 0:v:0 -f null - 2>&1 |
+    awk '
+      match($0, /^\[(mpeg4|h263|h263p) @ 0x[0-9a-f]+\] /) {
+        addr = substr($0, RSTART, RLENGTH); sub(/\] $/, "", addr); sub(/^.* @ /, "", addr)
+        body = substr($0, RLENGTH + 1)
+        if (body ~ /^New frame, type: /) { sub(/^New frame, /, "", body) }
+        else if (body !~ /^( *[0-9]+[^0-9 ]..)+ *$/) next
+        if (addr != last) { n = 0; last = addr }
+        lines[addr, ++n] = body; count[addr] = n
+      }
+      END { for (i = 1; i <= count[last]; i++) print lines[last, i] }' >"$file.mbinfo.txt"
+}

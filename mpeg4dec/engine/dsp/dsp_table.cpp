@@ -1,6 +1,10 @@
 #include "mpeg4dec/engine/dsp/dsp_table.h"
 
 #include "mpeg4dec/colorconv/yuv_to_rgb_tables.h"
+#include "mpeg4dec/engine/dsp/block_add.h"
+#include "mpeg4dec/engine/dsp/dequant.h"
+#include "mpeg4dec/engine/dsp/half_sample.h"
+#include "mpeg4dec/engine/dsp/idct.h"
 
 namespace mpeg4dec {
 
@@ -29,6 +33,39 @@ void InstallBrightnessContrast(DspTable& t, KernelMember m, bool sse2) {
   // twin, or the SSE2 code on a processor that has it.
   if (m == KernelMember::Scalar) t.adjustBrightnessContrast = AdjustBrightnessContrastScalar;
   else t.adjustBrightnessContrast = sse2 ? AdjustBrightnessContrastStepsSse2 : AdjustBrightnessContrastSteps;
+}
+
+// The plain member for slots holding the scalar member, else the SSE2 twin
+// where the processor has SSE2 (MMX members compute what the plain ones do).
+template <typename Fn>
+Fn Pick(const DspTable& t, DspSlot slot, bool sse2, Fn plain, Fn simd) {
+  return t.Member(slot) != KernelMember::Scalar && sse2 ? simd : plain;
+}
+
+void InstallKernels(DspTable& t, bool sse2) {
+  t.clearCoefficientBlock =
+      Pick(t, DspSlot::ClearCoefficientBlock, sse2, ClearCoefficientBlockPlain, ClearCoefficientBlockSse2);
+  t.dequantH263Inter = Pick(t, DspSlot::DequantH263Inter, sse2, DequantH263InterPlain, DequantH263InterSse2);
+  t.dequantMpegInter = Pick(t, DspSlot::DequantMpegInter, sse2, DequantMpegInterPlain, DequantMpegInterSse2);
+  t.dequantH263Intra = Pick(t, DspSlot::DequantH263Intra, sse2, DequantH263IntraPlain, DequantH263IntraSse2);
+  t.dequantMpegIntra = Pick(t, DspSlot::DequantMpegIntra, sse2, DequantMpegIntraPlain, DequantMpegIntraSse2);
+  // Short-header intra blocks only: the plain member is all there is.
+  t.dequantH263FromIndex = DequantH263FromIndexPlain;
+  t.predictBlock8x8 = Pick(t, DspSlot::PredictBlock8x8, sse2, PredictBlock8x8Plain, PredictBlock8x8Sse2);
+  t.predictBlock16x16 = Pick(t, DspSlot::PredictBlock16x16, sse2, PredictBlock16x16Plain, PredictBlock16x16Sse2);
+  t.predictBlock = Pick(t, DspSlot::PredictBlock, sse2, PredictBlockPlain, PredictBlockSse2);
+  t.predictChromaPair = Pick(t, DspSlot::PredictChromaPair, sse2, PredictChromaPairPlain, PredictChromaPairSse2);
+  t.addResidualMacroblock =
+      Pick(t, DspSlot::AddResidualMacroblock, sse2, AddResidualMacroblockPlain, AddResidualMacroblockSse2);
+  t.interp8x8 = {Pick(t, DspSlot::Interp8x8Full, sse2, Interp8x8FullPlain, Interp8x8FullSse2),
+                 Pick(t, DspSlot::Interp8x8H, sse2, Interp8x8HPlain, Interp8x8HSse2),
+                 Pick(t, DspSlot::Interp8x8V, sse2, Interp8x8VPlain, Interp8x8VSse2),
+                 Pick(t, DspSlot::Interp8x8HV, sse2, Interp8x8HVPlain, Interp8x8HVSse2)};
+  t.averageBlock8x8 = Pick(t, DspSlot::AverageBlock8x8, sse2, AverageBlock8x8Plain, AverageBlock8x8Sse2);
+  t.averageBlock16x16 = Pick(t, DspSlot::AverageBlock16x16, sse2, AverageBlock16x16Plain, AverageBlock16x16Sse2);
+  t.averageAddBlock8x8 = Pick(t, DspSlot::AverageAddBlock8x8, sse2, AverageAddBlock8x8Plain, AverageAddBlock8x8Sse2);
+  t.averageAddBlock16x16 =
+      Pick(t, DspSlot::AverageAddBlock16x16, sse2, AverageAddBlock16x16Plain, AverageAddBlock16x16Sse2);
 }
 
 }  // namespace
@@ -70,6 +107,7 @@ void SetUpDspTable(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
       InstallBrightnessContrast(t, KernelMember::Scalar, false);
       break;
   }
+  InstallKernels(t, cpu.sse2);
   BuildYuvToRgbTables();
   SelectIdctGroup(t, cpu, idctPrecision);
 }
@@ -93,6 +131,22 @@ void SelectIdctGroup(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
   Set(t, DspSlot::IdctTransform, transform);
   Set(t, DspSlot::IdctStoreClamped, clamped);
   Set(t, DspSlot::IdctStoreInt16, int16);
+  if (transform == KernelMember::Scalar) {
+    // The exact family's SSE2 twin gives the scalar member's results.
+    t.idctTransform = cpu.sse2 ? IdctRowPassExactSse2 : IdctRowPassExact;
+    t.idctStoreClamped = cpu.sse2 ? IdctStoreClampedExactSse2 : IdctStoreClampedExact;
+    t.idctStoreInt16 = cpu.sse2 ? IdctStoreInt16ExactSse2 : IdctStoreInt16Exact;
+  } else if (cpu.sse2) {
+    t.idctTransform = IdctTransformFastSse2;
+    t.idctStoreClamped = IdctStoreClampedFastSse2;
+    t.idctStoreInt16 = IdctStoreInt16FastSse2;
+  } else {
+    // The SSE and 3DNow! transforms are not built: their processors run the
+    // plain emulation of the SSE2 member.
+    t.idctTransform = IdctTransformFastPlain;
+    t.idctStoreClamped = IdctStoreClampedFastPlain;
+    t.idctStoreInt16 = IdctStoreInt16FastPlain;
+  }
 }
 
 const char* MemberName(KernelMember m) {

@@ -11,6 +11,7 @@
 
 #include "mpeg4dec/engine/dsp/brightness_contrast.h"
 #include "mpeg4dec/engine/dsp/cpu_info.h"
+#include "mpeg4dec/engine/dsp/kernel_types.h"
 
 namespace mpeg4dec {
 
@@ -68,6 +69,31 @@ struct DspTable {
   // multimedia state clean after conversion.
   bool simd = false;
   AdjustBrightnessContrastFn adjustBrightnessContrast = nullptr;
+
+  // The kernels of the slots (kernel_types.h). A slot whose member is named
+  // after MMX runs the SSE2 twin on a processor with SSE2, else the plain one.
+  ClearCoefficientBlockFn clearCoefficientBlock = nullptr;
+  DequantInterFn dequantH263Inter = nullptr;
+  DequantInterFn dequantMpegInter = nullptr;
+  DequantIntraFn dequantH263Intra = nullptr;
+  DequantIntraFn dequantMpegIntra = nullptr;
+  DequantFromIndexFn dequantH263FromIndex = nullptr;
+  PredictBlockFn predictBlock8x8 = nullptr;
+  PredictBlockFn predictBlock16x16 = nullptr;
+  PredictBlockFn predictBlock = nullptr;
+  PredictChromaPairFn predictChromaPair = nullptr;
+  AddResidualMacroblockFn addResidualMacroblock = nullptr;
+  // Interp8x8Full, Interp8x8H, Interp8x8V, Interp8x8HV: indexed
+  // 2 * verticalHalf + horizontalHalf.
+  std::array<Interp8x8Fn, 4> interp8x8{};
+  AverageBlockFn averageBlock8x8 = nullptr;
+  AverageBlockFn averageBlock16x16 = nullptr;
+  AverageAddBlockFn averageAddBlock8x8 = nullptr;
+  AverageAddBlockFn averageAddBlock16x16 = nullptr;
+  // The IDCT group: both stores belong to the transform's family.
+  IdctTransformFn idctTransform = nullptr;
+  IdctStoreClampedFn idctStoreClamped = nullptr;
+  IdctStoreInt16Fn idctStoreInt16 = nullptr;
 
   KernelMember Member(DspSlot slot) const { return members[static_cast<size_t>(slot)]; }
 };

@@ -62,6 +62,7 @@ bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, Alloca
   const size_t macroblocks = static_cast<size_t>(store.mbWidth) * static_cast<size_t>(store.mbHeight);
   store.sideRecords.assign(macroblocks, MacroblockSideRecord{});
   store.quantisers.assign(macroblocks, 1);
+  store.macroblockInfo.assign(macroblocks, MacroblockInfo{});
   return true;
 }
 
@@ -72,6 +73,7 @@ void FreeFrameStore(FrameStore& store) {
   }
   store.sideRecords.clear();
   store.quantisers.clear();
+  store.macroblockInfo.clear();
   store.window = store.chromaWindow = PictureRect{};
   store.width = store.height = store.mbWidth = store.mbHeight = 0;
   store.next = nullptr;

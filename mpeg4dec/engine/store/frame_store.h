@@ -60,6 +60,8 @@ struct FrameStore {
   std::vector<MacroblockSideRecord> sideRecords;
   // One quantiser per macroblock: the table post-processing reads.
   std::vector<uint8_t> quantisers;
+  // The picture's macroblock records (its DecodedFrameInfo points here).
+  std::vector<MacroblockInfo> macroblockInfo;
   // The records, coding type, times and not-shown flag of the picture.
   DecodedPicture picture;
   // The store after this one in display order, set when it leaves the

@@ -3,7 +3,8 @@
 // pictures going through the frame stores and converted into an output
 // buffer of a random type and size: no crash, no read outside the input or
 // the stores and no write outside the buffer (the guard page and the
-// sanitizer build check), no hang, and every push makes progress.
+// sanitizer build check), no hang, and every push makes progress. The
+// pictures go through the engine's own macroblock loops.
 #include <random>
 #include <vector>
 
@@ -24,8 +25,6 @@ void RunEngine(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
   DecoderStream* s = CreateDecoderStream();
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->Control(s, 0, DECODER_CMD_RESET, nullptr, 0), 0);
-  StampingDecoder decoder;
-  s->engine->SetPictureDecoder(&decoder);
   DecoderOptions options{};
   options.errorMode = rng() % 2;
   options.skipMode = rng() % 3;
@@ -66,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
     Engine, ParserMutation,
     testing::Values(spl_test::MutationTarget{"m4d_intra_q31.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_sp_ip.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_packets.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_fast_motion.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_mpeg_quant.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_partitioned.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_bframes_packets.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_qpel.m4v", "Engine", &RunEngine},
@@ -74,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     spl_test::MutationTarget{"m4d_xvid_nvop.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_h263_qcif_gob.263", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_h263_sqcif.263", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_h263_cif_2_gob.263", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_h263p_custom.263", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_h263p_aic_mq.263", "Engine", &RunEngine}),
     spl_test::MutationTargetName);

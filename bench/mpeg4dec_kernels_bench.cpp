@@ -1,0 +1,196 @@
+// The decoder's block kernels, plain members against their SSE2 twins, on
+// the same blocks in the same run: IDCT (both families, with libavcodec's
+// simple IDCT at its own best CPU level for scale), dequantisation,
+// PredictBlock16x16 and AddResidualMacroblock. Prints the SSE2 speed-up
+// of each kernel at the end.
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/avdct.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+}
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mpeg4dec/engine/dsp/block_add.h"
+#include "mpeg4dec/engine/dsp/dequant.h"
+#include "mpeg4dec/engine/dsp/half_sample.h"
+#include "mpeg4dec/engine/dsp/idct.h"
+
+namespace {
+
+using namespace mpeg4dec;
+
+struct alignas(16) Block {
+  std::array<int16_t, 64> v{};
+};
+
+// Blocks as a decoder meets them: mostly a DC and a few low coefficients,
+// some dense.
+const std::vector<Block>& CoefficientBlocks() {
+  static const std::vector<Block> blocks = [] {
+    std::mt19937 rng(11);
+    std::vector<Block> out(1024);
+    for (size_t i = 0; i < out.size(); ++i) {
+      Block& b = out[i];
+      b.v[0] = static_cast<int16_t>(rng() % 2048);
+      const int coefficients = i % 8 == 0 ? 64 : static_cast<int>(rng() % 6);
+      for (int n = 0; n < coefficients; ++n)
+        b.v[static_cast<size_t>(i % 8 == 0 ? n : rng() % 20)] = static_cast<int16_t>(static_cast<int>(rng() % 401) - 200);
+    }
+    return out;
+  }();
+  return blocks;
+}
+
+template <void (*Transform)(int16_t*), void (*Store)(const int16_t*, uint8_t*, ptrdiff_t)>
+void Idct(benchmark::State& state) {
+  const auto& blocks = CoefficientBlocks();
+  Block work;
+  uint8_t pixels[64];
+  size_t i = 0;
+  for (auto _ : state) {
+    work = blocks[i++ & 1023];
+    Transform(work.v.data());
+    Store(work.v.data(), pixels, 8);
+    benchmark::DoNotOptimize(pixels);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// libavcodec's simple IDCT (int16 output, no store) at its default CPU level.
+void IdctLibavcodecSimple(benchmark::State& state) {
+  AVDCT* dct = avcodec_dct_alloc();
+  if (!dct || av_opt_set_int(dct, "idct", FF_IDCT_SIMPLE, 0) < 0 || avcodec_dct_init(dct) < 0) {
+    state.SkipWithError("libavcodec refused the simple IDCT");
+    av_free(dct);
+    return;
+  }
+  const auto& blocks = CoefficientBlocks();
+  Block work;
+  size_t i = 0;
+  for (auto _ : state) {
+    work = blocks[i++ & 1023];
+    dct->idct(work.v.data());
+    benchmark::DoNotOptimize(work);
+  }
+  state.SetItemsProcessed(state.iterations());
+  av_free(dct);
+}
+
+template <void (*Dequant)(int16_t*, const int16_t*, int32_t, const uint8_t*)>
+void DequantInter(benchmark::State& state) {
+  const auto& blocks = CoefficientBlocks();
+  alignas(16) uint8_t matrix[64];
+  for (int i = 0; i < 64; ++i) matrix[i] = static_cast<uint8_t>(16 + i / 2);
+  Block out;
+  size_t i = 0;
+  for (auto _ : state) {
+    Dequant(out.v.data(), blocks[i & 1023].v.data(), static_cast<int32_t>(i % 31 + 1), matrix);
+    ++i;
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// A CIF reference inside its margins, predicted at positions covering the
+// four interpolations.
+template <void (*Predict)(uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, int32_t, const ReferenceBounds*,
+                          ptrdiff_t)>
+void PredictBlock16x16(benchmark::State& state) {
+  constexpr int kWidth = 352, kHeight = 288, kMargin = 48, kStride = kWidth + 2 * kMargin;
+  std::vector<uint8_t> plane(static_cast<size_t>(kStride) * (kHeight + 2 * kMargin));
+  std::mt19937 rng(5);
+  for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<uint8_t>((i * 7 / 5) % 220 + rng() % 20);
+  const uint8_t* origin = plane.data() + kMargin * kStride + kMargin;
+  const ReferenceBounds bounds{-32, -32, kWidth + 32, kHeight + 32};
+  std::vector<std::pair<int, int>> positions(256);
+  for (auto& [px, py] : positions) px = static_cast<int>(rng() % 700), py = static_cast<int>(rng() % 560);
+  alignas(16) uint8_t dst[256];
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto [px, py] = positions[i & 255];
+    Predict(dst, origin, 16, px, py, static_cast<int32_t>(i & 1), &bounds, kStride);
+    ++i;
+    benchmark::DoNotOptimize(dst);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <void (*Add)(uint8_t*, uint8_t*, uint8_t*, const uint8_t*, const int16_t*, const uint8_t*, const int16_t*,
+                      const uint8_t*, const int16_t*, ptrdiff_t, ptrdiff_t)>
+void AddResidual(benchmark::State& state) {
+  alignas(16) uint8_t pred[384];
+  alignas(16) int16_t residual[384];
+  std::mt19937 rng(3);
+  for (int i = 0; i < 384; ++i) pred[i] = static_cast<uint8_t>(rng()), residual[i] = static_cast<int16_t>(rng() % 81) - 40;
+  std::vector<uint8_t> y(64 * 16), u(32 * 8), v(32 * 8);
+  for (auto _ : state) {
+    Add(y.data(), u.data(), v.data(), pred, residual, pred + 256, residual + 256, pred + 320, residual + 320, 64, 32);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK_TEMPLATE(Idct, IdctRowPassExact, IdctStoreClampedExact)->Name("IdctExact/plain");
+BENCHMARK_TEMPLATE(Idct, IdctRowPassExactSse2, IdctStoreClampedExactSse2)->Name("IdctExact/sse2");
+BENCHMARK_TEMPLATE(Idct, IdctTransformFastPlain, IdctStoreClampedFastPlain)->Name("IdctFast/plain");
+BENCHMARK_TEMPLATE(Idct, IdctTransformFastSse2, IdctStoreClampedFastSse2)->Name("IdctFast/sse2");
+BENCHMARK(IdctLibavcodecSimple)->Name("IdctLibavcodecSimple/default");
+BENCHMARK_TEMPLATE(DequantInter, DequantH263InterPlain)->Name("DequantH263Inter/plain");
+BENCHMARK_TEMPLATE(DequantInter, DequantH263InterSse2)->Name("DequantH263Inter/sse2");
+BENCHMARK_TEMPLATE(DequantInter, DequantMpegInterPlain)->Name("DequantMpegInter/plain");
+BENCHMARK_TEMPLATE(DequantInter, DequantMpegInterSse2)->Name("DequantMpegInter/sse2");
+BENCHMARK_TEMPLATE(PredictBlock16x16, PredictBlock16x16Plain)->Name("PredictBlock16x16/plain");
+BENCHMARK_TEMPLATE(PredictBlock16x16, PredictBlock16x16Sse2)->Name("PredictBlock16x16/sse2");
+BENCHMARK_TEMPLATE(AddResidual, AddResidualMacroblockPlain)->Name("AddResidualMacroblock/plain");
+BENCHMARK_TEMPLATE(AddResidual, AddResidualMacroblockSse2)->Name("AddResidualMacroblock/sse2");
+
+class SpeedUpReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintSpeedUps() const {
+    std::printf("\nPer call, one core: plain time / SSE2 time\n");
+    const std::pair<const char*, const char*> pairs[] = {
+        {"IdctExact/plain", "IdctExact/sse2"},
+        {"IdctLibavcodecSimple/default", "IdctExact/sse2"},
+        {"IdctFast/plain", "IdctFast/sse2"},
+        {"IdctLibavcodecSimple/default", "IdctFast/sse2"},
+        {"DequantH263Inter/plain", "DequantH263Inter/sse2"},
+        {"DequantMpegInter/plain", "DequantMpegInter/sse2"},
+        {"PredictBlock16x16/plain", "PredictBlock16x16/sse2"},
+        {"AddResidualMacroblock/plain", "AddResidualMacroblock/sse2"}};
+    for (const auto& [slow, fast] : pairs) {
+      const auto a = seconds_.find(slow), b = seconds_.find(fast);
+      if (a == seconds_.end() || b == seconds_.end()) continue;
+      std::printf("  %-30s vs %-24s %6.1f ns / %6.1f ns = %5.2fx\n", slow, fast, a->second, b->second,
+                  a->second / b->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  SpeedUpReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintSpeedUps();
+  benchmark::Shutdown();
+  return 0;
+}

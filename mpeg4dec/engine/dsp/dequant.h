@@ -1,0 +1,39 @@
+#pragma once
+// Inverse quantisation of one 8x8 block of levels (raster order) into
+// reconstructed coefficients: the H.263 method (uniform step 2 * QP with an
+// odd offset) and the MPEG method (weighted per coefficient, mismatch
+// control on inter blocks). The table members compute the exact value and
+// saturate it to -2048..2047; the short-header helpers keep 16 bits.
+
+#include <cstdint>
+
+namespace mpeg4dec {
+
+// Plain members (the reference).
+void DequantH263InterPlain(int16_t* dst, const int16_t* levels, int32_t qp, const uint8_t* matrix);
+void DequantMpegInterPlain(int16_t* dst, const int16_t* levels, int32_t qp, const uint8_t* matrix);
+void DequantH263IntraPlain(int16_t* dst, const int16_t* levels, int32_t qp, int32_t dcScaler, const uint8_t* matrix);
+void DequantMpegIntraPlain(int16_t* dst, const int16_t* levels, int32_t qp, int32_t dcScaler, const uint8_t* matrix);
+void DequantH263FromIndexPlain(const int16_t* levels, int32_t start, int32_t qp, int16_t* dst);
+
+// SSE2 members (x86): 16-byte aligned source and destination; results equal
+// the plain members'.
+void DequantH263InterSse2(int16_t* dst, const int16_t* levels, int32_t qp, const uint8_t* matrix);
+void DequantMpegInterSse2(int16_t* dst, const int16_t* levels, int32_t qp, const uint8_t* matrix);
+void DequantH263IntraSse2(int16_t* dst, const int16_t* levels, int32_t qp, int32_t dcScaler, const uint8_t* matrix);
+void DequantMpegIntraSse2(int16_t* dst, const int16_t* levels, int32_t qp, int32_t dcScaler, const uint8_t* matrix);
+
+// 2 * QP * level for coefficients start..63, 16 bits, no offset.
+void DequantDoubleQp(const int16_t* levels, int32_t start, int32_t qp, int16_t* dst);
+// dst[0] = scaler * levels[0], kept to 16 bits.
+void ScaleIntraDc(int16_t* dst, const int16_t* levels, int32_t scaler);
+// a / b rounded half away from zero (b / 2 by arithmetic shift); 0 when b is 0.
+int32_t RoundedDivide(int32_t a, int32_t b);
+
+// DC scaler times level, saturated like every coefficient.
+inline int16_t SaturatedIntraDc(int32_t level, int32_t dcScaler) {
+  const int64_t v = int64_t{level} * dcScaler;
+  return static_cast<int16_t>(v < -2048 ? -2048 : v > 2047 ? 2047 : v);
+}
+
+}  // namespace mpeg4dec

@@ -1,0 +1,78 @@
+#pragma once
+// The signatures of the decoder core's block kernels, reached through the
+// DspTable. Conventions every member keeps:
+// - Coefficient blocks are 64 int16 in raster order (index 8 * row +
+//   column), 16-byte aligned.
+// - Reference planes are passed as the pointer to the picture's sample
+//   (0, 0) (FrameStore::Origin); the kernels read around it, into the
+//   store's margins, only as far as the clamped position allows.
+// - Strides of sample planes count bytes, strides of residual buffers
+//   count int16 elements.
+// - Kernels never allocate; reconstructed coefficients saturate to
+//   -2048..2047 and samples to 0..255.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mpeg4dec {
+
+// Where a prediction may be read from, in luma samples (right and bottom
+// exclusive). The decoder supplies the VOP window widened by 32 samples on
+// every side; a null pointer leaves positions unclamped.
+struct ReferenceBounds {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// --- Dequantisation -------------------------------------------------------
+// `matrix` is the layer's 64-entry weighting matrix in raster order (the H.263
+// members ignore it). Source and destination never overlap; every output
+// coefficient is written.
+using DequantInterFn = void (*)(int16_t* dst, const int16_t* levels, int32_t qp, const uint8_t* matrix);
+using DequantIntraFn = void (*)(int16_t* dst, const int16_t* levels, int32_t qp, int32_t dcScaler,
+                                const uint8_t* matrix);
+// H.263 reconstruction of coefficients start..63 kept to 16 bits without
+// saturation (short-header intra path); entries below `start` are left.
+using DequantFromIndexFn = void (*)(const int16_t* levels, int32_t start, int32_t qp, int16_t* dst);
+
+// --- Inverse DCT ----------------------------------------------------------
+// Always called as a pair on one block, both members from the same family:
+// the transform works in place, then one store reads the block.
+using IdctTransformFn = void (*)(int16_t* block);
+using IdctStoreClampedFn = void (*)(const int16_t* block, uint8_t* dst, ptrdiff_t stride);
+using IdctStoreInt16Fn = void (*)(const int16_t* block, int16_t* dst, ptrdiff_t strideElements);
+
+// --- Block add, average, clear --------------------------------------------
+// Prediction buffers: luma 16x16 bytes (pitch 16), chroma 8x8 (pitch 8);
+// residual buffers the same shapes in int16. Writes clamp(p + r) to 0..255.
+using AddResidualMacroblockFn = void (*)(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* predY,
+                                         const int16_t* residualY, const uint8_t* predU, const int16_t* residualU,
+                                         const uint8_t* predV, const int16_t* residualV, ptrdiff_t lumaStride,
+                                         ptrdiff_t chromaStride);
+// (a + b + 1) >> 1 into the destination (8x8, or 16x16 as four quadrants).
+using AverageBlockFn = void (*)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* a, const uint8_t* b,
+                                ptrdiff_t predStride);
+// clamp(((a + b + 1) >> 1) + residual); `stride` counts bytes in both
+// predictions and int16 elements in the residual.
+using AverageAddBlockFn = void (*)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* a, const uint8_t* b,
+                                   const int16_t* residual, ptrdiff_t stride);
+// Zeroes `bytes` bytes (a multiple of 64) of a coefficient block.
+using ClearCoefficientBlockFn = void (*)(int16_t* block, size_t bytes);
+
+// --- Half-sample motion compensation ---------------------------------------
+// One 8x8 interpolation case. `r` is the ready rounding value: 1 - rc for the
+// horizontal and vertical cases, 2 - rc for the diagonal one (the full copy
+// ignores it). The table holds them indexed 2 * verticalHalf + horizontalHalf.
+using Interp8x8Fn = void (*)(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r);
+// A size x size block (8 or 16) at half-sample position (px, py) of a plane
+// into a destination of pitch 16; the position is first clamped to the bounds
+// (ClampBlockPositionHalfPel). rc is the rounding control, 0 or 1.
+using PredictBlockFn = void (*)(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t px, int32_t py,
+                                int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride);
+// The 8x8 Cb and Cr predictions of a macroblock at luma position (x, y)
+// (equal to its chroma position in half samples) with chroma vector (cx, cy)
+// in half chroma samples, into destinations of pitch 8.
+using PredictChromaPairFn = void (*)(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin,
+                                     const uint8_t* refCrOrigin, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                                     int32_t rc, const ReferenceBounds* bounds, ptrdiff_t chromaStride);
+
+}  // namespace mpeg4dec

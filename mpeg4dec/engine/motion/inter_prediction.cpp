@@ -1,0 +1,77 @@
+// Motion compensation of the inter macroblocks of P-pictures: the luma
+// prediction of one or four vectors, the chroma pair, and the copy of a
+// not-coded macroblock.
+#include <cstring>
+
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+int32_t ChromaFromLuma(int32_t v) {
+  static constexpr int32_t kT4[4] = {0, 1, 1, 1};
+  const int32_t a = v < 0 ? -v : v;
+  const int32_t c = (a / 4) * 2 + kT4[a % 4];
+  return v < 0 ? -c : c;
+}
+
+int32_t ChromaFromSumOfFour(int32_t s) {
+  static constexpr int32_t kT16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+  const int32_t a = s < 0 ? -s : s;
+  const int32_t c = (a / 16) * 2 + kT16[a % 16];
+  return s < 0 ? -c : c;
+}
+
+void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
+  const FrameStore& ref = *reference_;
+  const int32_t x = 16 * col, y = 16 * row;
+  const uint8_t* refY = ref.Origin(kPlaneY);
+  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
+  int32_t cx, cy;
+  if (mode.fourMv) {
+    int32_t sx = 0, sy = 0;
+    for (int b = 0; b < 4; ++b) {
+      const MotionVector& v = vectors[static_cast<size_t>(b + 1)];
+      const int cb = b & 1, rb = b >> 1;
+      dsp_.predictBlock8x8(predictionY_.data() + 8 * cb + 128 * rb, refY, 8, 2 * (x + 8 * cb) + v.x,
+                           2 * (y + 8 * rb) + v.y, rounding_, &bounds_, ls);
+      sx += v.x;
+      sy += v.y;
+    }
+    cx = ChromaFromSumOfFour(sx);
+    cy = ChromaFromSumOfFour(sy);
+  } else {
+    const MotionVector& v = vectors[0];
+    dsp_.predictBlock16x16(predictionY_.data(), refY, 16, 2 * x + v.x, 2 * y + v.y, rounding_, &bounds_, ls);
+    cx = ChromaFromLuma(v.x);
+    cy = ChromaFromLuma(v.y);
+  }
+  // The macroblock's chroma position in half chroma samples is its luma position.
+  dsp_.predictChromaPair(predictionU_.data(), predictionV_.data(), ref.Origin(kPlaneU), ref.Origin(kPlaneV), x, y,
+                         cx, cy, rounding_, &bounds_, cs);
+  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
+  dsp_.addResidualMacroblock(current_->Origin(kPlaneY) + 16 * (row * dls + col),
+                                current_->Origin(kPlaneU) + 8 * (row * dcs + col),
+                                current_->Origin(kPlaneV) + 8 * (row * dcs + col), predictionY_.data(),
+                                residualY_.data(), predictionU_.data(), residualU_.data(), predictionV_.data(),
+                                residualV_.data(), dls, dcs);
+}
+
+namespace {
+
+template <int kSize>
+void CopyBlock(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
+  for (int r = 0; r < kSize; ++r) std::memcpy(dst + r * dstStride, src + r * srcStride, kSize);
+}
+
+}  // namespace
+
+void VopDecoder::CopySkippedMb(int col, int row) {
+  const FrameStore& ref = *reference_;
+  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
+  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
+  CopyBlock<16>(current_->Origin(kPlaneY) + 16 * (row * dls + col), dls, ref.Origin(kPlaneY) + 16 * (row * ls + col), ls);
+  CopyBlock<8>(current_->Origin(kPlaneU) + 8 * (row * dcs + col), dcs, ref.Origin(kPlaneU) + 8 * (row * cs + col), cs);
+  CopyBlock<8>(current_->Origin(kPlaneV) + 8 * (row * dcs + col), dcs, ref.Origin(kPlaneV) + 8 * (row * cs + col), cs);
+}
+
+}  // namespace mpeg4dec

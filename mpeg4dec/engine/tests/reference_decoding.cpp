@@ -1,0 +1,194 @@
+#include "mpeg4dec/engine/tests/reference_decoding.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
+#include <libavutil/md5.h>
+}
+
+#include "mpeg4dec/engine/decoding_driver.h"
+
+namespace mpeg4dec_test {
+
+using namespace mpeg4dec;
+
+namespace {
+
+class CollectingOutput : public OutputHook {
+ public:
+  void Deliver(const FrameStore& store) override {
+    I420Picture p;
+    p.width = store.width;
+    p.height = store.height;
+    p.codingType = store.picture.codingType;
+    const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
+    p.samples.reserve(static_cast<size_t>(p.width * p.height + 2 * cw * ch));
+    for (int plane = kPlaneY; plane <= kPlaneV; ++plane) {
+      const int w = plane == kPlaneY ? p.width : cw, h = plane == kPlaneY ? p.height : ch;
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* row = store.Origin(plane) + y * store.Stride(plane);
+        p.samples.insert(p.samples.end(), row, row + w);
+      }
+    }
+    if (const MacroblockInfo* mb = store.picture.info.macroblocks)
+      p.macroblocks.assign(mb, mb + store.macroblockInfo.size());
+    pictures.push_back(std::move(p));
+  }
+  std::vector<I420Picture> pictures;
+};
+
+}  // namespace
+
+std::vector<I420Picture> DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision) {
+  Mpeg4DecoderCore core;
+  core.SetIdctPrecision(idctPrecision);
+  CollectingOutput output;
+  core.SetOutputHook(&output);
+  int32_t pending = 0;
+  DecodeResult r{};
+  core.DecodeData(stream.data(), static_cast<int32_t>(stream.size()), SampleTimeInfo{}, pending, r);
+  for (size_t i = 0; pending > 1 && i <= stream.size(); ++i)
+    core.DecodeData(stream.data(), 0, SampleTimeInfo{}, pending, r);
+  for (size_t i = 0; i <= stream.size(); ++i) {
+    core.DecodeData(nullptr, 0, SampleTimeInfo{}, pending, r);
+    if (pending == 0) break;
+  }
+  core.SetOutputHook(nullptr);
+  return std::move(output.pictures);
+}
+
+std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bitexact) {
+  std::vector<I420Picture> pictures;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool mpeg4 = path.size() > 4 && path.substr(path.size() - 4) == ".m4v";
+  const AVCodec* codec = avcodec_find_decoder(mpeg4 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_H263);
+  if (!codec) return pictures;
+  // The C kernels, as the committed oracles were made.
+  av_force_cpu_flags(0);
+  AVCodecParserContext* parser = av_parser_init(codec->id);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  ctx->thread_count = 1;
+  ctx->idct_algo = FF_IDCT_SIMPLE;
+  if (bitexact) ctx->flags |= AV_CODEC_FLAG_BITEXACT;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  if (parser && ctx && packet && frame && avcodec_open2(ctx, codec, nullptr) == 0) {
+    auto receive = [&] {
+      while (avcodec_receive_frame(ctx, frame) == 0) {
+        I420Picture p;
+        p.width = frame->width;
+        p.height = frame->height;
+        p.codingType = frame->pict_type == AV_PICTURE_TYPE_I ? 0 : frame->pict_type == AV_PICTURE_TYPE_P ? 1 : 2;
+        const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
+        for (int plane = 0; plane < 3; ++plane) {
+          const int w = plane ? cw : p.width, h = plane ? ch : p.height;
+          for (int y = 0; y < h; ++y) {
+            const uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
+            p.samples.insert(p.samples.end(), row, row + w);
+          }
+        }
+        pictures.push_back(std::move(p));
+      }
+    };
+    const uint8_t* pos = data.data();
+    size_t left = data.size();
+    for (;;) {
+      const bool flushing = left == 0;
+      uint8_t* out = nullptr;
+      int outSize = 0;
+      const int used = av_parser_parse2(parser, ctx, &out, &outSize, left ? pos : nullptr, static_cast<int>(left),
+                                        AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      if (used < 0) break;
+      pos += used;
+      left -= static_cast<size_t>(used);
+      if (outSize > 0) {
+        packet->data = out;
+        packet->size = outSize;
+        avcodec_send_packet(ctx, packet);
+        receive();
+      }
+      if (flushing && outSize == 0) break;
+    }
+    avcodec_send_packet(ctx, nullptr);
+    receive();
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&ctx);
+  if (parser) av_parser_close(parser);
+  av_force_cpu_flags(-1);
+  return pictures;
+}
+
+std::string PictureMd5(const I420Picture& picture) {
+  uint8_t digest[16];
+  av_md5_sum(digest, picture.samples.data(), picture.samples.size());
+  char text[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+  return text;
+}
+
+std::vector<std::string> ReadFrameMd5(const std::string& path) {
+  std::vector<std::string> hashes;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t comma = line.rfind(',');
+    std::string hash = line.substr(comma + 1);
+    hash.erase(0, hash.find_first_not_of(' '));
+    hashes.push_back(hash);
+  }
+  return hashes;
+}
+
+double Psnr(const I420Picture& a, const I420Picture& b) {
+  if (a.samples.size() != b.samples.size() || a.samples.empty()) return 0;
+  double sse = 0;
+  for (size_t i = 0; i < a.samples.size(); ++i) {
+    const double d = double(a.samples[i]) - double(b.samples[i]);
+    sse += d * d;
+  }
+  if (sse == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * double(a.samples.size()) / sse);
+}
+
+std::string FirstDifference(int index, const I420Picture& ours, const I420Picture& theirs) {
+  std::ostringstream text;
+  if (ours.width != theirs.width || ours.height != theirs.height || ours.samples.size() != theirs.samples.size()) {
+    text << "picture " << index << ": size " << ours.width << "x" << ours.height << " against " << theirs.width << "x"
+         << theirs.height;
+    return text.str();
+  }
+  const int w = ours.width, h = ours.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  const size_t planeStart[3] = {0, size_t(w * h), size_t(w * h + cw * ch)};
+  int best = -1;
+  const char* plane = "";
+  for (int p = 0; p < 3; ++p) {
+    const int pw = p ? cw : w, ph = p ? ch : h, mbSize = p ? 8 : 16;
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x) {
+        const size_t i = planeStart[p] + size_t(y * pw + x);
+        if (ours.samples[i] == theirs.samples[i]) continue;
+        const int mb = (y / mbSize) * ((w + 15) / 16) + x / mbSize;
+        if (best < 0 || mb < best) {
+          best = mb;
+          plane = p == 0 ? "Y" : p == 1 ? "U" : "V";
+        }
+        break;
+      }
+  }
+  if (best < 0) return {};
+  const int mbWidth = (w + 15) / 16;
+  text << "picture " << index << " first differs in macroblock (" << best % mbWidth << ", " << best / mbWidth
+       << ") of " << plane << ", PSNR " << Psnr(ours, theirs) << " dB";
+  return text.str();
+}
+
+}  // namespace mpeg4dec_test

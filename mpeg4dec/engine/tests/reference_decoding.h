@@ -1,0 +1,39 @@
+#pragma once
+// Decoding a fixture two ways for the bit-exactness tests: through the
+// engine's core (its own VOP decoder, pictures cropped to I420 as they are
+// delivered) and through libavcodec with the simple IDCT, one thread and
+// bit-exact flags, so a mismatch can be located to its macroblock.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mpeg4dec/engine/frame_info.h"
+
+namespace mpeg4dec_test {
+
+struct I420Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> samples;  // Y, then U, then V
+  std::vector<mpeg4dec::MacroblockInfo> macroblocks;
+  int codingType = 0;
+};
+
+// Every picture the engine delivers for `stream`, with `idctPrecision`.
+std::vector<I420Picture> DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision);
+// Every picture libavcodec decodes from the elementary stream file `path`
+// (MPEG-4 Part 2 for .m4v, H.263 otherwise).
+std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bitexact = true);
+
+// The hex MD5 of the picture's samples, as framemd5 prints it.
+std::string PictureMd5(const I420Picture& picture);
+// The hashes of a framemd5 file, in order.
+std::vector<std::string> ReadFrameMd5(const std::string& path);
+
+// PSNR of all three planes together (99 for equal pictures).
+double Psnr(const I420Picture& a, const I420Picture& b);
+// "picture N, macroblock (col, row), PSNR x dB" of the first difference, or
+// empty when the pictures are equal.
+std::string FirstDifference(int index, const I420Picture& ours, const I420Picture& theirs);
+
+}  // namespace mpeg4dec_test

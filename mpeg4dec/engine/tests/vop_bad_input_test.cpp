@@ -1,0 +1,213 @@
+// Damaged pictures: a macroblock that does not decode stops its picture,
+// which the driver then skips (or shows damaged when asked to), and the
+// next intra picture decodes as if nothing had happened; vectors at the
+// edge of their range at the picture's corners read only the stores'
+// borders and decode as libavcodec decodes them.
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/decoding_driver.h"
+#include "mpeg4dec/engine/standard_tables.h"
+#include "mpeg4dec/engine/tests/reference_decoding.h"
+#include "tests/support/bit_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+using test_support::BitWriter;
+
+constexpr int kQcifMacroblocks = 99;
+
+// The code word of `value` in a code list, written into w.
+void Code(BitWriter& w, const VlcCodeText* list, int value) {
+  for (; list->text; ++list) {
+    if (list->value != value) continue;
+    for (const char* c = list->text; *c; ++c) w.Bit(*c == '1');
+    return;
+  }
+  ADD_FAILURE() << "no code word for " << value;
+}
+
+// A QCIF H.263 picture header (no options).
+void PictureHeader(BitWriter& w, int temporalReference, bool predicted, int quant) {
+  w.Bits(0x20, 22).Bits(static_cast<uint64_t>(temporalReference), 8).Bits(0b10, 2).Bits(0, 3).Bits(2, 3);
+  w.Bit(predicted).Bit(false).Bit(false).Bit(false).Bit(false).Bits(static_cast<uint64_t>(quant), 5);
+  w.Bit(false).Bit(false);  // CPM, PEI
+}
+
+// An intra macroblock without coefficients: six blocks of DC only.
+void FlatIntraMacroblock(BitWriter& w) {
+  Code(w, VlcMcbpcICodes, 0);
+  Code(w, VlcCbpy4Codes, 0);
+  for (int b = 0; b < 6; ++b) w.Bits(100, 8);
+}
+
+void GobHeader(BitWriter& w, int number, int quant) {
+  w.AlignZero().Bits(1, 17).Bits(static_cast<uint64_t>(number), 5).Bits(0, 2).Bits(static_cast<uint64_t>(quant), 5);
+}
+
+struct DamageCase {
+  const char* name;
+  // Writes the intra picture's macroblocks from the first one on.
+  std::function<void(BitWriter&)> macroblocks;
+  int lastDecoded;  // the last macroblock the picture decodes before it stops
+};
+
+std::vector<uint8_t> DamagedPicture(const DamageCase& c) {
+  BitWriter w;
+  PictureHeader(w, 0, false, 8);
+  c.macroblocks(w);
+  w.AlignZero();
+  return w.Take();
+}
+
+const DamageCase kDamage[] = {
+    {"UndecodableMcbpc",
+     [](BitWriter& w) {
+       for (int i = 0; i < 5; ++i) FlatIntraMacroblock(w);
+       w.Bits(0, 9).Bits(0xFF, 8);
+     },
+     4},
+    {"UndecodableCbpy",
+     [](BitWriter& w) {
+       for (int i = 0; i < 5; ++i) FlatIntraMacroblock(w);
+       Code(w, VlcMcbpcICodes, 0);
+       w.Bits(0, 6).Bits(0xFF, 8);
+     },
+     4},
+    {"RunPastCoefficient63",
+     [](BitWriter& w) {
+       for (int i = 0; i < 5; ++i) FlatIntraMacroblock(w);
+       Code(w, VlcMcbpcICodes, 0);
+       Code(w, VlcCbpy4Codes, 8);  // block 0 coded
+       w.Bits(100, 8);
+       Code(w, VlcTcoefCodes, kTcoefEscape);
+       w.Bit(false).Bits(63, 6).Bits(1, 8);  // run 63 after the DC: position 64
+       w.Bits(0xFF, 8);
+     },
+     4},
+    {"GobNumberGoingBack",
+     [](BitWriter& w) {
+       for (int i = 0; i < 11; ++i) FlatIntraMacroblock(w);
+       GobHeader(w, 3, 8);
+       for (int i = 0; i < 11; ++i) FlatIntraMacroblock(w);
+       GobHeader(w, 2, 8);
+       for (int i = 0; i < 11; ++i) FlatIntraMacroblock(w);
+     },
+     43},
+    {"GobNumberPastTheLastGob",
+     [](BitWriter& w) {
+       for (int i = 0; i < 11; ++i) FlatIntraMacroblock(w);
+       GobHeader(w, 9, 8);
+       for (int i = 0; i < 11; ++i) FlatIntraMacroblock(w);
+     },
+     10},
+    {"GobQuantiserZero",
+     [](BitWriter& w) {
+       for (int i = 0; i < 11; ++i) FlatIntraMacroblock(w);
+       GobHeader(w, 1, 0);
+       for (int i = 0; i < 11; ++i) FlatIntraMacroblock(w);
+     },
+     10},
+};
+
+class DamagedIntraPicture : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedIntraPicture, IsSkippedAndTheNextIntraPictureDecodesBitExactly) {
+  std::vector<uint8_t> stream = DamagedPicture(GetParam());
+  const std::vector<uint8_t> good = test_support::ReadTestData("m4d_h263_qcif_2.263");
+  stream.insert(stream.end(), good.begin(), good.end());
+  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
+  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath("m4d_h263_qcif_2.263.framemd5"));
+  ASSERT_EQ(ours.size(), expected.size());
+  for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(PictureMd5(ours[i]), expected[i]) << "picture " << i;
+}
+
+TEST_P(DamagedIntraPicture, ShownDamagedHoldsTheMacroblocksBeforeTheFaultAndLeavesTheRest) {
+  const std::vector<uint8_t> stream = DamagedPicture(GetParam());
+  Mpeg4DecoderCore core;
+  core.SetIdctPrecision(1);
+  core.options.errorMode = 1;
+  struct Recorder : OutputHook {
+    void Deliver(const FrameStore& store) override {
+      damaged = store.picture.damaged;
+      const uint8_t* y = store.Origin(kPlaneY);
+      // A flat macroblock of DC 100: 800 / 8 = 100 in every sample.
+      auto sample = [&](int mb) { return y[mb / 11 * 16 * store.Stride(kPlaneY) + mb % 11 * 16 + 15]; };
+      lastFlat = sample(lastDecoded) == 100;
+      // The first picture decodes into a store filled with mid-grey.
+      nextUntouched = sample(lastDecoded + 1) == 0x80;
+      ++delivered;
+    }
+    int lastDecoded = 0, delivered = 0;
+    bool damaged = false, lastFlat = false, nextUntouched = false;
+  } recorder;
+  recorder.lastDecoded = GetParam().lastDecoded;
+  core.SetOutputHook(&recorder);
+  int32_t pending = 0;
+  DecodeResult r{};
+  core.DecodeData(stream.data(), static_cast<int32_t>(stream.size()), SampleTimeInfo{}, pending, r);
+  for (int i = 0; i < 4; ++i) core.DecodeData(nullptr, 0, SampleTimeInfo{}, pending, r);
+  core.SetOutputHook(nullptr);
+  ASSERT_EQ(recorder.delivered, 1);
+  EXPECT_TRUE(recorder.damaged);
+  EXPECT_TRUE(recorder.lastFlat);
+  EXPECT_TRUE(recorder.nextUntouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedIntraPicture, testing::ValuesIn(kDamage),
+                         [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// A P-picture whose corner macroblocks point as far out of the picture as
+// their vectors reach: (-32, -32) at the top left, (31, 31) at the bottom
+// right; every other macroblock is skipped.
+TEST(CornerVectors, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
+  const std::vector<uint8_t> good = test_support::ReadTestData("m4d_h263_qcif_2.263");
+  // The fixture's intra picture, then the predicted one.
+  size_t second = 3;
+  while (second + 3 < good.size() && !(good[second] == 0 && good[second + 1] == 0 && (good[second + 2] & 0xFC) == 0x80))
+    ++second;
+  ASSERT_LT(second + 3, good.size());
+  std::vector<uint8_t> stream(good.begin(), good.begin() + static_cast<ptrdiff_t>(second));
+  BitWriter w;
+  PictureHeader(w, 2, true, 8);
+  auto coded = [&](int vx, int vy) {
+    w.Bit(false);                   // COD
+    Code(w, VlcMcbpcPCodes, 0);     // inter, no chroma coded
+    Code(w, VlcCbpy4Codes, 15);     // inter meaning: no luma coded
+    Code(w, VlcMvdCodes, vx + 32);
+    Code(w, VlcMvdCodes, vy + 32);
+  };
+  for (int mb = 0; mb < kQcifMacroblocks; ++mb) {
+    if (mb == 0) coded(-32, -32);
+    else if (mb == kQcifMacroblocks - 1) coded(31, 31);
+    else w.Bit(true);
+  }
+  w.AlignZero();
+  const std::vector<uint8_t> predicted = w.Take();
+  stream.insert(stream.end(), predicted.begin(), predicted.end());
+
+  test_support::TempDir dir;
+  const std::string path = dir.File("corners.263");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(stream.data(), 1, stream.size(), f);
+  std::fclose(f);
+  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(path);
+  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
+  ASSERT_EQ(ours.size(), 2u);
+  ASSERT_EQ(theirs.size(), 2u);
+  EXPECT_EQ(FirstDifference(1, ours[1], theirs[1]), "");
+  EXPECT_EQ(ours[1].macroblocks[0].forward[0].x, -32);
+  EXPECT_EQ(ours[1].macroblocks[kQcifMacroblocks - 1].forward[0].y, 31);
+}
+
+}  // namespace
+}  // namespace mpeg4dec_test

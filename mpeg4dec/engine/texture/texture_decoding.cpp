@@ -1,0 +1,247 @@
+// Intra DC, DC/AC prediction, texture coefficients with their escapes, and
+// the intra and inter blocks of a macroblock.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+constexpr int32_t kMissingDc = 1024;
+// intra_dc_vlc_thr: intra DC travels with the AC coefficients from this quantiser on.
+constexpr int32_t kIntraDcThresholds[8] = {512, 13, 15, 17, 19, 21, 23, 0};
+
+int16_t Saturate(int32_t v) { return static_cast<int16_t>(std::clamp(v, -2048, 2047)); }
+
+}  // namespace
+
+int32_t DcScaler(int32_t q, bool luma) {
+  if (q <= 4) return 8;
+  if (luma) return q <= 8 ? 2 * q : q <= 24 ? q + 8 : 2 * q - 16;
+  return q <= 24 ? (q + 13) / 2 : q - 6;
+}
+
+int32_t VopDecoder::DecodeIntraDc(bool luma) {
+  int32_t error = 0;
+  const int size = DecodeVlc(*reader_, luma ? tables_->dcSizeLum : tables_->dcSizeChrom, error);
+  if (error) {
+    Fail();
+    return 0;
+  }
+  if (size == 0) return 0;
+  const int32_t code = static_cast<int32_t>(reader_->ReadBits(size));
+  const int32_t value = (code >> (size - 1)) ? code : code - (1 << size) + 1;
+  if (size > 8) reader_->SkipBits(1);  // marker
+  return value;
+}
+
+// After the escape code: the event, with the level or run extended (types
+// 1 and 2) or coded in full (type 3; short header: its one escape form).
+bool VopDecoder::DecodeEscape(int& run, int& level, int& last, bool intraTable) {
+  CoreBitReader& r = *reader_;
+  if (shortHeader_) {
+    last = static_cast<int>(r.ReadBit());
+    run = static_cast<int>(r.ReadBits(6));
+    const int code = static_cast<int>(r.ReadBits(8));
+    // 0 and 128 are not levels; they leave the coefficient empty.
+    level = code == 0 || code == 128 ? 0 : code > 128 ? code - 256 : code;
+    return true;
+  }
+  const EscapeLimits& limits = intraTable ? tables_->intraLimits : tables_->interLimits;
+  const CoefficientEvent* events = intraTable ? TcoefIntraEvents : TcoefInterEvents;
+  const bool type1 = r.ReadBit() == 0;
+  if (!type1 && r.ReadBit() == 1) {
+    last = static_cast<int>(r.ReadBit());
+    run = static_cast<int>(r.ReadBits(6));
+    if (r.ReadBit() != 1) return false;
+    const int code = static_cast<int>(r.ReadBits(12));
+    if (r.ReadBit() != 1) return false;
+    level = code >= 2048 ? code - 4096 : code;
+    return true;
+  }
+  int32_t error = 0;
+  const int value = DecodeVlc(r, tables_->tcoefIntra, error);
+  if (error || value >= kTcoefEscape) return false;
+  const CoefficientEvent& e = events[value];
+  last = e.last;
+  run = e.run;
+  int magnitude = e.level;
+  if (type1) {
+    magnitude += limits.lmax[last][run];
+  } else {
+    if (magnitude >= 32 || limits.runOffset[last][magnitude] == 0) return false;
+    run += limits.runOffset[last][magnitude];
+  }
+  level = r.ReadBit() ? -magnitude : magnitude;
+  return true;
+}
+
+// Events from position `start` on into levels_ (raster order through
+// `scan`). false on a code that does not decode, a bad escape or a run
+// past coefficient 63.
+bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTable) {
+  CoreBitReader& r = *reader_;
+  const CoefficientEvent* events = intraTable ? (shortHeader_ ? TcoefAdvancedIntraEvents : TcoefIntraEvents)
+                                              : TcoefInterEvents;
+  const VlcTable& table = tables_->tcoefIntra;
+  const int width = table.bits;
+  int position = start;
+  for (;;) {
+    // One look at the stream for the code word and its sign bit.
+    const uint64_t ahead = r.PeekBits64();
+    const VlcEntry e = table.entries[static_cast<size_t>(ahead >> (64 - width))];
+    if (e.value > kTcoefEscape) return false;
+    int run, level, last;
+    if (e.value == kTcoefEscape) {
+      r.SkipBits(e.length);
+      if (!DecodeEscape(run, level, last, intraTable)) return false;
+    } else {
+      const CoefficientEvent& event = events[e.value];
+      run = event.run;
+      last = event.last;
+      level = (ahead >> (63 - e.length)) & 1 ? -static_cast<int>(event.level) : event.level;
+      r.SkipBits(e.length + 1);
+    }
+    position += run;
+    if (position > 63 || r.Overrun()) return false;
+    levels_[scan[position]] = static_cast<int16_t>(std::clamp(level, -2048, 2047));
+    ++position;
+    if (last) return true;
+  }
+}
+
+// The intra neighbour of block `block` of macroblock (col, row) that lies
+// (dcol, drow) blocks away, when it is an intra block of the same packet.
+const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, int dcol, int drow,
+                                                 int32_t& quantiser) const {
+  int ncol = col, nrow = row, nblock = block;
+  if (block < 4) {
+    const int bx = 2 * col + (block & 1) + dcol, by = 2 * row + (block >> 1) + drow;
+    if (bx < 0 || by < 0) return nullptr;
+    ncol = bx >> 1;
+    nrow = by >> 1;
+    nblock = (bx & 1) + 2 * (by & 1);
+  } else {
+    ncol += dcol;
+    nrow += drow;
+    if (ncol < 0 || nrow < 0) return nullptr;
+  }
+  const MacroblockMode& n = modes_[static_cast<size_t>(nrow * mbWidth_ + ncol)];
+  const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
+  if (n.picture != self.picture || !n.Intra() || n.packetNumber != self.packetNumber) return nullptr;
+  quantiser = n.quantiser;
+  return &n.predictors[static_cast<size_t>(nblock)];
+}
+
+void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride) {
+  const bool luma = block < 4;
+  const int32_t q = mode.quantiser;
+  levels_.fill(0);
+  IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
+
+  if (shortHeader_) {
+    int start = 0;
+    if (!advancedIntra_) {
+      const int32_t dc = static_cast<int32_t>(reader_->ReadBits(8));
+      levels_[0] = static_cast<int16_t>(dc == 255 ? 128 : dc);
+      start = 1;
+    }
+    if (mode.BlockCoded(block) && !DecodeCoefficients(start, ScanZigzag, advancedIntra_)) {
+      Fail();
+      return;
+    }
+    dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, 8, nullptr);
+  } else {
+    const bool dcWithAc = q >= kIntraDcThresholds[h_->vop.intra_dc_vlc_thr & 7];
+    int start = 0;
+    if (!dcWithAc) {
+      levels_[0] = static_cast<int16_t>(DecodeIntraDc(luma));
+      start = 1;
+    }
+    // Direction: from above when the left and above-left DCs differ less
+    // than the above-left and above ones, else from the left.
+    int32_t qLeft = q, qAboveLeft = q, qAbove = q;
+    const IntraPredictor* left = IntraNeighbour(col, row, block, -1, 0, qLeft);
+    const IntraPredictor* aboveLeft = IntraNeighbour(col, row, block, -1, -1, qAboveLeft);
+    const IntraPredictor* above = IntraNeighbour(col, row, block, 0, -1, qAbove);
+    const int32_t a = left ? left->dc : kMissingDc, b = aboveLeft ? aboveLeft->dc : kMissingDc,
+                  c = above ? above->dc : kMissingDc;
+    const bool fromAbove = std::abs(a - b) < std::abs(b - c);
+    const IntraPredictor* predictor = fromAbove ? above : left;
+    const int32_t qPredictor = fromAbove ? qAbove : qLeft;
+    const uint8_t* scan = ScanZigzag;
+    if (h_->vop.alternate_vertical_scan_flag) scan = ScanAlternateVertical;
+    else if (mode.acPred) scan = fromAbove ? ScanAlternateHorizontal : ScanAlternateVertical;
+    if (mode.BlockCoded(block) && !DecodeCoefficients(start, scan, true)) {
+      Fail();
+      return;
+    }
+    const int32_t scaler = DcScaler(q, luma);
+    levels_[0] = Saturate(levels_[0] + RoundedDivide(predictor ? predictor->dc : kMissingDc, scaler));
+    if (mode.acPred && predictor) {
+      for (int i = 1; i < 8; ++i) {
+        const int index = fromAbove ? i : 8 * i;
+        const int32_t p = fromAbove ? predictor->row[static_cast<size_t>(i - 1)] : predictor->column[static_cast<size_t>(i - 1)];
+        levels_[static_cast<size_t>(index)] =
+            Saturate(levels_[static_cast<size_t>(index)] + (qPredictor == q ? p : RoundedDivide(qPredictor * p, q)));
+      }
+    }
+    for (int i = 1; i < 8; ++i) {
+      record.row[static_cast<size_t>(i - 1)] = levels_[static_cast<size_t>(i)];
+      record.column[static_cast<size_t>(i - 1)] = levels_[static_cast<size_t>(8 * i)];
+    }
+    if (mpegQuant_) dsp_.dequantMpegIntra(coefficients_.data(), levels_.data(), q, scaler, h_->layer.intraMatrix.data());
+    else dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, scaler, nullptr);
+  }
+  record.dc = coefficients_[0];
+  dsp_.idctTransform(coefficients_.data());
+  dsp_.idctStoreClamped(coefficients_.data(), dest, stride);
+}
+
+void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
+  if (mode.quantiser <= 0) {
+    Fail();
+    return;
+  }
+  const ptrdiff_t ls = current_->Stride(kPlaneY), cs = current_->Stride(kPlaneU);
+  uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
+  for (int b = 0; b < 4 && !vopError_; ++b)
+    DecodeIntraBlock(mode, b, col, row, y + 8 * (b & 1) + 8 * (b >> 1) * ls, ls);
+  if (!vopError_) DecodeIntraBlock(mode, 4, col, row, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
+  if (!vopError_) DecodeIntraBlock(mode, 5, col, row, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
+}
+
+void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
+  const uint8_t* scan = h_->vop.alternate_vertical_scan_flag ? ScanAlternateVertical : ScanZigzag;
+  for (int b = 0; b < 6 && !vopError_; ++b) {
+    int16_t* dest = b < 4 ? residualY_.data() + 8 * (b & 1) + 128 * (b >> 1) : b == 4 ? residualU_.data() : residualV_.data();
+    const ptrdiff_t stride = b < 4 ? 16 : 8;
+    if (!mode.BlockCoded(b)) {
+      for (int r = 0; r < 8; ++r) std::memset(dest + r * stride, 0, 8 * sizeof(int16_t));
+      continue;
+    }
+    levels_.fill(0);
+    const int64_t begin = reader_->BitPosition();
+    bool ok = DecodeCoefficients(0, scan, false);
+    if (!ok && shortHeader_ && alternativeInterVlc_) {
+      // The alternative inter VLC lets an inter block use the intra table:
+      // a block the inter table cannot hold decodes again with it.
+      reader_->SeekToBit(begin);
+      levels_.fill(0);
+      ok = DecodeCoefficients(0, scan, true);
+    }
+    if (!ok) {
+      Fail();
+      return;
+    }
+    if (mpegQuant_) dsp_.dequantMpegInter(coefficients_.data(), levels_.data(), mode.quantiser, h_->layer.nonIntraMatrix.data());
+    else dsp_.dequantH263Inter(coefficients_.data(), levels_.data(), mode.quantiser, nullptr);
+    dsp_.idctTransform(coefficients_.data());
+    dsp_.idctStoreInt16(coefficients_.data(), dest, stride);
+  }
+}
+
+}  // namespace mpeg4dec

@@ -1,0 +1,214 @@
+// Macroblock headers, motion-vector differences, their prediction and wrap.
+#include <algorithm>
+#include <cstdlib>
+
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+constexpr int kMcbpcIStuffing = 8;
+constexpr int kMcbpcPStuffing = 20;
+constexpr int kDquant[4] = {-1, -2, 1, 2};
+
+}  // namespace
+
+int32_t DecodeUvlc(CoreBitReader& reader) {
+  if (reader.ReadBit()) return 0;
+  int32_t a = 2;
+  // A code runs at most 13 pairs for the largest vector; stop a run of
+  // zeros in broken data there.
+  for (int pairs = 0; pairs < 16; ++pairs) {
+    const int32_t b = a + static_cast<int32_t>(reader.ReadBit());
+    if (reader.ReadBit() == 0) return (b & 1) ? -(b >> 1) : b >> 1;
+    a = b << 1;
+  }
+  return 0;
+}
+
+bool DecodeMvdComponent(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& coding, int32_t& diff) {
+  if (coding.shortHeaderUmv == 2) {
+    diff = DecodeUvlc(reader);
+    return !reader.Overrun();
+  }
+  int32_t error = 0;
+  const int value = DecodeVlc(reader, mvd, error);
+  if (error) return false;
+  const int32_t code = value - 32;
+  if (code == 0 || coding.scale == 1) {
+    diff = code;
+    return true;
+  }
+  const int32_t residual = static_cast<int32_t>(reader.ReadBits(coding.fcode - 1));
+  const int32_t magnitude = (std::abs(code) - 1) * coding.scale + residual + 1;
+  diff = code < 0 ? -magnitude : magnitude;
+  return true;
+}
+
+int32_t WrapMv(int32_t v, int32_t p, const VectorCoding& coding) {
+  if (coding.shortHeaderUmv == 1) {
+    if (p < -31 || p > 32) {
+      if (p < -31 && v < -63) v += 64;
+      if (p > 32 && v >= 64) v -= 64;
+    } else {
+      if (v < p - 32) v += 32;
+      if (v > p + 31) v -= 32;
+    }
+    return v;
+  }
+  if (v < -coding.range) v += 2 * coding.range;
+  else if (v >= coding.range) v -= 2 * coding.range;
+  return v;
+}
+
+MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const MotionVector& c) {
+  auto median = [](int32_t x, int32_t y, int32_t z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
+  return {median(a.x, b.x, c.x), median(a.y, b.y, c.y)};
+}
+
+void VopDecoder::ReadCbpyAndDquant(MacroblockMode& mode, bool intra) {
+  int32_t error = 0;
+  const int cbpy = DecodeVlc(*reader_, tables_->cbpy4, error);
+  if (error || cbpy > 15) {
+    Fail();
+    return;
+  }
+  // The table gives the intra meaning; inter blocks code the inverse, except
+  // with the alternative inter VLC when the chroma blocks are both coded.
+  const bool keep = intra || (shortHeader_ && alternativeInterVlc_ && mode.cbpc == 3);
+  mode.cbpy = keep ? cbpy : 15 - cbpy;
+  mode.quantiser = quant_;
+  if (mode.codingMode == kIntraQ || mode.codingMode == kInterQ) {
+    quant_ = std::clamp(quant_ + kDquant[reader_->ReadBits(2)], 1, maxQuant_);
+    mode.quantiser = quant_;
+  }
+}
+
+void VopDecoder::DecodeIntraMbHeader(MacroblockMode& mode) {
+  int32_t error = 0;
+  int value;
+  do value = DecodeVlc(*reader_, tables_->mcbpcI, error);
+  while (!error && value == kMcbpcIStuffing);
+  if (error || value > 7) {
+    Fail();
+    return;
+  }
+  mode.codingMode = value >= 4 ? kIntraQ : kIntra;
+  mode.notCoded = mode.fourMv = false;
+  mode.cbpc = value & 3;
+  mode.acPred = 0;
+  if (!shortHeader_) mode.acPred = static_cast<int32_t>(reader_->ReadBit());
+  else if (advancedIntra_) mode.acPred = DecodeVlc(*reader_, tables_->intraMode, error);
+  if (error) {
+    Fail();
+    return;
+  }
+  ReadCbpyAndDquant(mode, true);
+}
+
+bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
+  mode.fourMv = false;
+  mode.acPred = 0;
+  if (reader_->ReadBit()) {
+    mode.notCoded = true;
+    mode.codingMode = kInter;
+    mode.cbpc = mode.cbpy = 0;
+    mode.quantiser = quant_;
+    return false;
+  }
+  mode.notCoded = false;
+  int32_t error = 0;
+  int value;
+  do value = DecodeVlc(*reader_, tables_->mcbpcP, error);
+  while (!error && value == kMcbpcPStuffing);
+  if (error || value > 19) {
+    Fail();
+    return true;
+  }
+  static constexpr int32_t kModes[5] = {kInter, kInterQ, kInter, kIntra, kIntraQ};
+  mode.codingMode = kModes[value / 4];
+  mode.fourMv = value / 4 == 2;
+  mode.cbpc = value & 3;
+  const bool intra = mode.Intra();
+  if (intra) {
+    if (!shortHeader_) mode.acPred = static_cast<int32_t>(reader_->ReadBit());
+    else if (advancedIntra_) mode.acPred = DecodeVlc(*reader_, tables_->intraMode, error);
+    if (error) {
+      Fail();
+      return true;
+    }
+  }
+  ReadCbpyAndDquant(mode, intra);
+  return true;
+}
+
+// Candidates of block k (0 the whole macroblock, taken as block 1): the
+// macroblock offset (column, row) and the block of that macroblock.
+namespace {
+struct Candidate {
+  int dcol, drow, block;  // block 1-4
+};
+constexpr Candidate kCandidates[4][3] = {
+    {{-1, 0, 2}, {0, -1, 3}, {1, -1, 3}},
+    {{0, 0, 1}, {0, -1, 4}, {1, -1, 3}},
+    {{-1, 0, 4}, {0, 0, 1}, {0, 0, 2}},
+    {{0, 0, 3}, {0, 0, 1}, {0, 0, 2}},
+};
+}  // namespace
+
+MotionVector VopDecoder::PredictMv(int block, int col, int row, const MbVectorSet& current) const {
+  const int k = block == 0 ? 0 : block - 1;
+  MotionVector v[3];
+  bool valid[3];
+  int count = 0;
+  for (int i = 0; i < 3; ++i) {
+    const Candidate& c = kCandidates[k][i];
+    valid[i] = false;
+    v[i] = {};
+    if (c.dcol == 0 && c.drow == 0) {
+      valid[i] = true;
+      v[i] = current[static_cast<size_t>(c.block)];
+    } else {
+      const int ncol = col + c.dcol, nrow = row + c.drow;
+      if (ncol >= 0 && ncol < mbWidth_ && nrow >= 0) {
+        const int index = nrow * mbWidth_ + ncol;
+        if (index >= packetFirstMb_) {
+          valid[i] = true;
+          v[i] = vectors_[static_cast<size_t>(index)][static_cast<size_t>(c.block)];
+        }
+      }
+    }
+    count += valid[i];
+  }
+  if (count == 1) {
+    for (int i = 0; i < 3; ++i)
+      if (valid[i]) return v[i];
+  }
+  return MedianMv(v[0], v[1], v[2]);
+}
+
+void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row) {
+  const int blocks = mode.fourMv ? 4 : 1;
+  for (int b = 0; b < blocks; ++b) {
+    const int block = mode.fourMv ? b + 1 : 0;
+    const MotionVector p = PredictMv(block, col, row, vectors);
+    int32_t dx = 0, dy = 0;
+    if (!DecodeMvdComponent(*reader_, tables_->mvd, forward_, dx) ||
+        !DecodeMvdComponent(*reader_, tables_->mvd, forward_, dy)) {
+      Fail();
+      return;
+    }
+    // UVLC pairs (1, 1) are followed by a bit that keeps them from imitating a start code.
+    if (forward_.shortHeaderUmv == 2 && dx == 1 && dy == 1) reader_->SkipBits(1);
+    const MotionVector mv{WrapMv(p.x + dx, p.x, forward_), WrapMv(p.y + dy, p.y, forward_)};
+    if (mode.fourMv) {
+      vectors[static_cast<size_t>(block)] = mv;
+    } else {
+      vectors.fill(mv);
+    }
+  }
+  if (mode.fourMv) vectors[0] = vectors[1];
+}
+
+}  // namespace mpeg4dec

@@ -1,0 +1,143 @@
+#pragma once
+// The picture decoder of the engine: the macroblock loops of I- and
+// P-pictures of rectangular layers (MPEG-4 VOPs and short-header pictures
+// with their GOBs), the macroblock headers and vectors, intra prediction
+// and texture, and motion compensation through the reconstruction kernels.
+// Decodes into the target store, predicting from the previous reference of
+// the core's stores, and fills the picture's MacroblockInfo records.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/picture_hooks.h"
+#include "mpeg4dec/engine/records/macroblock_records.h"
+#include "mpeg4dec/engine/store/core_stores.h"
+#include "mpeg4dec/engine/dsp/dequant.h"
+#include "mpeg4dec/engine/dsp/dsp_table.h"
+#include "mpeg4dec/engine/dsp/kernel_types.h"
+
+namespace mpeg4dec {
+
+// What the first row and column of an intra block leave for the blocks to
+// its right and below: the dequantised DC and the quantised levels of the
+// first row (1-7) and first column (8, 16, ... 56) after prediction.
+struct IntraPredictor {
+  int32_t dc = 0;
+  std::array<int16_t, 7> row{}, column{};
+};
+
+struct MacroblockMode {
+  int32_t codingMode = kInter;  // MbCodingMode
+  bool notCoded = false, fourMv = false;
+  int32_t quantiser = 1;
+  int32_t packetNumber = 0;
+  uint32_t picture = 0;  // the picture that decoded the macroblock last
+  int32_t acPred = 0;         // ac_pred_flag, or INTRA_MODE with advanced intra coding
+  int32_t cbpc = 0, cbpy = 0;
+  std::array<IntraPredictor, 6> predictors{};
+
+  bool Intra() const { return codingMode == kIntra || codingMode == kIntraQ; }
+  uint8_t Cbp() const { return static_cast<uint8_t>((cbpy << 2) | cbpc); }
+  bool BlockCoded(int block) const {
+    return block < 4 ? ((cbpy >> (3 - block)) & 1) != 0 : ((cbpc >> (5 - block)) & 1) != 0;
+  }
+};
+
+// The motion-vector decoding parameters of one direction.
+struct VectorCoding {
+  int32_t fcode = 1, scale = 1, range = 32;
+  int32_t shortHeaderUmv = 0;  // 0 none, 1 plain unrestricted vectors, 2 with PLUSPTYPE (UVLC)
+};
+
+// Differential (motion_code and residual, or UVLC) of one component; false
+// with nothing sensible read when the code is undecodable.
+bool DecodeMvdComponent(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& coding, int32_t& diff);
+// The H.263 UVLC of one component.
+int32_t DecodeUvlc(CoreBitReader& reader);
+// Brings one vector component (prediction + difference) into range.
+int32_t WrapMv(int32_t v, int32_t prediction, const VectorCoding& coding);
+// Component-wise median of three.
+MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const MotionVector& c);
+// Chroma vector component of a 1MV luma component (T4) and of the sum of
+// four block vectors (T16).
+int32_t ChromaFromLuma(int32_t v);
+int32_t ChromaFromSumOfFour(int32_t s);
+// The DC scaler of quantiser q for luma or chroma blocks.
+int32_t DcScaler(int32_t q, bool luma);
+
+class VopDecoder : public PictureDecoder {
+ public:
+  VopDecoder(const CoreStores& stores, const DspTable& dsp);
+  bool DecodePicture(const HeaderParser& headers, CoreBitReader& unit, FrameStore& target) override;
+
+ private:
+  // Loops.
+  bool Supported() const;
+  void BeginPicture(FrameStore& target);
+  void CopyNotCodedPicture();
+  void DecodeMpeg4Vop();
+  void DecodeShortHeaderPicture();
+  void DecodeMacroblock(int col, int row);
+  void ReadVideoPacketHeader(int& macroblockNumber);
+  bool ReadGobHeader(int& gobNumber, int previous);
+
+  // Headers and vectors.
+  void DecodeIntraMbHeader(MacroblockMode& mode);
+  // false: not coded.
+  bool DecodeInterMbHeader(MacroblockMode& mode);
+  void ReadCbpyAndDquant(MacroblockMode& mode, bool intra);
+  void DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
+  MotionVector PredictMv(int block, int col, int row, const MbVectorSet& current) const;
+
+  // Texture.
+  void DecodeIntraMbTexture(MacroblockMode& mode, int col, int row);
+  void DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride);
+  const IntraPredictor* IntraNeighbour(int col, int row, int block, int dcol, int drow, int32_t& quantiser) const;
+  void DecodeInterMbTexture(const MacroblockMode& mode);
+  bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable);
+  bool DecodeEscape(int& run, int& level, int& last, bool intraTable);
+  int32_t DecodeIntraDc(bool luma);
+
+  // Motion compensation.
+  void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
+  void CopySkippedMb(int col, int row);
+
+  void Fail() { vopError_ = true; }
+
+  const CoreStores& stores_;
+  const DspTable& dsp_;
+  const HeaderParser* h_ = nullptr;
+  const SharedVlcTables* tables_ = nullptr;
+  CoreBitReader* reader_ = nullptr;
+  FrameStore* current_ = nullptr;
+  const FrameStore* reference_ = nullptr;
+
+  int32_t mbWidth_ = 0, mbHeight_ = 0;
+  int32_t codingType_ = 0;
+  bool shortHeader_ = false, advancedIntra_ = false, alternativeInterVlc_ = false;
+  bool mpegQuant_ = false;
+  int32_t rounding_ = 0;
+  int32_t quant_ = 1, maxQuant_ = 31;
+  int32_t intraDcThreshold_ = 0;
+  int32_t packetNumber_ = 0, packetFirstMb_ = 0;
+  // Numbers the pictures, so a macroblock a picture skipped is never
+  // taken for one of its own (the arrays live from picture to picture).
+  uint32_t pictureSerial_ = 0;
+  bool vopError_ = false;
+  VectorCoding forward_;
+  ReferenceBounds bounds_;
+
+  std::vector<MacroblockMode> modes_;
+  std::vector<MbVectorSet> vectors_;
+
+  alignas(16) std::array<int16_t, 64> levels_{};
+  alignas(16) std::array<int16_t, 64> coefficients_{};
+  alignas(16) std::array<int16_t, 256> residualY_{};
+  alignas(16) std::array<int16_t, 64> residualU_{}, residualV_{};
+  alignas(16) std::array<uint8_t, 256> predictionY_{};
+  alignas(16) std::array<uint8_t, 64> predictionU_{}, predictionV_{};
+};
+
+}  // namespace mpeg4dec

@@ -1,0 +1,254 @@
+// The macroblock loops of I- and P-pictures: video packets of MPEG-4 VOPs,
+// GOBs of short-header pictures, not-coded pictures, and the records every
+// macroblock leaves.
+#include <algorithm>
+#include <cstring>
+
+#include "mpeg4dec/engine/marker_search.h"
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+constexpr int32_t kI = 0, kP = 1;
+// The reference area around the picture's whole macroblocks that vectors may
+// reach; the stores pad that far.
+constexpr int32_t kReferenceReach = 32;
+
+int CeilLog2(int32_t n) {
+  int bits = 0;
+  while ((int64_t{1} << bits) < n) ++bits;
+  return bits;
+}
+
+}  // namespace
+
+VopDecoder::VopDecoder(const CoreStores& stores, const DspTable& dsp) : stores_(stores), dsp_(dsp) {}
+
+bool VopDecoder::Supported() const {
+  const HeaderParser& h = *h_;
+  if (h.vop.vop_coding_type != kI && h.vop.vop_coding_type != kP) return false;
+  if (h.shortVideoHeader) {
+    // Overlapped motion compensation and advanced intra coding are not
+    // decoded yet: such pictures are skipped rather than shown wrong.
+    return !h.shortHeader.advancedPrediction && !h.shortHeader.advancedIntra;
+  }
+  const LayerState& l = h.layer;
+  if (l.video_object_layer_shape != 0 || l.interlaced || l.quarter_sample || l.data_partitioned || l.not_8_bit ||
+      l.reduced_resolution_vop_enable || l.scalability || l.newpred_enable)
+    return false;
+  return h.vop.vop_coding_type == kI || l.obmc_disable;
+}
+
+void VopDecoder::BeginPicture(FrameStore& target) {
+  const HeaderParser& h = *h_;
+  mbWidth_ = target.mbWidth;
+  mbHeight_ = target.mbHeight;
+  const size_t count = static_cast<size_t>(mbWidth_) * static_cast<size_t>(mbHeight_);
+  if (modes_.size() != count) {
+    modes_.assign(count, MacroblockMode{});
+    vectors_.assign(count, MbVectorSet{});
+  }
+  if (++pictureSerial_ == 0) {
+    // After 2^32 pictures a stale number could come back.
+    for (MacroblockMode& m : modes_) m.picture = 0;
+    pictureSerial_ = 1;
+  }
+  codingType_ = h.vop.vop_coding_type;
+  shortHeader_ = h.shortVideoHeader != 0;
+  advancedIntra_ = shortHeader_ && h.shortHeader.advancedIntra;
+  alternativeInterVlc_ = shortHeader_ && h.shortHeader.alternativeInterVlc;
+  mpegQuant_ = !shortHeader_ && h.layer.quant_type;
+  rounding_ = h.vop.vop_rounding_type;
+  quant_ = codingType_ == kI ? h.vop.intraQuant : h.vop.quant;
+  maxQuant_ = shortHeader_ ? 31 : (1 << std::clamp(h.layer.quant_precision, 3, 9)) - 1;
+  forward_ = VectorCoding{};
+  if (shortHeader_) {
+    forward_.range = h.vop.forwardRange;
+    forward_.shortHeaderUmv = h.shortHeader.umvMode;
+  } else {
+    forward_.fcode = std::clamp(h.vop.vop_fcode_forward, 1, 7);
+    forward_.scale = 1 << (forward_.fcode - 1);
+    forward_.range = 16 << forward_.fcode;
+  }
+  bounds_ = {-kReferenceReach, -kReferenceReach, 16 * mbWidth_ + kReferenceReach, 16 * mbHeight_ + kReferenceReach};
+  packetNumber_ = packetFirstMb_ = 0;
+  vopError_ = false;
+  if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
+  target.picture.info.macroblocks = target.macroblockInfo.data();
+}
+
+bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit, FrameStore& target) {
+  h_ = &headers;
+  if (!headers.tables || !Supported()) return false;
+  const FrameStore* reference = stores_.Slot(StoreRole::PreviousReference);
+  if (!reference || reference == &target || reference->mbWidth != target.mbWidth ||
+      reference->mbHeight != target.mbHeight)
+    return false;
+  tables_ = headers.tables;
+  reader_ = &unit;
+  current_ = &target;
+  reference_ = reference;
+  BeginPicture(target);
+  if (!headers.vop.vop_coded) {
+    CopyNotCodedPicture();
+    return true;
+  }
+  if (shortHeader_) DecodeShortHeaderPicture();
+  else DecodeMpeg4Vop();
+  return !vopError_;
+}
+
+void VopDecoder::CopyNotCodedPicture() {
+  for (int plane = kPlaneY; plane <= kPlaneV; ++plane) {
+    const int rows = plane == kPlaneY ? 16 * mbHeight_ : 8 * mbHeight_;
+    const size_t width = static_cast<size_t>(plane == kPlaneY ? 16 * mbWidth_ : 8 * mbWidth_);
+    for (int r = 0; r < rows; ++r)
+      std::memcpy(current_->Origin(plane) + r * current_->Stride(plane),
+                  reference_->Origin(plane) + r * reference_->Stride(plane), width);
+  }
+  std::fill(current_->macroblockInfo.begin(), current_->macroblockInfo.end(), MacroblockInfo{});
+}
+
+void VopDecoder::ReadVideoPacketHeader(int& macroblockNumber) {
+  CoreBitReader& r = *reader_;
+  const LayerState& l = h_->layer;
+  int stuffing = 0;
+  r.PeekStuffingBits(stuffing);
+  r.SkipBits(stuffing + ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward,
+                                          l.binaryOnly));
+  macroblockNumber = static_cast<int>(r.ReadBits(CeilLog2(mbWidth_ * mbHeight_)));
+  const int32_t quant = static_cast<int32_t>(r.ReadBits(l.quant_precision));
+  if (quant <= 0) Fail();
+  quant_ = quant;
+  if (r.ReadBit()) {
+    // header_extension_code: a copy of the VOP header's timing and codes.
+    int ones = 0;
+    while (r.ReadBit() && ++ones < 64 && !r.Overrun()) {
+    }
+    r.SkipBits(1 + l.timeIncrementBits + 1 + 2 + 3);
+    if (codingType_ == kP) r.SkipBits(3);
+  }
+  if (r.Overrun()) Fail();
+}
+
+void VopDecoder::DecodeMpeg4Vop() {
+  const int total = mbWidth_ * mbHeight_;
+  const int markerLength =
+      ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward, h_->layer.binaryOnly);
+  for (int mb = 0; mb < total && !vopError_;) {
+    if (mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
+      int number = 0;
+      ReadVideoPacketHeader(number);
+      if (vopError_) return;
+      // An I-VOP packet may leave macroblocks out; it never goes back.
+      if (codingType_ == kI) {
+        if (number < mb || number >= total) {
+          Fail();
+          return;
+        }
+        mb = number;
+      }
+      ++packetNumber_;
+      packetFirstMb_ = mb;
+    }
+    DecodeMacroblock(mb % mbWidth_, mb / mbWidth_);
+    ++mb;
+  }
+}
+
+bool VopDecoder::ReadGobHeader(int& gobNumber, int previous) {
+  CoreBitReader& r = *reader_;
+  if (!FindGobStartCode(r)) return false;
+  r.SkipBits(17);
+  const int gn = static_cast<int>(r.ReadBits(5));
+  const int gobs = h_->shortHeader.gobCount;
+  // GOB numbers only rise within a picture; anything else is damage.
+  if (gn <= previous || gn >= gobs) {
+    Fail();
+    return true;
+  }
+  r.SkipBits(2);  // GFID
+  quant_ = static_cast<int32_t>(r.ReadBits(5));
+  if (quant_ <= 0) Fail();
+  gobNumber = gn;
+  return true;
+}
+
+void VopDecoder::DecodeShortHeaderPicture() {
+  const int gobs = std::max(h_->shortHeader.gobCount, 1);
+  const int rows = mbHeight_;
+  for (int k = 0; k < gobs && !vopError_;) {
+    const int firstRow = rows * k / gobs, endRow = rows * (k + 1) / gobs;
+    for (int row = firstRow; row < endRow && !vopError_; ++row)
+      for (int col = 0; col < mbWidth_ && !vopError_; ++col) DecodeMacroblock(col, row);
+    if (vopError_ || k + 1 >= gobs) return;
+    int next = k + 1;
+    if (ReadGobHeader(next, k)) {
+      if (vopError_) return;
+      // A GOB header starts a new area for the predictions.
+      ++packetNumber_;
+      packetFirstMb_ = rows * next / gobs * mbWidth_;
+    }
+    k = next;
+  }
+}
+
+void VopDecoder::DecodeMacroblock(int col, int row) {
+  const size_t index = static_cast<size_t>(row * mbWidth_ + col);
+  MacroblockMode& mode = modes_[index];
+  MbVectorSet& vectors = vectors_[index];
+  MacroblockInfo& info = current_->macroblockInfo[index];
+  info.bits = 0;
+  info.vector_bits = 0;
+  if (codingType_ == kI) info.ac_pred_flag = 0;
+  info.packet_number = packetNumber_;
+  mode.packetNumber = packetNumber_;
+  mode.picture = pictureSerial_;
+  vectors.fill(MotionVector{});
+  const int64_t start = reader_->BitsLeft();
+  int64_t vectorBits = 0, textureStart = start;
+
+  bool skipped = false;
+  if (codingType_ == kI) {
+    DecodeIntraMbHeader(mode);
+    if (vopError_) return;
+    textureStart = reader_->BitsLeft();
+    DecodeIntraMbTexture(mode, col, row);
+  } else if (!DecodeInterMbHeader(mode)) {
+    skipped = true;
+    textureStart = reader_->BitsLeft();
+    CopySkippedMb(col, row);
+  } else if (vopError_) {
+    return;
+  } else if (mode.Intra()) {
+    textureStart = reader_->BitsLeft();
+    DecodeIntraMbTexture(mode, col, row);
+  } else {
+    const int64_t vectorStart = reader_->BitsLeft();
+    DecodeInterMvs(mode, vectors, col, row);
+    if (vopError_) return;
+    textureStart = reader_->BitsLeft();
+    vectorBits = vectorStart - textureStart;
+    DecodeInterMbTexture(mode);
+    if (vopError_) return;
+    PredictInterMb(mode, vectors, col, row);
+  }
+  if (reader_->Overrun()) Fail();
+  if (vopError_) return;
+
+  info.quantiser = mode.quantiser;
+  info.cbp = mode.Cbp();
+  info.ac_pred_flag = static_cast<uint8_t>(mode.acPred);
+  info.type = MacroblockTypeCode(codingType_, mode.codingMode, mode.fourMv, skipped);
+  FillMacroblockVectors(info, info.type, mode.fourMv, vectors);
+  const int64_t end = reader_->BitsLeft();
+  info.bits = static_cast<int32_t>(start - end);
+  info.texture_bits = static_cast<int32_t>(textureStart - end);
+  info.vector_bits = static_cast<int32_t>(vectorBits);
+  current_->sideRecords[index].quantiser = mode.quantiser;
+  current_->quantisers[index] = static_cast<uint8_t>(mode.quantiser);
+}
+
+}  // namespace mpeg4dec
