@@ -27,7 +27,8 @@ using test_support::TestDataPath;
 struct ListedFixture {
   std::string name;
   // "packets", "frames", "streams", "trace" or "trace-cut" (the first pictures only),
-  // "pict" (FFmpeg's picture-header lines) or "framemd5".
+  // "pict" (FFmpeg's picture-header lines), "framemd5", "default framemd5" (decoded
+  // without the bit-exact flag), "mbinfo" (macroblock types and quantisers) or "mvs".
   std::vector<std::string> oracles;
 };
 
@@ -39,6 +40,7 @@ const std::map<std::string, std::vector<std::string>>& CsvColumns() {
       {"frames",
        {"stream_index", "pict_type", "key_frame", "pkt_pos", "pkt_size", "interlaced_frame", "top_field_first",
         "coded_picture_number", "display_picture_number"}},
+      {"mvs", {"picture", "w", "h", "x", "y", "mv_x", "mv_y"}},
       {"streams",
        {"index", "id", "codec_type", "codec_name", "profile", "level", "width", "height", "pix_fmt", "field_order",
         "sample_rate", "channels", "bit_rate"}},
@@ -50,6 +52,8 @@ std::string OracleFile(const std::string& fixture, const std::string& oracle) {
   if (oracle.starts_with("trace")) return fixture + ".trace.txt";
   if (oracle == "pict") return fixture + ".pict.txt";
   if (oracle == "framemd5") return fixture + ".framemd5";
+  if (oracle == "default framemd5") return fixture + ".default.framemd5";
+  if (oracle == "mbinfo") return fixture + ".mbinfo.txt";
   return fixture + "." + oracle + ".csv";
 }
 
@@ -179,9 +183,16 @@ void ExpectPictureHeaderLines(const ListedFixture& f) {
   for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("qp:")) << line;
 }
 
+// A "type: X" line opens each picture's rows of macroblock types and quantisers.
+void ExpectMacroblockInfoLines(const ListedFixture& f) {
+  const std::vector<std::string> lines = OracleLines(f, "mbinfo");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.front().starts_with("type: ")) << lines.front();
+}
+
 // stream, dts, pts, duration, size, and a 32-digit MD5 per picture.
-void ExpectFrameMd5Lines(const ListedFixture& f) {
-  const std::vector<std::string> lines = OracleLines(f, "framemd5");
+void ExpectFrameMd5Lines(const ListedFixture& f, const std::string& oracle) {
+  const std::vector<std::string> lines = OracleLines(f, oracle);
   EXPECT_FALSE(lines.empty());
   for (const std::string& line : lines) {
     const std::string md5 = Trim(line.substr(line.rfind(',') + 1));
@@ -202,8 +213,12 @@ TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
       ExpectPictureHeaderLines(GetParam());
       continue;
     }
-    if (oracle == "framemd5") {
-      ExpectFrameMd5Lines(GetParam());
+    if (oracle == "framemd5" || oracle == "default framemd5") {
+      ExpectFrameMd5Lines(GetParam(), oracle);
+      continue;
+    }
+    if (oracle == "mbinfo") {
+      ExpectMacroblockInfoLines(GetParam());
       continue;
     }
     auto columns = CsvColumns().find(oracle);
