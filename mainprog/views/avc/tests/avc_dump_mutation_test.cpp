@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "mainprog/views/avc/pps_dumper.h"
+#include "mainprog/views/avc/sei_dumper.h"
 #include "mainprog/views/avc/slice_header_dumper.h"
 #include "mainprog/views/avc/sps_dumper.h"
 #include "mainprog/views/avc/tests/avc_stream_records.h"
@@ -28,6 +29,7 @@ struct Dumps {
   std::array<SpsDumper, AvcStreamRecords::kSpsCount> sps;
   std::array<PpsDumper, AvcStreamRecords::kPpsCount> pps;
   SliceHeaderDumper slice;
+  SeiDumper sei;
 
   void Show(const AvcStreamRecords& records, AvcStreamRecords::Unit unit) {
     const size_t id = static_cast<size_t>(std::max(records.LastId(), 0));
@@ -43,6 +45,10 @@ struct Dumps {
       case AvcStreamRecords::Unit::kSlice:
         if (!slice.IsAttached()) slice.Attach(&tree, kTreeRoot, 0);
         slice.Update(&records.Slice(), records.SpsTable(), records.PpsTable());
+        break;
+      case AvcStreamRecords::Unit::kSei:
+        if (!sei.IsAttached()) sei.Attach(&tree, kTreeRoot, 0);
+        sei.Update(&records.Sei(), records.SpsTable());
         break;
       case AvcStreamRecords::Unit::kOther:
         break;
