@@ -16,6 +16,7 @@ void SeiUserDataUnregisteredDumper::Build(TreeHandle parent, int index) {
   AddChild(uuid_, "uuid_iso_iec_11578", OpenBlockItem(), false);
   loop_ = kTreeRoot;
   bytes_.clear();
+  shown_.clear();
   BuildBytes(0);
   CloseBlock();
 }
@@ -33,6 +34,7 @@ void SeiUserDataUnregisteredDumper::BuildBytes(int32_t count) {
   AddChild(loop_, fmt::format("for (i = 16; i < payloadSize({}); i++ )", count), OpenBlockItem(), true);
   const int held = std::clamp(count, 0, kAvcUserDataCapacity);
   bytes_.resize(static_cast<size_t>(held), kTreeRoot);
+  shown_.assign(static_cast<size_t>(held), -1);
   for (int i = 0; i < held; ++i)
     AddChild(bytes_[static_cast<size_t>(i)], fmt::format("user_data_payload_byte[{:04d}]", i), loop_, false);
   if (closingMoves) CloseBlock();
@@ -46,6 +48,10 @@ void SeiUserDataUnregisteredDumper::Update(const avc_records::AvcSeiRecord& reco
   for (uint8_t b : u.uuid_iso_iec_11578) uuid += fmt::format("{:02x}", b);
   SetString(uuid_, uuid, true);
   if (u.byte_count != count_) BuildBytes(u.byte_count);
-  for (size_t i = 0; i < bytes_.size(); ++i)
-    SetString(bytes_[i], AvcUserDataByteText(record.user_data_unregistered_bytes[i]), true);
+  for (size_t i = 0; i < bytes_.size(); ++i) {
+    const uint8_t byte = record.user_data_unregistered_bytes[i];
+    if (shown_[i] == byte) continue;
+    shown_[i] = byte;
+    SetString(bytes_[i], AvcUserDataByteText(byte), true);
+  }
 }

@@ -29,4 +29,7 @@ class SeiUserDataUnregisteredDumper : public SeiPayloadDumper {
   TreeHandle loop_ = kTreeRoot;
   int32_t count_ = 0;
   std::vector<TreeHandle> bytes_;
+  // The byte each line shows, -1 before its first value: a refresh formats
+  // only the bytes that changed, which keeps long payloads cheap.
+  std::vector<int> shown_;
 };
