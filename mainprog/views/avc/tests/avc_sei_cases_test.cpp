@@ -37,7 +37,7 @@ void MakeBase(Records& r) {
 void UserData(Records& r, const std::vector<uint8_t>& bytes) {
   r.sei->user_data_unregistered.present = 1;
   r.sei->user_data_unregistered.byte_count = static_cast<int32_t>(bytes.size());
-  std::memcpy(r.sei->user_data_unregistered_bytes, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(r.sei->user_data_unregistered_bytes, bytes.data(), bytes.size());
 }
 
 void PicTiming(Records& r, int picStruct) {
