@@ -1,15 +1,25 @@
 // The H.264 header dumps on the Headers page's tree model: slice-header
 // refreshes as the page does them for every picture, with and without the
-// snapshot handed to the user interface, and one sequence parameter set
-// built and shown. There is no FFmpeg counterpart; the goals are absolute
-// budgets.
+// snapshot handed to the user interface, one sequence parameter set built
+// and shown, and the whole header tree of an eight-slice fixture picture
+// refreshed, alone and through its snapshot into a visible tree view. There
+// is no FFmpeg counterpart; the goals are absolute budgets.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/seconds_reporter.h"
+#include "mainprog/shell/treelist/tree_list_ctrl.h"
+#include "mainprog/views/avc/avc_header_tree.h"
+#include "mainprog/views/avc/tests/avc_stream_records.h"
 #include "mainprog/views/avc/slice_header_dumper.h"
 #include "mainprog/views/avc/sps_dumper.h"
 #include "mainprog/views/tree/header_tree_target.h"
@@ -108,21 +118,89 @@ void SequenceSetBuildAndUpdate(benchmark::State& state) {
   }
 }
 
+// The first two pictures of es_h264_slices8.264 (eight slices each) with the
+// stream's sets and its SEI units.
+struct FixturePictures {
+  avc_test::AvcStreamRecords records;
+  std::vector<AvcSliceRecord> slices[2];
+  std::unique_ptr<AvcSeiRecord[]> sei{new AvcSeiRecord[kAvcSeiSlots]()};
+  SeiStore store;
+  bool ok = false;
+
+  FixturePictures() {
+    std::ifstream in(std::string(VELORAN_TESTDATA_DIR) + "/es_h264_slices8.264", std::ios::binary);
+    const std::vector<uint8_t> es((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int seiCount = 0;
+    size_t picture = 0;
+    for (auto [nal, size] : avc_test::NalUnits(es)) {
+      const auto unit = records.Read(nal, size);
+      if (unit == avc_test::AvcStreamRecords::Unit::kSei && seiCount < kAvcSeiSlots) sei[seiCount++] = records.Sei();
+      if (unit != avc_test::AvcStreamRecords::Unit::kSlice) continue;
+      slices[picture].push_back(records.Slice());
+      if (slices[picture].size() == 8 && ++picture == 2) break;
+    }
+    ok = picture == 2 && store.Copy(seiCount, {sei.get(), kAvcSeiSlots});
+  }
+  AvcHeaderPicture Picture(int i) const {
+    return {records.SpsTable(), records.PpsTable(), slices[i & 1], &store};
+  }
+};
+
+void HeaderTreeRefreshes(benchmark::State& state) {
+  FixturePictures pictures;
+  if (!pictures.ok) return state.SkipWithError("es_h264_slices8.264 not read");
+  const AvcHeaderPicture views[2] = {pictures.Picture(0), pictures.Picture(1)};
+  HeaderTreeTarget tree(kPresent, kAbsent);
+  AvcHeaderTree headers;
+  for (auto _ : state)
+    for (int i = 0; i < kRefreshes; ++i) headers.Fill(&tree, &views[i & 1]);
+}
+
+// What the Headers page does per picture: the refresh, its snapshot, and
+// the snapshot applied to the visible tree view.
+void HeaderTreeShown(benchmark::State& state) {
+  FixturePictures pictures;
+  if (!pictures.ok) return state.SkipWithError("es_h264_slices8.264 not read");
+  const AvcHeaderPicture views[2] = {pictures.Picture(0), pictures.Picture(1)};
+  HeaderTreeTarget tree(kPresent, kAbsent);
+  AvcHeaderTree headers;
+  CTreeListCtrl ctrl;
+  ctrl.resize(600, 800);
+  headers.Fill(&tree, &views[0]);
+  ctrl.ApplySnapshot(tree.Snapshot());
+  ctrl.show();
+  QApplication::processEvents();
+  int i = 0;
+  for (auto _ : state) {
+    headers.Fill(&tree, &views[++i & 1]);
+    ctrl.ApplySnapshot(tree.Snapshot());
+    QApplication::processEvents();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::RegisterBenchmark("avc/slice_refreshes", SliceRefreshes)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("avc/slice_refreshes_with_snapshots", SliceRefreshesWithSnapshots)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("avc/sps_build_and_update", SequenceSetBuildAndUpdate)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("avc/header_tree_refreshes", HeaderTreeRefreshes)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("avc/header_tree_shown", HeaderTreeShown)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   SecondsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nOne core; the slice lines are %d refreshes each:\n", kRefreshes);
+  std::printf("\nOne core; the slice and header-tree refresh lines are %d refreshes each:\n", kRefreshes);
   const struct {
     const char* name;
     double budgetMs;
-  } goals[] = {{"avc/slice_refreshes", 50}, {"avc/slice_refreshes_with_snapshots", 150}, {"avc/sps_build_and_update", 1}};
+  } goals[] = {{"avc/slice_refreshes", 50},
+               {"avc/slice_refreshes_with_snapshots", 150},
+               {"avc/sps_build_and_update", 1},
+               {"avc/header_tree_refreshes", 1000},
+               {"avc/header_tree_shown", 3}};
   for (const auto& g : goals)
     if (const double s = reporter.Seconds(g.name); s > 0)
       std::printf("  %-36s %8.3f ms  budget %5.1f ms  %s\n", g.name, s * 1e3, g.budgetMs,

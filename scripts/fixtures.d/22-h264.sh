@@ -22,3 +22,12 @@ for f in es_h264_hrd.264 es_h264_444.264 es_h264_cavlc_id3.264; do
   video_oracles $f
   oracle_trace $f
 done
+# Interlaced open GOPs with pic_struct and a NAL HRD: every picture carries
+# picture timing with pic_struct 3 or 4 (two clock_timestamp_flag lines
+# each), the random-access pictures a buffering period and a recovery point,
+# the first one x264's version text as unregistered user data.
+$FF $V -t 2 -pix_fmt yuv420p -c:v libx264 $GOP -flags +ildct \
+  -x264-params open-gop=1:keyint=12:interlaced=1:tff=1:pic-struct=1:nal-hrd=vbr:vbv-maxrate=1500:vbv-bufsize=1500 \
+  $BX -f h264 es_h264_sei.264
+video_oracles es_h264_sei.264
+oracle_trace es_h264_sei.264

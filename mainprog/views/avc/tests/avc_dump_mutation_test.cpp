@@ -1,7 +1,9 @@
 // The H.264 dumps in the mutation loop of the stream-parsing tests: every
 // unit of a damaged fixture that still parses is filled into the records and
 // dumped, with the records as the decoder would leave them; and records made
-// of raw mutant bytes are dumped as they are. Nothing may crash, hang or
+// of raw mutant bytes are dumped as they are. The SEI units of the fixtures
+// get a loop of their own, with their parameter sets only, so that every
+// mutant hits an SEI message. Nothing may crash, hang or
 // read outside a record (the sanitizer build checks every read).
 
 #include <gtest/gtest.h>
@@ -11,12 +13,15 @@
 #include <cstring>
 #include <memory>
 
+#include "mainprog/views/avc/avc_header_tree.h"
 #include "mainprog/views/avc/pps_dumper.h"
+#include "mainprog/views/avc/sei_dumper.h"
 #include "mainprog/views/avc/slice_header_dumper.h"
 #include "mainprog/views/avc/sps_dumper.h"
 #include "mainprog/views/avc/tests/avc_stream_records.h"
 #include "mainprog/views/tree/tests/tree_rendering.h"
 #include "spl/tests/mutation.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -28,6 +33,7 @@ struct Dumps {
   std::array<SpsDumper, AvcStreamRecords::kSpsCount> sps;
   std::array<PpsDumper, AvcStreamRecords::kPpsCount> pps;
   SliceHeaderDumper slice;
+  SeiDumper sei;
 
   void Show(const AvcStreamRecords& records, AvcStreamRecords::Unit unit) {
     const size_t id = static_cast<size_t>(std::max(records.LastId(), 0));
@@ -43,6 +49,10 @@ struct Dumps {
       case AvcStreamRecords::Unit::kSlice:
         if (!slice.IsAttached()) slice.Attach(&tree, kTreeRoot, 0);
         slice.Update(&records.Slice(), records.SpsTable(), records.PpsTable());
+        break;
+      case AvcStreamRecords::Unit::kSei:
+        if (!sei.IsAttached()) sei.Attach(&tree, kTreeRoot, 0);
+        sei.Update(&records.Sei(), records.SpsTable());
         break;
       case AvcStreamRecords::Unit::kOther:
         break;
@@ -90,6 +100,68 @@ void DumpRawRecords(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
   dumps->slice.Update(slice.get(), records->SpsTable(), records->PpsTable());
   EXPECT_LT(dumps->tree.Size(), 20'000u);
 }
+
+// A fixture's parameter sets and SEI units, each behind a start code.
+std::vector<uint8_t> SetsAndSeiUnits(const std::vector<uint8_t>& es) {
+  std::vector<uint8_t> units;
+  for (auto [nal, size] : avc_test::NalUnits(es)) {
+    const int type = nal[0] & 0x1F;
+    if (type != 6 && type != 7 && type != 8) continue;
+    units.insert(units.end(), {0, 0, 0, 1});
+    units.insert(units.end(), nal, nal + size);
+  }
+  return units;
+}
+
+// Each SEI unit that still parses, dumped as the header tree shows a
+// picture's SEI; then the SEI table overwritten with raw mutant bytes and
+// copied with a small count or one beyond the table (which must be refused).
+void DumpSeiUnits(const std::vector<uint8_t>& mutant, std::mt19937& rng) {
+  auto records = std::make_unique<AvcStreamRecords>();
+  auto table = std::unique_ptr<avc_records::AvcSeiRecord[]>(new avc_records::AvcSeiRecord[avc_records::kAvcSeiSlots]());
+  std::vector<avc_records::AvcSliceRecord> noSlices;
+  auto store = std::make_unique<SeiStore>();
+  HeaderTreeTarget tree(kWindowText, kGreyText);
+  AvcHeaderTree headers;
+  int count = 0;
+  for (auto [nal, size] : avc_test::NalUnits(mutant)) {
+    if (records->Read(nal, size) != AvcStreamRecords::Unit::kSei) continue;
+    table[static_cast<size_t>(count)] = records->Sei();
+    count = (count + 1) % avc_records::kAvcSeiSlots;
+    store->Copy(count, std::span<const avc_records::AvcSeiRecord>(table.get(), avc_records::kAvcSeiSlots));
+    const AvcHeaderPicture picture{records->SpsTable(), records->PpsTable(), noSlices, store.get()};
+    ASSERT_EQ(headers.Fill(&tree, &picture), S_OK);
+  }
+  if (mutant.empty()) return;
+  size_t at = rng() % mutant.size();
+  FillWith(std::span<avc_records::AvcSeiRecord>(table.get(), avc_records::kAvcSeiSlots), mutant, at);
+  constexpr int32_t kCounts[] = {1, 2, avc_records::kAvcSeiSlots + 1};
+  const int32_t rawCount = kCounts[rng() % std::size(kCounts)];
+  EXPECT_EQ(store->Copy(rawCount, std::span<const avc_records::AvcSeiRecord>(table.get(), avc_records::kAvcSeiSlots)),
+            rawCount <= avc_records::kAvcSeiSlots);
+  const AvcHeaderPicture picture{records->SpsTable(), records->PpsTable(), noSlices, store.get()};
+  ASSERT_EQ(headers.Fill(&tree, &picture), S_OK);
+  // Bounded by the record: per SEI unit at most every kind with its longest
+  // lists (a user-data payload's stored bytes, 256 layers, 32 schedules).
+  EXPECT_LT(tree.Size(), 400'000u);
+}
+
+class AvcSeiMutation : public testing::TestWithParam<const char*> {};
+
+TEST_P(AvcSeiMutation, DamagedSeiUnitsAndRawSeiRecordsDumpSafely) {
+  const std::vector<uint8_t> units = SetsAndSeiUnits(test_support::ReadTestData(GetParam()));
+  ASSERT_FALSE(units.empty());
+  spl_test::RunMutants(units, &DumpSeiUnits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AvcSeiMutation,
+                         testing::Values("es_h264_hrd.264", "es_h264_sei.264", "es_h264_slices8.264"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* p = info.param; *p && *p != '.'; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
 
 std::vector<spl_test::MutationTarget> Targets() {
   std::vector<spl_test::MutationTarget> targets;

@@ -1,7 +1,7 @@
-// Every SPS, PPS and slice header of the traced H.264 fixtures, dumped from
-// the records the decoder fills, against FFmpeg's trace_headers: each value
-// a line shows is the traced field's value, and every traced field a line
-// stands for is shown.
+// Every SPS, PPS, slice header and SEI unit of the traced H.264 fixtures,
+// dumped from the records the decoder fills, against FFmpeg's trace_headers:
+// each value a line shows is the traced field's value, and every traced
+// field a line stands for is shown.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mainprog/views/avc/pps_dumper.h"
+#include "mainprog/views/avc/sei_dumper.h"
 #include "mainprog/views/avc/slice_header_dumper.h"
 #include "mainprog/views/avc/sps_dumper.h"
 #include "mainprog/views/avc/tests/avc_stream_records.h"
@@ -94,6 +95,19 @@ std::map<std::string, std::vector<int64_t>> TracedFields(const TraceUnit& unit) 
   return fields;
 }
 
+// The values a line shows: the uuid's sixteen bytes, a byte shown as
+// "0x78 'x'", or the leading number of any other value.
+std::vector<int64_t> ShownValues(const TreeRow& row) {
+  if (row.name == "uuid_iso_iec_11578") {
+    std::vector<int64_t> bytes;
+    for (size_t i = 2; i + 2 <= row.value.size(); i += 2)
+      bytes.push_back(std::strtoll(row.value.substr(i, 2).c_str(), nullptr, 16));
+    return bytes;
+  }
+  const bool hex = row.value.rfind("0x", 0) == 0;
+  return {std::strtoll(row.value.c_str(), nullptr, hex ? 16 : 10)};
+}
+
 void CheckUnit(const HeaderTreeTarget& tree, const TraceUnit& unit, bool pps) {
   const auto traced = TracedFields(unit);
   std::map<std::string, size_t> used;
@@ -106,15 +120,24 @@ void CheckUnit(const HeaderTreeTarget& tree, const TraceUnit& unit, bool pps) {
     dumped.insert(name);
     if (row.value == "na") continue;
     SCOPED_TRACE(row.name + " = " + row.value);
-    const size_t k = used[name]++;
-    const auto it = traced.find(name);
-    ASSERT_TRUE(it != traced.end() && k < it->second.size()) << "shown, but not in the trace";
-    EXPECT_EQ(std::strtoll(row.value.c_str(), nullptr, 10), it->second[k]) << "occurrence " << k;
+    for (const int64_t value : ShownValues(row)) {
+      const size_t k = used[name]++;
+      const auto it = traced.find(name);
+      ASSERT_TRUE(it != traced.end() && k < it->second.size()) << "shown, but not in the trace";
+      EXPECT_EQ(value, it->second[k]) << "occurrence " << k;
+    }
   }
   for (const std::string& name : dumped) {
     const auto it = traced.find(name);
     EXPECT_EQ(used[name], it == traced.end() ? 0 : it->second.size()) << name << ": traced, but shown \"na\"";
   }
+}
+
+std::string FixtureName(const testing::TestParamInfo<const char*>& info) {
+  std::string name;
+  for (const char* p = info.param; *p && *p != '.'; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
 }
 
 class AvcDumpTrace : public testing::TestWithParam<const char*> {};
@@ -132,7 +155,7 @@ TEST_P(AvcDumpTrace, EveryParameterSetAndSliceHeaderShowsTheTracedValues) {
   int slices = 0;
   for (auto [nal, size] : avc_test::NalUnits(es)) {
     const auto kind = records.Read(nal, size);
-    if (kind == avc_test::AvcStreamRecords::Unit::kOther) continue;
+    if (kind == avc_test::AvcStreamRecords::Unit::kOther || kind == avc_test::AvcStreamRecords::Unit::kSei) continue;
     ASSERT_LT(next, units.size()) << "more units than the trace";
     const TraceUnit& unit = units[next++];
     SCOPED_TRACE(testing::Message() << "unit " << next - 1 << ": " << unit.name);
@@ -174,11 +197,64 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AvcDumpTrace,
                          testing::Values("es_h264.264", "es_h264_poc2.264", "es_h264_slices8.264",
                                          "es_h264_high422.264", "es_h264_interlaced.264", "es_h264_hrd.264",
                                          "es_h264_444.264", "es_h264_cavlc_id3.264"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name;
-                           for (const char* p = info.param; *p && *p != '.'; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+                         FixtureName);
+
+// The trace prints each SEI message as a unit of its own after the unit's
+// header: one unit per SEI NAL unit, its messages' fields in order.
+std::vector<TraceUnit> SeiUnits(const char* fixture) {
+  static const std::set<std::string> kMessages = {"Buffering Period", "Picture Timing", "Recovery Point",
+                                                  "User Data Unregistered", "Pan-Scan Rectangle",
+                                                  "User Data Registered"};
+  std::vector<TraceUnit> units;
+  bool inSei = false;
+  for (TraceUnit& unit : spl_test::ReadTrace(std::string(fixture) + ".trace.txt", {})) {
+    if (unit.name == "Supplemental Enhancement Information") {
+      units.push_back(std::move(unit));
+      inSei = true;
+    } else if (inSei && kMessages.count(unit.name)) {
+      units.back().fields.insert(units.back().fields.end(), unit.fields.begin(), unit.fields.end());
+    } else {
+      inSei = false;
+    }
+  }
+  return units;
+}
+
+// The unit's and the messages' framing, which the dump does not show.
+const std::set<std::string> kSeiFraming = {"forbidden_zero_bit",     "nal_ref_idc",      "nal_unit_type",
+                                           "last_payload_type_byte", "ff_byte",          "last_payload_size_byte",
+                                           "bit_equal_to_one",       "bit_equal_to_zero", "rbsp_stop_one_bit",
+                                           "rbsp_alignment_zero_bit"};
+
+class AvcSeiDumpTrace : public testing::TestWithParam<const char*> {};
+
+TEST_P(AvcSeiDumpTrace, EverySeiUnitShowsTheTracedValues) {
+  const std::vector<uint8_t> es = test_support::ReadTestData(GetParam());
+  ASSERT_FALSE(es.empty());
+  const std::vector<TraceUnit> units = SeiUnits(GetParam());
+  avc_test::AvcStreamRecords records;
+  size_t next = 0;
+  for (auto [nal, size] : avc_test::NalUnits(es)) {
+    if (records.Read(nal, size) != avc_test::AvcStreamRecords::Unit::kSei) continue;
+    ASSERT_LT(next, units.size()) << "more SEI units than the trace";
+    SCOPED_TRACE(testing::Message() << "SEI unit " << next);
+    HeaderTreeTarget tree(kWindowText, kGreyText);
+    SeiDumper dumper;
+    dumper.Attach(&tree, kTreeRoot, 0);
+    dumper.Update(&records.Sei(), records.SpsTable());
+    CheckUnit(tree, units[next], false);
+    // And no message of the unit is missing from the dump.
+    std::set<std::string> shown;
+    const TreeSnapshotPtr snapshot = tree.Snapshot();
+    for (const TreeRow& row : snapshot->rows) shown.insert(BaseName(row.name));
+    for (const auto& [name, value] : units[next].fields)
+      if (!kSeiFraming.count(BaseName(name))) EXPECT_TRUE(shown.count(BaseName(name))) << name << " is not shown";
+    ++next;
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(next, units.size()) << "the trace has more SEI units";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AvcSeiDumpTrace, testing::Values("es_h264_hrd.264", "es_h264_sei.264"), FixtureName);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "mainprog/views/avc/tests/avc_stream_records.h"
 
 #include "mainprog/records/avc_parameter_set_fill.h"
+#include "mainprog/records/avc_sei_fill.h"
 
 namespace avc_test {
 
@@ -20,7 +21,8 @@ std::vector<std::pair<const uint8_t*, uint32_t>> NalUnits(const std::vector<uint
 AvcStreamRecords::AvcStreamRecords()
     : sps_(new avc_records::AvcSpsRecord[kSpsCount]()),
       pps_(new avc_records::AvcPpsRecord[kPpsCount]()),
-      slice_(new avc_records::AvcSliceRecord()) {}
+      slice_(new avc_records::AvcSliceRecord()),
+      sei_(new avc_records::AvcSeiRecord()) {}
 
 AvcStreamRecords::Unit AvcStreamRecords::Read(const uint8_t* nal, uint32_t size) {
   if (size == 0) return Unit::kOther;
@@ -49,7 +51,16 @@ AvcStreamRecords::Unit AvcStreamRecords::Read(const uint8_t* nal, uint32_t size)
       SPL_H264::H264HdrSlice slice;
       if (!slice.ParseNal(nal, size, sets_)) return Unit::kOther;
       avc_records::FillSliceRecord(slice, *slice_);
+      // Picture timing is read with the SPS of the last slice, as a decoder does.
+      if (const auto* pps = sets_.GetPictParSet(slice.pic_parameter_set_id)) sets_.Activate(pps->seq_parameter_set_id);
       return Unit::kSlice;
+    }
+    case 6: {
+      SPL_H264::H264HdrSEI sei;
+      if (!sei.ParseNal(nal, size, sets_)) return Unit::kOther;
+      const auto* active = sets_.GetActiveSeqParSet();
+      avc_records::FillSeiRecord(sei, active ? active->seq_parameter_set_id : 0, *sei_);
+      return Unit::kSei;
     }
     default:
       return Unit::kOther;

@@ -1,8 +1,9 @@
 #pragma once
 // Reads an H.264 Annex B stream unit by unit and keeps the decoder's record
 // tables as the decoder fills them: every valid SPS and PPS stored at its
-// id, each valid slice in the slice record. Parameter sets are parsed with
-// the stream-parsing library and copied with the records' fill functions.
+// id, each valid slice in the slice record, each SEI unit in the SEI record.
+// Units are parsed with the stream-parsing library and copied with the
+// records' fill functions.
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ std::vector<std::pair<const uint8_t*, uint32_t>> NalUnits(const std::vector<uint
 
 class AvcStreamRecords {
  public:
-  enum class Unit { kSps, kPps, kSlice, kOther };
+  enum class Unit { kSps, kPps, kSlice, kSei, kOther };
 
   AvcStreamRecords();
 
@@ -34,6 +35,7 @@ class AvcStreamRecords {
   std::span<avc_records::AvcSpsRecord> SpsTable() { return {sps_.get(), kSpsCount}; }
   std::span<avc_records::AvcPpsRecord> PpsTable() { return {pps_.get(), kPpsCount}; }
   const avc_records::AvcSliceRecord& Slice() const { return *slice_; }
+  const avc_records::AvcSeiRecord& Sei() const { return *sei_; }
   // The id of the last set read.
   int LastId() const { return lastId_; }
 
@@ -45,6 +47,7 @@ class AvcStreamRecords {
   std::unique_ptr<avc_records::AvcSpsRecord[]> sps_;
   std::unique_ptr<avc_records::AvcPpsRecord[]> pps_;
   std::unique_ptr<avc_records::AvcSliceRecord> slice_;
+  std::unique_ptr<avc_records::AvcSeiRecord> sei_;
   int lastId_ = -1;
 };
 
