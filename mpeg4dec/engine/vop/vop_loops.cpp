@@ -32,7 +32,8 @@ bool VopDecoder::Supported() const {
   if (h.shortVideoHeader) {
     // Overlapped motion compensation and advanced intra coding are not
     // decoded yet: such pictures are skipped rather than shown wrong.
-    return !h.shortHeader.advancedPrediction && !h.shortHeader.advancedIntra;
+    // Intra pictures have no overlap to apply.
+    return (h.vop.vop_coding_type == kI || !h.shortHeader.advancedPrediction) && !h.shortHeader.advancedIntra;
   }
   const LayerState& l = h.layer;
   if (l.video_object_layer_shape != 0 || l.interlaced || l.quarter_sample || l.data_partitioned || l.not_8_bit ||
