@@ -1,0 +1,122 @@
+// Advanced intra coding of short-header pictures: DC with the coefficients,
+// the three INTRA_MODE predictions and scans, the intra event table. FFmpeg's
+// encoder never writes it without modified quantisation, so the pictures are
+// written here and libavcodec decodes the same bytes as the oracle.
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/standard_tables.h"
+#include "mpeg4dec/engine/tests/reference_decoding.h"
+#include "tests/support/bit_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+using test_support::BitWriter;
+
+constexpr int kQcifMacroblocks = 99;
+
+void Code(BitWriter& w, const VlcCodeText* list, int value) {
+  for (; list->text; ++list) {
+    if (list->value != value) continue;
+    for (const char* c = list->text; *c; ++c) w.Bit(*c == '1');
+    return;
+  }
+  ADD_FAILURE() << "no code word for " << value;
+}
+
+// A QCIF picture header with the extended type and advanced intra coding.
+void AdvancedIntraHeader(BitWriter& w, int temporalReference, bool predicted, int quant) {
+  w.Bits(0x20, 22).Bits(static_cast<uint64_t>(temporalReference), 8).Bits(0b10, 2).Bits(0, 3).Bits(7, 3);
+  w.Bits(1, 3);                       // UFEP
+  w.Bits(2, 3).Bits(0, 4).Bit(true);  // QCIF, no clock, UMV, SAC or AP; AIC
+  w.Bits(0, 6).Bits(0x8, 4);          // DF, SS, RPS, ISD, AIV, MQ; fixed bits
+  w.Bits(predicted ? 1 : 0, 3).Bits(0, 3).Bits(0, 2).Bit(true);
+  w.Bit(false);  // CPM
+  w.Bits(static_cast<uint64_t>(quant), 5).Bit(false);
+}
+
+// Coefficient events of one block from position 0 on, the last one marked.
+void Block(BitWriter& w, std::mt19937& rng) {
+  const int events = 1 + static_cast<int>(rng() % 5);
+  int position = 0;
+  for (int e = 0; e < events; ++e) {
+    const bool last = e + 1 == events;
+    if (rng() % 8 == 0) {
+      // The short escape: last, run, 8-bit level.
+      const int run = static_cast<int>(rng() % 3);
+      int level = 1 + static_cast<int>(rng() % 40);
+      if (rng() & 1) level = -level;
+      Code(w, VlcTcoefCodes, kTcoefEscape);
+      w.Bit(last).Bits(static_cast<uint64_t>(run), 6).Bits(static_cast<uint64_t>(level & 0xFF), 8);
+      position += run + 1;
+      continue;
+    }
+    for (;;) {
+      const int index = static_cast<int>(rng() % kTcoefEscape);
+      const CoefficientEvent& event = TcoefAdvancedIntraEvents[index];
+      if ((event.last != 0) != last || position + event.run > 63 - (events - e - 1) * 3) continue;
+      Code(w, VlcTcoefCodes, index);
+      w.Bit(rng() & 1);
+      position += event.run + 1;
+      break;
+    }
+  }
+}
+
+// An intra macroblock: INTRA_MODE, then each coded block's events.
+void IntraMacroblock(BitWriter& w, std::mt19937& rng, bool predicted) {
+  const int cbpc = static_cast<int>(rng() % 4), cbpy = static_cast<int>(rng() % 16);
+  Code(w, predicted ? VlcMcbpcPCodes : VlcMcbpcICodes, predicted ? 12 + cbpc : cbpc);
+  Code(w, VlcIntraModeCodes, static_cast<int>(rng() % 3));
+  Code(w, VlcCbpy4Codes, cbpy);
+  const int coded = cbpy << 2 | cbpc;
+  for (int b = 0; b < 6; ++b)
+    if (coded >> (5 - b) & 1) Block(w, rng);
+}
+
+// An intra picture, then a predicted one of intra and skipped macroblocks.
+std::vector<uint8_t> AdvancedIntraStream(uint32_t seed) {
+  std::mt19937 rng(seed);
+  BitWriter w;
+  AdvancedIntraHeader(w, 0, false, 2 + static_cast<int>(rng() % 10));
+  for (int mb = 0; mb < kQcifMacroblocks; ++mb) IntraMacroblock(w, rng, false);
+  w.AlignZero();
+  AdvancedIntraHeader(w, 1, true, 2 + static_cast<int>(rng() % 10));
+  for (int mb = 0; mb < kQcifMacroblocks; ++mb) {
+    const bool intra = rng() % 3 == 0;
+    w.Bit(!intra);  // COD
+    if (intra) IntraMacroblock(w, rng, true);
+  }
+  w.AlignZero();
+  return w.Take();
+}
+
+class AdvancedIntraCoding : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(AdvancedIntraCoding, DecodesAsLibavcodecDecodesIt) {
+  const std::vector<uint8_t> stream = AdvancedIntraStream(GetParam());
+  test_support::TempDir dir;
+  const std::string path = dir.File("aic.263");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(stream.data(), 1, stream.size(), f);
+  std::fclose(f);
+  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(path);
+  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
+  ASSERT_EQ(theirs.size(), 2u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(FirstDifference(static_cast<int>(i), ours[i], theirs[i]), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AdvancedIntraCoding, testing::Values(1u, 2u, 3u, 4u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace mpeg4dec_test
