@@ -81,12 +81,19 @@ void IntraMacroblock(BitWriter& w, std::mt19937& rng, bool predicted) {
     if (coded >> (5 - b) & 1) Block(w, rng);
 }
 
-// An intra picture, then a predicted one of intra and skipped macroblocks.
-std::vector<uint8_t> AdvancedIntraStream(uint32_t seed) {
+// An intra picture, then a predicted one of intra and skipped macroblocks;
+// with `gobHeaders` the intra picture has a header on every GOB after the
+// first, so no prediction may reach across a row.
+std::vector<uint8_t> AdvancedIntraStream(uint32_t seed, bool gobHeaders) {
   std::mt19937 rng(seed);
   BitWriter w;
-  AdvancedIntraHeader(w, 0, false, 2 + static_cast<int>(rng() % 10));
-  for (int mb = 0; mb < kQcifMacroblocks; ++mb) IntraMacroblock(w, rng, false);
+  const int quant = 2 + static_cast<int>(rng() % 10);
+  AdvancedIntraHeader(w, 0, false, quant);
+  for (int mb = 0; mb < kQcifMacroblocks; ++mb) {
+    if (gobHeaders && mb > 0 && mb % 11 == 0)
+      w.AlignZero().Bits(1, 17).Bits(static_cast<uint64_t>(mb / 11), 5).Bits(0, 2).Bits(static_cast<uint64_t>(quant), 5);
+    IntraMacroblock(w, rng, false);
+  }
   w.AlignZero();
   AdvancedIntraHeader(w, 1, true, 2 + static_cast<int>(rng() % 10));
   for (int mb = 0; mb < kQcifMacroblocks; ++mb) {
@@ -98,10 +105,14 @@ std::vector<uint8_t> AdvancedIntraStream(uint32_t seed) {
   return w.Take();
 }
 
-class AdvancedIntraCoding : public testing::TestWithParam<uint32_t> {};
+struct AicCase {
+  uint32_t seed;
+  bool gobHeaders;
+};
+class AdvancedIntraCoding : public testing::TestWithParam<AicCase> {};
 
 TEST_P(AdvancedIntraCoding, DecodesAsLibavcodecDecodesIt) {
-  const std::vector<uint8_t> stream = AdvancedIntraStream(GetParam());
+  const std::vector<uint8_t> stream = AdvancedIntraStream(GetParam().seed, GetParam().gobHeaders);
   test_support::TempDir dir;
   const std::string path = dir.File("aic.263");
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -115,8 +126,12 @@ TEST_P(AdvancedIntraCoding, DecodesAsLibavcodecDecodesIt) {
   for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(FirstDifference(static_cast<int>(i), ours[i], theirs[i]), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, AdvancedIntraCoding, testing::Values(1u, 2u, 3u, 4u),
-                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Pictures, AdvancedIntraCoding,
+                         testing::Values(AicCase{1, false}, AicCase{2, false}, AicCase{3, false}, AicCase{4, true},
+                                         AicCase{5, true}),
+                         [](const auto& info) {
+                           return "Seed" + std::to_string(info.param.seed) + (info.param.gobHeaders ? "WithGobHeaders" : "");
+                         });
 
 }  // namespace
 }  // namespace mpeg4dec_test
