@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "mpeg4dec/engine/standard_tables.h"
+#include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/temp_dir.h"
@@ -21,15 +22,6 @@ using namespace mpeg4dec;
 using test_support::BitWriter;
 
 constexpr int kQcifMacroblocks = 99;
-
-void Code(BitWriter& w, const VlcCodeText* list, int value) {
-  for (; list->text; ++list) {
-    if (list->value != value) continue;
-    for (const char* c = list->text; *c; ++c) w.Bit(*c == '1');
-    return;
-  }
-  ADD_FAILURE() << "no code word for " << value;
-}
 
 // A QCIF picture header with the extended type and advanced intra coding.
 void AdvancedIntraHeader(BitWriter& w, int temporalReference, bool predicted, int quant) {
@@ -53,7 +45,7 @@ void Block(BitWriter& w, std::mt19937& rng) {
       const int run = static_cast<int>(rng() % 3);
       int level = 1 + static_cast<int>(rng() % 40);
       if (rng() & 1) level = -level;
-      Code(w, VlcTcoefCodes, kTcoefEscape);
+      WriteCode(w, VlcTcoefCodes, kTcoefEscape);
       w.Bit(last).Bits(static_cast<uint64_t>(run), 6).Bits(static_cast<uint64_t>(level & 0xFF), 8);
       position += run + 1;
       continue;
@@ -62,7 +54,7 @@ void Block(BitWriter& w, std::mt19937& rng) {
       const int index = static_cast<int>(rng() % kTcoefEscape);
       const CoefficientEvent& event = TcoefAdvancedIntraEvents[index];
       if ((event.last != 0) != last || position + event.run > 63 - (events - e - 1) * 3) continue;
-      Code(w, VlcTcoefCodes, index);
+      WriteCode(w, VlcTcoefCodes, index);
       w.Bit(rng() & 1);
       position += event.run + 1;
       break;
@@ -73,9 +65,9 @@ void Block(BitWriter& w, std::mt19937& rng) {
 // An intra macroblock: INTRA_MODE, then each coded block's events.
 void IntraMacroblock(BitWriter& w, std::mt19937& rng, bool predicted) {
   const int cbpc = static_cast<int>(rng() % 4), cbpy = static_cast<int>(rng() % 16);
-  Code(w, predicted ? VlcMcbpcPCodes : VlcMcbpcICodes, predicted ? 12 + cbpc : cbpc);
-  Code(w, VlcIntraModeCodes, static_cast<int>(rng() % 3));
-  Code(w, VlcCbpy4Codes, cbpy);
+  WriteCode(w, predicted ? VlcMcbpcPCodes : VlcMcbpcICodes, predicted ? 12 + cbpc : cbpc);
+  WriteCode(w, VlcIntraModeCodes, static_cast<int>(rng() % 3));
+  WriteCode(w, VlcCbpy4Codes, cbpy);
   const int coded = cbpy << 2 | cbpc;
   for (int b = 0; b < 6; ++b)
     if (coded >> (5 - b) & 1) Block(w, rng);
@@ -115,10 +107,7 @@ TEST_P(AdvancedIntraCoding, DecodesAsLibavcodecDecodesIt) {
   const std::vector<uint8_t> stream = AdvancedIntraStream(GetParam().seed, GetParam().gobHeaders);
   test_support::TempDir dir;
   const std::string path = dir.File("aic.263");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(stream.data(), 1, stream.size(), f);
-  std::fclose(f);
+  WriteStreamFile(path, stream);
   const std::vector<I420Picture> theirs = DecodeWithLibavcodec(path);
   const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
   ASSERT_EQ(theirs.size(), 2u);
