@@ -9,7 +9,7 @@ namespace mpeg4dec {
 
 namespace {
 
-constexpr int kI = 0, kB = 2, kS = 3;
+constexpr int kI = 0, kP = 1, kB = 2, kS = 3;
 // Counters of the drop rule are brought down by this much when they near
 // the top of their range; their ratio is what matters.
 constexpr int64_t kDropCounterLimit = 0x6FFFFFFF;
@@ -231,6 +231,9 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     }
     if (coded == 0) EngineTrace("DecodeData Not coded VOP");
     h.unsupported = UnsupportedTool::None;
+    // Overlapped block motion compensation is not decoded yet: P-VOPs of a
+    // layer that enables it are skipped rather than shown wrong.
+    if (h.vop.vop_coding_type == kP && !h.layer.obmc_disable) h.unsupported = UnsupportedTool::AdvancedPrediction;
   } else {
     if (!h.video_plane_with_short_header()) {
       volSeen = false;

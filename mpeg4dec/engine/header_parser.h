@@ -22,7 +22,7 @@ enum StreamMode : int32_t { kStreamModeNone = 0, kStreamModeMpeg4 = 1, kStreamMo
 // engine does not decode.
 enum class UnsupportedTool : int32_t { None = 0, PbFrames, ArithmeticCoding, DeblockingFilter, SliceStructured,
                                        ModifiedQuantisation, ReferencePictureSelection, IndependentSegments,
-                                       ReferenceResampling, ReducedResolution, PictureType };
+                                       ReferenceResampling, ReducedResolution, PictureType, AdvancedPrediction };
 
 class HeaderParser {
  public:

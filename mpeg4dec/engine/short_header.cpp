@@ -161,6 +161,7 @@ int HeaderParser::ParsePlusPtype() {
   else if (o.isd) unsupported = UnsupportedTool::IndependentSegments;
   else if (rpr) unsupported = UnsupportedTool::ReferenceResampling;
   else if (rru) unsupported = UnsupportedTool::ReducedResolution;
+  else if (o.ap && typeCode == 1) unsupported = UnsupportedTool::AdvancedPrediction;
   return 0;
 }
 
@@ -212,6 +213,9 @@ bool HeaderParser::video_plane_with_short_header() {
     sum.pb_frames = sh.pbFrames;
     if (sh.pbFrames) unsupported = UnsupportedTool::PbFrames;
     else if (sh.arithmeticCoding) unsupported = UnsupportedTool::ArithmeticCoding;
+    // Overlapped compensation only changes inter macroblocks: intra
+    // pictures of such a stream decode as they are.
+    else if (sh.advancedPrediction && vop.vop_coding_type == 1) unsupported = UnsupportedTool::AdvancedPrediction;
   }
   // A custom size needs an earlier header that set one.
   if (width <= 0 || height <= 0) return false;

@@ -1,6 +1,9 @@
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include <gtest/gtest.h>
 
 namespace mpeg4dec_test {
 
@@ -113,6 +116,22 @@ std::vector<Unit> SplitUnits(const std::vector<uint8_t>& s) {
     i += 2;
   }
   return units;
+}
+
+void WriteCode(test_support::BitWriter& w, const VlcCodeText* list, int value) {
+  for (; list->text; ++list) {
+    if (list->value != value) continue;
+    for (const char* c = list->text; *c; ++c) w.Bit(*c == '1');
+    return;
+  }
+  ADD_FAILURE() << "no code word for " << value;
+}
+
+void WriteStreamFile(const std::string& path, const std::vector<uint8_t>& stream) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(stream.data(), 1, stream.size(), f);
+  std::fclose(f);
 }
 
 }  // namespace mpeg4dec_test

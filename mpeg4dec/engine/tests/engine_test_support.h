@@ -12,7 +12,9 @@
 #include "mpeg4dec/engine/decoder_stream.h"
 #include "mpeg4dec/engine/decoding_driver.h"
 #include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/standard_tables.h"
 #include "mpeg4dec/engine/store/frame_store.h"
+#include "tests/support/bit_writer.h"
 
 namespace mpeg4dec_test {
 
@@ -94,5 +96,10 @@ struct Unit {
   bool shortHeader;
 };
 std::vector<Unit> SplitUnits(const std::vector<uint8_t>& stream);
+
+// Writes the code word of `value` from a code list; a missing one fails the test.
+void WriteCode(test_support::BitWriter& w, const mpeg4dec::VlcCodeText* list, int value);
+// Writes a hand-built stream to `path` for libavcodec to decode.
+void WriteStreamFile(const std::string& path, const std::vector<uint8_t>& stream);
 
 }  // namespace mpeg4dec_test

@@ -179,7 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PlusCase{"ModifiedQuantisation", [](Plus& p) { p.mq = 1; }, true, UnsupportedTool::ModifiedQuantisation},
                     PlusCase{"IndependentSegments", [](Plus& p) { p.isd = 1; }, true, UnsupportedTool::IndependentSegments},
                     PlusCase{"ReferenceResampling", [](Plus& p) { p.rpr = 1; }, true, UnsupportedTool::ReferenceResampling},
-                    PlusCase{"ReducedResolution", [](Plus& p) { p.rru = 1; }, true, UnsupportedTool::ReducedResolution}),
+                    PlusCase{"ReducedResolution", [](Plus& p) { p.rru = 1; }, true, UnsupportedTool::ReducedResolution},
+                    PlusCase{"AdvancedPredictionInAPPicture", [](Plus& p) { p.ap = 1; p.type = 1; }, true,
+                             UnsupportedTool::AdvancedPrediction},
+                    PlusCase{"AdvancedPredictionInAnIntraPicture", [](Plus& p) { p.ap = 1; }, true,
+                             UnsupportedTool::None}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LevelCase {

@@ -12,6 +12,7 @@
 
 #include "mpeg4dec/engine/decoding_driver.h"
 #include "mpeg4dec/engine/standard_tables.h"
+#include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/temp_dir.h"
@@ -25,16 +26,6 @@ using test_support::BitWriter;
 
 constexpr int kQcifMacroblocks = 99;
 
-// The code word of `value` in a code list, written into w.
-void Code(BitWriter& w, const VlcCodeText* list, int value) {
-  for (; list->text; ++list) {
-    if (list->value != value) continue;
-    for (const char* c = list->text; *c; ++c) w.Bit(*c == '1');
-    return;
-  }
-  ADD_FAILURE() << "no code word for " << value;
-}
-
 // A QCIF H.263 picture header (no options).
 void PictureHeader(BitWriter& w, int temporalReference, bool predicted, int quant) {
   w.Bits(0x20, 22).Bits(static_cast<uint64_t>(temporalReference), 8).Bits(0b10, 2).Bits(0, 3).Bits(2, 3);
@@ -44,8 +35,8 @@ void PictureHeader(BitWriter& w, int temporalReference, bool predicted, int quan
 
 // An intra macroblock without coefficients: six blocks of DC only.
 void FlatIntraMacroblock(BitWriter& w) {
-  Code(w, VlcMcbpcICodes, 0);
-  Code(w, VlcCbpy4Codes, 0);
+  WriteCode(w, VlcMcbpcICodes, 0);
+  WriteCode(w, VlcCbpy4Codes, 0);
   for (int b = 0; b < 6; ++b) w.Bits(100, 8);
 }
 
@@ -78,17 +69,17 @@ const DamageCase kDamage[] = {
     {"UndecodableCbpy",
      [](BitWriter& w) {
        for (int i = 0; i < 5; ++i) FlatIntraMacroblock(w);
-       Code(w, VlcMcbpcICodes, 0);
+       WriteCode(w, VlcMcbpcICodes, 0);
        w.Bits(0, 6).Bits(0xFF, 8);
      },
      4},
     {"RunPastCoefficient63",
      [](BitWriter& w) {
        for (int i = 0; i < 5; ++i) FlatIntraMacroblock(w);
-       Code(w, VlcMcbpcICodes, 0);
-       Code(w, VlcCbpy4Codes, 8);  // block 0 coded
+       WriteCode(w, VlcMcbpcICodes, 0);
+       WriteCode(w, VlcCbpy4Codes, 8);  // block 0 coded
        w.Bits(100, 8);
-       Code(w, VlcTcoefCodes, kTcoefEscape);
+       WriteCode(w, VlcTcoefCodes, kTcoefEscape);
        w.Bit(false).Bits(63, 6).Bits(1, 8);  // run 63 after the DC: position 64
        w.Bits(0xFF, 8);
      },
@@ -180,10 +171,10 @@ TEST(CornerVectors, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
   PictureHeader(w, 2, true, 8);
   auto coded = [&](int vx, int vy) {
     w.Bit(false);                   // COD
-    Code(w, VlcMcbpcPCodes, 0);     // inter, no chroma coded
-    Code(w, VlcCbpy4Codes, 15);     // inter meaning: no luma coded
-    Code(w, VlcMvdCodes, vx + 32);
-    Code(w, VlcMvdCodes, vy + 32);
+    WriteCode(w, VlcMcbpcPCodes, 0);     // inter, no chroma coded
+    WriteCode(w, VlcCbpy4Codes, 15);     // inter meaning: no luma coded
+    WriteCode(w, VlcMvdCodes, vx + 32);
+    WriteCode(w, VlcMvdCodes, vy + 32);
   };
   for (int mb = 0; mb < kQcifMacroblocks; ++mb) {
     if (mb == 0) coded(-32, -32);
@@ -196,10 +187,7 @@ TEST(CornerVectors, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
 
   test_support::TempDir dir;
   const std::string path = dir.File("corners.263");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(stream.data(), 1, stream.size(), f);
-  std::fclose(f);
+  WriteStreamFile(path, stream);
   const std::vector<I420Picture> theirs = DecodeWithLibavcodec(path);
   const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
   ASSERT_EQ(ours.size(), 2u);

@@ -142,14 +142,12 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
   levels_.fill(0);
   IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
 
-  if (shortHeader_) {
-    int start = 0;
-    if (!advancedIntra_) {
-      const int32_t dc = static_cast<int32_t>(reader_->ReadBits(8));
-      levels_[0] = static_cast<int16_t>(dc == 255 ? 128 : dc);
-      start = 1;
-    }
-    if (mode.BlockCoded(block) && !DecodeCoefficients(start, ScanZigzag, advancedIntra_)) {
+  if (advancedIntra_) {
+    if (!DecodeAdvancedIntraBlock(mode, block, col, row)) return;
+  } else if (shortHeader_) {
+    const int32_t dc = static_cast<int32_t>(reader_->ReadBits(8));
+    levels_[0] = static_cast<int16_t>(dc == 255 ? 128 : dc);
+    if (mode.BlockCoded(block) && !DecodeCoefficients(1, ScanZigzag, false)) {
       Fail();
       return;
     }
@@ -199,6 +197,48 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
   record.dc = coefficients_[0];
   dsp_.idctTransform(coefficients_.data());
   dsp_.idctStoreClamped(coefficients_.data(), dest, stride);
+}
+
+// Advanced intra coding of short-header pictures: the DC travels with the
+// coefficients, every level is scaled by 2Q, and the prediction named by the
+// macroblock's INTRA_MODE (0 DC only, 1 from above, 2 from the left) is added
+// to the dequantised values.
+bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row) {
+  const int32_t q = mode.quantiser;
+  const int32_t intraMode = mode.acPred;
+  const uint8_t* scan = intraMode == 1 ? ScanAlternateHorizontal : intraMode == 2 ? ScanAlternateVertical : ScanZigzag;
+  if (mode.BlockCoded(block) && !DecodeCoefficients(0, scan, true)) {
+    Fail();
+    return false;
+  }
+  for (size_t i = 0; i < 64; ++i) coefficients_[i] = Saturate(2 * q * levels_[i]);
+  int32_t qLeft = q, qAbove = q;
+  const IntraPredictor* left = IntraNeighbour(col, row, block, -1, 0, qLeft);
+  const IntraPredictor* above = IntraNeighbour(col, row, block, 0, -1, qAbove);
+  int32_t dc = coefficients_[0];
+  if (intraMode == 0) {
+    const int32_t predicted = left && above ? (left->dc + above->dc) / 2 : left ? left->dc : above ? above->dc : kMissingDc;
+    dc += predicted;
+    dc |= 1;
+  } else {
+    const IntraPredictor* predictor = intraMode == 1 ? above : left;
+    dc += predictor ? predictor->dc : kMissingDc;
+    dc |= 1;
+    if (predictor) {
+      for (int i = 1; i < 8; ++i) {
+        const size_t index = static_cast<size_t>(intraMode == 1 ? i : 8 * i);
+        const int32_t p = intraMode == 1 ? predictor->row[static_cast<size_t>(i - 1)] : predictor->column[static_cast<size_t>(i - 1)];
+        coefficients_[index] = Saturate(coefficients_[index] + p);
+      }
+    }
+  }
+  coefficients_[0] = static_cast<int16_t>(std::clamp(dc, 0, 2047));
+  IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
+  for (int i = 1; i < 8; ++i) {
+    record.row[static_cast<size_t>(i - 1)] = coefficients_[static_cast<size_t>(i)];
+    record.column[static_cast<size_t>(i - 1)] = coefficients_[static_cast<size_t>(8 * i)];
+  }
+  return true;
 }
 
 void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {

@@ -94,6 +94,7 @@ class VopDecoder : public PictureDecoder {
   // Texture.
   void DecodeIntraMbTexture(MacroblockMode& mode, int col, int row);
   void DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride);
+  bool DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row);
   const IntraPredictor* IntraNeighbour(int col, int row, int block, int dcol, int drow, int32_t& quantiser) const;
   void DecodeInterMbTexture(const MacroblockMode& mode);
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable);

@@ -30,9 +30,10 @@ bool VopDecoder::Supported() const {
   const HeaderParser& h = *h_;
   if (h.vop.vop_coding_type != kI && h.vop.vop_coding_type != kP) return false;
   if (h.shortVideoHeader) {
-    // Overlapped motion compensation and advanced intra coding are not
-    // decoded yet: such pictures are skipped rather than shown wrong.
-    return !h.shortHeader.advancedPrediction && !h.shortHeader.advancedIntra;
+    // Overlapped motion compensation is not decoded yet: such predicted
+    // pictures are skipped rather than shown wrong. Intra pictures have no
+    // overlap to apply.
+    return h.vop.vop_coding_type == kI || !h.shortHeader.advancedPrediction;
   }
   const LayerState& l = h.layer;
   if (l.video_object_layer_shape != 0 || l.interlaced || l.quarter_sample || l.data_partitioned || l.not_8_bit ||

@@ -1,0 +1,103 @@
+// Pictures whose inter macroblocks need overlapped block motion compensation,
+// or that carry a bidirectional part the picture decoder does not read, are
+// skipped with their tool named, the skip rules still hold, and the next
+// intra picture decodes exactly as before.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/tests/engine_test_support.h"
+#include "mpeg4dec/engine/tests/reference_decoding.h"
+#include "spl/tests/mpeg4_builder.h"
+#include "tests/support/test_data.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+
+// Offset of the second picture start code of a short-header stream.
+size_t SecondPicture(const std::vector<uint8_t>& s) {
+  for (size_t i = 3; i + 3 < s.size(); ++i)
+    if (s[i] == 0 && s[i + 1] == 0 && (s[i + 2] & 0xFC) == 0x80) return i;
+  return s.size();
+}
+
+struct PtypeCase {
+  const char* name;
+  int bit;  // counted from the picture start code: 22 + TR 8 + PTYPE bits
+};
+
+class PredictedPictureWithTool : public testing::TestWithParam<PtypeCase> {};
+
+// The fixture's intra and predicted picture with the tool's PTYPE bit set in
+// the predicted one, then the untouched fixture again.
+std::vector<uint8_t> StreamWithMarkedPicture(int bit) {
+  const std::vector<uint8_t> good = test_support::ReadTestData("m4d_h263_qcif_2.263");
+  std::vector<uint8_t> stream = good;
+  const size_t second = SecondPicture(stream);
+  stream[second + static_cast<size_t>(bit / 8)] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+  stream.insert(stream.end(), good.begin(), good.end());
+  return stream;
+}
+
+TEST_P(PredictedPictureWithTool, IsSkippedAsUnsupportedAndTheNextPicturesDecodeBitExactly) {
+  const std::vector<uint8_t> stream = StreamWithMarkedPicture(GetParam().bit);
+  ASSERT_LT(SecondPicture(test_support::ReadTestData("m4d_h263_qcif_2.263")), stream.size() / 2);
+  const DriverRun run = RunDriver(stream);
+  EXPECT_EQ(run.unsupported, 1);
+  EXPECT_EQ(run.skipped, 1);
+
+  const std::vector<std::string> expected =
+      ReadFrameMd5(test_support::TestDataPath("m4d_h263_qcif_2.263.framemd5"));
+  ASSERT_EQ(expected.size(), 2u);
+  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
+  ASSERT_GE(ours.size(), 3u);
+  EXPECT_EQ(PictureMd5(ours.front()), expected[0]);
+  EXPECT_EQ(PictureMd5(ours[ours.size() - 2]), expected[0]);
+  EXPECT_EQ(PictureMd5(ours.back()), expected[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortHeader, PredictedPictureWithTool,
+                         testing::Values(PtypeCase{"AdvancedPrediction", 22 + 8 + 11},
+                                         PtypeCase{"PbFrames", 22 + 8 + 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A layer with overlapped compensation enabled or not: I, P, P, I.
+std::vector<uint8_t> LayerWithObmc(uint32_t obmcDisable) {
+  spl_test::Mpeg4VolFields vol;
+  vol.obmcDisable = obmcDisable;
+  std::vector<uint8_t> stream = spl_test::Mpeg4VolBytes(vol, 1);
+  uint32_t increment = 0;
+  for (uint32_t type : {0u, 1u, 1u, 0u}) {
+    spl_test::Mpeg4VopFields vop;
+    vop.type = type;
+    vop.increment = increment++;
+    vop.quant = 4;
+    const std::vector<uint8_t> bytes = spl_test::Mpeg4VopBytes(vop, vol);
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+  }
+  return stream;
+}
+
+TEST(OverlappedCompensation, PVopsOfALayerThatEnablesItAreSkippedUntilTheNextIVop) {
+  const DriverRun run = RunDriver(LayerWithObmc(0));
+  // The first P-VOP is refused for its tool; the one after it depends on it
+  // and falls to the skip rules.
+  EXPECT_EQ(run.unsupported, 1);
+  EXPECT_EQ(run.skipped, 2);
+  ASSERT_EQ(run.seen.size(), 2u);
+  EXPECT_EQ(run.seen[0].codingType, 0);
+  EXPECT_EQ(run.seen[1].codingType, 0);
+}
+
+TEST(OverlappedCompensation, LayerThatDisablesItHandsEveryVopOn) {
+  const DriverRun run = RunDriver(LayerWithObmc(1));
+  EXPECT_EQ(run.seen.size(), 4u);
+  EXPECT_EQ(run.unsupported, 0);
+  EXPECT_EQ(run.skipped, 0);
+}
+
+}  // namespace
+}  // namespace mpeg4dec_test
