@@ -21,6 +21,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/seconds_reporter.h"
 #include "mainprog/backend/qt/qt_overlay_canvas.h"
 #include "mainprog/backend/render/render_frame.h"
 #include "platform/dshow/guids.h"
@@ -146,37 +147,27 @@ BENCHMARK_CAPTURE(Ffmpeg, Yv12ConversionOnly, false, false)->Unit(benchmark::kMi
 BENCHMARK(Outlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(Numbers)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Ms(const std::string& name) const {
-    auto it = seconds_.find(name);
-    return it == seconds_.end() ? -1 : it->second * 1e3;
-  }
-  void PrintRatios() const {
-    std::printf("\nPer 1920x1080 picture, one core:\n");
-    for (const char* f : {"Yv12", "Uyvy"}) {
-      const double ours = Ms(std::string("Ours/") + f), ff = Ms(std::string("Ffmpeg/") + f);
-      if (ours < 0 || ff < 0) continue;
-      std::printf("  %-5s picture path %7.3f ms  memcpy x2 + sws_scale %7.3f ms  ratio %5.2f (goal <= 1.20) %s\n", f,
-                  ours, ff, ours / ff, ours / ff <= 1.2 ? "met" : "MISSED");
-    }
-    const double conversion = Ms("Ffmpeg/Yv12ConversionOnly"), outlines = Ms("Outlines"), numbers = Ms("Numbers");
-    if (conversion > 0 && outlines >= 0)
-      std::printf("  8160 outlines %7.3f ms  sws_scale YUV420P %7.3f ms  ratio %5.2f (goal <= 1.00) %s\n", outlines,
-                  conversion, outlines / conversion, outlines <= conversion ? "met" : "MISSED");
-    if (numbers >= 0)
-      std::printf("  8160 two-digit numbers %7.3f ms (goal <= 8 ms) %s\n", numbers, numbers <= 8.0 ? "met" : "MISSED");
-  }
+// Milliseconds per iteration of `name`, or -1 when it did not run.
+double Ms(const SecondsReporter& reporter, const std::string& name) {
+  const double seconds = reporter.Seconds(name);
+  return seconds > 0 ? seconds * 1e3 : -1;
+}
 
- private:
-  std::map<std::string, double> seconds_;
-};
+void PrintRatios(const SecondsReporter& r) {
+  std::printf("\nPer 1920x1080 picture, one core:\n");
+  for (const char* f : {"Yv12", "Uyvy"}) {
+    const double ours = Ms(r, std::string("Ours/") + f), ff = Ms(r, std::string("Ffmpeg/") + f);
+    if (ours < 0 || ff < 0) continue;
+    std::printf("  %-5s picture path %7.3f ms  memcpy x2 + sws_scale %7.3f ms  ratio %5.2f (goal <= 1.20) %s\n", f,
+                ours, ff, ours / ff, ours / ff <= 1.2 ? "met" : "MISSED");
+  }
+  const double conversion = Ms(r, "Ffmpeg/Yv12ConversionOnly"), outlines = Ms(r, "Outlines"), numbers = Ms(r, "Numbers");
+  if (conversion > 0 && outlines >= 0)
+    std::printf("  8160 outlines %7.3f ms  sws_scale YUV420P %7.3f ms  ratio %5.2f (goal <= 1.00) %s\n", outlines,
+                conversion, outlines / conversion, outlines <= conversion ? "met" : "MISSED");
+  if (numbers >= 0)
+    std::printf("  8160 two-digit numbers %7.3f ms (goal <= 8 ms) %s\n", numbers, numbers <= 8.0 ? "met" : "MISSED");
+}
 
 }  // namespace
 
@@ -184,9 +175,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  SecondsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }
