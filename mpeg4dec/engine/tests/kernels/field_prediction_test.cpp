@@ -120,7 +120,7 @@ TEST_P(FieldMembersTest, ChromaReadsBothPlanesOfTheField) {
 }
 
 // The quarter-sample form is the frame kernel's filter run on the field's
-// rows alone.
+// rows alone, as two 8x8 halves.
 TEST_P(FieldMembersTest, QuarterSampleFiltersTheFieldRows) {
   std::mt19937 rng(3);
   Plane plane(48, 32, [&](int, int) { return rng() & 255; });
@@ -133,8 +133,9 @@ TEST_P(FieldMembersTest, QuarterSampleFiltersTheFieldRows) {
         const int qx = 4 * 3 + (fraction & 3), qy = 4 * 2 + (fraction >> 2);
         std::vector<uint8_t> actual(256, 0), expected(256, 0);
         GetParam().lumaQuarter(actual.data(), plane.Origin(), field, qx, qy, rc, nullptr, plane.stride);
-        InterpolateQuarterPelPlain(expected.data(), 32, fieldPlane.Origin() + 2 * fieldPlane.stride + 3,
-                                   fieldPlane.stride, 16, 8, qx & 3, qy & 3, rc);
+        for (int half : {0, 8})
+          InterpolateQuarterPelPlain(expected.data() + half, 32, fieldPlane.Origin() + 2 * fieldPlane.stride + 3 + half,
+                                     fieldPlane.stride, 8, 8, qx & 3, qy & 3, rc);
         ASSERT_EQ(actual, expected) << "field " << field << " fraction " << fraction << " rc " << rc;
       }
   }
