@@ -14,8 +14,6 @@ namespace {
 int32_t Limit(int32_t v, int32_t low, int32_t high) { return std::max(low, std::min(v, high)); }
 
 using Interpolation = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int32_t, int32_t);
-using QuarterInterpolation = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int32_t, int32_t,
-                                      int32_t);
 
 // Row `row` of field `field`, and the pitch between the field's rows.
 const uint8_t* FieldRow(const uint8_t* origin, int32_t field, int32_t row, ptrdiff_t stride) {
@@ -30,7 +28,7 @@ void PredictLumaField(Interpolation interpolate, uint8_t* dst, const uint8_t* re
               RoundingOf(case_, rc));
 }
 
-void PredictLumaFieldQuarterPel(QuarterInterpolation interpolate, uint8_t* dst, const uint8_t* refOrigin,
+void PredictLumaFieldQuarterPel(QuarterSampleInterpolation interpolate, uint8_t* dst, const uint8_t* refOrigin,
                                 int32_t field, int32_t qx, int32_t qy, int32_t rc, const ReferenceBounds* bounds,
                                 ptrdiff_t stride) {
   ClampFieldPositionQuarterPel(&qx, &qy, bounds);

@@ -57,12 +57,18 @@ void InterpolateQuarterPelPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t*
   }
 }
 
-void PredictQuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
-                            const ReferenceBounds* bounds, ptrdiff_t stride) {
+void PredictQuarterPelWith(QuarterSampleInterpolation interpolate, uint8_t* dst, const uint8_t* refOrigin,
+                           int32_t size, int32_t qx, int32_t qy, int32_t rc, const ReferenceBounds* bounds,
+                           ptrdiff_t stride) {
   size = size > 8 ? 16 : 8;
   ClampBlockPositionQuarterPel(&qx, &qy, bounds, size);
   const uint8_t* src = refOrigin + static_cast<ptrdiff_t>(qy >> 2) * stride + (qx >> 2);
-  InterpolateQuarterPelPlain(dst, 16, src, stride, size, size, qx & 3, qy & 3, rc);
+  interpolate(dst, 16, src, stride, size, size, qx & 3, qy & 3, rc);
+}
+
+void PredictQuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
+                            const ReferenceBounds* bounds, ptrdiff_t stride) {
+  PredictQuarterPelWith(InterpolateQuarterPelPlain, dst, refOrigin, size, qx, qy, rc, bounds, stride);
 }
 
 }  // namespace mpeg4dec

@@ -1,12 +1,13 @@
 // Quarter-sample interpolation on SSE2 with the plain member's results:
 // the 8-tap filter in 16-bit lanes (sums stay within -3570..11730), eight
 // or sixteen outputs per row, the mirrored ends of each row from a padded
-// copy and those of each column from a table of row pointers.
+// copy and those of each column from a table of rows widened once.
 #include <emmintrin.h>
 
 #include <cstring>
 
 #include "mpeg4dec/engine/dsp/quarter_sample.h"
+#include "mpeg4dec/engine/dsp/x86/sse2_rows.h"
 
 namespace mpeg4dec {
 
@@ -14,18 +15,9 @@ namespace {
 
 constexpr int kMaxSide = 16;
 
-inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-template <int Width>
-inline __m128i LoadRow(const uint8_t* p) {
-  if constexpr (Width == 8) return Load8(p);
-  else return Load16(p);
-}
-template <int Width>
-inline void StoreRow(uint8_t* p, __m128i v) {
-  if constexpr (Width == 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+using sse2::Average;
+using sse2::LoadRow;
+using sse2::StoreRow;
 
 // The filter on eight 16-bit lanes of taps t[0..7], rounded and shifted.
 inline __m128i Filter(const __m128i* t, __m128i rounding) {
@@ -40,22 +32,30 @@ inline __m128i Filter(const __m128i* t, __m128i rounding) {
   return _mm_srai_epi16(_mm_add_epi16(sum, rounding), 5);
 }
 
-// Filters Width outputs from eight byte vectors, tap k holding the samples
-// k positions on; packing saturates to 0..255.
+// Eight 16-bit lanes per half of a row of Width samples.
+struct WideRow {
+  __m128i lo, hi;
+};
 template <int Width>
-inline __m128i FilterBytes(const __m128i* taps, __m128i rounding) {
+inline WideRow Widen(__m128i bytes) {
   const __m128i zero = _mm_setzero_si128();
-  __m128i lo[8], hi[8];
-  for (int k = 0; k < 8; ++k) lo[k] = _mm_unpacklo_epi8(taps[k], zero);
-  const __m128i low = Filter(lo, rounding);
-  if constexpr (Width == 8) return _mm_packus_epi16(low, low);
-  for (int k = 0; k < 8; ++k) hi[k] = _mm_unpackhi_epi8(taps[k], zero);
-  return _mm_packus_epi16(low, Filter(hi, rounding));
+  if constexpr (Width == 8) return {_mm_unpacklo_epi8(bytes, zero), zero};
+  else return {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
 }
 
-// (a + b + 1 - rc) >> 1 per byte.
-inline __m128i Average(__m128i a, __m128i b, __m128i oddMask) {
-  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), oddMask));
+// Filters Width outputs from eight widened taps, tap k holding the samples
+// k positions on; packing saturates to 0..255.
+template <int Width>
+inline __m128i FilterTaps(const WideRow* const* taps, __m128i rounding) {
+  __m128i half[8];
+  for (int k = 0; k < 8; ++k) half[k] = taps[k]->lo;
+  const __m128i low = Filter(half, rounding);
+  if constexpr (Width == 8) {
+    return _mm_packus_epi16(low, low);
+  } else {
+    for (int k = 0; k < 8; ++k) half[k] = taps[k]->hi;
+    return _mm_packus_epi16(low, Filter(half, rounding));
+  }
 }
 
 // Rows 0..rows-1 of the horizontal pass at fraction fx (1..3) into out.
@@ -68,23 +68,29 @@ void HorizontalPass(uint8_t* out, const uint8_t* src, ptrdiff_t srcPitch, int ro
     std::memcpy(pad + 3, src, Width + 1);
     pad[2] = pad[3], pad[1] = pad[4], pad[0] = pad[5];
     pad[Width + 4] = pad[Width + 3], pad[Width + 5] = pad[Width + 2], pad[Width + 6] = pad[Width + 1];
-    __m128i taps[8];
-    for (int k = 0; k < 8; ++k) taps[k] = LoadRow<Width>(pad + k);
-    __m128i v = FilterBytes<Width>(taps, rounding);
-    if (fx != 2) v = Average(v, fx == 1 ? taps[3] : taps[4], oddMask);
+    WideRow wide[8];
+    const WideRow* taps[8];
+    for (int k = 0; k < 8; ++k) wide[k] = Widen<Width>(LoadRow<Width>(pad + k)), taps[k] = &wide[k];
+    __m128i v = FilterTaps<Width>(taps, rounding);
+    if (fx != 2) v = Average(v, LoadRow<Width>(pad + (fx == 1 ? 3 : 4)), oddMask);
     StoreRow<Width>(out, v);
   }
 }
 
-// The vertical pass over rows[-3 .. height + 3] (mirrored pointers).
+// The vertical pass over rows 0..height of `base`, each widened once; the
+// taps beyond both ends are mirrored rows.
 template <int Width>
-void VerticalPass(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* const* rows, int height, int32_t fy,
+void VerticalPass(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* base, ptrdiff_t pitch, int height, int32_t fy,
                   __m128i rounding, __m128i oddMask) {
+  WideRow wide[kMaxSide + 1];
+  for (int r = 0; r <= height; ++r) wide[r] = Widen<Width>(LoadRow<Width>(base + r * pitch));
+  const WideRow* rowTable[kMaxSide + 7];
+  const WideRow** rows = rowTable + 3;
+  for (int i = -3; i <= height + 3; ++i) rows[i] = &wide[i < 0 ? -1 - i : i > height ? 2 * height + 1 - i : i];
+  const int neighbour = fy == 3 ? 1 : 0;
   for (int y = 0; y < height; ++y, dst += dstPitch) {
-    __m128i taps[8];
-    for (int k = 0; k < 8; ++k) taps[k] = LoadRow<Width>(rows[y + k - 3]);
-    __m128i v = FilterBytes<Width>(taps, rounding);
-    if (fy != 2) v = Average(v, fy == 1 ? taps[3] : taps[4], oddMask);
+    __m128i v = FilterTaps<Width>(rows + y - 3, rounding);
+    if (fy != 2) v = Average(v, LoadRow<Width>(base + (y + neighbour) * pitch), oddMask);
     StoreRow<Width>(dst, v);
   }
 }
@@ -107,13 +113,7 @@ void Interpolate(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t
     for (int y = 0; y < height; ++y) StoreRow<Width>(dst + y * dstPitch, LoadRow<Width>(base + y * pitch));
     return;
   }
-  const uint8_t* rowTable[kMaxSide + 7];
-  const uint8_t** rows = rowTable + 3;
-  for (int i = -3; i <= height + 3; ++i) {
-    const int mirrored = i < 0 ? -1 - i : i > height ? 2 * height + 1 - i : i;
-    rows[i] = base + mirrored * pitch;
-  }
-  VerticalPass<Width>(dst, dstPitch, rows, height, fy, rounding, oddMask);
+  VerticalPass<Width>(dst, dstPitch, base, pitch, height, fy, rounding, oddMask);
 }
 
 }  // namespace
@@ -127,10 +127,7 @@ void InterpolateQuarterPelSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* 
 
 void PredictQuarterPelSse2(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
                            const ReferenceBounds* bounds, ptrdiff_t stride) {
-  size = size > 8 ? 16 : 8;
-  ClampBlockPositionQuarterPel(&qx, &qy, bounds, size);
-  const uint8_t* src = refOrigin + static_cast<ptrdiff_t>(qy >> 2) * stride + (qx >> 2);
-  InterpolateQuarterPelSse2(dst, 16, src, stride, size, size, qx & 3, qy & 3, rc);
+  PredictQuarterPelWith(InterpolateQuarterPelSse2, dst, refOrigin, size, qx, qy, rc, bounds, stride);
 }
 
 }  // namespace mpeg4dec

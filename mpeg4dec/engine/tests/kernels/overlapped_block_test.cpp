@@ -12,23 +12,13 @@
 
 #include "mpeg4dec/engine/dsp/half_sample.h"
 #include "mpeg4dec/engine/dsp/overlapped_block.h"
+#include "mpeg4dec/engine/tests/kernels/sample_plane.h"
 
 namespace mpeg4dec_test {
 namespace {
 
 using namespace mpeg4dec;
 
-struct Plane {
-  static constexpr int kMargin = 48, kSize = 32, kStride = kSize + 2 * kMargin;
-  std::vector<uint8_t> samples = std::vector<uint8_t>(kStride * kStride, 0);
-  template <typename F>
-  explicit Plane(F value) {
-    for (int y = -kMargin; y < kSize + kMargin; ++y)
-      for (int x = -kMargin; x < kSize + kMargin; ++x) At(x, y) = static_cast<uint8_t>(value(x, y));
-  }
-  uint8_t& At(int x, int y) { return samples[static_cast<size_t>((y + kMargin) * kStride + x + kMargin)]; }
-  const uint8_t* Origin() const { return samples.data() + kMargin * kStride + kMargin; }
-};
 
 struct Members {
   const char* name;
