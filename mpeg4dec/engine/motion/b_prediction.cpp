@@ -23,6 +23,11 @@ int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSa
 
 void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                                   const MotionVector& v, int32_t rc) {
+  if (quarterSample_) {
+    dsp_.predictQuarterPel(dst, ref.Origin(kPlaneY), size, 4 * x + v.x, 4 * y + v.y, rc, &bounds_,
+                           ref.Stride(kPlaneY));
+    return;
+  }
   const PredictBlockFn predict = size == 16 ? dsp_.predictBlock16x16 : dsp_.predictBlock8x8;
   predict(dst, ref.Origin(kPlaneY), size, 2 * x + v.x, 2 * y + v.y, rc, &bounds_, ref.Stride(kPlaneY));
 }

@@ -37,7 +37,7 @@ bool VopDecoder::Supported() const {
     return h.vop.vop_coding_type == kI || !h.shortHeader.advancedPrediction;
   }
   const LayerState& l = h.layer;
-  if (l.video_object_layer_shape != 0 || l.interlaced || l.quarter_sample || l.data_partitioned || l.not_8_bit ||
+  if (l.video_object_layer_shape != 0 || l.interlaced || l.data_partitioned || l.not_8_bit ||
       l.reduced_resolution_vop_enable || l.scalability || l.newpred_enable)
     return false;
   return type != kP || l.obmc_disable;
