@@ -1,7 +1,9 @@
-// Damaged B-VOP timing: a future reference with the time of the past one
-// leaves direct mode without a temporal distance. Those B-VOPs fail without
-// dividing by zero and are not shown, as libavcodec drops them, and every
-// other picture of the stream still decodes as libavcodec decodes it.
+// Damaged B-VOPs: a future reference with the time of the past one leaves
+// direct mode without a temporal distance, and a macroblock type no code
+// word gives stops its VOP. Those B-VOPs fail (without dividing by zero) and
+// are not shown, and the pictures from the next reference on decode as
+// libavcodec decodes them.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,36 @@ TEST(BVopTiming, EqualReferenceTimesDropTheDirectModeBVopsBetweenThem) {
   ASSERT_EQ(ours.size(), theirs.size());
   for (size_t i = 0; i < ours.size(); ++i)
     ASSERT_EQ(PictureMd5(ours[i]), PictureMd5(theirs[i])) << FirstDifference(static_cast<int>(i), ours[i], theirs[i]);
+}
+
+// The first B-VOP of the stream keeps its header (type 10, modulo_time_base
+// 0, 5 increment bits, vop_coded, intra_dc_vlc_thr, quantiser, two f_codes)
+// and loses every later bit: its first macroblock that reads bits finds
+// modb 00 and the mb_type 0000, which no code word has.
+TEST(DamagedBVop, AnUndecodableMacroblockTypeDropsTheBVopsUpToTheNextReference) {
+  std::vector<uint8_t> stream = test_support::ReadTestData("m4d_b2.m4v");
+  const std::vector<size_t> vops = VopStarts(stream);
+  size_t b = 0, next = 0;
+  for (size_t i = 0; i + 1 < vops.size() && b == 0; ++i)
+    if (stream[vops[i]] >> 6 == 2) {
+      b = vops[i];
+      next = vops[i + 1] - 4;
+    }
+  ASSERT_GT(b, 0u);
+  ASSERT_EQ(stream[b] >> 4, 0b1001);  // B, modulo_time_base 0, marker
+  constexpr size_t kHeaderBits = 2 + 1 + 1 + 5 + 1 + 1 + 3 + 5 + 3 + 3;
+  const size_t firstByte = b + kHeaderBits / 8;
+  stream[firstByte] &= static_cast<uint8_t>(0xFF00 >> (kHeaderBits % 8));
+  std::fill(stream.begin() + static_cast<ptrdiff_t>(firstByte + 1), stream.begin() + static_cast<ptrdiff_t>(next), 0);
+
+  std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
+  std::erase_if(ours, [](const I420Picture& pic) { return pic.vopCoded == 0; });
+  std::vector<std::string> intact = ReadFrameMd5(test_support::TestDataPath("m4d_b2.m4v.framemd5"));
+  // The first B-VOP is shown second; the driver skips the B-VOP after it
+  // too, until a reference decodes again.
+  intact.erase(intact.begin() + 1, intact.begin() + 3);
+  ASSERT_EQ(ours.size(), intact.size());
+  for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(PictureMd5(ours[i]), intact[i]) << "picture " << i;
 }
 
 }  // namespace
