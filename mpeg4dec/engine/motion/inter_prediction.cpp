@@ -26,8 +26,10 @@ void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& v
   const int32_t x = 16 * col, y = 16 * row;
   const uint8_t* refY = ref.Origin(kPlaneY);
   const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
-  int32_t cx, cy;
-  if (mode.fourMv) {
+  int32_t cx = 0, cy = 0;
+  if (mode.fieldPrediction) {
+    PredictFieldMb(mode, vectors, col, row);
+  } else if (mode.fourMv) {
     int32_t sx = 0, sy = 0;
     for (int b = 0; b < 4; ++b) {
       const MotionVector& v = vectors[static_cast<size_t>(b + 1)];
@@ -46,8 +48,9 @@ void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& v
     cy = ChromaFromLuma(v.y);
   }
   // The macroblock's chroma position in half chroma samples is its luma position.
-  dsp_.predictChromaPair(predictionU_.data(), predictionV_.data(), ref.Origin(kPlaneU), ref.Origin(kPlaneV), x, y,
-                         cx, cy, rounding_, &bounds_, cs);
+  if (!mode.fieldPrediction)
+    dsp_.predictChromaPair(predictionU_.data(), predictionV_.data(), ref.Origin(kPlaneU), ref.Origin(kPlaneV), x, y,
+                           cx, cy, rounding_, &bounds_, cs);
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
   dsp_.addResidualMacroblock(current_->Origin(kPlaneY) + 16 * (row * dls + col),
                                 current_->Origin(kPlaneU) + 8 * (row * dcs + col),

@@ -36,6 +36,11 @@ struct MacroblockMode {
   uint32_t picture = 0;  // the picture that decoded the macroblock last
   int32_t acPred = 0;         // ac_pred_flag, or INTRA_MODE with advanced intra coding
   int32_t cbpc = 0, cbpy = 0;
+  // Interlaced layers: field DCT, and field prediction with the field each
+  // prediction reads (0 top, 1 bottom).
+  int32_t dctType = 0, fieldPrediction = 0;
+  int32_t forwardTopFieldRef = 0, forwardBottomFieldRef = 0;
+  int32_t backwardTopFieldRef = 0, backwardBottomFieldRef = 0;
   std::array<IntraPredictor, 6> predictors{};
 
   bool Intra() const { return codingMode == kIntra || codingMode == kIntraQ; }
@@ -66,6 +71,9 @@ int32_t ChromaFromLuma(int32_t v);
 int32_t ChromaFromSumOfFour(int32_t s);
 // The DC scaler of quantiser q for luma or chroma blocks.
 int32_t DcScaler(int32_t q, bool luma);
+// The vector a field-predicted macroblock leaves for its neighbours'
+// prediction, from its two field vectors (vertical at frame scale).
+MotionVector FieldAverageMv(const MotionVector& top, const MotionVector& bottom);
 
 class VopDecoder : public PictureDecoder {
  public:
@@ -90,6 +98,10 @@ class VopDecoder : public PictureDecoder {
   void ReadCbpyAndDquant(MacroblockMode& mode, bool intra);
   void DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
   MotionVector PredictMv(int block, int col, int row, const MbVectorSet& current) const;
+  // Interlaced layers: dct_type, and field_prediction with the field
+  // selectors of an inter macroblock; then the two field vectors.
+  void ReadInterlacedModes(MacroblockMode& mode);
+  void DecodeFieldMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
 
   // Texture.
   void DecodeIntraMbTexture(MacroblockMode& mode, int col, int row);
@@ -104,6 +116,8 @@ class VopDecoder : public PictureDecoder {
   // Motion compensation.
   void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
   void CopySkippedMb(int col, int row);
+  // The luma and chroma prediction of a field-predicted P macroblock.
+  void PredictFieldMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
 
   void Fail() { vopError_ = true; }
 
@@ -119,6 +133,7 @@ class VopDecoder : public PictureDecoder {
   int32_t codingType_ = 0;
   bool shortHeader_ = false, advancedIntra_ = false, alternativeInterVlc_ = false;
   bool mpegQuant_ = false;
+  bool interlaced_ = false;
   int32_t rounding_ = 0;
   int32_t quant_ = 1, maxQuant_ = 31;
   int32_t intraDcThreshold_ = 0;

@@ -36,7 +36,7 @@ bool VopDecoder::Supported() const {
     return h.vop.vop_coding_type == kI || !h.shortHeader.advancedPrediction;
   }
   const LayerState& l = h.layer;
-  if (l.video_object_layer_shape != 0 || l.interlaced || l.quarter_sample || l.data_partitioned || l.not_8_bit ||
+  if (l.video_object_layer_shape != 0 || l.quarter_sample || l.data_partitioned || l.not_8_bit ||
       l.reduced_resolution_vop_enable || l.scalability || l.newpred_enable)
     return false;
   return h.vop.vop_coding_type == kI || l.obmc_disable;
@@ -61,6 +61,7 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   advancedIntra_ = shortHeader_ && h.shortHeader.advancedIntra;
   alternativeInterVlc_ = shortHeader_ && h.shortHeader.alternativeInterVlc;
   mpegQuant_ = !shortHeader_ && h.layer.quant_type;
+  interlaced_ = !shortHeader_ && h.layer.interlaced;
   rounding_ = h.vop.vop_rounding_type;
   quant_ = codingType_ == kI ? h.vop.intraQuant : h.vop.quant;
   maxQuant_ = shortHeader_ ? 31 : (1 << std::clamp(h.layer.quant_precision, 3, 9)) - 1;
