@@ -45,5 +45,21 @@ INSTANTIATE_TEST_SUITE_P(FieldCoding, InterlacedStream,
                                          InterlacedCase{"m4d_ilace_altscan.m4v"}),
                          CaseName);
 
+// A not-coded VOP carries no interlacing fields of its own; the layer's
+// stay in force, so the field-coded VOPs after it still decode.
+TEST(NotCodedVopInAnInterlacedLayer, LeavesTheFollowingVopsInterlaced) {
+  const std::string file = "m4d_ilace_nvop.m4v";
+  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
+  std::vector<I420Picture> coded;
+  int notCoded = 0;
+  for (I420Picture& p : DecodeWithEngine(test_support::ReadTestData(file), 1)) {
+    if (p.coded) coded.push_back(std::move(p));
+    else ++notCoded;
+  }
+  EXPECT_EQ(notCoded, 1);
+  ASSERT_EQ(coded.size(), expected.size());
+  for (size_t i = 0; i < coded.size(); ++i) EXPECT_EQ(PictureMd5(coded[i]), expected[i]) << "picture " << i;
+}
+
 }  // namespace
 }  // namespace mpeg4dec_test

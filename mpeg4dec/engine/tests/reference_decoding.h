@@ -17,6 +17,9 @@ struct I420Picture {
   std::vector<uint8_t> samples;  // Y, then U, then V
   std::vector<mpeg4dec::MacroblockInfo> macroblocks;
   int codingType = 0;
+  // False for the copy the engine delivers for a not-coded VOP, which
+  // libavcodec does not output.
+  bool coded = true;
 };
 
 // Every picture the engine delivers for `stream`, with `idctPrecision`.
