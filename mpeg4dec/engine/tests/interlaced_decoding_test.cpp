@@ -53,7 +53,7 @@ TEST(NotCodedVopInAnInterlacedLayer, LeavesTheFollowingVopsInterlaced) {
   std::vector<I420Picture> coded;
   int notCoded = 0;
   for (I420Picture& p : DecodeWithEngine(test_support::ReadTestData(file), 1)) {
-    if (p.coded) coded.push_back(std::move(p));
+    if (p.vopCoded) coded.push_back(std::move(p));
     else ++notCoded;
   }
   EXPECT_EQ(notCoded, 1);
