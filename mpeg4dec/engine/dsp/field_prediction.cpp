@@ -34,8 +34,12 @@ void PredictLumaFieldQuarterPel(QuarterInterpolation interpolate, uint8_t* dst, 
                                 int32_t field, int32_t qx, int32_t qy, int32_t rc, const ReferenceBounds* bounds,
                                 ptrdiff_t stride) {
   ClampFieldPositionQuarterPel(&qx, &qy, bounds);
-  interpolate(dst, 32, FieldRow(refOrigin, field, qy >> 2, stride) + (qx >> 2), 2 * stride, 16, 8, qx & 3, qy & 3,
-              rc);
+  // Two 8x8 halves, each mirrored at its own edges: the reconstruction
+  // loop of the encoders these streams come from (and libavcodec) filters a
+  // field block that way, so the prediction must too.
+  const uint8_t* src = FieldRow(refOrigin, field, qy >> 2, stride) + (qx >> 2);
+  interpolate(dst, 32, src, 2 * stride, 8, 8, qx & 3, qy & 3, rc);
+  interpolate(dst + 8, 32, src + 8, 2 * stride, 8, 8, qx & 3, qy & 3, rc);
 }
 
 void PredictChromaField(Interpolation interpolate, uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin,

@@ -27,7 +27,8 @@ void PredictFieldBlock16x8Plain(uint8_t* dst, const uint8_t* refOrigin, int32_t 
                                 int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride);
 void PredictFieldBlock16x8Sse2(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t px, int32_t py,
                                int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride);
-// PredictFieldBlockFn, quarter samples: the 8-tap filter on field rows.
+// PredictFieldBlockFn, quarter samples: the 8-tap filter on field rows,
+// the block filtered as two 8x8 halves (each mirrored at its own edges).
 void PredictFieldBlock16x8QuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t qx,
                                           int32_t qy, int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride);
 void PredictFieldBlock16x8QuarterPelSse2(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t qx,
