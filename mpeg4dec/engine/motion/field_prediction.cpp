@@ -1,52 +1,59 @@
-// Field motion compensation of P macroblocks: each field of the macroblock
-// predicted from the reference field its selector names, the chroma fields
-// from vectors derived from the luma positions after they are clamped to
-// the reference bounds, so neither plane reads past the stores' margins.
+// Field motion compensation: each field of a macroblock predicted from the
+// reference field its selector names, at half- or quarter-sample accuracy
+// as the layer says. The luma position is clamped to the reference bounds
+// before the chroma vector is derived from it, so neither plane reads past
+// the stores' margins however far a vector points.
+#include "mpeg4dec/engine/dsp/field_prediction.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
 namespace mpeg4dec {
 
-namespace {
-
-// TEMPORARY scaffold until the kernel table holds the field kernels: the
-// half-sample interpolation of a w x h block on rows srcPitch apart.
-void InterpolateScaffold(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
-                         int32_t hx, int32_t hy, int32_t rc) {
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) {
-      const uint8_t* s = src + r * srcPitch + c;
-      const int a = s[0], b = s[hx], cc = s[hy * srcPitch], d = s[hy * srcPitch + hx];
-      int v = a;
-      if (hx && hy) v = (a + b + cc + d + 2 - rc) >> 2;
-      else if (hx || hy) v = (a + (hx ? b : cc) + 1 - rc) >> 1;
-      dst[r * dstPitch + c] = static_cast<uint8_t>(v);
+void VopDecoder::PredictFields(const FrameStore& ref, int32_t topRef, int32_t bottomRef, const MbVectorSet& vectors,
+                               int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
+  if (!FieldSelectorsValid(topRef, bottomRef)) Fail();
+  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
+  const int32_t x0 = 16 * col, y0 = 16 * row;
+  for (int f = 0; f < 2; ++f) {
+    const int32_t field = (f == 0 ? topRef : bottomRef) & 1;
+    const MotionVector& mv = vectors[(f == 0 ? kTopFieldVector : kBottomFieldVector) + static_cast<size_t>(field)];
+    // The vertical component is held at frame scale: half of it at field scale.
+    const int32_t fieldY = mv.y >> 1;
+    int32_t cx, cy;
+    if (quarterSample_) {
+      // Quarter samples across, quarter field rows down. Chroma halves the
+      // vector to half samples (across toward zero, down toward minus
+      // infinity), then follows the half-sample rule.
+      int32_t qx = 4 * x0 + mv.x, qy = 2 * y0 + fieldY;
+      ClampFieldPositionQuarterPel(&qx, &qy, &bounds_);
+      dsp_.predictFieldBlock16x8QuarterPel(y + 16 * f, ref.Origin(kPlaneY), field, qx, qy, rc, &bounds_, ls);
+      cx = x0 + ChromaFromLuma((qx - 4 * x0) / 2);
+      cy = y0 / 2 + ChromaFromLuma((qy - 2 * y0) >> 1);
+    } else {
+      // Half samples across, half field rows down.
+      int32_t px = 2 * x0 + mv.x, py = y0 + fieldY;
+      ClampFieldPositionHalfPel(&px, &py, &bounds_);
+      dsp_.predictFieldBlock16x8(y + 16 * f, ref.Origin(kPlaneY), field, px, py, rc, &bounds_, ls);
+      cx = x0 + ChromaFromLuma(px - 2 * x0);
+      cy = y0 / 2 + ChromaFromLuma(py - y0);
     }
+    dsp_.predictFieldChroma8x4(u + 8 * f, v + 8 * f, ref.Origin(kPlaneU), ref.Origin(kPlaneV), field, cx, cy, rc,
+                               &bounds_, cs);
+  }
 }
 
-int32_t Limit(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
-
-}  // namespace
-
 void VopDecoder::PredictFieldMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
-  const FrameStore& ref = *reference_;
-  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
-  const int32_t x = 16 * col, y = 16 * row;
-  for (int f = 0; f < 2; ++f) {
-    const int32_t field = (f == 0 ? mode.forwardTopFieldRef : mode.forwardBottomFieldRef) & 1;
-    const MotionVector& v = vectors[(f == 0 ? kTopFieldVector : kBottomFieldVector) + static_cast<size_t>(field)];
-    // Half luma samples across, half field rows down from the field's first row.
-    int32_t px = 2 * x + v.x, py = y + v.y / 2;
-    px = Limit(px, 2 * bounds_.left, 2 * (bounds_.right - 16));
-    py = Limit(py, 2 * (bounds_.top / 2), 2 * (bounds_.bottom / 2 - 8));
-    InterpolateScaffold(predictionY_.data() + 16 * f, 32, ref.Origin(kPlaneY) + field * ls + (py >> 1) * 2 * ls + (px >> 1),
-                        2 * ls, 16, 8, px & 1, py & 1, rounding_);
-    const int32_t cx = x + ChromaFromLuma(px - 2 * x), cy = y / 2 + ChromaFromLuma(py - y);
-    for (int plane = kPlaneU; plane <= kPlaneV; ++plane) {
-      uint8_t* dst = (plane == kPlaneU ? predictionU_.data() : predictionV_.data()) + 8 * f;
-      InterpolateScaffold(dst, 16, ref.Origin(plane) + field * cs + (cy >> 1) * 2 * cs + (cx >> 1), 2 * cs, 8, 4,
-                          cx & 1, cy & 1, rounding_);
-    }
-  }
+  PredictFields(*reference_, mode.forwardTopFieldRef, mode.forwardBottomFieldRef, vectors, col, row, rounding_,
+                predictionY_.data(), predictionU_.data(), predictionV_.data());
+}
+
+void VopDecoder::PredictBFields(const BMacroblock& b, int col, int row) {
+  const MacroblockMode& m = bMode_;
+  if (b.UsesForward())
+    PredictFields(*reference_, m.forwardTopFieldRef, m.forwardBottomFieldRef, b.forward, col, row, 0,
+                  predictionY_.data(), predictionU_.data(), predictionV_.data());
+  if (b.UsesBackward())
+    PredictFields(*future_, m.backwardTopFieldRef, m.backwardBottomFieldRef, b.backward, col, row, 0,
+                  backwardY_.data(), backwardU_.data(), backwardV_.data());
 }
 
 }  // namespace mpeg4dec

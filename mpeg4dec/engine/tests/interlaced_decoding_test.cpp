@@ -42,7 +42,8 @@ TEST_P(InterlacedStream, EveryPictureMatchesTheOracleWithTheExactIdct) {
 
 INSTANTIATE_TEST_SUITE_P(FieldCoding, InterlacedStream,
                          testing::Values(InterlacedCase{"m4d_ilace_top1.m4v"}, InterlacedCase{"m4d_ilace_top0.m4v"},
-                                         InterlacedCase{"m4d_ilace_altscan.m4v"}),
+                                         InterlacedCase{"m4d_ilace_altscan.m4v"}, InterlacedCase{"m4d_ilace_bf2.m4v"},
+                                         InterlacedCase{"m4d_interlaced.m4v"}, InterlacedCase{"m4d_ilace_qpel.m4v"}),
                          CaseName);
 
 // A not-coded VOP carries no interlacing fields of its own; the layer's

@@ -40,7 +40,6 @@ bool VopDecoder::Supported() const {
   if (l.video_object_layer_shape != 0 || l.data_partitioned || l.not_8_bit ||
       l.reduced_resolution_vop_enable || l.scalability || l.newpred_enable)
     return false;
-  if (l.interlaced && (l.quarter_sample || type == kB)) return false;
   return type != kP || l.obmc_disable;
 }
 
