@@ -59,12 +59,16 @@ void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residua
   // co-located vectors, or at quarter-sample accuracy where the filter
   // stops at each block's edge.
   const bool fourBlocks = b.type == kBDirect && (b.fourMv || quarterSample_);
-  if (b.UsesForward())
-    PredictFromReference(*reference_, b.forward, fourBlocks, col, row, 0, predictionY_.data(), predictionU_.data(),
-                         predictionV_.data());
-  if (b.UsesBackward())
-    PredictFromReference(*future_, b.backward, fourBlocks, col, row, 0, backwardY_.data(), backwardU_.data(),
-                         backwardV_.data());
+  if (bMode_.fieldPrediction) {
+    PredictBFields(b, col, row);
+  } else {
+    if (b.UsesForward())
+      PredictFromReference(*reference_, b.forward, fourBlocks, col, row, 0, predictionY_.data(), predictionU_.data(),
+                           predictionV_.data());
+    if (b.UsesBackward())
+      PredictFromReference(*future_, b.backward, fourBlocks, col, row, 0, backwardY_.data(), backwardU_.data(),
+                           backwardV_.data());
+  }
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
   uint8_t* dstY = current_->Origin(kPlaneY) + 16 * (row * dls + col);
   uint8_t* dstU = current_->Origin(kPlaneU) + 8 * (row * dcs + col);

@@ -27,6 +27,10 @@ void VopDecoder::DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, 
     return;
   }
   const MacroblockMode& mode = modes_[colocated];
+  if (interlaced_ && mode.fieldPrediction) {
+    DeriveFieldDirectVectors(b, delta, colocated);
+    return;
+  }
   const bool intra = mode.Intra();
   b.fourMv = mode.fourMv && !intra;
   const MbVectorSet& colocatedVectors = vectors_[colocated];

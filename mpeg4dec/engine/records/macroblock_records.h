@@ -15,8 +15,12 @@ struct MotionVector {
   bool operator==(const MotionVector&) const = default;
 };
 
-// Entry 0 the macroblock vector, 1-4 the luma blocks in raster order.
-using MbVectorSet = std::array<MotionVector, 5>;
+// Entry 0 the macroblock vector, 1-4 the luma blocks in raster order, 5-8
+// the field vectors of a field-predicted macroblock (top field from the top
+// field, top from bottom, bottom from top, bottom from bottom), whose
+// vertical component is held at frame scale (twice the field value).
+using MbVectorSet = std::array<MotionVector, 9>;
+constexpr size_t kTopFieldVector = 5, kBottomFieldVector = 7;
 
 enum MbCodingMode : int32_t { kIntra = 0, kIntraQ = 1, kInter = 2, kInterQ = 3 };
 

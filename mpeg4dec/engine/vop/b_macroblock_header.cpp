@@ -13,6 +13,7 @@ bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
   mode.acPred = 0;
   mode.cbpc = mode.cbpy = 0;
   mode.quantiser = quant_;
+  mode.dctType = mode.fieldPrediction = 0;
   CoreBitReader& r = *reader_;
   if (r.ReadBit()) {
     // modb 1: direct with a zero delta and no texture.
@@ -38,6 +39,7 @@ bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
     mode.quantiser = quant_;
   }
   if (type != kBDirect) mode.codingMode = kInterQ;
+  ReadInterlacedBModes(mode, b);
   return true;
 }
 
@@ -55,6 +57,10 @@ void VopDecoder::DecodeBMvs(BMacroblock& b, size_t colocated) {
     DeriveDirectVectors(b, delta, colocated);
     return;
   }
+  if (bMode_.fieldPrediction) {
+    DecodeBFieldMvs(b);
+    return;
+  }
   auto decode = [&](const VectorCoding& coding, MotionVector& predictor, MbVectorSet& out) {
     int32_t dx = 0, dy = 0;
     if (!DecodeMvdComponent(*reader_, tables_->mvd, coding, dx) ||
@@ -67,6 +73,9 @@ void VopDecoder::DecodeBMvs(BMacroblock& b, size_t colocated) {
   };
   if (b.UsesForward()) decode(forward_, bPredictors_[0], b.forward);
   if (!vopError_ && b.UsesBackward()) decode(backward_, bPredictors_[1], b.backward);
+  // A frame vector also predicts the next bottom field vector.
+  if (b.UsesForward()) bPredictors_[2] = bPredictors_[0];
+  if (b.UsesBackward()) bPredictors_[3] = bPredictors_[1];
 }
 
 }  // namespace mpeg4dec

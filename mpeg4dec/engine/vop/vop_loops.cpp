@@ -37,7 +37,7 @@ bool VopDecoder::Supported() const {
     return h.vop.vop_coding_type == kI || !h.shortHeader.advancedPrediction;
   }
   const LayerState& l = h.layer;
-  if (l.video_object_layer_shape != 0 || l.interlaced || l.data_partitioned || l.not_8_bit ||
+  if (l.video_object_layer_shape != 0 || l.data_partitioned || l.not_8_bit ||
       l.reduced_resolution_vop_enable || l.scalability || l.newpred_enable)
     return false;
   return type != kP || l.obmc_disable;
@@ -62,6 +62,7 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   advancedIntra_ = shortHeader_ && h.shortHeader.advancedIntra;
   alternativeInterVlc_ = shortHeader_ && h.shortHeader.alternativeInterVlc;
   mpegQuant_ = !shortHeader_ && h.layer.quant_type;
+  interlaced_ = !shortHeader_ && h.layer.interlaced;
   quarterSample_ = !shortHeader_ && h.layer.quarter_sample;
   rounding_ = h.vop.vop_rounding_type;
   quant_ = codingType_ == kI ? h.vop.intraQuant : h.vop.quant;
