@@ -1,13 +1,13 @@
 // The decoding engine decoding streams end to end, next to libavcodec doing
 // the same work in the same run: 10 s streams of I- and P-pictures (Simple
-// Profile) and of quarter-sample I-, P- and B-pictures (Advanced Simple
-// Profile), each at 352x288 and at 1280x720, made by ffmpeg in a temporary
-// folder, pushed through the engine's stream interface (1 MiB samples, I420
-// output, IDCT precision 0 and 1) and through libavcodec (its parser, one
-// thread, its default kernels, av_image_copy of every picture into an I420
-// buffer so both sides pay the same copy); frames per second of each and
-// their ratio, best of three runs. Then the output path's steps against
-// their FFmpeg counterparts.
+// Profile), of quarter-sample I-, P- and B-pictures and of interlaced I-, P-
+// and B-pictures (Advanced Simple Profile), each at 352x288 and at 1280x720,
+// made by ffmpeg in a temporary folder, pushed through the engine's stream
+// interface (1 MiB samples, I420 output, IDCT precision 0 and 1) and through
+// libavcodec (its parser, one thread, its default kernels, av_image_copy of
+// every picture into an I420 buffer so both sides pay the same copy); frames
+// per second of each and their ratio, best of three runs. Then the output
+// path's steps against their FFmpeg counterparts.
 //
 //   mpeg4dec_bench [seconds [decoding]]   (decoding: the decoding comparison only)
 
@@ -121,21 +121,28 @@ double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, u
   return parser_bench::Seconds(start);
 }
 
-// The kinds of stream compared: ffmpeg's options beyond the GOP of 12.
+// The kinds of stream compared: the source's rate and motion after its size,
+// and ffmpeg's options beyond the GOP of 12.
 struct StreamKind {
   const char* name;
   const char* file;
+  const char* source;
   std::vector<std::string> options;
 };
-const StreamKind kSimpleProfile{"Simple Profile", "sp", {"-bf", "0"}};
-const StreamKind kAdvancedSimple{"Advanced Simple (2 B-VOPs, quarter-sample)", "asp", {"-bf", "2", "-flags", "+qpel"}};
+constexpr const char* kProgressive = ":rate=25,scroll=h=0.003:v=0.002";
+const StreamKind kSimpleProfile{"Simple Profile", "sp", kProgressive, {"-bf", "0"}};
+const StreamKind kAdvancedSimple{
+    "Advanced Simple (2 B-VOPs, quarter-sample)", "asp", kProgressive, {"-bf", "2", "-flags", "+qpel"}};
+// Real fields: two 50/s pictures woven into each frame.
+const StreamKind kInterlaced{"Advanced Simple interlaced (2 B-VOPs, field DCT and motion)", "ilace",
+                             ":rate=50,scroll=h=0.005:v=0.003,tinterlace=mode=interleave_top",
+                             {"-bf", "2", "-flags", "+ildct+ilme", "-top", "1"}};
 
 // A stream of `kind` of `seconds` seconds made by ffmpeg.
 std::vector<uint8_t> MakeStream(const std::string& dir, const StreamKind& kind, int width, int height, int seconds) {
   const std::string path =
       dir + "/" + kind.file + "_" + std::to_string(width) + "x" + std::to_string(height) + ".m4v";
-  const std::string source = "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                             ":rate=25,scroll=h=0.003:v=0.002";
+  const std::string source = "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) + kind.source;
   std::vector<std::string> command = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-nostdin", "-f", "lavfi",
                                       "-i", source, "-t", std::to_string(seconds), "-pix_fmt", "yuv420p", "-c:v",
                                       "mpeg4", "-g", "12", "-qscale:v", "4"};
@@ -272,7 +279,7 @@ int main(int argc, char** argv) {
   const char* dir = mkdtemp(dirTemplate);
   if (!dir) return 1;
   bool same = true;
-  for (const StreamKind* kind : {&kSimpleProfile, &kAdvancedSimple}) {
+  for (const StreamKind* kind : {&kSimpleProfile, &kAdvancedSimple, &kInterlaced}) {
     same = CompareDecoding(dir, *kind, 352, 288, seconds) && same;
     same = CompareDecoding(dir, *kind, 1280, 720, seconds) && same;
   }
