@@ -15,8 +15,12 @@ struct MotionVector {
   bool operator==(const MotionVector&) const = default;
 };
 
-// Entry 0 the macroblock vector, 1-4 the luma blocks in raster order.
-using MbVectorSet = std::array<MotionVector, 5>;
+// Entry 0 the macroblock vector, 1-4 the luma blocks in raster order, 5-8
+// the field vectors of a field-predicted macroblock (top field from the top
+// field, top from bottom, bottom from top, bottom from bottom), whose
+// vertical component is held at frame scale (twice the field value).
+using MbVectorSet = std::array<MotionVector, 9>;
+constexpr size_t kTopFieldVector = 5, kBottomFieldVector = 7;
 
 enum MbCodingMode : int32_t { kIntra = 0, kIntraQ = 1, kInter = 2, kInterQ = 3 };
 
@@ -29,5 +33,18 @@ int32_t MacroblockTypeCode(int32_t codingType, int32_t codingMode, bool fourMv, 
 // vector, or blocks 0-3 the block vectors with four vectors. Words not named
 // keep their values.
 void FillMacroblockVectors(MacroblockInfo& info, int32_t type, bool fourMv, const MbVectorSet& vectors);
+
+}  // namespace mpeg4dec
+
+namespace mpeg4dec {
+
+// The type code of a B macroblock from its mb_type (BMbType), the four
+// co-located vectors of direct mode and the skip flag.
+int32_t BMacroblockTypeCode(int32_t bType, bool fourMv, bool skipped);
+// The vector words of a B macroblock: every word cleared, then the forward
+// and backward macroblock vectors its type uses (the four block vectors of
+// both directions in direct mode from four co-located vectors).
+void FillBMacroblockVectors(MacroblockInfo& info, int32_t type, const MbVectorSet& forward,
+                            const MbVectorSet& backward);
 
 }  // namespace mpeg4dec

@@ -248,8 +248,10 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
   }
   const ptrdiff_t ls = current_->Stride(kPlaneY), cs = current_->Stride(kPlaneU);
   uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
+  // Field DCT: the upper blocks hold the top field's rows, the lower ones the bottom field's.
+  const ptrdiff_t blockStride = mode.dctType ? 2 * ls : ls, lowerBlocks = mode.dctType ? ls : 8 * ls;
   for (int b = 0; b < 4 && !vopError_; ++b)
-    DecodeIntraBlock(mode, b, col, row, y + 8 * (b & 1) + 8 * (b >> 1) * ls, ls);
+    DecodeIntraBlock(mode, b, col, row, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
   if (!vopError_) DecodeIntraBlock(mode, 4, col, row, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
   if (!vopError_) DecodeIntraBlock(mode, 5, col, row, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
 }
@@ -257,8 +259,10 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
 void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
   const uint8_t* scan = h_->vop.alternate_vertical_scan_flag ? ScanAlternateVertical : ScanZigzag;
   for (int b = 0; b < 6 && !vopError_; ++b) {
-    int16_t* dest = b < 4 ? residualY_.data() + 8 * (b & 1) + 128 * (b >> 1) : b == 4 ? residualU_.data() : residualV_.data();
-    const ptrdiff_t stride = b < 4 ? 16 : 8;
+    // Field DCT residual blocks interleave their rows like the intra ones.
+    const ptrdiff_t lowerBlocks = mode.dctType ? 16 : 128;
+    int16_t* dest = b < 4 ? residualY_.data() + 8 * (b & 1) + lowerBlocks * (b >> 1) : b == 4 ? residualU_.data() : residualV_.data();
+    const ptrdiff_t stride = b < 4 ? (mode.dctType ? 32 : 16) : 8;
     if (!mode.BlockCoded(b)) {
       for (int r = 0; r < 8; ++r) std::memset(dest + r * stride, 0, 8 * sizeof(int16_t));
       continue;

@@ -105,6 +105,7 @@ void VopDecoder::DecodeIntraMbHeader(MacroblockMode& mode) {
     return;
   }
   ReadCbpyAndDquant(mode, true);
+  ReadInterlacedModes(mode);
 }
 
 bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
@@ -115,6 +116,7 @@ bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
     mode.codingMode = kInter;
     mode.cbpc = mode.cbpy = 0;
     mode.quantiser = quant_;
+    mode.dctType = mode.fieldPrediction = 0;
     return false;
   }
   mode.notCoded = false;
@@ -140,6 +142,7 @@ bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
     }
   }
   ReadCbpyAndDquant(mode, intra);
+  ReadInterlacedModes(mode);
   return true;
 }
 
@@ -189,6 +192,10 @@ MotionVector VopDecoder::PredictMv(int block, int col, int row, const MbVectorSe
 }
 
 void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row) {
+  if (mode.fieldPrediction) {
+    DecodeFieldMvs(mode, vectors, col, row);
+    return;
+  }
   const int blocks = mode.fourMv ? 4 : 1;
   for (int b = 0; b < blocks; ++b) {
     const int block = mode.fourMv ? b + 1 : 0;

@@ -36,6 +36,11 @@ struct MacroblockMode {
   uint32_t picture = 0;  // the picture that decoded the macroblock last
   int32_t acPred = 0;         // ac_pred_flag, or INTRA_MODE with advanced intra coding
   int32_t cbpc = 0, cbpy = 0;
+  // Interlaced layers: field DCT, and field prediction with the field each
+  // prediction reads (0 top, 1 bottom).
+  int32_t dctType = 0, fieldPrediction = 0;
+  int32_t forwardTopFieldRef = 0, forwardBottomFieldRef = 0;
+  int32_t backwardTopFieldRef = 0, backwardBottomFieldRef = 0;
   std::array<IntraPredictor, 6> predictors{};
 
   bool Intra() const { return codingMode == kIntra || codingMode == kIntraQ; }
@@ -66,6 +71,39 @@ int32_t ChromaFromLuma(int32_t v);
 int32_t ChromaFromSumOfFour(int32_t s);
 // The DC scaler of quantiser q for luma or chroma blocks.
 int32_t DcScaler(int32_t q, bool luma);
+// The vector a field-predicted macroblock leaves for its neighbours'
+// prediction, from its two field vectors (vertical at frame scale).
+MotionVector FieldAverageMv(const MotionVector& top, const MotionVector& bottom);
+// Field selectors name field 0 or 1; anything else is damage.
+inline bool FieldSelectorsValid(int32_t top, int32_t bottom) { return ((top | bottom) & ~1) == 0; }
+
+// The temporal distances of field direct mode: the frame distances TRB and
+// TRD (in ticks) doubled to field periods and adjusted per field by the
+// field order and the co-located macroblock's field selectors.
+struct FieldDirectDistances {
+  int64_t trbTop, trdTop, trbBottom, trdBottom;
+  bool Positive() const { return trbTop > 0 && trdTop > 0 && trbBottom > 0 && trdBottom > 0; }
+};
+FieldDirectDistances FieldDirectAdjust(bool topFieldFirst, int32_t colocatedTopRef, int32_t colocatedBottomRef,
+                                       int64_t trb, int64_t trd);
+// The chroma vector component of one macroblock vector or of the sum of four
+// block vectors; quarter-sample luma vectors are halved toward zero first,
+// so P- and B-VOPs share one rule.
+int32_t ChromaComponent(int32_t v, bool quarterSample);
+int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample);
+
+// The prediction modes of a B macroblock, as mb_type codes them.
+enum BMbType : int32_t { kBDirect = 0, kBInterpolate = 1, kBBackward = 2, kBForward = 3 };
+
+// What the header and vectors of one B macroblock leave for its prediction.
+struct BMacroblock {
+  int32_t type = kBDirect;
+  bool skipped = false;   // modb, or a co-located macroblock that was not coded
+  bool fourMv = false;    // direct mode from four co-located vectors
+  MbVectorSet forward{}, backward{};
+  bool UsesForward() const { return type != kBBackward; }
+  bool UsesBackward() const { return type != kBForward; }
+};
 
 class VopDecoder : public PictureDecoder {
  public:
@@ -80,6 +118,7 @@ class VopDecoder : public PictureDecoder {
   void DecodeMpeg4Vop();
   void DecodeShortHeaderPicture();
   void DecodeMacroblock(int col, int row);
+  void NoteReferenceTimes();
   void ReadVideoPacketHeader(int& macroblockNumber);
   bool ReadGobHeader(int& gobNumber, int previous);
 
@@ -90,6 +129,10 @@ class VopDecoder : public PictureDecoder {
   void ReadCbpyAndDquant(MacroblockMode& mode, bool intra);
   void DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
   MotionVector PredictMv(int block, int col, int row, const MbVectorSet& current) const;
+  // Interlaced layers: dct_type, and field_prediction with the field
+  // selectors of an inter macroblock; then the two field vectors.
+  void ReadInterlacedModes(MacroblockMode& mode);
+  void DecodeFieldMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
 
   // Texture.
   void DecodeIntraMbTexture(MacroblockMode& mode, int col, int row);
@@ -101,9 +144,34 @@ class VopDecoder : public PictureDecoder {
   bool DecodeEscape(int& run, int& level, int& last, bool intraTable);
   int32_t DecodeIntraDc(bool luma);
 
+  // B-VOPs.
+  void DecodeBVop();
+  void DecodeBMacroblock(int col, int row);
+  bool DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b);
+  void DecodeBMvs(BMacroblock& b, size_t colocated);
+  void DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
+  void PredictBMb(const BMacroblock& b, int col, int row, bool residual);
+
   // Motion compensation.
   void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
+  // The luma and chroma prediction of one direction into the three buffers.
+  void PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row,
+                            int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
+  void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
+                        const MotionVector& v, int32_t rc);
   void CopySkippedMb(int col, int row);
+  // The luma and chroma prediction of a field-predicted P macroblock, and
+  // of the two fields of one direction (vectors 5-8 of the set, the fields
+  // named by the selectors) into the three buffers.
+  void PredictFieldMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
+  void PredictFields(const FrameStore& ref, int32_t topRef, int32_t bottomRef, const MbVectorSet& vectors, int col,
+                     int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
+  // Interlaced B macroblocks: dct_type, field_prediction and the selectors
+  // of the directions used; the field vectors; field direct mode.
+  void ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b);
+  void DecodeBFieldMvs(BMacroblock& b);
+  void DeriveFieldDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
+  void PredictBFields(const BMacroblock& b, int col, int row);
 
   void Fail() { vopError_ = true; }
 
@@ -118,7 +186,8 @@ class VopDecoder : public PictureDecoder {
   int32_t mbWidth_ = 0, mbHeight_ = 0;
   int32_t codingType_ = 0;
   bool shortHeader_ = false, advancedIntra_ = false, alternativeInterVlc_ = false;
-  bool mpegQuant_ = false;
+  bool mpegQuant_ = false, quarterSample_ = false;
+  bool interlaced_ = false;
   int32_t rounding_ = 0;
   int32_t quant_ = 1, maxQuant_ = 31;
   int32_t intraDcThreshold_ = 0;
@@ -127,8 +196,20 @@ class VopDecoder : public PictureDecoder {
   // taken for one of its own (the arrays live from picture to picture).
   uint32_t pictureSerial_ = 0;
   bool vopError_ = false;
-  VectorCoding forward_;
+  VectorCoding forward_, backward_;
   ReferenceBounds bounds_;
+
+  // B-VOPs: the future reference, whose modes and vectors stay in modes_
+  // and vectors_ as its co-located macroblocks, the times (in ticks) of the
+  // two references and of the B-VOP, and the vector predictors of the two
+  // directions.
+  const FrameStore* future_ = nullptr;
+  bool futureGmc_ = false;
+  int64_t pastTime_ = 0, futureTime_ = 0, currentTime_ = 0;
+  // Forward and backward (0, 1): the last frame vector or top field
+  // vector; 2, 3: the last bottom field vector (frame vectors set both).
+  std::array<MotionVector, 4> bPredictors_{};
+  MacroblockMode bMode_;
 
   std::vector<MacroblockMode> modes_;
   std::vector<MbVectorSet> vectors_;
@@ -139,6 +220,9 @@ class VopDecoder : public PictureDecoder {
   alignas(16) std::array<int16_t, 64> residualU_{}, residualV_{};
   alignas(16) std::array<uint8_t, 256> predictionY_{};
   alignas(16) std::array<uint8_t, 64> predictionU_{}, predictionV_{};
+  // The backward prediction of B macroblocks.
+  alignas(16) std::array<uint8_t, 256> backwardY_{};
+  alignas(16) std::array<uint8_t, 64> backwardU_{}, backwardV_{};
 };
 
 }  // namespace mpeg4dec

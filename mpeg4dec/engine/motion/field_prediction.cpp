@@ -1,0 +1,59 @@
+// Field motion compensation: each field of a macroblock predicted from the
+// reference field its selector names, at half- or quarter-sample accuracy
+// as the layer says. The luma position is clamped to the reference bounds
+// before the chroma vector is derived from it, so neither plane reads past
+// the stores' margins however far a vector points.
+#include "mpeg4dec/engine/dsp/field_prediction.h"
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+void VopDecoder::PredictFields(const FrameStore& ref, int32_t topRef, int32_t bottomRef, const MbVectorSet& vectors,
+                               int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
+  if (!FieldSelectorsValid(topRef, bottomRef)) Fail();
+  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
+  const int32_t x0 = 16 * col, y0 = 16 * row;
+  for (int f = 0; f < 2; ++f) {
+    const int32_t field = (f == 0 ? topRef : bottomRef) & 1;
+    const MotionVector& mv = vectors[(f == 0 ? kTopFieldVector : kBottomFieldVector) + static_cast<size_t>(field)];
+    // The vertical component is held at frame scale: half of it at field scale.
+    const int32_t fieldY = mv.y >> 1;
+    int32_t cx, cy;
+    if (quarterSample_) {
+      // Quarter samples across, quarter field rows down. Chroma halves the
+      // vector to half samples (across toward zero, down toward minus
+      // infinity), then follows the half-sample rule.
+      int32_t qx = 4 * x0 + mv.x, qy = 2 * y0 + fieldY;
+      ClampFieldPositionQuarterPel(&qx, &qy, &bounds_);
+      dsp_.predictFieldBlock16x8QuarterPel(y + 16 * f, ref.Origin(kPlaneY), field, qx, qy, rc, &bounds_, ls);
+      cx = x0 + ChromaFromLuma((qx - 4 * x0) / 2);
+      cy = y0 / 2 + ChromaFromLuma((qy - 2 * y0) >> 1);
+    } else {
+      // Half samples across, half field rows down.
+      int32_t px = 2 * x0 + mv.x, py = y0 + fieldY;
+      ClampFieldPositionHalfPel(&px, &py, &bounds_);
+      dsp_.predictFieldBlock16x8(y + 16 * f, ref.Origin(kPlaneY), field, px, py, rc, &bounds_, ls);
+      cx = x0 + ChromaFromLuma(px - 2 * x0);
+      cy = y0 / 2 + ChromaFromLuma(py - y0);
+    }
+    dsp_.predictFieldChroma8x4(u + 8 * f, v + 8 * f, ref.Origin(kPlaneU), ref.Origin(kPlaneV), field, cx, cy, rc,
+                               &bounds_, cs);
+  }
+}
+
+void VopDecoder::PredictFieldMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
+  PredictFields(*reference_, mode.forwardTopFieldRef, mode.forwardBottomFieldRef, vectors, col, row, rounding_,
+                predictionY_.data(), predictionU_.data(), predictionV_.data());
+}
+
+void VopDecoder::PredictBFields(const BMacroblock& b, int col, int row) {
+  const MacroblockMode& m = bMode_;
+  if (b.UsesForward())
+    PredictFields(*reference_, m.forwardTopFieldRef, m.forwardBottomFieldRef, b.forward, col, row, 0,
+                  predictionY_.data(), predictionU_.data(), predictionV_.data());
+  if (b.UsesBackward())
+    PredictFields(*future_, m.backwardTopFieldRef, m.backwardBottomFieldRef, b.backward, col, row, 0,
+                  backwardY_.data(), backwardU_.data(), backwardV_.data());
+}
+
+}  // namespace mpeg4dec
