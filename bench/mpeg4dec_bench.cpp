@@ -1,6 +1,7 @@
-// The decoding engine decoding Simple Profile streams end to end, next to
-// libavcodec doing the same work in the same run: a 10 s stream of I- and
-// P-pictures at 352x288 and one at 1280x720, made by ffmpeg in a temporary
+// The decoding engine decoding streams end to end, next to libavcodec doing
+// the same work in the same run: 10 s streams of I- and P-pictures (Simple
+// Profile) and of quarter-sample I-, P- and B-pictures (Advanced Simple
+// Profile), each at 352x288 and at 1280x720, made by ffmpeg in a temporary
 // folder, pushed through the engine's stream interface (1 MiB samples, I420
 // output, IDCT precision 0 and 1) and through libavcodec (its parser, one
 // thread, its default kernels, av_image_copy of every picture into an I420
@@ -120,21 +121,33 @@ double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, u
   return parser_bench::Seconds(start);
 }
 
-// A Simple Profile stream (I and P, GOP of 12) of `seconds` seconds made by ffmpeg.
-std::vector<uint8_t> MakeStream(const std::string& dir, int width, int height, int seconds) {
-  const std::string path = dir + "/sp_" + std::to_string(width) + "x" + std::to_string(height) + ".m4v";
+// The kinds of stream compared: ffmpeg's options beyond the GOP of 12.
+struct StreamKind {
+  const char* name;
+  const char* file;
+  std::vector<std::string> options;
+};
+const StreamKind kSimpleProfile{"Simple Profile", "sp", {"-bf", "0"}};
+const StreamKind kAdvancedSimple{"Advanced Simple (2 B-VOPs, quarter-sample)", "asp", {"-bf", "2", "-flags", "+qpel"}};
+
+// A stream of `kind` of `seconds` seconds made by ffmpeg.
+std::vector<uint8_t> MakeStream(const std::string& dir, const StreamKind& kind, int width, int height, int seconds) {
+  const std::string path =
+      dir + "/" + kind.file + "_" + std::to_string(width) + "x" + std::to_string(height) + ".m4v";
   const std::string source = "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
                              ":rate=25,scroll=h=0.003:v=0.002";
-  const spawned::Result r =
-      spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-nostdin", "-f", "lavfi", "-i", source, "-t",
-                    std::to_string(seconds), "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-bf", "0", "-g", "12",
-                    "-qscale:v", "4", "-f", "m4v", path});
+  std::vector<std::string> command = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-nostdin", "-f", "lavfi",
+                                      "-i", source, "-t", std::to_string(seconds), "-pix_fmt", "yuv420p", "-c:v",
+                                      "mpeg4", "-g", "12", "-qscale:v", "4"};
+  command.insert(command.end(), kind.options.begin(), kind.options.end());
+  command.insert(command.end(), {"-f", "m4v", path});
+  const spawned::Result r = spawned::Run(command);
   if (r.status != 0) return {};
   return parser_bench::ReadFile(path);
 }
 
-bool CompareDecoding(const std::string& dir, int width, int height, int seconds) {
-  const std::vector<uint8_t> bytes = MakeStream(dir, width, height, seconds);
+bool CompareDecoding(const std::string& dir, const StreamKind& kind, int width, int height, int seconds) {
+  const std::vector<uint8_t> bytes = MakeStream(dir, kind, width, height, seconds);
   if (bytes.empty()) {
     std::fprintf(stderr, "ffmpeg could not make the %dx%d stream\n", width, height);
     return false;
@@ -146,7 +159,7 @@ bool CompareDecoding(const std::string& dir, int width, int height, int seconds)
     fast = std::min(fast, RunEngine(bytes, width, height, 0, ourPictures));
     theirs = std::min(theirs, RunLibavcodec(bytes, width, height, theirPictures));
   }
-  std::printf("Simple Profile %dx%d, %d s, %.1f MB, %llu pictures (libavcodec %llu)\n", width, height, seconds,
+  std::printf("%s %dx%d, %d s, %.1f MB, %llu pictures (libavcodec %llu)\n", kind.name, width, height, seconds,
               double(bytes.size()) / (1 << 20), static_cast<unsigned long long>(ourPictures),
               static_cast<unsigned long long>(theirPictures));
   std::printf("  engine, IDCT precision 0 %8.1f frames/s   ratio to libavcodec %5.2f\n", double(ourPictures) / fast,
@@ -258,11 +271,14 @@ int main(int argc, char** argv) {
   char dirTemplate[] = "/tmp/mpeg4dec_bench.XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
   if (!dir) return 1;
-  const bool cif = CompareDecoding(dir, 352, 288, seconds);
-  const bool hd = CompareDecoding(dir, 1280, 720, seconds);
+  bool same = true;
+  for (const StreamKind* kind : {&kSimpleProfile, &kAdvancedSimple}) {
+    same = CompareDecoding(dir, *kind, 352, 288, seconds) && same;
+    same = CompareDecoding(dir, *kind, 1280, 720, seconds) && same;
+  }
   spawned::Run({"rm", "-rf", dir});
-  if (argc > 2 && std::string(argv[2]) == "decoding") return cif && hd ? 0 : 2;
+  if (argc > 2 && std::string(argv[2]) == "decoding") return same ? 0 : 2;
   CompareOutputPath(720, 576);
   CompareOutputPath(1920, 1080);
-  return cif && hd ? 0 : 2;
+  return same ? 0 : 2;
 }

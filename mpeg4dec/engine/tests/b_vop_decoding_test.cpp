@@ -1,7 +1,7 @@
 // B-VOPs and quarter-sample pictures of real streams decode to libavcodec's
-// pictures bit for bit with the exact IDCT. libavcodec shows nothing for a
-// not-coded VOP, so the copies the engine delivers for them are left out of
-// the comparison.
+// pictures bit for bit with the exact IDCT, and closely with the fast one.
+// libavcodec shows nothing for a not-coded VOP, so the copies the engine
+// delivers for them are left out of the comparison.
 #include <string>
 #include <vector>
 
@@ -41,6 +41,14 @@ TEST_P(BitExactBStream, EveryCodedPictureMatchesTheOracleWithTheExactIdct) {
                                         : "picture " + std::to_string(i) + " differs");
     return;
   }
+}
+
+TEST_P(BitExactBStream, TheFastIdctStaysWithin50Decibels) {
+  const std::string file = GetParam();
+  const std::vector<I420Picture> ours = CodedPictures(DecodeWithEngine(test_support::ReadTestData(file), 0));
+  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 0; i < ours.size(); ++i) EXPECT_GE(Psnr(ours[i], theirs[i]), 50.0) << "picture " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(BPictures, BitExactBStream,

@@ -26,7 +26,8 @@ class CollectingOutput : public OutputHook {
     p.width = store.width;
     p.height = store.height;
     p.codingType = store.picture.codingType;
-    p.vopCoded = store.picture.vopCoded;
+    // Short-header pictures have no VOP summary and are always coded.
+    p.vopCoded = store.picture.info.vop.filled ? store.picture.info.vop.vop_coded : 1;
     const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
     p.samples.reserve(static_cast<size_t>(p.width * p.height + 2 * cw * ch));
     for (int plane = kPlaneY; plane <= kPlaneV; ++plane) {
