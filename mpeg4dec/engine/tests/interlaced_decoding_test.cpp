@@ -1,8 +1,6 @@
-// Interlaced layers decode to libavcodec's pictures bit for bit: field DCT,
-// the alternate vertical scan, field-predicted P and B macroblocks (with
-// their selectors and both field orders), field direct mode and
-// quarter-sample fields on real woven content; field vectors pointing as
-// far out as they reach read only the stores' borders.
+// Interlaced layers beyond the bit-exact table of real streams: a spliced
+// not-coded VOP, and field vectors pointing as far out as they reach, which
+// read only the stores' borders.
 #include <string>
 #include <vector>
 
@@ -12,7 +10,6 @@
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "tests/support/bit_writer.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace mpeg4dec_test {
@@ -21,54 +18,13 @@ namespace {
 using namespace mpeg4dec;
 using test_support::BitWriter;
 
-struct InterlacedCase {
-  const char* file;
-};
-
-std::string CaseName(const testing::TestParamInfo<InterlacedCase>& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
-class InterlacedStream : public testing::TestWithParam<InterlacedCase> {};
-
-TEST_P(InterlacedStream, EveryPictureMatchesTheOracleWithTheExactIdct) {
-  const std::string file = GetParam().file;
-  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
-  ASSERT_FALSE(expected.empty());
-  const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(file), 1);
-  ASSERT_EQ(ours.size(), expected.size());
-  for (size_t i = 0; i < ours.size(); ++i) {
-    if (PictureMd5(ours[i]) == expected[i]) continue;
-    const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
-    ADD_FAILURE() << (i < theirs.size() ? FirstDifference(static_cast<int>(i), ours[i], theirs[i])
-                                        : "picture " + std::to_string(i) + " differs");
-    return;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(FieldCoding, InterlacedStream,
-                         testing::Values(InterlacedCase{"m4d_ilace_top1.m4v"}, InterlacedCase{"m4d_ilace_top0.m4v"},
-                                         InterlacedCase{"m4d_ilace_altscan.m4v"}, InterlacedCase{"m4d_ilace_bf2.m4v"},
-                                         InterlacedCase{"m4d_interlaced.m4v"}, InterlacedCase{"m4d_ilace_qpel.m4v"}),
-                         CaseName);
-
-// A not-coded VOP carries no interlacing fields of its own; the layer's
-// stay in force, so the field-coded VOPs after it still decode.
-TEST(NotCodedVopInAnInterlacedLayer, LeavesTheFollowingVopsInterlaced) {
-  const std::string file = "m4d_ilace_nvop.m4v";
-  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
-  std::vector<I420Picture> coded;
+// The spliced not-coded VOP reaches the output as one (the bit-exact table
+// shows the interlaced VOPs after it decode unchanged).
+TEST(NotCodedVopInAnInterlacedLayer, IsDeliveredAsTheOneNotCodedPicture) {
   int notCoded = 0;
-  for (I420Picture& p : DecodeWithEngine(test_support::ReadTestData(file), 1)) {
-    if (p.vopCoded) coded.push_back(std::move(p));
-    else ++notCoded;
-  }
+  for (const I420Picture& p : DecodeWithEngine(test_support::ReadTestData("m4d_ilace_nvop.m4v"), 1))
+    notCoded += p.vopCoded == 0;
   EXPECT_EQ(notCoded, 1);
-  ASSERT_EQ(coded.size(), expected.size());
-  for (size_t i = 0; i < coded.size(); ++i) EXPECT_EQ(PictureMd5(coded[i]), expected[i]) << "picture " << i;
 }
 
 // One vector difference of f_code 7: a motion code and its six residual bits.
@@ -130,14 +86,8 @@ TEST(FieldVectorsPastThePicture, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
   const std::vector<uint8_t> predicted = w.Take();
   stream.insert(stream.end(), predicted.begin(), predicted.end());
 
-  test_support::TempDir dir;
-  const std::string path = dir.File("field_corners.m4v");
-  WriteStreamFile(path, stream);
-  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(path);
-  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
-  ASSERT_EQ(ours.size(), 2u);
-  ASSERT_EQ(theirs.size(), 2u);
-  EXPECT_EQ(FirstDifference(1, ours[1], theirs[1]), "");
+  std::vector<I420Picture> ours;
+  ASSERT_EQ(DifferenceFromLibavcodec(stream, "field_corners.m4v", 1, 2, &ours), "");
   // The field vectors were read as written (vertical at frame scale).
   EXPECT_EQ(ours[1].macroblocks[0].forward[0].x, -2048);
   EXPECT_EQ(ours[1].macroblocks[kMacroblocks - 1].forward[0].y, 2 * 2047);
