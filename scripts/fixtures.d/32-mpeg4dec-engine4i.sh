@@ -2,7 +2,8 @@
 # content (a 50 fps source woven into 25 frames of two fields each, with
 # global motion so the fields differ) coded with field DCT and field motion
 # by FFmpeg's encoder, top field first and bottom field first, with the
-# alternate vertical scan, with B-VOPs, and with quarter-sample vectors.
+# alternate vertical scan, with B-VOPs, and with quarter-sample vectors
+# (without and with B-VOPs, the latter bottom field first).
 # Each gets the engine's picture oracles (FILE.framemd5, FILE.pict.txt,
 # FILE.mbinfo.txt: field-predicted macroblocks show as "-=").
 #
@@ -30,7 +31,10 @@ $FF $ILACE -frames:v 8 $P420 -c:v mpeg4 -bf 2 -b_strategy 0 -g 12 -qscale:v 8 $F
   -f m4v m4d_ilace_bf2.m4v
 $FF $ILACE -frames:v 6 $P420 -c:v mpeg4 -bf 0 -g 12 -qscale:v 8 -flags +ildct+ilme+qpel -top 1 $BX \
   -f m4v m4d_ilace_qpel.m4v
-for f in m4d_ilace_top1.m4v m4d_ilace_top0.m4v m4d_ilace_altscan.m4v m4d_ilace_bf2.m4v m4d_ilace_qpel.m4v; do
+$FF $ILACE -frames:v 8 $P420 -c:v mpeg4 -bf 2 -b_strategy 0 -g 12 -qscale:v 8 -flags +ildct+ilme+qpel -top 0 $BX \
+  -f m4v m4d_ilace_qpel_bf2.m4v
+for f in m4d_ilace_top1.m4v m4d_ilace_top0.m4v m4d_ilace_altscan.m4v m4d_ilace_bf2.m4v m4d_ilace_qpel.m4v \
+         m4d_ilace_qpel_bf2.m4v; do
   picture_oracles $f
 done
 

@@ -1,5 +1,6 @@
-// B-VOPs and quarter-sample pictures of real streams decode to libavcodec's
-// pictures bit for bit with the exact IDCT, and closely with the fast one.
+// B-VOPs, quarter-sample and interlaced pictures of real streams decode to
+// libavcodec's pictures bit for bit with the exact IDCT, and closely with
+// the fast one.
 // libavcodec shows nothing for a not-coded VOP, so the copies the engine
 // delivers for them are left out of the comparison.
 #include <string>
@@ -54,6 +55,15 @@ TEST_P(BitExactBStream, TheFastIdctStaysWithin50Decibels) {
 INSTANTIATE_TEST_SUITE_P(BPictures, BitExactBStream,
                          testing::Values("m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qcif_bframes.m4v", "m4d_xvid_b2.m4v",
                                          "m4d_xvid_nvop.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v", "m4d_qpel.m4v", "m4d_bframes_packets.m4v"),
+                         FileName);
+
+// Field DCT, the alternate vertical scan, field-predicted P and B
+// macroblocks with their selectors, both field orders, field direct mode,
+// quarter-sample fields, and a not-coded VOP inside an interlaced layer.
+INSTANTIATE_TEST_SUITE_P(InterlacedPictures, BitExactBStream,
+                         testing::Values("m4d_ilace_top1.m4v", "m4d_ilace_top0.m4v", "m4d_ilace_altscan.m4v",
+                                         "m4d_ilace_bf2.m4v", "m4d_interlaced.m4v", "m4d_ilace_qpel.m4v",
+                                         "m4d_ilace_qpel_bf2.m4v", "m4d_ilace_nvop.m4v"),
                          FileName);
 
 }  // namespace

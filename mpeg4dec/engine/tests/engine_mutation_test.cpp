@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     spl_test::MutationTarget{"m4d_ilace_altscan.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_ilace_bf2.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_ilace_qpel.m4v", "Engine", &RunEngine},
+                    spl_test::MutationTarget{"m4d_ilace_qpel_bf2.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_ilace_nvop.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_xvid_gmc.m4v", "Engine", &RunEngine},
                     spl_test::MutationTarget{"m4d_xvid_nvop.m4v", "Engine", &RunEngine},

@@ -21,7 +21,9 @@ const char* const kFixtures[] = {
     "m4d_intra_q2.m4v", "m4d_intra_q31.m4v", "m4d_sp_ip.m4v", "m4d_packets.m4v", "m4d_partitioned.m4v",
     "m4d_bframes_packets.m4v", "m4d_qpel.m4v", "m4d_interlaced.m4v", "m4d_xvid_gmc.m4v", "m4d_xvid_nvop.m4v",
     "m4d_h263_qcif_gob.263", "m4d_h263_sqcif.263", "m4d_h263p_custom.263", "m4d_h263p_aic_mq.263",
-    "m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v", "m4d_xvid_b2.m4v"};
+    "m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v", "m4d_xvid_b2.m4v",
+    "m4d_ilace_top1.m4v", "m4d_ilace_top0.m4v", "m4d_ilace_altscan.m4v", "m4d_ilace_bf2.m4v", "m4d_ilace_qpel.m4v",
+    "m4d_ilace_qpel_bf2.m4v", "m4d_ilace_nvop.m4v"};
 
 // The fields of one FFmpeg header line the engine reads too, in one text.
 std::string OracleFields(const std::string& line) {

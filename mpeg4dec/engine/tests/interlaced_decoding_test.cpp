@@ -1,65 +1,96 @@
-// Interlaced layers decode to libavcodec's pictures bit for bit: field DCT,
-// the alternate vertical scan, field-predicted P macroblocks (with their
-// selectors and both field orders) on real woven content.
+// Interlaced layers beyond the bit-exact table of real streams: a spliced
+// not-coded VOP, and field vectors pointing as far out as they reach, which
+// read only the stores' borders.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "mpeg4dec/engine/standard_tables.h"
+#include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/test_data.h"
 
 namespace mpeg4dec_test {
 namespace {
 
-struct InterlacedCase {
-  const char* file;
-};
+using namespace mpeg4dec;
+using test_support::BitWriter;
 
-std::string CaseName(const testing::TestParamInfo<InterlacedCase>& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+// The spliced not-coded VOP reaches the output as one (the bit-exact table
+// shows the interlaced VOPs after it decode unchanged).
+TEST(NotCodedVopInAnInterlacedLayer, IsDeliveredAsTheOneNotCodedPicture) {
+  int notCoded = 0;
+  for (const I420Picture& p : DecodeWithEngine(test_support::ReadTestData("m4d_ilace_nvop.m4v"), 1))
+    notCoded += p.vopCoded == 0;
+  EXPECT_EQ(notCoded, 1);
 }
 
-class InterlacedStream : public testing::TestWithParam<InterlacedCase> {};
-
-TEST_P(InterlacedStream, EveryPictureMatchesTheOracleWithTheExactIdct) {
-  const std::string file = GetParam().file;
-  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
-  ASSERT_FALSE(expected.empty());
-  const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(file), 1);
-  ASSERT_EQ(ours.size(), expected.size());
-  for (size_t i = 0; i < ours.size(); ++i) {
-    if (PictureMd5(ours[i]) == expected[i]) continue;
-    const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
-    ADD_FAILURE() << (i < theirs.size() ? FirstDifference(static_cast<int>(i), ours[i], theirs[i])
-                                        : "picture " + std::to_string(i) + " differs");
+// One vector difference of f_code 7: a motion code and its six residual bits.
+void WriteMvd(BitWriter& w, int32_t diff) {
+  if (diff == 0) {
+    WriteCode(w, VlcMvdCodes, 32);
     return;
   }
+  const int32_t magnitude = diff < 0 ? -diff : diff;
+  const int32_t code = (magnitude - 1) / 64 + 1, residual = (magnitude - 1) % 64;
+  WriteCode(w, VlcMvdCodes, 32 + (diff < 0 ? -code : code));
+  w.Bits(static_cast<uint64_t>(residual), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(FieldCoding, InterlacedStream,
-                         testing::Values(InterlacedCase{"m4d_ilace_top1.m4v"}, InterlacedCase{"m4d_ilace_top0.m4v"},
-                                         InterlacedCase{"m4d_ilace_altscan.m4v"}, InterlacedCase{"m4d_ilace_bf2.m4v"},
-                                         InterlacedCase{"m4d_interlaced.m4v"}, InterlacedCase{"m4d_ilace_qpel.m4v"}),
-                         CaseName);
-
-// A not-coded VOP carries no interlacing fields of its own; the layer's
-// stay in force, so the field-coded VOPs after it still decode.
-TEST(NotCodedVopInAnInterlacedLayer, LeavesTheFollowingVopsInterlaced) {
-  const std::string file = "m4d_ilace_nvop.m4v";
-  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
-  std::vector<I420Picture> coded;
-  int notCoded = 0;
-  for (I420Picture& p : DecodeWithEngine(test_support::ReadTestData(file), 1)) {
-    if (p.vopCoded) coded.push_back(std::move(p));
-    else ++notCoded;
+// The fixture's VOL and intra VOP, then a P-VOP (f_code 7) whose corner
+// macroblocks are field predicted with vectors as far out of the picture as
+// f_code 7 reaches (about 1000 samples) and every other macroblock is
+// skipped. Unclamped, these would read far outside the reference.
+TEST(FieldVectorsPastThePicture, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
+  const std::vector<uint8_t> good = test_support::ReadTestData("m4d_ilace_top1.m4v");
+  const std::vector<Unit> units = SplitUnits(good);
+  size_t second = 0;
+  for (size_t i = 0, vops = 0; i < units.size() && !second; ++i)
+    if (good[units[i].begin + 3] == 0xB6 && ++vops == 2) second = units[i].begin;
+  ASSERT_GT(second, 0u);
+  std::vector<uint8_t> stream(good.begin(), good.begin() + static_cast<ptrdiff_t>(second));
+  BitWriter w;
+  w.Bits(0x1B6, 32).Bits(0b01, 2).Bit(false).Bit(true).Bits(1, 5).Bit(true).Bit(true);  // P, time 1, coded
+  w.Bit(false).Bits(0, 3).Bit(true).Bit(false);  // rounding 0, intra_dc_vlc_thr 0, top first, zigzag
+  w.Bits(8, 5).Bits(7, 3);                       // quantiser 8, f_code 7
+  constexpr int kWidth = 22, kMacroblocks = 22 * 18;
+  struct Corner {
+    int mb;
+    int32_t x, y;
+  };
+  const Corner corners[] = {{0, -2048, -2048}, {kWidth - 1, 2047, -2048}, {kMacroblocks - kWidth, -2048, 2047},
+                            {kMacroblocks - 1, 2047, 2047}};
+  for (int mb = 0; mb < kMacroblocks; ++mb) {
+    const Corner* corner = nullptr;
+    for (const Corner& c : corners)
+      if (c.mb == mb) corner = &c;
+    if (!corner) {
+      w.Bit(true);  // not coded
+      continue;
+    }
+    w.Bit(false);
+    WriteCode(w, VlcMcbpcPCodes, 0);   // inter, no chroma coded
+    WriteCode(w, VlcCbpy4Codes, 15);   // inter meaning: no luma coded
+    w.Bit(true).Bit(true).Bit(false);  // field prediction: top from the bottom field, bottom from the top
+    // Both fields take the corner vector; the second field's difference is
+    // against the same macroblock prediction.
+    for (int field = 0; field < 2; ++field) {
+      WriteMvd(w, corner->x);
+      WriteMvd(w, corner->y);
+    }
   }
-  EXPECT_EQ(notCoded, 1);
-  ASSERT_EQ(coded.size(), expected.size());
-  for (size_t i = 0; i < coded.size(); ++i) EXPECT_EQ(PictureMd5(coded[i]), expected[i]) << "picture " << i;
+  w.Bit(false);
+  while (w.BitCount() % 8) w.Bit(true);
+  const std::vector<uint8_t> predicted = w.Take();
+  stream.insert(stream.end(), predicted.begin(), predicted.end());
+
+  std::vector<I420Picture> ours;
+  ASSERT_EQ(DifferenceFromLibavcodec(stream, "field_corners.m4v", 1, 2, &ours), "");
+  // The field vectors were read as written (vertical at frame scale).
+  EXPECT_EQ(ours[1].macroblocks[0].forward[0].x, -2048);
+  EXPECT_EQ(ours[1].macroblocks[kMacroblocks - 1].forward[0].y, 2 * 2047);
 }
 
 }  // namespace

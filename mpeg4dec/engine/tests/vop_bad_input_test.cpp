@@ -15,7 +15,6 @@
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "tests/support/bit_writer.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace mpeg4dec_test {
@@ -185,14 +184,8 @@ TEST(CornerVectors, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
   const std::vector<uint8_t> predicted = w.Take();
   stream.insert(stream.end(), predicted.begin(), predicted.end());
 
-  test_support::TempDir dir;
-  const std::string path = dir.File("corners.263");
-  WriteStreamFile(path, stream);
-  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(path);
-  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
-  ASSERT_EQ(ours.size(), 2u);
-  ASSERT_EQ(theirs.size(), 2u);
-  EXPECT_EQ(FirstDifference(1, ours[1], theirs[1]), "");
+  std::vector<I420Picture> ours;
+  ASSERT_EQ(DifferenceFromLibavcodec(stream, "corners.263", 1, 2, &ours), "");
   EXPECT_EQ(ours[1].macroblocks[0].forward[0].x, -32);
   EXPECT_EQ(ours[1].macroblocks[kQcifMacroblocks - 1].forward[0].y, 31);
 }
