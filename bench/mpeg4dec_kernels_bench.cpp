@@ -1,8 +1,9 @@
 // The decoder's block kernels, plain members against their SSE2 twins, on
 // the same blocks in the same run: IDCT (both families, with libavcodec's
 // simple IDCT at its own best CPU level for scale), dequantisation,
-// PredictBlock16x16 and AddResidualMacroblock. Prints the SSE2 speed-up
-// of each kernel at the end.
+// PredictBlock16x16, PredictQuarterPel, AddResidualMacroblock, the B-VOP
+// averages and the overlapped block. Prints the SSE2 speed-up of each
+// kernel at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,8 @@ extern "C" {
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/dsp/half_sample.h"
 #include "mpeg4dec/engine/dsp/idct.h"
+#include "mpeg4dec/engine/dsp/overlapped_block.h"
+#include "mpeg4dec/engine/dsp/quarter_sample.h"
 
 namespace {
 
@@ -101,25 +104,85 @@ void DequantInter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// A CIF reference inside its margins, predicted at positions covering the
-// four interpolations.
+// A CIF luma reference inside its margins, with bounds widened by 32.
+struct CifReference {
+  static constexpr int kWidth = 352, kHeight = 288, kMargin = 48, kStride = kWidth + 2 * kMargin;
+  std::vector<uint8_t> plane = std::vector<uint8_t>(static_cast<size_t>(kStride) * (kHeight + 2 * kMargin));
+  ReferenceBounds bounds{-32, -32, kWidth + 32, kHeight + 32};
+  CifReference() {
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<uint8_t>((i * 7 / 5) % 220 + rng() % 20);
+  }
+  const uint8_t* Origin() const { return plane.data() + kMargin * kStride + kMargin; }
+};
+
+// Predictions at positions covering every interpolation: `Scale` positions
+// per sample (2 for half-sample kernels, 4 for quarter-sample ones).
 template <void (*Predict)(uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, int32_t, const ReferenceBounds*,
-                          ptrdiff_t)>
+                          ptrdiff_t),
+          int Scale>
 void PredictBlock16x16(benchmark::State& state) {
-  constexpr int kWidth = 352, kHeight = 288, kMargin = 48, kStride = kWidth + 2 * kMargin;
-  std::vector<uint8_t> plane(static_cast<size_t>(kStride) * (kHeight + 2 * kMargin));
+  const CifReference ref;
   std::mt19937 rng(5);
-  for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<uint8_t>((i * 7 / 5) % 220 + rng() % 20);
-  const uint8_t* origin = plane.data() + kMargin * kStride + kMargin;
-  const ReferenceBounds bounds{-32, -32, kWidth + 32, kHeight + 32};
   std::vector<std::pair<int, int>> positions(256);
-  for (auto& [px, py] : positions) px = static_cast<int>(rng() % 700), py = static_cast<int>(rng() % 560);
+  for (auto& [px, py] : positions)
+    px = static_cast<int>(rng() % (350 * Scale)), py = static_cast<int>(rng() % (280 * Scale));
   alignas(16) uint8_t dst[256];
   size_t i = 0;
   for (auto _ : state) {
     const auto [px, py] = positions[i & 255];
-    Predict(dst, origin, 16, px, py, static_cast<int32_t>(i & 1), &bounds, kStride);
+    Predict(dst, ref.Origin(), 16, px, py, static_cast<int32_t>(i & 1), &ref.bounds, CifReference::kStride);
     ++i;
+    benchmark::DoNotOptimize(dst);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One B macroblock's luma: the two predictions averaged, with or without
+// the residual.
+template <void (*Average)(uint8_t*, ptrdiff_t, const uint8_t*, const uint8_t*, ptrdiff_t)>
+void AverageMacroblock(benchmark::State& state) {
+  alignas(16) uint8_t a[256], b[256];
+  std::mt19937 rng(3);
+  for (int i = 0; i < 256; ++i) a[i] = static_cast<uint8_t>(rng()), b[i] = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> dst(64 * 16);
+  for (auto _ : state) {
+    Average(dst.data(), 64, a, b, 16);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <void (*AverageAdd)(uint8_t*, ptrdiff_t, const uint8_t*, const uint8_t*, const int16_t*, ptrdiff_t)>
+void AverageAddMacroblock(benchmark::State& state) {
+  alignas(16) uint8_t a[256], b[256];
+  alignas(16) int16_t residual[256];
+  std::mt19937 rng(3);
+  for (int i = 0; i < 256; ++i)
+    a[i] = static_cast<uint8_t>(rng()), b[i] = static_cast<uint8_t>(rng()),
+    residual[i] = static_cast<int16_t>(static_cast<int>(rng() % 81) - 40);
+  std::vector<uint8_t> dst(64 * 16);
+  for (auto _ : state) {
+    AverageAdd(dst.data(), 64, a, b, residual, 16);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Overlapped 8x8 blocks with five scattered half-sample vectors each.
+template <void (*Obmc)(uint8_t*, ptrdiff_t, const ObmcSource*, ptrdiff_t)>
+void ObmcBlock(benchmark::State& state) {
+  const CifReference ref;
+  std::mt19937 rng(7);
+  std::vector<std::array<ObmcSource, kObmcSources>> blocks(256);
+  for (auto& sources : blocks)
+    for (ObmcSource& s : sources)
+      s = LocateObmcSource(ref.Origin(), CifReference::kStride, static_cast<int>(rng() % 700),
+                           static_cast<int>(rng() % 560), &ref.bounds);
+  alignas(16) uint8_t dst[128];
+  size_t i = 0;
+  for (auto _ : state) {
+    Obmc(dst, 16, blocks[i++ & 255].data(), CifReference::kStride);
     benchmark::DoNotOptimize(dst);
   }
   state.SetItemsProcessed(state.iterations());
@@ -149,8 +212,16 @@ BENCHMARK_TEMPLATE(DequantInter, DequantH263InterPlain)->Name("DequantH263Inter/
 BENCHMARK_TEMPLATE(DequantInter, DequantH263InterSse2)->Name("DequantH263Inter/sse2");
 BENCHMARK_TEMPLATE(DequantInter, DequantMpegInterPlain)->Name("DequantMpegInter/plain");
 BENCHMARK_TEMPLATE(DequantInter, DequantMpegInterSse2)->Name("DequantMpegInter/sse2");
-BENCHMARK_TEMPLATE(PredictBlock16x16, PredictBlock16x16Plain)->Name("PredictBlock16x16/plain");
-BENCHMARK_TEMPLATE(PredictBlock16x16, PredictBlock16x16Sse2)->Name("PredictBlock16x16/sse2");
+BENCHMARK_TEMPLATE(PredictBlock16x16, PredictBlock16x16Plain, 2)->Name("PredictBlock16x16/plain");
+BENCHMARK_TEMPLATE(PredictBlock16x16, PredictBlock16x16Sse2, 2)->Name("PredictBlock16x16/sse2");
+BENCHMARK_TEMPLATE(PredictBlock16x16, PredictQuarterPelPlain, 4)->Name("PredictQuarterPel16x16/plain");
+BENCHMARK_TEMPLATE(PredictBlock16x16, PredictQuarterPelSse2, 4)->Name("PredictQuarterPel16x16/sse2");
+BENCHMARK_TEMPLATE(AverageMacroblock, AverageBlock16x16Plain)->Name("AverageBlock16x16/plain");
+BENCHMARK_TEMPLATE(AverageMacroblock, AverageBlock16x16Sse2)->Name("AverageBlock16x16/sse2");
+BENCHMARK_TEMPLATE(AverageAddMacroblock, AverageAddBlock16x16Plain)->Name("AverageAddBlock16x16/plain");
+BENCHMARK_TEMPLATE(AverageAddMacroblock, AverageAddBlock16x16Sse2)->Name("AverageAddBlock16x16/sse2");
+BENCHMARK_TEMPLATE(ObmcBlock, ObmcBlock8x8Rounding0Plain)->Name("ObmcBlock8x8/plain");
+BENCHMARK_TEMPLATE(ObmcBlock, ObmcBlock8x8Rounding0Sse2)->Name("ObmcBlock8x8/sse2");
 BENCHMARK_TEMPLATE(AddResidual, AddResidualMacroblockPlain)->Name("AddResidualMacroblock/plain");
 BENCHMARK_TEMPLATE(AddResidual, AddResidualMacroblockSse2)->Name("AddResidualMacroblock/sse2");
 
@@ -171,6 +242,10 @@ class SpeedUpReporter : public benchmark::ConsoleReporter {
         {"DequantH263Inter/plain", "DequantH263Inter/sse2"},
         {"DequantMpegInter/plain", "DequantMpegInter/sse2"},
         {"PredictBlock16x16/plain", "PredictBlock16x16/sse2"},
+        {"PredictQuarterPel16x16/plain", "PredictQuarterPel16x16/sse2"},
+        {"AverageBlock16x16/plain", "AverageBlock16x16/sse2"},
+        {"AverageAddBlock16x16/plain", "AverageAddBlock16x16/sse2"},
+        {"ObmcBlock8x8/plain", "ObmcBlock8x8/sse2"},
         {"AddResidualMacroblock/plain", "AddResidualMacroblock/sse2"}};
     for (const auto& [slow, fast] : pairs) {
       const auto a = seconds_.find(slow), b = seconds_.find(fast);

@@ -3,8 +3,11 @@
 #include "mpeg4dec/colorconv/yuv_to_rgb_tables.h"
 #include "mpeg4dec/engine/dsp/block_add.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
+#include "mpeg4dec/engine/dsp/field_prediction.h"
 #include "mpeg4dec/engine/dsp/half_sample.h"
 #include "mpeg4dec/engine/dsp/idct.h"
+#include "mpeg4dec/engine/dsp/overlapped_block.h"
+#include "mpeg4dec/engine/dsp/quarter_sample.h"
 
 namespace mpeg4dec {
 
@@ -66,6 +69,16 @@ void InstallKernels(DspTable& t, bool sse2) {
   t.averageAddBlock8x8 = Pick(t, DspSlot::AverageAddBlock8x8, sse2, AverageAddBlock8x8Plain, AverageAddBlock8x8Sse2);
   t.averageAddBlock16x16 =
       Pick(t, DspSlot::AverageAddBlock16x16, sse2, AverageAddBlock16x16Plain, AverageAddBlock16x16Sse2);
+  // The quarter-sample and field kernels follow the half-sample block slot.
+  t.predictQuarterPel = Pick(t, DspSlot::PredictBlock, sse2, PredictQuarterPelPlain, PredictQuarterPelSse2);
+  t.predictFieldBlock16x8 = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldBlock16x8Plain, PredictFieldBlock16x8Sse2);
+  t.predictFieldBlock16x8QuarterPel = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldBlock16x8QuarterPelPlain,
+                                           PredictFieldBlock16x8QuarterPelSse2);
+  t.predictFieldChroma8x4 = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldChroma8x4Plain, PredictFieldChroma8x4Sse2);
+  // Every member weighs with the standard matrices: the slots' members differ
+  // only in speed.
+  t.obmcBlock8x8 = {Pick(t, DspSlot::ObmcBlock8x8Rounding0, sse2, ObmcBlock8x8Rounding0Plain, ObmcBlock8x8Rounding0Sse2),
+                    Pick(t, DspSlot::ObmcBlock8x8Rounding1, sse2, ObmcBlock8x8Rounding1Plain, ObmcBlock8x8Rounding1Sse2)};
 }
 
 }  // namespace

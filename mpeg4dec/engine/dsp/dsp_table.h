@@ -90,6 +90,14 @@ struct DspTable {
   AverageBlockFn averageBlock16x16 = nullptr;
   AverageAddBlockFn averageAddBlock8x8 = nullptr;
   AverageAddBlockFn averageAddBlock16x16 = nullptr;
+  // Quarter-sample and field prediction (no slot of their own: chosen like
+  // the half-sample kernels) and the overlapped block, indexed by the
+  // rounding control (slots ObmcBlock8x8Rounding0 and ObmcBlock8x8Rounding1).
+  PredictQuarterPelFn predictQuarterPel = nullptr;
+  PredictFieldBlockFn predictFieldBlock16x8 = nullptr;
+  PredictFieldBlockFn predictFieldBlock16x8QuarterPel = nullptr;
+  PredictFieldChromaFn predictFieldChroma8x4 = nullptr;
+  std::array<ObmcBlockFn, 2> obmcBlock8x8{};
   // The IDCT group: both stores belong to the transform's family.
   IdctTransformFn idctTransform = nullptr;
   IdctStoreClampedFn idctStoreClamped = nullptr;

@@ -9,8 +9,9 @@ namespace {
 
 int32_t Limit(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 
-// w x h samples of one interpolation; r is the ready rounding value.
-void Interpolate(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
+}  // namespace
+
+void InterpolateBlockPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
                  int32_t interpolation, int32_t r) {
   for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
     const uint8_t* below = src + srcPitch;
@@ -29,8 +30,6 @@ void Interpolate(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t
   }
 }
 
-}  // namespace
-
 void ClampBlockPosition(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size) {
   if (!bounds) return;
   *px = Limit(*px, bounds->left, bounds->right - size);
@@ -44,16 +43,16 @@ void ClampBlockPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* 
 }
 
 void Interp8x8FullPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r) {
-  Interpolate(dst, dstPitch, src, srcPitch, 8, 8, 0, r);
+  InterpolateBlockPlain(dst, dstPitch, src, srcPitch, 8, 8, 0, r);
 }
 void Interp8x8HPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r) {
-  Interpolate(dst, dstPitch, src, srcPitch, 8, 8, 1, r);
+  InterpolateBlockPlain(dst, dstPitch, src, srcPitch, 8, 8, 1, r);
 }
 void Interp8x8VPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r) {
-  Interpolate(dst, dstPitch, src, srcPitch, 8, 8, 2, r);
+  InterpolateBlockPlain(dst, dstPitch, src, srcPitch, 8, 8, 2, r);
 }
 void Interp8x8HVPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r) {
-  Interpolate(dst, dstPitch, src, srcPitch, 8, 8, 3, r);
+  InterpolateBlockPlain(dst, dstPitch, src, srcPitch, 8, 8, 3, r);
 }
 
 void PredictBlockPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t px, int32_t py, int32_t rc,
@@ -61,7 +60,7 @@ void PredictBlockPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int
   size = size > 8 ? 16 : 8;
   ClampBlockPositionHalfPel(&px, &py, bounds, size);
   const HalfSampleSource s = LocateHalfSample(refOrigin, stride, px, py);
-  Interpolate(dst, 16, s.src, stride, size, size, s.interpolation, RoundingOf(s.interpolation, rc));
+  InterpolateBlockPlain(dst, 16, s.src, stride, size, size, s.interpolation, RoundingOf(s.interpolation, rc));
 }
 
 void PredictBlock8x8Plain(uint8_t* dst, const uint8_t* refOrigin, int32_t, int32_t px, int32_t py, int32_t rc,
@@ -82,8 +81,8 @@ void PredictChromaPairPlain(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCb
   const HalfSampleSource cb = LocateHalfSample(refCbOrigin, chromaStride, px, py);
   const HalfSampleSource cr = LocateHalfSample(refCrOrigin, chromaStride, px, py);
   const int32_t r = RoundingOf(cb.interpolation, rc);
-  Interpolate(dstCb, 8, cb.src, chromaStride, 8, 8, cb.interpolation, r);
-  Interpolate(dstCr, 8, cr.src, chromaStride, 8, 8, cr.interpolation, r);
+  InterpolateBlockPlain(dstCb, 8, cb.src, chromaStride, 8, 8, cb.interpolation, r);
+  InterpolateBlockPlain(dstCr, 8, cr.src, chromaStride, 8, 8, cr.interpolation, r);
 }
 
 void CopyMacroblockFullPel(const uint8_t* refY, const uint8_t* refCb, const uint8_t* refCr, int32_t x, int32_t y,

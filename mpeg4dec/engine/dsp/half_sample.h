@@ -21,6 +21,14 @@ void ClampBlockPosition(int32_t* px, int32_t* py, const ReferenceBounds* bounds,
 // Half-sample positions into [2 left, 2 (right - size)] x [2 top, 2 (bottom - size)].
 void ClampBlockPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size);
 
+// w x h samples (w up to 16) of one interpolation, 2 * verticalHalf +
+// horizontalHalf; r is the ready rounding value (RoundingOf). The SSE2
+// member takes widths 8 and 16.
+void InterpolateBlockPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
+                           int32_t interpolation, int32_t r);
+void InterpolateBlockSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
+                          int32_t interpolation, int32_t r);
+
 // The 8x8 interpolation set, indexed 2 * verticalHalf + horizontalHalf.
 void Interp8x8FullPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r);
 void Interp8x8HPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r);

@@ -75,4 +75,46 @@ using PredictChromaPairFn = void (*)(uint8_t* dstCb, uint8_t* dstCr, const uint8
                                      const uint8_t* refCrOrigin, int32_t x, int32_t y, int32_t cx, int32_t cy,
                                      int32_t rc, const ReferenceBounds* bounds, ptrdiff_t chromaStride);
 
+// --- Quarter-sample motion compensation ------------------------------------
+// A size x size luma block (8 or 16) at quarter-sample position (qx, qy) into
+// a destination of pitch 16, with the 8-tap filter mirrored at the edges of
+// the (size + 1)^2 source area it reads. The position is first clamped with
+// ClampBlockPositionQuarterPel (bounds widened by 32 samples, as above).
+using PredictQuarterPelFn = void (*)(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy,
+                                     int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride);
+
+// --- Field prediction ------------------------------------------------------
+// A 16x8 luma block from one field of a reference picture (`field` 0: the
+// picture's even rows, 1: its odd rows). px counts half luma samples from
+// the picture origin, py half field rows from the field's first row (the
+// quarter-sample form: quarter samples and quarter field rows). Output rows
+// are 32 bytes apart: the second field of a 16-pitch buffer starts at dst +
+// 16. The position is clamped first (ClampFieldPositionHalfPel /
+// ClampFieldPositionQuarterPel); callers deriving a chroma vector from the
+// luma position clamp it themselves first, with the same function.
+using PredictFieldBlockFn = void (*)(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t px, int32_t py,
+                                     int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride);
+// The 8x4 Cb and Cr blocks of one field: cx in half chroma samples from the
+// picture origin, cy in half chroma field rows from the field's first row.
+// Output rows 16 bytes apart (the second field of an 8-pitch buffer starts
+// at dst + 8). The position is clamped to the luma bounds halved
+// (ClampFieldChromaPosition).
+using PredictFieldChromaFn = void (*)(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin,
+                                      const uint8_t* refCrOrigin, int32_t field, int32_t cx, int32_t cy, int32_t rc,
+                                      const ReferenceBounds* bounds, ptrdiff_t chromaStride);
+
+// --- Overlapped block motion compensation ------------------------------------
+// One of the five half-sample predictions of an overlapped 8x8 block: the
+// reference sample at its integer position and its half-sample flags
+// (LocateObmcSource clamps and locates one).
+struct ObmcSource {
+  const uint8_t* sample = nullptr;
+  int32_t hx = 0, hy = 0;
+};
+enum ObmcNeighbour : int { kObmcCurrent, kObmcAbove, kObmcBelow, kObmcLeft, kObmcRight, kObmcSources };
+// Writes the weighted 8x8 block (weights of the current, vertical and
+// horizontal predictions adding up to 8) at dst with pitch dstPitch; one
+// member per rounding control. `stride` is the reference plane's.
+using ObmcBlockFn = void (*)(uint8_t* dst, ptrdiff_t dstPitch, const ObmcSource* sources, ptrdiff_t stride);
+
 }  // namespace mpeg4dec

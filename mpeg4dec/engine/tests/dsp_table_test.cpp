@@ -296,6 +296,19 @@ TEST(BrightnessContrast, TheSse2MemberEqualsThePlainStepsMember) {
   }
 }
 
+// Height -4 processes four rows in every member; the fifth stays untouched.
+TEST(BrightnessContrast, NegativeHeightProcessesItsMagnitude) {
+  for (const AdjustBrightnessContrastFn f :
+       {AdjustBrightnessContrastScalar, AdjustBrightnessContrastSteps, AdjustBrightnessContrastStepsSse2}) {
+    uint8_t src[5 * 16], dst[5 * 16];
+    std::memset(src, 100, sizeof src);
+    std::memset(dst, 0x5A, sizeof dst);
+    f(dst, src, 16, 16, -4, 20, 1.0);
+    for (int i = 0; i < 4 * 16; ++i) ASSERT_EQ(dst[i], 120) << i;
+    for (int i = 4 * 16; i < 5 * 16; ++i) ASSERT_EQ(dst[i], 0x5A) << i;
+  }
+}
+
 TEST(BrightnessContrast, HeightZeroWritesNothing) {
   uint8_t src[16] = {}, dst[16];
   std::memset(dst, 0x5A, sizeof dst);

@@ -93,6 +93,11 @@ constexpr BlockInterpolation kWidth16[4] = {InterpolateWidth16<0>, InterpolateWi
 
 }  // namespace
 
+void InterpolateBlockSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
+                          int32_t interpolation, int32_t r) {
+  (w > 8 ? kWidth16 : kWidth8)[interpolation & 3](dst, dstPitch, src, srcPitch, h, r);
+}
+
 void Interp8x8FullSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r) {
   InterpolateWidth8<0>(dst, dstPitch, src, srcPitch, 8, r);
 }

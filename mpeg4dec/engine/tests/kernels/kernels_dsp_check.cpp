@@ -11,6 +11,7 @@
 
 #include "mpeg4dec/engine/dsp/dsp_table.h"
 #include "mpeg4dec/engine/dsp/idct.h"
+#include "mpeg4dec/engine/dsp/overlapped_block.h"
 #include "mpeg4dec/engine/tests/kernels/kernel_blocks.h"
 #include "platform/cpu/cpu.h"
 #include "tests/support/cpu_levels.h"
@@ -66,6 +67,9 @@ TEST(KernelTableDspCheck, Sse2LevelsInstallMembersOtherThanThePlainOnes) {
     EXPECT_NE(t.predictChromaPair, plain.predictChromaPair) << cpu::LevelName(level);
     EXPECT_NE(t.addResidualMacroblock, plain.addResidualMacroblock) << cpu::LevelName(level);
     EXPECT_NE(t.interp8x8[3], plain.interp8x8[3]) << cpu::LevelName(level);
+    EXPECT_NE(t.predictQuarterPel, plain.predictQuarterPel) << cpu::LevelName(level);
+    EXPECT_NE(t.predictFieldBlock16x8QuarterPel, plain.predictFieldBlock16x8QuarterPel) << cpu::LevelName(level);
+    EXPECT_NE(t.obmcBlock8x8[1], plain.obmcBlock8x8[1]) << cpu::LevelName(level);
   }
 }
 
@@ -251,6 +255,50 @@ TEST(HalfSampleDspCheck, EveryLevelEqualsThePlainMembers) {
         t.interp8x8[static_cast<size_t>(k)](ai.data(), pitch, src, Reference::kStride, r);
         ASSERT_EQ(ai, ei) << Where(level, "Interp8x8 " + std::to_string(k), i) << " pitch=" << pitch;
       }
+    }
+  }
+}
+
+// Quarter-sample, field and overlapped prediction: every fraction and field,
+// both rounding controls, positions far beyond the bounds.
+TEST(PredictionDspCheck, EveryLevelEqualsThePlainMembers) {
+  const DspTable plain = PlainTable(1);
+  std::mt19937_64 rng(test_support::Seed());
+  const int cases = test_support::Iterations(100000) / 10;
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
+    const DspTable t = TableAtLevel(level, 1);
+    Reference ref(rng, false);
+    for (int i = 0; i < cases; ++i) {
+      if (i % 64 == 63) ref = Reference(rng, i % 3 == 0);
+      const int rc = i & 1, size = i % 4 < 2 ? 16 : 8;
+      const int qx = Random(rng, -200, 4 * (Reference::kWidth + 50)), qy = Random(rng, -200, 4 * (Reference::kHeight + 50));
+      std::vector<uint8_t> e(256, 0x5A), a(256, 0x5A);
+      plain.predictQuarterPel(e.data(), ref.LumaOrigin(), size, qx, qy, rc, &ref.bounds, Reference::kStride);
+      t.predictQuarterPel(a.data(), ref.LumaOrigin(), size, qx, qy, rc, &ref.bounds, Reference::kStride);
+      ASSERT_EQ(a, e) << Where(level, "PredictQuarterPel", i) << " size=" << size << " qx=" << qx << " qy=" << qy
+                      << " rc=" << rc;
+      const int field = (i >> 1) & 1;
+      plain.predictFieldBlock16x8QuarterPel(e.data(), ref.LumaOrigin(), field, qx, qy / 2, rc, &ref.bounds,
+                                            Reference::kStride);
+      t.predictFieldBlock16x8QuarterPel(a.data(), ref.LumaOrigin(), field, qx, qy / 2, rc, &ref.bounds,
+                                        Reference::kStride);
+      ASSERT_EQ(a, e) << Where(level, "PredictFieldBlock16x8QuarterPel", i) << " qx=" << qx << " qy=" << qy / 2;
+      plain.predictFieldBlock16x8(e.data(), ref.LumaOrigin(), field, qx / 2, qy / 4, rc, &ref.bounds,
+                                  Reference::kStride);
+      t.predictFieldBlock16x8(a.data(), ref.LumaOrigin(), field, qx / 2, qy / 4, rc, &ref.bounds, Reference::kStride);
+      ASSERT_EQ(a, e) << Where(level, "PredictFieldBlock16x8", i) << " px=" << qx / 2 << " py=" << qy / 4;
+      plain.predictFieldChroma8x4(e.data(), e.data() + 64, ref.CbOrigin(), ref.CrOrigin(), field, qx / 4, qy / 8, rc,
+                                  &ref.bounds, Reference::kStride / 2);
+      t.predictFieldChroma8x4(a.data(), a.data() + 64, ref.CbOrigin(), ref.CrOrigin(), field, qx / 4, qy / 8, rc,
+                              &ref.bounds, Reference::kStride / 2);
+      ASSERT_EQ(a, e) << Where(level, "PredictFieldChroma8x4", i) << " cx=" << qx / 4 << " cy=" << qy / 8;
+      ObmcSource sources[kObmcSources];
+      for (ObmcSource& s : sources)
+        s = LocateObmcSource(ref.LumaOrigin(), Reference::kStride, Random(rng, -100, 2 * (Reference::kWidth + 40)),
+                             Random(rng, -100, 2 * (Reference::kHeight + 40)), &ref.bounds);
+      plain.obmcBlock8x8[static_cast<size_t>(rc)](e.data() + 8, 16, sources, Reference::kStride);
+      t.obmcBlock8x8[static_cast<size_t>(rc)](a.data() + 8, 16, sources, Reference::kStride);
+      ASSERT_EQ(a, e) << Where(level, "ObmcBlock8x8", i) << " rc=" << rc;
     }
   }
 }

@@ -1,0 +1,104 @@
+#include "mpeg4dec/engine/dsp/field_prediction.h"
+
+#include <algorithm>
+
+#include "mpeg4dec/engine/dsp/half_sample.h"
+#include "mpeg4dec/engine/dsp/quarter_sample.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+// Clamps v into [low, high]; an empty range (bounds smaller than a block)
+// keeps the lower limit.
+int32_t Limit(int32_t v, int32_t low, int32_t high) { return std::max(low, std::min(v, high)); }
+
+using Interpolation = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int32_t, int32_t);
+using QuarterInterpolation = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int32_t, int32_t,
+                                      int32_t);
+
+// Row `row` of field `field`, and the pitch between the field's rows.
+const uint8_t* FieldRow(const uint8_t* origin, int32_t field, int32_t row, ptrdiff_t stride) {
+  return origin + (2 * static_cast<ptrdiff_t>(row) + (field & 1)) * stride;
+}
+
+void PredictLumaField(Interpolation interpolate, uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t px,
+                      int32_t py, int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
+  ClampFieldPositionHalfPel(&px, &py, bounds);
+  const int32_t case_ = 2 * (py & 1) + (px & 1);
+  interpolate(dst, 32, FieldRow(refOrigin, field, py >> 1, stride) + (px >> 1), 2 * stride, 16, 8, case_,
+              RoundingOf(case_, rc));
+}
+
+void PredictLumaFieldQuarterPel(QuarterInterpolation interpolate, uint8_t* dst, const uint8_t* refOrigin,
+                                int32_t field, int32_t qx, int32_t qy, int32_t rc, const ReferenceBounds* bounds,
+                                ptrdiff_t stride) {
+  ClampFieldPositionQuarterPel(&qx, &qy, bounds);
+  interpolate(dst, 32, FieldRow(refOrigin, field, qy >> 2, stride) + (qx >> 2), 2 * stride, 16, 8, qx & 3, qy & 3,
+              rc);
+}
+
+void PredictChromaField(Interpolation interpolate, uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin,
+                        const uint8_t* refCrOrigin, int32_t field, int32_t cx, int32_t cy, int32_t rc,
+                        const ReferenceBounds* bounds, ptrdiff_t chromaStride) {
+  ClampFieldChromaPosition(&cx, &cy, bounds);
+  const int32_t case_ = 2 * (cy & 1) + (cx & 1), r = RoundingOf(case_, rc);
+  const ptrdiff_t column = cx >> 1;
+  interpolate(dstCb, 16, FieldRow(refCbOrigin, field, cy >> 1, chromaStride) + column, 2 * chromaStride, 8, 4, case_,
+              r);
+  interpolate(dstCr, 16, FieldRow(refCrOrigin, field, cy >> 1, chromaStride) + column, 2 * chromaStride, 8, 4, case_,
+              r);
+}
+
+}  // namespace
+
+void ClampFieldPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds) {
+  if (!bounds) return;
+  *px = Limit(*px, 2 * bounds->left, 2 * (bounds->right - 16));
+  *py = Limit(*py, 2 * (bounds->top / 2), 2 * (bounds->bottom / 2 - 8));
+}
+
+void ClampFieldPositionQuarterPel(int32_t* qx, int32_t* qy, const ReferenceBounds* bounds) {
+  if (!bounds) return;
+  *qx = Limit(*qx, 4 * bounds->left, 4 * (bounds->right - 17));
+  *qy = Limit(*qy, 4 * (bounds->top / 2), 4 * (bounds->bottom / 2 - 9));
+}
+
+void ClampFieldChromaPosition(int32_t* cx, int32_t* cy, const ReferenceBounds* bounds) {
+  if (!bounds) return;
+  *cx = Limit(*cx, 2 * (bounds->left / 2), 2 * (bounds->right / 2 - 8));
+  *cy = Limit(*cy, 2 * (bounds->top / 4), 2 * (bounds->bottom / 4 - 4));
+}
+
+void PredictFieldBlock16x8Plain(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t px, int32_t py,
+                                int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
+  PredictLumaField(InterpolateBlockPlain, dst, refOrigin, field, px, py, rc, bounds, stride);
+}
+void PredictFieldBlock16x8Sse2(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t px, int32_t py,
+                               int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
+  PredictLumaField(InterpolateBlockSse2, dst, refOrigin, field, px, py, rc, bounds, stride);
+}
+
+void PredictFieldBlock16x8QuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t qx,
+                                          int32_t qy, int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
+  PredictLumaFieldQuarterPel(InterpolateQuarterPelPlain, dst, refOrigin, field, qx, qy, rc, bounds, stride);
+}
+void PredictFieldBlock16x8QuarterPelSse2(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t qx,
+                                         int32_t qy, int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
+  PredictLumaFieldQuarterPel(InterpolateQuarterPelSse2, dst, refOrigin, field, qx, qy, rc, bounds, stride);
+}
+
+void PredictFieldChroma8x4Plain(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin, const uint8_t* refCrOrigin,
+                                int32_t field, int32_t cx, int32_t cy, int32_t rc, const ReferenceBounds* bounds,
+                                ptrdiff_t chromaStride) {
+  PredictChromaField(InterpolateBlockPlain, dstCb, dstCr, refCbOrigin, refCrOrigin, field, cx, cy, rc, bounds,
+                     chromaStride);
+}
+void PredictFieldChroma8x4Sse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin, const uint8_t* refCrOrigin,
+                               int32_t field, int32_t cx, int32_t cy, int32_t rc, const ReferenceBounds* bounds,
+                               ptrdiff_t chromaStride) {
+  PredictChromaField(InterpolateBlockSse2, dstCb, dstCr, refCbOrigin, refCrOrigin, field, cx, cy, rc, bounds,
+                     chromaStride);
+}
+
+}  // namespace mpeg4dec

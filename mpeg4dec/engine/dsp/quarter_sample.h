@@ -1,0 +1,38 @@
+#pragma once
+// Quarter-sample motion compensation of luma: the 8-tap half-sample filter
+// (20, -6, 3, -1) / 32 applied first along rows, then down columns of the
+// row result, with quarter positions averaged with the nearer integer (or
+// row-filtered) sample. The filter never reads past the (width + 1) x
+// (height + 1) samples at the block's integer position: beyond them the
+// line is mirrored (sample -1 is sample 0, -2 is 1, -3 is 2, and n + 1 is
+// n, n + 2 is n - 1, n + 3 is n - 2). Rounding control rc lowers the
+// filter's rounding term and the averages' by one.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mpeg4dec/engine/dsp/kernel_types.h"
+
+namespace mpeg4dec {
+
+// qx into [4 (left - size) + 128, 4 right - 128], qy likewise: with bounds
+// widened by 32 samples the block lies at most `size` samples beyond the
+// picture, where the store's margins repeat its edge. No effect with null
+// bounds.
+void ClampBlockPositionQuarterPel(int32_t* qx, int32_t* qy, const ReferenceBounds* bounds, int32_t size);
+
+// width x height samples (each up to 16) at fractions fx, fy (0..3) from the
+// integer sample `src`, into dst at dstPitch. The plain member is the
+// reference; the SSE2 member gives its results.
+void InterpolateQuarterPelPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
+                                int height, int32_t fx, int32_t fy, int32_t rc);
+void InterpolateQuarterPelSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
+                               int height, int32_t fx, int32_t fy, int32_t rc);
+
+// PredictQuarterPelFn: size 8 or 16, destination pitch 16.
+void PredictQuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
+                            const ReferenceBounds* bounds, ptrdiff_t stride);
+void PredictQuarterPelSse2(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
+                           const ReferenceBounds* bounds, ptrdiff_t stride);
+
+}  // namespace mpeg4dec
