@@ -22,32 +22,8 @@ int32_t ChromaFromSumOfFour(int32_t s) {
 }
 
 void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
-  const FrameStore& ref = *reference_;
-  const int32_t x = 16 * col, y = 16 * row;
-  const uint8_t* refY = ref.Origin(kPlaneY);
-  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
-  int32_t cx, cy;
-  if (mode.fourMv) {
-    int32_t sx = 0, sy = 0;
-    for (int b = 0; b < 4; ++b) {
-      const MotionVector& v = vectors[static_cast<size_t>(b + 1)];
-      const int cb = b & 1, rb = b >> 1;
-      dsp_.predictBlock8x8(predictionY_.data() + 8 * cb + 128 * rb, refY, 8, 2 * (x + 8 * cb) + v.x,
-                           2 * (y + 8 * rb) + v.y, rounding_, &bounds_, ls);
-      sx += v.x;
-      sy += v.y;
-    }
-    cx = ChromaFromSumOfFour(sx);
-    cy = ChromaFromSumOfFour(sy);
-  } else {
-    const MotionVector& v = vectors[0];
-    dsp_.predictBlock16x16(predictionY_.data(), refY, 16, 2 * x + v.x, 2 * y + v.y, rounding_, &bounds_, ls);
-    cx = ChromaFromLuma(v.x);
-    cy = ChromaFromLuma(v.y);
-  }
-  // The macroblock's chroma position in half chroma samples is its luma position.
-  dsp_.predictChromaPair(predictionU_.data(), predictionV_.data(), ref.Origin(kPlaneU), ref.Origin(kPlaneV), x, y,
-                         cx, cy, rounding_, &bounds_, cs);
+  PredictFromReference(*reference_, vectors, mode.fourMv, col, row, rounding_, predictionY_.data(),
+                       predictionU_.data(), predictionV_.data());
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
   dsp_.addResidualMacroblock(current_->Origin(kPlaneY) + 16 * (row * dls + col),
                                 current_->Origin(kPlaneU) + 8 * (row * dcs + col),

@@ -31,3 +31,16 @@ int32_t MacroblockTypeCode(int32_t codingType, int32_t codingMode, bool fourMv, 
 void FillMacroblockVectors(MacroblockInfo& info, int32_t type, bool fourMv, const MbVectorSet& vectors);
 
 }  // namespace mpeg4dec
+
+namespace mpeg4dec {
+
+// The type code of a B macroblock from its mb_type (BMbType), the four
+// co-located vectors of direct mode and the skip flag.
+int32_t BMacroblockTypeCode(int32_t bType, bool fourMv, bool skipped);
+// The vector words of a B macroblock: every word cleared, then the forward
+// and backward macroblock vectors its type uses (the four block vectors of
+// both directions in direct mode from four co-located vectors).
+void FillBMacroblockVectors(MacroblockInfo& info, int32_t type, const MbVectorSet& forward,
+                            const MbVectorSet& backward);
+
+}  // namespace mpeg4dec

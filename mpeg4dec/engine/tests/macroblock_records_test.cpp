@@ -1,6 +1,7 @@
 // The MacroblockInfo records of decoded pictures: types and quantisers as
 // libavcodec reports them, vectors as it exports them, and the record rules
 // of not-coded pictures.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -24,7 +25,7 @@ using namespace mpeg4dec;
 // One macroblock cell of FILE.mbinfo.txt.
 struct ReportedMacroblock {
   int quantiser;
-  char type;       // S skipped, > forward, i intra, A intra with AC prediction
+  char type;       // S skipped, > forward, < backward, X interpolated, D direct, d direct skipped, i intra, A intra with AC prediction
   char partition;  // + four vectors
 };
 
@@ -47,7 +48,10 @@ std::vector<std::vector<ReportedMacroblock>> ReadMbInfo(const std::string& path)
 char TypeLetter(const MacroblockInfo& mb) {
   switch (mb.type) {
     case MB_SKIP: return 'S';
-    case MB_INTER: case MB_INTER_Q: case MB_INTER_4MV: return '>';
+    case MB_INTER: case MB_INTER_Q: case MB_INTER_4MV: case MB_FORWARD: case MB_FORWARD_Q: return '>';
+    case MB_BACKWARD: case MB_BACKWARD_Q: return '<';
+    case MB_INTERPOLATE: case MB_INTERPOLATE_Q: return 'X';
+    case MB_DIRECT: case MB_DIRECT_4MV: return 'D';
     case MB_INTRA: case MB_INTRA_Q: return mb.ac_pred_flag ? 'A' : 'i';
     default: return '?';
   }
@@ -58,15 +62,25 @@ class ReportedTypes : public testing::TestWithParam<const char*> {};
 TEST_P(ReportedTypes, TypeQuantiserAndFourVectorsOfEveryMacroblockMatchLibavcodec) {
   const std::string file = GetParam();
   const auto reported = ReadMbInfo(test_support::TestDataPath(file + ".mbinfo.txt"));
-  const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(file), 1);
-  ASSERT_EQ(ours.size(), reported.size());
-  for (size_t p = 0; p < ours.size(); ++p) {
+  std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(file), 1);
+  // libavcodec prints nothing for a not-coded VOP, and in a stream with
+  // B-VOPs it prints a picture's types only once a later one is out, so the
+  // last pictures of such a stream go unprinted.
+  std::erase_if(ours, [](const I420Picture& p) { return p.vopCoded == 0; });
+  const bool bVops = std::any_of(ours.begin(), ours.end(), [](const I420Picture& p) { return p.codingType == 2; });
+  ASSERT_GE(ours.size(), reported.size());
+  ASSERT_LE(ours.size() - reported.size(), bVops ? 2u : 0u);
+  for (size_t p = 0; p < reported.size(); ++p) {
     ASSERT_EQ(ours[p].macroblocks.size(), reported[p].size()) << "picture " << p;
     for (size_t m = 0; m < reported[p].size(); ++m) {
       const MacroblockInfo& mb = ours[p].macroblocks[m];
       const ReportedMacroblock& r = reported[p][m];
-      const bool fourMv = mb.type == MB_INTER_4MV;
-      ASSERT_EQ(std::make_tuple(TypeLetter(mb), fourMv, mb.quantiser), std::make_tuple(r.type, r.partition == '+', r.quantiser))
+      const bool fourMv = mb.type == MB_INTER_4MV || mb.type == MB_DIRECT_4MV;
+      // A skipped direct macroblock is a skipped one in the record, whatever
+      // its co-located macroblock held.
+      const bool skippedDirect = r.type == 'd';
+      ASSERT_EQ(std::make_tuple(TypeLetter(mb), fourMv, mb.quantiser),
+                std::make_tuple(skippedDirect ? 'S' : r.type, r.partition == '+' && !skippedDirect, r.quantiser))
           << "picture " << p << ", macroblock " << m;
     }
   }
@@ -76,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReportedTypes,
                          testing::Values("m4d_intra_q2.m4v", "m4d_intra_q3_aic.m4v", "m4d_sp_ip.m4v",
                                          "m4d_packets.m4v", "m4d_mv4_rd.m4v", "m4d_mpeg_quant.m4v",
                                          "m4d_fast_motion.m4v", "m4d_odd_358x262.m4v", "m4d_h263_qcif_gob.263",
-                                         "m4d_h263_cif_2_gob.263", "m4d_h263_16cif_2.263", "m4d_h263p_custom.263"),
+                                         "m4d_h263_cif_2_gob.263", "m4d_h263_16cif_2.263", "m4d_h263p_custom.263",
+                                         "m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v",
+                                         "m4d_xvid_b2.m4v"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)

@@ -26,6 +26,7 @@ class CollectingOutput : public OutputHook {
     p.width = store.width;
     p.height = store.height;
     p.codingType = store.picture.codingType;
+    p.vopCoded = store.picture.vopCoded;
     const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
     p.samples.reserve(static_cast<size_t>(p.width * p.height + 2 * cw * ch));
     for (int plane = kPlaneY; plane <= kPlaneV; ++plane) {

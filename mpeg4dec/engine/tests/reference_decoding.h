@@ -17,6 +17,7 @@ struct I420Picture {
   std::vector<uint8_t> samples;  // Y, then U, then V
   std::vector<mpeg4dec::MacroblockInfo> macroblocks;
   int codingType = 0;
+  int vopCoded = 1;  // 0 for the copy a not-coded VOP delivers
 };
 
 // Every picture the engine delivers for `stream`, with `idctPrecision`.

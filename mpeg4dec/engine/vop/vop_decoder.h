@@ -69,6 +69,24 @@ int32_t ChromaFromSumOfFour(int32_t s);
 bool IntraDcWithAc(int32_t q, int32_t intraDcVlcThr);
 // The DC scaler of quantiser q for luma or chroma blocks.
 int32_t DcScaler(int32_t q, bool luma);
+// The chroma vector component of one macroblock vector or of the sum of four
+// block vectors; quarter-sample luma vectors are halved toward zero first,
+// so P- and B-VOPs share one rule.
+int32_t ChromaComponent(int32_t v, bool quarterSample);
+int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample);
+
+// The prediction modes of a B macroblock, as mb_type codes them.
+enum BMbType : int32_t { kBDirect = 0, kBInterpolate = 1, kBBackward = 2, kBForward = 3 };
+
+// What the header and vectors of one B macroblock leave for its prediction.
+struct BMacroblock {
+  int32_t type = kBDirect;
+  bool skipped = false;   // modb, or a co-located macroblock that was not coded
+  bool fourMv = false;    // direct mode from four co-located vectors
+  MbVectorSet forward{}, backward{};
+  bool UsesForward() const { return type != kBBackward; }
+  bool UsesBackward() const { return type != kBForward; }
+};
 
 class VopDecoder : public PictureDecoder {
  public:
@@ -85,6 +103,7 @@ class VopDecoder : public PictureDecoder {
   void DecodeMacroblock(int col, int row);
   void StartMacroblock(size_t index);
   void RecordMacroblock(size_t index, bool skipped, int64_t bits, int64_t textureBits, int64_t vectorBits);
+  void NoteReferenceTimes();
   void ReadVideoPacketHeader(int& macroblockNumber);
   bool StartVideoPacket(int mb, bool mayLeaveOut, int& next);
   bool ReadGobHeader(int& gobNumber, int previous);
@@ -118,8 +137,21 @@ class VopDecoder : public PictureDecoder {
   bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable);
   bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable);
 
+  // B-VOPs.
+  void DecodeBVop();
+  void DecodeBMacroblock(int col, int row);
+  bool DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b);
+  void DecodeBMvs(BMacroblock& b, size_t colocated);
+  void DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
+  void PredictBMb(const BMacroblock& b, int col, int row, bool residual);
+
   // Motion compensation.
   void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
+  // The luma and chroma prediction of one direction into the three buffers.
+  void PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row,
+                            int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
+  void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
+                        const MotionVector& v, int32_t rc);
   void CopySkippedMb(int col, int row);
 
   void Fail() { vopError_ = true; }
@@ -135,7 +167,7 @@ class VopDecoder : public PictureDecoder {
   int32_t mbWidth_ = 0, mbHeight_ = 0;
   int32_t codingType_ = 0;
   bool shortHeader_ = false, advancedIntra_ = false, alternativeInterVlc_ = false;
-  bool mpegQuant_ = false;
+  bool mpegQuant_ = false, quarterSample_ = false;
   int32_t rounding_ = 0;
   int32_t quant_ = 1, maxQuant_ = 31;
   int32_t intraDcThreshold_ = 0;
@@ -148,8 +180,18 @@ class VopDecoder : public PictureDecoder {
   // The intra DC values of the macroblock being reconstructed when partition 1
   // already read them; null otherwise.
   const int16_t* partitionDc_ = nullptr;
-  VectorCoding forward_;
+  VectorCoding forward_, backward_;
   ReferenceBounds bounds_;
+
+  // B-VOPs: the future reference, whose modes and vectors stay in modes_
+  // and vectors_ as its co-located macroblocks, the times (in ticks) of the
+  // two references and of the B-VOP, and the vector predictors of the two
+  // directions.
+  const FrameStore* future_ = nullptr;
+  bool futureGmc_ = false;
+  int64_t pastTime_ = 0, futureTime_ = 0, currentTime_ = 0;
+  std::array<MotionVector, 2> bPredictors_{};
+  MacroblockMode bMode_;
 
   std::vector<MacroblockMode> modes_;
   std::vector<MbVectorSet> vectors_;
@@ -167,6 +209,9 @@ class VopDecoder : public PictureDecoder {
   alignas(16) std::array<int16_t, 64> residualU_{}, residualV_{};
   alignas(16) std::array<uint8_t, 256> predictionY_{};
   alignas(16) std::array<uint8_t, 64> predictionU_{}, predictionV_{};
+  // The backward prediction of B macroblocks.
+  alignas(16) std::array<uint8_t, 256> backwardY_{};
+  alignas(16) std::array<uint8_t, 64> backwardU_{}, backwardV_{};
 };
 
 }  // namespace mpeg4dec

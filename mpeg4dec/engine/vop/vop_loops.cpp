@@ -28,7 +28,8 @@ VopDecoder::VopDecoder(const CoreStores& stores, const DspTable& dsp) : stores_(
 
 bool VopDecoder::Supported() const {
   const HeaderParser& h = *h_;
-  if (h.vop.vop_coding_type != kI && h.vop.vop_coding_type != kP) return false;
+  const int32_t type = h.vop.vop_coding_type;
+  if (type != kI && type != kP && (type != kB || h.shortVideoHeader)) return false;
   if (h.shortVideoHeader) {
     // Overlapped motion compensation is not decoded yet: such predicted
     // pictures are skipped rather than shown wrong. Intra pictures have no
@@ -36,10 +37,10 @@ bool VopDecoder::Supported() const {
     return h.vop.vop_coding_type == kI || !h.shortHeader.advancedPrediction;
   }
   const LayerState& l = h.layer;
-  if (l.video_object_layer_shape != 0 || l.interlaced || l.quarter_sample || l.not_8_bit ||
+  if (l.video_object_layer_shape != 0 || l.interlaced || l.not_8_bit ||
       l.reduced_resolution_vop_enable || l.scalability || l.newpred_enable)
     return false;
-  return h.vop.vop_coding_type == kI || l.obmc_disable;
+  return type != kP || l.obmc_disable;
 }
 
 void VopDecoder::BeginPicture(FrameStore& target) {
@@ -61,6 +62,7 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   advancedIntra_ = shortHeader_ && h.shortHeader.advancedIntra;
   alternativeInterVlc_ = shortHeader_ && h.shortHeader.alternativeInterVlc;
   mpegQuant_ = !shortHeader_ && h.layer.quant_type;
+  quarterSample_ = !shortHeader_ && h.layer.quarter_sample;
   rounding_ = h.vop.vop_rounding_type;
   quant_ = codingType_ == kI ? h.vop.intraQuant : h.vop.quant;
   maxQuant_ = shortHeader_ ? 31 : (1 << std::clamp(h.layer.quant_precision, 3, 9)) - 1;
@@ -72,34 +74,58 @@ void VopDecoder::BeginPicture(FrameStore& target) {
     forward_.fcode = std::clamp(h.vop.vop_fcode_forward, 1, 7);
     forward_.scale = 1 << (forward_.fcode - 1);
     forward_.range = 16 << forward_.fcode;
+    backward_.fcode = std::clamp(h.vop.vop_fcode_backward, 1, 7);
+    backward_.scale = 1 << (backward_.fcode - 1);
+    backward_.range = 16 << backward_.fcode;
   }
   bounds_ = {-kReferenceReach, -kReferenceReach, 16 * mbWidth_ + kReferenceReach, 16 * mbHeight_ + kReferenceReach};
   packetNumber_ = packetFirstMb_ = 0;
   vopError_ = false;
   dataPartitioned_ = !shortHeader_ && h.layer.data_partitioned;
-  reversibleVlc_ = dataPartitioned_ && h.layer.reversible_vlc;
+  // B-VOPs of a partitioned layer are not partitioned and use the ordinary VLCs.
+  reversibleVlc_ = dataPartitioned_ && h.layer.reversible_vlc && codingType_ != kB;
   partitionDc_ = nullptr;
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
   target.picture.info.macroblocks = target.macroblockInfo.data();
 }
 
+void VopDecoder::NoteReferenceTimes() {
+  const HeaderParser& h = *h_;
+  if (h.shortVideoHeader) return;
+  const int64_t t = int64_t{h.vop.seconds} * h.layer.vop_time_increment_resolution + h.vop.vop_time_increment;
+  if (h.vop.vop_coding_type == kB) {
+    currentTime_ = t;
+    return;
+  }
+  // Every reference header moves the times on, a not-coded one included.
+  pastTime_ = futureTime_;
+  futureTime_ = t;
+  futureGmc_ = h.vop.vop_coding_type == kS && h.layer.spriteMode == SpriteMode::Gmc;
+}
+
 bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit, FrameStore& target) {
   h_ = &headers;
+  NoteReferenceTimes();
   if (!headers.tables || !Supported()) return false;
+  auto usable = [&](const FrameStore* s) {
+    return s && s != &target && s->mbWidth == target.mbWidth && s->mbHeight == target.mbHeight;
+  };
+  const bool isB = headers.vop.vop_coding_type == kB;
   const FrameStore* reference = stores_.Slot(StoreRole::PreviousReference);
-  if (!reference || reference == &target || reference->mbWidth != target.mbWidth ||
-      reference->mbHeight != target.mbHeight)
-    return false;
+  const FrameStore* future = isB ? stores_.Slot(StoreRole::CurrentReference) : nullptr;
+  if (!usable(reference) || (isB && !usable(future))) return false;
   tables_ = headers.tables;
   reader_ = &unit;
   current_ = &target;
   reference_ = reference;
+  future_ = future;
   BeginPicture(target);
   if (!headers.vop.vop_coded) {
     CopyNotCodedPicture();
     return true;
   }
   if (shortHeader_) DecodeShortHeaderPicture();
+  else if (isB) DecodeBVop();
   else if (dataPartitioned_ && codingType_ == kI) DecodeIVopPartitioned();
   else if (dataPartitioned_) DecodePVopPartitioned();
   else DecodeMpeg4Vop();

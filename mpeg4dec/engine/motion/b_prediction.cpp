@@ -1,0 +1,95 @@
+// Motion compensation of one direction (the P-VOP prediction and either half
+// of a B macroblock), the chroma vectors of P- and B-VOPs, and the B
+// macroblock prediction: one direction plus the residual, or the average of
+// both with or without it.
+#include <cstring>
+
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+int32_t ChromaComponent(int32_t v, bool quarterSample) {
+  return ChromaFromLuma(quarterSample ? v / 2 : v);
+}
+
+int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample) {
+  int32_t sum = 0;
+  for (size_t b = 1; b <= 4; ++b) {
+    const int32_t v = y ? vectors[b].y : vectors[b].x;
+    sum += quarterSample ? v / 2 : v;
+  }
+  return ChromaFromSumOfFour(sum);
+}
+
+void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
+                                  const MotionVector& v, int32_t rc) {
+  if (quarterSample_) {
+    dsp_.predictQuarterPel(dst, ref.Origin(kPlaneY), size, 4 * x + v.x, 4 * y + v.y, rc, &bounds_,
+                           ref.Stride(kPlaneY));
+    return;
+  }
+  const PredictBlockFn predict = size == 16 ? dsp_.predictBlock16x16 : dsp_.predictBlock8x8;
+  predict(dst, ref.Origin(kPlaneY), size, 2 * x + v.x, 2 * y + v.y, rc, &bounds_, ref.Stride(kPlaneY));
+}
+
+void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,
+                                      int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
+  const int32_t x0 = 16 * col, y0 = 16 * row;
+  int32_t cx, cy;
+  if (fourMv) {
+    for (int b = 0; b < 4; ++b) {
+      const int cb = b & 1, rb = b >> 1;
+      PredictLumaBlock(y + 8 * cb + 128 * rb, ref, 8, x0 + 8 * cb, y0 + 8 * rb, vectors[static_cast<size_t>(b + 1)],
+                       rc);
+    }
+    cx = ChromaComponentOfFour(vectors, false, quarterSample_);
+    cy = ChromaComponentOfFour(vectors, true, quarterSample_);
+  } else {
+    PredictLumaBlock(y, ref, 16, x0, y0, vectors[0], rc);
+    cx = ChromaComponent(vectors[0].x, quarterSample_);
+    cy = ChromaComponent(vectors[0].y, quarterSample_);
+  }
+  // The macroblock's chroma position in half chroma samples is its luma position.
+  dsp_.predictChromaPair(u, v, ref.Origin(kPlaneU), ref.Origin(kPlaneV), x0, y0, cx, cy, rc, &bounds_,
+                         ref.Stride(kPlaneU));
+}
+
+void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residual) {
+  // Direct mode predicts four blocks only when they can differ: from four
+  // co-located vectors, or at quarter-sample accuracy where the filter
+  // stops at each block's edge.
+  const bool fourBlocks = b.type == kBDirect && (b.fourMv || quarterSample_);
+  if (b.UsesForward())
+    PredictFromReference(*reference_, b.forward, fourBlocks, col, row, 0, predictionY_.data(), predictionU_.data(),
+                         predictionV_.data());
+  if (b.UsesBackward())
+    PredictFromReference(*future_, b.backward, fourBlocks, col, row, 0, backwardY_.data(), backwardU_.data(),
+                         backwardV_.data());
+  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
+  uint8_t* dstY = current_->Origin(kPlaneY) + 16 * (row * dls + col);
+  uint8_t* dstU = current_->Origin(kPlaneU) + 8 * (row * dcs + col);
+  uint8_t* dstV = current_->Origin(kPlaneV) + 8 * (row * dcs + col);
+  if (b.type == kBForward || b.type == kBBackward) {
+    const bool forward = b.type == kBForward;
+    if (!residual) {
+      residualY_.fill(0);
+      residualU_.fill(0);
+      residualV_.fill(0);
+    }
+    dsp_.addResidualMacroblock(dstY, dstU, dstV, forward ? predictionY_.data() : backwardY_.data(), residualY_.data(),
+                               forward ? predictionU_.data() : backwardU_.data(), residualU_.data(),
+                               forward ? predictionV_.data() : backwardV_.data(), residualV_.data(), dls, dcs);
+    return;
+  }
+  if (residual) {
+    dsp_.averageAddBlock16x16(dstY, dls, predictionY_.data(), backwardY_.data(), residualY_.data(), 16);
+    dsp_.averageAddBlock8x8(dstU, dcs, predictionU_.data(), backwardU_.data(), residualU_.data(), 8);
+    dsp_.averageAddBlock8x8(dstV, dcs, predictionV_.data(), backwardV_.data(), residualV_.data(), 8);
+  } else {
+    dsp_.averageBlock16x16(dstY, dls, predictionY_.data(), backwardY_.data(), 16);
+    dsp_.averageBlock8x8(dstU, dcs, predictionU_.data(), backwardU_.data(), 8);
+    dsp_.averageBlock8x8(dstV, dcs, predictionV_.data(), backwardV_.data(), 8);
+  }
+}
+
+}  // namespace mpeg4dec

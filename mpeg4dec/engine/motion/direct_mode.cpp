@@ -1,0 +1,45 @@
+// Direct mode of B macroblocks: the forward and backward vectors scaled from
+// the co-located macroblock of the future reference by the temporal
+// distances, plus the coded delta.
+#include <algorithm>
+
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+// Broken times can scale a vector far past any picture; keeping the result
+// inside this range keeps the position arithmetic of the kernels in range
+// (they clamp positions to the reference area anyway).
+constexpr int64_t kDirectVectorLimit = 1 << 16;
+
+int32_t Limited(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kDirectVectorLimit, kDirectVectorLimit)); }
+
+}  // namespace
+
+void VopDecoder::DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated) {
+  // TRD: from the past to the future reference; TRB: from the past
+  // reference to this B-VOP.
+  const int64_t trd = futureTime_ - pastTime_, trb = currentTime_ - pastTime_;
+  if (trd == 0) {
+    Fail();
+    return;
+  }
+  const MacroblockMode& mode = modes_[colocated];
+  const bool intra = mode.Intra();
+  b.fourMv = mode.fourMv && !intra;
+  const MbVectorSet& colocatedVectors = vectors_[colocated];
+  auto forward = [&](int32_t c, int32_t d) { return Limited(c * trb / trd + d); };
+  auto backward = [&](int32_t c, int32_t d, int32_t f) {
+    return d != 0 ? Limited(int64_t{f} - c) : Limited(c * (trb - trd) / trd);
+  };
+  for (size_t e = 0; e <= 4; ++e) {
+    const MotionVector c = intra ? MotionVector{} : colocatedVectors[e];
+    MotionVector& f = b.forward[e];
+    f = {forward(c.x, delta.x), forward(c.y, delta.y)};
+    b.backward[e] = {backward(c.x, delta.x, f.x), backward(c.y, delta.y, f.y)};
+  }
+}
+
+}  // namespace mpeg4dec

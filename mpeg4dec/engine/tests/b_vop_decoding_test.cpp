@@ -1,0 +1,52 @@
+// B-VOPs and quarter-sample pictures of real streams decode to libavcodec's
+// pictures bit for bit with the exact IDCT. libavcodec shows nothing for a
+// not-coded VOP, so the copies the engine delivers for them are left out of
+// the comparison.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/tests/reference_decoding.h"
+#include "tests/support/test_data.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+std::vector<I420Picture> CodedPictures(std::vector<I420Picture> pictures) {
+  std::erase_if(pictures, [](const I420Picture& p) { return p.vopCoded == 0; });
+  return pictures;
+}
+
+std::string FileName(const testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+class BitExactBStream : public testing::TestWithParam<const char*> {};
+
+TEST_P(BitExactBStream, EveryCodedPictureMatchesTheOracleWithTheExactIdct) {
+  const std::string file = GetParam();
+  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
+  ASSERT_FALSE(expected.empty());
+  const std::vector<I420Picture> ours = CodedPictures(DecodeWithEngine(test_support::ReadTestData(file), 1));
+  ASSERT_EQ(ours.size(), expected.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (PictureMd5(ours[i]) == expected[i]) continue;
+    const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
+    ADD_FAILURE() << "coding type " << ours[i].codingType << ": "
+                  << (i < theirs.size() ? FirstDifference(static_cast<int>(i), ours[i], theirs[i])
+                                        : "picture " + std::to_string(i) + " differs");
+    return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BPictures, BitExactBStream,
+                         testing::Values("m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qcif_bframes.m4v", "m4d_xvid_b2.m4v",
+                                         "m4d_xvid_nvop.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v", "m4d_qpel.m4v"),
+                         FileName);
+
+}  // namespace
+}  // namespace mpeg4dec_test

@@ -1,0 +1,72 @@
+// The macroblock header of B-VOPs (modb, mb_type, cbpb, dbquant) and its
+// vectors: forward and backward differences against the last vector of each
+// direction, or the delta of direct mode.
+#include <algorithm>
+
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
+  mode.codingMode = kInter;
+  mode.notCoded = mode.fourMv = false;
+  mode.acPred = 0;
+  mode.cbpc = mode.cbpy = 0;
+  mode.quantiser = quant_;
+  CoreBitReader& r = *reader_;
+  if (r.ReadBit()) {
+    // modb 1: direct with a zero delta and no texture.
+    b.skipped = true;
+    b.type = kBDirect;
+    return true;
+  }
+  const bool withCbp = r.ReadBit() == 0;
+  int32_t error = 0;
+  const int type = DecodeVlc(r, tables_->mbTypeB, error);
+  if (error || type < kBDirect || type > kBForward) {
+    Fail();
+    return false;
+  }
+  b.type = type;
+  if (withCbp) {
+    const int cbpb = static_cast<int>(r.ReadBits(6));
+    mode.cbpy = cbpb >> 2;
+    mode.cbpc = cbpb & 3;
+    // dbquant: "0" keeps the quantiser, "10" lowers it by 2, "11" raises it by 2.
+    if (type != kBDirect && cbpb != 0 && r.ReadBit())
+      quant_ = std::clamp(quant_ + (r.ReadBit() ? 2 : -2), 1, maxQuant_);
+    mode.quantiser = quant_;
+  }
+  if (type != kBDirect) mode.codingMode = kInterQ;
+  return true;
+}
+
+void VopDecoder::DecodeBMvs(BMacroblock& b, size_t colocated) {
+  b.forward.fill(MotionVector{});
+  b.backward.fill(MotionVector{});
+  if (b.type == kBDirect) {
+    // The delta is coded like a vector difference of f_code 1.
+    MotionVector delta{};
+    if (!b.skipped && (!DecodeMvdComponent(*reader_, tables_->mvd, VectorCoding{}, delta.x) ||
+                       !DecodeMvdComponent(*reader_, tables_->mvd, VectorCoding{}, delta.y))) {
+      Fail();
+      return;
+    }
+    DeriveDirectVectors(b, delta, colocated);
+    return;
+  }
+  auto decode = [&](const VectorCoding& coding, MotionVector& predictor, MbVectorSet& out) {
+    int32_t dx = 0, dy = 0;
+    if (!DecodeMvdComponent(*reader_, tables_->mvd, coding, dx) ||
+        !DecodeMvdComponent(*reader_, tables_->mvd, coding, dy)) {
+      Fail();
+      return;
+    }
+    predictor = {WrapMv(predictor.x + dx, predictor.x, coding), WrapMv(predictor.y + dy, predictor.y, coding)};
+    out.fill(predictor);
+  };
+  if (b.UsesForward()) decode(forward_, bPredictors_[0], b.forward);
+  if (!vopError_ && b.UsesBackward()) decode(backward_, bPredictors_[1], b.backward);
+}
+
+}  // namespace mpeg4dec

@@ -1,0 +1,88 @@
+// The macroblock loop of B-VOPs: macroblocks whose co-located macroblock of
+// the future reference was not coded are copied from the past reference
+// without reading a bit; the others read their header, vectors and texture
+// and are predicted from one or both references.
+#include "mpeg4dec/engine/marker_search.h"
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+void VopDecoder::DecodeBVop() {
+  const int total = mbWidth_ * mbHeight_;
+  const int markerLength =
+      ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward, h_->layer.binaryOnly);
+  for (int mb = 0; mb < total && !vopError_; ++mb) {
+    const int col = mb % mbWidth_, row = mb / mbWidth_;
+    // The vector predictors start from zero on every row.
+    if (col == 0) bPredictors_ = {};
+    const bool colocatedSkipped = modes_[static_cast<size_t>(mb)].notCoded && !futureGmc_;
+    if (!colocatedSkipped && mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
+      int number = 0;
+      ReadVideoPacketHeader(number);
+      if (vopError_) return;
+      // The packet may have begun at macroblocks copied without bits; any
+      // other number is damage.
+      bool consistent = number <= mb;
+      for (int i = number; consistent && i < mb; ++i) consistent = modes_[static_cast<size_t>(i)].notCoded && !futureGmc_;
+      if (!consistent) {
+        Fail();
+        return;
+      }
+      ++packetNumber_;
+      packetFirstMb_ = mb;
+      bPredictors_ = {};
+    }
+    DecodeBMacroblock(col, row);
+  }
+}
+
+void VopDecoder::DecodeBMacroblock(int col, int row) {
+  const size_t index = static_cast<size_t>(row * mbWidth_ + col);
+  MacroblockInfo& info = current_->macroblockInfo[index];
+  info.bits = 0;
+  info.vector_bits = 0;
+  info.ac_pred_flag = 0;
+  info.packet_number = packetNumber_;
+  MacroblockMode& mode = bMode_;
+  mode.packetNumber = packetNumber_;
+  BMacroblock b;
+  const int64_t start = reader_->BitsLeft();
+  int64_t vectorBits = 0, textureStart = start;
+
+  if (modes_[index].notCoded && !futureGmc_) {
+    b.skipped = true;
+    b.type = kBForward;
+    mode.codingMode = kInter;
+    mode.cbpc = mode.cbpy = 0;
+    mode.quantiser = quant_;
+    CopySkippedMb(col, row);
+  } else {
+    if (!DecodeBMbHeader(mode, b)) return;
+    const int64_t vectorStart = reader_->BitsLeft();
+    DecodeBMvs(b, index);
+    if (vopError_) return;
+    textureStart = reader_->BitsLeft();
+    vectorBits = vectorStart - textureStart;
+    const bool residual = mode.cbpy != 0 || mode.cbpc != 0;
+    if (residual) {
+      DecodeInterMbTexture(mode);
+      if (vopError_) return;
+    }
+    PredictBMb(b, col, row, residual);
+  }
+  if (reader_->Overrun()) Fail();
+  if (vopError_) return;
+
+  info.quantiser = mode.quantiser;
+  info.cbp = mode.Cbp();
+  info.type = BMacroblockTypeCode(b.type, b.fourMv, b.skipped);
+  FillBMacroblockVectors(info, info.type, b.forward, b.backward);
+  const int64_t end = reader_->BitsLeft();
+  info.bits = static_cast<int32_t>(start - end);
+  info.texture_bits = static_cast<int32_t>(textureStart - end);
+  info.vector_bits = static_cast<int32_t>(vectorBits);
+  current_->sideRecords[index].quantiser = mode.quantiser;
+  current_->quantisers[index] = static_cast<uint8_t>(mode.quantiser);
+}
+
+}  // namespace mpeg4dec
