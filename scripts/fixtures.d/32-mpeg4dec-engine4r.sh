@@ -16,3 +16,18 @@ for f in m4d_rvlc.m4v m4d_rvlc_small_packets.m4v; do
   oracle_pict $f
   oracle_framemd5 $f yuv420p
 done
+
+# B-VOPs in a data-partitioned layer with video packets (the B-VOPs are not
+# partitioned; their resync markers are 18 bits with both f_codes 1). -ps
+# counts only the first partition: 100 gives every VOP several packets.
+$FF -f lavfi -i "testsrc2=size=352x288:rate=25,scroll=h=0.003:v=0.002" -t 0.64 -pix_fmt yuv420p -c:v mpeg4 -g 12 \
+  -bf 2 -b_strategy 0 -qscale:v 6 -data_partitioning 1 -ps 100 $BX -f m4v m4d_partitioned_b2.m4v
+for f in m4d_partitioned_b2.m4v; do
+  oracle_streams $f
+  oracle_pict $f
+  oracle_framemd5 $f yuv420p
+done
+# Macroblock types and quantisers of the partitioned streams.
+for f in m4d_partitioned.m4v m4d_partitioned_b2.m4v m4d_bframes_packets.m4v; do
+  oracle_mbinfo $f
+done
