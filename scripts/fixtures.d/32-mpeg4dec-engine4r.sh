@@ -31,3 +31,17 @@ done
 for f in m4d_partitioned.m4v m4d_partitioned_b2.m4v m4d_bframes_packets.m4v; do
   oracle_mbinfo $f
 done
+
+# H.263 advanced prediction (four vectors, overlapped compensation), with
+# and without GOB headers; the faster scroll gives the vectors some variety.
+for ps in 0 300; do
+  name=m4d_h263_obmc.263
+  gob=""
+  [ $ps = 0 ] || { name=m4d_h263_obmc_gob.263; gob="-ps $ps"; }
+  $FF -f lavfi -i "testsrc2=size=352x288:rate=25,scroll=h=0.01:v=0.007" -frames:v 8 -pix_fmt yuv420p -c:v h263 \
+    -g 12 -qscale:v 5 -obmc 1 -flags +mv4 $gob $BX -f h263 $name
+  oracle_streams $name
+  oracle_pict $name
+  oracle_framemd5 $name yuv420p
+  oracle_mbinfo $name
+done

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReportedTypes,
                                          "m4d_h263_cif_2_gob.263", "m4d_h263_16cif_2.263", "m4d_h263p_custom.263",
                                          "m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v",
                                          "m4d_xvid_b2.m4v", "m4d_partitioned.m4v", "m4d_partitioned_b2.m4v",
-                                         "m4d_bframes_packets.m4v"),
+                                         "m4d_bframes_packets.m4v", "m4d_h263_obmc.263"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)

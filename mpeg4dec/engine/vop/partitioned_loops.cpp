@@ -184,7 +184,13 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
     MacroblockMode& mode = modes_[index];
     const PartitionedMb& p = partitioned_[index];
     const int64_t start = reader_->BitsLeft();
-    if (p.skipped) {
+    if (p.skipped && overlapped_) {
+      // Its zero vector still blends with its neighbours' vectors.
+      residualY_.fill(0);
+      residualU_.fill(0);
+      residualV_.fill(0);
+      PredictInterMb(mode, vectors_[index], col, row);
+    } else if (p.skipped) {
       CopySkippedMb(col, row);
     } else if (mode.Intra()) {
       partitionDc_ = p.dc.data();

@@ -117,6 +117,12 @@ class VopDecoder : public PictureDecoder {
   void DecodeIntraPartitionDc(size_t index);
   void DecodePartitionedTexture(int first, int end);
 
+  // Overlapped motion compensation (overlapped_prediction.cpp).
+  void KeepOverlappedResidual(int col, bool coded);
+  void PredictOverlappedRow(int row);
+  MotionVector OverlapVector(int col, int row, int block, const MotionVector& fallback) const;
+  void PredictLumaOverlapped(int col, int row);
+
   // Headers and vectors.
   void DecodeIntraMbHeader(MacroblockMode& mode);
   // false: not coded.
@@ -180,6 +186,9 @@ class VopDecoder : public PictureDecoder {
   // The intra DC values of the macroblock being reconstructed when partition 1
   // already read them; null otherwise.
   const int16_t* partitionDc_ = nullptr;
+  // P-pictures with overlapped compensation predict a row once it is decoded.
+  bool overlapped_ = false;
+  std::vector<int16_t> rowResidual_;
   VectorCoding forward_, backward_;
   ReferenceBounds bounds_;
 

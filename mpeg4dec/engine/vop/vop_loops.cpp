@@ -30,17 +30,10 @@ bool VopDecoder::Supported() const {
   const HeaderParser& h = *h_;
   const int32_t type = h.vop.vop_coding_type;
   if (type != kI && type != kP && (type != kB || h.shortVideoHeader)) return false;
-  if (h.shortVideoHeader) {
-    // Overlapped motion compensation is not decoded yet: such predicted
-    // pictures are skipped rather than shown wrong. Intra pictures have no
-    // overlap to apply.
-    return h.vop.vop_coding_type == kI || !h.shortHeader.advancedPrediction;
-  }
+  if (h.shortVideoHeader) return true;
   const LayerState& l = h.layer;
-  if (l.video_object_layer_shape != 0 || l.interlaced || l.not_8_bit ||
-      l.reduced_resolution_vop_enable || l.scalability || l.newpred_enable)
-    return false;
-  return type != kP || l.obmc_disable;
+  return !(l.video_object_layer_shape != 0 || l.interlaced || l.not_8_bit || l.reduced_resolution_vop_enable ||
+           l.scalability || l.newpred_enable);
 }
 
 void VopDecoder::BeginPicture(FrameStore& target) {
@@ -84,6 +77,7 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   dataPartitioned_ = !shortHeader_ && h.layer.data_partitioned;
   // B-VOPs of a partitioned layer are not partitioned and use the ordinary VLCs.
   reversibleVlc_ = dataPartitioned_ && h.layer.reversible_vlc && codingType_ != kB;
+  overlapped_ = codingType_ == kP && !h.layer.obmc_disable;
   partitionDc_ = nullptr;
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
   target.picture.info.macroblocks = target.macroblockInfo.data();
@@ -284,7 +278,8 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
   } else if (!DecodeInterMbHeader(mode)) {
     skipped = true;
     textureStart = reader_->BitsLeft();
-    CopySkippedMb(col, row);
+    if (overlapped_) KeepOverlappedResidual(col, false);
+    else CopySkippedMb(col, row);
   } else if (vopError_) {
     return;
   } else if (mode.Intra()) {
@@ -298,13 +293,15 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
     vectorBits = vectorStart - textureStart;
     DecodeInterMbTexture(mode);
     if (vopError_) return;
-    PredictInterMb(mode, vectors, col, row);
+    if (overlapped_) KeepOverlappedResidual(col, true);
+    else PredictInterMb(mode, vectors, col, row);
   }
   if (reader_->Overrun()) Fail();
   if (vopError_) return;
 
   const int64_t end = reader_->BitsLeft();
   RecordMacroblock(index, skipped, start - end, textureStart - end, vectorBits);
+  if (overlapped_ && col == mbWidth_ - 1) PredictOverlappedRow(row);
 }
 
 }  // namespace mpeg4dec
