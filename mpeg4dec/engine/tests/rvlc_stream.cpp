@@ -159,8 +159,9 @@ class Writer {
       WriteCode(w_, VlcMcbpcPCodes, m.type * 4 + m.cbpc);
       if (!m.Intra()) Vectors(m);
     }
-    if (type_ == 0) w_.Bits(0x6B001, 19);
-    else w_.Bits(0x1F001, 17);
+    const bool dropMarker = plan_.dropLastDcMarker && end == plan_.mbWidth * plan_.mbHeight;
+    if (type_ == 1) w_.Bits(0x1F001, 17);
+    else if (!dropMarker) w_.Bits(0x6B001, 19);
     for (const Mb& m : mbs) {
       if (m.skipped) continue;
       if (m.Intra()) w_.Bit(m.acPred);

@@ -23,6 +23,8 @@ struct RvlcStreamPlan {
   // Damage: the first coded block of the first VOP gets an escaped event
   // whose run reaches past coefficient 63.
   bool runPast63 = false;
+  // Damage: the last packet of the first VOP loses its DC marker.
+  bool dropLastDcMarker = false;
 };
 
 // The whole stream: visual object sequence, visual object, layer, VOPs.
