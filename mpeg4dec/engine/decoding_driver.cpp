@@ -231,9 +231,6 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     }
     if (coded == 0) EngineTrace("DecodeData Not coded VOP");
     h.unsupported = UnsupportedTool::None;
-    // Overlapped block motion compensation is not decoded yet: P-VOPs of a
-    // layer that enables it are skipped rather than shown wrong.
-    if (h.vop.vop_coding_type == kP && !h.layer.obmc_disable) h.unsupported = UnsupportedTool::AdvancedPrediction;
   } else {
     if (!h.video_plane_with_short_header()) {
       volSeen = false;

@@ -161,7 +161,6 @@ int HeaderParser::ParsePlusPtype() {
   else if (o.isd) unsupported = UnsupportedTool::IndependentSegments;
   else if (rpr) unsupported = UnsupportedTool::ReferenceResampling;
   else if (rru) unsupported = UnsupportedTool::ReducedResolution;
-  else if (o.ap && typeCode == 1) unsupported = UnsupportedTool::AdvancedPrediction;
   return 0;
 }
 
@@ -213,9 +212,6 @@ bool HeaderParser::video_plane_with_short_header() {
     sum.pb_frames = sh.pbFrames;
     if (sh.pbFrames) unsupported = UnsupportedTool::PbFrames;
     else if (sh.arithmeticCoding) unsupported = UnsupportedTool::ArithmeticCoding;
-    // Overlapped compensation only changes inter macroblocks: intra
-    // pictures of such a stream decode as they are.
-    else if (sh.advancedPrediction && vop.vop_coding_type == 1) unsupported = UnsupportedTool::AdvancedPrediction;
   }
   // A custom size needs an earlier header that set one.
   if (width <= 0 || height <= 0) return false;
@@ -242,7 +238,8 @@ bool HeaderParser::video_plane_with_short_header() {
   l.timeIncrementBits = 4;
   l.video_object_layer_shape = 0;
   l.binaryOnly = false;
-  l.obmc_disable = 1;
+  // Advanced prediction brings overlapped compensation with it.
+  l.obmc_disable = sh.advancedPrediction ? 0 : 1;
   l.sprite_enable = 0;
   l.spriteMode = SpriteMode::None;
   l.not_8_bit = 0;

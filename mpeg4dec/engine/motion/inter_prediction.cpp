@@ -22,11 +22,14 @@ int32_t ChromaFromSumOfFour(int32_t s) {
 }
 
 void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
-  if (mode.fieldPrediction)
+  if (mode.fieldPrediction) {
     PredictFieldMb(mode, vectors, col, row);
-  else
+  } else {
     PredictFromReference(*reference_, vectors, mode.fourMv, col, row, rounding_, predictionY_.data(),
                          predictionU_.data(), predictionV_.data());
+    // Overlapped compensation replaces the luma prediction.
+    if (overlapped_) PredictLumaOverlapped(col, row);
+  }
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
   dsp_.addResidualMacroblock(current_->Origin(kPlaneY) + 16 * (row * dls + col),
                                 current_->Origin(kPlaneU) + 8 * (row * dcs + col),

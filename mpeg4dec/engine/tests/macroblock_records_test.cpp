@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReportedTypes,
                                          "m4d_fast_motion.m4v", "m4d_odd_358x262.m4v", "m4d_h263_qcif_gob.263",
                                          "m4d_h263_cif_2_gob.263", "m4d_h263_16cif_2.263", "m4d_h263p_custom.263",
                                          "m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v",
-                                         "m4d_xvid_b2.m4v"),
+                                         "m4d_xvid_b2.m4v", "m4d_partitioned.m4v", "m4d_partitioned_b2.m4v",
+                                         "m4d_bframes_packets.m4v", "m4d_h263_obmc.263"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)

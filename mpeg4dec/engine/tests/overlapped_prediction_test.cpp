@@ -1,7 +1,8 @@
-// Pictures whose inter macroblocks need overlapped block motion compensation,
-// or that carry a bidirectional part the picture decoder does not read, are
-// skipped with their tool named, the skip rules still hold, and the next
-// intra picture decodes exactly as before.
+// Overlapped block motion compensation: H.263 advanced prediction and
+// MPEG-4 layers that enable it are decoded. Pictures that carry a
+// bidirectional part the picture decoder does not read are skipped with
+// their tool named, the skip rules still hold, and the next intra picture
+// decodes exactly as before.
 #include <string>
 #include <vector>
 
@@ -60,8 +61,7 @@ TEST_P(PredictedPictureWithTool, IsSkippedAsUnsupportedAndTheNextPicturesDecodeB
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortHeader, PredictedPictureWithTool,
-                         testing::Values(PtypeCase{"AdvancedPrediction", 22 + 8 + 11},
-                                         PtypeCase{"PbFrames", 22 + 8 + 12}),
+                         testing::Values(PtypeCase{"PbFrames", 22 + 8 + 12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A layer with overlapped compensation enabled or not: I, P, P, I.
@@ -81,23 +81,43 @@ std::vector<uint8_t> LayerWithObmc(uint32_t obmcDisable) {
   return stream;
 }
 
-TEST(OverlappedCompensation, PVopsOfALayerThatEnablesItAreSkippedUntilTheNextIVop) {
-  const DriverRun run = RunDriver(LayerWithObmc(0));
-  // The first P-VOP is refused for its tool; the one after it depends on it
-  // and falls to the skip rules.
-  EXPECT_EQ(run.unsupported, 1);
-  EXPECT_EQ(run.skipped, 2);
-  ASSERT_EQ(run.seen.size(), 2u);
-  EXPECT_EQ(run.seen[0].codingType, 0);
-  EXPECT_EQ(run.seen[1].codingType, 0);
-}
+class LayerObmcFlag : public testing::TestWithParam<uint32_t> {};
 
-TEST(OverlappedCompensation, LayerThatDisablesItHandsEveryVopOn) {
-  const DriverRun run = RunDriver(LayerWithObmc(1));
+TEST_P(LayerObmcFlag, EveryVopIsHandedOn) {
+  const DriverRun run = RunDriver(LayerWithObmc(GetParam()));
   EXPECT_EQ(run.seen.size(), 4u);
   EXPECT_EQ(run.unsupported, 0);
   EXPECT_EQ(run.skipped, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ObmcDisable, LayerObmcFlag, testing::Values(0u, 1u));
+
+// libavcodec looks the right macroblock's vectors up before the current
+// macroblock's own vectors are stored for all of its blocks, so its
+// overlapped predictions differ slightly from the standard's where a
+// one-vector macroblock has a coded right neighbour. The intra picture is
+// exact; the predicted ones stay close and do not drift away.
+class AdvancedPredictionStream : public testing::TestWithParam<const char*> {};
+
+TEST_P(AdvancedPredictionStream, DecodesEveryPictureCloseToLibavcodec) {
+  const std::string file = GetParam();
+  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
+  const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(file), 1);
+  ASSERT_EQ(ours.size(), expected.size());
+  EXPECT_EQ(PictureMd5(ours[0]), expected[0]);
+  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
+  ASSERT_EQ(theirs.size(), ours.size());
+  for (size_t i = 1; i < ours.size(); ++i) EXPECT_GE(Psnr(ours[i], theirs[i]), 42.0) << "picture " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(AnnexF, AdvancedPredictionStream,
+                         testing::Values("m4d_h263_obmc.263", "m4d_h263_obmc_gob.263"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace mpeg4dec_test

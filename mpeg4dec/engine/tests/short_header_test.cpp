@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlusCase{"ReferenceResampling", [](Plus& p) { p.rpr = 1; }, true, UnsupportedTool::ReferenceResampling},
                     PlusCase{"ReducedResolution", [](Plus& p) { p.rru = 1; }, true, UnsupportedTool::ReducedResolution},
                     PlusCase{"AdvancedPredictionInAPPicture", [](Plus& p) { p.ap = 1; p.type = 1; }, true,
-                             UnsupportedTool::AdvancedPrediction},
+                             UnsupportedTool::None},
                     PlusCase{"AdvancedPredictionInAnIntraPicture", [](Plus& p) { p.ap = 1; }, true,
                              UnsupportedTool::None}),
     [](const auto& info) { return std::string(info.param.name); });

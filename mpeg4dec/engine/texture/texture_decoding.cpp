@@ -18,6 +18,8 @@ int16_t Saturate(int32_t v) { return static_cast<int16_t>(std::clamp(v, -2048, 2
 
 }  // namespace
 
+bool IntraDcWithAc(int32_t q, int32_t intraDcVlcThr) { return q >= kIntraDcThresholds[intraDcVlcThr & 7]; }
+
 int32_t DcScaler(int32_t q, bool luma) {
   if (q <= 4) return 8;
   if (luma) return q <= 8 ? 2 * q : q <= 24 ? q + 8 : 2 * q - 16;
@@ -153,10 +155,10 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     }
     dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, 8, nullptr);
   } else {
-    const bool dcWithAc = q >= kIntraDcThresholds[h_->vop.intra_dc_vlc_thr & 7];
+    const bool dcWithAc = IntraDcWithAc(q, h_->vop.intra_dc_vlc_thr);
     int start = 0;
     if (!dcWithAc) {
-      levels_[0] = static_cast<int16_t>(DecodeIntraDc(luma));
+      levels_[0] = partitionDc_ ? partitionDc_[block] : static_cast<int16_t>(DecodeIntraDc(luma));
       start = 1;
     }
     // Direction: from above when the left and above-left DCs differ less
@@ -171,9 +173,9 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     const IntraPredictor* predictor = fromAbove ? above : left;
     const int32_t qPredictor = fromAbove ? qAbove : qLeft;
     const uint8_t* scan = ScanZigzag;
-    if (h_->vop.alternate_vertical_scan_flag) scan = ScanAlternateVertical;
+    if (h_->vop.alternate_vertical_scan_flag && !dataPartitioned_) scan = ScanAlternateVertical;
     else if (mode.acPred) scan = fromAbove ? ScanAlternateHorizontal : ScanAlternateVertical;
-    if (mode.BlockCoded(block) && !DecodeCoefficients(start, scan, true)) {
+    if (mode.BlockCoded(block) && !DecodeBlockCoefficients(start, scan, true)) {
       Fail();
       return;
     }
@@ -257,7 +259,8 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
 }
 
 void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
-  const uint8_t* scan = h_->vop.alternate_vertical_scan_flag ? ScanAlternateVertical : ScanZigzag;
+  // Reversible VLC blocks always use the zigzag scan.
+  const uint8_t* scan = h_->vop.alternate_vertical_scan_flag && !reversibleVlc_ ? ScanAlternateVertical : ScanZigzag;
   for (int b = 0; b < 6 && !vopError_; ++b) {
     // Field DCT residual blocks interleave their rows like the intra ones.
     const ptrdiff_t lowerBlocks = mode.dctType ? 16 : 128;
@@ -269,7 +272,7 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
     }
     levels_.fill(0);
     const int64_t begin = reader_->BitPosition();
-    bool ok = DecodeCoefficients(0, scan, false);
+    bool ok = DecodeBlockCoefficients(0, scan, false);
     if (!ok && shortHeader_ && alternativeInterVlc_) {
       // The alternative inter VLC lets an inter block use the intra table:
       // a block the inter table cannot hold decodes again with it.

@@ -20,6 +20,14 @@ void VopDecoder::DecodeBVop() {
       int number = 0;
       ReadVideoPacketHeader(number);
       if (vopError_) return;
+      // The packet may have begun at macroblocks copied without bits; any
+      // other number is damage.
+      bool consistent = number <= mb;
+      for (int i = number; consistent && i < mb; ++i) consistent = modes_[static_cast<size_t>(i)].notCoded && !futureGmc_;
+      if (!consistent) {
+        Fail();
+        return;
+      }
       ++packetNumber_;
       packetFirstMb_ = mb;
       bPredictors_ = {};

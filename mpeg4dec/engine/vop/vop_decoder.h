@@ -69,6 +69,9 @@ MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const Motion
 // four block vectors (T16).
 int32_t ChromaFromLuma(int32_t v);
 int32_t ChromaFromSumOfFour(int32_t s);
+// Whether an intra macroblock of quantiser q codes its DC among the AC
+// coefficients instead of with the DC size VLC.
+bool IntraDcWithAc(int32_t q, int32_t intraDcVlcThr);
 // The DC scaler of quantiser q for luma or chroma blocks.
 int32_t DcScaler(int32_t q, bool luma);
 // The vector a field-predicted macroblock leaves for its neighbours'
@@ -118,9 +121,27 @@ class VopDecoder : public PictureDecoder {
   void DecodeMpeg4Vop();
   void DecodeShortHeaderPicture();
   void DecodeMacroblock(int col, int row);
+  void StartMacroblock(size_t index);
+  void RecordMacroblock(size_t index, bool skipped, int64_t bits, int64_t textureBits, int64_t vectorBits);
   void NoteReferenceTimes();
   void ReadVideoPacketHeader(int& macroblockNumber);
+  bool StartVideoPacket(int mb, bool mayLeaveOut, int& next);
   bool ReadGobHeader(int& gobNumber, int previous);
+
+  // Data-partitioned VOPs (partitioned_loops.cpp).
+  void DecodeIVopPartitioned();
+  void DecodePVopPartitioned();
+  template <typename Partition1, typename Partition2>
+  void DecodePartitionedPackets(int markerLength, uint32_t marker, Partition1 partition1, Partition2 partition2);
+  bool ReadMcbpc(MacroblockMode& mode, bool intraVop);
+  void DecodeIntraPartitionDc(size_t index);
+  void DecodePartitionedTexture(int first, int end);
+
+  // Overlapped motion compensation (overlapped_prediction.cpp).
+  void KeepOverlappedResidual(int col, bool coded);
+  void PredictOverlappedRow(int row);
+  MotionVector OverlapVector(int col, int row, int block, const MotionVector& fallback) const;
+  void PredictLumaOverlapped(int col, int row);
 
   // Headers and vectors.
   void DecodeIntraMbHeader(MacroblockMode& mode);
@@ -143,6 +164,8 @@ class VopDecoder : public PictureDecoder {
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable);
   bool DecodeEscape(int& run, int& level, int& last, bool intraTable);
   int32_t DecodeIntraDc(bool luma);
+  bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable);
+  bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable);
 
   // B-VOPs.
   void DecodeBVop();
@@ -196,6 +219,13 @@ class VopDecoder : public PictureDecoder {
   // taken for one of its own (the arrays live from picture to picture).
   uint32_t pictureSerial_ = 0;
   bool vopError_ = false;
+  bool dataPartitioned_ = false, reversibleVlc_ = false;
+  // The intra DC values of the macroblock being reconstructed when partition 1
+  // already read them; null otherwise.
+  const int16_t* partitionDc_ = nullptr;
+  // P-pictures with overlapped compensation predict a row once it is decoded.
+  bool overlapped_ = false;
+  std::vector<int16_t> rowResidual_;
   VectorCoding forward_, backward_;
   ReferenceBounds bounds_;
 
@@ -213,6 +243,13 @@ class VopDecoder : public PictureDecoder {
 
   std::vector<MacroblockMode> modes_;
   std::vector<MbVectorSet> vectors_;
+  // What the partitions of a data-partitioned VOP leave for its texture pass.
+  struct PartitionedMb {
+    std::array<int16_t, 6> dc{};
+    bool skipped = false;
+    int32_t headerBits = 0, dcBits = 0, vectorBits = 0;
+  };
+  std::vector<PartitionedMb> partitioned_;
 
   alignas(16) std::array<int16_t, 64> levels_{};
   alignas(16) std::array<int16_t, 64> coefficients_{};

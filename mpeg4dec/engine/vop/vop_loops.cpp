@@ -30,17 +30,10 @@ bool VopDecoder::Supported() const {
   const HeaderParser& h = *h_;
   const int32_t type = h.vop.vop_coding_type;
   if (type != kI && type != kP && (type != kB || h.shortVideoHeader)) return false;
-  if (h.shortVideoHeader) {
-    // Overlapped motion compensation is not decoded yet: such predicted
-    // pictures are skipped rather than shown wrong. Intra pictures have no
-    // overlap to apply.
-    return h.vop.vop_coding_type == kI || !h.shortHeader.advancedPrediction;
-  }
+  if (h.shortVideoHeader) return true;
   const LayerState& l = h.layer;
-  if (l.video_object_layer_shape != 0 || l.data_partitioned || l.not_8_bit ||
-      l.reduced_resolution_vop_enable || l.scalability || l.newpred_enable)
-    return false;
-  return type != kP || l.obmc_disable;
+  return !(l.video_object_layer_shape != 0 || l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
+           l.newpred_enable);
 }
 
 void VopDecoder::BeginPicture(FrameStore& target) {
@@ -82,6 +75,11 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   bounds_ = {-kReferenceReach, -kReferenceReach, 16 * mbWidth_ + kReferenceReach, 16 * mbHeight_ + kReferenceReach};
   packetNumber_ = packetFirstMb_ = 0;
   vopError_ = false;
+  dataPartitioned_ = !shortHeader_ && h.layer.data_partitioned;
+  // B-VOPs of a partitioned layer are not partitioned and use the ordinary VLCs.
+  reversibleVlc_ = dataPartitioned_ && h.layer.reversible_vlc && codingType_ != kB;
+  overlapped_ = codingType_ == kP && !h.layer.obmc_disable;
+  partitionDc_ = nullptr;
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
   target.picture.info.macroblocks = target.macroblockInfo.data();
 }
@@ -123,6 +121,8 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   }
   if (shortHeader_) DecodeShortHeaderPicture();
   else if (isB) DecodeBVop();
+  else if (dataPartitioned_ && codingType_ == kI) DecodeIVopPartitioned();
+  else if (dataPartitioned_) DecodePVopPartitioned();
   else DecodeMpeg4Vop();
   return !vopError_;
 }
@@ -146,19 +146,44 @@ void VopDecoder::ReadVideoPacketHeader(int& macroblockNumber) {
   r.SkipBits(stuffing + ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward,
                                           l.binaryOnly));
   macroblockNumber = static_cast<int>(r.ReadBits(CeilLog2(mbWidth_ * mbHeight_)));
-  const int32_t quant = static_cast<int32_t>(r.ReadBits(l.quant_precision));
-  if (quant <= 0) Fail();
-  quant_ = quant;
+  if (!l.binaryOnly) {
+    const int32_t quant = static_cast<int32_t>(r.ReadBits(l.quant_precision));
+    if (quant <= 0) Fail();
+    quant_ = quant;
+  }
   if (r.ReadBit()) {
     // header_extension_code: a copy of the VOP header's timing and codes.
+    // In S-VOPs and layers with shape it also repeats the trajectory or the
+    // shape fields, which are not read here: the packet cannot be trusted.
+    if (codingType_ == kS || l.video_object_layer_shape != 0) {
+      Fail();
+      return;
+    }
     int ones = 0;
     while (r.ReadBit() && ++ones < 64 && !r.Overrun()) {
     }
     r.SkipBits(1 + l.timeIncrementBits + 1 + 2 + 3);
-    if (codingType_ == kP) r.SkipBits(3);
-    if (codingType_ == kB) r.SkipBits(6);
+    if (codingType_ != kI) r.SkipBits(3);  // vop_fcode_forward
+    if (codingType_ == kB) r.SkipBits(3);  // vop_fcode_backward
   }
   if (r.Overrun()) Fail();
+}
+
+// Reads a video packet header met before macroblock `mb` and starts the
+// packet. A packet never goes back nor past the last macroblock; only an
+// I-VOP may leave macroblocks out (`mayLeaveOut`), so elsewhere a number
+// other than `mb` is damage too. `next` is where decoding continues.
+bool VopDecoder::StartVideoPacket(int mb, bool mayLeaveOut, int& next) {
+  int number = 0;
+  ReadVideoPacketHeader(number);
+  if (vopError_) return false;
+  if (number < mb || number >= mbWidth_ * mbHeight_ || (!mayLeaveOut && number != mb)) {
+    Fail();
+    return false;
+  }
+  ++packetNumber_;
+  packetFirstMb_ = next = number;
+  return true;
 }
 
 void VopDecoder::DecodeMpeg4Vop() {
@@ -166,21 +191,7 @@ void VopDecoder::DecodeMpeg4Vop() {
   const int markerLength =
       ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward, h_->layer.binaryOnly);
   for (int mb = 0; mb < total && !vopError_;) {
-    if (mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
-      int number = 0;
-      ReadVideoPacketHeader(number);
-      if (vopError_) return;
-      // An I-VOP packet may leave macroblocks out; it never goes back.
-      if (codingType_ == kI) {
-        if (number < mb || number >= total) {
-          Fail();
-          return;
-        }
-        mb = number;
-      }
-      ++packetNumber_;
-      packetFirstMb_ = mb;
-    }
+    if (mb > 0 && IsResyncMarkerNext(*reader_, markerLength) && !StartVideoPacket(mb, codingType_ == kI, mb)) return;
     DecodeMacroblock(mb % mbWidth_, mb / mbWidth_);
     ++mb;
   }
@@ -223,10 +234,9 @@ void VopDecoder::DecodeShortHeaderPicture() {
   }
 }
 
-void VopDecoder::DecodeMacroblock(int col, int row) {
-  const size_t index = static_cast<size_t>(row * mbWidth_ + col);
+// Clears the macroblock's counts and vectors and files it in the current packet.
+void VopDecoder::StartMacroblock(size_t index) {
   MacroblockMode& mode = modes_[index];
-  MbVectorSet& vectors = vectors_[index];
   MacroblockInfo& info = current_->macroblockInfo[index];
   info.bits = 0;
   info.vector_bits = 0;
@@ -234,7 +244,29 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
   info.packet_number = packetNumber_;
   mode.packetNumber = packetNumber_;
   mode.picture = pictureSerial_;
-  vectors.fill(MotionVector{});
+  vectors_[index].fill(MotionVector{});
+}
+
+void VopDecoder::RecordMacroblock(size_t index, bool skipped, int64_t bits, int64_t textureBits, int64_t vectorBits) {
+  const MacroblockMode& mode = modes_[index];
+  MacroblockInfo& info = current_->macroblockInfo[index];
+  info.quantiser = mode.quantiser;
+  info.cbp = mode.Cbp();
+  info.ac_pred_flag = static_cast<uint8_t>(mode.acPred);
+  info.type = MacroblockTypeCode(codingType_, mode.codingMode, mode.fourMv, skipped);
+  FillMacroblockVectors(info, info.type, mode.fourMv, vectors_[index]);
+  info.bits = static_cast<int32_t>(bits);
+  info.texture_bits = static_cast<int32_t>(textureBits);
+  info.vector_bits = static_cast<int32_t>(vectorBits);
+  current_->sideRecords[index].quantiser = mode.quantiser;
+  current_->quantisers[index] = static_cast<uint8_t>(mode.quantiser);
+}
+
+void VopDecoder::DecodeMacroblock(int col, int row) {
+  const size_t index = static_cast<size_t>(row * mbWidth_ + col);
+  MacroblockMode& mode = modes_[index];
+  MbVectorSet& vectors = vectors_[index];
+  StartMacroblock(index);
   const int64_t start = reader_->BitsLeft();
   int64_t vectorBits = 0, textureStart = start;
 
@@ -247,7 +279,8 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
   } else if (!DecodeInterMbHeader(mode)) {
     skipped = true;
     textureStart = reader_->BitsLeft();
-    CopySkippedMb(col, row);
+    if (overlapped_) KeepOverlappedResidual(col, false);
+    else CopySkippedMb(col, row);
   } else if (vopError_) {
     return;
   } else if (mode.Intra()) {
@@ -261,22 +294,15 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
     vectorBits = vectorStart - textureStart;
     DecodeInterMbTexture(mode);
     if (vopError_) return;
-    PredictInterMb(mode, vectors, col, row);
+    if (overlapped_) KeepOverlappedResidual(col, true);
+    else PredictInterMb(mode, vectors, col, row);
   }
   if (reader_->Overrun()) Fail();
   if (vopError_) return;
 
-  info.quantiser = mode.quantiser;
-  info.cbp = mode.Cbp();
-  info.ac_pred_flag = static_cast<uint8_t>(mode.acPred);
-  info.type = MacroblockTypeCode(codingType_, mode.codingMode, mode.fourMv, skipped);
-  FillMacroblockVectors(info, info.type, mode.fourMv, vectors);
   const int64_t end = reader_->BitsLeft();
-  info.bits = static_cast<int32_t>(start - end);
-  info.texture_bits = static_cast<int32_t>(textureStart - end);
-  info.vector_bits = static_cast<int32_t>(vectorBits);
-  current_->sideRecords[index].quantiser = mode.quantiser;
-  current_->quantisers[index] = static_cast<uint8_t>(mode.quantiser);
+  RecordMacroblock(index, skipped, start - end, textureStart - end, vectorBits);
+  if (overlapped_ && col == mbWidth_ - 1) PredictOverlappedRow(row);
 }
 
 }  // namespace mpeg4dec
