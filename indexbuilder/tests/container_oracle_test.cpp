@@ -116,6 +116,26 @@ TEST_P(ContainerIndex, EntriesOfFirstVideoStreamMatchFfprobe) {
   }
 }
 
+// The same H.264 video as an elementary stream and in a transport stream:
+// the container changes the offsets, not the pictures.
+TEST(ContainerAgainstElementary, TransportStreamIndexesThePicturesOfItsElementaryStream) {
+  test_support::TempDir dir;
+  CAnalizer elementary, transport;
+  ASSERT_EQ(index_test::IndexFile(elementary, test_support::TestDataPath("es_h264_hrd.264"), dir.File("es.vlmix")),
+            S_OK);
+  ASSERT_EQ(
+      index_test::IndexFile(transport, test_support::TestDataPath("ts_h264_slices_hrd.ts"), dir.File("ts.vlmix")),
+      S_OK);
+  const index_test::MixFile es = index_test::ReadMix(dir.File("es.vlmix"));
+  const index_test::MixFile ts = index_test::ReadMix(dir.File("ts.vlmix"));
+  ASSERT_FALSE(es.entries.empty());
+  ASSERT_EQ(ts.entries.size(), es.entries.size());
+  for (size_t i = 0; i < es.entries.size(); ++i) {
+    EXPECT_EQ(index_test::TypeText(ts.entries[i]), index_test::TypeText(es.entries[i])) << "entry " << i;
+    EXPECT_EQ(ts.entries[i].number, es.entries[i].number) << "entry " << i;
+  }
+}
+
 std::string ContainerName(const testing::TestParamInfo<ContainerFixture>& info) {
   return test_support::FixtureTestName(info.param.file);
 }

@@ -170,6 +170,33 @@ INSTANTIATE_TEST_SUITE_P(Sections, PMTGrace,
                                          GraceCase{"FiftySectionsLibrary", 50, false, false}),
                          [](const testing::TestParamInfo<GraceCase>& info) { return std::string(info.param.name); });
 
+// A PMT packet whose pointer_field leaves fewer than the three bytes that
+// tell a section's length, then the PMT whole: nothing is read outside the
+// packet, no section is made of the stray bytes, and the PMT that follows
+// is read.
+class ShortPointer : public testing::TestWithParam<uint8_t> {};
+
+TEST_P(ShortPointer, ReadsNothingOutsideItsPacketAndLosesNoLaterSection) {
+  const uint8_t left = GetParam();  // payload bytes from the pointed-to byte on
+  uint8_t pat = 0, pmt = 0;
+  auto ts = SectionPackets(0, PatSection({{1, 0x1000}}), pat);
+  std::vector<uint8_t> payload(184, 0xFF);
+  payload[0] = static_cast<uint8_t>(183 - left);
+  if (left > 0) payload[184 - left] = 0x02;  // a table_id where the pointer points
+  test_support::Append(ts, TsPacket(0x1000, payload, Counter(pmt++, true), true));
+  test_support::Append(ts, SectionPackets(0x1000, PmtSection(1, 0x100, {{0x1B, 0x100, {}}}), pmt));
+  for (bool indexer : {false, true}) {
+    Fed fed(ts, indexer);
+    ASSERT_EQ(fed.recorder.pmts.size(), 1u) << indexer;
+    EXPECT_NE(fed.Stream().FindPIDStream(0x100), nullptr) << indexer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BytesLeft, ShortPointer, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<uint8_t>& info) {
+                           return "Left" + std::to_string(info.param);
+                         });
+
 // ---- The analyzer over transport streams whose PIDs do not all detect.
 
 // Tables, then PES packets on PID 0x100 (payloads from video) and PID
