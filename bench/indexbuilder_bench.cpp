@@ -166,7 +166,9 @@ bool BenchTransport(HMODULE module, const std::string& fixture, uint64_t megabyt
   const fs::path dir = fs::temp_directory_path() / ("indexbuilder_bench_ts_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path big = dir / "big.ts";
-  const uint64_t loops = (megabytes << 20) / std::max<uint64_t>(fs::file_size(fixture), 1);
+  // -stream_loop N plays the input N + 1 times; FFmpeg's own packets are a
+  // little smaller than the fixture's, hence one loop more.
+  const uint64_t loops = (megabytes << 20) / std::max<uint64_t>(fs::file_size(fixture), 1) + 1;
   const spawned::Result made = spawned::Run({"ffmpeg", "-v", "error", "-stream_loop", std::to_string(loops), "-i",
                                              fixture, "-c", "copy", "-f", "mpegts", "-y", big.string()});
   if (made.status != 0 || !fs::exists(big)) {
