@@ -14,7 +14,14 @@
 // a multiplex its pre-scan of up to 10 MB) and how long a cancel takes
 // mid-run. Each side's best of three runs.
 //
-//   indexbuilder_bench [fixture] [megabytes]   (no fixture: the three formats)
+// Then a transport stream of H.264 and AAC of at least `tsMegabytes`
+// (default 1024), looped by FFmpeg itself (`ffmpeg -stream_loop N -c copy`,
+// so counters and clocks run on), once each: cat and ffprobe -show_packets
+// over the whole file, ffprobe -show_frames over its first 200 MB, the
+// open (the pre-scan of the transport stream) on its own, and peak RSS.
+//
+//   indexbuilder_bench [fixture] [megabytes] [tsMegabytes]
+//   (no fixture: the four formats; tsMegabytes 0: no transport stream)
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -24,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +150,66 @@ bool BenchOne(HMODULE module, const std::string& fixture, uint64_t megabytes) {
   return true;
 }
 
+// Copies the first `bytes` of from into to.
+void WriteHead(const fs::path& from, const fs::path& to, uint64_t bytes) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  std::vector<char> block(1 << 20);
+  for (uint64_t left = bytes; left > 0 && in;) {
+    in.read(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(left, block.size())));
+    out.write(block.data(), in.gcount());
+    left -= static_cast<uint64_t>(in.gcount());
+  }
+}
+
+bool BenchTransport(HMODULE module, const std::string& fixture, uint64_t megabytes) {
+  const fs::path dir = fs::temp_directory_path() / ("indexbuilder_bench_ts_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path big = dir / "big.ts";
+  // -stream_loop N plays the input N + 1 times; FFmpeg's own packets are a
+  // little smaller than the fixture's, hence one loop more.
+  const uint64_t loops = (megabytes << 20) / std::max<uint64_t>(fs::file_size(fixture), 1) + 1;
+  const spawned::Result made = spawned::Run({"ffmpeg", "-v", "error", "-stream_loop", std::to_string(loops), "-i",
+                                             fixture, "-c", "copy", "-f", "mpegts", "-y", big.string()});
+  if (made.status != 0 || !fs::exists(big)) {
+    std::fprintf(stderr, "ffmpeg could not loop %s\n", fixture.c_str());
+    fs::remove_all(dir);
+    return false;
+  }
+  const double mb = double(fs::file_size(big)) / (1 << 20);
+  const fs::path head = dir / "head.ts";
+  WriteHead(big, head, uint64_t{200} << 20);
+  const double headMb = double(fs::file_size(head)) / (1 << 20);
+  std::printf("\n%.1f MB transport stream (%s looped by ffmpeg)\n", mb, fixture.c_str());
+
+  const double cat = spawned::Run({"cat", big.string()}, true).seconds;
+  int32_t pictures = 0;
+  double open = 0;
+  const double ours = IndexOnce(module, big, dir / "big.vlmix", &pictures, &open);
+  const spawned::Result packets =
+      spawned::Run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_packets", "-of", "csv", big.string()}, true);
+  const spawned::Result frames =
+      spawned::Run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_frames", "-of", "csv", head.string()}, true);
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  fs::remove_all(dir);
+  if (ours < 0 || packets.status != 0 || frames.status != 0) {
+    std::fprintf(stderr, "indexing or ffprobe failed on the transport stream\n");
+    return false;
+  }
+  std::printf("Tarsenel index          %8.1f MB/s  peak RSS %6.1f MB  (%d pictures)\n", mb / ours,
+              self.ru_maxrss / 1024.0, pictures);
+  std::printf("cat > /dev/null         %8.1f MB/s\n", mb / cat);
+  std::printf("ffprobe -show_packets   %8.1f MB/s  peak RSS %6.1f MB\n", mb / packets.seconds,
+              packets.maxRssKb / 1024.0);
+  std::printf("ffprobe -show_frames    %8.1f MB/s  over the first %.0f MB\n", headMb / frames.seconds, headMb);
+  std::printf("ratio to -show_frames   %8.2f  (goal >= 5)\n", (mb / ours) / (headMb / frames.seconds));
+  std::printf("ratio to -show_packets  %8.2f\n", packets.seconds / ours);
+  std::printf("share of cat            %7.0f %%  (goal >= 50 %%)\n", 100 * cat / ours);
+  std::printf("open and pre-scan        %8.1f ms\n", open * 1000);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +219,7 @@ int main(int argc, char** argv) {
                : std::vector<std::string>{data + "/ves_mpeg2.m2v", data + "/es_h264.264", data + "/es_mpeg4.m4v",
                                           data + "/ps_mp2.vob"};
   const uint64_t megabytes = argc > 2 ? std::stoull(argv[2]) : 220;
+  const uint64_t tsMegabytes = argc > 3 ? std::stoull(argv[3]) : 1024;
   HMODULE module = CoLoadLibrary(TARSENEL_PATH);
   if (!module) {
     std::fprintf(stderr, "cannot load %s: %s\n", TARSENEL_PATH, CoLastLoadError().c_str());
@@ -158,6 +227,7 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   for (const std::string& fixture : fixtures) ok = BenchOne(module, fixture, megabytes) && ok;
+  if (tsMegabytes > 0) ok = BenchTransport(module, data + "/ts_h264_aac.ts", tsMegabytes) && ok;
   CoFreeLibrary(module);
   return ok ? 0 : 1;
 }

@@ -181,8 +181,8 @@ bool Detects(const uint8_t* data, uint32_t size, Probe& probe) {
 
 }  // namespace
 
-HRESULT CAnalizer::StartContainer(SPL_INDEX::E_Container container, int32_t kind) {
-  container_ = SPL_INDEX::MakeContainerProcessor(container);
+HRESULT CAnalizer::StartContainer(SPL_INDEX::E_Container container, int32_t kind, uint8_t packetSize) {
+  container_ = SPL_INDEX::MakeContainerProcessor(container, packetSize);
   if (!container_) return E_OUTOFMEMORY;
   kind_ = kind;
   return S_OK;
@@ -193,13 +193,13 @@ HRESULT CAnalizer::PreScan() {
   container_->Listen(&notify_);
   HRESULT hr = Rewind(0);
   if (FAILED(hr)) return hr;
-  // PVA has at most two streams: the scan ends once both are known.
-  const bool untilAll = kind_ == Kind_PVA;
+  // The bound holds for every multiplex, so a stream that never detects
+  // cannot make opening a file read all of it.
   bool ended = false;
   while (!ended && bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize()) <= kPreScanLimit) {
     hr = ReadStep(&ended);
     if (FAILED(hr)) return hr;
-    if (untilAll && container_->IsDetected(false)) break;
+    if (container_->IsPreScanComplete()) break;
   }
   if (!container_->IsDetected(true)) return VFW_E_UNSUPPORTED_STREAM;
   container_->EndDetection();
@@ -211,13 +211,11 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
   const uint8_t* data = buffer_.GetReadPtr();
   const uint32_t size = static_cast<uint32_t>(buffer_.GetDataSize());
 
-  // Multiplexes come first, whatever their first bytes look like. Transport
-  // streams are recognised here and refused until their demultiplexer joins.
+  // Multiplexes come first, whatever their first bytes look like.
   SPL_TS::TSStreamDescriptor ts;
-  if (ts.Detect(data, size)) {
-    kind_ = Kind_TransportStream;
-    return VFW_E_UNSUPPORTED_STREAM;
-  }
+  if (ts.Detect(data, size))
+    return StartContainer(SPL_INDEX::E_Container::TransportStream, Kind_TransportStream,
+                          static_cast<uint8_t>(ts.GetPacketSize()));
   if (SPL_PS::DetectPES::IsProgramStream(data, size) || SPL_PS::DetectPES::IsPESStream(data, size))
     return StartContainer(SPL_INDEX::E_Container::ProgramStream, Kind_ProgramStream);
   SPL_SS::SSSystemStreamDescriptor ss;

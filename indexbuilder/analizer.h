@@ -42,7 +42,8 @@ class CAnalizer : public IndexatorBase {
   static constexpr uint32_t kBufferCapacity = 2'500'000;
   static constexpr uint32_t kStepSize = 65'536;
   static constexpr uint32_t kDetectionSize = 1'250'000;
-  // A multiplex's streams must be detected within its first bytes.
+  // A multiplex's streams must be detected within its first bytes (a
+  // transport stream's pre-scan also ends once its video PIDs are).
   static constexpr int64_t kPreScanLimit = 10'000'000;
 
   // indexFile: the index file object (tests hand in one that fails).
@@ -86,7 +87,8 @@ class CAnalizer : public IndexatorBase {
   void PrepareContinue();
   HRESULT OpenFresh();
   HRESULT DetectStream(bool foreign);
-  HRESULT StartContainer(SPL_INDEX::E_Container container, int32_t kind);
+  // packetSize: a transport stream's, as its probe found.
+  HRESULT StartContainer(SPL_INDEX::E_Container container, int32_t kind, uint8_t packetSize = 188);
   // Reads the start of a multiplex until its streams are detected, then
   // has the detected streams announced (the video stream's builder is made
   // then). S_OK, VFW_E_UNSUPPORTED_STREAM when no stream was detected, or a

@@ -1,10 +1,11 @@
 #pragma once
 // The index builder's processors for packet multiplexes (program stream and
-// bare PES, MPEG-1 system stream, PVA): the parsing library's containers
-// with the index builder's option set (index_spl_options.h) applied, behind
-// one small interface for the pre-scan: the analyzer listens to the top
-// container, asks whether its streams are detected and then turns the
-// detecting streams into the final ones.
+// bare PES, MPEG-1 system stream, PVA, transport stream): the parsing
+// library's containers with the index builder's option set
+// (index_spl_options.h) applied, behind one small interface for the
+// pre-scan: the analyzer listens to the top container, asks whether its
+// streams are detected and then turns the detecting streams into the final
+// ones.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,11 @@ class ContainerProcessor {
   // With any: at least one stream's format is known; without: every stream
   // seen so far has its format (and there is one).
   virtual bool IsDetected(bool any) = 0;
+  // The pre-scan may stop before its byte bound: every stream is known (PVA,
+  // whose two streams come at once), or, in a transport stream, its tables
+  // are complete and every video PID is detected. Program and system
+  // streams always scan to the bound: a stream may start late.
+  virtual bool IsPreScanComplete() = 0;
   // The detecting streams become their final streams, which are announced.
   virtual void EndDetection() = 0;
   // The final streams announced so far, by id.
@@ -35,9 +41,10 @@ class ContainerProcessor {
   virtual bool IsUnusedStream(const SPL::StreamID& id) const = 0;
 };
 
-enum class E_Container : int32_t { ProgramStream, SystemStream, PVA };
+enum class E_Container : int32_t { ProgramStream, SystemStream, PVA, TransportStream };
 
-// Null when memory runs out.
-std::unique_ptr<ContainerProcessor> MakeContainerProcessor(E_Container container);
+// Null when memory runs out. packetSize: the transport stream's (188, 192
+// or 204, as its probe found); the other containers ignore it.
+std::unique_ptr<ContainerProcessor> MakeContainerProcessor(E_Container container, uint8_t packetSize = 188);
 
 }  // namespace SPL_INDEX

@@ -12,6 +12,7 @@ struct KindPair {
 constexpr KindPair kKinds[] = {
     {StreamKind_MPEGVideo, SPL::ESKind_MPEGVideo},     {StreamKind_MPEGAudio, SPL::ESKind_MPEGAudio},
     {StreamKind_AC3, SPL::ESKind_AC3},                 {StreamKind_AAC, SPL::ESKind_AAC},
+    {StreamKind_AACLATM, SPL::ESKind_AACLATM},
     {StreamKind_Private1, SPL::ESKind_Private1},       {StreamKind_Private2, SPL::ESKind_Private2},
     {StreamKind_Padding, SPL::ESKind_Padding},         {StreamKind_MPEG4Visual, SPL::ESKind_MPEG4Visual},
     {StreamKind_H264, SPL::ESKind_H264},               {StreamKind_AES3, SPL::ESKind_AES3},
@@ -33,6 +34,17 @@ SPL::DetectionRules MakeRules() {
   return rules;
 }
 
+SPL_TS::TSOptions MakeTSOptions() {
+  SPL_TS::TSOptions options;
+  options.streamTypes = SPL_TS::E_StreamTypeSet::Indexer;
+  options.pmtGraceSections = kPMTGraceSections;
+  options.pmtPIDRange = true;
+  options.checkPMTCRC = true;
+  options.detection = MakeRules();
+  options.checkTimeStampMarkers = kCheckTimeStampMarkers;
+  return options;
+}
+
 }  // namespace
 
 SPL::E_ESKind ToESKind(E_StreamKind kind) {
@@ -50,6 +62,11 @@ E_StreamKind ToStreamKind(int32_t esKind) {
 const SPL::DetectionRules& IndexDetectionRules() {
   static const SPL::DetectionRules rules = MakeRules();
   return rules;
+}
+
+const SPL_TS::TSOptions& IndexTSOptions() {
+  static const SPL_TS::TSOptions options = MakeTSOptions();
+  return options;
 }
 
 }  // namespace SPL_INDEX

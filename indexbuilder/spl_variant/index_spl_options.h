@@ -13,6 +13,11 @@
 //   (a header with damaged markers still hands its payload on; HasValidPTS
 //   tells whether the time is usable).
 // - In-place reassembly of units cut by packet boundaries: 1 MiB.
+// - Transport streams (SPL_TS::TSOptions): the stream types it indexes or
+//   must recognise; the PMT's CRC_32 checked; PMTs on PIDs 0x1FC8-0x1FCF
+//   before any PAT; a program whose PMT has not come after 10 PMT sections
+//   on another PID no longer holds up the pre-scan; the PID streams' PES
+//   layer follows the two rules above.
 //
 // E_StreamKind is the index builder's name for the detected kinds: one
 // symbolic set beside the library's SPL::E_ESKind, mapped to it.
@@ -21,6 +26,7 @@
 
 #include "spl/es_kind.h"
 #include "spl/pes/detection_rules.h"
+#include "spl/ts/ts_options.h"
 
 namespace SPL_INDEX {
 
@@ -49,6 +55,10 @@ SPL::E_ESKind ToESKind(E_StreamKind kind);
 E_StreamKind ToStreamKind(int32_t esKind);
 
 const SPL::DetectionRules& IndexDetectionRules();
+const SPL_TS::TSOptions& IndexTSOptions();
+
+// PMT sections on one PID after which a missing PMT is given up.
+inline constexpr uint32_t kPMTGraceSections = 10;
 
 // PES headers: marker bits of time stamps are not checked.
 inline constexpr bool kCheckTimeStampMarkers = false;
@@ -61,7 +71,10 @@ template <class Consumer, class Stream>
 void ApplyIndexOptions(Consumer& consumer, Stream& stream) {
   if constexpr (requires { consumer.SetCheckTimeStampMarkers(false); })
     consumer.SetCheckTimeStampMarkers(kCheckTimeStampMarkers);
-  stream.SetDetectionRules(IndexDetectionRules());
+  if constexpr (requires { stream.SetOptions(IndexTSOptions()); })
+    stream.SetOptions(IndexTSOptions());
+  else
+    stream.SetDetectionRules(IndexDetectionRules());
 }
 
 }  // namespace SPL_INDEX

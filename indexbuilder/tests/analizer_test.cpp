@@ -106,9 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Ac3", "a_ac3.ac3", nullptr, kUnsupported},
         RefusedCase{"Mp2", "a_mp2.mp2", nullptr, kUnsupported},
         RefusedCase{"Mp3", "a_mp3.mp3", nullptr, kUnsupported},
-        // Recognised multiplexes and formats whose indexing is not built.
-        RefusedCase{"TransportStream", "ts_mpeg2_mp2.ts", nullptr, kUnsupported},
-        RefusedCase{"M2ts", "m2ts_h264_ac3.m2ts", nullptr, kUnsupported},
         // Program streams: no stream's format is found before the pre-scan
         // ends, or only an audio stream is.
         RefusedCase{"ProgramStreamNeverDetected", nullptr, &MakeUndetectedProgram, kUnsupported},

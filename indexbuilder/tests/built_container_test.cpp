@@ -1,9 +1,12 @@
 // Elementary video fixtures wrapped by hand in every multiplex the indexer
-// reads (program stream, bare PES, MPEG-1 system stream, PVA), also in the
-// shapes no muxer writes (an unknown private sub-stream, damaged time stamp
-// markers, packets without length): each indexes to the same pictures as
-// the elementary stream, each entry at the start of the packet in which its
-// picture's headers open.
+// reads (program stream, bare PES, MPEG-1 system stream, PVA, transport
+// stream of each packet size), also in the shapes no muxer writes (an
+// unknown private sub-stream, damaged time stamp markers, packets without
+// length, VC-1 in a transport stream, PES headers cut by their first
+// transport packet): each indexes to the same pictures as the elementary
+// stream, each entry at the start of the packet in which its picture's
+// headers open (in a transport stream, the packet that starts its PES
+// packet).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,10 @@
 
 #include "indexbuilder/tests/index_run.h"
 #include "spl/tests/mux_builder.h"
+#include "spl/tests/ts_builder.h"
+#include "spl/tests/vc1_builder.h"
+#include "spl/vc1/vc1_hdr_picture_layer.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -124,21 +131,81 @@ Muxed Pva(const std::vector<uint8_t>& es) {
   });
 }
 
+// A transport stream: PAT and PMT every 16 chunks, each chunk one video PES
+// packet on PID 0x100 whose first transport packet carries firstPayload
+// bytes, MPEG audio on PID 0x101. Packets of 192 bytes get their 4-byte
+// prefix, 204-byte packets their 16 parity bytes.
+struct TsLayout {
+  uint8_t streamType;
+  std::vector<uint8_t> descriptors;
+  uint32_t packetSize = 188;
+  uint32_t firstPayload = 184;
+};
+
+Muxed TransportStream(const std::vector<uint8_t>& es, const TsLayout& layout) {
+  uint8_t pat = 0, pmt = 0, video = 0, audio = 0;
+  const std::vector<PmtStream> streams = {{layout.streamType, 0x100, layout.descriptors}, {0x03, 0x101, {}}};
+  Muxed muxed = Mux(es, [&](Muxed& m, size_t i, int64_t at, const std::vector<uint8_t>& chunk) {
+    if (i % 16 == 0) {
+      m.Add(SectionPackets(0, PatSection({{1, 0x1000}}), pat));
+      m.Add(SectionPackets(0x1000, PmtSection(1, 0x100, streams), pmt));
+    }
+    const auto pes = PesPacket(0xE0, chunk, WithPts(static_cast<int64_t>(i) * 3600));
+    const size_t first = std::min<size_t>(layout.firstPayload, pes.size());
+    std::vector<uint8_t> packets = TsPacket(0x100, {pes.begin(), pes.begin() + first}, Counter(video++, true));
+    for (size_t from = first; from < pes.size(); from += 184) {
+      const auto to = pes.begin() + std::min(from + 184, pes.size());
+      test_support::Append(packets, TsPacket(0x100, {pes.begin() + from, to}, Counter(video++)));
+    }
+    m.AddPacket(at, packets);
+    if (i % 3 == 0) m.Add(PesPackets(0x101, PesPacket(0xC0, Audio(i), WithPts(i * 3600)), audio));
+  });
+  if (layout.packetSize == 188) return muxed;
+  const bool prefix = layout.packetSize == 192;
+  muxed.bytes = WithPacketSize(muxed.bytes, layout.packetSize, prefix);
+  for (auto& [esOffset, packet] : muxed.chunks) packet = packet / 188 * layout.packetSize + (prefix ? 4 : 0);
+  return muxed;
+}
+
+Muxed TsMpegVideo(const std::vector<uint8_t>& es) { return TransportStream(es, {0x02, {}}); }
+Muxed TsH264(const std::vector<uint8_t>& es) { return TransportStream(es, {0x1B, {}}); }
+Muxed TsMpeg4(const std::vector<uint8_t>& es) { return TransportStream(es, {0x10, {}}); }
+Muxed TsVc1(const std::vector<uint8_t>& es) { return TransportStream(es, {0xEA, Registration("VC-1")}); }
+Muxed Ts192(const std::vector<uint8_t>& es) { return TransportStream(es, {0x02, {}, 192}); }
+Muxed Ts204(const std::vector<uint8_t>& es) { return TransportStream(es, {0x02, {}, 204}); }
+// The PES header (9 bytes and a PTS) starts in the last 10 bytes of a
+// packet and ends in the next one.
+Muxed TsCutPesHeaders(const std::vector<uint8_t>& es) { return TransportStream(es, {0x1B, {}, 188, 10}); }
+
+// FFmpeg writes no VC-1: an advanced-profile stream of every picture type.
+std::vector<uint8_t> BuiltVc1() {
+  std::vector<Vc1Picture> pictures(24);
+  const uint8_t types[] = {SPL_VC1::Ptype_I, SPL_VC1::Ptype_P, SPL_VC1::Ptype_B, SPL_VC1::Ptype_P};
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    pictures[i].ptype = types[i % 4];
+    const size_t planes = pictures[i].ptype == SPL_VC1::Ptype_B ? 2 : 1;
+    for (auto& layer : pictures[i].layer) layer.planes.assign(planes, Vc1Plane{});
+  }
+  return Vc1StreamBytes(Vc1Seq{}, {}, pictures);
+}
+
 struct BuiltCase {
   const char* name;
   const char* fixture;
   Muxed (*mux)(const std::vector<uint8_t>&);
   const char* kind;
+  std::vector<uint8_t> (*built)() = nullptr;  // the elementary stream when there is no fixture
 };
 
 class BuiltContainer : public testing::TestWithParam<BuiltCase> {};
 
 TEST_P(BuiltContainer, IndexesThePicturesOfTheElementaryStreamAtTheirPacketStarts) {
   const BuiltCase& c = GetParam();
-  const std::vector<uint8_t> es = test_support::ReadTestData(c.fixture);
+  const std::vector<uint8_t> es = c.fixture ? test_support::ReadTestData(c.fixture) : c.built();
   test_support::TempDir dir;
+  index_test::WriteFileBytes(dir.File("es"), es);
   CAnalizer elementary;
-  ASSERT_EQ(index_test::IndexFile(elementary, test_support::TestDataPath(c.fixture), dir.File("es.vlmix")), S_OK);
+  ASSERT_EQ(index_test::IndexFile(elementary, dir.File("es"), dir.File("es.vlmix")), S_OK);
   const index_test::MixFile expected = index_test::ReadMix(dir.File("es.vlmix"));
   ASSERT_FALSE(expected.entries.empty());
 
@@ -159,6 +226,7 @@ TEST_P(BuiltContainer, IndexesThePicturesOfTheElementaryStreamAtTheirPacketStart
 }
 
 constexpr const char* kProgram = "MPEG2 Program Stream";
+constexpr const char* kTransport = "MPEG2 Transport Stream";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuiltContainer,
@@ -170,7 +238,14 @@ INSTANTIATE_TEST_SUITE_P(
                     BuiltCase{"DamagedTimeStampMarkers", "ves_mpeg2.m2v", &DamagedTimeStampMarkers, kProgram},
                     BuiltCase{"UnknownSubStream", "ves_mpeg2.m2v", &UnknownSubStream, kProgram},
                     BuiltCase{"SystemStream", "ves_mpeg1.m1v", &SystemStream, "MPEG1 System Stream"},
-                    BuiltCase{"Pva", "ves_mpeg2.m2v", &Pva, "PVA"}),
+                    BuiltCase{"Pva", "ves_mpeg2.m2v", &Pva, "PVA"},
+                    BuiltCase{"TransportStream", "ves_mpeg2.m2v", &TsMpegVideo, kTransport},
+                    BuiltCase{"TransportStreamH264", "es_h264_pyramid.264", &TsH264, kTransport},
+                    BuiltCase{"TransportStreamMpeg4", "es_mpeg4.m4v", &TsMpeg4, kTransport},
+                    BuiltCase{"TransportStreamVc1", nullptr, &TsVc1, kTransport, &BuiltVc1},
+                    BuiltCase{"TransportStream192", "ves_mpeg2.m2v", &Ts192, kTransport},
+                    BuiltCase{"TransportStream204", "ves_mpeg2.m2v", &Ts204, kTransport},
+                    BuiltCase{"PesHeadersCutByTheirPacket", "es_h264_pyramid.264", &TsCutPesHeaders, kTransport}),
     [](const testing::TestParamInfo<BuiltCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Every committed program-stream and MPEG-1 system-stream fixture indexes
-// the first video stream the container announces, as FFmpeg sees it: one
-// entry per picture, in coding order, at the position of the packet that
-// carries the picture (its PES or packet start code), with FFmpeg's picture
-// type, numbered in display order. FFmpeg gives no position for a picture
+// Every committed program-stream, MPEG-1 system-stream and transport-stream
+// fixture indexes the first video stream the container announces, as FFmpeg
+// sees it: one entry per picture, in coding order, at the position of the
+// packet that carries the picture (its PES or packet start code; in a
+// transport stream the packet that starts its PES packet), with FFmpeg's
+// picture type, numbered in display order. FFmpeg gives no position for a picture
 // that starts inside a packet opened by an earlier one: its entry must point
 // at a video packet start between its neighbours' known positions.
 
@@ -24,6 +25,9 @@ struct ContainerFixture {
   const char* kind;
   const char16_t* code;
   bool idrOnly = false;  // H.264 with closed GOPs: every I picture FFmpeg shows is an IDR picture
+  // Bytes from ffprobe's packet position to the packet's sync byte: the
+  // time-code prefix of 192-byte packets.
+  int64_t posToSync = 0;
 };
 
 // The rows of one stream in a ffprobe table, by its stream_index column.
@@ -74,7 +78,7 @@ TEST_P(ContainerIndex, EntriesOfFirstVideoStreamMatchFfprobe) {
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto knownPos = [&](size_t i) -> int64_t {
     const std::string& pos = packets[i].at("pos");
-    return pos.empty() ? -1 : std::stoll(pos);
+    return pos.empty() ? -1 : std::stoll(pos) + GetParam().posToSync;
   };
 
   test_support::TempDir dir;
@@ -112,6 +116,26 @@ TEST_P(ContainerIndex, EntriesOfFirstVideoStreamMatchFfprobe) {
   }
 }
 
+// The same H.264 video as an elementary stream and in a transport stream:
+// the container changes the offsets, not the pictures.
+TEST(ContainerAgainstElementary, TransportStreamIndexesThePicturesOfItsElementaryStream) {
+  test_support::TempDir dir;
+  CAnalizer elementary, transport;
+  ASSERT_EQ(index_test::IndexFile(elementary, test_support::TestDataPath("es_h264_hrd.264"), dir.File("es.vlmix")),
+            S_OK);
+  ASSERT_EQ(
+      index_test::IndexFile(transport, test_support::TestDataPath("ts_h264_slices_hrd.ts"), dir.File("ts.vlmix")),
+      S_OK);
+  const index_test::MixFile es = index_test::ReadMix(dir.File("es.vlmix"));
+  const index_test::MixFile ts = index_test::ReadMix(dir.File("ts.vlmix"));
+  ASSERT_FALSE(es.entries.empty());
+  ASSERT_EQ(ts.entries.size(), es.entries.size());
+  for (size_t i = 0; i < es.entries.size(); ++i) {
+    EXPECT_EQ(index_test::TypeText(ts.entries[i]), index_test::TypeText(es.entries[i])) << "entry " << i;
+    EXPECT_EQ(ts.entries[i].number, es.entries[i].number) << "entry " << i;
+  }
+}
+
 std::string ContainerName(const testing::TestParamInfo<ContainerFixture>& info) {
   return test_support::FixtureTestName(info.param.file);
 }
@@ -126,6 +150,23 @@ INSTANTIATE_TEST_SUITE_P(ProgramStream, ContainerIndex,
                                          ContainerFixture{"ps_two_video.mpg", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_ac3_lpcm.vob", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_h264.vob", kProgram, u"M2PR", true}),
+                         ContainerName);
+
+constexpr const char* kTransport = "MPEG2 Transport Stream";
+
+INSTANTIATE_TEST_SUITE_P(TransportStream, ContainerIndex,
+                         testing::Values(ContainerFixture{"ts_h264_aac.ts", kTransport, u"M2TR", true},
+                                         ContainerFixture{"ts_h264_slices_hrd.ts", kTransport, u"M2TR", true},
+                                         ContainerFixture{"ts_mpeg2_ac3.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"ts_mpeg2_ac3_system_b.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"ts_mpeg2_mp2.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"ts_mpeg2_mp2_late_audio.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"ts_mpeg4_aac.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"ts_pcrgap.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"ts_s302m.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"ts_s302m_24.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"ts_two_programs.ts", kTransport, u"M2TR"},
+                                         ContainerFixture{"m2ts_h264_ac3.m2ts", kTransport, u"M2TR", true, 4}),
                          ContainerName);
 
 INSTANTIATE_TEST_SUITE_P(SystemStream, ContainerIndex,

@@ -1,5 +1,5 @@
 // The whole analyzer over damaged copies of the elementary video fixtures
-// and of the program-stream, system-stream and PVA files:
+// and of the program-stream, system-stream, PVA and transport-stream files:
 // each run ends, and either the file is refused or a well-formed index is
 // written (header, one descriptor, as many entries as it says).
 
@@ -77,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(Indexer, ParserMutation,
                                          MutationTarget{"ps_two_video.mpg", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"sys_mpeg1.mpg", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ps_h264.vob", "Analyzer", &RunAnalyzer},
-                                         MutationTarget{"ps_ac3_lpcm.vob", "Analyzer", &RunAnalyzer}),
+                                         MutationTarget{"ps_ac3_lpcm.vob", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ts_h264_aac.ts", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ts_mpeg2_mp2.ts", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ts_two_programs.ts", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ts_mpeg4_aac.ts", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"m2ts_h264_ac3.m2ts", "Analyzer", &RunAnalyzer}),
                          MutationTargetName);
 
 }  // namespace spl_test

@@ -255,7 +255,7 @@ TEST(StreamKinds, MapToTheLibraryKindsAndBack) {
   }
   EXPECT_EQ(SPL_INDEX::ToESKind(SPL_INDEX::StreamKind_H264), SPL::ESKind_H264);
   EXPECT_EQ(SPL_INDEX::ToESKind(SPL_INDEX::StreamKind_Padding), SPL::ESKind_Padding);
-  EXPECT_EQ(SPL_INDEX::ToESKind(SPL_INDEX::StreamKind_AACLATM), SPL::ESKind_None);
+  EXPECT_EQ(SPL_INDEX::ToESKind(SPL_INDEX::StreamKind_AACLATM), SPL::ESKind_AACLATM);
 }
 
 }  // namespace

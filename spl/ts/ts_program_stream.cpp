@@ -24,11 +24,17 @@ int32_t PESKindHint(uint8_t streamId, uint8_t streamType, int32_t kind) {
     case 0x10:
       hint = SPL::ESKind_MPEG4Visual;
       break;
+    case 0x11:
+      hint = SPL::ESKind_AACLATM;
+      break;
     case 0x1B:
       hint = SPL::ESKind_H264;
       break;
     case 0x81:
       hint = SPL::ESKind_AC3;
+      break;
+    case 0xEA:
+      hint = SPL::ESKind_VC1;
       break;
     default:
       break;

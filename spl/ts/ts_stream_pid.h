@@ -14,6 +14,7 @@
 #include "spl/base_event_parser.h"
 #include "spl/base_relation.h"
 #include "spl/event_result.h"
+#include "spl/pes/detection_rules.h"
 #include "spl/ps/ps_pes_packet.h"
 #include "spl/stream_id.h"
 #include "spl/ts/ts_program_stream.h"
@@ -91,6 +92,12 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   // Detecting children made from now on convert themselves once their
   // format is known (a PID stream made after the pre-scan).
   void SetLateDetection(bool late) { program_.SetLateDetection(late); }
+  // How the PES layer reads this PID: the detection rules of its children
+  // and whether time stamps need their marker bits.
+  void SetPESRules(const SPL::DetectionRules& rules, bool checkTimeStampMarkers) {
+    program_.SetDetectionRules(rules);
+    checkMarkers_ = checkTimeStampMarkers;
+  }
   TSProgramStream& GetProgramStream() { return program_; }
   const SPL::StreamID& GetStreamID() const { return program_.GetPIDStreamID(); }
 
@@ -114,6 +121,7 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   int64_t pendingOffset_ = 0;
   bool pendingFirst_ = false;
   bool collecting_ = false;
+  bool checkMarkers_ = true;
 };
 
 }  // namespace SPL_TS

@@ -11,6 +11,8 @@ constexpr uint32_t kFixedSize = 4;  // PCR_PID, program_info_length
 constexpr uint32_t kEntrySize = 5;  // stream_type … ES_info_length
 constexpr uint8_t kRegistrationTag = 0x05;
 constexpr uint8_t kDVBSubtitlingTag = 0x59;
+constexpr uint8_t kMPEG4AudioTag = 0x1C;
+constexpr uint8_t kAC3DescriptorTag = 0x6A;
 
 uint16_t Bits12(const uint8_t* p) { return static_cast<uint16_t>((p[0] & 0x0F) << 8 | p[1]); }
 uint16_t Bits13(const uint8_t* p) { return static_cast<uint16_t>((p[0] & 0x1F) << 8 | p[1]); }
@@ -76,6 +78,8 @@ bool TSTablePMTDescriptors::Parse(const uint8_t* data, uint32_t size) {
     const uint32_t length = data[1];
     if (size < length + 2) return false;
     if (tag == kDVBSubtitlingTag) kinds.push_back(PMTDescriptor_DVBSubtitling);
+    if (tag == kMPEG4AudioTag) kinds.push_back(PMTDescriptor_MPEG4Audio);
+    if (tag == kAC3DescriptorTag) kinds.push_back(PMTDescriptor_AC3Descriptor);
     if (tag == kRegistrationTag) {
       // format_identifier, then additional_identification_info if any.
       if (length < 4) return false;
@@ -85,6 +89,8 @@ bool TSTablePMTDescriptors::Parse(const uint8_t* data, uint32_t size) {
         kinds.push_back(PMTDescriptor_DTS);
       else if (std::memcmp(id, "BSSD", 4) == 0)
         kinds.push_back(PMTDescriptor_BSSD);
+      else if (std::memcmp(id, "VC-1", 4) == 0)
+        kinds.push_back(PMTDescriptor_VC1);
     }
     data += length + 2;
     size -= length + 2;

@@ -38,6 +38,9 @@ enum E_PMTDescriptorKind : int32_t {
   PMTDescriptor_DTS = 1,             // registration "DTS1", "DTS2" or "DTS3"
   PMTDescriptor_BSSD = 2,            // registration "BSSD": SMPTE 302M AES3 audio
   PMTDescriptor_DVBSubtitling = 3,   // DVB subtitling descriptor (tag 0x59)
+  PMTDescriptor_VC1 = 4,             // registration "VC-1"
+  PMTDescriptor_MPEG4Audio = 5,      // MPEG-4 audio descriptor (tag 0x1C)
+  PMTDescriptor_AC3Descriptor = 6,   // DVB AC-3 descriptor (tag 0x6A)
 };
 
 class TSTablePMTDescriptors {

@@ -1,8 +1,10 @@
 #include "spl/ts/ts_table_supervisor.h"
 
+#include <algorithm>
 #include <new>
 
 #include "spl/mpeg4sys/mpeg4_descriptor_decoder_config.h"
+#include "spl/ts/ts_crc32.h"
 
 namespace SPL_TS {
 
@@ -13,6 +15,18 @@ constexpr uint8_t kIODTag = 0x1D;
 constexpr uint8_t kSLTag = 0x1E;
 
 bool IsMPEG4Systems(uint8_t streamType) { return streamType == 0x12 || streamType == 0x13; }
+
+// A copy of pmt under key; null when memory runs out.
+TSTablePMT* Store(std::map<uint16_t, std::unique_ptr<TSTablePMT>>& store, uint16_t key, const TSTablePMT& pmt) {
+  std::unique_ptr<TSTablePMT>& slot = store[key];
+  if (!slot) slot.reset(new (std::nothrow) TSTablePMT());
+  if (!slot) {
+    store.erase(key);
+    return nullptr;
+  }
+  *slot = pmt;
+  return slot.get();
+}
 
 // Reads the first IOD descriptor of a program_info loop into iod.
 bool ParseIOD(const std::vector<uint8_t>& programInfo, SPL_MPEG4::MPEG4DescriptorIOD& iod) {
@@ -137,14 +151,11 @@ bool TSTableSupervisor::OnPMTSection(uint16_t pid, const TSSectionCollector& col
   // A section that does not parse leaves the last good table of the PID.
   pmtCollector_.pointer_field = collector.GetPointerField();
   if (!pmtCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
-  std::unique_ptr<TSTablePMT>& pmt = pmts_[pid];
-  if (!pmt) pmt.reset(new (std::nothrow) TSTablePMT());
-  if (!pmt) {
-    pmts_.erase(pid);
-    return false;
-  }
-  *pmt = pmtCollector_;
-  OnPMT(pmt.get());
+  if (options_.checkPMTCRC && !CheckCRC32(collector.GetData(), collector.GetSize())) return false;
+  TSTablePMT* pmt = Store(pmts_, pid, pmtCollector_);
+  if (!pmt || !Store(programs_, pmtCollector_.program_number, pmtCollector_)) return false;
+  mostPMTSections_ = std::max(mostPMTSections_, ++pmtSections_[pid]);
+  OnPMT(pmt);
   return true;
 }
 
@@ -163,14 +174,14 @@ bool TSTableSupervisor::OnSection14496(uint16_t pid, const TSSectionCollector& c
 }
 
 const TSTablePMT::Entry* TSTableSupervisor::FindPMTEntry(uint16_t pid) const {
-  for (const auto& [pmtPid, pmt] : pmts_)
+  for (const auto& [program, pmt] : programs_)
     for (const TSTablePMT::Entry& entry : pmt->entries)
       if (entry.elementary_PID == pid) return &entry;
   return nullptr;
 }
 
 uint16_t TSTableSupervisor::FindProgramOfPID(uint16_t pid) const {
-  for (const auto& [pmtPid, pmt] : pmts_)
+  for (const auto& [program, pmt] : programs_)
     for (const TSTablePMT::Entry& entry : pmt->entries)
       if (entry.elementary_PID == pid) return pmt->program_number;
   return 0;

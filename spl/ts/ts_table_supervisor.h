@@ -7,7 +7,8 @@
 //
 // Tables are not versioned: every complete section that parses replaces its
 // table and is announced again. A PID once recorded as a table PID stays
-// one.
+// one. The options (TSOptions) say whether the PMT's CRC_32 is checked and
+// whether the PMT PID range is taken before any PAT.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "spl/base_event_parser.h"
 #include "spl/mpeg4sys/mpeg4_descriptor_iod.h"
+#include "spl/ts/ts_options.h"
 #include "spl/ts/ts_packet_hdr.h"
 #include "spl/ts/ts_section_14496.h"
 #include "spl/ts/ts_table.h"
@@ -46,8 +48,15 @@ class TSTableSupervisor {
   // descriptor streams become section PIDs.
   virtual void OnPMT(TSTablePMT* pmt);
 
-  // PID 0 always; other PIDs once a PAT is known and they were recorded.
-  bool IsTablePID(uint16_t pid) const { return pid == 0 || (pat_.IsValid() && tableKind_[pid & 0x1FFF] != TablePID_None); }
+  // Applies to the sections and tables read from now on.
+  void SetOptions(const TSOptions& options) { options_ = options; }
+  const TSOptions& GetOptions() const { return options_; }
+
+  // PID 0 always, the PMT PID range when the options name it; other PIDs
+  // once a PAT is known and they were recorded.
+  bool IsTablePID(uint16_t pid) const {
+    return pid == 0 || IsRangePMTPID(pid) || (pat_.IsValid() && tableKind_[pid & 0x1FFF] != TablePID_None);
+  }
   bool IsTablePID(const SPL::BaseEventParser<TSPacketHdr>& event) const {
     return IsTablePID(event.GetHeader()->GetPID());
   }
@@ -57,8 +66,9 @@ class TSTableSupervisor {
   // True when a section completed and parsed.
   bool ProcessSection(const SPL::BaseEventParser<TSPacketHdr>& event, const uint8_t** payload, uint32_t* size);
 
-  // The first entry, walking the PMTs in PID order, whose elementary_PID is
-  // pid; null when none lists it.
+  // The first entry, walking the latest PMT of each program in
+  // program_number order, whose elementary_PID is pid; null when none
+  // lists it.
   const TSTablePMT::Entry* FindPMTEntry(uint16_t pid) const;
   // The program_number of the PMT that holds that entry; 0 when none.
   uint16_t FindProgramOfPID(uint16_t pid) const;
@@ -66,9 +76,16 @@ class TSTableSupervisor {
   const TSTablePAT& GetPAT() const { return pat_; }
   // The last valid PMT of each PMT PID.
   const std::map<uint16_t, std::unique_ptr<TSTablePMT>>& GetPMTs() const { return pmts_; }
+  // The last valid PMT of each program_number (programs may share a PMT PID).
+  const std::map<uint16_t, std::unique_ptr<TSTablePMT>>& GetProgramPMTs() const { return programs_; }
+  // The most valid PMT sections any one PID has brought.
+  uint32_t GetMostPMTSections() const { return mostPMTSections_; }
   const SPL_MPEG4::MPEG4DescriptorIOD& GetIOD() const { return iod_; }
   const TSSection14496& GetSection14496() const { return section_; }
-  E_TablePIDKind GetTablePIDKind(uint16_t pid) const { return static_cast<E_TablePIDKind>(tableKind_[pid & 0x1FFF]); }
+  E_TablePIDKind GetTablePIDKind(uint16_t pid) const {
+    const auto kind = static_cast<E_TablePIDKind>(tableKind_[pid & 0x1FFF]);
+    return kind == TablePID_None && IsRangePMTPID(pid) ? TablePID_PMT : kind;
+  }
 
  protected:
   // Forgets the sections partly collected (the input moves elsewhere);
@@ -76,6 +93,7 @@ class TSTableSupervisor {
   void ResetSections();
 
  private:
+  bool IsRangePMTPID(uint16_t pid) const { return options_.pmtPIDRange && IsPMTRangePID(pid); }
   // Parses a complete section of pid.
   bool OnSection(uint16_t pid, const TSSectionCollector& collector);
   bool OnPMTSection(uint16_t pid, const TSSectionCollector& collector);
@@ -84,6 +102,10 @@ class TSTableSupervisor {
 
   TSTablePAT pat_;
   std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmts_;
+  std::map<uint16_t, std::unique_ptr<TSTablePMT>> programs_;
+  std::map<uint16_t, uint32_t> pmtSections_;  // valid PMT sections per PID
+  uint32_t mostPMTSections_ = 0;
+  TSOptions options_;
   TSSection14496 section_;
   SPL_MPEG4::MPEG4DescriptorIOD iod_;
   std::array<uint8_t, kPIDCount> tableKind_{};

@@ -1,6 +1,7 @@
 #include "spl/ts/ts_transport_stream.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "spl/es_kind.h"
@@ -87,7 +88,13 @@ bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::
   return true;
 }
 
-bool TSTransportStream::IsSupportedStreamType(uint8_t streamType, const TSTablePMTDescriptors& descriptors) const {
+namespace {
+
+bool IsVideoStreamType(int32_t streamType) {
+  return streamType == 0x01 || streamType == 0x02 || streamType == 0x10 || streamType == 0x1B || streamType == 0xEA;
+}
+
+bool IsLibraryStreamType(uint8_t streamType, const TSTablePMTDescriptors& descriptors) {
   switch (streamType) {
     case 0x01:
     case 0x02:
@@ -108,7 +115,55 @@ bool TSTransportStream::IsSupportedStreamType(uint8_t streamType, const TSTableP
   }
 }
 
-int32_t TSTransportStream::KindOf(const TSTablePMTDescriptors& descriptors) {
+// The MPEG-4 systems types (0x12, 0x13) are not among them: their SL
+// packets are not read here.
+bool IsIndexerStreamType(uint8_t streamType, const TSTablePMTDescriptors& descriptors) {
+  switch (streamType) {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x1B:
+    case 0x81:
+      return true;
+    case 0x06:
+      return descriptors.Has(PMTDescriptor_BSSD) || descriptors.Has(PMTDescriptor_AC3) ||
+             descriptors.Has(PMTDescriptor_AC3Descriptor) || descriptors.Has(PMTDescriptor_MPEG4Audio);
+    case 0xEA:
+      return descriptors.Has(PMTDescriptor_VC1);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TSTransportStream::IsSupportedStreamType(uint8_t streamType, const TSTablePMTDescriptors& descriptors) const {
+  return GetOptions().streamTypes == E_StreamTypeSet::Indexer ? IsIndexerStreamType(streamType, descriptors)
+                                                             : IsLibraryStreamType(streamType, descriptors);
+}
+
+bool TSTransportStream::IsSupportedEntry(const TSTablePMT::Entry& entry) const {
+  TSTablePMTDescriptors descriptors;
+  descriptors.Parse(entry.descriptors.data(), static_cast<uint32_t>(entry.descriptors.size()));
+  return IsSupportedStreamType(entry.stream_type, descriptors);
+}
+
+int32_t TSTransportStream::KindOf(const TSTablePMTDescriptors& descriptors) const {
+  if (GetOptions().streamTypes == E_StreamTypeSet::Library) {
+    if (descriptors.Has(PMTDescriptor_AC3)) return SPL::ESKind_AC3;
+    if (descriptors.Has(PMTDescriptor_BSSD)) return SPL::ESKind_AES3;
+    if (descriptors.Has(PMTDescriptor_DVBSubtitling)) return SPL::ESKind_DVBSubtitle;
+    return SPL::ESKind_None;
+  }
+  // The descriptor that names the coded format outranks the ones that name
+  // a carriage (subtitles, SMPTE 302M, a registration).
+  if (descriptors.Has(PMTDescriptor_MPEG4Audio)) return SPL::ESKind_AAC;
+  if (descriptors.Has(PMTDescriptor_AC3Descriptor)) return SPL::ESKind_AC3;
+  if (descriptors.Has(PMTDescriptor_VC1)) return SPL::ESKind_VC1;
   if (descriptors.Has(PMTDescriptor_AC3)) return SPL::ESKind_AC3;
   if (descriptors.Has(PMTDescriptor_BSSD)) return SPL::ESKind_AES3;
   if (descriptors.Has(PMTDescriptor_DVBSubtitling)) return SPL::ESKind_DVBSubtitle;
@@ -134,9 +189,10 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStreamFromPMT(uint16_t pid) {
 
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType,
                                                     int32_t kind) {
-  auto* stream = new TSStreamPID(pid, programNumber, streamType, kind);
+  auto* stream = new (std::nothrow) TSStreamPID(pid, programNumber, streamType, kind);
   if (!stream) return nullptr;
   stream->SetStreamID(SPL::StreamID(programNumber, 0, 0, pid, true), streamType, kind);
+  stream->SetPESRules(GetOptions().detection, GetOptions().checkTimeStampMarkers);
   if (detectionEnded_) stream->SetLateDetection(true);
   AddChild(stream);
   return stream;
@@ -165,36 +221,52 @@ void TSTransportStream::OnPMT(TSTablePMT* pmt) {
   Announce(TransportStream_PMT, &event);
 }
 
+bool TSTransportStream::AllStreamsFound(bool any) const {
+  const bool some = std::any_of(pidStreams_.begin(), pidStreams_.end(), [this](TSStreamPIDBase* stream) {
+    // A PID that became a table PID after its stream was made carries no PES.
+    return stream && !IsTablePID(stream->GetPID());
+  });
+  if (!some) return false;
+  if (any) return true;
+  if (!GetPAT().IsValid()) return false;
+  const uint32_t grace = GetOptions().pmtGraceSections;
+  for (const TSTablePAT::Program& program : GetPAT().programs) {
+    if (program.program_number == 0) continue;
+    const auto it = GetProgramPMTs().find(program.program_number);
+    if (it == GetProgramPMTs().end()) {
+      // The other PMTs keep coming: this one is not going to.
+      if (grace != 0 && GetMostPMTSections() > grace) continue;
+      return false;
+    }
+    for (const TSTablePMT::Entry& entry : it->second->entries)
+      if (!IsTablePID(entry.elementary_PID) && !pidStreams_[entry.elementary_PID] && IsSupportedEntry(entry))
+        return false;
+  }
+  return true;
+}
+
 bool TSTransportStream::IsDetected(bool any) {
+  if (!AllStreamsFound(any)) return false;
   bool one = false;
   bool all = true;
-  bool some = false;
   for (TSStreamPIDBase* stream : pidStreams_) {
-    // A PID that became a table PID after its stream was made carries no PES.
     if (!stream || IsTablePID(stream->GetPID())) continue;
-    some = true;
     const bool detected = stream->IsDetected(any);
     one |= detected;
     all &= detected;
   }
-  if (!some) return false;
-  if (any) return one;
-  if (!all) return false;
-  // Every program of the PAT has its PMT, and every PID they list that the
-  // library parses has its stream.
-  if (!GetPAT().IsValid()) return false;
-  for (const TSTablePAT::Program& program : GetPAT().programs) {
-    if (program.program_number == 0) continue;
-    const auto it = GetPMTs().find(program.PID);
-    if (it == GetPMTs().end()) return false;
-    for (const TSTablePMT::Entry& entry : it->second->entries) {
-      if (IsTablePID(entry.elementary_PID) || pidStreams_[entry.elementary_PID]) continue;
-      TSTablePMTDescriptors descriptors;
-      descriptors.Parse(entry.descriptors.data(), static_cast<uint32_t>(entry.descriptors.size()));
-      if (IsSupportedStreamType(entry.stream_type, descriptors)) return false;
-    }
+  return any ? one : all;
+}
+
+bool TSTransportStream::IsVideoDetected() {
+  if (!AllStreamsFound(false)) return false;
+  bool video = false;
+  for (TSStreamPIDBase* stream : pidStreams_) {
+    if (!stream || IsTablePID(stream->GetPID()) || !IsVideoStreamType(stream->GetStreamType())) continue;
+    if (!stream->IsDetected(false)) return false;
+    video = true;
   }
-  return true;
+  return video;
 }
 
 void TSTransportStream::ResetDetection() {

@@ -15,7 +15,9 @@
 // The session pre-scans until IsDetected(false) (every PMT of the PAT is
 // known and every PID it lists has found its format) and then calls
 // ResetDetection; PID streams made later detect their format as their
-// payload comes.
+// payload comes. The options (TSOptions, set before the first packet) choose
+// the stream types that get a PID stream, the PES rules of those streams and
+// how long detection waits for a missing PMT.
 
 #include <array>
 #include <bitset>
@@ -61,8 +63,17 @@ class TSTransportStream : public SPL::BaseStream,
 
   // any: at least one PID stream knows its format. Without: the PAT, the
   // PMT of each of its programs and a stream for every supported PID they
-  // list are there, and every PID stream knows its format.
+  // list are there (AllStreamsFound), and every PID stream knows its format.
   virtual bool IsDetected(bool any);
+  // any: there is a PID stream. Without: the PAT is there, and for each of
+  // its programs the PMT, with a stream for every supported PID it lists. A
+  // program whose PMT has not come is passed over once the options' PMT
+  // grace has run out.
+  virtual bool AllStreamsFound(bool any) const;
+  // AllStreamsFound(false), there is a PID stream of a video stream type,
+  // and every such stream knows its format: a user that follows video
+  // need not wait for the other PIDs.
+  bool IsVideoDetected();
   // Ends every PID stream's detection (its final streams are announced on
   // its program stream); PID streams made later detect as they go.
   virtual void ResetDetection();
@@ -73,10 +84,7 @@ class TSTransportStream : public SPL::BaseStream,
   virtual bool OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result);
   // A new PID stream, adopted; null when it cannot be made.
   virtual TSStreamPIDBase* CreatePIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType, int32_t kind);
-  // stream_types with a PES payload the library parses or shows: MPEG-1/2
-  // video and audio, AAC, MPEG-4 visual and systems, H.264, AC-3 (0x81), and
-  // private data (6) registered as AC-3 or SMPTE 302M or carrying DVB
-  // subtitles.
+  // The stream_types of the options' set (E_StreamTypeSet).
   virtual bool IsSupportedStreamType(uint8_t streamType, const TSTablePMTDescriptors& descriptors) const;
 
   void OnPAT(TSTablePAT* pat) override;
@@ -95,9 +103,10 @@ class TSTransportStream : public SPL::BaseStream,
   int32_t CheckContinuity(const TSPacketHdr& header);
 
  private:
-  // The descriptor kind hint of a PMT entry (E_ESKind: AC-3, AES3, DVB
-  // subtitles, or none).
-  static int32_t KindOf(const TSTablePMTDescriptors& descriptors);
+  // The descriptor kind hint of a PMT entry (E_ESKind, or none).
+  int32_t KindOf(const TSTablePMTDescriptors& descriptors) const;
+  // Whether a PMT entry names a supported stream type.
+  bool IsSupportedEntry(const TSTablePMT::Entry& entry) const;
 
   std::array<TSStreamPIDBase*, kPIDCount> pidStreams_{};
   // Last continuity_counter per PID; -1 before the PID's first packet.
