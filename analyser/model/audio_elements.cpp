@@ -20,22 +20,22 @@ constexpr double kSecondsPer100ns = 1e-7;
 }  // namespace
 
 CAACHeaderCopy::CAACHeaderCopy(const SPL_AAC::AACHdr& h)
-    : duration(h.duration),
-      sampling_rate(h.sampling_rate),
-      aac_frame_length(h.aac_frame_length),
-      adts_buffer_fullness(h.adts_buffer_fullness),
-      ID(static_cast<uint8_t>(h.ID)),
-      layer(h.layer),
-      protection_absent(static_cast<uint8_t>(h.protection_absent)),
-      profile(static_cast<uint8_t>(h.profile)),
-      sampling_frequency_index(h.sampling_frequency_index),
-      private_bit(static_cast<uint8_t>(h.private_bit)),
-      channel_configuration(h.channel_configuration),
-      original_copy(static_cast<uint8_t>(h.original_copy)),
-      home(static_cast<uint8_t>(h.home)),
-      copyright_identification_bit(static_cast<uint8_t>(h.copyright_identification_bit)),
-      copyright_identification_start(static_cast<uint8_t>(h.copyright_identification_start)),
-      number_of_raw_data_blocks_in_frame(h.number_of_raw_data_blocks_in_frame),
+    : sampling_rate(h.sampling_rate),
+      duration(static_cast<int32_t>(h.duration)),
+      aac_frame_length(h.aac_frame_length & 0x1FFF),
+      adts_buffer_fullness(h.adts_buffer_fullness & 0x7FF),
+      ID(h.ID & 1),
+      layer(h.layer & 3),
+      protection_absent(h.protection_absent & 1),
+      profile(h.profile & 3),
+      private_bit(h.private_bit & 1),
+      original_copy(h.original_copy & 1),
+      sampling_frequency_index(h.sampling_frequency_index & 15),
+      channel_configuration(h.channel_configuration & 7),
+      home(h.home & 1),
+      copyright_identification_bit(h.copyright_identification_bit & 1),
+      copyright_identification_start(h.copyright_identification_start & 1),
+      number_of_raw_data_blocks_in_frame(h.number_of_raw_data_blocks_in_frame & 3),
       channels(h.channels) {}
 
 CAACHdrElement::CAACHdrElement(int64_t position, const SPL_AAC::AACHdr& h) : CSyntaxElement(position), header(h) {
@@ -58,31 +58,53 @@ void CAACHdrElement::Describe(CTextBlock& block) const {
   Field(block, c, kFieldIndent, "home = %d", int{h.home});
   Field(block, c, kFieldIndent, "copyright_identification_bit = %d", int{h.copyright_identification_bit});
   Field(block, c, kFieldIndent, "copyright_identification_start = %d", int{h.copyright_identification_start});
-  Field(block, c, kFieldIndent, "aac_frame_length = %ld", h.aac_frame_length);
-  Field(block, c, kFieldIndent, "adts_buffer_fullness = %ld", h.adts_buffer_fullness);
+  Field(block, c, kFieldIndent, "aac_frame_length = %ld", long{h.aac_frame_length});
+  Field(block, c, kFieldIndent, "adts_buffer_fullness = %ld", long{h.adts_buffer_fullness});
   Field(block, c, kFieldIndent, "no_raw_data_blocks_in_frame = %d", int{h.number_of_raw_data_blocks_in_frame});
   Field(block, kDerivedColour, kDerivedIndent, "SamplingRate = %d", h.sampling_rate);
   Field(block, kDerivedColour, kDerivedIndent, "Channels = %d", int{h.channels});
-  Field(block, kDerivedColour, kDerivedIndent, "Duration = %ld", h.duration);
+  Field(block, kDerivedColour, kDerivedIndent, "Duration = %ld", long{h.duration});
 }
+
+CAC3HeaderCopy::CAC3HeaderCopy(const SPL_AC3::AC3Hdr& h)
+    : bitrate(h.bitrate),
+      duration(static_cast<int32_t>(h.duration)),
+      crc1(h.crc1),
+      sampling_rate(h.sampling_rate),
+      frame_size(h.frame_size),
+      channels(h.channels),
+      compr(h.compr),
+      langcod(h.langcod),
+      fscod(h.fscod & 3),
+      frmsizecod(h.frmsizecod & 63),
+      bsid(h.bsid & 31),
+      bsmod(h.bsmod & 7),
+      acmod(h.acmod & 7),
+      cmixlev(h.cmixlev & 3),
+      surmixlev(h.surmixlev & 3),
+      lfeon(h.lfeon & 1),
+      dialnorm(h.dialnorm & 31),
+      dsurmod(h.dsurmod & 3),
+      compre(h.compre & 1),
+      langcode(h.langcode & 1) {}
 
 CAC3HdrElement::CAC3HdrElement(int64_t position, const SPL_AC3::AC3Hdr& h) : CSyntaxElement(position), header(h) {
   SetKind(kKindAC3Frame);
 }
 
 void CAC3HdrElement::Describe(CTextBlock& block) const {
-  const SPL_AC3::AC3Hdr& h = header;
+  const CAC3HeaderCopy& h = header;
   const COLORREF c = kFieldColour;
   block.AddLine(TitleLine(Position(), "AC3 Frame", c));
   Field(block, kSectionColour, kFieldIndent, "SyncInfo():");
   if (!IsOpen()) return;
-  Field(block, c, kSubFieldIndent, "CRC1 = %ld", h.crc1);
-  Field(block, c, kSubFieldIndent, "fscod = %ld", h.fscod);
+  Field(block, c, kSubFieldIndent, "CRC1 = %ld", long{h.crc1});
+  Field(block, c, kSubFieldIndent, "fscod = %ld", long{h.fscod});
   Field(block, c, kSubFieldIndent, "frmsizecod = %d", int{h.frmsizecod});
   Field(block, kDerivedColour, kFieldIndent, "SamplingRate = %d", int{h.sampling_rate});
   Field(block, kDerivedColour, kFieldIndent, "FrameSize = %d", int{h.frame_size});
   Field(block, kDerivedColour, kFieldIndent, "BitRate = %d", h.bitrate);
-  Field(block, kDerivedColour, kFieldIndent, "Duration = %d", static_cast<int32_t>(h.duration));
+  Field(block, kDerivedColour, kFieldIndent, "Duration = %d", h.duration);
   Field(block, kSectionColour, kFieldIndent, "BSI():");
   Field(block, c, kSubFieldIndent, "bsid = %d", int{h.bsid});
   Field(block, c, kSubFieldIndent, "bsmod = %d", int{h.bsmod});
@@ -91,11 +113,11 @@ void CAC3HdrElement::Describe(CTextBlock& block) const {
   if ((h.acmod & 1) && h.acmod != 1) Field(block, c, kOptionalIndent, "cmixlev = %d", int{h.cmixlev});
   if (h.acmod & 4) Field(block, c, kOptionalIndent, "surmixlev = %d", int{h.surmixlev});
   if (h.acmod == 2) Field(block, c, kOptionalIndent, "dsurmod = %d", int{h.dsurmod});
-  Field(block, c, kSubFieldIndent, "lfeon = %d", h.lfeon);
+  Field(block, c, kSubFieldIndent, "lfeon = %d", int{h.lfeon});
   Field(block, c, kSubFieldIndent, "dialnorm = %d", int{h.dialnorm});
-  Field(block, c, kSubFieldIndent, "compre = %d", h.compre);
+  Field(block, c, kSubFieldIndent, "compre = %d", int{h.compre});
   if (h.compre == 1) Field(block, c, kOptionalIndent, "compr = %d", int{h.compr});
-  Field(block, c, kSubFieldIndent, "langcode = %d", h.langcode);
+  Field(block, c, kSubFieldIndent, "langcode = %d", int{h.langcode});
   if (h.langcode == 1) Field(block, c, kOptionalIndent, "langcod = %d", int{h.langcod});
   Field(block, kDerivedColour, kFieldIndent, "Channels = %d", int{h.channels});
 }

@@ -16,27 +16,28 @@
 
 // ADTS AAC.
 // The values of an ADTS header the lines show, a frame of audio being as
-// frequent as a picture's packets: each syntax element in a byte (none is
-// wider than four bits but the two lengths), without the parser's state.
+// frequent as a picture's packets: every syntax element in as many bits as
+// the syntax gives it, the derived values in their widths, without the
+// parser's state.
 struct CAACHeaderCopy {
   explicit CAACHeaderCopy(const SPL_AAC::AACHdr& h);
 
-  int64_t duration;
   int32_t sampling_rate;
-  uint16_t aac_frame_length;
-  uint16_t adts_buffer_fullness;
-  uint8_t ID;
-  uint8_t layer;
-  uint8_t protection_absent;
-  uint8_t profile;
-  uint8_t sampling_frequency_index;
-  uint8_t private_bit;
-  uint8_t channel_configuration;
-  uint8_t original_copy;
-  uint8_t home;
-  uint8_t copyright_identification_bit;
-  uint8_t copyright_identification_start;
-  uint8_t number_of_raw_data_blocks_in_frame;
+  int32_t duration;  // 100 ns units: at most 4 × 1024 samples at 7350 Hz
+  uint16_t aac_frame_length : 13;
+  uint16_t adts_buffer_fullness : 11;
+  uint8_t ID : 1;
+  uint8_t layer : 2;
+  uint8_t protection_absent : 1;
+  uint8_t profile : 2;
+  uint8_t private_bit : 1;
+  uint8_t original_copy : 1;
+  uint8_t sampling_frequency_index : 4;
+  uint8_t channel_configuration : 3;
+  uint8_t home : 1;
+  uint8_t copyright_identification_bit : 1;
+  uint8_t copyright_identification_start : 1;
+  uint8_t number_of_raw_data_blocks_in_frame : 2;
   uint8_t channels;
 };
 
@@ -47,11 +48,40 @@ class CAACHdrElement : public CSyntaxElement {
   CAACHeaderCopy header;
 };
 
+// The values of an AC-3 sync frame header the lines show: every syntax
+// element in as many bits as the syntax gives it, the derived values in
+// their widths, without the parser's state. A capture holds a frame every
+// 32 ms of every AC-3 track.
+struct CAC3HeaderCopy {
+  explicit CAC3HeaderCopy(const SPL_AC3::AC3Hdr& h);
+
+  int32_t bitrate;   // bit/s
+  int32_t duration;  // 100 ns units, as the lines show it
+  uint16_t crc1;
+  uint16_t sampling_rate;
+  uint16_t frame_size;
+  uint8_t channels;
+  uint8_t compr;
+  uint8_t langcod;
+  uint8_t fscod : 2;
+  uint8_t frmsizecod : 6;
+  uint8_t bsid : 5;
+  uint8_t bsmod : 3;
+  uint8_t acmod : 3;
+  uint8_t cmixlev : 2;
+  uint8_t surmixlev : 2;
+  uint8_t lfeon : 1;
+  uint8_t dialnorm : 5;
+  uint8_t dsurmod : 2;
+  uint8_t compre : 1;
+  uint8_t langcode : 1;
+};
+
 class CAC3HdrElement : public CSyntaxElement {
  public:
   CAC3HdrElement(int64_t position, const SPL_AC3::AC3Hdr& h);
   void Describe(CTextBlock& block) const override;
-  SPL_AC3::AC3Hdr header;
+  CAC3HeaderCopy header;
 };
 
 // MPEG audio, layers I to III.

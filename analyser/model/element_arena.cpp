@@ -7,14 +7,28 @@
 
 namespace element_pages {
 
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+}  // namespace
+
 void* Map(size_t bytes) {
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // Aligned to a huge page, so that every whole huge page of the block can
+  // be one: a page touched for the first time costs a fault (and, under a
+  // hypervisor, one more out of sight), so the fewer the faster.
+  const size_t span = bytes + kHugePage;
+  void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return nullptr;
+  auto* base = static_cast<uint8_t*>(p);
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1));
+  if (aligned > base) munmap(base, static_cast<size_t>(aligned - base));
+  if (base + span > aligned + bytes) munmap(aligned + bytes, static_cast<size_t>(base + span - (aligned + bytes)));
 #ifdef MADV_HUGEPAGE
   // Advice only: without huge pages the block works the same.
-  madvise(p, bytes, MADV_HUGEPAGE);
+  madvise(aligned, bytes, MADV_HUGEPAGE);
 #endif
-  return p;
+  return aligned;
 }
 
 void Unmap(void* p, size_t bytes) {

@@ -53,7 +53,8 @@ class CElementArena {
 // Whole pages straight from the system (the arena's blocks, the store's
 // index), so that freeing them gives the memory back at once.
 namespace element_pages {
-// Pages for bytes (rounded up to whole pages); null when none can be had.
+// Pages for bytes (a whole number of pages), starting on a huge-page
+// boundary; null when none can be had.
 void* Map(size_t bytes);
 void Unmap(void* p, size_t bytes);
 }  // namespace element_pages

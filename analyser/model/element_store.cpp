@@ -18,10 +18,9 @@ void CElementStore::Destroy(CSyntaxElement* element) {
 // previous append, so after a late unit is moved back the next in-order
 // unit goes to the end again.
 bool CElementStore::InsertListed(int64_t position, CSyntaxElement* element) {
-  const int64_t size = index_.Size();
-  if (size == 0 || position >= lastAppended_) return index_.PushBack(element);
-  int64_t at = size;
-  while (at > 0 && index_[at - 1]->Position() >= position) --at;
+  int64_t at = index_.Size();
+  if (at > 0 && position < lastAppended_)
+    while (at > 0 && index_[at - 1]->Position() >= position) --at;
   return index_.Insert(at, element);
 }
 
@@ -38,16 +37,14 @@ bool CElementStore::Append(int64_t position, std::unique_ptr<CSyntaxElement> ele
 }
 
 bool CElementStore::Stage(int64_t position, CSyntaxElement* element) {
-  const bool inOrder = (staged_.empty() && index_.Size() == 0) || position >= lastAppended_;
-  size_t at = staged_.size();
+  const int64_t listed = index_.Size();
+  int64_t at = index_.End();
+  const bool inOrder = at == 0 || position >= lastAppended_;
   if (!inOrder)
-    while (at > 0 && staged_[at - 1]->Position() >= position) --at;
-  if (!inOrder && at == 0) {
+    while (at > listed && index_[at - 1]->Position() >= position) --at;
+  if (!inOrder && at == listed) {
     // It goes before everything staged: among the listed elements.
-    if (!Publish()) {
-      Destroy(element);
-      return false;
-    }
+    Publish();
     std::lock_guard lock(lock_);
     if (!InsertListed(position, element)) {
       Destroy(element);
@@ -58,27 +55,26 @@ bool CElementStore::Stage(int64_t position, CSyntaxElement* element) {
     lastPosition_.store(position, std::memory_order_release);
     return true;
   }
-  try {
-    staged_.insert(staged_.begin() + static_cast<std::ptrdiff_t>(at), element);
-  } catch (const std::bad_alloc&) {
-    Destroy(element);
-    return false;
+  if (!index_.HasRoom()) {
+    // Readers walk the block table: it grows under their lock.
+    std::lock_guard lock(lock_);
+    if (!index_.AddBlock()) {
+      Destroy(element);
+      return false;
+    }
   }
+  index_.Stage(at, element);
   lastAppended_ = position;
   return true;
 }
 
 bool CElementStore::Publish() {
-  if (staged_.empty()) return true;
+  if (index_.End() == index_.Size()) return true;
   std::lock_guard lock(lock_);
-  const int64_t before = index_.Size();
-  const bool all = index_.Append(staged_.data(), staged_.size());
-  const auto listed = static_cast<size_t>(index_.Size() - before);
-  for (size_t i = listed; i < staged_.size(); ++i) Destroy(staged_[i]);
-  staged_.clear();
+  index_.Publish();
   count_.store(index_.Size(), std::memory_order_release);
   lastPosition_.store(lastAppended_, std::memory_order_release);
-  return all;
+  return true;
 }
 
 CSyntaxElement* CElementStore::At(int64_t index) const {
@@ -193,10 +189,8 @@ int64_t CElementStore::PrevVisible(int64_t from) const {
 
 void CElementStore::Clear() {
   std::lock_guard lock(lock_);
-  for (int64_t i = 0; i < index_.Size(); ++i) Destroy(index_[i]);
-  for (CSyntaxElement* element : staged_) Destroy(element);
+  for (int64_t i = 0; i < index_.End(); ++i) Destroy(index_[i]);
   index_.Clear();
-  std::vector<CSyntaxElement*>().swap(staged_);
   arena_.Release();
   lastAppended_ = 0;
   count_.store(0, std::memory_order_release);

@@ -6,8 +6,9 @@
 // reads.
 //
 // The parse makes its elements in the store's arena (Emplace) and stages
-// them, unseen by readers and without the lock; Publish lists the staged
-// elements under one lock, once per step of the parse. Clear destroys every
+// them in the list's slots after the listed ones, unseen by readers and
+// without the lock; Publish lists the staged elements under one lock, once
+// per step of the parse, by moving the list's end. Clear destroys every
 // element and gives the arena's and the list's pages back to the system.
 
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "analyser/model/element_arena.h"
 #include "analyser/model/element_index.h"
@@ -51,8 +51,9 @@ class CElementStore {
     static_cast<CSyntaxElement*>(element)->inArena_ = true;
     return Stage(position, element) ? element : nullptr;
   }
-  // Lists the staged elements under one lock. False when the list could not
-  // grow: the elements not listed are destroyed, those listed stay.
+  // Lists the staged elements under one lock. Always true: the list grows
+  // while elements are staged, and an element it has no room for is
+  // destroyed there (Emplace gives null).
   bool Publish();
 
   // An index is valid from 0 to count - 1; any other index gives null/0/false
@@ -107,7 +108,8 @@ class CElementStore {
   }
 
   CSyntaxElement* At(int64_t index) const;
-  // Stages element; false (the element destroyed) when it cannot be.
+  // Stages element in position order; false (the element destroyed) when
+  // it cannot be.
   bool Stage(int64_t position, CSyntaxElement* element);
   // Lists element at its place among the listed ones; under the lock.
   bool InsertListed(int64_t position, CSyntaxElement* element);
@@ -115,9 +117,8 @@ class CElementStore {
 
   mutable std::recursive_mutex lock_;
   CElementIndex index_;
-  // Owned by the parse thread until Publish.
+  // Owned by the parse thread, as are the list's staged slots.
   CElementArena arena_;
-  std::vector<CSyntaxElement*> staged_;
   // The position of the most recent Append or Emplace.
   int64_t lastAppended_ = 0;
   std::atomic<int64_t> count_{0};

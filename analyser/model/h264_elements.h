@@ -132,12 +132,18 @@ class CH264HdrSliceElement : public CSyntaxElement {
   const int64_t pictureCount;  // the first picture's slices have 1 and show "# 0"
 };
 
+// An access unit delimiter comes with every picture and carries one value.
+struct CH264AccessUDFields {
+  explicit CH264AccessUDFields(const SPL_H264::H264HdrAccessUD& aud) : primary_pic_type(aud.primary_pic_type) {}
+  uint8_t primary_pic_type;
+};
+
 class CH264HdrAccessUDElement : public CSyntaxElement {
  public:
   CH264HdrAccessUDElement(int64_t position, const SPL_H264::H264HdrAccessUD& aud);
   void Describe(CTextBlock& block) const override;
 
-  const SPL_H264::H264HdrAccessUD header;
+  const CH264AccessUDFields header;
 };
 
 class CH264HdrFillerElement : public CSyntaxElement {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 // A shared immutable copy of value; null when no memory is left.
 template <class T>
@@ -44,6 +45,34 @@ const std::array<bool, sizeof(T)>& MemberBytes() {
   return bytes;
 }
 
+// The member bytes of T as runs of adjacent bytes, so that two headers are
+// compared a run at a time rather than a byte at a time: a parameter set
+// repeated before every picture is compared thousands of times a second.
+struct ByteRun {
+  size_t start;
+  size_t length;
+};
+
+template <class T>
+const std::vector<ByteRun>& MemberRuns() {
+  static const std::vector<ByteRun> runs = [] {
+    const std::array<bool, sizeof(T)>& members = MemberBytes<T>();
+    std::vector<ByteRun> out;
+    for (size_t i = 0; i < sizeof(T);) {
+      if (!members[i]) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < sizeof(T) && members[end]) ++end;
+      out.push_back({i, end - i});
+      i = end;
+    }
+    return out;
+  }();
+  return runs;
+}
+
 }  // namespace snapshot_detail
 
 // Whether a and b hold the same values, compared byte for byte but for
@@ -51,11 +80,10 @@ const std::array<bool, sizeof(T)>& MemberBytes() {
 // compare addresses, not contents.
 template <class T>
 bool SameHeader(const T& a, const T& b) {
-  const std::array<bool, sizeof(T)>& members = snapshot_detail::MemberBytes<T>();
   const auto* x = reinterpret_cast<const unsigned char*>(&a);
   const auto* y = reinterpret_cast<const unsigned char*>(&b);
-  for (size_t i = 0; i < sizeof(T); ++i)
-    if (members[i] && x[i] != y[i]) return false;
+  for (const snapshot_detail::ByteRun& run : snapshot_detail::MemberRuns<T>())
+    if (std::memcmp(x + run.start, y + run.start, run.length) != 0) return false;
   return true;
 }
 

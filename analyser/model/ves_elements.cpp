@@ -117,31 +117,60 @@ void CVESHdrSeqDisplayExtElement::Describe(CTextBlock& block) const {
   Field(block, c, kFieldIndent, "display_vertical_size = %d", int{h.display_vertical_size});
 }
 
+CVESPictureHeaderCopy::CVESPictureHeaderCopy(const VESPictureHdr& h)
+    : temporal_reference(h.temporal_reference),
+      vbv_delay(h.vbv_delay),
+      picture_coding_type(h.picture_coding_type & 7),
+      full_pel_forward_vector(h.full_pel_forward_vector & 1),
+      full_pel_backward_vector(h.full_pel_backward_vector & 1),
+      forward_f_code(h.forward_f_code & 7),
+      backward_f_code(h.backward_f_code & 7) {}
+
 CVESPictureHdrElement::CVESPictureHdrElement(int64_t position, const VESPictureHdr& h, int64_t pictureNumber)
     : CSyntaxElement(position), header(h), number(pictureNumber) {
   SetKind(kKindVESPictureHdr);
 }
 
 void CVESPictureHdrElement::Describe(CTextBlock& block) const {
-  const VESPictureHdr& h = header;
+  const CVESPictureHeaderCopy& h = header;
   const COLORREF c = kPictureColour;
-  const PictureTitle title = TitleOfCodingType(h.picture_coding_type);
+  const PictureTitle title = TitleOfCodingType(int{h.picture_coding_type});
   CTextLine first = TitleLine(Position(), title.text, title.colour);
   first.AddRun(CTextRun(fmt::sprintf(" # %ld", number), c, 0));
   block.AddLine(first);
   Field(block, c, kFieldIndent, "temporal_reference = %d", int{h.temporal_reference});
   if (!IsOpen()) return;
-  Field(block, c, kFieldIndent, "picture_coding_type = %d", h.picture_coding_type);
+  Field(block, c, kFieldIndent, "picture_coding_type = %d", int{h.picture_coding_type});
   Field(block, c, kFieldIndent, "vbv_delay = %d", int{h.vbv_delay});
   if (h.picture_coding_type == Picture_P || h.picture_coding_type == Picture_B) {
-    Field(block, c, kSubFieldIndent, "full_pel_forward_vector = %d", h.full_pel_forward_vector);
+    Field(block, c, kSubFieldIndent, "full_pel_forward_vector = %d", int{h.full_pel_forward_vector});
     Field(block, c, kSubFieldIndent, "forward_f_code = %d", int{h.forward_f_code});
   }
   if (h.picture_coding_type == Picture_B) {
-    Field(block, c, kSubFieldIndent, "full_pel_backward_vector = %d", h.full_pel_backward_vector);
+    Field(block, c, kSubFieldIndent, "full_pel_backward_vector = %d", int{h.full_pel_backward_vector});
     Field(block, c, kSubFieldIndent, "backward_f_code = %d", int{h.backward_f_code});
   }
 }
+
+CVESPictureCodingExtCopy::CVESPictureCodingExtCopy(const VESPictureCodingExt& h)
+    : f_code{{h.f_code[0][0], h.f_code[0][1]}, {h.f_code[1][0], h.f_code[1][1]}},
+      burst_amplitude(h.burst_amplitude),
+      sub_carrier_phase(h.sub_carrier_phase),
+      intra_dc_precision(h.intra_dc_precision & 3),
+      picture_structure(h.picture_structure & 3),
+      field_sequence(h.field_sequence & 7),
+      top_field_first(h.top_field_first & 1),
+      frame_pred_frame_dct(h.frame_pred_frame_dct & 1),
+      concealment_motion_vectors(h.concealment_motion_vectors & 1),
+      q_scale_type(h.q_scale_type & 1),
+      intra_vlc_format(h.intra_vlc_format & 1),
+      alternate_scan(h.alternate_scan & 1),
+      repeat_first_field(h.repeat_first_field & 1),
+      chroma_420_type(h.chroma_420_type & 1),
+      progressive_frame(h.progressive_frame & 1),
+      composite_display_flag(h.composite_display_flag & 1),
+      v_axis(h.v_axis & 1),
+      sub_carrier(h.sub_carrier & 1) {}
 
 CVESPictureCodingExtElement::CVESPictureCodingExtElement(int64_t position, const VESPictureCodingExt& h)
     : CSyntaxElement(position), header(h) {
@@ -149,7 +178,7 @@ CVESPictureCodingExtElement::CVESPictureCodingExtElement(int64_t position, const
 }
 
 void CVESPictureCodingExtElement::Describe(CTextBlock& block) const {
-  const VESPictureCodingExt& h = header;
+  const CVESPictureCodingExtCopy& h = header;
   const COLORREF c = kPictureColour;
   block.AddLine(TitleLine(Position(), "Picture Coding Extention", c));
   Field(block, c, kFieldIndent, "f_code[0][0] = %d", int{h.f_code[0][0]});
@@ -159,21 +188,21 @@ void CVESPictureCodingExtElement::Describe(CTextBlock& block) const {
   Field(block, c, kFieldIndent, "f_code[1][1] = %d", int{h.f_code[1][1]});
   Field(block, c, kFieldIndent, "intra_dc_precision = %d", int{h.intra_dc_precision});
   Field(block, c, kFieldIndent, "picture_structure = %d (%s)", int{h.picture_structure},
-        NameOf(kPictureStructureNames, h.picture_structure));
-  Field(block, c, kFieldIndent, "top_field_first = %d", h.top_field_first);
-  Field(block, c, kFieldIndent, "frame_pred_frame_dct = %d", h.frame_pred_frame_dct);
-  Field(block, c, kFieldIndent, "concealment_motion_vectors = %u", h.concealment_motion_vectors);
-  Field(block, c, kFieldIndent, "q_scale_type = %u", h.q_scale_type);
-  Field(block, c, kFieldIndent, "intra_vlc_format = %u", h.intra_vlc_format);
-  Field(block, c, kFieldIndent, "alternate_scan = %u", h.alternate_scan);
-  Field(block, c, kFieldIndent, "repeat_first_field = %u", h.repeat_first_field);
-  Field(block, c, kFieldIndent, "chroma_420_type = %u", h.chroma_420_type);
-  Field(block, c, kFieldIndent, "progressive_frame = %u", h.progressive_frame);
-  Field(block, c, kFieldIndent, "composite_display_flag = %u", h.composite_display_flag);
+        NameOf(kPictureStructureNames, int{h.picture_structure}));
+  Field(block, c, kFieldIndent, "top_field_first = %d", int{h.top_field_first});
+  Field(block, c, kFieldIndent, "frame_pred_frame_dct = %d", int{h.frame_pred_frame_dct});
+  Field(block, c, kFieldIndent, "concealment_motion_vectors = %u", unsigned{h.concealment_motion_vectors});
+  Field(block, c, kFieldIndent, "q_scale_type = %u", unsigned{h.q_scale_type});
+  Field(block, c, kFieldIndent, "intra_vlc_format = %u", unsigned{h.intra_vlc_format});
+  Field(block, c, kFieldIndent, "alternate_scan = %u", unsigned{h.alternate_scan});
+  Field(block, c, kFieldIndent, "repeat_first_field = %u", unsigned{h.repeat_first_field});
+  Field(block, c, kFieldIndent, "chroma_420_type = %u", unsigned{h.chroma_420_type});
+  Field(block, c, kFieldIndent, "progressive_frame = %u", unsigned{h.progressive_frame});
+  Field(block, c, kFieldIndent, "composite_display_flag = %u", unsigned{h.composite_display_flag});
   if (h.composite_display_flag != 1) return;
-  Field(block, c, kSubFieldIndent, "v_axis = %u", h.v_axis);
+  Field(block, c, kSubFieldIndent, "v_axis = %u", unsigned{h.v_axis});
   Field(block, c, kSubFieldIndent, "field_sequence = %d", int{h.field_sequence});
-  Field(block, c, kSubFieldIndent, "sub_carrier = %u", h.sub_carrier);
+  Field(block, c, kSubFieldIndent, "sub_carrier = %u", unsigned{h.sub_carrier});
   Field(block, c, kSubFieldIndent, "burst_amplitude = %d", int{h.burst_amplitude});
   Field(block, c, kSubFieldIndent, "sub_carrier_phase = %d", int{h.sub_carrier_phase});
 }

@@ -46,19 +46,57 @@ class CVESHdrSeqDisplayExtElement : public CSyntaxElement {
   SPL_VES::VESHdrSeqDisplayExt header;
 };
 
+// A picture header and its coding extension come with every picture: their
+// elements keep each syntax element in as many bits as the syntax gives it,
+// without the parser's state.
+struct CVESPictureHeaderCopy {
+  explicit CVESPictureHeaderCopy(const SPL_VES::VESPictureHdr& h);
+
+  uint16_t temporal_reference;
+  uint16_t vbv_delay;
+  uint8_t picture_coding_type : 3;
+  uint8_t full_pel_forward_vector : 1;
+  uint8_t full_pel_backward_vector : 1;
+  uint8_t forward_f_code : 3;
+  uint8_t backward_f_code : 3;
+};
+
 class CVESPictureHdrElement : public CSyntaxElement {
  public:
   CVESPictureHdrElement(int64_t position, const SPL_VES::VESPictureHdr& h, int64_t pictureNumber);
   void Describe(CTextBlock& block) const override;
-  SPL_VES::VESPictureHdr header;
+  CVESPictureHeaderCopy header;
   int64_t number;  // 0 for the stream's first picture, in coding order
+};
+
+struct CVESPictureCodingExtCopy {
+  explicit CVESPictureCodingExtCopy(const SPL_VES::VESPictureCodingExt& h);
+
+  uint8_t f_code[2][2];
+  uint8_t burst_amplitude;
+  uint8_t sub_carrier_phase;
+  uint8_t intra_dc_precision : 2;
+  uint8_t picture_structure : 2;
+  uint8_t field_sequence : 3;
+  uint8_t top_field_first : 1;
+  uint8_t frame_pred_frame_dct : 1;
+  uint8_t concealment_motion_vectors : 1;
+  uint8_t q_scale_type : 1;
+  uint8_t intra_vlc_format : 1;
+  uint8_t alternate_scan : 1;
+  uint8_t repeat_first_field : 1;
+  uint8_t chroma_420_type : 1;
+  uint8_t progressive_frame : 1;
+  uint8_t composite_display_flag : 1;
+  uint8_t v_axis : 1;
+  uint8_t sub_carrier : 1;
 };
 
 class CVESPictureCodingExtElement : public CSyntaxElement {
  public:
   CVESPictureCodingExtElement(int64_t position, const SPL_VES::VESPictureCodingExt& h);
   void Describe(CTextBlock& block) const override;
-  SPL_VES::VESPictureCodingExt header;
+  CVESPictureCodingExtCopy header;
 };
 
 // Only the presence of user data is kept, not its bytes.
