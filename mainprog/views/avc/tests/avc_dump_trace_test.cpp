@@ -247,8 +247,11 @@ TEST_P(AvcSeiDumpTrace, EverySeiUnitShowsTheTracedValues) {
     std::set<std::string> shown;
     const TreeSnapshotPtr snapshot = tree.Snapshot();
     for (const TreeRow& row : snapshot->rows) shown.insert(BaseName(row.name));
-    for (const auto& [name, value] : units[next].fields)
-      if (!kSeiFraming.count(BaseName(name))) EXPECT_TRUE(shown.count(BaseName(name))) << name << " is not shown";
+    for (const auto& [name, value] : units[next].fields) {
+      if (!kSeiFraming.count(BaseName(name))) {
+        EXPECT_TRUE(shown.count(BaseName(name))) << name << " is not shown";
+      }
+    }
     ++next;
     if (HasFatalFailure()) return;
   }
