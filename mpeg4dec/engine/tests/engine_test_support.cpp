@@ -1,8 +1,5 @@
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 
-#include "mpeg4dec/engine/tests/reference_decoding.h"
-#include "tests/support/temp_dir.h"
-
 #include <algorithm>
 #include <cstdio>
 
@@ -135,22 +132,6 @@ void WriteStreamFile(const std::string& path, const std::vector<uint8_t>& stream
   ASSERT_NE(f, nullptr) << path;
   std::fwrite(stream.data(), 1, stream.size(), f);
   std::fclose(f);
-}
-
-std::string DifferenceFromLibavcodec(const std::vector<uint8_t>& stream, const std::string& name, size_t picture,
-                                     size_t pictures, std::vector<I420Picture>* oursOut) {
-  test_support::TempDir dir;
-  const std::string path = dir.File(name);
-  WriteStreamFile(path, stream);
-  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(path);
-  std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
-  std::string difference;
-  if (ours.size() != pictures || theirs.size() != pictures)
-    difference = "pictures: ours " + std::to_string(ours.size()) + ", libavcodec " + std::to_string(theirs.size());
-  else
-    difference = FirstDifference(static_cast<int>(picture), ours[picture], theirs[picture]);
-  if (oursOut) *oursOut = std::move(ours);
-  return difference;
 }
 
 }  // namespace mpeg4dec_test

@@ -101,13 +101,5 @@ std::vector<Unit> SplitUnits(const std::vector<uint8_t>& stream);
 void WriteCode(test_support::BitWriter& w, const mpeg4dec::VlcCodeText* list, int value);
 // Writes a hand-built stream to `path` for libavcodec to decode.
 void WriteStreamFile(const std::string& path, const std::vector<uint8_t>& stream);
-// The first difference between the engine's picture `picture` of a
-// hand-built stream and libavcodec's, which decodes it from a file named
-// `name` (its extension picks the decoder); empty when they are equal, a
-// note when either does not decode `pictures` pictures. The engine's
-// pictures go to `ours` when given.
-struct I420Picture;
-std::string DifferenceFromLibavcodec(const std::vector<uint8_t>& stream, const std::string& name, size_t picture,
-                                     size_t pictures, std::vector<I420Picture>* ours = nullptr);
 
 }  // namespace mpeg4dec_test

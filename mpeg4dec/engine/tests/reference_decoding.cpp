@@ -12,6 +12,8 @@ extern "C" {
 }
 
 #include "mpeg4dec/engine/decoding_driver.h"
+#include "mpeg4dec/engine/tests/engine_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace mpeg4dec_test {
 
@@ -191,6 +193,22 @@ std::string FirstDifference(int index, const I420Picture& ours, const I420Pictur
   text << "picture " << index << " first differs in macroblock (" << best % mbWidth << ", " << best / mbWidth
        << ") of " << plane << ", PSNR " << Psnr(ours, theirs) << " dB";
   return text.str();
+}
+
+std::string DifferenceFromLibavcodec(const std::vector<uint8_t>& stream, const std::string& name, size_t picture,
+                                     size_t pictures, std::vector<I420Picture>* oursOut) {
+  test_support::TempDir dir;
+  const std::string path = dir.File(name);
+  WriteStreamFile(path, stream);
+  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(path);
+  std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
+  std::string difference;
+  if (ours.size() != pictures || theirs.size() != pictures)
+    difference = "pictures: ours " + std::to_string(ours.size()) + ", libavcodec " + std::to_string(theirs.size());
+  else
+    difference = FirstDifference(static_cast<int>(picture), ours[picture], theirs[picture]);
+  if (oursOut) *oursOut = std::move(ours);
+  return difference;
 }
 
 }  // namespace mpeg4dec_test

@@ -37,4 +37,12 @@ double Psnr(const I420Picture& a, const I420Picture& b);
 // empty when the pictures are equal.
 std::string FirstDifference(int index, const I420Picture& ours, const I420Picture& theirs);
 
+// The first difference between the engine's picture `picture` of a
+// hand-built stream and libavcodec's, which decodes it from a file named
+// `name` (its extension picks the decoder); empty when they are equal, a
+// note when either does not decode `pictures` pictures. The engine's
+// pictures go to `ours` when given.
+std::string DifferenceFromLibavcodec(const std::vector<uint8_t>& stream, const std::string& name, size_t picture,
+                                     size_t pictures, std::vector<I420Picture>* ours = nullptr);
+
 }  // namespace mpeg4dec_test
