@@ -1,0 +1,83 @@
+#include "mp4demux/filter/tests/splitter_graph.h"
+
+#include "platform/dshow/filesource.h"
+#include "platform/text/utf.h"
+#include "tests/dshow/bounded_wait.h"
+
+namespace mp4demux::testing {
+
+SplitterGraph::SplitterGraph() {
+  graph_.Attach(new dshow_test::StubGraph);
+  HRESULT hr = S_OK;
+  auto* filter = static_cast<CMP4SplitterFilter*>(CMP4SplitterFilter::CreateInstance(nullptr, &hr));
+  if (filter) filter->NonDelegatingAddRef();
+  splitter_.Attach(filter);
+  if (filter) graph_->Join(filter, u"Veloran MP4 Demultiplexer");
+}
+
+SplitterGraph::~SplitterGraph() {
+  Stop();
+  for (auto& sink : sinks_)
+    if (sink) sink->JoinFilterGraph(nullptr, nullptr);
+  if (splitter_) splitter_->JoinFilterGraph(nullptr, nullptr);
+  if (source_) source_->JoinFilterGraph(nullptr, nullptr);
+  splitter_.Reset();
+  sinks_.clear();
+}
+
+HRESULT SplitterGraph::Connect(const std::string& path) {
+  HRESULT hr = CAsyncFileSource::CreateInstance(IID_IBaseFilter, source_.ReleaseAndGetVoidAddress());
+  if (FAILED(hr)) return hr;
+  graph_->Join(source_.Get(), u"Source");
+  ComPtr<IFileSourceFilter> file;
+  source_->QueryInterface(IID_IFileSourceFilter, file.ReleaseAndGetVoidAddress());
+  hr = file->Load(Utf8ToUtf16(path).c_str(), nullptr);
+  if (FAILED(hr)) return hr;
+  source_->FindPin(u"Output", sourcePin_.ReleaseAndGetAddressOf());
+  return sourcePin_->Connect(splitter_->GetPin(0), nullptr);
+}
+
+void SplitterGraph::AttachSinks() {
+  for (size_t i = 0; i < splitter_->OutputCount(); ++i) AttachSink(i);
+}
+
+void SplitterGraph::AttachSink(size_t output) {
+  if (sinks_.size() <= output) sinks_.resize(output + 1);
+  ComPtr<dshow_test::CaptureSink> sink;
+  sink.Attach(dshow_test::CaptureSink::Create());
+  graph_->Join(sink.Get(), u"Sink");
+  if (SUCCEEDED(splitter_->GetPin(int(output) + 1)->Connect(sink->Input(), nullptr))) sinks_[output] = sink;
+}
+
+HRESULT SplitterGraph::ForEachDownstreamFirst(HRESULT (*change)(IBaseFilter*)) {
+  HRESULT result = S_OK;
+  for (auto& sink : sinks_)
+    if (sink) {
+      const HRESULT hr = change(sink.Get());
+      if (FAILED(hr)) result = hr;
+    }
+  for (IBaseFilter* f : {static_cast<IBaseFilter*>(splitter_.Get()), source_.Get()}) {
+    if (!f) continue;
+    const HRESULT hr = change(f);
+    if (FAILED(hr)) result = hr;
+  }
+  return result;
+}
+
+HRESULT SplitterGraph::Pause() {
+  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Pause(); });
+}
+HRESULT SplitterGraph::Run() {
+  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Run(0); });
+}
+HRESULT SplitterGraph::Stop() {
+  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Stop(); });
+}
+
+bool SplitterGraph::WaitForEndOfStream(int ms) {
+  for (auto& sink : sinks_)
+    if (sink && !sink->WaitForEndOfStream(ms)) return false;
+  return true;
+}
+
+}  // namespace mp4demux::testing
