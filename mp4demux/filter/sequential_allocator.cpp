@@ -228,11 +228,14 @@ void CSequentialAllocator::Compact() {
   for (CMediaSample* s : drop) s->Release();
 }
 
-IMediaSample* CSequentialAllocator::SampleAt(const BYTE* address) {
+IMediaSample* CSequentialAllocator::SampleAt(const uint8_t* address) {
   std::lock_guard lock(m_Lock);
   if (!base_ || address < base_) return nullptr;
   const LONG index = IndexOf(address);
   if (index >= static_cast<LONG>(table_.size())) return nullptr;
+  // Only a buffer that is out (in the run) can be asked for, so this is
+  // never the reference that brings a free one back to life.
+  table_[size_t(index)]->AddRef();
   return table_[size_t(index)];
 }
 

@@ -16,11 +16,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "mp4demux/output/mp4_ring_samples.h"
 #include "platform/dshow/allocator.h"
 
 namespace mp4demux {
 
-class CSequentialAllocator : public CMemAllocator {
+class CSequentialAllocator : public CMemAllocator, public IMP4RingSamples {
  public:
   // A new allocator with one reference (its non-delegating count).
   static CSequentialAllocator* Create();
@@ -40,9 +41,9 @@ class CSequentialAllocator : public CMemAllocator {
   // block's end.
   void ConsumeBytes(uint32_t n);
   void ConsumeAll();
-  // The buffer's sample holding `address` (null outside the block); the
-  // caller takes a reference while it uses the bytes.
-  IMediaSample* SampleAt(const BYTE* address);
+  // The buffer's sample holding `address`, with a reference for the
+  // caller (null outside the block).
+  IMediaSample* SampleAt(const uint8_t* address) override;
 
   // The longest run the ring can always hold: a longer sample could never
   // lie in it whole.

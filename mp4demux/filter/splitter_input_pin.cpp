@@ -1,5 +1,7 @@
 #include "mp4demux/filter/splitter_input_pin.h"
 
+#include <limits>
+
 #include "mp4demux/filter/mp4_splitter_filter.h"
 #include "platform/dshow/errors.h"
 
@@ -119,9 +121,9 @@ HRESULT CSplitterInputPin::EndFlush() {
   return S_OK;
 }
 
-HRESULT CSplitterInputPin::SetStartPosition(LONGLONG start, LONGLONG stop, BOOL lock) {
+HRESULT CSplitterInputPin::SetStartPosition(REFERENCE_TIME start, BOOL lock) {
   start_ = start;
-  return pull_.Seek(start, stop, lock);
+  return pull_.Seek(start, std::numeric_limits<LONGLONG>::max(), lock);
 }
 
 HRESULT CSplitterInputPin::SetEndReached() {

@@ -6,6 +6,7 @@
 
 #include "mp4demux/filter/adaptive_pull_pin.h"
 #include "mp4demux/filter/sequential_allocator.h"
+#include "mp4demux/seek/mp4_pull_restart.h"
 #include "platform/dshow/pins.h"
 
 namespace mp4demux {
@@ -32,7 +33,7 @@ class CImplPullPin : public CAdaptivePullPin {
   CSplitterInputPin* pin_;
 };
 
-class CSplitterInputPin : public CBaseInputPin {
+class CSplitterInputPin : public CBaseInputPin, public IMP4PullRestart {
  public:
   CSplitterInputPin(CMP4SplitterFilter* filter, CCritSec* lock, HRESULT* phr);
   ~CSplitterInputPin() override;
@@ -48,8 +49,9 @@ class CSplitterInputPin : public CBaseInputPin {
   HRESULT BeginFlush() override;
   HRESULT EndFlush() override;
 
-  // Where the next activation starts, and the pass moved there.
-  HRESULT SetStartPosition(LONGLONG start, LONGLONG stop, BOOL lock);
+  // Where the next activation starts, and the pass moved there (to the
+  // file's end).
+  HRESULT SetStartPosition(REFERENCE_TIME start, BOOL lock) override;
   // A stream reached its stop sample: the pass ends after this buffer.
   HRESULT SetEndReached();
 

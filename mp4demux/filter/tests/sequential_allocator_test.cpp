@@ -185,7 +185,6 @@ TEST(SequentialAllocator, BufferHeldDownstreamStaysUntilReleasedAfterConsume) {
   BYTE* p = ring.Read(16, 3);
   IMediaSample* wrapper = ring->SampleAt(p + 4);
   ASSERT_NE(wrapper, nullptr);
-  wrapper->AddRef();
   ring->ConsumeAll();
   LONG free = 0;
   ring->GetFreeCount(&free);
