@@ -68,6 +68,7 @@ HRESULT CMP4SplitterFilter::Init() {
   HRESULT hr = S_OK;
   try {
     input_ = std::make_unique<CSplitterInputPin>(this, &filterLock_, &hr);
+    seek_ = std::make_unique<CSeekManager>(streams_, parser_.GetSamplesTable(), &filterLock_);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -175,14 +176,16 @@ HRESULT CMP4SplitterFilter::ParseOnConnect(IPin* receivePin, CSplitterInputPin* 
 
   CAutoLock pins(&pinsLock_);
   CAutoLock receive(&receiveLock_);
-  std::vector<MP4StreamCursor*> streams;
   for (const MP4OutputTrack& track : parser_.GetOutputTracks()) {
     std::unique_ptr<IMP4SplitterOutput> output = CreateMP4OutputPin(this, &filterLock_, track, &hr);
     if (!output) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-    streams.push_back(&output->Cursor());
+    streams_.Add(output->Stream());
     outputs_.push_back(std::move(output));
   }
-  dispatcher_.SetStreams(std::move(streams));
+  dispatcher_.SetStreams(streams_.Cursors());
+  streams_.duration = parser_.GetDuration();
+  if (parser_.GetFrameDuration() > 0) streams_.frameDuration = parser_.GetFrameDuration();
+  seek_->Init();
   return S_OK;
 }
 
@@ -199,6 +202,8 @@ void CMP4SplitterFilter::ReleaseOutputs() {
   {
     CAutoLock receive(&receiveLock_);
     dispatcher_.SetStreams({});
+    streams_.Clear();
+    seek_->Unready();
     outputs_.clear();
   }
   parser_.Reset();
@@ -226,6 +231,8 @@ HRESULT CMP4SplitterFilter::Pause() {
         CAutoLock receive(&receiveLock_);
         ResetReadingLocked();
       }
+      // The reading starts where the last seek put it.
+      if (seek_->IsReady()) seek_->Reseek();
       // Paused before the pull thread starts, so its first buffer is taken.
       m_State = State_Paused;
       if (input_->IsConnected()) input_->Active();
@@ -256,16 +263,7 @@ HRESULT CMP4SplitterFilter::Stop() {
   return S_OK;
 }
 
-void CMP4SplitterFilter::ResetCursorsLocked() {
-  for (auto& output : outputs_) {
-    MP4StreamCursor& c = output->Cursor();
-    c.sampleCounter = 1;
-    c.stopSample = 0;
-    c.startOffset = 0;
-    c.timeOrigin = 0;
-    c.preroll.clear();
-  }
-}
+void CMP4SplitterFilter::ResetCursorsLocked() { streams_.ResetAll(); }
 
 void CMP4SplitterFilter::ResetReadingLocked() {
   if (CSequentialAllocator* ring = input_->Ring()) ring->ConsumeAll();
@@ -280,7 +278,11 @@ void CMP4SplitterFilter::ResetStreams() {
   DeliverEndFlush();
 }
 
-void CMP4SplitterFilter::OnSeek() {}
+void CMP4SplitterFilter::OnSeek() {
+  CAutoLock receive(&receiveLock_);
+  streams_.SeekUpdateState(parser_.GetSamplesTable());
+  dispatcher_.ClearEndReached();
+}
 
 // ---- streaming --------------------------------------------------------------
 

@@ -20,6 +20,8 @@
 #include "mp4demux/mp4_demuxer_params.h"
 #include "mp4demux/mp4_frame_list.h"
 #include "mp4demux/mp4_parser.h"
+#include "mp4demux/seek/mp4_seek_manager.h"
+#include "mp4demux/seek/mp4_stream_info_collector.h"
 #include "platform/dshow/filter.h"
 
 namespace mp4demux {
@@ -74,6 +76,8 @@ class CMP4SplitterFilter : public CBaseFilter {
   // The file's duration and frame duration in 100 ns.
   int64_t Duration() const { return parser_.GetDuration(); }
   double FrameDuration() const { return parser_.GetFrameDuration(); }
+  // The seeking every output pin hands out.
+  CSeekManager* SeekManager() const { return seek_.get(); }
 
  private:
   explicit CMP4SplitterFilter(IUnknown* outer);
@@ -110,6 +114,8 @@ class CMP4SplitterFilter : public CBaseFilter {
   tagMP4DemuxerParams params_{};
   CMP4DemuxerParams config_;
   CDataDispatcher dispatcher_;
+  CStreamInfoCollector streams_;
+  std::unique_ptr<CSeekManager> seek_;
   CMP4FrameList frames_;
   CCritSec framesLock_;
   Analyzer analyzer_{this};

@@ -13,6 +13,7 @@
 namespace mp4demux {
 
 class CMP4SplitterFilter;
+class CStreamInfoBase;
 
 class IMP4SplitterOutput {
  public:
@@ -21,6 +22,8 @@ class IMP4SplitterOutput {
   virtual CBaseOutputPin* Pin() = 0;
   // The delivery's view of the stream; its output is this pin.
   virtual MP4StreamCursor& Cursor() = 0;
+  // The stream's seeking cursor (owns Cursor()).
+  virtual CStreamInfoBase* Stream() = 0;
   virtual HRESULT DeliverEndOfStream() = 0;
   virtual HRESULT DeliverBeginFlush() = 0;
   virtual HRESULT DeliverEndFlush() = 0;
