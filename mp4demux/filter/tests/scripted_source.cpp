@@ -55,8 +55,8 @@ HRESULT ScriptedReaderPin::SyncReadAligned(IMediaSample* sample) {
   sample->GetTime(&start, &stop);
   const LONGLONG position = start / 10'000'000;
   const int reads = ++source_->alignedReads;
-  if (source_->growAfterReads >= 0 && reads > source_->growAfterReads)
-    source_->visible = LONGLONG(source_->bytes_.size());
+  if (source_->resizeAfterReads >= 0 && reads > source_->resizeAfterReads)
+    source_->visible = std::min<LONGLONG>(source_->resizeTo, LONGLONG(source_->bytes_.size()));
   if (source_->failAt >= 0 && position >= source_->failAt) return source_->failure;
   BYTE* data = nullptr;
   sample->GetPointer(&data);

@@ -1,6 +1,6 @@
 #pragma once
 // A file source over bytes in memory whose reader can be scripted: the
-// length it reports can grow while the file is read, and reads from a
+// length it reports can grow or shrink while the file is read, and reads from a
 // given position on can fail. It records how far the reads went.
 
 #include <atomic>
@@ -50,8 +50,10 @@ class ScriptedSource : public CBaseFilter {
   // --- script ---
   // The length reported: the whole file unless set lower.
   std::atomic<LONGLONG> visible;
-  // After this many aligned reads the whole file becomes visible (-1 never).
-  std::atomic<int> growAfterReads{-1};
+  // After this many aligned reads the length becomes `resizeTo` (-1 never):
+  // a file still being written, or one cut short while it is read.
+  std::atomic<int> resizeAfterReads{-1};
+  std::atomic<LONGLONG> resizeTo{0};
   // Aligned reads at or past this position fail with `failure` (-1 never).
   std::atomic<LONGLONG> failAt{-1};
   HRESULT failure = HRESULT(0x80070017);  // a data error

@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <thread>
 
 #include "mp4demux/filter/tests/scripted_source.h"
 #include "mp4demux/filter/tests/splitter_graph.h"
 #include "mp4demux/tests/demux_harness.h"
 #include "platform/dshow/errors.h"
 #include "tests/dshow/bounded_wait.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace mp4demux {
@@ -26,12 +24,6 @@ using testing::SplitterGraph;
 constexpr int kWaitMs = 10000;
 
 std::vector<uint8_t> Fixture(const std::string& name) { return test_support::ReadTestData("mp4demux/" + name); }
-
-std::string WriteFile(const test_support::TempDir& dir, const std::vector<uint8_t>& bytes) {
-  const std::string path = dir.File("f.mp4");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return path;
-}
 
 // What the delivery sends for each output track when fed the whole file.
 std::vector<std::vector<testing::DeliveredSample>> Expected(const std::vector<uint8_t>& bytes) {
@@ -134,7 +126,8 @@ TEST(SplitterReader, FileGrowingWhileReadIsReadToItsNewLength) {
   SplitterGraph g;
   ASSERT_EQ(g.ConnectSource(source.Get(), source->Output()), S_OK);
   g.AttachSinks();
-  source->growAfterReads = 1;
+  source->resizeTo = LONGLONG(bytes.size());
+  source->resizeAfterReads = 1;
   ASSERT_EQ(g.Run(), S_OK);
   ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
   EXPECT_EQ(source->readEnd.load(), LONGLONG(bytes.size()));
@@ -142,19 +135,18 @@ TEST(SplitterReader, FileGrowingWhileReadIsReadToItsNewLength) {
 }
 
 TEST(SplitterReader, FileShrinkingWhilePlayingEndsTheStreams) {
-  test_support::TempDir dir;
   const std::vector<uint8_t> bytes = Fixture("mpeg4_twos.mov");
-  const std::string path = WriteFile(dir, bytes);
+  ComPtr<ScriptedSource> source;
+  source.Attach(ScriptedSource::Create(bytes));
   SplitterGraph g;
-  ASSERT_EQ(g.Connect(path), S_OK);
+  ASSERT_EQ(g.ConnectSource(source.Get(), source->Output()), S_OK);
   g.AttachSinks();
-  g.Sink(0)->CloseGate();
+  source->resizeTo = LONGLONG(bytes.size() / 3);
+  source->resizeAfterReads = 1;
   ASSERT_EQ(g.Run(), S_OK);
-  ASSERT_TRUE(g.Sink(0)->WaitForGatedReceive(kWaitMs));
-  std::filesystem::resize_file(path, bytes.size() / 3);
-  g.Sink(0)->OpenGate();
   ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
   EXPECT_LT(g.Sink(0)->SampleCount(), Expected(bytes)[0].size());
+  EXPECT_EQ(source->readEnd.load(), LONGLONG(bytes.size() / 3));
 }
 
 // ---- stopping and listing while playing --------------------------------------
