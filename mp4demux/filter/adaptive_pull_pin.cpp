@@ -159,7 +159,12 @@ void CAdaptivePullPin::Process() {
   bool first = true;
   while (current < stop && !stopFlag_) {
     DWORD command = 0;
-    if (CheckRequest(&command)) return;
+    // Looking at a request takes it: it is put back for the thread's
+    // request loop to answer, or the caller would wait for ever.
+    if (CheckRequest(&command)) {
+      RequestEvent()->Set();
+      return;
+    }
     ComPtr<IMediaSample> sample;
     HRESULT hr = allocator_->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
     if (FAILED(hr)) {

@@ -68,7 +68,7 @@ HRESULT CMP4SplitterFilter::Init() {
   HRESULT hr = S_OK;
   try {
     input_ = std::make_unique<CSplitterInputPin>(this, &filterLock_, &hr);
-    seek_ = std::make_unique<CSeekManager>(streams_, parser_.GetSamplesTable(), &filterLock_);
+    seek_ = std::make_unique<CSeekManager>(streams_, parser_.GetSamplesTable(), &filterLock_, &receiveLock_);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -11,8 +11,9 @@
 
 namespace mp4demux {
 
-CSeekManager::CSeekManager(CStreamInfoCollector& collector, CMP4SamplesTable& table, CCritSec* lock)
-    : collector_(collector), table_(table) {
+CSeekManager::CSeekManager(CStreamInfoCollector& collector, CMP4SamplesTable& table, CCritSec* lock,
+                           CCritSec* indexLock)
+    : collector_(collector), table_(table), indexLock_(indexLock) {
   HRESULT hr = S_OK;
   seeking_ = new CSeekImpl(this, lock, &hr);
   seekingUnknown_ = seeking_->NonDelegatingUnknown();
@@ -65,8 +66,13 @@ HRESULT CSeekManager::Seek(LONGLONG start, LONGLONG stop, double rate) {
           frameDuration >= 1 && frameDuration < 9.2e18 ? static_cast<int64_t>(frameDuration) : int64_t{1};
       position.startFrame = startTime / frameUnits;
     }
-    HRESULT hr = collector_.FindSeekPositions(table_, position);
-    if (FAILED(hr)) return hr;
+    {
+      CAutoLock index(indexLock_);
+      const HRESULT hr = collector_.FindSeekPositions(table_, position);
+      if (FAILED(hr)) return hr;
+    }
+    // Not under the index lock: restarting the reading waits for the
+    // delivery to finish its buffer.
     collector_.StartEarliest();
     collector_.SetRate(static_cast<float>(rate));
     currentStart_ = startTime;

@@ -17,8 +17,10 @@ class CStreamInfoCollector;
 
 class CSeekManager {
  public:
-  // `lock` is the filter's: positions are set under it.
-  CSeekManager(CStreamInfoCollector& collector, CMP4SamplesTable& table, CCritSec* lock);
+  // `lock` is the filter's: positions are set under it. `indexLock` is
+  // held by whoever else reads the sample index while a seek searches it
+  // (the delivery): the index lookups remember where they were.
+  CSeekManager(CStreamInfoCollector& collector, CMP4SamplesTable& table, CCritSec* lock, CCritSec* indexLock);
   CSeekManager(const CSeekManager&) = delete;
   CSeekManager& operator=(const CSeekManager&) = delete;
   virtual ~CSeekManager();
@@ -47,6 +49,7 @@ class CSeekManager {
  private:
   CStreamInfoCollector& collector_;
   CMP4SamplesTable& table_;
+  CCritSec* indexLock_;
   bool ready_ = false;
   REFERENCE_TIME duration_ = 0;
   REFERENCE_TIME currentStart_ = 0;

@@ -18,7 +18,7 @@ SeekRig::SeekRig(const std::string& fixture) : file(ParseFixture(fixture)) {
   if (file->parser.GetFrameDuration() > 0) collector.frameDuration = file->parser.GetFrameDuration();
   dispatcher = std::make_unique<CDataDispatcher>(file->parser, &file->params);
   dispatcher->SetStreams(collector.Cursors());
-  manager = std::make_unique<CSeekManager>(collector, file->parser.GetSamplesTable(), &lock);
+  manager = std::make_unique<CSeekManager>(collector, file->parser.GetSamplesTable(), &lock, &indexLock);
   manager->Init();
 }
 

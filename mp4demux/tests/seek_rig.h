@@ -46,6 +46,7 @@ struct SeekRig {
   CStreamInfoCollector collector;
   RecordingRestart restart;
   CCritSec lock;
+  CCritSec indexLock;
   std::unique_ptr<CDataDispatcher> dispatcher;
   std::unique_ptr<CSeekManager> manager;
 
