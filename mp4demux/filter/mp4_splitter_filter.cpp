@@ -81,6 +81,7 @@ CMP4SplitterFilter::~CMP4SplitterFilter() {
     input_->Disconnect();
   }
   ReleaseOutputs();
+  retired_.clear();
   input_.reset();
   MP4DebugLog::Text("<==Close demuxer session==>\n\n\n");
   MP4DebugLog::Flush();
@@ -204,6 +205,7 @@ void CMP4SplitterFilter::ReleaseOutputs() {
     dispatcher_.SetStreams({});
     streams_.Clear();
     seek_->Unready();
+    for (auto& output : outputs_) retired_.push_back(std::move(output));
     outputs_.clear();
   }
   parser_.Reset();

@@ -110,6 +110,10 @@ class CMP4SplitterFilter : public CBaseFilter {
   CCritSec pinsLock_;
   std::unique_ptr<CSplitterInputPin> input_;
   std::vector<std::unique_ptr<IMP4SplitterOutput>> outputs_;
+  // Pins dropped on disconnection. Whoever enumerated them may still hold
+  // them (their references count on the filter), so they live as long as
+  // the filter does.
+  std::vector<std::unique_ptr<IMP4SplitterOutput>> retired_;
   CMP4Parser parser_;
   tagMP4DemuxerParams params_{};
   CMP4DemuxerParams config_;

@@ -88,9 +88,9 @@ HRESULT CSplitterInputPin::BreakConnect() {
 }
 
 HRESULT CSplitterInputPin::Active() {
-  LONGLONG duration = 0;
-  if (FAILED(pull_.Duration(&duration))) duration = 0;
-  pull_.Seek(start_, duration, TRUE);
+  // No stop at today's length: the pass asks the source for its length
+  // after every buffer, so a file still being written is read on.
+  pull_.Seek(start_, std::numeric_limits<LONGLONG>::max(), TRUE);
   const HRESULT hr = pull_.Active();
   return FAILED(hr) ? hr : S_OK;
 }

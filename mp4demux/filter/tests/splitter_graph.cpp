@@ -26,15 +26,23 @@ SplitterGraph::~SplitterGraph() {
 }
 
 HRESULT SplitterGraph::Connect(const std::string& path) {
-  HRESULT hr = CAsyncFileSource::CreateInstance(IID_IBaseFilter, source_.ReleaseAndGetVoidAddress());
+  ComPtr<IBaseFilter> source;
+  HRESULT hr = CAsyncFileSource::CreateInstance(IID_IBaseFilter, source.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) return hr;
-  graph_->Join(source_.Get(), u"Source");
   ComPtr<IFileSourceFilter> file;
-  source_->QueryInterface(IID_IFileSourceFilter, file.ReleaseAndGetVoidAddress());
+  source->QueryInterface(IID_IFileSourceFilter, file.ReleaseAndGetVoidAddress());
   hr = file->Load(Utf8ToUtf16(path).c_str(), nullptr);
   if (FAILED(hr)) return hr;
-  source_->FindPin(u"Output", sourcePin_.ReleaseAndGetAddressOf());
-  return sourcePin_->Connect(splitter_->GetPin(0), nullptr);
+  ComPtr<IPin> out;
+  source->FindPin(u"Output", out.ReleaseAndGetAddressOf());
+  return ConnectSource(source.Get(), out.Get());
+}
+
+HRESULT SplitterGraph::ConnectSource(IBaseFilter* source, IPin* out) {
+  source_ = source;
+  sourcePin_ = out;
+  graph_->Join(source, u"Source");
+  return out->Connect(splitter_->GetPin(0), nullptr);
 }
 
 void SplitterGraph::AttachSinks() {

@@ -23,6 +23,8 @@ class SplitterGraph {
   // Loads `path` into a file source and connects it to the splitter's
   // input; the connection's result.
   HRESULT Connect(const std::string& path);
+  // Connects `out`, the output of `source`, to the splitter's input.
+  HRESULT ConnectSource(IBaseFilter* source, IPin* out);
   // A CaptureSink on every output pin, or only on those `attach` accepts
   // (by output index).
   void AttachSinks();
