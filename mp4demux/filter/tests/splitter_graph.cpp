@@ -15,8 +15,33 @@ SplitterGraph::SplitterGraph() {
   if (filter) graph_->Join(filter, u"Veloran MP4 Demultiplexer");
 }
 
+namespace {
+
+// Breaks every connection of `filter`'s pins from both ends, as a graph
+// does when it removes a member: a connected pin holds a reference on its
+// peer's filter, so two connected filters otherwise keep each other alive.
+void DisconnectPins(IBaseFilter* filter) {
+  ComPtr<IEnumPins> pins;
+  if (!filter || FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf()))) return;
+  IPin* pin = nullptr;
+  while (pins->Next(1, &pin, nullptr) == S_OK) {
+    ComPtr<IPin> own;
+    own.Attach(pin);
+    ComPtr<IPin> peer;
+    if (SUCCEEDED(own->ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer) {
+      peer->Disconnect();
+      own->Disconnect();
+    }
+  }
+}
+
+}  // namespace
+
 SplitterGraph::~SplitterGraph() {
   Stop();
+  for (auto& sink : sinks_) DisconnectPins(sink.Get());
+  DisconnectPins(splitter_.Get());
+  DisconnectPins(source_.Get());
   for (auto& sink : sinks_)
     if (sink) sink->JoinFilterGraph(nullptr, nullptr);
   if (splitter_) splitter_->JoinFilterGraph(nullptr, nullptr);
