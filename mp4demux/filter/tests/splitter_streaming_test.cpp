@@ -192,5 +192,76 @@ TEST(SplitterControl, FrameListWhilePlayingEqualsTheListAtConnection) {
   EXPECT_EQ(list(), before);
 }
 
+// ---- tearing the graph down ---------------------------------------------------
+
+// What happens to the graph before it goes away.
+struct TeardownCase {
+  const char* name;
+  void (*drive)(SplitterGraph& g);
+};
+
+class SplitterTeardown : public ::testing::TestWithParam<TeardownCase> {};
+
+// Once the graph is gone nothing holds the splitter, a sink, the input ring
+// or an output pin's allocator any more: no connection, queued sample,
+// sample wrapping the ring or retired pin keeps one alive, so the
+// reference the test kept is the last.
+TEST_P(SplitterTeardown, LeavesNoReferenceOnTheSplitterTheSinksOrTheAllocators) {
+  ComPtr<CMP4SplitterFilter> splitter;
+  std::vector<ComPtr<dshow_test::CaptureSink>> sinks;
+  ComPtr<IMemAllocator> ring;
+  std::vector<ComPtr<IMemAllocator>> outputAllocators;
+  {
+    SplitterGraph g;
+    ASSERT_EQ(g.Connect(test_support::TestDataPath("mp4demux/h264_aac.mp4")), S_OK);
+    g.AttachSinks();
+    GetParam().drive(g);
+    splitter = g.Splitter();
+    ring = static_cast<IMemAllocator*>(g.Splitter()->InputPin()->Ring());
+    for (size_t i = 0; i < g.Splitter()->OutputCount(); ++i) {
+      if (g.Sink(i)) sinks.emplace_back(g.Sink(i));
+      if (IMemAllocator* allocator = g.Splitter()->Output(i)->Pin()->Allocator())
+        outputAllocators.emplace_back(allocator);
+    }
+  }
+  ASSERT_FALSE(sinks.empty());
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(outputAllocators.size(), sinks.size());
+  EXPECT_EQ(splitter.Detach()->Release(), 0u) << "the splitter outlives its graph";
+  for (auto& sink : sinks) EXPECT_EQ(sink.Detach()->Release(), 0u) << "a sink outlives its graph";
+  EXPECT_EQ(ring.Detach()->Release(), 0u) << "the input ring outlives its graph";
+  for (auto& allocator : outputAllocators)
+    EXPECT_EQ(allocator.Detach()->Release(), 0u) << "an output pin's allocator outlives its graph";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SplitterTeardown,
+    ::testing::Values(TeardownCase{"Connected", [](SplitterGraph&) {}},
+                      TeardownCase{"Paused", [](SplitterGraph& g) { ASSERT_EQ(g.Pause(), S_OK); }},
+                      TeardownCase{"PlayedToEndOfStream",
+                                   [](SplitterGraph& g) {
+                                     ASSERT_EQ(g.Run(), S_OK);
+                                     ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
+                                   }},
+                      TeardownCase{"RunningIntoHeldSinks",
+                                   [](SplitterGraph& g) {
+                                     g.Sink(0)->CloseGate();
+                                     g.Sink(1)->CloseGate();
+                                     ASSERT_EQ(g.Run(), S_OK);
+                                     ASSERT_TRUE(g.Sink(0)->WaitForGatedReceive(kWaitMs) ||
+                                                 g.Sink(1)->WaitForGatedReceive(kWaitMs));
+                                   }},
+                      TeardownCase{"InputReconnected",
+                                   [](SplitterGraph& g) {
+                                     // The first pins are dropped and new ones made.
+                                     ASSERT_EQ(g.SourcePin()->Disconnect(), S_OK);
+                                     ASSERT_EQ(g.Splitter()->GetPin(0)->Disconnect(), S_OK);
+                                     ASSERT_EQ(g.SourcePin()->Connect(g.Splitter()->GetPin(0), nullptr), S_OK);
+                                     g.AttachSinks();
+                                     ASSERT_EQ(g.Run(), S_OK);
+                                     ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace mp4demux
