@@ -335,8 +335,11 @@ void CMP4SplitterFilter::DispatchPending(CSequentialAllocator& ring, uint64_t po
   ring.ConsumeBytes(consumed);
 }
 
+// The pull thread ends the stream and ends a flush holding the receive
+// lock, which comes after the pins lock: these take the receive lock alone.
+// The pin list only changes under both, so either one keeps it still.
 HRESULT CMP4SplitterFilter::DeliverEndOfStream() {
-  CAutoLock pins(&pinsLock_);
+  CAutoLock receive(&receiveLock_);
   for (auto& output : outputs_)
     if (output->Pin()->IsConnected()) output->DeliverEndOfStream();
   return S_OK;
@@ -350,7 +353,7 @@ HRESULT CMP4SplitterFilter::DeliverBeginFlush() {
 }
 
 HRESULT CMP4SplitterFilter::DeliverEndFlush() {
-  CAutoLock pins(&pinsLock_);
+  CAutoLock receive(&receiveLock_);
   for (auto& output : outputs_)
     if (output->Pin()->IsConnected()) output->DeliverEndFlush();
   return S_OK;

@@ -7,8 +7,10 @@
 // IMP4Analyzer and the parameters through IModuleConfig.
 //
 // Locks, always taken in this order: the filter lock (state changes,
-// seeking), the pins lock (the pin lists), the receive lock (held by the
-// pull thread while it delivers a buffer or ends the stream).
+// seeking), the pull reader's lock, the pins lock (the pin lists), the
+// receive lock (held by the pull thread while it delivers a buffer or ends
+// the stream). The output pin list changes only under both the pins lock
+// and the receive lock, so holding either one is enough to walk it.
 
 #include <memory>
 #include <vector>

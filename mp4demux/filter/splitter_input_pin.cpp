@@ -122,6 +122,9 @@ HRESULT CSplitterInputPin::EndFlush() {
 }
 
 HRESULT CSplitterInputPin::SetStartPosition(REFERENCE_TIME start, BOOL lock) {
+  // The filter lock comes before the pull reader's: a restart flushes the
+  // pin, which takes it, while holding the reader's lock.
+  CAutoLock filter(m_pLock);
   start_ = start;
   return pull_.Seek(start, std::numeric_limits<LONGLONG>::max(), lock);
 }

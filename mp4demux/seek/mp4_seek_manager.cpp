@@ -70,11 +70,13 @@ HRESULT CSeekManager::Seek(LONGLONG start, LONGLONG stop, double rate) {
       CAutoLock index(indexLock_);
       const HRESULT hr = collector_.FindSeekPositions(table_, position);
       if (FAILED(hr)) return hr;
+      // The delivery reads the rate under the same lock; set before the
+      // reading restarts, so the first samples after the seek carry it.
+      collector_.SetRate(static_cast<float>(rate));
     }
     // Not under the index lock: restarting the reading waits for the
     // delivery to finish its buffer.
     collector_.StartEarliest();
-    collector_.SetRate(static_cast<float>(rate));
     currentStart_ = startTime;
     return S_OK;
   } catch (const std::exception&) {
