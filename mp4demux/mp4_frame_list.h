@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/com/guid.h"
 #include "platform/com/hresult.h"
+#include "platform/com/unknown.h"
 
 namespace mp4demux {
 
@@ -36,7 +38,9 @@ static_assert(sizeof(MP4FrameInfo) == 40);
 
 enum MP4FrameType : int32_t { FrameType_I = 0, FrameType_P = 1, FrameType_B = 2 };
 
-struct IMP4Analyzer {
+// The frame list as the main program reaches it on the demultiplexer.
+struct IMP4Analyzer : IUnknown {
+  static constexpr IID iid = MakeGuid("{DD96694F-C1A5-4A83-A521-AF6F7F6ED3B8}");
   // Rebuilds the list; count = the number of records (one per video sample
   // the delivery would send). S_OK.
   virtual HRESULT BuildFrameList(uint64_t* count) = 0;
@@ -46,12 +50,14 @@ struct IMP4Analyzer {
  protected:
   ~IMP4Analyzer() = default;
 };
+constexpr IID IID_IMP4Analyzer = IMP4Analyzer::iid;
 
-class CMP4FrameList : public IMP4Analyzer {
+class CMP4FrameList {
  public:
   explicit CMP4FrameList(const CMP4SamplesTable& samples) : samples_(samples) {}
-  HRESULT BuildFrameList(uint64_t* count) override;
-  HRESULT GetFrameInfo(int64_t index, MP4FrameInfo* info) override;
+  // See IMP4Analyzer.
+  HRESULT BuildFrameList(uint64_t* count);
+  HRESULT GetFrameInfo(int64_t index, MP4FrameInfo* info);
 
  private:
   const CMP4SamplesTable& samples_;

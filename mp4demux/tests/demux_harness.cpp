@@ -65,7 +65,11 @@ RecordingOutput* Delivery::Video(int n) { return NthOutput(*this, true, n); }
 RecordingOutput* Delivery::Audio(int n) { return NthOutput(*this, false, n); }
 
 HRESULT Feed(Delivery& delivery, const SplitSize& split, uint64_t from, const std::function<void()>& between) {
-  const std::vector<uint8_t>& file = delivery.file.bytes;
+  return Feed(delivery.dispatcher, delivery.file.bytes, split, from, between);
+}
+
+HRESULT Feed(CDataDispatcher& dispatcher, const std::vector<uint8_t>& file, const SplitSize& split, uint64_t from,
+             const std::function<void()>& between) {
   std::vector<uint8_t> pending;
   uint64_t pendingAt = from;  // file position of pending[0]
   uint64_t next = from;       // file position of the next buffer
@@ -78,12 +82,12 @@ HRESULT Feed(Delivery& delivery, const SplitSize& split, uint64_t from, const st
                    file.begin() + static_cast<ptrdiff_t>(next + n));
     next += n;
     uint32_t used = 0;
-    hr = delivery.dispatcher.Dispatch(pendingAt, pending.data(), static_cast<uint32_t>(pending.size()), &used);
+    hr = dispatcher.Dispatch(pendingAt, pending.data(), static_cast<uint32_t>(pending.size()), &used);
     used = std::min<uint32_t>(used, static_cast<uint32_t>(pending.size()));
     pending.erase(pending.begin(), pending.begin() + used);
     pendingAt += used;
     if (between) between();
-    if (delivery.dispatcher.EndReached()) break;
+    if (dispatcher.EndReached()) break;
   }
   return hr;
 }

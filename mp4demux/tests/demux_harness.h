@@ -76,6 +76,9 @@ using SplitSize = std::function<uint32_t()>;
 // call's result. With `between`, runs it after every buffer.
 HRESULT Feed(Delivery& delivery, const SplitSize& split, uint64_t from = 0,
              const std::function<void()>& between = {});
+// The same through any delivery over the file's bytes.
+HRESULT Feed(CDataDispatcher& dispatcher, const std::vector<uint8_t>& file, const SplitSize& split,
+             uint64_t from = 0, const std::function<void()>& between = {});
 HRESULT FeedInBuffersOf(Delivery& delivery, uint32_t size);
 
 }  // namespace mp4demux::testing

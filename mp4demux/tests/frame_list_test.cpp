@@ -20,7 +20,7 @@ namespace {
 
 using namespace testing;
 
-std::vector<MP4FrameInfo> List(IMP4Analyzer& analyzer) {
+std::vector<MP4FrameInfo> List(CMP4FrameList& analyzer) {
   uint64_t count = 0;
   EXPECT_EQ(analyzer.BuildFrameList(&count), S_OK);
   std::vector<MP4FrameInfo> frames(count);

@@ -1,0 +1,59 @@
+#include "mp4demux/seek/mp4_frame_to_sample.h"
+
+#include <iterator>
+#include <map>
+
+#include "mp4demux/mp4_samples_table.h"
+
+namespace mp4demux {
+namespace {
+
+bool IsOwnSyncSample(const MP4SampleRecord& r) { return r.syncOffset == r.offset; }
+
+}  // namespace
+
+HRESULT FrameToSample(const CMP4SamplesTable& table, int32_t trackID, int64_t frame, int64_t* sampleIndex) {
+  if (!sampleIndex || frame < 0 || frame >= INT32_MAX) return E_FAIL;
+  const auto end = table.End();
+  const auto s = table.FindSampleByNumber(trackID, frame + 1);
+  if (s == end) return E_FAIL;
+
+  // The window starts at the sync sample before the one that opens S's
+  // group, so pictures of the previous group shown late still rank right.
+  // A track without a sync sample before S starts at its first sample.
+  auto window = end;
+  auto firstOfTrack = end;
+  int found = 0;
+  for (auto it = std::next(s);;) {
+    --it;
+    const MP4SampleRecord& r = *it->second;
+    if (r.trackID == trackID) {
+      firstOfTrack = it;
+      if (IsOwnSyncSample(r)) {
+        window = it;
+        if (++found == 2) break;
+      }
+    }
+    if (it == table.GetSamples().begin()) break;
+  }
+  if (window == end) window = firstOfTrack;
+
+  // The track's pictures from the window to the next group after S, in
+  // display order. Only this track's own sync samples end the window:
+  // the samples of other tracks stored between pictures say nothing about
+  // where a group of pictures ends.
+  const uint64_t sOffset = s->second->offset;
+  std::map<double, const MP4SampleRecord*> byTime;
+  for (auto it = window; it != end; ++it) {
+    const MP4SampleRecord& r = *it->second;
+    if (r.trackID != trackID) continue;
+    if (it != window && IsOwnSyncSample(r) && r.offset > sOffset) break;
+    byTime[r.decodeStart + r.compositionOffset] = &r;
+  }
+  const int64_t position = frame + 1 - window->second->number;
+  if (position < 0 || position >= static_cast<int64_t>(byTime.size())) return E_FAIL;
+  *sampleIndex = std::next(byTime.begin(), static_cast<ptrdiff_t>(position))->second->number - 1;
+  return S_OK;
+}
+
+}  // namespace mp4demux

@@ -1,0 +1,139 @@
+#include "mp4demux/seek/mp4_stream_info.h"
+
+#include <cstdint>
+#include <exception>
+#include <iterator>
+
+#include "mp4demux/mp4_debug_log.h"
+#include "mp4demux/mp4_samples_table.h"
+#include "mp4demux/seek/mp4_frame_to_sample.h"
+#include "mp4demux/seek/mp4_pull_restart.h"
+
+namespace mp4demux {
+namespace {
+
+constexpr double kUnitsPerSecond = 10'000'000.0;
+
+double PresentationTime(const MP4SampleRecord& r) { return r.decodeStart + r.compositionOffset; }
+
+REFERENCE_TIME ToUnits(double seconds) {
+  const double units = seconds * kUnitsPerSecond;
+  if (!(units > -9.2e18)) return INT64_MIN;
+  if (!(units < 9.2e18)) return INT64_MAX;
+  return static_cast<REFERENCE_TIME>(units);
+}
+
+double ToSeconds(REFERENCE_TIME units) { return static_cast<double>(units) / kUnitsPerSecond; }
+
+// The stop sample of a seek: the sample presented at the stop time, or
+// none when the stop lies past every sample (so an earlier seek's stop
+// does not linger).
+int32_t StopSampleFor(const CMP4SamplesTable& table, int32_t trackID, const CSeekPosition& position) {
+  if (position.mode != MP4SeekMode::MediaTime || position.stopTime == INT64_MAX) return 0;
+  const auto q = table.FindSampleByTime(trackID, ToSeconds(position.stopTime));
+  return q == table.End() ? 0 : q->second->number;
+}
+
+}  // namespace
+
+CStreamInfoBase::CStreamInfoBase(const MP4OutputTrack& track, IMP4SampleOutput* output)
+    : frameDuration_(track.frameDuration) {
+  cursor_.trackID = track.trackID;
+  cursor_.output = output;
+  cursor_.tag = track.tag;
+  cursor_.nalLengthSize = track.nalLengthSize;
+  cursor_.startOffset = track.firstSampleOffset;
+  seek_.startOffset = track.firstSampleOffset;
+}
+
+void CStreamInfoBase::Reset() {
+  cursor_.sampleCounter = 1;
+  cursor_.stopSample = 0;
+  cursor_.startOffset = 0;
+  cursor_.timeOrigin = 0;
+  cursor_.preroll.clear();
+}
+
+void CStreamInfoBase::ApplySeek() {
+  Reset();
+  cursor_.sampleCounter = seek_.startSample;
+  cursor_.stopSample = seek_.stopSample;
+  cursor_.startOffset = seek_.startOffset;
+  cursor_.timeOrigin = seek_.timeOrigin;
+  cursor_.preroll = seek_.preroll;
+}
+
+HRESULT CStreamInfoBase::StartReading() {
+  if (!input_) return E_FAIL;
+  const uint64_t offset = seek_.startOffset;
+  // Offsets past what the reader's unit can hold cannot be asked for.
+  if (offset > static_cast<uint64_t>(INT64_MAX / 10'000'000)) return E_INVALIDARG;
+  return input_->SetStartPosition(static_cast<REFERENCE_TIME>(offset) * 10'000'000, TRUE);
+}
+
+void CStreamInfoBase::SetRate(float rate) { cursor_.rate = rate; }
+
+bool CStreamInfoBase::IsConnected() const { return cursor_.output && cursor_.output->IsConnected(); }
+
+HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const CSeekPosition& position) {
+  try {
+    const int32_t track = cursor_.trackID;
+    auto target = table.End();
+    if (position.mode == MP4SeekMode::Frame) {
+      int64_t index = 0;
+      if (FAILED(FrameToSample(table, track, position.startFrame, &index))) return E_FAIL;
+      target = table.FindSampleByNumber(track, index + 1);
+    } else {
+      target = table.FindSampleByTime(track, ToSeconds(position.startTime));
+    }
+    if (target == table.End()) return S_OK;
+    const MP4SampleRecord& r = *target->second;
+
+    // The key sample: the sync sample the target depends on, found by
+    // walking back in file order. When it is not indexed the target
+    // itself is where decoding has to start.
+    const uint64_t keyOffset = r.syncOffset ? r.syncOffset : r.offset;
+    auto key = target;
+    while (key->second->offset != keyOffset && key != table.GetSamples().begin()) --key;
+    if (key->second->offset != keyOffset) key = target;
+
+    MP4SeekResult result;
+    result.stopSample = StopSampleFor(table, track, position);
+    result.startOffset = key->second->offset;
+    result.startSample = key->second->number;
+    result.timeOrigin = PresentationTime(r);
+    // The preroll stamps exactly the samples the delivery will send before
+    // the target: this track's, not stepped over by the index walk.
+    for (auto it = key; it != target; ++it) {
+      const MP4SampleRecord& p = *it->second;
+      if (p.trackID != track || p.skip) continue;
+      result.preroll.push_back({ToUnits(PresentationTime(p) - result.timeOrigin), p.offset});
+    }
+    seek_ = std::move(result);
+  } catch (const std::exception&) {
+    MP4DebugLog::Text("CStreamInfoVideo::FindSeekPosition EXEPTION!!! \n");
+  }
+  return S_OK;
+}
+
+HRESULT CStreamInfoAudio::FindSeekPosition(const CMP4SamplesTable& table, const CSeekPosition& position) {
+  try {
+    const int32_t track = cursor_.trackID;
+    const auto target = position.mode == MP4SeekMode::Frame
+                            ? table.FindSampleByNumber(track, position.startFrame + 1)
+                            : table.FindSampleByTime(track, ToSeconds(position.startTime));
+    if (target == table.End()) return S_OK;
+    const MP4SampleRecord& r = *target->second;
+    MP4SeekResult result;
+    result.stopSample = StopSampleFor(table, track, position);
+    result.startOffset = r.offset;
+    result.startSample = r.number;
+    result.timeOrigin = PresentationTime(r);
+    seek_ = std::move(result);
+  } catch (const std::exception&) {
+    MP4DebugLog::Text("CStreamInfoAudio::FindSeekPosition EXEPTION!!! \n");
+  }
+  return S_OK;
+}
+
+}  // namespace mp4demux
