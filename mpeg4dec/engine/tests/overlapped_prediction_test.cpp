@@ -110,6 +110,47 @@ TEST_P(AdvancedPredictionStream, DecodesEveryPictureCloseToLibavcodec) {
   for (size_t i = 1; i < ours.size(); ++i) EXPECT_GE(Psnr(ours[i], theirs[i]), 42.0) << "picture " << i;
 }
 
+// The first predicted picture has the same reference in both decoders, so
+// every neighbour rule (skipped, intra, 4-vector, picture border, group
+// headers, above, left) shows there: chroma and every luma sample are
+// libavcodec's except the right half of a right-column block of a
+// one-vector macroblock whose right neighbour is coded with vectors. There
+// libavcodec blends with a vector that is not the one the right macroblock
+// decodes to (for instance (28, 4) against the right macroblock's (30, 4)),
+// and we keep the decoded one.
+std::string FirstSampleOutsideRightOverlap(const I420Picture& ours, const I420Picture& theirs) {
+  const int w = ours.width, h = ours.height, mbWidth = (w + 15) / 16;
+  const size_t luma = static_cast<size_t>(w * h);
+  for (size_t i = luma; i < ours.samples.size(); ++i)
+    if (ours.samples[i] != theirs.samples[i]) return "chroma sample " + std::to_string(i - luma);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y * w + x);
+      if (ours.samples[i] == theirs.samples[i]) continue;
+      const int col = x / 16, row = y / 16;
+      const int own = ours.macroblocks[static_cast<size_t>(row * mbWidth + col)].type;
+      const int right = col + 1 < mbWidth ? ours.macroblocks[static_cast<size_t>(row * mbWidth + col + 1)].type : -1;
+      const bool rightHalfOfRightBlock = x % 16 >= 12;
+      const bool oneVector = own != MB_INTER_4MV;
+      const bool codedRight = right == MB_INTER || right == MB_INTER_Q || right == MB_INTER_4MV;
+      if (!rightHalfOfRightBlock || !oneVector || !codedRight)
+        return "luma (" + std::to_string(x) + ", " + std::to_string(y) + ") in macroblock (" + std::to_string(col) +
+               ", " + std::to_string(row) + ")";
+    }
+  return {};
+}
+
+TEST_P(AdvancedPredictionStream, FirstPredictedPictureDiffersOnlyWhereTheRightNeighbourIsCoded) {
+  const std::string file = GetParam();
+  const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(file), 1);
+  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
+  ASSERT_GE(ours.size(), 2u);
+  ASSERT_GE(theirs.size(), 2u);
+  ASSERT_EQ(ours[1].codingType, 1);
+  ASSERT_EQ(ours[1].samples.size(), theirs[1].samples.size());
+  EXPECT_EQ(FirstSampleOutsideRightOverlap(ours[1], theirs[1]), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(AnnexF, AdvancedPredictionStream,
                          testing::Values("m4d_h263_obmc.263", "m4d_h263_obmc_gob.263"),
                          [](const testing::TestParamInfo<const char*>& info) {
