@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mp4demux/filter/tests/splitter_graph.h"
@@ -42,6 +44,24 @@ std::vector<CapturedSample> AfterLastFlush(CaptureSink* sink) {
     if (e == "EndFlush") before = counted;
   }
   return std::vector<CapturedSample>(samples.begin() + static_cast<ptrdiff_t>(before), samples.end());
+}
+
+// Waits until every sink has seen an end of stream after its last flush.
+// A seek while the file is still being read may let the earlier pass's end
+// of stream arrive after the sinks were cleared; only one that follows the
+// seek's flush ends the new pass.
+bool WaitForEndOfStreamAfterFlush(SplitterGraph& g, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (size_t i = 0; i < g.Splitter()->OutputCount(); ++i) {
+    for (;;) {
+      const std::vector<std::string> events = g.Sink(i)->Events();
+      const auto flushEnd = std::find(events.rbegin(), events.rend(), "EndFlush");
+      if (std::find(events.rbegin(), flushEnd, "EndOfStream") != flushEnd) break;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  return true;
 }
 
 void ExpectSameSamples(const std::vector<CapturedSample>& got, const std::vector<DeliveredSample>& expected) {
@@ -188,7 +208,7 @@ TEST_P(GraphSeek, RestartsEveryPinAtTheTarget) {
     LONGLONG start = target;
     ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
               S_OK);
-    ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
+    ASSERT_TRUE(WaitForEndOfStreamAfterFlush(g, kWaitMs));
 
     start = target;
     ASSERT_EQ(rig.manager->Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
