@@ -29,9 +29,9 @@ VopDecoder::VopDecoder(const CoreStores& stores, const DspTable& dsp) : stores_(
 bool VopDecoder::Supported() const {
   const HeaderParser& h = *h_;
   const int32_t type = h.vop.vop_coding_type;
-  if (type != kI && type != kP && (type != kB || h.shortVideoHeader)) return false;
-  if (h.shortVideoHeader) return true;
+  if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
+  if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
   return !(l.video_object_layer_shape != 0 || l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
 }
@@ -79,6 +79,7 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   // B-VOPs of a partitioned layer are not partitioned and use the ordinary VLCs.
   reversibleVlc_ = dataPartitioned_ && h.layer.reversible_vlc && codingType_ != kB;
   overlapped_ = codingType_ == kP && !h.layer.obmc_disable;
+  gmcVop_ = codingType_ == kS && h.layer.spriteMode == SpriteMode::Gmc;
   partitionDc_ = nullptr;
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
   target.picture.info.macroblocks = target.macroblockInfo.data();
@@ -279,7 +280,8 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
   } else if (!DecodeInterMbHeader(mode)) {
     skipped = true;
     textureStart = reader_->BitsLeft();
-    if (overlapped_) KeepOverlappedResidual(col, false);
+    if (mode.gmc) PredictGmcMacroblock(vectors, col, row);
+    else if (overlapped_) KeepOverlappedResidual(col, false);
     else CopySkippedMb(col, row);
   } else if (vopError_) {
     return;
@@ -288,13 +290,15 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
     DecodeIntraMbTexture(mode, col, row);
   } else {
     const int64_t vectorStart = reader_->BitsLeft();
-    DecodeInterMvs(mode, vectors, col, row);
+    if (mode.gmc) PredictGmcMacroblock(vectors, col, row);
+    else DecodeInterMvs(mode, vectors, col, row);
     if (vopError_) return;
     textureStart = reader_->BitsLeft();
     vectorBits = vectorStart - textureStart;
     DecodeInterMbTexture(mode);
     if (vopError_) return;
-    if (overlapped_) KeepOverlappedResidual(col, true);
+    if (mode.gmc) AddResidualInPicture(col, row);
+    else if (overlapped_) KeepOverlappedResidual(col, true);
     else PredictInterMb(mode, vectors, col, row);
   }
   if (reader_->Overrun()) Fail();
