@@ -1,6 +1,7 @@
 // Global motion compensation of the macroblocks of S-VOPs: the warped
 // prediction from the reference, and the vector a warped macroblock leaves
 // for its neighbours' prediction and for direct mode.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -81,6 +82,8 @@ void InterimChroma(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, int32_t x
 
 // The vector of a warped macroblock from the sum of its 256 displacements
 // (1/s sample): their average in vector units, rounded half away from zero.
+// Truncating by 256 first changes nothing: floor(floor(a / 256) / s + 1/2)
+// is floor(a / (256 s) + 1/2) for whole s.
 int32_t AverageDisplacement(int32_t sum, bool quarterSample, int32_t s) {
   const int64_t scaled = int64_t{sum} * (quarterSample ? 4 : 2) / 256;
   const int64_t magnitude = (std::abs(scaled) + s / 2) / s;
@@ -100,7 +103,10 @@ void VopDecoder::PredictGmcMacroblock(MbVectorSet& vectors, int col, int row) {
                   rounding_);
   const int32_t x = AverageDisplacement(sumX, quarterSample_, g.s);
   const int32_t y = AverageDisplacement(sumY, quarterSample_, g.s);
-  vectors.fill(MotionVector{WrapMv(x, 0, forward_), WrapMv(y, 0, forward_)});
+  // Limited to the vector range, not wrapped: a warp beyond the range still
+  // points the neighbours' predictions the way the picture moves.
+  auto limit = [&](int32_t v) { return std::clamp(v, -forward_.range, forward_.range - 1); };
+  vectors.fill(MotionVector{limit(x), limit(y)});
 }
 
 void VopDecoder::AddResidualInPicture(int col, int row) {
