@@ -124,7 +124,8 @@ using ObmcBlockFn = void (*)(uint8_t* dst, ptrdiff_t dstPitch, const ObmcSource*
 // (GmcParameters). x0, y0 are the block's top-left sample in the plane (16
 // column, 16 row for luma; 8 column, 8 row for chroma); every tap is clamped
 // into the picture (width x height, chroma the halved size), so nothing
-// outside it is read. The destination has the reference's stride. blockWidth
+// outside it is read. dst is the block's first sample in a picture of the
+// reference's stride. blockWidth
 // is 16 for luma and 8 for chroma and is not read. rounding is the VOP's
 // rounding type. The luma kernels also add up the displacement X - s x and
 // Y - s y of their 256 samples into sumX and sumY (set, not accumulated).
