@@ -177,12 +177,14 @@ void GmcChroma2(uint8_t* dst, int32_t, const uint8_t* ref, ptrdiff_t stride, int
 void GmcChroma3(uint8_t* dst, int32_t, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
                 const GmcParameters& g, int32_t rounding) {
   const Warp w(g);
-  const int64_t denX = 4 * w.r * w.wv, denY = 4 * w.r * w.hv;
-  // Each term truncated toward zero on its own.
-  const int64_t offX = w.i0 / 2 - 4 / w.r, offY = w.j0 / 2 - 4 / w.r;
+  // One rounding of the whole sum over the common denominator 4 r W' H':
+  // truncating the terms apart loses up to half a sample per term.
+  const int64_t den = 4 * w.r * w.wv * w.hv;
+  const int64_t offX = 2 * w.wv * w.hv * (w.r * w.i0 - 8), offY = 2 * w.wv * w.hv * (w.r * w.j0 - 8);
   WarpChroma(dst, ref, stride, x0, y0, g, rounding, [&](int64_t x, int64_t y) {
     const int64_t x4 = 4 * x + 1, y4 = 4 * y + 1;
-    return Position{w.k1 * x4 / denX + w.k2 * y4 / denY + offX, w.k3 * x4 / denX + w.k4 * y4 / denY + offY};
+    return Position{RoundDiv(offX + w.k1 * w.hv * x4 + w.k2 * w.wv * y4, den),
+                    RoundDiv(offY + w.k3 * w.hv * x4 + w.k4 * w.wv * y4, den)};
   });
 }
 

@@ -166,6 +166,21 @@ TEST(GmcKernels, TheChromaOnePointOffsetHalvesTowardTheOddNeighbour) {
   EXPECT_EQ(run.out.At(2, 0), (8 * 3 + 8 * 4 + 1) / 2);
 }
 
+// Three points: the chroma position rounds the whole sum once. With
+// K1 = 16 W' (no horizontal scaling) and K2 = 300 the first chroma sample
+// lies half a sample right (0.5 + 0.586 - 0.5 rounds to 1 in half samples);
+// truncating each term apart would read column 0 alone.
+TEST(GmcKernels, ThreePointChromaRoundsTheWholeSumOnce) {
+  Picture ref(8, 8);
+  for (int y = 0; y < 8; ++y) ref.At(1, y) = 100;
+  GmcParameters g = Record(3, 2, 16, 16);
+  g.k1 = 16 * g.widthPow2;
+  g.k2 = 300;
+  g.k4 = 16 * g.heightPow2;
+  const BlockRun run = RunKernel(true, 3, ref, 0, 0, g, 0);
+  EXPECT_EQ(run.out.At(0, 0), 50);
+}
+
 // --- The warp in double precision, as written ------------------------------
 
 double Round(double q) { return std::floor(q + 0.5); }
@@ -208,10 +223,8 @@ Point ReferencePosition(bool chroma, int n, const GmcParameters& g, double x, do
       return {Round((2 * wv * (r * i0 - 8) + g.k1 * x4 + g.k2 * y4) / (4 * wv * r)),
               Round((2 * wv * (r * j0 - 8) + g.k3 * x4 + g.k4 * y4) / (4 * wv * r))};
     case 3:
-      return {std::trunc(g.k1 * x4 / (4 * r * wv)) + std::trunc(g.k2 * y4 / (4 * r * hv)) + std::trunc(i0 / 2) -
-                  std::trunc(4 / r),
-              std::trunc(g.k3 * x4 / (4 * r * wv)) + std::trunc(g.k4 * y4 / (4 * r * hv)) + std::trunc(j0 / 2) -
-                  std::trunc(4 / r)};
+      return {Round((2 * wv * hv * (r * i0 - 8) + g.k1 * hv * x4 + g.k2 * wv * y4) / (4 * r * wv * hv)),
+              Round((2 * wv * hv * (r * j0 - 8) + g.k3 * hv * x4 + g.k4 * wv * y4) / (4 * r * wv * hv))};
     default: {
       const double u = s * (2.0 * g.e0 * g.width * g.height + double(g.g) * x4 + double(g.hh) * y4);
       return {std::trunc((double(g.chromaNa) * x4 + double(g.chromaNb) * y4 + double(g.chromaNc) - u) / u),
