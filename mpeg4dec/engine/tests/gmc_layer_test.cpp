@@ -69,6 +69,14 @@ const GmcCase kDecodedCases[] = {
            p.packetAt = 5;
            p.macroblocks = Mixed();
          }),
+    With("HeaderExtensionRepeatsTheTrajectory", Plan(3, 3, {{5, -4}, {2, 3}, {-1, 2}}),
+         [](GmcStreamPlan& p) {
+           p.resyncMarkers = true;
+           p.fcode = 2;
+           p.packetAt = 7;
+           p.headerExtension = true;
+           p.macroblocks = Mixed();
+         }),
     With("InterlacedWithoutFieldPredictionForWarpedMacroblocks", Plan(3, 3, {{7, -6}, {3, 2}, {-2, 5}}),
          [](GmcStreamPlan& p) {
            p.interlaced = true;

@@ -153,10 +153,10 @@ void VopDecoder::ReadVideoPacketHeader(int& macroblockNumber) {
     quant_ = quant;
   }
   if (r.ReadBit()) {
-    // header_extension_code: a copy of the VOP header's timing and codes.
-    // In S-VOPs and layers with shape it also repeats the trajectory or the
+    // header_extension_code: a copy of the VOP header's timing and codes,
+    // and in S-VOPs of the trajectory. Layers with shape would repeat the
     // shape fields, which are not read here: the packet cannot be trusted.
-    if (codingType_ == kS || l.video_object_layer_shape != 0) {
+    if (l.video_object_layer_shape != 0) {
       Fail();
       return;
     }
@@ -164,6 +164,12 @@ void VopDecoder::ReadVideoPacketHeader(int& macroblockNumber) {
     while (r.ReadBit() && ++ones < 64 && !r.Overrun()) {
     }
     r.SkipBits(1 + l.timeIncrementBits + 1 + 2 + 3);
+    if (gmcVop_) {
+      std::array<WarpingPoint, 3> copy{};
+      int32_t error = 0;
+      ReadWarpingPoints(r, tables_->dmvLength, h_->vop.gmc.points, copy.data(), error);
+      if (error) Fail();
+    }
     if (codingType_ != kI) r.SkipBits(3);  // vop_fcode_forward
     if (codingType_ == kB) r.SkipBits(3);  // vop_fcode_backward
   }
