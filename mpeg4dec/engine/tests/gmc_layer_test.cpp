@@ -134,3 +134,47 @@ TEST(DataPartitionedSVop, DecodesAsTheSameVopWithoutPartitions) {
 
 }  // namespace
 }  // namespace mpeg4dec_test
+
+namespace mpeg4dec_test {
+namespace {
+
+// An S-VOP that opens the layer has nothing to warp: it is skipped, and
+// the layer decodes again from its next intra VOP.
+TEST(SVopBeforeAnyReference, IsSkippedAndTheLayerRecoversAtItsIntraVop) {
+  GmcStreamPlan plan = Plan(3, 3, {{7, -6}, {3, 2}, {-2, 5}});
+  plan.macroblocks = Mixed();
+  plan.withoutIntraVop = true;
+  std::vector<uint8_t> stream = MakeGmcStream(plan);
+  plan.withoutIntraVop = false;
+  const std::vector<uint8_t> whole = MakeGmcStream(plan);
+  stream.insert(stream.end(), whole.begin(), whole.end());
+  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
+  const std::vector<I420Picture> clean = DecodeWithEngine(whole, 1);
+  ASSERT_EQ(ours.size(), 2u);
+  ASSERT_EQ(clean.size(), 2u);
+  EXPECT_EQ(ours[0].codingType, 0);
+  EXPECT_EQ(PictureMd5(ours[1]), PictureMd5(clean[1]));
+}
+
+// Cut anywhere in the S-VOP (inside the trajectory, a mode, a packet
+// header), the stream still decodes its intra VOP and nothing reads past
+// the end.
+TEST(TruncatedSVop, NeverReadsPastTheEndOfTheStream) {
+  GmcStreamPlan plan = Plan(3, 0, {{16383, -9}, {-300, 2}, {5, -16383}});
+  plan.macroblocks = Mixed();
+  plan.resyncMarkers = true;
+  plan.packetAt = 6;
+  plan.headerExtension = true;
+  const std::vector<uint8_t> stream = MakeGmcStream(plan);
+  size_t sVop = 0;
+  for (size_t i = 0, vops = 0; i + 3 < stream.size() && !sVop; ++i)
+    if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && stream[i + 3] == 0xB6 && ++vops == 2) sVop = i;
+  ASSERT_GT(sVop, 0u);
+  for (size_t cut = sVop + 4; cut < stream.size(); ++cut) {
+    const std::vector<uint8_t> piece(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cut));
+    EXPECT_GE(DecodeWithEngine(piece, 1).size(), 1u) << "cut at " << cut;
+  }
+}
+
+}  // namespace
+}  // namespace mpeg4dec_test
