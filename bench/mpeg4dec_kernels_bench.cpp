@@ -234,12 +234,7 @@ GmcParameters CifWarp(int points) {
   g.nd = -9;
   g.ne = 16 * g.dc + 30;
   g.nf = -340;
-  g.chromaNa = 2 * g.na;
-  g.chromaNb = 2 * g.nb;
-  g.chromaNc = 4 * g.nc;
-  g.chromaNd = 2 * g.nd;
-  g.chromaNe = 2 * g.ne;
-  g.chromaNf = 4 * g.nf;
+  DeriveChromaPerspective(g);
   return g;
 }
 
