@@ -21,9 +21,25 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   return a % b != 0 && a < 0 ? q - 1 : q;
 }
 
-// floor(a / b + 1/2) for b > 0: exact, as the power-of-two divisions of the
-// affine forms are.
-int64_t RoundDiv(int64_t a, int64_t b) { return FloorDiv(2 * a + b, 2 * b); }
+// Division rounded down by a positive divisor fixed for a block: a shift
+// when it is a power of two, as every divisor of a valid record is.
+class Divisor {
+ public:
+  explicit Divisor(int64_t d) : d_(d) {
+    if ((d & (d - 1)) == 0)
+      while ((int64_t{1} << shift_) < d) ++shift_;
+    else
+      shift_ = -1;
+  }
+  int64_t Floor(int64_t a) const { return shift_ >= 0 ? a >> shift_ : FloorDiv(a, d_); }
+  // floor(a / d + 1/2): exact, as the divisions of the affine forms are.
+  int64_t Round(int64_t a) const { return shift_ >= 0 ? (a + (d_ >> 1)) >> shift_ : FloorDiv(2 * a + d_, 2 * d_); }
+  int64_t value() const { return d_; }
+
+ private:
+  int64_t d_;
+  int shift_ = 0;
+};
 
 int64_t Bounded(int64_t v) { return std::clamp(v, -kPositionLimit, kPositionLimit); }
 
@@ -58,9 +74,10 @@ struct Warp {
 
 // Bilinear sample at (X, Y) in 1/s sample, both taps of each direction
 // clamped to 0..maxX and 0..maxY.
-uint8_t Sample(const uint8_t* ref, ptrdiff_t stride, Position p, int64_t s, int32_t maxX, int32_t maxY,
-               int32_t rounding) {
-  const int64_t ix = FloorDiv(p.x, s), iy = FloorDiv(p.y, s);
+uint8_t Sample(const uint8_t* ref, ptrdiff_t stride, Position p, const Divisor& step, const Divisor& area,
+               int32_t maxX, int32_t maxY, int32_t rounding) {
+  const int64_t s = step.value();
+  const int64_t ix = step.Floor(p.x), iy = step.Floor(p.y);
   const int64_t fx = p.x - s * ix, fy = p.y - s * iy;
   const ptrdiff_t c0 = static_cast<ptrdiff_t>(std::clamp<int64_t>(ix, 0, maxX));
   const ptrdiff_t c1 = static_cast<ptrdiff_t>(std::clamp<int64_t>(ix + 1, 0, maxX));
@@ -68,13 +85,15 @@ uint8_t Sample(const uint8_t* ref, ptrdiff_t stride, Position p, int64_t s, int3
   const ptrdiff_t r1 = static_cast<ptrdiff_t>(std::clamp<int64_t>(iy + 1, 0, maxY)) * stride;
   const int64_t top = (s - fx) * ref[r0 + c0] + fx * ref[r0 + c1];
   const int64_t bottom = (s - fx) * ref[r1 + c0] + fx * ref[r1 + c1];
-  return static_cast<uint8_t>(((s - fy) * top + fy * bottom + s * s / 2 - rounding) / (s * s));
+  // Non-negative: floor and truncation agree.
+  return static_cast<uint8_t>(area.Floor((s - fy) * top + fy * bottom + s * s / 2 - rounding));
 }
 
 template <int Size, typename MapFn>
 void WarpBlock(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0, int64_t s, int32_t width,
                int32_t height, int32_t rounding, MapFn map, int64_t* sumX, int64_t* sumY) {
   const int32_t maxX = std::max(width - 1, 0), maxY = std::max(height - 1, 0);
+  const Divisor step(s), area(s * s);
   rounding = rounding ? 1 : 0;
   int64_t dx = 0, dy = 0;
   for (int i = 0; i < Size; ++i) {
@@ -83,7 +102,7 @@ void WarpBlock(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, int32_t x0, i
       const int64_t x = int64_t{x0} + j;
       const Position mapped = map(x, y);
       const Position p{Bounded(mapped.x), Bounded(mapped.y)};
-      dst[i * stride + j] = Sample(ref, stride, p, s, maxX, maxY, rounding);
+      dst[i * stride + j] = Sample(ref, stride, p, step, area, maxX, maxY, rounding);
       dx += p.x - s * x;
       dy += p.y - s * y;
     }
@@ -123,9 +142,9 @@ void GmcLuma1(uint8_t* dst, int32_t, const uint8_t* ref, ptrdiff_t stride, int32
 void GmcLuma2(uint8_t* dst, int32_t, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
               const GmcParameters& g, int32_t rounding, int64_t* sumX, int64_t* sumY) {
   const Warp w(g);
-  const int64_t den = w.wv * w.r;
+  const Divisor den(w.wv * w.r);
   WarpLuma(dst, ref, stride, x0, y0, g, rounding, sumX, sumY, [&](int64_t x, int64_t y) {
-    return Position{w.i0 + RoundDiv(w.k1 * x + w.k2 * y, den), w.j0 + RoundDiv(w.k3 * x + w.k4 * y, den)};
+    return Position{w.i0 + den.Round(w.k1 * x + w.k2 * y), w.j0 + den.Round(w.k3 * x + w.k4 * y)};
   });
 }
 
@@ -133,10 +152,10 @@ void GmcLuma3(uint8_t* dst, int32_t, const uint8_t* ref, ptrdiff_t stride, int32
               const GmcParameters& g, int32_t rounding, int64_t* sumX, int64_t* sumY) {
   const Warp w(g);
   // K1 x / (r W') + K2 y / (r H') over the common denominator r W' H'.
-  const int64_t den = w.r * w.wv * w.hv;
+  const Divisor den(w.r * w.wv * w.hv);
   WarpLuma(dst, ref, stride, x0, y0, g, rounding, sumX, sumY, [&](int64_t x, int64_t y) {
-    return Position{w.i0 + RoundDiv(w.k1 * x * w.hv + w.k2 * y * w.wv, den),
-                    w.j0 + RoundDiv(w.k3 * x * w.hv + w.k4 * y * w.wv, den)};
+    return Position{w.i0 + den.Round(w.k1 * x * w.hv + w.k2 * y * w.wv),
+                    w.j0 + den.Round(w.k3 * x * w.hv + w.k4 * y * w.wv)};
   });
 }
 
@@ -166,11 +185,11 @@ void GmcChroma1(uint8_t* dst, int32_t, const uint8_t* ref, ptrdiff_t stride, int
 void GmcChroma2(uint8_t* dst, int32_t, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
                 const GmcParameters& g, int32_t rounding) {
   const Warp w(g);
-  const int64_t den = 4 * w.wv * w.r;
+  const Divisor den(4 * w.wv * w.r);
   const int64_t offX = 2 * w.wv * (w.r * w.i0 - 8), offY = 2 * w.wv * (w.r * w.j0 - 8);
   WarpChroma(dst, ref, stride, x0, y0, g, rounding, [&](int64_t x, int64_t y) {
     const int64_t x4 = 4 * x + 1, y4 = 4 * y + 1;
-    return Position{RoundDiv(offX + w.k1 * x4 + w.k2 * y4, den), RoundDiv(offY + w.k3 * x4 + w.k4 * y4, den)};
+    return Position{den.Round(offX + w.k1 * x4 + w.k2 * y4), den.Round(offY + w.k3 * x4 + w.k4 * y4)};
   });
 }
 
@@ -179,12 +198,12 @@ void GmcChroma3(uint8_t* dst, int32_t, const uint8_t* ref, ptrdiff_t stride, int
   const Warp w(g);
   // One rounding of the whole sum over the common denominator 4 r W' H':
   // truncating the terms apart loses up to half a sample per term.
-  const int64_t den = 4 * w.r * w.wv * w.hv;
+  const Divisor den(4 * w.r * w.wv * w.hv);
   const int64_t offX = 2 * w.wv * w.hv * (w.r * w.i0 - 8), offY = 2 * w.wv * w.hv * (w.r * w.j0 - 8);
   WarpChroma(dst, ref, stride, x0, y0, g, rounding, [&](int64_t x, int64_t y) {
     const int64_t x4 = 4 * x + 1, y4 = 4 * y + 1;
-    return Position{RoundDiv(offX + w.k1 * w.hv * x4 + w.k2 * w.wv * y4, den),
-                    RoundDiv(offY + w.k3 * w.hv * x4 + w.k4 * w.wv * y4, den)};
+    return Position{den.Round(offX + w.k1 * w.hv * x4 + w.k2 * w.wv * y4),
+                    den.Round(offY + w.k3 * w.hv * x4 + w.k4 * w.wv * y4)};
   });
 }
 

@@ -30,4 +30,14 @@ struct GmcParameters {
   int32_t chromaNa = 0, chromaNb = 0, chromaNc = 0, chromaNd = 0, chromaNe = 0, chromaNf = 0;
 };
 
+// The chroma perspective coefficients from the luma ones.
+inline void DeriveChromaPerspective(GmcParameters& g) {
+  g.chromaNa = 2 * g.na;
+  g.chromaNb = 2 * g.nb;
+  g.chromaNc = 4 * g.nc;
+  g.chromaNd = 2 * g.nd;
+  g.chromaNe = 2 * g.ne;
+  g.chromaNf = 4 * g.nf;
+}
+
 }  // namespace mpeg4dec

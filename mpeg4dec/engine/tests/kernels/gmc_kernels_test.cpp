@@ -276,12 +276,7 @@ GmcParameters RandomRecord(std::mt19937_64& rng, int n, const Range& range, int 
   g.nd = Uniform(rng, -k, k);
   g.ne = g.s * g.dc + Uniform(rng, -k, k);
   g.nf = Uniform(rng, -range.offset, range.offset) * 64;
-  g.chromaNa = 2 * g.na;
-  g.chromaNb = 2 * g.nb;
-  g.chromaNc = 4 * g.nc;
-  g.chromaNd = 2 * g.nd;
-  g.chromaNe = 2 * g.ne;
-  g.chromaNf = 4 * g.nf;
+  DeriveChromaPerspective(g);
   return g;
 }
 
