@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "indexbuilder/tests/index_run.h"
+#include "spl/tests/mutation.h"
 #include "spl/tests/sl_ts_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
@@ -120,6 +122,34 @@ TEST(SLTransportIndexRefusal, VideoWithoutAnObjectDescriptorGetsNoStream) {
   HRESULT hr = S_OK;
   IndexBytes(sl.ts, "sl.ts", &hr);
   EXPECT_TRUE(FAILED(hr));
+}
+
+// Damaged copies of a short SL stream: each run ends, and either the file
+// is refused or a well-formed index is written.
+void RunAnalyzerOnSL(const std::vector<uint8_t>& mutant, std::mt19937& /*rng*/) {
+  test_support::TempDir dir;
+  index_test::WriteFileBytes(dir.File("m.ts"), mutant);
+  CAnalizer analyzer;
+  if (FAILED(analyzer.OpenMediaFile(dir.File("m.ts")))) return;
+  ASSERT_EQ(analyzer.OpenIndexFile(dir.File("m.vlmix")), S_OK);
+  int steps = 0;
+  while (analyzer.Step() == 0) ASSERT_LT(++steps, 10'000) << "the run does not end";
+  ASSERT_EQ(analyzer.GetStatus(), S_OK);
+  EXPECT_TRUE(index_test::ReadMix(dir.File("m.vlmix")).wellFormed);
+}
+
+SLBytes ShortSLStream(uint32_t maxPayload) {
+  auto units = SourceAccessUnits();
+  units.resize(12);
+  SLStreamOptions options;
+  options.maxPayload = maxPayload;
+  return spl_test::BuildSLTransportStream(units, options).ts;
+}
+
+TEST(AnalyzerMutation, BuiltSLTransportStream) { spl_test::RunMutants(ShortSLStream(184), &RunAnalyzerOnSL); }
+
+TEST(AnalyzerMutation, BuiltSLTransportStreamInSmallPieces) {
+  spl_test::RunMutants(ShortSLStream(23), &RunAnalyzerOnSL);
 }
 
 }  // namespace
