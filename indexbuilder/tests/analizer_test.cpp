@@ -109,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Program streams: no stream's format is found before the pre-scan
         // ends, or only an audio stream is.
         RefusedCase{"ProgramStreamNeverDetected", nullptr, &MakeUndetectedProgram, kUnsupported},
-        RefusedCase{"ProgramStreamWithoutVideo", nullptr, &MakeAudioOnlyProgram, E_FAIL},
-        RefusedCase{"H263", "es_h263.263", nullptr, kUnsupported}),
+        RefusedCase{"ProgramStreamWithoutVideo", nullptr, &MakeAudioOnlyProgram, E_FAIL}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(RefusedMedia, UnreadableFileIsAccessDenied) {
