@@ -232,7 +232,8 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
   SPL_AC3::AC3StreamDescriptor ac3;
   SPL_AAC::AACStreamDescriptor aac;
   SPL_AES::AESStreamDescriptor aes;
-  if (foreign || ac3.Detect(data, size, true) || aac.Detect(data, size, true) || aes.Detect(data, size, true))
+  if (foreign || ac3.Detect(data, size, true) || aac.Detect(data, size, true) || aac.DetectLOAS(data, size) ||
+      aes.Detect(data, size, true))
     return VFW_E_UNSUPPORTED_STREAM;
 
   SPL_VES::VESStreamDetector ves;

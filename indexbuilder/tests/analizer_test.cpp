@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Mp4", "refuse.mp4", nullptr, kUnsupported},
         RefusedCase{"Ogg", "refuse.ogg", nullptr, kUnsupported},
         RefusedCase{"Aac", "a_aac.aac", nullptr, kUnsupported},
+        RefusedCase{"AacInLatm", "a_aac.latm", nullptr, kUnsupported},
         RefusedCase{"Ac3", "a_ac3.ac3", nullptr, kUnsupported},
         RefusedCase{"Mp2", "a_mp2.mp2", nullptr, kUnsupported},
         RefusedCase{"Mp3", "a_mp3.mp3", nullptr, kUnsupported},
