@@ -1,5 +1,5 @@
-// Indexing large elementary video streams (MPEG-2, H.264, MPEG-4 Part 2)
-// and a program stream (MPEG-2 video with MPEG audio) through the Tarsenel
+// Indexing large elementary video streams (MPEG-2, H.264, MPEG-4 Part 2,
+// H.263) and a program stream (MPEG-2 video with MPEG audio) through the Tarsenel
 // component, next to the work FFmpeg does to list the
 // same pictures and the I/O ceiling, all on the same file from the page
 // cache in one run:
@@ -21,7 +21,7 @@
 // open (the pre-scan of the transport stream) on its own, and peak RSS.
 //
 //   indexbuilder_bench [fixture | sl] [megabytes] [tsMegabytes]
-//   (no fixture: the four formats, then the transport stream, then es_h264.264
+//   (no fixture: the five formats, then the transport stream, then es_h264.264
 //   in a hand-built MPEG-4 systems transport stream, looped; tsMegabytes 0:
 //   no ffmpeg-looped transport stream)
 
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
       slOnly ? std::vector<std::string>{}
       : argc > 1 ? std::vector<std::string>{argv[1]}
                : std::vector<std::string>{data + "/ves_mpeg2.m2v", data + "/es_h264.264", data + "/es_mpeg4.m4v",
-                                          data + "/ps_mp2.vob"};
+                                          data + "/ps_mp2.vob", data + "/es_h263.263"};
   const uint64_t megabytes = argc > 2 ? std::stoull(argv[2]) : 220;
   const uint64_t tsMegabytes = slOnly ? 0 : argc > 3 ? std::stoull(argv[3]) : 1024;
   HMODULE module = CoLoadLibrary(TARSENEL_PATH);
