@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "spl/h264/h264_stream_descriptor.h"
 #include "spl/mpeg4sys/mpeg4_descriptor_es.h"
 #include "spl/mpeg4sys/mpeg4_descriptor_iod.h"
 #include "spl/mpeg4sys/mpeg4_descriptor_od.h"
@@ -175,13 +176,16 @@ struct Parsed {
   SPL_TS::TSStreamPIDSL* video = nullptr;
 };
 
-Parsed ParseSL(const Bytes& ts) {
+// detectionFirst: the transport stream's detection ends before any data,
+// so the SL PID stream is made late.
+Parsed ParseSL(const Bytes& ts, bool detectionFirst = false) {
   Parsed p;
   SPL_TS::TSOptions options;
   options.mpeg4SystemsStreams = true;
   p.processor->GetStream().SetOptions(options);
+  if (detectionFirst) p.processor->GetStream().ResetDetection();
   spl_test::Feed(*p.processor, ts.data(), ts.size());
-  p.processor->GetStream().ResetDetection();
+  if (!detectionFirst) p.processor->GetStream().ResetDetection();
   p.video = dynamic_cast<SPL_TS::TSStreamPIDSL*>(p.processor->GetStream().FindPIDStream(0x201));
   return p;
 }
@@ -235,5 +239,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, SLStreamKind,
                                          KindCase{"SceneDescriptionGetsNone", 3, 0, false},
                                          KindCase{"ObjectDescriptorsGetNone", 1, 0, false}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(SLStreamKindLate, APIDStreamMadeAfterDetectionMakesItsStreamWithItsFirstPacket) {
+  const Parsed p = ParseSL(SmallSLStream().ts, true);
+  ASSERT_NE(p.video, nullptr);
+  ASSERT_EQ(p.video->GetProgramStream().GetAnnouncedStreams().size(), 1u);
+  SPL::BaseStream* stream = p.video->GetProgramStream().GetAnnouncedStreams().begin()->second;
+  EXPECT_NE(dynamic_cast<const SPL_H264::H264StreamDescriptor*>(stream->GetProbe()), nullptr);
+}
 
 }  // namespace
