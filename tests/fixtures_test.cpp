@@ -54,6 +54,7 @@ std::string OracleFile(const std::string& fixture, const std::string& oracle) {
   if (oracle == "framemd5") return fixture + ".framemd5";
   if (oracle == "default framemd5") return fixture + ".default.framemd5";
   if (oracle == "mbinfo") return fixture + ".mbinfo.txt";
+  if (oracle == "video md5") return fixture + ".video.md5";
   return fixture + "." + oracle + ".csv";
 }
 
