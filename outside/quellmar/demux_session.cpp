@@ -66,9 +66,12 @@ void DemuxSession::OnStream(const DemuxStream& stream) {
     out.stream = stream;
     outputs_.push_back(out);
     firstUnits_.emplace_back();
+    firstPts_.emplace_back();
     const size_t index = outputs_.size() - 1;
     splitters_.push_back(std::make_unique<PictureSplitter>(*stream.video, [this, index](PictureUnit&& unit) {
-      if (firstUnits_[index].empty()) firstUnits_[index] = std::move(unit.bytes);
+      if (!firstUnits_[index].empty()) return;
+      firstUnits_[index] = std::move(unit.bytes);
+      firstPts_[index] = unit.pts;
     }));
   }
 }
@@ -78,9 +81,21 @@ void DemuxSession::OnPayload(const DemuxPayload& payload) {
   if (!index) return;
   if (PictureSplitter* splitter = splitters_[*index].get()) {
     splitter->Push(payload.data, payload.size, payload.packetOffset, payload.pesStart, payload.pts);
-  } else if (delivering_ && sink_.audio) {
-    sink_.audio(*index, payload);
+  } else if (delivering_) {
+    AudioUnit& unit = audio_[*index];
+    if (payload.pesStart) {
+      FlushAudio(*index);
+      unit.pts = payload.pts;
+    }
+    unit.bytes.insert(unit.bytes.end(), payload.data, payload.data + payload.size);
+    if (unit.bytes.size() > kMaxAudioUnit) FlushAudio(*index);
   }
+}
+
+void DemuxSession::FlushAudio(size_t index) {
+  AudioUnit& unit = audio_[index];
+  if (!unit.bytes.empty() && sink_.audio) sink_.audio(index, std::move(unit));
+  unit = AudioUnit{};
 }
 
 bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
@@ -88,6 +103,7 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   splitters_.clear();
   found_.clear();
   firstUnits_.clear();
+  firstPts_.clear();
   delivering_ = false;
   if (probe_.container == Container::Elementary) {
     DemuxStream es{0, StreamClass::Video, probe_.video, outside::AudioCodec::Other};
@@ -119,6 +135,7 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
     OutputStream& out = outputs_[i];
     const VideoCodec codec = *out.stream.video;
     out.headers = LeadingHeaders(codec, firstUnits_[i]);
+    out.firstPts = firstPts_[i];
     const std::vector<uint8_t>& h = out.headers;
     if ((codec == VideoCodec::Mpeg1 || codec == VideoCodec::Mpeg2) && h.size() >= 8 && h[3] == 0xB3) {
       out.width = uint32_t{h[4]} << 4 | h[5] >> 4;
@@ -127,6 +144,7 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
     }
   }
   firstUnits_.clear();
+  firstPts_.clear();
   demuxer_.reset();
   return !outputs_.empty() && outputs_[0].stream.cls == StreamClass::Video;
 }
@@ -135,6 +153,7 @@ void DemuxSession::Start(Sink sink) {
   sink_ = std::move(sink);
   delivering_ = true;
   splitters_.clear();
+  audio_.assign(outputs_.size(), AudioUnit{});
   for (size_t i = 0; i < outputs_.size(); ++i) {
     if (outputs_[i].stream.cls != StreamClass::Video) {
       splitters_.push_back(nullptr);
@@ -156,12 +175,14 @@ void DemuxSession::Feed(int64_t offset, const uint8_t* data, size_t size) {
 void DemuxSession::Finish() {
   for (auto& splitter : splitters_)
     if (splitter) splitter->Finish();
+  for (size_t i = 0; i < audio_.size(); ++i) FlushAudio(i);
 }
 
 void DemuxSession::Reset() {
   if (demuxer_) demuxer_->Reset();
   for (auto& splitter : splitters_)
     if (splitter) splitter->Reset();
+  for (AudioUnit& unit : audio_) unit = AudioUnit{};
 }
 
 }  // namespace quellmar

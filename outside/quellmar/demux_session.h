@@ -16,6 +16,12 @@
 
 namespace quellmar {
 
+// One PES packet's payload of an audio stream.
+struct AudioUnit {
+  std::vector<uint8_t> bytes;
+  std::optional<int64_t> pts;  // 90 kHz
+};
+
 struct OutputStream {
   DemuxStream stream;
   // The headers a decoder needs first (sequence header, parameter sets),
@@ -24,6 +30,7 @@ struct OutputStream {
   uint32_t width = 0;
   uint32_t height = 0;
   REFERENCE_TIME avgTimePerFrame = 0;
+  std::optional<int64_t> firstPts;  // of the first picture, 90 kHz
 };
 
 class DemuxSession {
@@ -31,10 +38,13 @@ class DemuxSession {
   struct Sink {
     // index: the output (video streams first).
     std::function<void(size_t index, PictureUnit&&)> picture;
-    std::function<void(size_t index, const DemuxPayload&)> audio;
+    std::function<void(size_t index, AudioUnit&&)> audio;
   };
 
   explicit DemuxSession(const ProbeResult& probe);
+
+  // An audio PES packet longer than this is handed on in pieces.
+  static constexpr size_t kMaxAudioUnit = 1u << 20;
 
   // Feeds the start of the file until the streams are known or `bytes`
   // have been read; `read` gives the bytes at an offset (fewer at the end).
@@ -63,8 +73,11 @@ class DemuxSession {
   std::vector<std::unique_ptr<PictureSplitter>> splitters_;  // per output, null for audio
   Sink sink_;
   bool delivering_ = false;
+  void FlushAudio(size_t index);
+  std::vector<AudioUnit> audio_;  // per output, the PES packet under way
   // Pre-scan: the first pictures of each video stream, for its headers.
   std::vector<std::vector<uint8_t>> firstUnits_;
+  std::vector<std::optional<int64_t>> firstPts_;
 };
 
 }  // namespace quellmar

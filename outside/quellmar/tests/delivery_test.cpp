@@ -63,7 +63,7 @@ Delivered Demux(const std::vector<uint8_t>& file, size_t step, std::vector<Outpu
                    d.sync.push_back(unit.sync);
                    d.pictures.push_back(std::move(unit.bytes));
                  },
-                 [&](size_t, const DemuxPayload&) { ++d.audioPayloads; }});
+                 [&](size_t, AudioUnit&&) { ++d.audioPayloads; }});
   for (size_t at = 0; at < file.size(); at += step)
     session.Feed(static_cast<int64_t>(at), file.data() + at, std::min(step, file.size() - at));
   session.Finish();
