@@ -86,9 +86,11 @@ bool PictureWriter::Convert(const AVFrame& picture, const PictureLayout& layout,
                             uint8_t* out) {
   const auto source = static_cast<AVPixelFormat>(picture.format);
   const AVPixelFormat target = layout.uyvy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUV420P;
-  // Bicubic, as the ffmpeg tool converts by default.
-  scaler_ = sws_getCachedContext(scaler_, picture.width, picture.height, source, width, height, target, SWS_BICUBIC,
-                                 nullptr, nullptr, nullptr);
+  // Bicubic, as the ffmpeg tool converts by default, with exact rounding:
+  // the faster rounding of the SIMD paths gives other pictures on other
+  // machines.
+  scaler_ = sws_getCachedContext(scaler_, picture.width, picture.height, source, width, height, target,
+                                 SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
   if (layout.uyvy) {
     uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
