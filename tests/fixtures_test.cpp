@@ -214,7 +214,7 @@ TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
       ExpectPictureHeaderLines(GetParam());
       continue;
     }
-    if (oracle == "framemd5" || oracle == "default framemd5") {
+    if (oracle == "framemd5" || oracle == "default framemd5" || oracle == "uyvy422 framemd5") {
       ExpectFrameMd5Lines(GetParam(), oracle);
       continue;
     }
