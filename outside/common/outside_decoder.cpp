@@ -32,7 +32,15 @@ COutsideDecoder::COutsideDecoder(const DecoderKind& kind, IUnknown* outer, HRESU
     : CBaseFilter(kind.name, outer, &filterLock_, *kind.clsid),
       kind_(kind),
       input_(this, &filterLock_, phr),
-      output_(this, &filterLock_, phr) {}
+      output_(this, &filterLock_, phr),
+      config_(GetOwner(), kind.clsid, kind.settings, *kind.recordParam, &errors_) {}
+
+HRESULT COutsideDecoder::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (riid == IID_IModuleConfig || riid == IID_IPersistStream)
+    return GetInterface(static_cast<IModuleConfig*>(&config_), ppv);
+  if (riid == IDecoderViewLink::iid) return GetInterface(static_cast<IDecoderViewLink*>(this), ppv);
+  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
 
 COutsideDecoder::~COutsideDecoder() = default;
 

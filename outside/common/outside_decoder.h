@@ -11,6 +11,7 @@
 #include <span>
 
 #include "outside/common/av_unit_decoder.h"
+#include "outside/common/decoder_config.h"
 #include "outside/common/decoder_pins.h"
 #include "outside/common/picture_writer.h"
 #include "outside/common/stream_headers.h"
@@ -24,10 +25,23 @@ struct DecoderKind {
   const char* name;
   bool h264;
   std::span<const GUID> subtypes;  // accepted with MEDIATYPE_Video
+  const GUID* recordParam;         // the per-picture record's parameter
+  std::span<const GUID> settings;  // parameters callers store
 };
 
-class COutsideDecoder : public CBaseFilter {
+// Queried and held by the programs' codec views, never called: an
+// interface with nothing beyond IUnknown.
+struct IDecoderViewLink : public IUnknown {
+  static constexpr IID iid = MakeGuid("{08B81CB2-3380-4994-A4F3-F0B6E99747F4}");
+};
+
+class COutsideDecoder : public CBaseFilter, public IDecoderViewLink {
  public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return GetOwner()->QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return GetOwner()->AddRef(); }
+  ULONG Release() override { return GetOwner()->Release(); }
+  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
   COutsideDecoder(const DecoderKind& kind, IUnknown* outer, HRESULT* phr);
   ~COutsideDecoder() override;
 
@@ -74,6 +88,7 @@ class COutsideDecoder : public CBaseFilter {
   HRESULT deliverResult_ = S_OK;  // the first refusal from downstream
   std::vector<uint8_t> startCodes_;
   std::atomic<uint32_t> errors_{0};
+  COutsideDecoderConfig config_;
 };
 
 }  // namespace outside
