@@ -55,6 +55,7 @@ std::string OracleFile(const std::string& fixture, const std::string& oracle) {
   if (oracle == "default framemd5") return fixture + ".default.framemd5";
   if (oracle == "uyvy422 framemd5") return fixture + ".uyvy422.framemd5";
   if (oracle == "mbinfo") return fixture + ".mbinfo.txt";
+  if (oracle == "video md5") return fixture + ".video.md5";
   return fixture + "." + oracle + ".csv";
 }
 
@@ -203,6 +204,15 @@ void ExpectFrameMd5Lines(const ListedFixture& f, const std::string& oracle) {
   }
 }
 
+// One line: a 32-digit MD5.
+void ExpectSingleMd5(const ListedFixture& f, const std::string& oracle) {
+  const std::vector<std::string> lines = OracleLines(f, oracle);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string md5 = Trim(lines.front());
+  EXPECT_EQ(md5.size(), 32u) << md5;
+  EXPECT_EQ(md5.find_first_not_of("0123456789abcdef"), std::string::npos) << md5;
+}
+
 TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
   for (const std::string& oracle : GetParam().oracles) {
     SCOPED_TRACE(OracleFile(GetParam().name, oracle));
@@ -220,6 +230,10 @@ TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
     }
     if (oracle == "mbinfo") {
       ExpectMacroblockInfoLines(GetParam());
+      continue;
+    }
+    if (oracle == "video md5") {
+      ExpectSingleMd5(GetParam(), oracle);
       continue;
     }
     auto columns = CsvColumns().find(oracle);
