@@ -28,7 +28,7 @@ struct ListedFixture {
   std::string name;
   // "packets", "frames", "streams", "trace" or "trace-cut" (the first pictures only),
   // "pict" (FFmpeg's picture-header lines), "framemd5", "default framemd5" (decoded
-  // without the bit-exact flag), "mbinfo" (macroblock types and quantisers) or "mvs".
+  // without the bit-exact flag), "uyvy422 framemd5" (converted to UYVY), "mbinfo" (macroblock types and quantisers) or "mvs".
   std::vector<std::string> oracles;
 };
 
@@ -53,6 +53,7 @@ std::string OracleFile(const std::string& fixture, const std::string& oracle) {
   if (oracle == "pict") return fixture + ".pict.txt";
   if (oracle == "framemd5") return fixture + ".framemd5";
   if (oracle == "default framemd5") return fixture + ".default.framemd5";
+  if (oracle == "uyvy422 framemd5") return fixture + ".uyvy422.framemd5";
   if (oracle == "mbinfo") return fixture + ".mbinfo.txt";
   if (oracle == "video md5") return fixture + ".video.md5";
   return fixture + "." + oracle + ".csv";
@@ -223,7 +224,7 @@ TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
       ExpectPictureHeaderLines(GetParam());
       continue;
     }
-    if (oracle == "framemd5" || oracle == "default framemd5") {
+    if (oracle == "framemd5" || oracle == "default framemd5" || oracle == "uyvy422 framemd5") {
       ExpectFrameMd5Lines(GetParam(), oracle);
       continue;
     }
