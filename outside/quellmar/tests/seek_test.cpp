@@ -13,7 +13,7 @@ namespace {
 
 using namespace test_support;
 
-enum class Pick { First, FirstP, FirstB, SecondI, Last };
+enum class Pick { First, FirstP, FirstB, SecondI, LeadingB, Last };
 
 struct SeekCase {
   const char* fixture;
@@ -23,12 +23,12 @@ struct SeekCase {
 };
 
 std::string NameOf(const SeekCase& c) {
-  static const char* kPicks[] = {"First", "FirstP", "FirstB", "SecondI", "Last"};
+  static const char* kPicks[] = {"First", "FirstP", "FirstB", "SecondI", "LeadingB", "Last"};
   return FixtureTestName(c.fixture) + "_" + kPicks[int(c.pick)] + (c.running ? "_Running" : "_Paused");
 }
 
 // The display number of the picked picture.
-int32_t NumberOf(const std::vector<FakeEntry>& entries, Pick pick) {
+int32_t NumberOf(const std::vector<FakeEntry>& entries, Pick pick) {  // NOLINT(misc-no-recursion)
   auto firstOf = [&](const char* type, size_t skip) {
     for (const FakeEntry& e : entries)
       if (e.type == type && skip-- == 0) return e.entry.number;
@@ -39,6 +39,17 @@ int32_t NumberOf(const std::vector<FakeEntry>& entries, Pick pick) {
     case Pick::FirstP: return firstOf("P", 0);
     case Pick::FirstB: return firstOf("B", 0);
     case Pick::SecondI: return std::max(firstOf("I", 1), firstOf("IDR", 1));
+    case Pick::LeadingB: {
+      // A B picture after the second intra picture in the file that is
+      // shown before it: it refers to the GOP before.
+      const int32_t intra = NumberOf(entries, Pick::SecondI);
+      bool past = false;
+      for (const FakeEntry& e : entries) {
+        past = past || e.entry.number == intra;
+        if (past && e.type == "B" && e.entry.number < intra) return e.entry.number;
+      }
+      return -1;
+    }
     case Pick::Last: return static_cast<int32_t>(entries.size()) - 1;
   }
   return -1;
@@ -120,6 +131,10 @@ std::vector<SeekCase> Cases() {
   for (auto [fixture, h264] : {std::pair{"ts_mpeg2_mp2.ts", false}, std::pair{"ts_h264_aac.ts", true},
                                std::pair{"m2ts_h264_ac3.m2ts", true}, std::pair{"ts_mpeg2_ac3.ts", false}})
     for (Pick pick : {Pick::First, Pick::FirstP, Pick::FirstB, Pick::SecondI, Pick::Last}) {
+      for (bool running : {false, true}) cases.push_back({fixture, h264, pick, running});
+    }
+  for (auto [fixture, h264] : {std::pair{"ts_mpeg2_open_gop.ts", false}, std::pair{"ts_h264_open_gop.ts", true}})
+    for (Pick pick : {Pick::SecondI, Pick::LeadingB, Pick::Last}) {
       for (bool running : {false, true}) cases.push_back({fixture, h264, pick, running});
     }
   return cases;
