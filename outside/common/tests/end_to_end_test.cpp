@@ -1,0 +1,124 @@
+// Whole graphs built by Render: file source → demultiplexer → decoder →
+// capture sink. Every picture FFmpeg decodes from the file arrives, in
+// order, with the same content, the last one too.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mp4demux/filter/mp4_splitter_filter.h"
+#include "outside/common/tests/decoder_chain.h"
+#include "outside/common/tests/decoder_test_support.h"
+#include "outside/quellmar/quellmar_filter.h"
+#include "platform/com/module_loader.h"
+#include "platform/dshow/graph/filtergraph.h"
+#include "platform/dshow/registration.h"
+#include "tests/dshow/capture_sink.h"
+#include "tests/dshow/temp_registry.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace outside_test;
+using dshow_test::CaptureSink;
+
+struct FileCase {
+  const char* file;
+  bool mp4;  // through the MP4 demultiplexer
+};
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.file; }
+
+const FileCase kFiles[] = {
+    {"ts_mpeg2_mp2.ts", false},     {"ts_h264_aac.ts", false},     {"ts_mpeg2_open_gop.ts", false},
+    {"ts_h264_open_gop.ts", false}, {"ves_mpeg2.m2v", false},      {"ves_mpeg1.m1v", false},
+    {"es_h264.264", false},         {"mp4_h264_aac.mp4", true},
+};
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+ComPtr<IBaseFilter> AsFilter(CUnknown* made) {
+  ComPtr<IBaseFilter> filter;
+  if (made) made->NonDelegatingQueryInterface(IID_IBaseFilter, filter.ReleaseAndGetVoidAddress());
+  return filter;
+}
+
+class RenderedGraph {
+ public:
+  explicit RenderedGraph(const FileCase& c) {
+    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               graph_.ReleaseAndGetVoidAddress()),
+              S_OK);
+    HRESULT hr = S_OK;
+    demux_ = AsFilter(c.mp4 ? mp4demux::CMP4SplitterFilter::CreateInstance(nullptr, &hr)
+                            : quellmar::CQuellmarFilter::CreateInstance(nullptr, &hr));
+    graph_->AddFilter(demux_.Get(), u"Demultiplexer");
+    for (bool h264 : {false, true}) {
+      ComPtr<IBaseFilter> decoder;
+      decoder.Attach(static_cast<IBaseFilter*>(NewDecoder(h264)));
+      graph_->AddFilter(decoder.Get(), h264 ? u"H.264" : u"MPEG-2");
+    }
+    sink_.Attach(CaptureSink::Create());
+    for (const GUID& sub : {MEDIASUBTYPE_YV12, MEDIASUBTYPE_UYVY}) {
+      CMediaType mt(MEDIATYPE_Video);
+      mt.subtype = sub;
+      sink_->accepted.push_back(mt);
+    }
+    graph_->AddFilter(sink_.Get(), u"Sink");
+    const std::u16string path = Wide(test_support::TestDataPath(c.file));
+    EXPECT_EQ(graph_->AddSourceFilter(path.c_str(), u"Source", source_.ReleaseAndGetAddressOf()), S_OK);
+  }
+  ~RenderedGraph() {
+    if (control_) control_->Stop();
+  }
+
+  HRESULT Render() {
+    ComPtr<IPin> out;
+    ComPtr<IEnumPins> pins;
+    source_->EnumPins(pins.ReleaseAndGetAddressOf());
+    if (pins->Next(1, out.ReleaseAndGetAddressOf(), nullptr) != S_OK) return E_FAIL;
+    return graph_->Render(out.Get());
+  }
+  bool RunToEnd(int ms = 30000) {
+    graph_->QueryInterface(IID_IMediaControl, control_.ReleaseAndGetVoidAddress());
+    return control_ && SUCCEEDED(control_->Run()) && sink_->WaitForEndOfStream(ms);
+  }
+  CaptureSink* Sink() const { return sink_.Get(); }
+
+ private:
+  ComPtr<IGraphBuilder> graph_;
+  ComPtr<IBaseFilter> demux_, source_;
+  ComPtr<CaptureSink> sink_;
+  ComPtr<IMediaControl> control_;
+};
+
+class RenderedFile : public testing::TestWithParam<FileCase> {
+ protected:
+  void SetUp() override { RegisterBuiltinClasses(); }
+};
+
+TEST_P(RenderedFile, DeliversEveryPictureFfmpegDecodesIncludingTheLast) {
+  const std::string file = GetParam().file;
+  RenderedGraph graph(GetParam());
+  ASSERT_EQ(graph.Render(), S_OK);
+  ASSERT_TRUE(graph.RunToEnd());
+  const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
+  const size_t pictures = test_support::ReadCsv(file + ".frames.csv").size() - 1;
+  const auto got = graph.Sink()->Samples();
+  ASSERT_EQ(got.size(), pictures);
+  ASSERT_EQ(expected.size(), pictures);
+  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(graph.Sink()->Input()->CurrentMediaType().pbFormat);
+  for (size_t i = 0; i < got.size(); ++i) {
+    std::vector<uint8_t> bytes(got[i].bytes.begin(), got[i].bytes.begin() + got[i].actual);
+    bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
+    EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[i]) << "picture " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RenderedFile, testing::ValuesIn(kFiles), [](const auto& info) {
+  std::string name = info.param.file;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
+}  // namespace
