@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "moduleconfig/interfaces.h"
 #include "mp4demux/filter/mp4_splitter_filter.h"
+#include "outside/caldrith/caldrith_filter.h"
 #include "outside/common/tests/decoder_chain.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "outside/quellmar/quellmar_filter.h"
@@ -112,6 +114,86 @@ TEST_P(RenderedFile, DeliversEveryPictureFfmpegDecodesIncludingTheLast) {
     bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
     EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[i]) << "picture " << i;
   }
+}
+
+using DllEntry = HRESULT (*)();
+
+HRESULT CallEntry(const char* path, const char* entry) {
+  HMODULE module = CoLoadLibrary(path);
+  if (!module) return E_FAIL;
+  auto call = reinterpret_cast<DllEntry>(GetProcAddress(module, entry));
+  return call ? call() : E_FAIL;
+}
+
+CLSID ClassOf(IBaseFilter* filter) {
+  CLSID clsid = GUID_NULL;
+  filter->GetClassID(&clsid);
+  return clsid;
+}
+
+// The comparison program's path: the registered components are found by
+// intelligent connect between a file source and a YV12 FORMAT_VideoInfo
+// sink, and the H.264 decoder's settings read back as set.
+TEST(RegisteredComponents, IntelligentConnectFindsDemultiplexerAndDecoder) {
+  dshow_test::TempRegistry registry;
+  for (const char* path : {QUELLMAR_PATH, CALDRITH_PATH, OSTREVIN_PATH}) ASSERT_EQ(CallEntry(path, "DllRegisterServer"), S_OK) << path;
+
+  ComPtr<IGraphBuilder> graph;
+  ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                             graph.ReleaseAndGetVoidAddress()),
+            S_OK);
+  ComPtr<IBaseFilter> source;
+  const std::u16string path = Wide(test_support::TestDataPath("ts_h264_aac.ts"));
+  ASSERT_EQ(graph->AddSourceFilter(path.c_str(), u"Source", source.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<CaptureSink> sink;
+  sink.Attach(CaptureSink::Create());
+  CMediaType yv12(MEDIATYPE_Video);
+  yv12.subtype = MEDIASUBTYPE_YV12;
+  sink->accepted.push_back(yv12);
+  ASSERT_EQ(graph->AddFilter(sink.Get(), u"Sink"), S_OK);
+  ComPtr<IEnumPins> pins;
+  ComPtr<IPin> out;
+  source->EnumPins(pins.ReleaseAndGetAddressOf());
+  ASSERT_EQ(pins->Next(1, out.ReleaseAndGetAddressOf(), nullptr), S_OK);
+  ASSERT_EQ(graph->Connect(out.Get(), sink->Input()), S_OK);
+  EXPECT_EQ(sink->Input()->CurrentMediaType().formattype, FORMAT_VideoInfo);
+  EXPECT_EQ(sink->Input()->CurrentMediaType().subtype, MEDIASUBTYPE_YV12);
+
+  ComPtr<IEnumFilters> filters;
+  graph->EnumFilters(filters.ReleaseAndGetAddressOf());
+  ComPtr<IBaseFilter> filter, decoder;
+  bool demultiplexer = false;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    if (ClassOf(filter.Get()) == outside::CLSID_Caldrith) decoder = filter;
+    demultiplexer |= ClassOf(filter.Get()) == quellmar::CLSID_Quellmar;
+  }
+  EXPECT_TRUE(demultiplexer);
+  ASSERT_TRUE(decoder);
+
+  ComPtr<IModuleConfig> config;
+  ASSERT_EQ(decoder->QueryInterface(IID_IModuleConfig, config.ReleaseAndGetVoidAddress()), S_OK);
+  const GUID setting = MakeGuid("{23E71B01-F642-4A66-8C90-9749A5C094A4}");
+  ComPtr<IParamConfig> param;
+  ASSERT_EQ(config->GetParamConfig(&setting, param.ReleaseAndGetAddressOf()), S_OK);
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_INT;
+  v.intVal = 2;
+  ASSERT_EQ(param->SetValue(&v, FALSE), S_OK);
+  VARIANT error;
+  VariantInit(&error);
+  ASSERT_EQ(config->ApplyChanges(&error), S_OK);
+  VariantInit(&v);
+  ASSERT_EQ(config->GetValue(&setting, &v), S_OK);
+  EXPECT_EQ(v.intVal, 2);
+
+  ComPtr<IMediaControl> control;
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress()), S_OK);
+  ASSERT_EQ(SUCCEEDED(control->Run()), true);
+  ASSERT_TRUE(sink->WaitForEndOfStream(30000));
+  control->Stop();
+  EXPECT_EQ(sink->SampleCount(), test_support::ReadCsv("ts_h264_aac.ts.frames.csv").size() - 1);
+  for (const char* path : {QUELLMAR_PATH, CALDRITH_PATH, OSTREVIN_PATH}) CallEntry(path, "DllUnregisterServer");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RenderedFile, testing::ValuesIn(kFiles), [](const auto& info) {
