@@ -166,6 +166,7 @@ void DemuxSession::Start(Sink sink) {
   demuxer_ = std::make_unique<PacketDemuxer>(
       probe_.container, probe_.packetSize,
       PacketDemuxer::Sink{[this](const DemuxStream& s) { OnStream(s); }, [this](const DemuxPayload& p) { OnPayload(p); }});
+  demuxer_->Preset(found_);
 }
 
 void DemuxSession::Feed(int64_t offset, const uint8_t* data, size_t size) {

@@ -123,7 +123,8 @@ void PacketDemuxer::ParseTransport() {
         ++i;
       continue;
     }
-    ParseTsPacket(buffer_.data() + i + lead, bufferOffset_ + static_cast<int64_t>(i));
+    // A packet's offset is its sync byte's, after the time code of 192-byte packets.
+    ParseTsPacket(buffer_.data() + i + lead, bufferOffset_ + static_cast<int64_t>(i + lead));
     i += n;
   }
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(i));

@@ -55,6 +55,9 @@ class PacketDemuxer {
   void Feed(int64_t offset, const uint8_t* data, size_t size);
   // The end of the file: a partial packet is passed over.
   void Finish() {}
+  // Streams known already (from a pre-scan): a reading that starts past
+  // the tables still finds them. They are not announced again.
+  void Preset(const std::vector<DemuxStream>& streams) { streams_ = streams; }
   // Forget partial packets (before a seek); announced streams are kept.
   void Reset();
 

@@ -49,7 +49,9 @@ CUnknown* CQuellmarFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
 }
 
 CQuellmarFilter::CQuellmarFilter(IUnknown* outer, HRESULT* phr)
-    : CBaseFilter("CQuellmarFilter", outer, &filterLock_, CLSID_Quellmar), config_(GetOwner(), &params_) {
+    : CBaseFilter("CQuellmarFilter", outer, &filterLock_, CLSID_Quellmar),
+      config_(GetOwner(), &params_),
+      seeking_(this, &filterLock_) {
   input_ = std::make_unique<CQuellmarInputPin>(this, &filterLock_, phr);
 }
 
@@ -152,6 +154,7 @@ void CQuellmarFilter::ReleaseOutputs() {
   outputs_.clear();
   session_.reset();
   params_.container = 0;
+  pass_ = Pass{};
 }
 
 // ---- states --------------------------------------------------------------------
@@ -174,6 +177,7 @@ HRESULT CQuellmarFilter::Stop() {
 void CQuellmarFilter::StartReading() {
   stopping_ = false;
   halted_ = false;
+  bytesRead_ = pass_.offset;
   for (auto& pin : outputs_) pin->QueueNewSegment(0, MAX_TIME, 1.0);
   thread_ = std::thread([this] { ReadLoop(); });
 }
@@ -192,14 +196,16 @@ void CQuellmarFilter::ReadLoop() {
   std::vector<uint8_t> block(kReadBlock);
   session_->Start({[this](size_t i, PictureUnit&& unit) { DeliverPicture(i, std::move(unit)); },
                    [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }});
-  int64_t offset = 0;
+  int64_t offset = pass_.offset;
   while (!stopping_ && !halted_) {
     const size_t got = ReadAt(reader, offset, block.data(), block.size());
     if (got == 0) break;
     session_->Feed(offset, block.data(), got);
     offset += static_cast<int64_t>(got);
+    bytesRead_ = offset;
   }
   if (stopping_) return;
+  bytesRead_ = fileLength_;
   session_->Finish();
   for (auto& pin : outputs_) pin->QueueEndOfStream();
 }
@@ -210,30 +216,148 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::TimeOf(std::optional<int64_t> pts
   return ticks * 1000 / 9;
 }
 
+std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& unit, bool* preroll) {
+  // An elementary stream's pictures are where the stream puts them.
+  const int64_t offset = probe_.container == Container::Elementary
+                             ? pass_.offset + static_cast<int64_t>(unit.streamPosition)
+                             : unit.packetOffset;
+  const std::optional<size_t> entry = index_.Match(pass_.cursor, offset);
+  if (!entry) return std::nullopt;
+  pass_.cursor = *entry + 1;
+  const REFERENCE_TIME time = index_[*entry].time - index_[pass_.target].time;
+  *preroll = time < 0;
+  return time;
+}
+
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   if (stopping_ || halted_ || index >= outputs_.size()) return;
   CQuellmarOutputPin* pin = outputs_[index].get();
-  const std::optional<REFERENCE_TIME> start = TimeOf(unit.pts);
+  bool preroll = false;
+  std::optional<REFERENCE_TIME> start;
+  if (pass_.indexed && index == 0) {
+    start = IndexedTime(unit, &preroll);
+    // A picture the index does not know is not counted as one it does.
+    if (!start) return;
+  } else {
+    start = TimeOf(unit.pts);
+    if (start && pass_.indexed) {
+      *start -= index_[pass_.target].time;
+      preroll = *start < 0;
+    }
+  }
   const REFERENCE_TIME duration = session_->Outputs()[index].avgTimePerFrame;
   REFERENCE_TIME stop = start ? *start + std::max<REFERENCE_TIME>(duration, 1) : 0;
   const HRESULT hr = pin->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr,
-                                       start ? &stop : nullptr, unit.sync, false, false);
+                                       start ? &stop : nullptr, unit.sync, preroll, false);
   if (hr != S_OK && index == 0) halted_ = true;
 }
 
 void CQuellmarFilter::DeliverAudio(size_t index, AudioUnit&& unit) {
   if (stopping_ || halted_ || index >= outputs_.size()) return;
-  const std::optional<REFERENCE_TIME> start = TimeOf(unit.pts);
+  std::optional<REFERENCE_TIME> start = TimeOf(unit.pts);
+  bool preroll = false;
+  if (start && pass_.indexed) {
+    *start -= index_[pass_.target].time;
+    preroll = *start < 0;
+  }
   outputs_[index]->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr, nullptr, true,
-                                false, false);
+                                preroll, false);
 }
 
 // ---- interfaces -----------------------------------------------------------------
 
 HRESULT CQuellmarFilter::SetIndex(IMediaIndex* index) {
   CAutoLock lock(&filterLock_);
-  index_ = index;
+  PictureIndex loaded;
+  const HRESULT hr = loaded.Load(index, fileLength_);
+  if (FAILED(hr)) return hr;
+  // The reading thread reads the index: it changes between passes only.
+  const bool active = thread_.joinable();
+  if (active) StopForSeek();
+  index_ = std::move(loaded);
+  indexObject_ = index;
+  if (pass_.indexed) pass_ = Pass{};
+  if (active) ResumeAfterSeek();
+  seeking_.IndexChanged();
   return S_OK;
+}
+
+bool CQuellmarFilter::HasIndex() {
+  CAutoLock lock(&filterLock_);
+  return !index_.Empty();
+}
+
+LONGLONG CQuellmarFilter::IndexEntryCount() {
+  CAutoLock lock(&filterLock_);
+  return static_cast<LONGLONG>(index_.Size());
+}
+
+LONGLONG CQuellmarFilter::IndexDuration() {
+  CAutoLock lock(&filterLock_);
+  return index_.Duration();
+}
+
+bool CQuellmarFilter::IsPacketStart(int64_t offset) {
+  uint8_t head[4] = {};
+  if (ReadAt(input_->Reader(), offset, head, sizeof head) != sizeof head) return false;
+  switch (probe_.container) {
+    case Container::Transport: return head[0] == 0x47;
+    case Container::Pva: return head[0] == 'A' && head[1] == 'V';
+    case Container::Program:
+    case Container::System: return head[0] == 0 && head[1] == 0 && head[2] == 1;
+    case Container::Elementary: return true;
+  }
+  return false;
+}
+
+HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
+  CAutoLock lock(&filterLock_);
+  if (!session_ || !input_->Reader()) return VFW_E_NOT_CONNECTED;
+  if (position < 0) return E_INVALIDARG;
+  Pass pass;
+  if (position == 0 && index_.Empty()) {
+    // The start of the file needs no index.
+  } else if (format == TIME_FORMAT_BYTE) {
+    if (position >= fileLength_) return E_INVALIDARG;
+    pass.offset = position;
+  } else {
+    if (index_.Empty()) return E_FAIL;
+    std::optional<size_t> target;
+    if (format == TIME_FORMAT_FRAME) {
+      if (position >= static_cast<LONGLONG>(index_.Size())) return E_INVALIDARG;
+      target = index_.FindNumber(position);
+    } else {
+      if (position > index_.Duration()) return E_INVALIDARG;
+      target = index_.FindTime(index_[0].time + position);
+    }
+    if (!target) return E_INVALIDARG;
+    pass.indexed = true;
+    pass.target = *target;
+    pass.cursor = index_.StartFor(*target, session_->Outputs().front().stream.video == outside::VideoCodec::H264);
+    pass.offset = index_[pass.cursor].offset;
+    if (!IsPacketStart(pass.offset)) return E_FAIL;
+    // A 192-byte packet starts with its time code, before the sync byte.
+    if (probe_.container == Container::Transport && probe_.packetSize == 192) pass.offset -= 4;
+  }
+  const bool active = thread_.joinable();
+  if (active) StopForSeek();
+  pass_ = pass;
+  if (active) ResumeAfterSeek();
+  return S_OK;
+}
+
+void CQuellmarFilter::StopForSeek() {
+  stopping_ = true;
+  for (auto& pin : outputs_) pin->QueueBeginFlush();
+  for (auto& pin : outputs_) pin->Decommit();
+  thread_.join();
+  for (auto& pin : outputs_) pin->Commit();
+  for (auto& pin : outputs_) pin->QueueEndFlush();
+}
+
+void CQuellmarFilter::ResumeAfterSeek() {
+  session_->Reset();
+  StartReading();
 }
 
 HRESULT CQuellmarFilter::SetValue(int32_t value) {

@@ -17,7 +17,9 @@
 
 #include "moduleconfig/module_config.h"
 #include "outside/quellmar/quellmar_interfaces.h"
+#include "outside/quellmar/picture_index.h"
 #include "outside/quellmar/quellmar_pins.h"
+#include "outside/quellmar/quellmar_seeking.h"
 #include "outside/quellmar/stream_probe.h"
 #include "platform/dshow/filter.h"
 
@@ -69,10 +71,35 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
 
   int32_t ContainerCode() const { return params_.container; }
 
+  // --- for the seeking ---
+  CQuellmarSeeking* Seeking() { return &seeking_; }
+  bool HasIndex();
+  LONGLONG IndexEntryCount();
+  LONGLONG IndexDuration();
+  LONGLONG FileLength() const { return fileLength_; }
+  LONGLONG BytesRead() const { return bytesRead_.load(); }
+  // Restarts the reading at `position` in `format`: E_INVALIDARG past the
+  // end, E_FAIL for a picture position without an index or an index whose
+  // entry does not point at a packet of this file.
+  HRESULT SeekTo(const GUID& format, LONGLONG position);
+
  private:
   explicit CQuellmarFilter(IUnknown* outer, HRESULT* phr);
+  // Where a pass starts, and how its pictures are timed.
+  struct Pass {
+    int64_t offset = 0;
+    bool indexed = false;
+    size_t cursor = 0;  // the entry the next picture should be
+    size_t target = 0;  // the entry shown at time 0
+  };
   void StartReading();
   void StopReading();
+  // Ends the pass under way with a flush downstream, and starts the next.
+  void StopForSeek();
+  void ResumeAfterSeek();
+  // Whether a packet of the container starts at `offset`.
+  bool IsPacketStart(int64_t offset);
+  std::optional<REFERENCE_TIME> IndexedTime(const PictureUnit& unit, bool* preroll);
   void ReadLoop();
   void DeliverPicture(size_t index, PictureUnit&& unit);
   void DeliverAudio(size_t index, AudioUnit&& unit);
@@ -92,10 +119,15 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   bool halted_ = false;  // the reading thread saw downstream refuse
-  ComPtr<IMediaIndex> index_;
+  ComPtr<IMediaIndex> indexObject_;
+  PictureIndex index_;
+  Pass pass_;
+  std::atomic<int64_t> bytesRead_{0};
+  bool discontinuity_ = false;  // the next sample of each pin follows a seek
   int32_t value_ = 0;
   tagQuellmarParams params_{};
   CQuellmarParams config_;
+  CQuellmarSeeking seeking_;
 };
 
 }  // namespace quellmar

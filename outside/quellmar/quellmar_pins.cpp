@@ -68,6 +68,7 @@ CQuellmarOutputPin::CQuellmarOutputPin(CQuellmarFilter* filter, CCritSec* lock, 
 CQuellmarOutputPin::~CQuellmarOutputPin() { queue_.reset(); }
 
 HRESULT CQuellmarOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(filter_->Seeking()), ppv);
   return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -113,6 +114,9 @@ HRESULT CQuellmarOutputPin::Inactive() {
 }
 
 void CQuellmarOutputPin::ReleaseQueue() { queue_.reset(); }
+
+HRESULT CQuellmarOutputPin::Decommit() { return m_pAllocator ? m_pAllocator->Decommit() : S_OK; }
+HRESULT CQuellmarOutputPin::Commit() { return m_pAllocator ? m_pAllocator->Commit() : S_OK; }
 
 HRESULT CQuellmarOutputPin::DeliverBytes(const uint8_t* data, size_t size, const REFERENCE_TIME* start,
                                          const REFERENCE_TIME* stop, bool sync, bool preroll, bool discontinuity) {

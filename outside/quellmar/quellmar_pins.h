@@ -59,6 +59,10 @@ class CQuellmarOutputPin : public CBaseOutputPin {
   void QueueBeginFlush();
   void QueueEndFlush();
 
+  // Around a seek: a reading thread waiting for a buffer wakes, and the
+  // buffers come back afterwards.
+  HRESULT Decommit();
+  HRESULT Commit();
   // After the reading thread ended: the queue's thread is let go.
   void ReleaseQueue();
   bool IsVideo() const { return video_; }
