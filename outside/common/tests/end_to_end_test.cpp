@@ -12,6 +12,7 @@
 #include "outside/common/tests/decoder_chain.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "outside/quellmar/quellmar_filter.h"
+#include "outside/quellmar/tests/index_fake.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/graph/filtergraph.h"
 #include "platform/dshow/registration.h"
@@ -85,6 +86,15 @@ class RenderedGraph {
     return control_ && SUCCEEDED(control_->Run()) && sink_->WaitForEndOfStream(ms);
   }
   CaptureSink* Sink() const { return sink_.Get(); }
+  IBaseFilter* Demultiplexer() const { return demux_.Get(); }
+  // Seeking as a renderer does it: through the decoder's output pin.
+  ComPtr<IMediaSeeking> SeekingAtSink() const {
+    ComPtr<IPin> decoderOut;
+    ComPtr<IMediaSeeking> seeking;
+    if (SUCCEEDED(sink_->Input()->ConnectedTo(decoderOut.ReleaseAndGetAddressOf())))
+      decoderOut->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress());
+    return seeking;
+  }
 
  private:
   ComPtr<IGraphBuilder> graph_;
@@ -115,6 +125,63 @@ TEST_P(RenderedFile, DeliversEveryPictureFfmpegDecodesIncludingTheLast) {
     EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[i]) << "picture " << i;
   }
 }
+
+struct SeekCase {
+  const char* file;
+  bool h264;
+};
+void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.file; }
+
+class FrameSeek : public testing::TestWithParam<SeekCase> {
+ protected:
+  void SetUp() override { RegisterBuiltinClasses(); }
+};
+
+// With an index attached, a seek to picture N puts picture N (display
+// order) at time 0: every 7th picture, the last one too.
+TEST_P(FrameSeek, EverySeventhPictureComesFirstAtTimeZero) {
+  const std::string file = GetParam().file;
+  RenderedGraph graph({GetParam().file, false});
+  ASSERT_EQ(graph.Render(), S_OK);
+  ComPtr<quellmar::IQuellmarIndex> slot;
+  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()), S_OK);
+  const auto entries = quellmar::testing::EntriesOf(file, GetParam().h264);
+  ASSERT_EQ(slot->SetIndex(quellmar::testing::MakeFakeIndex(entries).Get()), S_OK);
+  ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink();
+  ASSERT_TRUE(seeking);
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_TRUE(graph.RunToEnd());
+
+  const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
+  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(graph.Sink()->Input()->CurrentMediaType().pbFormat);
+  std::vector<size_t> targets;
+  for (size_t n = 0; n < expected.size(); n += 7) targets.push_back(n);
+  targets.push_back(expected.size() - 1);
+  for (size_t n : targets) {
+    SCOPED_TRACE(n);
+    graph.Sink()->Clear();
+    LONGLONG position = LONGLONG(n);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
+    const auto got = graph.Sink()->Samples();
+    ASSERT_FALSE(got.empty());
+    // Preroll never reaches the sink: the first picture is the target.
+    EXPECT_EQ(got.front().start, 0);
+    std::vector<uint8_t> bytes(got.front().bytes.begin(), got.front().bytes.begin() + got.front().actual);
+    bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
+    EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[n]);
+    EXPECT_EQ(got.size(), expected.size() - n);
+  }
+}
+
+const SeekCase kSeekFiles[] = {
+    {"ts_mpeg2_mp2.ts", false}, {"ts_h264_aac.ts", true}, {"ts_mpeg2_open_gop.ts", false}, {"ts_h264_open_gop.ts", true}};
+INSTANTIATE_TEST_SUITE_P(Files, FrameSeek, testing::ValuesIn(kSeekFiles), [](const auto& info) {
+  std::string name = info.param.file;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 using DllEntry = HRESULT (*)();
 
