@@ -53,6 +53,10 @@ class BitReader {
     while (Bit() == 0 && zeros < 32) ++zeros;
     return zeros >= 32 ? 0 : ((1u << zeros) - 1) + Bits(zeros);
   }
+  int32_t Se() {
+    const uint32_t v = Ue();
+    return v & 1 ? int32_t((v + 1) / 2) : -int32_t(v / 2);
+  }
   bool Overrun() const { return pos_ > bytes_.size() * 8; }
 
  private:
@@ -64,24 +68,81 @@ class BitReader {
   size_t pos_ = 0;
 };
 
-int SpsChromaFormat(std::span<const uint8_t> payload) {
+struct SpsFacts {
+  int chromaFormat = 1;
+  int width = 0, height = 0;  // cropped; 0 when the SPS could not be read
+};
+
+void SkipScalingList(BitReader& r, int size) {
+  int last = 8, next = 8;
+  for (int j = 0; j < size; ++j) {
+    if (next != 0) next = (last + r.Se() + 256) % 256;
+    last = next == 0 ? last : next;
+  }
+}
+
+SpsFacts ReadSps(std::span<const uint8_t> payload) {
   std::vector<uint8_t> rbsp;
-  for (size_t i = 0; i < payload.size() && rbsp.size() < 64; ++i) {
+  for (size_t i = 0; i < payload.size() && rbsp.size() < 4096; ++i) {
     if (i >= 2 && payload[i] == 3 && payload[i - 1] == 0 && payload[i - 2] == 0) continue;
     rbsp.push_back(payload[i]);
   }
+  SpsFacts facts;
   BitReader r(std::move(rbsp));
   const uint32_t profile = r.Bits(8);
   r.Bits(16);  // constraint flags, level
   r.Ue();      // seq_parameter_set_id
+  bool separatePlanes = false;
   switch (profile) {
     case 100: case 110: case 122: case 244: case 44: case 83: case 86: case 118: case 128: case 138: case 139:
     case 134: case 135: {
       const uint32_t chroma = r.Ue();
-      return !r.Overrun() && chroma >= 1 && chroma <= 3 ? int(chroma) : 1;
+      if (chroma > 3) return {};
+      facts.chromaFormat = int(chroma);
+      if (chroma == 3) separatePlanes = r.Bits(1);
+      r.Ue();
+      r.Ue();       // bit depths
+      r.Bits(1);    // qpprime_y_zero_transform_bypass_flag
+      if (r.Bits(1))  // seq_scaling_matrix_present_flag
+        for (int i = 0; i < (chroma == 3 ? 12 : 8); ++i)
+          if (r.Bits(1)) SkipScalingList(r, i < 6 ? 16 : 64);
+      break;
     }
-    default: return 1;
+    default: break;
   }
+  r.Ue();  // log2_max_frame_num_minus4
+  const uint32_t pocType = r.Ue();
+  if (pocType == 0) {
+    r.Ue();
+  } else if (pocType == 1) {
+    r.Bits(1);
+    r.Se();
+    r.Se();
+    const uint32_t cycle = r.Ue();
+    if (cycle > 255) return {};
+    for (uint32_t i = 0; i < cycle; ++i) r.Se();
+  }
+  r.Ue();     // max_num_ref_frames
+  r.Bits(1);  // gaps_in_frame_num_value_allowed_flag
+  const uint32_t widthMbs = r.Ue() + 1, heightUnits = r.Ue() + 1;
+  const uint32_t frameMbsOnly = r.Bits(1);
+  if (!frameMbsOnly) r.Bits(1);
+  r.Bits(1);  // direct_8x8_inference_flag
+  uint32_t crop[4] = {0, 0, 0, 0};
+  if (r.Bits(1))
+    for (uint32_t& c : crop) c = r.Ue();
+  if (r.Overrun() || widthMbs > 1024 || heightUnits > 1024) return {};
+  const bool mono = facts.chromaFormat == 0 || separatePlanes;
+  const uint32_t unitX = mono || facts.chromaFormat == 3 ? 1 : 2;
+  const uint32_t unitY = (mono || facts.chromaFormat != 1 ? 1 : 2) * (2 - frameMbsOnly);
+  const int64_t width = int64_t(widthMbs) * 16 - int64_t(unitX) * (crop[0] + crop[1]);
+  const int64_t height = int64_t(2 - frameMbsOnly) * heightUnits * 16 - int64_t(unitY) * (crop[2] + crop[3]);
+  if (width > 0 && height > 0) {
+    facts.width = int(width);
+    facts.height = int(height);
+  }
+  if (facts.chromaFormat == 0) facts.chromaFormat = 1;  // monochrome goes out as 4:2:0
+  return facts;
 }
 
 // The picture size an MPEG-1/2 sequence header codes (12 bits each).
@@ -95,18 +156,25 @@ void SequenceHeaderSize(std::span<const uint8_t> units, int* width, int* height)
   }
 }
 
+// The first SPS among start-code units.
+SpsFacts FirstSps(std::span<const uint8_t> units) {
+  for (size_t i = 0; i + 4 < units.size(); ++i) {
+    if (units[i] != 0 || units[i + 1] != 0 || units[i + 2] != 1 || (units[i + 3] & 0x1F) != 7) continue;
+    size_t end = i + 4;
+    while (end + 2 < units.size() && !(units[end] == 0 && units[end + 1] == 0 && units[end + 2] <= 1)) ++end;
+    if (end + 2 >= units.size()) end = units.size();
+    return ReadSps(units.subspan(i + 4, end - (i + 4)));
+  }
+  return {};
+}
+
 }  // namespace
 
 int ChromaFormatOf(std::span<const uint8_t> units, bool h264) {
   for (size_t i = 0; i + 4 < units.size(); ++i) {
     if (units[i] != 0 || units[i + 1] != 0 || units[i + 2] != 1) continue;
     const uint8_t code = units[i + 3];
-    if (h264 && (code & 0x1F) == 7) {
-      size_t end = i + 4;
-      while (end + 2 < units.size() && !(units[end] == 0 && units[end + 1] == 0 && units[end + 2] <= 1)) ++end;
-      if (end + 2 >= units.size()) end = units.size();
-      return SpsChromaFormat(units.subspan(i + 4, end - (i + 4)));
-    }
+    if (h264 && (code & 0x1F) == 7) return FirstSps(units.subspan(i)).chromaFormat;
     // An MPEG-2 sequence extension: identifier 1, chroma_format 2 bits on.
     if (!h264 && code == 0xB5 && i + 6 < units.size() && (units[i + 4] >> 4) == 1) {
       const int chroma = (units[i + 5] >> 1) & 3;
@@ -170,8 +238,7 @@ bool ReadStreamHeaders(const CMediaType& type, bool h264, StreamHeaders* out) {
   }
   out->width = bitmap->biWidth;
   out->height = bitmap->biHeight < 0 ? -bitmap->biHeight : bitmap->biHeight;
-  if ((out->width == 0 || out->height == 0) && !h264) SequenceHeaderSize(headers, &out->width, &out->height);
-  if (out->width <= 0 || out->height <= 0 || out->width > kLargestSide || out->height > kLargestSide) return false;
+  if (out->width < 0 || out->height < 0 || out->width > kLargestSide || out->height > kLargestSide) return false;
 
   if (headers.empty() || StartsWithStartCode(headers)) {
     out->units.assign(headers.begin(), headers.end());
@@ -183,7 +250,19 @@ bool ReadStreamHeaders(const CMediaType& type, bool h264, StreamHeaders* out) {
     return false;
   }
   out->chromaFormat = ChromaFormatOf(out->units, h264);
-  return true;
+  // A type without a size takes it from the headers (an H.264 SPS gives
+  // the cropped size the pictures will have).
+  if (out->width == 0 || out->height == 0) {
+    if (h264) {
+      const SpsFacts sps = FirstSps(out->units);
+      out->width = sps.width;
+      out->height = sps.height;
+    } else {
+      SequenceHeaderSize(out->units, &out->width, &out->height);
+    }
+  }
+  if (out->width > kLargestSide || out->height > kLargestSide) return false;
+  return out->width > 0 && out->height > 0;
 }
 
 }  // namespace outside
