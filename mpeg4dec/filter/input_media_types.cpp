@@ -10,7 +10,7 @@
 #include "platform/dshow/mediatype.h"
 #include "mpeg4dec/filter/video_info_bitmap.h"
 
-namespace halcyd {
+namespace mpeg4dec {
 namespace {
 
 // FOURCC subtypes taken whatever the bitmap header says, in test order.
@@ -71,4 +71,4 @@ std::vector<uint8_t> DecoderConfiguration(const AM_MEDIA_TYPE& mt) {
   return {block + fixed, block + mt.cbFormat};
 }
 
-}  // namespace halcyd
+}  // namespace mpeg4dec

@@ -7,7 +7,7 @@
 
 #include "platform/dshow/types.h"
 
-namespace halcyd {
+namespace mpeg4dec {
 
 // S_OK for MPEG-4 Part 2 and H.263 video the decoder takes: one of its
 // FOURCC subtypes, else (for VIDEOINFOHEADER and VIDEOINFOHEADER2 blocks)
@@ -25,4 +25,4 @@ bool IsH263InputType(const AM_MEDIA_TYPE& mt);
 // carries none (a container's 'd263' box there is not bitstream).
 std::vector<uint8_t> DecoderConfiguration(const AM_MEDIA_TYPE& mt);
 
-}  // namespace halcyd
+}  // namespace mpeg4dec

@@ -8,7 +8,7 @@
 #include "platform/dshow/errors.h"
 #include "platform/dshow/guids.h"
 
-namespace halcyd {
+namespace mpeg4dec {
 namespace {
 
 struct OutputFormat {
@@ -70,7 +70,7 @@ uint32_t SubtypeToFourcc(const GUID& subtype) {
 
 int64_t PictureBytes(int bitsPerPixel, int64_t width, int64_t height) {
   height = std::llabs(height);
-  if (width <= 0 || height <= 0 || width > kMaxOutputDimension || height > kMaxOutputDimension) return -1;
+  if (width <= 0 || height <= 0 || width > kMaxOutputSide || height > kMaxOutputSide) return -1;
   return bitsPerPixel * width * height / 8;
 }
 
@@ -152,4 +152,4 @@ HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& mt) {
   return S_OK;
 }
 
-}  // namespace halcyd
+}  // namespace mpeg4dec

@@ -4,18 +4,16 @@
 
 #include <cstdint>
 
+#include "mpeg4dec/filter/engine_holder.h"
 #include "platform/dshow/mediatype.h"
 #include "platform/dshow/types.h"
 
-namespace halcyd {
+namespace mpeg4dec {
 
 // Positions 0–5 are VIDEOINFOHEADER2 types, 6–11 the same formats as
 // VIDEOINFOHEADER types.
 constexpr int kOutputTypeCount = 12;
 
-// Output pictures are at most this wide and this high: anything larger
-// comes from a forged format block, and its byte size must not wrap.
-constexpr int32_t kMaxOutputDimension = 8192;
 
 // FOURCC the engine converts into for a connected subtype; kNoFourcc for
 // subtypes it has no conversion for.
@@ -23,7 +21,8 @@ constexpr uint32_t kNoFourcc = 0xFFFFFFFF;
 uint32_t SubtypeToFourcc(const GUID& subtype);
 
 // Bytes of one picture of `bitsPerPixel` at width x |height|; -1 when a
-// dimension is not positive or exceeds kMaxOutputDimension.
+// dimension is not positive or exceeds kMaxOutputSide (anything larger comes from a forged
+// format block, and its byte size must not wrap).
 int64_t PictureBytes(int bitsPerPixel, int64_t width, int64_t height);
 
 // The type offered at `position`, built from the picture description of
@@ -45,4 +44,4 @@ HRESULT ResizeVideoInfo2Type(const CMediaType& current, int32_t width, int32_t h
 // with that chroma order.
 HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& mt);
 
-}  // namespace halcyd
+}  // namespace mpeg4dec

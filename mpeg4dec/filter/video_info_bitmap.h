@@ -3,7 +3,7 @@
 
 #include "platform/dshow/mediatype.h"
 
-namespace halcyd {
+namespace mpeg4dec {
 
 // Null unless the block has one of the two format types and holds the
 // whole structure.
@@ -13,4 +13,4 @@ inline const BITMAPINFOHEADER* VideoInfoBitmap(const AM_MEDIA_TYPE& mt) {
   return nullptr;
 }
 
-}  // namespace halcyd
+}  // namespace mpeg4dec

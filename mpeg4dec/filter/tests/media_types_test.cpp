@@ -12,7 +12,7 @@
 #include "platform/dshow/guids.h"
 #include "platform/dshow/mediatype.h"
 
-namespace halcyd {
+namespace mpeg4dec {
 namespace {
 
 // A video type with a format block of `formatType` whose fixed part is
@@ -33,6 +33,7 @@ CMediaType VideoType(const GUID& subtype, const GUID& formatType, uint32_t compr
     info->cbSequenceHeader = ULONG(extra.size());
     bmi = &info->hdr.bmiHeader;
   }
+  if (bmi == nullptr) return mt;
   bmi->biSize = sizeof(BITMAPINFOHEADER);
   bmi->biWidth = 352;
   bmi->biHeight = 288;
@@ -327,4 +328,4 @@ TEST(ResizeVideoInfo2Type, KeepsTheFormatAndDescribesTheNewSize) {
 }
 
 }  // namespace
-}  // namespace halcyd
+}  // namespace mpeg4dec
