@@ -169,6 +169,9 @@ class CMpeg4DecoderFilter : public CBaseFilter,
   CCritSec filterLock_;
   CCritSec streamingLock_;
   Event stopEvent_{false, false};
+  // The deinterlace value the output type was built with while a change of
+  // it is still owed.
+  uint32_t deinterlaceNegotiated_ = 0;
   tagMpeg4DecoderParams params_{};
   CMpeg4DecoderParams config_;
   BlobStore blobSource_;
