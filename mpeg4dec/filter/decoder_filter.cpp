@@ -181,7 +181,9 @@ void CMpeg4DecoderFilter::OnDecoderParamsCommitted(uint32_t oldDeinterlace) {
     // output was last negotiated with, so that only undoing it drops it.
     const uint32_t negotiated = streaming_.pendingRenegotiation ? deinterlaceNegotiated_ : oldDeinterlace;
     const bool needsNewType = (negotiated == kDeinterlaceRenderer) != (deinterlace == kDeinterlaceRenderer);
-    if (!needsNewType) {
+    if (!needsNewType || !output_->IsConnected()) {
+      // An unconnected output builds its types from the current value
+      // when it connects.
       streaming_.pendingRenegotiation = false;
     } else if (IsStopped() && BothPinsConnected()) {
       streaming_.pendingRenegotiation = false;
