@@ -103,7 +103,7 @@ TEST_F(PinsStreaming, PictureDurationFollowsTheDistanceBetweenPictures) {
   for (REFERENCE_TIME start : starts) {
     FeedSample s = Timed(0);
     s.start = start;
-    s.stop.reset();
+    s.stop = start + 1;
     EXPECT_EQ(rig.Feed(s), S_OK);
   }
   const auto samples = rig.sink->Samples();
@@ -291,10 +291,10 @@ TEST_F(PinsStreaming, OptionsGoToTheEngineOncePerChange) {
 
 struct QualityCase {
   const char* name;
-  std::vector<REFERENCE_TIME> before;  // messages that set the mode up, a picture after each
-  int pictures;                        // pictures decoded before the message under test
+  int pictures;             // decoded before the message under test
+  REFERENCE_TIME sustained;  // lateness the renderer reports after each of them (0: none)
   REFERENCE_TIME late;
-  uint32_t expected;                   // skip mode the next sample is decoded with
+  uint32_t expected;         // skip mode the next sample is decoded with
 };
 
 class QualityRule : public PinsStreaming, public testing::WithParamInterface<QualityCase> {};
@@ -302,13 +302,14 @@ class QualityRule : public PinsStreaming, public testing::WithParamInterface<Qua
 TEST_P(QualityRule, TurnsLatenessIntoASkipMode) {
   Start();
   int t = 0;
-  rig.Feed(Timed(t++));
   Quality q;
-  for (REFERENCE_TIME late : GetParam().before) {
-    q.Late = late;
-    ASSERT_EQ(rig.output->Notify(nullptr, q), S_OK);
+  for (int i = 0; i < GetParam().pictures; ++i) {
+    rig.Feed(Timed(t++));
+    if (GetParam().sustained != 0) {
+      q.Late = GetParam().sustained;
+      ASSERT_EQ(rig.output->Notify(nullptr, q), S_OK);
+    }
   }
-  for (int i = 0; i < GetParam().pictures; ++i) rig.Feed(Timed(t++));
   q.Late = GetParam().late;
   ASSERT_EQ(rig.output->Notify(nullptr, q), S_OK);
   rig.Feed(Timed(t++));
@@ -320,15 +321,16 @@ TEST_P(QualityRule, TurnsLatenessIntoASkipMode) {
 INSTANTIATE_TEST_SUITE_P(
     Lateness, QualityRule,
     testing::Values(
-        // Both applications in one message: 0 → 1, then 1 stays (n = 0 ≤ 30).
-        QualityCase{"VeryLateFromAllSkipsB", {}, 0, 3000000, 1},
-        QualityCase{"VeryLateAgainAfterThirtyPicturesSkipsBAndP", {3000000}, 31, 3000000, 2},
-        QualityCase{"VeryLateAgainAfterTwentyPicturesStillSkipsB", {3000000}, 20, 3000000, 1},
-        QualityCase{"LateBetweenThresholdsSkipsB", {}, 0, 1000000, 1},
-        // Slightly late: a reduced mode is dropped before the next sample.
-        QualityCase{"SlightlyLateDecodesAll", {3000000}, 25, 500000, 0},
-        QualityCase{"OnTimeDecodesAll", {3000000}, 5, 0, 0},
-        QualityCase{"VeryLateAfterSkippingBAndPStays", {3000000, 3000000}, 40, 3000000, 2}),
+        // Both applications of one message: 0 → 1, then 1 stays (n = 0 ≤ 30).
+        QualityCase{"VeryLateFromAllSkipsB", 1, 0, 3000000, 1},
+        QualityCase{"VeryLateForTwentyPicturesStillSkipsB", 21, 3000000, 3000000, 1},
+        QualityCase{"VeryLateForThirtyPicturesSkipsBAndP", 33, 3000000, 3000000, 2},
+        QualityCase{"VeryLateWhileSkippingBAndPStays", 40, 3000000, 3000000, 2},
+        QualityCase{"LateBetweenThresholdsSkipsB", 1, 0, 1000000, 1},
+        QualityCase{"LateBetweenThresholdsAfterSkippingBAndPSkipsB", 40, 3000000, 1000000, 1},
+        // Below 75 ms a reduced mode is dropped before the next sample.
+        QualityCase{"SlightlyLateDecodesAll", 25, 3000000, 500000, 0},
+        QualityCase{"OnTimeDecodesAll", 5, 3000000, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PinsStreaming, QualityMessagesAreIgnoredUnlessSkipModeObeysThem) {
@@ -360,10 +362,11 @@ TEST_F(PinsStreaming, RgbConnectionsTellTheEngineTheyAreBottomUp) {
   Start({}, MEDIASUBTYPE_RGB32);
   const auto mt = rig.output->CurrentMediaType();
   EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB32);
+  EXPECT_TRUE(rig.filter->State().bottomUp);
+  EXPECT_EQ(rig.filter->Holder().OutputDesc().height, -144);
   rig.Feed(Timed(0));
   const auto opens = Calls("OPEN");
   ASSERT_FALSE(opens.empty());
-  EXPECT_EQ(opens.back().desc.height, -144);
   EXPECT_EQ(opens.back().desc.fourcc, MakeFourcc("BGR4"));
   EXPECT_EQ(rig.sink->Samples().at(0).actual, 176 * 144 * 4);
 }
