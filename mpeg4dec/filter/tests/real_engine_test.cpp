@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,11 +58,14 @@ struct Decoded {
 };
 
 // Feeds the stream sample by sample into a filter with the real engine
-// connected in `subtype`, reading each new picture's record at once.
-Decoded DecodeThroughFilter(const Stream& stream, const GUID& subtype) {
+// connected in `subtype`, reading each new picture's record at once. The
+// sink answers a dynamic format change with `dynamicAnswers` in turn.
+Decoded DecodeThroughFilter(const Stream& stream, const GUID& subtype, std::vector<HRESULT> dynamicAnswers = {},
+                            int* reconnects = nullptr) {
   Decoded out;
   const std::vector<uint8_t> data = test_support::ReadTestData(stream.file);
   HalcydRig rig;
+  rig.sink->dynamicQueryAnswers = std::move(dynamicAnswers);
   EXPECT_EQ(rig.ConnectInput(CompressedType(stream.subtype, 352, 288)), S_OK);
   CMediaType accepted(MEDIATYPE_Video);
   accepted.SetSubtype(&subtype);
@@ -87,6 +91,7 @@ Decoded DecodeThroughFilter(const Stream& stream, const GUID& subtype) {
   }
   EXPECT_EQ(rig.EndOfStream(), S_OK);
   out.samples = rig.sink->Samples();
+  if (reconnects) *reconnects = rig.graph->reconnectCalls;
   return out;
 }
 
@@ -179,6 +184,81 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"Rgb24", MEDIASUBTYPE_RGB24, colorconv_test::T::Rgb24, AV_PIX_FMT_BGR24, 3, true},
         OutputCase{"Rgb555", MEDIASUBTYPE_RGB555, colorconv_test::T::Rgb555, AV_PIX_FMT_RGB555LE, 2, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a picture size that changes mid-stream ---------------------------------
+
+const Stream kSizeChange = {"es_mpeg4_sizechange.m4v", dshow_test::EsKind::Mpeg4Part2, "mp4v"};
+constexpr LONG kLarge = 352 * 288 * 3 / 2;
+constexpr LONG kSmall = 176 * 144 * 3 / 2;
+
+// Pictures ffprobe shows from the second encoding (the second video
+// object layer header onwards).
+size_t OracleSmallPictures() {
+  const std::vector<uint8_t> data = test_support::ReadTestData(kSizeChange.file);
+  // Each encoding starts with a visual object sequence header.
+  const uint8_t vol[] = {0x00, 0x00, 0x01, 0xB0};
+  auto first = std::search(data.begin(), data.end(), std::begin(vol), std::end(vol));
+  auto second = std::search(first + 1, data.end(), std::begin(vol), std::end(vol));
+  const size_t split = size_t(second - data.begin());
+  std::ifstream in(test_support::TestDataPath(std::string(kSizeChange.file) + ".frames.csv"));
+  std::string line;
+  std::getline(in, line);
+  size_t small = 0;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+    if (cells.size() > 3 && std::stoull(cells[3]) >= split) ++small;
+  }
+  return small;
+}
+
+TEST(SizeChange, AcceptedDynamicallyTheFirstSmallPictureCarriesTheNewType) {
+  int reconnects = 0;
+  const Decoded ours = DecodeThroughFilter(kSizeChange, MEDIASUBTYPE_YV12, {S_OK}, &reconnects);
+  EXPECT_EQ(reconnects, 0);
+  size_t large = 0, small = 0;
+  bool typed = false;
+  for (const auto& s : ours.samples) {
+    if (s.actual == kLarge) {
+      EXPECT_EQ(small, 0u) << "a large picture after the change";
+      EXPECT_FALSE(s.type.has_value());
+      ++large;
+      continue;
+    }
+    ASSERT_EQ(s.actual, kSmall);
+    if (small++ == 0) {
+      ASSERT_TRUE(s.type.has_value());
+      const VIDEOINFOHEADER2* v2 = VideoInfo2(*s.type);
+      ASSERT_NE(v2, nullptr);
+      EXPECT_EQ(v2->bmiHeader.biWidth, 176);
+      EXPECT_EQ(v2->bmiHeader.biHeight, 144);
+      EXPECT_EQ(s.type->subtype, MEDIASUBTYPE_YV12);
+      typed = true;
+    } else {
+      EXPECT_FALSE(s.type.has_value());
+    }
+  }
+  EXPECT_TRUE(typed);
+  // The picture of the push that reports the new size goes unshown, and
+  // the last reference picture of the old size comes out after the
+  // change: one large picture fewer than FFmpeg shows, one small more.
+  const size_t oracleSmall = OracleSmallPictures();
+  EXPECT_EQ(large + small, OracleTypes(kSizeChange.file).size());
+  EXPECT_GE(small, oracleSmall);
+  EXPECT_LE(small, oracleSmall + 1);
+}
+
+TEST(SizeChange, RefusedTheRunningGraphCannotReconnectAndTheOldTypeStays) {
+  int reconnects = 0;
+  const Decoded ours = DecodeThroughFilter(kSizeChange, MEDIASUBTYPE_YV12, {S_FALSE}, &reconnects);
+  EXPECT_EQ(reconnects, 1);
+  ASSERT_GE(ours.samples.size(), 19u);
+  for (const auto& s : ours.samples) {
+    EXPECT_EQ(s.actual, kLarge);
+    EXPECT_FALSE(s.type.has_value());
+  }
+}
 
 }  // namespace
 }  // namespace halcyd_test
