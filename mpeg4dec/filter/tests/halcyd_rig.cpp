@@ -56,6 +56,7 @@ HalcydRig::~HalcydRig() {
 
 HRESULT HalcydRig::ConnectInput(const CMediaType& type) {
   source.Attach(dshow_test::PushSource::Create(type));
+  source->samples = sourceSamples;
   graph->Join(source.Get(), u"Source");
   return source->Output()->Connect(input, nullptr);
 }
