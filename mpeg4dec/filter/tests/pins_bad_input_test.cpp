@@ -16,6 +16,11 @@
 #include "tests/dshow/es_cut.h"
 #include "tests/support/test_data.h"
 
+// Only the loop over streams built here runs; no fixture rows.
+namespace spl_test {
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ParserMutation);
+}
+
 namespace halcyd_test {
 namespace {
 
