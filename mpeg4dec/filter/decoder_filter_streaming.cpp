@@ -24,6 +24,10 @@ constexpr int64_t kVeryLate = 2310000;
 constexpr int32_t kPicturesBeforeRelaxing = 20;
 constexpr int32_t kPicturesBeforeTightening = 30;
 
+// One sample holds one VOP, or two when B-VOPs are packed: an engine that
+// keeps asking for the same bytes past this is not making pictures from it.
+constexpr int kMaxPassesPerSample = 16;
+
 void SetEffectiveSkip(CMpeg4DecoderFilter::Streaming& s, uint32_t mode) {
   if (s.effectiveSkip == mode) return;
   s.effectiveSkip = mode;
@@ -103,7 +107,7 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     holder_->SetOptions(&s.options);
   }
   const bool preroll = s.negativeTime;
-  for (;;) {
+  for (int pass = 0; pass < kMaxPassesPerSample; ++pass) {
     BYTE* buffer = nullptr;
     if (out.GetOutputSample(&buffer) != S_OK) return S_FALSE;
     uint32_t status = 0;

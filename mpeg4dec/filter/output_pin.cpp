@@ -22,6 +22,7 @@ bool IsRgbFourcc(uint32_t fourcc) {
 
 // Engine times closer than this (100 ns units) carry no duration.
 constexpr REFERENCE_TIME kNoDuration = 100;
+constexpr REFERENCE_TIME kMaxTime = 0x7FFFFFFFFFFFFFFF;
 
 // Sample flags of a picture marked for the renderer's deinterlacing.
 constexpr DWORD kInterlacedSampleFlags = AM_SAMPLE_SPLICEPOINT | AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID;
@@ -204,7 +205,8 @@ void CDecoderOutputPin::PictureTimes(REFERENCE_TIME* start, REFERENCE_TIME* stop
     REFERENCE_TIME duration = havePrevious_ ? std::llabs(*start - previousStart_) : 0;
     if (duration == 0) duration = s.outputFormat.AvgTimePerFrame;
     if (duration == 0) duration = s.inputFormat.AvgTimePerFrame;
-    *stop = *start + duration;
+    // A picture the engine could not time lies at the end of time.
+    *stop = *start > kMaxTime - duration ? kMaxTime : *start + duration;
   }
   previousStart_ = *start;
   havePrevious_ = true;
