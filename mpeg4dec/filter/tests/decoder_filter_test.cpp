@@ -8,6 +8,7 @@
 #include "mpeg4dec/filter/decoder_filter.h"
 #include "mpeg4dec/filter/input_pin.h"
 #include "mpeg4dec/filter/output_pin.h"
+#include "mpeg4dec/filter/tests/halcyd_rig.h"
 #include "mpeg4dec/filter/tests/recording_decoder_stream.h"
 #include "platform/com/task_mem.h"
 #include "platform/dshow/tests/graph_fixture.h"
@@ -19,20 +20,6 @@ namespace {
 
 using namespace mpeg4dec;
 using namespace dshow_test;
-
-CMediaType Mp4vType(LONG width, LONG height) {
-  CMediaType mt(MEDIATYPE_Video);
-  mt.subtype = FourccGuid(MakeFourcc("mp4v"));
-  mt.formattype = FORMAT_VideoInfo;
-  VIDEOINFOHEADER vih{};
-  vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  vih.bmiHeader.biWidth = width;
-  vih.bmiHeader.biHeight = height;
-  vih.bmiHeader.biCompression = MakeFourcc("mp4v");
-  vih.AvgTimePerFrame = 400000;
-  mt.SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof vih);
-  return mt;
-}
 
 class DecoderFilterTest : public GraphTest {
  public:
@@ -55,7 +42,7 @@ class DecoderFilterTest : public GraphTest {
   IPin* Out() { return raw->GetPin(1); }
 
   void ConnectInput(int pictures = 3) {
-    source = Add(PushSource::Create(Mp4vType(176, 144)), u"Source");
+    source = Add(PushSource::Create(halcyd_test::CompressedType("mp4v", 176, 144)), u"Source");
     auto* push = static_cast<PushSource*>(source.Get());
     for (int i = 0; i < pictures; ++i) {
       ScriptedSample s;

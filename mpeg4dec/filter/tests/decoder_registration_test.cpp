@@ -6,6 +6,7 @@
 
 #include "moduleconfig/interfaces.h"
 #include "mpeg4dec/filter/decoder_interfaces.h"
+#include "mpeg4dec/filter/tests/halcyd_rig.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/filterregistry.h"
 #include "platform/dshow/tests/graph_fixture.h"
@@ -88,17 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DecoderRegistration, GraphBuildingPutsItBetweenAnMpeg4SourceAndAYv12Renderer) {
   ASSERT_EQ(RegisterServerFile(HALCYD_MODULE_PATH), S_OK);
-  CMediaType mp4v(MEDIATYPE_Video);
-  mp4v.subtype = FourccGuid(MakeFourcc("mp4v"));
-  mp4v.formattype = FORMAT_VideoInfo;
-  VIDEOINFOHEADER vih{};
-  vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  vih.bmiHeader.biWidth = 352;
-  vih.bmiHeader.biHeight = 288;
-  vih.bmiHeader.biCompression = MakeFourcc("mp4v");
-  vih.AvgTimePerFrame = 400000;
-  mp4v.SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof vih);
-  PushSource* push = PushSource::Create(mp4v);
+  PushSource* push = PushSource::Create(halcyd_test::CompressedType("mp4v", 352, 288));
   const std::vector<uint8_t> stream = test_support::ReadTestData("es_mpeg4.m4v");
   push->LoadElementaryStream(stream, EsKind::Mpeg4Part2, 400000);
   ComPtr<IBaseFilter> source = Add(push, u"Source");
