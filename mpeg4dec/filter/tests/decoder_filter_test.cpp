@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "mpeg4dec/filter/decoder_filter.h"
 #include "mpeg4dec/filter/input_pin.h"
 #include "mpeg4dec/filter/output_pin.h"
@@ -340,6 +342,27 @@ TEST_F(DecoderFilterTest, SkipMode3NeverReachesTheEngine) {
     EXPECT_EQ(call.options.skipMode, 0u);
   }
   EXPECT_GT(sent, 0);
+}
+
+TEST_F(DecoderFilterTest, ParameterCommitsWhileStreamingReachTheEngineAsWholeBlocks) {
+  ConnectInput(300);
+  ConnectOutput();
+  ASSERT_TRUE(SUCCEEDED(As<IMediaControl>()->Run()));
+  std::thread settings([&] {
+    for (int32_t i = 0; i < 100; ++i) {
+      Commit(decoder_params::kBrightness, VT_I4, 100 + i % 2);
+      Commit(decoder_params::kContrast, VT_I4, 100 + i % 2);
+    }
+  });
+  settings.join();
+  ASSERT_TRUE(sinkFilter->WaitForEndOfStream(10000));
+  ASSERT_EQ(As<IMediaControl>()->Stop(), S_OK);
+  for (const auto& call : halcyd_test::StubLog()) {
+    if (call.command != DECODER_CMD_SET_OPTIONS) continue;
+    EXPECT_EQ(call.options.deblockingStrength, 100);
+    EXPECT_TRUE(call.options.brightness == 128 || call.options.brightness == 100 || call.options.brightness == 101);
+    EXPECT_EQ(call.options.skipMode, 0u);
+  }
 }
 
 // ---- deinterlace renegotiation -------------------------------------------------
