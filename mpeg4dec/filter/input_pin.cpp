@@ -64,11 +64,15 @@ void CDecoderInputPin::ProbePictureSize() {
   if (s.config.empty()) return;
   CEngineHolder& holder = filter_->Holder();
   holder.Create();
-  uint32_t status = 0;
+  // Either push may be the one that parses the header, depending on
+  // whether the engine waits for the next start code.
+  uint32_t status = 0, parsed = 0;
   holder.Decode(s.config.data(), static_cast<int32_t>(s.config.size()), s.engineTimestamp, &status);
+  parsed |= status;
   status = 0;
   holder.Decode(kVideoObjectStart, sizeof(kVideoObjectStart), s.engineTimestamp, &status);
-  if (status & kStatusHeaderParsed) {
+  parsed |= status;
+  if (parsed & kStatusHeaderParsed) {
     PictureFormat format{};
     holder.GetPictureFormat(&format);
     if (format.width > 0 && format.height > 0) {

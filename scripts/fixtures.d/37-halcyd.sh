@@ -3,8 +3,8 @@
 # starts with its own video object layer header, so a decoder meets the new
 # size mid-stream. Runs in testdata/ (see scripts/make-fixtures).
 
-$FF $V -t 0.4 -pix_fmt yuv420p -c:v mpeg4 -g 5 -bf 1 $BX -f m4v halcyd_size_a.tmp
-$FF -f lavfi -i testsrc2=size=176x144:rate=25 -t 0.4 -pix_fmt yuv420p -c:v mpeg4 -g 5 -bf 1 $BX -f m4v halcyd_size_b.tmp
+$FF $V -t 0.4 -pix_fmt yuv420p -c:v mpeg4 -g 12 -bf 2 $BX -f m4v halcyd_size_a.tmp
+$FF -f lavfi -i testsrc2=size=176x144:rate=25 -t 0.4 -pix_fmt yuv420p -c:v mpeg4 -g 12 -bf 2 $BX -f m4v halcyd_size_b.tmp
 cat halcyd_size_a.tmp halcyd_size_b.tmp >es_mpeg4_sizechange.m4v
 rm halcyd_size_a.tmp halcyd_size_b.tmp
 # FFmpeg drops the last 352×288 picture when it reinitialises at the new size.

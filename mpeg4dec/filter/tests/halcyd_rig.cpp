@@ -56,6 +56,7 @@ HalcydRig::~HalcydRig() {
 
 HRESULT HalcydRig::ConnectInput(const CMediaType& type) {
   source.Attach(dshow_test::PushSource::Create(type));
+  source->samples = sourceSamples;
   graph->Join(source.Get(), u"Source");
   return source->Output()->Connect(input, nullptr);
 }
@@ -63,12 +64,13 @@ HRESULT HalcydRig::ConnectInput(const CMediaType& type) {
 HRESULT HalcydRig::ConnectOutput() { return output->Connect(sink->Input(), nullptr); }
 
 HRESULT HalcydRig::Pause() {
-  if (source) return dshow_test::PauseAll({sink.Get(), filterRef.Get(), source.Get()});
+  // A source with nothing to send stays stopped: the test feeds the input.
+  if (source && !source->samples.empty()) return dshow_test::PauseAll({sink.Get(), filterRef.Get(), source.Get()});
   return dshow_test::PauseAll({sink.Get(), filterRef.Get()});
 }
 
 HRESULT HalcydRig::Run() {
-  if (source) return dshow_test::RunAll({sink.Get(), filterRef.Get(), source.Get()});
+  if (source && !source->samples.empty()) return dshow_test::RunAll({sink.Get(), filterRef.Get(), source.Get()});
   return dshow_test::RunAll({sink.Get(), filterRef.Get()});
 }
 

@@ -35,7 +35,8 @@ class HalcydRig {
   explicit HalcydRig(mpeg4dec::DecoderStreamFactory factory = nullptr);
   ~HalcydRig();
 
-  // The source offers `type`; the input connects with it.
+  // The source offers `type` and, once running, sends `sourceSamples`; the
+  // input connects with it.
   HRESULT ConnectInput(const CMediaType& type);
   // The output connects to the sink (its `accepted` list set before).
   HRESULT ConnectOutput();
@@ -46,6 +47,8 @@ class HalcydRig {
   // One sample straight into the filter's input, on this thread.
   HRESULT Feed(const FeedSample& sample);
   HRESULT EndOfStream();
+
+  std::vector<dshow_test::ScriptedSample> sourceSamples;
 
   mpeg4dec::CMpeg4DecoderFilter* filter = nullptr;
   mpeg4dec::CDecoderInputPin* input = nullptr;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "moduleconfig/interfaces.h"
@@ -15,6 +18,8 @@
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/errors.h"
 #include "platform/dshow/guids.h"
+#include "tests/dshow/bounded_wait.h"
+#include "tests/dshow/flow_control_cases.h"
 
 namespace halcyd_test {
 namespace {
@@ -466,6 +471,65 @@ TEST_F(PinsStreaming, ARefusedSizeChangeKeepsTheOldTypeAndNeverOverflowsTheBuffe
     EXPECT_EQ(s.actual, LONG(kQcifYv12));
     EXPECT_FALSE(s.type.has_value());
   }
+}
+
+// ---- flow control and stopping -----------------------------------------------
+
+class OutputFlowControl : public testing::TestWithParam<dshow_test::FlowCase> {};
+
+TEST_P(OutputFlowControl, MovesThroughTheBlockStatesWithTheirCodes) {
+  HalcydRig rig{CreateRecordingDecoderStream};
+  ASSERT_NE(rig.output, nullptr);
+  ComPtr<IPinFlowControl> flow;
+  ASSERT_EQ(rig.output->QueryInterface(IID_IPinFlowControl, flow.ReleaseAndGetVoidAddress()), S_OK);
+  dshow_test::RunFlowCase(*rig.output, GetParam());
+  rig.output->Block(0, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFlowControl, testing::ValuesIn(dshow_test::FlowControlCases()),
+                         dshow_test::FlowCaseName);
+
+TEST_F(PinsStreaming, PausingWhileTheOutputIsBlockedWaitsForUnblock) {
+  Start({}, MEDIASUBTYPE_YV12, false);
+  ASSERT_EQ(rig.output->Block(AM_PIN_FLOW_CONTROL_BLOCK, nullptr), S_OK);
+  constexpr HRESULT kNotYet = MakeHResult(0x8000000Au);
+  std::atomic<HRESULT> paused{kNotYet};
+  std::thread pauser([&] { paused = rig.filterRef->Pause(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(paused, kNotYet);
+  ASSERT_EQ(rig.output->Block(0, nullptr), S_OK);
+  EXPECT_TRUE(dshow_test::BoundedWait([&] { return paused != kNotYet; }, 1000));
+  pauser.join();
+  EXPECT_EQ(paused, S_OK);
+}
+
+TEST_F(PinsStreaming, StopReturnsPromptlyWhileTheSinkHoldsADelivery) {
+  for (int i = 0; i < 50; ++i) rig.sourceSamples.push_back({Timed(i).bytes, i * kFrame, (i + 1) * kFrame});
+  Start({}, MEDIASUBTYPE_YV12, false);
+  rig.sink->CloseGate();
+  ASSERT_EQ(rig.Run(), S_OK);
+  ASSERT_TRUE(rig.sink->WaitForGatedReceive(2000));
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(rig.Stop(), S_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  rig.sink->OpenGate();
+}
+
+TEST_F(PinsStreaming, StopWithABlockPendingReturnsPromptlyAndCompletesTheBlock) {
+  for (int i = 0; i < 50; ++i) rig.sourceSamples.push_back({Timed(i).bytes, i * kFrame, (i + 1) * kFrame});
+  Start({}, MEDIASUBTYPE_YV12, false);
+  ASSERT_EQ(rig.Run(), S_OK);
+  ASSERT_TRUE(rig.sink->WaitForCount(3, 2000));
+  Event blocked(true);
+  ASSERT_EQ(rig.output->Block(AM_PIN_FLOW_CONTROL_BLOCK, &blocked), S_OK);
+  // Streaming counts as one use until Stop.
+  EXPECT_EQ(rig.output->CurrentBlockState(), CDynamicOutputPin::kPending);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(rig.Stop(), S_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  EXPECT_TRUE(blocked.Wait(0));
+  EXPECT_EQ(rig.output->CurrentBlockState(), CDynamicOutputPin::kBlocked);
+  EXPECT_EQ(rig.output->Block(0, nullptr), S_OK);
 }
 
 }  // namespace
