@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "mpeg4dec/filter/decoder_filter.h"
 #include "mpeg4dec/filter/input_pin.h"
 #include "mpeg4dec/filter/output_pin.h"
+#include "mpeg4dec/filter/tests/halcyd_rig.h"
 #include "mpeg4dec/filter/tests/recording_decoder_stream.h"
 #include "platform/com/task_mem.h"
 #include "platform/dshow/tests/graph_fixture.h"
@@ -19,20 +22,6 @@ namespace {
 
 using namespace mpeg4dec;
 using namespace dshow_test;
-
-CMediaType Mp4vType(LONG width, LONG height) {
-  CMediaType mt(MEDIATYPE_Video);
-  mt.subtype = FourccGuid(MakeFourcc("mp4v"));
-  mt.formattype = FORMAT_VideoInfo;
-  VIDEOINFOHEADER vih{};
-  vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  vih.bmiHeader.biWidth = width;
-  vih.bmiHeader.biHeight = height;
-  vih.bmiHeader.biCompression = MakeFourcc("mp4v");
-  vih.AvgTimePerFrame = 400000;
-  mt.SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof vih);
-  return mt;
-}
 
 class DecoderFilterTest : public GraphTest {
  public:
@@ -55,7 +44,7 @@ class DecoderFilterTest : public GraphTest {
   IPin* Out() { return raw->GetPin(1); }
 
   void ConnectInput(int pictures = 3) {
-    source = Add(PushSource::Create(Mp4vType(176, 144)), u"Source");
+    source = Add(PushSource::Create(halcyd_test::CompressedType("mp4v", 176, 144)), u"Source");
     auto* push = static_cast<PushSource*>(source.Get());
     for (int i = 0; i < pictures; ++i) {
       ScriptedSample s;
@@ -353,6 +342,27 @@ TEST_F(DecoderFilterTest, SkipMode3NeverReachesTheEngine) {
     EXPECT_EQ(call.options.skipMode, 0u);
   }
   EXPECT_GT(sent, 0);
+}
+
+TEST_F(DecoderFilterTest, ParameterCommitsWhileStreamingReachTheEngineAsWholeBlocks) {
+  ConnectInput(300);
+  ConnectOutput();
+  ASSERT_TRUE(SUCCEEDED(As<IMediaControl>()->Run()));
+  std::thread settings([&] {
+    for (int32_t i = 0; i < 100; ++i) {
+      Commit(decoder_params::kBrightness, VT_I4, 100 + i % 2);
+      Commit(decoder_params::kContrast, VT_I4, 100 + i % 2);
+    }
+  });
+  settings.join();
+  ASSERT_TRUE(sinkFilter->WaitForEndOfStream(10000));
+  ASSERT_EQ(As<IMediaControl>()->Stop(), S_OK);
+  for (const auto& call : halcyd_test::StubLog()) {
+    if (call.command != DECODER_CMD_SET_OPTIONS) continue;
+    EXPECT_EQ(call.options.deblockingStrength, 100);
+    EXPECT_TRUE(call.options.brightness == 128 || call.options.brightness == 100 || call.options.brightness == 101);
+    EXPECT_EQ(call.options.skipMode, 0u);
+  }
 }
 
 // ---- deinterlace renegotiation -------------------------------------------------
