@@ -82,8 +82,8 @@ HRESULT HalcydRig::Stop() {
 HRESULT HalcydRig::Feed(const FeedSample& s) {
   HRESULT hr = S_OK;
   std::vector<uint8_t> bytes = s.bytes;
+  // A free-standing sample: it starts with our reference.
   auto* sample = new CMediaSample("feed", nullptr, &hr, bytes.data(), LONG(bytes.size()));
-  sample->AddRef();
   if (s.start) {
     REFERENCE_TIME start = *s.start;
     REFERENCE_TIME stop = s.stop.value_or(start);

@@ -504,7 +504,6 @@ TEST_P(OutputFlowControl, MovesThroughTheBlockStatesWithTheirCodes) {
   ComPtr<IPinFlowControl> flow;
   ASSERT_EQ(rig.output->QueryInterface(IID_IPinFlowControl, flow.ReleaseAndGetVoidAddress()), S_OK);
   dshow_test::RunFlowCase(*rig.output, GetParam());
-  rig.output->Block(0, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputFlowControl, testing::ValuesIn(dshow_test::FlowControlCases()),
