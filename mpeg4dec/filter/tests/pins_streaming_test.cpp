@@ -473,6 +473,27 @@ TEST_F(PinsStreaming, ARefusedSizeChangeKeepsTheOldTypeAndNeverOverflowsTheBuffe
   }
 }
 
+// ---- seeking ----------------------------------------------------------------
+
+TEST_F(PinsStreaming, SeekingOnTheOutputPassesToTheInputsPeer) {
+  for (int i = 0; i < 10; ++i) rig.sourceSamples.push_back({Timed(i).bytes, i * kFrame, (i + 1) * kFrame});
+  Start({}, MEDIASUBTYPE_YV12, false);
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_EQ(rig.output->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress()), S_OK);
+  LONGLONG duration = 0;
+  EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, 10 * kFrame);
+  ComPtr<IMediaPosition> position;
+  EXPECT_EQ(rig.output->QueryInterface(IID_IMediaPosition, position.ReleaseAndGetVoidAddress()), S_OK);
+  // Without an upstream peer there is nothing to seek.
+  seeking = nullptr;
+  position = nullptr;
+  ASSERT_EQ(rig.source->Output()->Disconnect(), S_OK);
+  ASSERT_EQ(rig.input->Disconnect(), S_OK);
+  ASSERT_EQ(rig.output->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress()), S_OK);
+  EXPECT_EQ(seeking->GetDuration(&duration), VFW_E_NOT_CONNECTED);
+}
+
 // ---- flow control and stopping -----------------------------------------------
 
 class OutputFlowControl : public testing::TestWithParam<dshow_test::FlowCase> {};

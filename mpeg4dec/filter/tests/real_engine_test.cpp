@@ -110,7 +110,9 @@ TEST_P(RealEngine, Yv12PicturesMatchFfmpeg) {
     SCOPED_TRACE("picture " + std::to_string(n));
     const auto& sample = ours.samples[n];
     ASSERT_EQ(sample.actual, LONG(352 * 288 * 3 / 2));
-    if (n > 0) EXPECT_GT(sample.start, ours.samples[n - 1].start);
+    if (n > 0) {
+      EXPECT_GT(sample.start, ours.samples[n - 1].start);
+    }
     // YV12 carries V before U; libavcodec's picture is I420.
     mpeg4dec_test::I420Picture picture;
     picture.width = 352;
