@@ -25,7 +25,12 @@ CUnknown* CMpeg4DecoderFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
 CMpeg4DecoderFilter* CMpeg4DecoderFilter::CreateWithEngine(IUnknown* outer, HRESULT* phr,
                                                            DecoderStreamFactory factory) {
   if (!phr) return nullptr;
-  CMpeg4DecoderFilter* filter = new (std::nothrow) CMpeg4DecoderFilter(outer, factory);
+  CMpeg4DecoderFilter* filter = nullptr;
+  try {
+    filter = new CMpeg4DecoderFilter(outer, factory);
+  } catch (const std::bad_alloc&) {
+    filter = nullptr;
+  }
   if (!filter) {
     *phr = E_OUTOFMEMORY;
     return nullptr;
@@ -166,12 +171,15 @@ HRESULT CMpeg4DecoderFilter::Run(REFERENCE_TIME tStart) {
 
 // ---- parameters -------------------------------------------------------------
 
-void CMpeg4DecoderFilter::OnDecoderParamsCommitted(uint32_t oldDeinterlace) {
-  const uint32_t deinterlace = params_.deinterlace;
+void CMpeg4DecoderFilter::OnDecoderParamsCommitted(const tagMpeg4DecoderParams& values) {
   bool reconnectNow = false;
   {
-    // The streaming thread writes the same block before each sample.
+    // The streaming thread reads the values and writes the same option
+    // block before each sample.
     CAutoLock streaming(&streamingLock_);
+    const uint32_t oldDeinterlace = params_.deinterlace;
+    const uint32_t deinterlace = values.deinterlace;
+    params_ = values;
     const uint32_t skip = params_.skipMode == kSkipObeyQuality ? streaming_.effectiveSkip : params_.skipMode;
     streaming_.options = BuildDecoderOptions(params_, skip, streaming_.options);
     holder_->SetOptions(&streaming_.options);

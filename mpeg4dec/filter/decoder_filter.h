@@ -149,7 +149,7 @@ class CMpeg4DecoderFilter : public CBaseFilter,
  private:
   CMpeg4DecoderFilter(IUnknown* outer, DecoderStreamFactory factory);
   HRESULT Init();
-  void OnDecoderParamsCommitted(uint32_t oldDeinterlace) override;
+  void OnDecoderParamsCommitted(const tagMpeg4DecoderParams& values) override;
   bool BothPinsConnected() const;
 
   class BlobStore : public CDataBlobSource {

@@ -52,7 +52,7 @@ CMpeg4DecoderParams::CMpeg4DecoderParams(IUnknown* outer, IDecoderParamsOwner* o
 HRESULT CMpeg4DecoderParams::CheckVersion() { return Version() == kDecoderParamsVersion ? S_OK : E_FAIL; }
 
 HRESULT CMpeg4DecoderParams::OnParamsChanged(int32_t count, const GUID* ids, VARIANT*) {
-  const uint32_t oldDeinterlace = params_->deinterlace;
+  tagMpeg4DecoderParams values = *params_;
   for (int32_t i = 0; i < count && ids; ++i) {
     IParamConfig* param = nullptr;
     if (FAILED(GetParamConfig(&ids[i], &param)) || !param) continue;
@@ -61,20 +61,21 @@ HRESULT CMpeg4DecoderParams::OnParamsChanged(int32_t count, const GUID* ids, VAR
     if (SUCCEEDED(param->GetValue(&value, FALSE))) {
       const GUID& id = ids[i];
       const int32_t v = value.lVal;
-      if (id == kSkipMode) params_->skipMode = uint32_t(v);
-      else if (id == kErrorMode) params_->errorMode = uint32_t(v);
-      else if (id == kPostProcessing) params_->postProcessing = v;
-      else if (id == kDeblockStrength) params_->deblockStrength = v;
-      else if (id == kBrightness) params_->brightness = v;
-      else if (id == kContrast) params_->contrast = v;
-      else if (id == kOsd) params_->osd = v;
-      else if (id == kDeinterlace) params_->deinterlace = uint32_t(v);
-      else if (id == kIdctPrecision) params_->idctPrecision = uint32_t(v);
+      if (id == kSkipMode) values.skipMode = uint32_t(v);
+      else if (id == kErrorMode) values.errorMode = uint32_t(v);
+      else if (id == kPostProcessing) values.postProcessing = v;
+      else if (id == kDeblockStrength) values.deblockStrength = v;
+      else if (id == kBrightness) values.brightness = v;
+      else if (id == kContrast) values.contrast = v;
+      else if (id == kOsd) values.osd = v;
+      else if (id == kDeinterlace) values.deinterlace = uint32_t(v);
+      else if (id == kIdctPrecision) values.idctPrecision = uint32_t(v);
     }
     VariantClear(&value);
     param->Release();
   }
-  if (owner_) owner_->OnDecoderParamsCommitted(oldDeinterlace);
+  if (owner_) owner_->OnDecoderParamsCommitted(values);
+  else *params_ = values;
   return S_OK;
 }
 

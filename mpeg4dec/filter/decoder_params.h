@@ -54,9 +54,9 @@ DecoderOptions BuildDecoderOptions(const tagMpeg4DecoderParams& p, uint32_t skip
 // What the parameter set tells the filter that embeds it.
 class IDecoderParamsOwner {
  public:
-  // After the committed values changed; `oldDeinterlace` is the value
-  // before this commit.
-  virtual void OnDecoderParamsCommitted(uint32_t oldDeinterlace) = 0;
+  // Puts the newly committed values into the set's struct (under whatever
+  // lock guards the readers of that struct) and into effect.
+  virtual void OnDecoderParamsCommitted(const tagMpeg4DecoderParams& values) = 0;
 
  protected:
   ~IDecoderParamsOwner() = default;
@@ -72,8 +72,8 @@ class CMpeg4DecoderParams : public ModuleConfig::CModuleConfigImpl<tagMpeg4Decod
   ULONG Release() override { return outer_->Release(); }
 
   HRESULT CheckVersion() override;
-  // Stores the committed value of each listed parameter, then tells the
-  // owner. Always S_OK.
+  // Hands the owner the values with each listed parameter's new one (the
+  // owner stores them); without an owner they are stored here. Always S_OK.
   HRESULT OnParamsChanged(int32_t count, const GUID* ids, VARIANT* error) override;
 
  private:

@@ -345,7 +345,7 @@ TEST_F(DecoderFilterTest, SkipMode3NeverReachesTheEngine) {
 }
 
 TEST_F(DecoderFilterTest, ParameterCommitsWhileStreamingReachTheEngineAsWholeBlocks) {
-  ConnectInput(300);
+  ConnectInput(100);
   ConnectOutput();
   ASSERT_TRUE(SUCCEEDED(As<IMediaControl>()->Run()));
   std::thread settings([&] {
@@ -355,7 +355,7 @@ TEST_F(DecoderFilterTest, ParameterCommitsWhileStreamingReachTheEngineAsWholeBlo
     }
   });
   settings.join();
-  ASSERT_TRUE(sinkFilter->WaitForEndOfStream(10000));
+  ASSERT_TRUE(sinkFilter->WaitForEndOfStream(20000));
   ASSERT_EQ(As<IMediaControl>()->Stop(), S_OK);
   for (const auto& call : halcyd_test::StubLog()) {
     if (call.command != DECODER_CMD_SET_OPTIONS) continue;

@@ -19,13 +19,20 @@ struct FakeOwner : IUnknown, IDecoderParamsOwner {
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  void OnDecoderParamsCommitted(uint32_t oldDeinterlace) override { commits.push_back(oldDeinterlace); }
+  void OnDecoderParamsCommitted(const tagMpeg4DecoderParams& values) override {
+    commits.push_back(values.deinterlace);
+    if (target) *target = values;
+  }
   std::vector<uint32_t> commits;
+  tagMpeg4DecoderParams* target = nullptr;
 };
 
 class DecoderParamsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(set.ResetToDefaults(), S_OK); }
+  void SetUp() override {
+    owner.target = &values;
+    ASSERT_EQ(set.ResetToDefaults(), S_OK);
+  }
 
   HRESULT Set(const GUID& id, VARTYPE vt, int32_t value) {
     VARIANT v;
@@ -138,13 +145,16 @@ TEST_F(DecoderParamsTest, TheComparisonProgramsIntValuesAreStoredForUnsignedRows
   EXPECT_EQ(values.deblockStrength, 0);
 }
 
-TEST_F(DecoderParamsTest, ACommitTellsTheFilterTheDeinterlaceValueItReplaced) {
+TEST_F(DecoderParamsTest, ACommitHandsTheFilterTheNewValuesToStore) {
   owner.commits.clear();
+  owner.target = nullptr;
   ASSERT_TRUE(SUCCEEDED(Set(kDeinterlace, VT_UI4, 3)));
   ASSERT_EQ(set.ApplyChanges(nullptr), S_OK);
+  EXPECT_EQ(values.deinterlace, 0u);
+  owner.target = &values;
   ASSERT_TRUE(SUCCEEDED(Set(kDeinterlace, VT_UI4, 4)));
   ASSERT_EQ(set.ApplyChanges(nullptr), S_OK);
-  EXPECT_EQ(owner.commits, (std::vector<uint32_t>{0, 3}));
+  EXPECT_EQ(owner.commits, (std::vector<uint32_t>{3, 4}));
   EXPECT_EQ(values.deinterlace, 4u);
 }
 
