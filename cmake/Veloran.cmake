@@ -10,6 +10,7 @@ if(SANITIZE STREQUAL "thread")
   set(VELORAN_TSAN ON)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  set(VELORAN_DISCOVERY_TIMEOUT 600)
 elseif(SANITIZE)
   # vptr is left out: components are loaded with RTLD_LOCAL and hidden
   # visibility, so their type_info objects are private on purpose.
@@ -17,6 +18,12 @@ elseif(SANITIZE)
                    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${_veloran_san})
   add_link_options(-fsanitize=address,undefined)
+  # Listing the tests runs every static initialiser under the sanitizer,
+  # which takes over a minute for the larger test programs on a busy machine.
+  set(VELORAN_DISCOVERY_TIMEOUT 600)
+endif()
+if(NOT DEFINED VELORAN_DISCOVERY_TIMEOUT)
+  set(VELORAN_DISCOVERY_TIMEOUT 60)
 endif()
 
 # A static library of shared code.
@@ -72,7 +79,7 @@ function(veloran_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${VELORAN_DISCOVERY_TIMEOUT}
     # Parameterised tests are named by their generators; a parameter value
     # printed as raw bytes only clutters the name.
     NO_PRETTY_VALUES
