@@ -36,9 +36,12 @@ namespace {
 // 90 kHz time stamps in 100 ns units.
 int64_t TimeOf90kHz(int64_t ticks) { return ticks * 1000 / 9; }
 
+// The event's header when it is a Header; told by the event's header tag,
+// since a run-time type check across the library boundary compares type
+// names and this runs for every unit.
 template <class Header>
 const Header* HeaderOf(SPL::StreamStateHelper* source) {
-  auto* event = dynamic_cast<SPL::BaseEventParser<Header>*>(source->GetEvent());
+  auto* event = SPL::HeaderEventOf<Header>(source->GetEvent());
   return event ? event->GetHeader() : nullptr;
 }
 
@@ -67,6 +70,13 @@ void NotifyHandler::ForwardPicture(SPL::StreamStateHelper* source, const SPL::St
 void NotifyHandler::Notify(SPL::StreamStateHelper* source) {
   if (!source) return;
   const int32_t state = source->GetState();
+  // Transport packets are the most frequent unit by far, and only the
+  // transport stream announces their headers.
+  if (const auto* packet = SPL::HeaderEventOf<SPL_TS::TSPacketHdr>(source->GetEvent())) {
+    if (state == SPL_TS::TransportStream_Packet && packet->GetHeader())
+      OnTsPacket(packet->GetOffset(), *packet->GetHeader());
+    return;
+  }
   auto* stream = dynamic_cast<SPL::BaseStream*>(source);
   const SPL::StreamID id = stream ? stream->GetStreamID() : SPL::StreamID{};
 
