@@ -76,10 +76,13 @@ class NotifyHandler : public SPL::BaseNotify {
   CSequenceBase* Select(const SPL::StreamID& id);
   int64_t Base(int64_t offset) const { return offset + analyzer_->GetOffsetBase(); }
 
+  // Announcements without a unit: new streams of the multiplexes.
+  void OnStructural(SPL::StreamStateHelper* source, int32_t state);
+  static SPL::StreamID IdOf(SPL::StreamStateHelper* source);
   template <class Header, class Handler>
-  void ForwardHeader(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler);
+  void ForwardHeader(SPL::StreamStateHelper* source, Handler handler);
   template <class Header, class Handler>
-  void ForwardPicture(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler);
+  void ForwardPicture(SPL::StreamStateHelper* source, Handler handler);
 
   CSequenceBase* current_ = nullptr;
   std::map<SPL::StreamID, std::unique_ptr<CSequenceBase>> builders_;
