@@ -1,6 +1,7 @@
 #pragma once
 // The index builder's listener on the parsing library's streams. It tells
-// each announcement by its stream class and state, maps the unit's offset
+// each announcement by its event's header tag and state (the stream's class
+// only once those say the unit may be used), maps the unit's offset
 // to the offset an entry should carry (the start of the packet the unit
 // begins in, for multiplexes) and forwards the unit to the builder of its
 // stream. One run indexes one video stream: the first builder made is the
