@@ -75,16 +75,9 @@ TEST_F(SplitterRegistration, GraphBuildingPutsItBetweenAFileSourceAndAnMpeg4Rend
   ComPtr<IBaseFilter> renderer = Add(sink, u"Renderer");
 
   ASSERT_EQ(graph->Connect(Pin(source.Get(), u"Output").Get(), sink->Input()), S_OK);
-  ComPtr<IPin> upstream;
-  ASSERT_EQ(sink->Input()->ConnectedTo(upstream.ReleaseAndGetAddressOf()), S_OK);
-  PIN_INFO info;
-  ASSERT_EQ(upstream->QueryPinInfo(&info), S_OK);
-  ComPtr<IBaseFilter> inserted;
-  inserted.Attach(info.pFilter);
-  CLSID clsid{};
-  inserted->GetClassID(&clsid);
-  EXPECT_EQ(clsid, CLSID_MP4SplitterFilter);
-  EXPECT_EQ(std::u16string(info.achName), u"Video Output 0");
+  const Upstream upstream = UpstreamOf(sink->Input());
+  EXPECT_EQ(upstream.filterClass, CLSID_MP4SplitterFilter);
+  EXPECT_EQ(upstream.pinName, u"Video Output 0");
 
   // It plays through the graph it was put in.
   ComPtr<IMediaControl> control = As<IMediaControl>();

@@ -19,29 +19,13 @@ std::vector<I420Picture> CodedPictures(std::vector<I420Picture> pictures) {
   return pictures;
 }
 
-std::string FileName(const testing::TestParamInfo<const char*>& info) {
-  std::string name = info.param;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
+std::string FileName(const testing::TestParamInfo<const char*>& info) { return FileTestName(info.param); }
 
 class BitExactBStream : public testing::TestWithParam<const char*> {};
 
 TEST_P(BitExactBStream, EveryCodedPictureMatchesTheOracleWithTheExactIdct) {
   const std::string file = GetParam();
-  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
-  ASSERT_FALSE(expected.empty());
-  const std::vector<I420Picture> ours = CodedPictures(DecodeWithEngine(test_support::ReadTestData(file), 1));
-  ASSERT_EQ(ours.size(), expected.size());
-  for (size_t i = 0; i < ours.size(); ++i) {
-    if (PictureMd5(ours[i]) == expected[i]) continue;
-    const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
-    ADD_FAILURE() << "coding type " << ours[i].codingType << ": "
-                  << (i < theirs.size() ? FirstDifference(static_cast<int>(i), ours[i], theirs[i])
-                                        : "picture " + std::to_string(i) + " differs");
-    return;
-  }
+  ExpectBitExactWithOracle(CodedPictures(DecodeWithEngine(test_support::ReadTestData(file), 1)), file);
 }
 
 TEST_P(BitExactBStream, TheFastIdctStaysWithin50Decibels) {

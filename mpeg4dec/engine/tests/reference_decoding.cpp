@@ -1,9 +1,12 @@
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +17,7 @@ extern "C" {
 #include "mpeg4dec/engine/decoding_driver.h"
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace mpeg4dec_test {
 
@@ -209,6 +213,34 @@ std::string DifferenceFromLibavcodec(const std::vector<uint8_t>& stream, const s
     difference = FirstDifference(static_cast<int>(picture), ours[picture], theirs[picture]);
   if (oursOut) *oursOut = std::move(ours);
   return difference;
+}
+
+void ExpectBitExactWithOracle(const std::vector<I420Picture>& ours, const std::string& file) {
+  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(ours.size(), expected.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (PictureMd5(ours[i]) == expected[i]) continue;
+    // Only a failing picture pays for the second decoder.
+    const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
+    ADD_FAILURE() << "coding type " << ours[i].codingType << ": "
+                  << (i < theirs.size() ? FirstDifference(static_cast<int>(i), ours[i], theirs[i])
+                                        : "picture " + std::to_string(i) + " differs");
+    return;
+  }
+}
+
+void ExpectFrameMd5s(const std::vector<I420Picture>& ours, const std::string& framemd5Path) {
+  const std::vector<std::string> expected = ReadFrameMd5(framemd5Path);
+  ASSERT_EQ(ours.size(), expected.size());
+  for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(PictureMd5(ours[i]), expected[i]) << "picture " << i;
+}
+
+std::string FileTestName(const std::string& file) {
+  std::string name = file;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 }  // namespace mpeg4dec_test

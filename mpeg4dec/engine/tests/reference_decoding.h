@@ -45,4 +45,15 @@ std::string FirstDifference(int index, const I420Picture& ours, const I420Pictur
 std::string DifferenceFromLibavcodec(const std::vector<uint8_t>& stream, const std::string& name, size_t picture,
                                      size_t pictures, std::vector<I420Picture>* ours = nullptr);
 
+// Checks the engine's pictures of fixture `file` against its framemd5
+// oracle: a failure for a count mismatch, and for the first picture that
+// differs, where it differs from libavcodec's decoding of the fixture.
+void ExpectBitExactWithOracle(const std::vector<I420Picture>& ours, const std::string& file);
+// Checks each picture against the hashes of a framemd5 file, picture by
+// picture.
+void ExpectFrameMd5s(const std::vector<I420Picture>& ours, const std::string& framemd5Path);
+
+// A test name made of a fixture's file name.
+std::string FileTestName(const std::string& file);
+
 }  // namespace mpeg4dec_test

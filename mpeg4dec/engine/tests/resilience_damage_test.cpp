@@ -43,10 +43,8 @@ std::vector<uint8_t> DamagedThenClean(const PacketDamage& damage) {
 class DamagedPacket : public testing::TestWithParam<PacketDamage> {};
 
 TEST_P(DamagedPacket, SkipsItsPicturesAndTheCleanStreamDecodesBitExactly) {
-  const std::vector<I420Picture> ours = DecodeWithEngine(DamagedThenClean(GetParam()), 1);
-  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath("m4d_rvlc.m4v.framemd5"));
-  ASSERT_EQ(ours.size(), expected.size());
-  for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(PictureMd5(ours[i]), expected[i]) << "picture " << i;
+  ExpectFrameMd5s(DecodeWithEngine(DamagedThenClean(GetParam()), 1),
+                  test_support::TestDataPath("m4d_rvlc.m4v.framemd5"));
 }
 
 TEST_P(DamagedPacket, DecodeAnywayDeliversTheDamagedPictureAndTheNextOnesDecode) {

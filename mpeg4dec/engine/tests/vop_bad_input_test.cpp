@@ -114,10 +114,7 @@ TEST_P(DamagedIntraPicture, IsSkippedAndTheNextIntraPictureDecodesBitExactly) {
   std::vector<uint8_t> stream = DamagedPicture(GetParam());
   const std::vector<uint8_t> good = test_support::ReadTestData("m4d_h263_qcif_2.263");
   stream.insert(stream.end(), good.begin(), good.end());
-  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
-  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath("m4d_h263_qcif_2.263.framemd5"));
-  ASSERT_EQ(ours.size(), expected.size());
-  for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(PictureMd5(ours[i]), expected[i]) << "picture " << i;
+  ExpectFrameMd5s(DecodeWithEngine(stream, 1), test_support::TestDataPath("m4d_h263_qcif_2.263.framemd5"));
 }
 
 TEST_P(DamagedIntraPicture, ShownDamagedHoldsTheMacroblocksBeforeTheFaultAndLeavesTheRest) {

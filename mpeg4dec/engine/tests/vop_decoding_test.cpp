@@ -15,28 +15,13 @@ struct StreamCase {
   const char* file;
 };
 
-std::string CaseName(const testing::TestParamInfo<StreamCase>& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
+std::string CaseName(const testing::TestParamInfo<StreamCase>& info) { return FileTestName(info.param.file); }
 
 class BitExactStream : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(BitExactStream, EveryPictureMatchesTheOracleWithTheExactIdct) {
   const std::string file = GetParam().file;
-  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
-  ASSERT_FALSE(expected.empty());
-  const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(file), 1);
-  ASSERT_EQ(ours.size(), expected.size());
-  for (size_t i = 0; i < ours.size(); ++i) {
-    if (PictureMd5(ours[i]) == expected[i]) continue;
-    const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(file));
-    ADD_FAILURE() << (i < theirs.size() ? FirstDifference(static_cast<int>(i), ours[i], theirs[i])
-                                        : "picture " + std::to_string(i) + " differs");
-    return;
-  }
+  ExpectBitExactWithOracle(DecodeWithEngine(test_support::ReadTestData(file), 1), file);
 }
 
 TEST_P(BitExactStream, TheFastIdctStaysWithin50Decibels) {

@@ -99,16 +99,9 @@ TEST_F(DecoderRegistration, GraphBuildingPutsItBetweenAnMpeg4SourceAndAYv12Rende
   ComPtr<IBaseFilter> renderer = Add(sink, u"Renderer");
 
   ASSERT_EQ(graph->Connect(push->Output(), sink->Input()), S_OK);
-  ComPtr<IPin> upstream;
-  ASSERT_EQ(sink->Input()->ConnectedTo(upstream.ReleaseAndGetAddressOf()), S_OK);
-  PIN_INFO info;
-  ASSERT_EQ(upstream->QueryPinInfo(&info), S_OK);
-  ComPtr<IBaseFilter> inserted;
-  inserted.Attach(info.pFilter);
-  CLSID clsid{};
-  inserted->GetClassID(&clsid);
-  EXPECT_EQ(clsid, CLSID_Mpeg4DecoderFilter);
-  EXPECT_EQ(std::u16string(info.achName), u"Video Out");
+  const Upstream upstream = UpstreamOf(sink->Input());
+  EXPECT_EQ(upstream.filterClass, CLSID_Mpeg4DecoderFilter);
+  EXPECT_EQ(upstream.pinName, u"Video Out");
 
   // It decodes through the graph it was put in.
   ComPtr<IMediaControl> control = As<IMediaControl>();

@@ -42,6 +42,25 @@ class GraphTest : public testing::Test {
     return pin;
   }
   std::string Describe() { return DescribeGraph(graph.Get()); }
+  // What a connection put in front of an input pin: the class of the filter
+  // and the name of the pin it connects from.
+  struct Upstream {
+    CLSID filterClass{};
+    std::u16string pinName;
+  };
+  static Upstream UpstreamOf(IPin* input) {
+    Upstream upstream;
+    ComPtr<IPin> pin;
+    EXPECT_EQ(input->ConnectedTo(pin.ReleaseAndGetAddressOf()), S_OK);
+    if (!pin) return upstream;
+    PIN_INFO info;
+    EXPECT_EQ(pin->QueryPinInfo(&info), S_OK);
+    ComPtr<IBaseFilter> filter;
+    filter.Attach(info.pFilter);
+    if (filter) filter->GetClassID(&upstream.filterClass);
+    upstream.pinName = info.achName;
+    return upstream;
+  }
   // Adds a filter the test created with one reference of its own.
   template <class F>
   ComPtr<IBaseFilter> Add(F* created, const char16_t* name) {
