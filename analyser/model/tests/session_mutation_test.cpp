@@ -163,7 +163,8 @@ std::vector<SessionSeed> SessionSeeds() {
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     const std::string extension = entry.path().extension().string();
-    if (!entry.is_regular_file() || name == "README.md" || extension == ".csv" || extension == ".txt") continue;
+    const bool oracle = extension == ".csv" || extension == ".txt" || extension == ".framemd5" || extension == ".md5";
+    if (!entry.is_regular_file() || name == "README.md" || oracle) continue;
     seeds.push_back({name, nullptr});
   }
   std::sort(seeds.begin(), seeds.end(), [](const SessionSeed& a, const SessionSeed& b) { return a.name < b.name; });
