@@ -17,12 +17,14 @@ namespace {
 using namespace pelisk_test;
 
 constexpr int kPictures = 2000;
-// Every 200th picture takes this long to draw: a window that waited for the
+// Every 500th picture takes this long to draw: a window that waited for the
 // streaming thread would stand still as long.
-constexpr int kSlowDrawMs = 300;
-// What a busy machine may add to a 10 ms timer without the window waiting
-// for anyone.
-constexpr int kLongestGapMs = 200;
+constexpr int kSlowDrawInterval = 500;
+constexpr int kSlowDrawMs = 1500;
+// What a busy machine (a sanitizer build among parallel tests) may add to a
+// 10 ms timer without the window waiting for anyone: well apart from a wait
+// for a slow draw, so that the check tells the two apart.
+constexpr int kLongestGapMs = 750;
 constexpr int kW = 64, kH = 48;
 
 // Picture i is one colour that names i: red and green hold its bytes.
@@ -64,7 +66,7 @@ TEST(VideoWindowThreads, PicturesPublishedWhileTheWindowPaintsMovesAndSavesAreSh
   std::thread streaming([&] {
     for (int i = 0; i < kPictures; ++i) {
       PublishPicture(surface, [i](int x, int y) {
-        if (i % 200 == 0 && x == 0 && y == 0) std::this_thread::sleep_for(std::chrono::milliseconds(kSlowDrawMs));
+        if (i % kSlowDrawInterval == 0 && x == 0 && y == 0) std::this_thread::sleep_for(std::chrono::milliseconds(kSlowDrawMs));
         return ColourOf(i);
       });
       window.PicturePublished();
