@@ -63,7 +63,9 @@ int CDSGraph::EnumFilters(FilterWrapperArray& filters, FilterPredicate predicate
   if (FAILED(graph_->EnumFilters(all.ReleaseAndGetAddressOf())) || !all) return 0;
   IBaseFilter* filter = nullptr;
   ULONG fetched = 0;
-  while (all->Next(1, &filter, &fetched) == S_OK && fetched == 1 && filter) {
+  // A graph that never says "no more" cannot hold the caller forever.
+  constexpr int kMaxFilters = 1024;
+  for (int i = 0; i < kMaxFilters && all->Next(1, &filter, &fetched) == S_OK && fetched == 1 && filter; ++i) {
     FilterWrapper wrapper(filter);
     filter->Release();
     if (!predicate || predicate(wrapper)) filters.push_back(std::move(wrapper));

@@ -1,7 +1,7 @@
 #include "mainprog/backend/graph/filter_wrappers.h"
 
 #include "mainprog/backend/graph/component_loader.h"
-#include "platform/dshow/mediatype.h"
+#include "platform/dshow/graph/pin_walk.h"
 
 PinWrapper::PinWrapper(IPin* pin) : pin_(pin) { Refresh(); }
 
@@ -27,25 +27,17 @@ void PinWrapper::Refresh() {
 
 namespace {
 
-bool PinIsConnected(const PinWrapper& pin) {
-  if (!pin) return false;
-  ComPtr<IPin> peer;
-  return SUCCEEDED(pin.Get()->ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer;
-}
+bool PinIsConnected(const PinWrapper& pin) { return pin && pin_walk::PeerOf(pin.Get()); }
 
-// Whether one of the media types the pin offers has `majorType`.
 bool OffersMajorType(IPin* pin, REFGUID majorType) {
-  ComPtr<IEnumMediaTypes> types;
-  if (FAILED(pin->EnumMediaTypes(types.ReleaseAndGetAddressOf())) || !types) return false;
-  AM_MEDIA_TYPE* mt = nullptr;
-  ULONG fetched = 0;
-  while (types->Next(1, &mt, &fetched) == S_OK && fetched == 1 && mt) {
-    const bool match = mt->majortype == majorType;
-    DeleteMediaType(mt);
-    if (match) return true;
+  for (const CMediaType& mt : pin_walk::OfferedTypes(pin)) {
+    if (mt.majortype == majorType) return true;
   }
   return false;
 }
+
+// A filter that never says "no more" cannot hold the caller forever.
+constexpr int kMaxPins = 1024;
 
 // Calls `visit` with each pin in enumeration order until it answers false.
 template <class Visit>
@@ -55,7 +47,7 @@ bool ForEachPin(FilterWrapper& filter, Visit visit) {
   pins->Reset();
   IPin* pin = nullptr;
   ULONG fetched = 0;
-  while (pins->Next(1, &pin, &fetched) == S_OK && fetched == 1 && pin) {
+  for (int i = 0; i < kMaxPins && pins->Next(1, &pin, &fetched) == S_OK && fetched == 1 && pin; ++i) {
     PinWrapper wrapper(pin);
     pin->Release();
     if (!visit(wrapper)) break;
