@@ -45,10 +45,20 @@ HRESULT CDSGraph::QueryInterfaces() {
   return first;
 }
 
+ComPtr<IMediaControl> CDSGraph::SharedControl() {
+  CAutoLock lock(&graphLock_);
+  return control_;
+}
+
+ComPtr<IMediaEventEx> CDSGraph::SharedEvents() {
+  CAutoLock lock(&graphLock_);
+  return events_;
+}
+
 HRESULT CDSGraph::WaitForEvent(LONG code, LONG timeoutMs, LONG_PTR* param1, LONG_PTR* param2) {
   if (param1) *param1 = 0;
   if (param2) *param2 = 0;
-  ComPtr<IMediaEventEx> events = events_;
+  ComPtr<IMediaEventEx> events = SharedEvents();
   if (!events) return E_FAIL;
   for (;;) {
     LONG got = 0;

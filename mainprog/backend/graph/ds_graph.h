@@ -63,6 +63,10 @@ class CDSGraph {
  protected:
   // Makes the filter graph object (the built-in CLSID_FilterGraph).
   virtual HRESULT CreateGraph();
+  // Copies taken under the graph lock, for the player thread: the control
+  // thread may release the graph meanwhile.
+  ComPtr<IMediaControl> SharedControl();
+  ComPtr<IMediaEventEx> SharedEvents();
 
   ComPtr<IGraphBuilder> graph_;
   ComPtr<IMediaControl> control_;

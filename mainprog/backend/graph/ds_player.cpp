@@ -76,11 +76,7 @@ int CDSPlayer::GetState(LONG timeoutMs) {
 }
 
 HRESULT CDSPlayer::WaitForStableState(uint32_t timeoutMs) {
-  ComPtr<IMediaControl> control;
-  {
-    CAutoLock lock(&graphLock_);
-    control = control_;
-  }
+  ComPtr<IMediaControl> control = SharedControl();
   if (!control) return S_OK;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -103,7 +99,7 @@ HRESULT CDSPlayer::OnStart() {
   CAutoLock lock(&playerLock_);
   if (GetState(0) != kPlayerRunning) ChangeState(kPlayerRunning);
   lastState_ = kPlayerRunning;
-  ComPtr<IMediaControl> control = control_;
+  ComPtr<IMediaControl> control = SharedControl();
   const HRESULT hr = control ? control->Run() : E_POINTER;
   if (FAILED(hr)) {
     SetError(hr, "CDSPlayer::OnStart()");
@@ -123,7 +119,7 @@ HRESULT CDSPlayer::OnPause() {
   CAutoLock lock(&playerLock_);
   paused_.Reset();
   if (GetState(0) != kPlayerIntermediate) ChangeState(kPlayerIntermediate);
-  ComPtr<IMediaControl> control = control_;
+  ComPtr<IMediaControl> control = SharedControl();
   const HRESULT hr = control ? control->Pause() : E_POINTER;
   if (FAILED(hr)) {
     SetError(hr, "CDSPlayer::OnPause()");
@@ -141,7 +137,7 @@ HRESULT CDSPlayer::OnPause() {
 HRESULT CDSPlayer::OnStop() {
   CAutoLock lock(&playerLock_);
   stopped_.Reset();
-  ComPtr<IMediaControl> control = control_;
+  ComPtr<IMediaControl> control = SharedControl();
   const HRESULT hr = control ? control->Stop() : E_POINTER;
   if (FAILED(hr)) {
     SetError(hr, "CDSPlayer::OnStop()");
@@ -165,11 +161,7 @@ HRESULT CDSPlayer::OnThreadStart() { return S_OK; }
 void CDSPlayer::OnThreadExit() {}
 
 HRESULT CDSPlayer::OnIdle() {
-  ComPtr<IMediaEventEx> events;
-  {
-    CAutoLock lock(&graphLock_);
-    events = events_;
-  }
+  ComPtr<IMediaEventEx> events = SharedEvents();
   if (events) {
     LONG code = 0;
     LONG_PTR param1 = 0, param2 = 0;
