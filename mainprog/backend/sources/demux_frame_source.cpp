@@ -6,7 +6,7 @@ HRESULT CDemuxFrameSource::Open(const std::string& mediaFile, int64_t mediaFileS
   analyzer_ = nullptr;
   if (!filter_) return E_FAIL;
   mp4demux::IMP4Analyzer* analyzer = nullptr;
-  HRESULT hr = filter_->QueryInterface(mp4demux::IID_IMP4Analyzer, reinterpret_cast<void**>(&analyzer));
+  HRESULT hr = filter_.Get()->QueryInterface(mp4demux::IID_IMP4Analyzer, reinterpret_cast<void**>(&analyzer));
   if (FAILED(hr)) return hr;
   analyzer_.Attach(analyzer);
   // One record per video sample the demultiplexer delivers.

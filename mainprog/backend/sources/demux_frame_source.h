@@ -3,13 +3,13 @@
 // The graph manager hands the demultiplexer over before Open.
 
 #include "mainprog/backend/frame_index_source.h"
+#include "mainprog/backend/graph/filter_wrappers.h"
 #include "mp4demux/mp4_frame_list.h"
 #include "platform/com/com_ptr.h"
-#include "platform/dshow/interfaces.h"
 
 class CDemuxFrameSource final : public CFrameIndexSource {
  public:
-  void SetFilter(IBaseFilter* demultiplexer) { filter_ = demultiplexer; }
+  void SetFilter(const FilterWrapper& demultiplexer) { filter_ = demultiplexer; }
 
   // E_FAIL without a demultiplexer; the failure of asking it for its list.
   HRESULT Open(const std::string& mediaFile, int64_t mediaFileSize) override;
@@ -27,6 +27,6 @@ class CDemuxFrameSource final : public CFrameIndexSource {
   // demultiplexer has none.
   mp4demux::MP4FrameInfo Record(int32_t i);
 
-  ComPtr<IBaseFilter> filter_;
+  FilterWrapper filter_;
   ComPtr<mp4demux::IMP4Analyzer> analyzer_;
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "mainprog/backend/graph/ds_graph.h"
 #include "mainprog/backend/indexing/index_builder_client.h"
 #include "mainprog/backend/sources/avi_frame_source.h"
 #include "mainprog/backend/sources/demux_frame_source.h"
@@ -20,7 +21,6 @@
 #include "mp4demux/filter/mp4_splitter_filter.h"
 #include "outside/avifile/tests/avi_test_builder.h"
 #include "platform/com/bstr.h"
-#include "platform/dshow/filesource.h"
 #include "platform/dshow/guids.h"
 #include "tests/dshow/temp_registry.h"
 #include "tests/support/temp_dir.h"
@@ -94,7 +94,7 @@ int64_t FileSize(const std::string& path) { return int64_t(std::filesystem::file
 struct OpenedSource {
   std::shared_ptr<dshow_test::TempRegistry> registry;
   std::unique_ptr<CFrameIndexSource> source;
-  ComPtr<IGraphBuilder> graph;
+  std::shared_ptr<CDSGraph> graph;
   std::shared_ptr<test_support::TempDir> dir;
 };
 
@@ -122,42 +122,21 @@ OpenedSource IndexedSource(const std::string& fixture) {
   return opened;
 }
 
-ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
-  ComPtr<IEnumPins> pins;
-  filter->EnumPins(pins.ReleaseAndGetAddressOf());
-  ComPtr<IPin> pin;
-  while (pins && pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    PIN_DIRECTION direction;
-    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted) return pin;
-  }
-  return nullptr;
-}
-
 OpenedSource DemuxSource(const std::string& fixture) {
   OpenedSource opened;
   opened.registry = std::make_shared<dshow_test::TempRegistry>();
+  opened.graph = std::make_shared<CDSGraph>();
   const std::string media = test_support::TestDataPath(fixture);
-  EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                             opened.graph.ReleaseAndGetVoidAddress()),
-            S_OK);
-  ComPtr<IBaseFilter> file, demux;
+  EXPECT_EQ(opened.graph->Init(), S_OK);
+  FilterWrapper file, demux;
   const Bstr path(media);
-  EXPECT_EQ(CAsyncFileSource::CreateInstance(IID_IBaseFilter, file.ReleaseAndGetVoidAddress()), S_OK);
-  ComPtr<IFileSourceFilter> load;
-  file->QueryInterface(IID_IFileSourceFilter, load.ReleaseAndGetVoidAddress());
-  EXPECT_EQ(load->Load(BstrView(path.Get()).data(), nullptr), S_OK);
-  EXPECT_EQ(opened.graph->AddFilter(file.Get(), u"Source"), S_OK);
-  EXPECT_EQ(CreateComponentObject(mp4demux::CLSID_MP4SplitterFilter, "\\dll\\Dunmarrow_a.ax", IID_IBaseFilter,
-                                  demux.ReleaseAndGetVoidAddress()),
+  EXPECT_EQ(opened.graph->AddFileSourceFilter(CLSID_AsyncReader, u"Source", BstrView(path.Get()).data(), &file), S_OK);
+  EXPECT_EQ(CreateFilterFromFile(mp4demux::CLSID_MP4SplitterFilter, ComponentPath("\\dll\\Dunmarrow_a.ax"), &demux),
             S_OK);
+  EXPECT_EQ(opened.graph->AddFilter(demux, u"Demultiplexer"), S_OK);
+  EXPECT_EQ(opened.graph->ConnectFilters(file, demux, false), S_OK);
   auto source = std::make_unique<CDemuxFrameSource>();
-  if (file && demux) {
-    EXPECT_EQ(opened.graph->AddFilter(demux.Get(), u"Demultiplexer"), S_OK);
-    EXPECT_EQ(opened.graph->ConnectDirect(FirstPin(file.Get(), PINDIR_OUTPUT).Get(),
-                                          FirstPin(demux.Get(), PINDIR_INPUT).Get(), nullptr),
-              S_OK);
-    source->SetFilter(demux.Get());
-  }
+  source->SetFilter(demux);
   EXPECT_EQ(source->Open(media, FileSize(media)), S_OK);
   opened.source = std::move(source);
   return opened;

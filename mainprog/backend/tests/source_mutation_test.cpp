@@ -17,6 +17,11 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
+namespace spl_test {
+// Only built streams run here; the fixture rows belong to the parsers.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ParserMutation);
+}  // namespace spl_test
+
 namespace {
 
 void ReadEveryPicture(CFrameIndexSource& source) {
