@@ -188,37 +188,57 @@ bool AviFile::LoadStandardIndex(const RiffReader& riff, int64_t position, int64_
 }
 
 void AviFile::LoadIdx1(const RiffReader& riff, const RiffChunk& idx1, int64_t moviList) {
-  std::vector<uint8_t> index;
-  if (!ReadChunkData(riff, idx1, &index)) return;
-  const size_t entries = index.size() / 16;
+  constexpr size_t kEntrySize = 16;
+  constexpr size_t kBlockEntries = 4096;
+  const size_t entries = size_t(idx1.size) / kEntrySize;
+  std::vector<uint8_t> block(kBlockEntries * kEntrySize);
   // Offsets count from the 'movi' form by the book, but some writers store
   // file positions: the first entry that names a chunk where it points
   // tells which.
   int64_t base = moviList;
-  for (size_t e = 0; e < entries; ++e) {
-    const uint8_t* entry = index.data() + 16 * e;
-    if (ReadLE32(entry + 4) & AVIIF_LIST) continue;
-    const uint32_t id = ReadLE32(entry);
-    const int64_t offset = ReadLE32(entry + 8);
-    RiffChunk chunk;
-    if (riff.ReadChunk(moviList + offset, riff.FileSize(), &chunk) && chunk.id == id) break;
-    if (riff.ReadChunk(offset, riff.FileSize(), &chunk) && chunk.id == id) base = 0;
-    break;
+  bool baseKnown = false;
+  // Two passes over the index (it is in the page cache after the first):
+  // counting, then filling lists of the exact size, which touches the least
+  // fresh memory.
+  std::vector<std::vector<AviSample>> found(streams_.size());
+  std::vector<size_t> counts(streams_.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      for (size_t s = 0; s < found.size(); ++s) found[s].reserve(counts[s]);
+    }
+    for (size_t first = 0; first < entries; first += kBlockEntries) {
+      const size_t n = std::min(kBlockEntries, entries - first);
+      if (!riff.ReadExact(idx1.data + int64_t(first * kEntrySize), block.data(), n * kEntrySize)) break;
+      for (size_t e = 0; e < n; ++e) {
+        const uint8_t* entry = block.data() + kEntrySize * e;
+        const uint32_t id = ReadLE32(entry);
+        const uint32_t flags = ReadLE32(entry + 4);
+        const int64_t offset = ReadLE32(entry + 8);
+        if (flags & AVIIF_LIST) continue;
+        if (!baseKnown) {
+          RiffChunk chunk;
+          baseKnown = true;
+          if (!(riff.ReadChunk(moviList + offset, riff.FileSize(), &chunk) && chunk.id == id) &&
+              riff.ReadChunk(offset, riff.FileSize(), &chunk) && chunk.id == id) {
+            base = 0;
+          }
+        }
+        const int stream = StreamOfChunk(id);
+        if (stream < 0) continue;
+        AviSample sample;
+        sample.offset = base + offset + 8;
+        sample.size = ReadLE32(entry + 12);
+        sample.keyFrame = (flags & AVIIF_KEYFRAME) != 0;
+        if (!Holds(sample.offset, sample.size)) continue;
+        if (pass == 0) {
+          ++counts[size_t(stream)];
+        } else {
+          found[size_t(stream)].push_back(sample);
+        }
+      }
+    }
   }
   const AviIndexKind kind = base == 0 ? AviIndexKind::Idx1Absolute : AviIndexKind::Idx1Relative;
-  std::vector<std::vector<AviSample>> found(streams_.size());
-  for (size_t e = 0; e < entries; ++e) {
-    const uint8_t* entry = index.data() + 16 * e;
-    const uint32_t flags = ReadLE32(entry + 4);
-    const int stream = StreamOfChunk(ReadLE32(entry));
-    if (stream < 0 || (flags & AVIIF_LIST)) continue;
-    AviSample sample;
-    sample.offset = base + ReadLE32(entry + 8) + 8;
-    sample.size = ReadLE32(entry + 12);
-    sample.keyFrame = (flags & AVIIF_KEYFRAME) != 0;
-    if (!Holds(sample.offset, sample.size)) continue;
-    found[size_t(stream)].push_back(sample);
-  }
   for (size_t s = 0; s < streams_.size(); ++s) {
     if (streams_[s].indexKind != AviIndexKind::None) continue;
     streams_[s].samples = std::move(found[s]);
@@ -267,6 +287,13 @@ HRESULT AviFile::ReadSample(size_t s, size_t i, std::vector<uint8_t>* buffer) co
   buffer->resize(sample.size);
   const RiffReader riff(file_, fileSize_);
   return riff.ReadExact(sample.offset, buffer->data(), buffer->size()) ? S_OK : E_FAIL;
+}
+
+HRESULT AviFile::ReadBytes(int64_t offset, uint8_t* data, size_t size, size_t* read) const {
+  *read = 0;
+  if (offset < 0 || offset > fileSize_) return E_INVALIDARG;
+  size = size_t(std::min<int64_t>(int64_t(size), fileSize_ - offset));
+  return file_.ReadAt(offset, data, size, read);
 }
 
 }  // namespace avifile

@@ -68,6 +68,9 @@ class AviFile {
   // Reads sample i of stream s into buffer (resized to the sample).
   // E_INVALIDARG for a sample that does not exist, E_FAIL for a read error.
   HRESULT ReadSample(size_t s, size_t i, std::vector<uint8_t>* buffer) const;
+  // Reads up to size bytes at offset (fewer at the end of the file); for
+  // readers that take many samples in one read.
+  HRESULT ReadBytes(int64_t offset, uint8_t* data, size_t size, size_t* read) const;
 
  private:
   HRESULT ReadHeaderList(const RiffReader& riff, const RiffChunk& hdrl);

@@ -1,5 +1,6 @@
 #include "mainprog/backend/sources/avi_frame_source.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
@@ -10,6 +11,8 @@ namespace {
 constexpr uint8_t kVopStartCode = 0xB6;
 constexpr size_t kBitmapInfoHeaderSize = 40;
 constexpr int64_t kUnitsPerSecond = 10'000'000;
+// Small enough to stay in the cache while its pictures are typed.
+constexpr size_t kWindowSize = 256 << 10;
 
 }  // namespace
 
@@ -33,6 +36,7 @@ int32_t Mpeg4SampleType(const uint8_t* data, size_t size) {
 
 HRESULT CAviFrameSource::Open(const std::string& fileName, int64_t mediaFileSize) {
   sampleIndex_ = -1;
+  windowSize_ = 0;
   if (FAILED(avi_.Open(fileName))) return E_FAIL;
   const int stream = avi_.FindStream(avifile::streamtypeVIDEO, 0);
   if (stream < 0) return E_FAIL;
@@ -54,11 +58,9 @@ int64_t CAviFrameSource::ReadTime(int32_t i) {
   return time > (unsigned __int128)std::numeric_limits<int64_t>::max() ? 0 : int64_t(time);
 }
 
-int64_t CAviFrameSource::ReadSize(int32_t i) { return ReadSample(i) ? int64_t(sample_.size()) : 0; }
+int64_t CAviFrameSource::ReadSize(int32_t i) { return ReadSample(i) ? int64_t(sampleSize_) : 0; }
 
-int32_t CAviFrameSource::ReadFrameType(int32_t i) {
-  return ReadSample(i) ? Mpeg4SampleType(sample_.data(), sample_.size()) : 0;
-}
+int32_t CAviFrameSource::ReadFrameType(int32_t i) { return ReadSample(i) ? Mpeg4SampleType(sample_, sampleSize_) : 0; }
 
 bool CAviFrameSource::ReadSample(int32_t i) {
   if (i == sampleIndex_) return true;
@@ -66,7 +68,19 @@ bool CAviFrameSource::ReadSample(int32_t i) {
   // starts with one.
   if (avi_.Stream(stream_).format.size() < kBitmapInfoHeaderSize) return false;
   sampleIndex_ = -1;
-  if (FAILED(avi_.ReadSample(stream_, size_t(i), &sample_))) return false;
+  const avifile::AviSample& sample = avi_.Stream(stream_).samples[size_t(i)];
+  const bool inWindow = sample.offset >= windowStart_ && sample.offset - windowStart_ + int64_t(sample.size) <= int64_t(windowSize_);
+  if (!inWindow) {
+    // The index keeps samples within the file, so the window stays bounded by it.
+    if (window_.size() < std::max<size_t>(kWindowSize, sample.size)) window_.resize(std::max<size_t>(kWindowSize, sample.size));
+    windowStart_ = sample.offset;
+    if (FAILED(avi_.ReadBytes(windowStart_, window_.data(), window_.size(), &windowSize_)) || windowSize_ < sample.size) {
+      windowSize_ = 0;
+      return false;
+    }
+  }
+  sample_ = window_.data() + (sample.offset - windowStart_);
+  sampleSize_ = sample.size;
   sampleIndex_ = i;
   return true;
 }

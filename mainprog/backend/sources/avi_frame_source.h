@@ -1,8 +1,10 @@
 #pragma once
 // CAviFrameSource: the pictures of an AVI file's first video stream, from
-// the file's own index. Each picture is read to type it by its first VOP;
-// the buffer grows to the largest picture read (the index gives the size,
-// the file bounds it), whatever the format's biSizeImage says.
+// the file's own index. Each picture is read to type it by its first VOP.
+// Pictures are read through a window of many pictures, as a frame list
+// reads them in file order; the window grows to the largest picture (the
+// index gives the size, the file bounds it), whatever the format's
+// biSizeImage says.
 
 #include <cstdint>
 #include <vector>
@@ -24,13 +26,19 @@ class CAviFrameSource final : public CFrameIndexSource {
   int64_t ReadTime(int32_t i) override;
 
  private:
-  // Sample i in sample_; false when its format or the read fails.
+  // Points sample_ at sample i in the window, reading the window from its
+  // offset on when it does not hold it; false when its format or the read
+  // fails.
   bool ReadSample(int32_t i);
 
   avifile::AviFile avi_;
   size_t stream_ = 0;
-  std::vector<uint8_t> sample_;
-  int32_t sampleIndex_ = -1;  // which sample sample_ holds
+  std::vector<uint8_t> window_;
+  int64_t windowStart_ = 0;
+  size_t windowSize_ = 0;  // bytes of window_ read
+  const uint8_t* sample_ = nullptr;
+  size_t sampleSize_ = 0;
+  int32_t sampleIndex_ = -1;  // which sample sample_ points at
 };
 
 // The picture type of one MPEG-4 Part 2 sample from its first VOP header
