@@ -93,6 +93,15 @@ void CDSPlayer::ChangeState(int newState) {
   lastState_ = newState;
 }
 
+HRESULT CDSPlayer::CommandFailed(HRESULT hr, const char* where) {
+  SetError(hr, where);
+  int oldState = lastState_;
+  int newState = GetState(0);
+  OnStateChange(&oldState, &newState);
+  lastState_ = kPlayerFailed;
+  return hr;
+}
+
 HRESULT CDSPlayer::OnStart() {
   started_.Reset();
   if (!ready_) return E_FAIL;
@@ -101,14 +110,7 @@ HRESULT CDSPlayer::OnStart() {
   lastState_ = kPlayerRunning;
   ComPtr<IMediaControl> control = SharedControl();
   const HRESULT hr = control ? control->Run() : E_POINTER;
-  if (FAILED(hr)) {
-    SetError(hr, "CDSPlayer::OnStart()");
-    int oldState = lastState_;
-    int newState = GetState(0);
-    OnStateChange(&oldState, &newState);
-    lastState_ = kPlayerFailed;
-    return hr;
-  }
+  if (FAILED(hr)) return CommandFailed(hr, "CDSPlayer::OnStart()");
   if (GetState(0) != kPlayerRunning) ChangeState(kPlayerRunning);
   lastState_ = kPlayerRunning;
   started_.Set();
@@ -121,14 +123,7 @@ HRESULT CDSPlayer::OnPause() {
   if (GetState(0) != kPlayerIntermediate) ChangeState(kPlayerIntermediate);
   ComPtr<IMediaControl> control = SharedControl();
   const HRESULT hr = control ? control->Pause() : E_POINTER;
-  if (FAILED(hr)) {
-    SetError(hr, "CDSPlayer::OnPause()");
-    int oldState = lastState_;
-    int newState = GetState(0);
-    OnStateChange(&oldState, &newState);
-    lastState_ = kPlayerFailed;
-    return hr;
-  }
+  if (FAILED(hr)) return CommandFailed(hr, "CDSPlayer::OnPause()");
   lastState_ = kPlayerIntermediate;
   paused_.Set();
   return hr;

@@ -83,6 +83,9 @@ class CDSPlayer : public CDSCustomGraph {
   HRESULT StartThreadIfNone();
   HRESULT Command(Event& command, Event& acknowledgement, Event& drop1, Event& drop2, bool noWait);
   void ThreadEntry();
+  // A failed run or pause: recorded, the graph's own state reported, 64
+  // kept.
+  HRESULT CommandFailed(HRESULT hr, const char* where);
   // Records a new state, telling OnStateChange when it differs.
   void ChangeState(int newState);
 

@@ -110,8 +110,7 @@ TEST_F(PlayerWithScriptedGraph, OnlyTheLatestCommandIsCarriedOut) {
   ASSERT_EQ(player->Pause(false), S_OK);
   graph->gate.Reset();  // the next Run hangs in the graph
   ASSERT_EQ(player->Run(true), S_OK);
-  ASSERT_TRUE(BoundedWait([&] { return graph->PendingEvents() == 0; }, 1000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is inside Run now
+  ASSERT_TRUE(BoundedWait([&] { return graph->runsEntered == 1; }, 1000));
   EXPECT_EQ(player->Pause(true), S_OK);
   EXPECT_EQ(player->Run(true), S_OK);
   EXPECT_EQ(player->Stop(true), S_OK);

@@ -25,6 +25,7 @@ class ScriptedGraph : public ComObject<DispatchStubs<IMediaControl>, DispatchStu
   uint32_t hangLimitMs = 5000;
 
   std::atomic<int> runs = 0, pauses = 0, stops = 0;
+  std::atomic<int> runsEntered = 0;  // including one hanging at the gate
   std::atomic<OAFilterState> state = State_Stopped;
 
   void Push(LONG code, LONG_PTR param1 = 0, LONG_PTR param2 = 0) {
@@ -38,6 +39,7 @@ class ScriptedGraph : public ComObject<DispatchStubs<IMediaControl>, DispatchStu
 
   // IMediaControl
   HRESULT Run() override {
+    ++runsEntered;
     gate.Wait(hangLimitMs);
     ++runs;
     return Move(runAnswer, State_Running);
