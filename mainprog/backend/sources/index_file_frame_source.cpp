@@ -57,7 +57,7 @@ ComPtr<IMediaIndex> CIndexReaderLoader::ChooseIndex() {
 
 HRESULT CIndexFileFrameSource::Open(const std::string& indexFile, int64_t mediaFileSize) {
   index_ = nullptr;
-  entries_.clear();
+  recent_[0] = recent_[1] = Entry();
   try {
     CIndexReaderLoader loader;
     const HRESULT loaded = loader.Load(indexFile);
@@ -68,7 +68,6 @@ HRESULT CIndexFileFrameSource::Open(const std::string& indexFile, int64_t mediaF
     int32_t count = 0;
     const HRESULT hr = index_->get_EntriesCount(&count);
     if (FAILED(hr) || count < 0) count = 0;
-    entries_.resize(size_t(count));
     SetOpened(count, indexFile, mediaFileSize);
     return hr;
   } catch (...) {
@@ -88,9 +87,10 @@ HRESULT CIndexFileFrameSource::OpenIndexFile(const std::string& indexFile, std::
 }
 
 const CIndexFileFrameSource::Entry& CIndexFileFrameSource::EntryAt(int32_t i) {
-  Entry& entry = entries_[size_t(i)];
-  if (entry.read) return entry;
-  entry.read = true;
+  Entry& entry = recent_[i & 1];
+  if (entry.index == i) return entry;
+  entry = Entry();
+  entry.index = i;
   IIndexEntry* raw = nullptr;
   if (FAILED(index_->get_Entry(i, &raw)) || !raw) return entry;
   ComPtr<IIndexEntry> item;

@@ -4,7 +4,6 @@
 // file laid out as an index is handed to the reader.
 
 #include <string>
-#include <vector>
 
 #include "indexreader/mix_reader_if.h"
 #include "mainprog/backend/frame_index_source.h"
@@ -43,17 +42,18 @@ class CIndexFileFrameSource final : public CFrameIndexSource {
 
  private:
   struct Entry {
+    int32_t index = -1;  // which entry this is
     int64_t offset = 0;
     int64_t time = 0;
     int32_t number = 0;
     int32_t type = 0;
-    bool read = false;
   };
-  // Entry i, read through the index once and kept.
+  // Entry i through the index. A list is read in order and a picture's size
+  // needs the next entry too, so the last two read are kept.
   const Entry& EntryAt(int32_t i);
 
   ComPtr<IMediaIndex> index_;
-  std::vector<Entry> entries_;
+  Entry recent_[2];
 };
 
 inline constexpr const char* kIndexReaderComponent = "\\dll\\Morvale.dll";
