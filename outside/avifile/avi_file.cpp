@@ -124,7 +124,7 @@ void AviFile::LoadSamples(const RiffReader& riff, const std::vector<RiffChunk>& 
       missing = true;
     }
   }
-  if (missing && idx1 && !movis.empty()) LoadIdx1(riff, *idx1, movis.front().data - 4);
+  if (missing && idx1 && !movis.empty()) LoadIdx1(riff, *idx1, movis.front());
   bool anyIndexed = false;
   for (const AviStream& stream : streams_) anyIndexed |= !stream.samples.empty();
   if (!anyIndexed) WalkMovi(riff, movis);
@@ -187,7 +187,8 @@ bool AviFile::LoadStandardIndex(const RiffReader& riff, int64_t position, int64_
   return true;
 }
 
-void AviFile::LoadIdx1(const RiffReader& riff, const RiffChunk& idx1, int64_t moviList) {
+void AviFile::LoadIdx1(const RiffReader& riff, const RiffChunk& idx1, const RiffChunk& movi) {
+  const int64_t moviList = movi.data - 4;
   constexpr size_t kEntrySize = 16;
   constexpr size_t kBlockEntries = 4096;
   const size_t entries = size_t(idx1.size) / kEntrySize;
@@ -229,7 +230,9 @@ void AviFile::LoadIdx1(const RiffReader& riff, const RiffChunk& idx1, int64_t mo
         sample.offset = base + offset + 8;
         sample.size = ReadLE32(entry + 12);
         sample.keyFrame = (flags & AVIIF_KEYFRAME) != 0;
-        if (!Holds(sample.offset, sample.size)) continue;
+        // 'idx1' lists the chunks of the first 'movi'; what it points at
+        // elsewhere is no sample.
+        if (sample.offset < movi.data || sample.offset + int64_t(sample.size) > movi.data + movi.size) continue;
         if (pass == 0) {
           ++counts[size_t(stream)];
         } else {

@@ -78,7 +78,7 @@ class AviFile {
   void LoadSamples(const RiffReader& riff, const std::vector<RiffChunk>& movis, const RiffChunk* idx1);
   bool LoadOpenDml(const RiffReader& riff, size_t s);
   bool LoadStandardIndex(const RiffReader& riff, int64_t position, int64_t end, size_t s);
-  void LoadIdx1(const RiffReader& riff, const RiffChunk& idx1, int64_t moviList);
+  void LoadIdx1(const RiffReader& riff, const RiffChunk& idx1, const RiffChunk& movi);
   void WalkMovi(const RiffReader& riff, const std::vector<RiffChunk>& movis);
   // The stream a chunk id such as '01wb' names, or -1.
   int StreamOfChunk(uint32_t id) const;

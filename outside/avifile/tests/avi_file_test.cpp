@@ -150,6 +150,21 @@ TEST(AviFile, IndexEntriesPastTheFileAreLeftOut) {
   EXPECT_EQ(avi.Stream(0).samples.size(), 5u);
 }
 
+TEST(AviFile, Idx1EntriesOutsideMoviAreLeftOut) {
+  test_support::TempDir dir;
+  std::vector<uint8_t> bytes = SmallAvi(IndexStyle::Idx1Absolute);
+  const size_t idx1 = bytes.size() - 6 * 16;
+  auto setOffset = [&](size_t entry, uint32_t offset) {
+    for (int b = 0; b < 4; ++b) bytes[idx1 + 16 * entry + 8 + size_t(b)] = uint8_t(offset >> (8 * b));
+  };
+  setOffset(2, 12);           // into 'hdrl'
+  setOffset(3, 0x80000000u);  // far past the file
+  AviFile avi;
+  ASSERT_EQ(avi.Open(Written(dir, bytes, "outside.avi")), S_OK);
+  EXPECT_EQ(avi.Stream(0).indexKind, AviIndexKind::Idx1Absolute);
+  EXPECT_EQ(avi.Stream(0).samples.size(), 4u);
+}
+
 TEST(AviFile, ChunkSizesPastTheirParentAreCut) {
   test_support::TempDir dir;
   std::vector<uint8_t> bytes = SmallAvi(IndexStyle::None);
