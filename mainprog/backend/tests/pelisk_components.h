@@ -14,7 +14,7 @@ namespace pelisk_test {
 // Points the loader at the build's components for the object's lifetime.
 class BuiltComponents {
  public:
-  BuiltComponents() { SetAppDirectoryForTesting(PELISK_PROGRAM_FOLDER); }
+  BuiltComponents();
   ~BuiltComponents() { SetAppDirectoryForTesting({}); }
 };
 
