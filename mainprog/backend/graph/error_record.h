@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "mainprog/backend/navigator_ports.h"
 #include "platform/com/hresult.h"

@@ -3,6 +3,7 @@
 // of its information, pin predicates, and counting and finding pins. The
 // graph operations that need the graph itself are members of CDSGraph.
 
+#include <string>
 #include <vector>
 
 #include "platform/com/com_ptr.h"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "mainprog/backend/graph/ds_player.h"
 #include "tests/dshow/capture_sink.h"
