@@ -26,7 +26,8 @@ class ProgressSink {
   virtual void End() = 0;
 };
 
-enum class MessageIcon { kError, kWarning, kInformation };
+// kNone: a plain message box (OK button, no icon).
+enum class MessageIcon { kError, kWarning, kInformation, kNone };
 
 class Notifier {
  public:

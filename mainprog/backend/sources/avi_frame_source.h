@@ -1,0 +1,48 @@
+#pragma once
+// CAviFrameSource: the pictures of an AVI file's first video stream, from
+// the file's own index. Each picture is read to type it by its first VOP.
+// Pictures are read through a window of many pictures, as a frame list
+// reads them in file order; the window grows to the largest picture (the
+// index gives the size, the file bounds it), whatever the format's
+// biSizeImage says.
+
+#include <cstdint>
+#include <vector>
+
+#include "mainprog/backend/frame_index_source.h"
+#include "outside/avifile/avi_file.h"
+
+class CAviFrameSource final : public CFrameIndexSource {
+ public:
+  // E_FAIL for a file that is no AVI or has no video stream.
+  HRESULT Open(const std::string& fileName, int64_t mediaFileSize) override;
+  HRESULT OpenIndexFile(const std::string& indexFile, std::string* mediaFile) override;
+
+ protected:
+  int64_t ReadOffset(int32_t i) override;
+  int32_t ReadFrameType(int32_t i) override;
+  int32_t ReadNumber(int32_t i) override { return i; }
+  int64_t ReadSize(int32_t i) override;
+  int64_t ReadTime(int32_t i) override;
+
+ private:
+  // Points sample_ at sample i in the window, reading the window from its
+  // offset on when it does not hold it; false when its format or the read
+  // fails.
+  bool ReadSample(int32_t i);
+
+  avifile::AviFile avi_;
+  size_t stream_ = 0;
+  std::vector<uint8_t> window_;
+  int64_t windowStart_ = 0;
+  size_t windowSize_ = 0;  // bytes of window_ read
+  const uint8_t* sample_ = nullptr;
+  size_t sampleSize_ = 0;
+  int32_t sampleIndex_ = -1;  // which sample sample_ points at
+};
+
+// The picture type of one MPEG-4 Part 2 sample from its first VOP header
+// (GOV and other headers before it are passed over): 1 P, 2 B, 0 for I and
+// S; 2 ("B or not determined") when the sample holds no VOP, as an N-VOP
+// placeholder or another codec's picture.
+int32_t Mpeg4SampleType(const uint8_t* data, size_t size);

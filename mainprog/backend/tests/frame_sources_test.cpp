@@ -1,0 +1,236 @@
+// Every kind of frame-index source over the committed fixtures, against
+// FFmpeg's view of them: MPEG streams through an index the index builder
+// made through the client, MP4 files through the demultiplexer in a graph,
+// AVI files with each kind of index the reader knows.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "mainprog/backend/graph/ds_graph.h"
+#include "mainprog/backend/indexing/index_builder_client.h"
+#include "mainprog/backend/sources/avi_frame_source.h"
+#include "mainprog/backend/sources/demux_frame_source.h"
+#include "mainprog/backend/sources/index_file_frame_source.h"
+#include "mainprog/backend/tests/pelisk_components.h"
+#include "mp4demux/filter/mp4_splitter_filter.h"
+#include "outside/avifile/tests/avi_test_builder.h"
+#include "platform/com/bstr.h"
+#include "platform/dshow/guids.h"
+#include "tests/dshow/temp_registry.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One picture as FFmpeg lists it, in the order the source lists pictures.
+struct Picture {
+  int64_t offset = -1;  // -1: FFmpeg gives no position
+  int64_t size = -1;    // -1: not the source's to match
+  int32_t type = 0;
+  int32_t number = 0;
+};
+
+int32_t TypeCode(const std::string& type) { return type == "B" ? 2 : type == "P" ? 1 : 0; }
+
+// Rows of a fixture's CSV oracle as maps, for one stream.
+std::vector<std::map<std::string, std::string>> Rows(const std::string& csv, int stream) {
+  const auto table = test_support::ReadCsv(csv);
+  std::vector<std::map<std::string, std::string>> rows;
+  for (size_t r = 1; r < table.size(); ++r) {
+    std::map<std::string, std::string> row;
+    for (size_t c = 0; c < table[0].size() && c < table[r].size(); ++c) row[table[0][c]] = table[r][c];
+    if (std::stoi(row["stream_index"]) == stream) rows.push_back(row);
+  }
+  return rows;
+}
+
+int VideoStream(const std::string& fixture) {
+  const auto table = test_support::ReadCsv(fixture + ".streams.csv");
+  const auto types = test_support::CsvColumn(table, "codec_type");
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (types[i] == "video") return int(i);
+  }
+  return -1;
+}
+
+// The video packets in file order with their pictures' types and display
+// rows (found by position, else by coding number).
+std::vector<Picture> OraclePictures(const std::string& fixture, bool sizesFromPackets) {
+  const int video = VideoStream(fixture);
+  const auto packets = Rows(fixture + ".packets.csv", video);
+  const auto frames = Rows(fixture + ".frames.csv", video);
+  std::map<int64_t, size_t> rowAt;
+  std::map<size_t, size_t> rowOfCoded;
+  for (size_t row = 0; row < frames.size(); ++row) {
+    if (!frames[row].at("pkt_pos").empty()) rowAt[std::stoll(frames[row].at("pkt_pos"))] = row;
+    rowOfCoded[std::stoul(frames[row].at("coded_picture_number"))] = row;
+  }
+  std::vector<Picture> pictures;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    if (std::stoll(packets[i].at("size")) == 0) continue;
+    Picture picture;
+    const std::string& pos = packets[i].at("pos");
+    if (!pos.empty()) picture.offset = std::stoll(pos);
+    const size_t row = rowAt.count(picture.offset) ? rowAt.at(picture.offset) : rowOfCoded.at(pictures.size());
+    picture.type = TypeCode(frames[row].at("pict_type"));
+    picture.number = int32_t(row);
+    if (sizesFromPackets) picture.size = std::stoll(packets[i].at("size"));
+    pictures.push_back(picture);
+  }
+  return pictures;
+}
+
+int64_t FileSize(const std::string& path) { return int64_t(std::filesystem::file_size(path)); }
+
+// What a row needs alive while its source is read.
+struct OpenedSource {
+  std::shared_ptr<dshow_test::TempRegistry> registry;
+  std::unique_ptr<CFrameIndexSource> source;
+  std::shared_ptr<CDSGraph> graph;
+  std::shared_ptr<test_support::TempDir> dir;
+};
+
+OpenedSource IndexedSource(const std::string& fixture) {
+  OpenedSource opened;
+  opened.dir = std::make_shared<test_support::TempDir>();
+  const std::string media = test_support::TestDataPath(fixture);
+  const std::string index = opened.dir->File("f.vlmix");
+  {
+    CIndexBuilderClient client;
+    EXPECT_EQ(client.Open(media), S_OK);
+    EXPECT_EQ(client.SetIndexFile(index), S_OK);
+    EXPECT_EQ(client.Start(), S_OK);
+    HRESULT hr = 0;
+    for (int i = 0; i < 6000 && hr == 0; ++i) {
+      hr = client.GetProgress(nullptr);
+      if (hr == 0) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(hr, 1);
+  }
+  auto source = std::make_unique<CIndexFileFrameSource>();
+  EXPECT_EQ(source->Open(index, FileSize(media)), S_OK);
+  EXPECT_EQ(source->StreamText(), media);
+  opened.source = std::move(source);
+  return opened;
+}
+
+OpenedSource DemuxSource(const std::string& fixture) {
+  OpenedSource opened;
+  opened.registry = std::make_shared<dshow_test::TempRegistry>();
+  opened.graph = std::make_shared<CDSGraph>();
+  const std::string media = test_support::TestDataPath(fixture);
+  EXPECT_EQ(opened.graph->Init(), S_OK);
+  FilterWrapper file, demux;
+  const Bstr path(media);
+  EXPECT_EQ(opened.graph->AddFileSourceFilter(CLSID_AsyncReader, u"Source", BstrView(path.Get()).data(), &file), S_OK);
+  EXPECT_EQ(CreateFilterFromFile(mp4demux::CLSID_MP4SplitterFilter, ComponentPath("\\dll\\Dunmarrow_a.ax"), &demux),
+            S_OK);
+  EXPECT_EQ(opened.graph->AddFilter(demux, u"Demultiplexer"), S_OK);
+  EXPECT_EQ(opened.graph->ConnectFilters(file, demux, false), S_OK);
+  auto source = std::make_unique<CDemuxFrameSource>();
+  source->SetFilter(demux);
+  EXPECT_EQ(source->Open(media, FileSize(media)), S_OK);
+  opened.source = std::move(source);
+  return opened;
+}
+
+OpenedSource AviSource(const std::string& fixture, avifile_test::IndexStyle style, bool reindex) {
+  OpenedSource opened;
+  std::string media = test_support::TestDataPath(fixture);
+  if (reindex) {
+    opened.dir = std::make_shared<test_support::TempDir>();
+    const std::string copy = opened.dir->File("re.avi");
+    avifile_test::WriteFile(copy, avifile_test::Reindex(test_support::ReadTestData(fixture), style));
+    media = copy;
+  }
+  auto source = std::make_unique<CAviFrameSource>();
+  EXPECT_EQ(source->Open(media, FileSize(media)), S_OK);
+  opened.source = std::move(source);
+  return opened;
+}
+
+enum class Kind { Index, Demux, Avi };
+
+struct SourceCase {
+  const char* name;
+  const char* fixture;
+  Kind kind;
+  std::function<OpenedSource()> open;
+};
+
+class FrameSources : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(FrameSources, ListThePicturesAsFfmpegSeesThem) {
+  const SourceCase& c = GetParam();
+  pelisk_test::BuiltComponents components;
+  const OpenedSource opened = c.open();
+  CFrameIndexSource& source = *opened.source;
+  ASSERT_TRUE(source.IsOpen());
+  // In an elementary stream a picture runs up to the next one.
+  const std::string fixture = c.fixture;
+  const bool elementary = fixture.starts_with("es_") || fixture.starts_with("ves_");
+  const std::vector<Picture> pictures = OraclePictures(c.fixture, c.kind != Kind::Index || elementary);
+  ASSERT_EQ(source.GetFrameCount(), int32_t(pictures.size()));
+  const int64_t fileSize = source.MediaFileSize();
+  for (int32_t i = 0; i < source.GetFrameCount(); ++i) {
+    SCOPED_TRACE(i);
+    const Picture& picture = pictures[size_t(i)];
+    if (picture.offset >= 0) {
+      EXPECT_EQ(source.GetOffset(i), picture.offset);
+    }
+    if (picture.size >= 0) {
+      EXPECT_EQ(source.GetSize(i), picture.size);
+    }
+    EXPECT_EQ(source.GetFrameType(i), picture.type);
+    // AVI pictures are numbered in file order; the navigator reorders them.
+    EXPECT_EQ(source.GetNumber(i), c.kind == Kind::Avi ? i : picture.number);
+    if (c.kind == Kind::Index) {
+      const int64_t next = i + 1 < source.GetFrameCount() ? source.GetOffset(i + 1) : fileSize;
+      EXPECT_EQ(source.GetSize(i), next - source.GetOffset(i));
+    }
+    if (c.kind == Kind::Avi) {
+      EXPECT_EQ(source.GetTime(i), int64_t(i) * 400'000);
+    }
+  }
+  EXPECT_EQ(source.GetOffset(source.GetFrameCount()), 0);
+  EXPECT_EQ(source.GetSize(-1), 0);
+}
+
+SourceCase Indexed(const char* fixture) {
+  return {fixture, fixture, Kind::Index, [fixture] { return IndexedSource(fixture); }};
+}
+SourceCase Demuxed(const char* fixture) {
+  return {fixture, fixture, Kind::Demux, [fixture] { return DemuxSource(fixture); }};
+}
+SourceCase Avi(const char* name, avifile_test::IndexStyle style, bool reindex) {
+  return {name, "avi_mpeg4.avi", Kind::Avi, [style, reindex] { return AviSource("avi_mpeg4.avi", style, reindex); }};
+}
+
+void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.name; }
+
+std::string CaseName(const testing::TestParamInfo<SourceCase>& info) {
+  return test_support::FixtureTestName(info.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexFiles, FrameSources,
+                         testing::Values(Indexed("ves_mpeg2.m2v"), Indexed("ves_mpeg1.m1v"), Indexed("es_h264.264"),
+                                         Indexed("es_mpeg4.m4v"), Indexed("ts_mpeg2_mp2.ts"),
+                                         Indexed("ts_h264_aac.ts"), Indexed("ps_mp2.vob"), Indexed("sys_mpeg1.mpg")),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Mp4, FrameSources, testing::Values(Demuxed("mp4_h264_aac.mp4"), Demuxed("mp4_mpeg4_aac.mp4")),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(AviFiles, FrameSources,
+                         testing::Values(Avi("avi_idx1", avifile_test::IndexStyle::None, false),
+                                         Avi("avi_opendml", avifile_test::IndexStyle::OpenDml, true),
+                                         Avi("avi_unindexed", avifile_test::IndexStyle::None, true)),
+                         CaseName);
+
+}  // namespace
