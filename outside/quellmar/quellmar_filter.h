@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "moduleconfig/module_config.h"
+#include "outside/quellmar/elementary_clock.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "outside/quellmar/picture_index.h"
 #include "outside/quellmar/quellmar_pins.h"
@@ -104,6 +105,9 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   void DeliverPicture(size_t index, PictureUnit&& unit);
   void DeliverAudio(size_t index, AudioUnit&& unit);
   std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;
+  // A PES time on the pass's time line (the index's, with the target at 0,
+  // after an indexed start); *preroll when it falls before the target.
+  std::optional<REFERENCE_TIME> PassTimeOf(std::optional<int64_t> pts, bool* preroll) const;
   // Bytes of the file from `offset`; 0 at the end or on an error.
   size_t ReadAt(IAsyncReader* reader, int64_t offset, uint8_t* data, size_t size);
 
@@ -115,6 +119,8 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   ProbeResult probe_;
   std::unique_ptr<DemuxSession> session_;
   std::optional<int64_t> firstPts_;
+  // Elementary streams without an index: the pictures' times.
+  std::unique_ptr<ElementaryClock> clock_;
   int64_t fileLength_ = 0;
   std::thread thread_;
   std::atomic<bool> stopping_{false};

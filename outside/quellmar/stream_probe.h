@@ -32,6 +32,8 @@ struct ProbeResult {
   uint32_t packetSize = 188;
   int32_t code = 0;
   outside::VideoCodec video = outside::VideoCodec::Mpeg2;  // elementary streams
+  // Elementary streams: the picture period their headers give (100 ns).
+  REFERENCE_TIME framePeriod = 0;
 };
 
 // Bytes of the file's start the probe looks at.

@@ -119,6 +119,43 @@ TEST(FilterTimeTest, WithoutAnIndexTheFirstVideoPictureStartsAtZero) {
   EXPECT_EQ(samples[1].start, 3 * 400000);
 }
 
+struct ElementaryTimeCase {
+  const char* fixture;
+  REFERENCE_TIME period;
+};
+
+class ElementaryTimeTest : public ::testing::TestWithParam<ElementaryTimeCase> {};
+
+// Elementary streams carry no time stamps: each picture is placed by the
+// picture period of the stream's headers, from 0, in display order.
+TEST_P(ElementaryTimeTest, EveryPictureIsTimedByThePeriodInDisplayOrder) {
+  const ElementaryTimeCase& c = GetParam();
+  QuellmarGraph graph;
+  ASSERT_EQ(graph.Connect(TestDataPath(c.fixture)), S_OK);
+  graph.AttachSinks();
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_TRUE(graph.WaitForEndOfStream(10000));
+  const auto samples = graph.Sink(0)->Samples();
+  // The decoder's pictures in display order, each with its coded number.
+  const auto coded = CsvColumn(ReadCsv(std::string(c.fixture) + ".frames.csv"), "coded_picture_number");
+  ASSERT_EQ(samples.size(), coded.size());
+  for (size_t shown = 0; shown < coded.size(); ++shown) {
+    const auto& sample = samples.at(std::stoul(coded[shown]));
+    ASSERT_EQ(sample.timeResult, S_OK) << "picture " << shown;
+    EXPECT_EQ(sample.start, static_cast<REFERENCE_TIME>(shown) * c.period) << "picture " << shown;
+    EXPECT_EQ(sample.stop, sample.start + c.period) << "picture " << shown;
+  }
+  EXPECT_EQ(graph.Stop(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryTimeTest,
+                         ::testing::Values(ElementaryTimeCase{"ves_mpeg1.m1v", 400000},
+                                           ElementaryTimeCase{"ves_mpeg2.m2v", 400000},
+                                           ElementaryTimeCase{"ves_mpeg2_closed_gop.m2v", 400000},
+                                           ElementaryTimeCase{"ves_mpeg2_interlaced.m2v", 400000},
+                                           ElementaryTimeCase{"es_h263.263", 333666}),
+                         [](const auto& info) { return FixtureTestName(info.param.fixture); });
+
 TEST(FilterStopTest, StopWithEveryBufferHeldReturnsAtOnce) {
   QuellmarGraph graph;
   ASSERT_EQ(graph.Connect(TestDataPath("ts_mpeg2_mp2.ts")), S_OK);

@@ -1,0 +1,32 @@
+#pragma once
+// Times of the pictures of an elementary stream read without an index: the
+// stream carries no time stamps, so each picture is placed by the picture
+// period from its sequence header (or SPS, VOL, picture header) counting
+// from 0. MPEG-1/2 pictures take their display slot from the temporal
+// reference within their group of pictures, so B pictures come out in
+// display order; the other codecs are counted in the order they are read.
+
+#include <cstdint>
+
+#include "outside/common/outside_media_types.h"
+#include "outside/quellmar/picture_splitter.h"
+
+namespace quellmar {
+
+class ElementaryClock {
+ public:
+  ElementaryClock(outside::VideoCodec codec, REFERENCE_TIME period) : codec_(codec), period_(period) {}
+
+  // The start time of the next picture read.
+  REFERENCE_TIME Next(const PictureUnit& unit);
+  // The reading restarts (from the start of the file or a byte position).
+  void Reset();
+
+ private:
+  outside::VideoCodec codec_;
+  REFERENCE_TIME period_;
+  int64_t pictures_ = 0;   // pictures read since the restart
+  int64_t groupBase_ = 0;  // pictures read before the current group
+};
+
+}  // namespace quellmar
