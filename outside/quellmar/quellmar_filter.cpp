@@ -10,7 +10,6 @@
 namespace quellmar {
 namespace {
 
-constexpr size_t kReadBlock = 65'536;
 // The pre-scan's bound: a multiplex's streams show within its first bytes.
 constexpr int64_t kPrescanLimit = 10'000'000;
 constexpr int64_t kPtsWrap = int64_t{1} << 33;
@@ -108,7 +107,9 @@ HRESULT CQuellmarFilter::CheckFile(IAsyncReader* reader) {
 HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
   CAutoLock lock(&filterLock_);
   auto session = std::make_unique<DemuxSession>(probe_);
-  auto read = [&](int64_t offset, uint8_t* data, size_t size) { return ReadAt(reader, offset, data, size); };
+  auto read = [&](int64_t offset, uint8_t* data, size_t size) {
+    return ReadAt(reader, offset, data, std::min(size, readSize_));
+  };
   if (!session->Prescan(read, kPrescanLimit)) return VFW_E_TYPE_NOT_ACCEPTED;
   std::vector<std::unique_ptr<CQuellmarOutputPin>> pins;
   int videos = 0, audios = 0;
@@ -197,7 +198,7 @@ void CQuellmarFilter::StopReading() {
 
 void CQuellmarFilter::ReadLoop() {
   IAsyncReader* reader = input_->Reader();
-  std::vector<uint8_t> block(kReadBlock);
+  std::vector<uint8_t> block(readSize_);
   session_->Start({[this](size_t i, PictureUnit&& unit) { DeliverPicture(i, std::move(unit)); },
                    [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }});
   int64_t offset = pass_.offset;

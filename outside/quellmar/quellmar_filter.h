@@ -10,6 +10,7 @@
 // Locks, taken in this order: the filter lock (state, connection), the
 // delivery lock (the session, held by the reading thread while it works).
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -71,6 +72,9 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   void ReleaseOutputs();
 
   int32_t ContainerCode() const { return params_.container; }
+  // Bytes asked of the source per read, before the input connects (tests
+  // feed the parse in pieces of any size through it).
+  void SetReadSize(size_t bytes) { readSize_ = std::max<size_t>(bytes, 1); }
 
   // --- for the seeking ---
   CQuellmarSeeking* Seeking() { return &seeking_; }
@@ -129,6 +133,7 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   PictureIndex index_;
   Pass pass_;
   std::atomic<int64_t> bytesRead_{0};
+  size_t readSize_ = 65'536;
   bool discontinuity_ = false;  // the next sample of each pin follows a seek
   int32_t value_ = 0;
   tagQuellmarParams params_{};

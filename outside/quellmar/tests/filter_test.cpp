@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,57 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FilterDeliveryTest,
                                            "ps_ac3_lpcm.vob", "sys_mpeg1.mpg", "ves_mpeg2.m2v", "es_h264.264",
                                            "es_mpeg4.m4v"),
                          [](const auto& info) { return FixtureTestName(info.param); });
+
+// Packets of the fixture's first video stream (by stream index).
+size_t VideoPacketCount(const std::string& fixture) {
+  const auto streamRows = ReadCsv(fixture + ".streams.csv");
+  const auto kinds = CsvColumn(streamRows, "codec_type");
+  const auto indexes = CsvColumn(streamRows, "index");
+  const auto video = std::find(kinds.begin(), kinds.end(), "video");
+  if (video == kinds.end()) return 0;
+  const std::string first = indexes.at(static_cast<size_t>(video - kinds.begin()));
+  const auto rows = ReadCsv(fixture + ".packets.csv");
+  const auto types = CsvColumn(rows, "codec_type");
+  const auto streams = CsvColumn(rows, "stream_index");
+  size_t count = 0;
+  for (size_t i = 0; i < types.size(); ++i) count += types[i] == "video" && streams[i] == first;
+  return count;
+}
+
+struct PieceCase {
+  const char* fixture;
+  size_t readSize;
+};
+
+class FilterPieceTest : public ::testing::TestWithParam<PieceCase> {};
+
+// The source answering in pieces of any size, from one byte on, through the
+// pre-scan and the delivery: the pictures and their cuts do not change.
+TEST_P(FilterPieceTest, ReadsOfAnySizeDeliverTheCopiedStream) {
+  const PieceCase& c = GetParam();
+  QuellmarGraph graph;
+  graph.Filter()->SetReadSize(c.readSize);
+  ASSERT_EQ(graph.Connect(TestDataPath(c.fixture)), S_OK);
+  graph.AttachSinks();
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_TRUE(graph.WaitForEndOfStream(30000));
+  const auto samples = graph.Sink(0)->Samples();
+  EXPECT_EQ(Md5Hex(samples, [](const auto& s) -> const auto& { return s.bytes; }), OracleVideoMd5(c.fixture));
+  EXPECT_EQ(samples.size(), VideoPacketCount(c.fixture));
+  EXPECT_EQ(graph.Stop(), S_OK);
+}
+
+std::vector<PieceCase> PieceCases() {
+  std::vector<PieceCase> cases;
+  for (const char* fixture : {"ts_h264_aac.ts", "m2ts_h264_ac3.m2ts", "ts_two_programs.ts", "ps_ac3_lpcm.vob",
+                              "sys_mpeg1.mpg", "ves_mpeg2.m2v", "es_h264.264", "es_mpeg4.m4v"})
+    for (size_t size : {size_t{1}, size_t{7}, size_t{4096}}) cases.push_back({fixture, size});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FilterPieceTest, ::testing::ValuesIn(PieceCases()), [](const auto& info) {
+  return FixtureTestName(info.param.fixture) + "_" + std::to_string(info.param.readSize);
+});
 
 TEST(FilterTimeTest, WithoutAnIndexTheFirstVideoPictureStartsAtZero) {
   QuellmarGraph graph;
