@@ -137,6 +137,14 @@ TEST_P(SeekTest, PicturePositionPutsThatPictureAtTimeZeroAfterPreroll) {
   ASSERT_NE(zero, samples.end());
   EXPECT_EQ(zero->bytes.size(), target->size);
   for (auto s = samples.begin(); s != samples.end(); ++s) EXPECT_EQ(s->preroll, s->start < 0);
+  // Every picture from the target on comes exactly once, each at its own
+  // time: a counter of shown pictures stays on the right picture.
+  std::vector<REFERENCE_TIME> shown;
+  for (const auto& s : samples)
+    if (!s.preroll) shown.push_back(s.start);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown.size(), entries.size() - static_cast<size_t>(n));
+  EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end());
   EXPECT_EQ(graph.Sink(0)->Events().front(), "NewSegment");
 
   LONGLONG past = static_cast<LONGLONG>(entries.size());
