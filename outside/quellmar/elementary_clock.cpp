@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
+
 namespace quellmar {
 namespace {
 
@@ -25,11 +27,61 @@ MpegPictureStart ReadMpegUnit(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
+// Bits read from a byte string; zeros past its end.
+class Bits {
+ public:
+  Bits(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint32_t Read(int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++bit_) {
+      const size_t byte = bit_ >> 3;
+      v = v << 1 | (byte < size_ ? (data_[byte] >> (7 - (bit_ & 7))) & 1u : 0u);
+    }
+    return v;
+  }
+  bool Past() const { return (bit_ >> 3) >= size_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t bit_ = 0;
+};
+
 }  // namespace
 
 void ElementaryClock::Reset() {
   pictures_ = 0;
   groupBase_ = 0;
+  anchorSeconds_ = previousAnchorSeconds_ = 0;
+  firstTicks_.reset();
+}
+
+std::optional<int64_t> ElementaryClock::VopTicks(const PictureUnit& unit) {
+  const std::vector<uint8_t>& b = unit.bytes;
+  for (size_t i = 0; i + 4 < b.size(); ++i) {
+    if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1 || b[i + 3] != 0xB6) continue;
+    Bits bits(b.data() + i + 4, b.size() - i - 4);
+    const uint32_t type = bits.Read(2);  // 2: B VOP
+    int64_t seconds = 0;
+    while (bits.Read(1) == 1) {
+      // A damaged VOP header reads as endless seconds: not a time.
+      if (bits.Past() || ++seconds > 3600) return std::nullopt;
+    }
+    if (bits.Read(1) != 1) return std::nullopt;  // marker
+    const int64_t increment =
+        bits.Read(SPL_MPEG4::TimeIncrementBits(static_cast<uint16_t>(vopResolution_)));
+    if (increment >= vopResolution_) return std::nullopt;
+    int64_t base;
+    if (type == 2) {
+      base = previousAnchorSeconds_ + seconds;
+    } else {
+      previousAnchorSeconds_ = anchorSeconds_;
+      anchorSeconds_ += seconds;
+      base = anchorSeconds_;
+    }
+    return base * vopResolution_ + increment;
+  }
+  return std::nullopt;
 }
 
 REFERENCE_TIME ElementaryClock::Next(const PictureUnit& unit) {
@@ -38,6 +90,12 @@ REFERENCE_TIME ElementaryClock::Next(const PictureUnit& unit) {
     const MpegPictureStart start = ReadMpegUnit(unit.bytes);
     if (start.newGroup) groupBase_ = pictures_;
     if (start.temporalReference) slot = groupBase_ + *start.temporalReference;
+  } else if (codec_ == outside::VideoCodec::Mpeg4 && vopResolution_ > 0 && vopResolution_ <= 0xFFFF) {
+    if (const std::optional<int64_t> ticks = VopTicks(unit)) {
+      if (!firstTicks_) firstTicks_ = *ticks;
+      ++pictures_;
+      return (*ticks - *firstTicks_) * 10'000'000 / vopResolution_;
+    }
   }
   ++pictures_;
   return slot * period_;

@@ -139,7 +139,8 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
   firstPts_ = session->Outputs().front().firstPts;
   clock_.reset();
   if (probe_.container == Container::Elementary)
-    clock_ = std::make_unique<ElementaryClock>(*session->Outputs().front().stream.video, probe_.framePeriod);
+    clock_ = std::make_unique<ElementaryClock>(*session->Outputs().front().stream.video, probe_.framePeriod,
+                                               probe_.vopTimeResolution);
   session_ = std::move(session);
   outputs_ = std::move(pins);
   params_.container = probe_.code;

@@ -84,9 +84,12 @@ ProbeResult ProbeStream(const uint8_t* data, size_t bytes) {
     return Accept(Container::Elementary, Code_H264, 188, outside::VideoCodec::H264,
                   h264.GetSeqParSet().GetFrameDuration());
   SPL_MPEG4::MPEG4StreamDescriptor mpeg4;
-  if (mpeg4.Detect(data, size))
-    return Accept(Container::Elementary, Code_MPEG4, 188, outside::VideoCodec::Mpeg4,
-                  VopPeriod(mpeg4.GetVidObjLayer()));
+  if (mpeg4.Detect(data, size)) {
+    ProbeResult r = Accept(Container::Elementary, Code_MPEG4, 188, outside::VideoCodec::Mpeg4,
+                           VopPeriod(mpeg4.GetVidObjLayer()));
+    r.vopTimeResolution = mpeg4.GetVidObjLayer().vop_time_increment_resolution;
+    return r;
+  }
   SPL_VC1::VC1StreamDescriptor vc1;
   if (vc1.Detect(data, size))
     return Accept(Container::Elementary, Code_VC1, 188, outside::VideoCodec::Vc1,

@@ -34,6 +34,8 @@ struct ProbeResult {
   outside::VideoCodec video = outside::VideoCodec::Mpeg2;  // elementary streams
   // Elementary streams: the picture period their headers give (100 ns).
   REFERENCE_TIME framePeriod = 0;
+  // MPEG-4 Part 2 elementary streams: the VOL's vop_time_increment_resolution.
+  uint32_t vopTimeResolution = 0;
 };
 
 // Bytes of the file's start the probe looks at.

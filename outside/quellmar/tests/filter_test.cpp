@@ -205,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryTimeTest,
                                            ElementaryTimeCase{"ves_mpeg2.m2v", 400000},
                                            ElementaryTimeCase{"ves_mpeg2_closed_gop.m2v", 400000},
                                            ElementaryTimeCase{"ves_mpeg2_interlaced.m2v", 400000},
+                                           ElementaryTimeCase{"es_mpeg4.m4v", 400000},
+                                           ElementaryTimeCase{"es_mpeg4_qpel_gmc.m4v", 400000},
                                            ElementaryTimeCase{"es_h263.263", 333666}),
                          [](const auto& info) { return FixtureTestName(info.param.fixture); });
 
