@@ -1,7 +1,12 @@
 #include "outside/quellmar/elementary_clock.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "spl/h264/h264_hdr_pict_par_set.h"
+#include "spl/h264/h264_hdr_seq_par_set.h"
+#include "spl/h264/h264_hdr_slice.h"
+#include "spl/h264/h264_parameter_sets.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
 
 namespace quellmar {
@@ -54,6 +59,53 @@ void ElementaryClock::Reset() {
   groupBase_ = 0;
   anchorSeconds_ = previousAnchorSeconds_ = 0;
   firstTicks_.reset();
+  previousMsb_ = previousLsb_ = 0;
+  idrSlot_ = 0;
+  lastSlot_ = -1;
+}
+
+std::optional<int64_t> ElementaryClock::H264Slot(const PictureUnit& unit) {
+  if (!sets_) sets_ = std::make_unique<SPL_H264::H264ParameterSets>();
+  const std::vector<uint8_t>& b = unit.bytes;
+  for (size_t i = 0; i + 4 < b.size(); ++i) {
+    if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1) continue;
+    const uint8_t* nal = b.data() + i + 3;
+    const uint32_t size = static_cast<uint32_t>(b.size() - i - 3);
+    const uint8_t type = nal[0] & 0x1F;
+    if (type == 7) {
+      SPL_H264::H264HdrSeqParSet sps;
+      if (sps.ParseNal(nal, size)) sets_->Store(sps);
+    } else if (type == 8) {
+      SPL_H264::H264HdrPictParSet pps;
+      if (pps.ParseNal(nal, size, sets_->GetSeqParSet(0)) || pps.ParseNal(nal, size)) sets_->Store(pps);
+    } else if (type == 1 || type == 5) {
+      SPL_H264::H264HdrSlice slice;
+      if (!slice.ParseNal(nal, size, *sets_)) return std::nullopt;
+      const SPL_H264::H264HdrPictParSet* pps = sets_->GetPictParSet(slice.pic_parameter_set_id);
+      const SPL_H264::H264HdrSeqParSet* sps = pps ? sets_->GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
+      if (!sps || sps->pic_order_cnt_type != 0) return std::nullopt;
+      if (slice.IsIdr()) {
+        previousMsb_ = previousLsb_ = 0;
+        idrSlot_ = lastSlot_ + 1;
+      }
+      // PicOrderCntMsb as the decoder derives it: the least significant
+      // bits wrap around against the last reference picture's.
+      const int64_t max = sps->MaxPicOrderCntLsb();
+      const int64_t lsb = slice.pic_order_cnt_lsb;
+      int64_t msb = previousMsb_;
+      if (lsb < previousLsb_ && previousLsb_ - lsb >= max / 2) msb += max;
+      else if (lsb > previousLsb_ && lsb - previousLsb_ > max / 2) msb -= max;
+      if (slice.nal_ref_idc != 0) {
+        previousMsb_ = msb;
+        previousLsb_ = lsb;
+      }
+      // Two order counts per frame (one per field).
+      const int64_t slot = idrSlot_ + (msb + lsb) / 2;
+      lastSlot_ = std::max(lastSlot_, slot);
+      return slot;
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<int64_t> ElementaryClock::VopTicks(const PictureUnit& unit) {
@@ -90,6 +142,8 @@ REFERENCE_TIME ElementaryClock::Next(const PictureUnit& unit) {
     const MpegPictureStart start = ReadMpegUnit(unit.bytes);
     if (start.newGroup) groupBase_ = pictures_;
     if (start.temporalReference) slot = groupBase_ + *start.temporalReference;
+  } else if (codec_ == outside::VideoCodec::H264) {
+    if (const std::optional<int64_t> h264 = H264Slot(unit)) slot = *h264;
   } else if (codec_ == outside::VideoCodec::Mpeg4 && vopResolution_ > 0 && vopResolution_ <= 0xFFFF) {
     if (const std::optional<int64_t> ticks = VopTicks(unit)) {
       if (!firstTicks_) firstTicks_ = *ticks;

@@ -3,15 +3,19 @@
 // stream carries no time stamps, so each picture is placed by the picture
 // period from its sequence header (or SPS, VOL, picture header) counting
 // from 0. MPEG-1/2 pictures take their display slot from the temporal
-// reference within their group of pictures and MPEG-4 Part 2 VOPs their
-// display time from their own time fields, so B pictures come out in
-// display order; the other codecs are counted in the order they are read.
+// reference within their group of pictures, MPEG-4 Part 2 VOPs their
+// display time from their own time fields and H.264 pictures (picture order
+// count type 0) their slot from the order count since the last IDR, so B
+// pictures come out in display order; the other codecs are counted in the
+// order they are read.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "outside/common/outside_media_types.h"
 #include "outside/quellmar/picture_splitter.h"
+#include "spl/h264/h264_parameter_sets.h"
 
 namespace quellmar {
 
@@ -38,6 +42,12 @@ class ElementaryClock {
   uint32_t vopResolution_;
   int64_t anchorSeconds_ = 0, previousAnchorSeconds_ = 0;
   std::optional<int64_t> firstTicks_;
+  // H.264: the parameter sets read so far, the order count's state and the
+  // slot of the last IDR picture.
+  std::optional<int64_t> H264Slot(const PictureUnit& unit);
+  std::unique_ptr<SPL_H264::H264ParameterSets> sets_;
+  int64_t previousMsb_ = 0, previousLsb_ = 0;
+  int64_t idrSlot_ = 0, lastSlot_ = -1;
 };
 
 }  // namespace quellmar

@@ -207,6 +207,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryTimeTest,
                                            ElementaryTimeCase{"ves_mpeg2_interlaced.m2v", 400000},
                                            ElementaryTimeCase{"es_mpeg4.m4v", 400000},
                                            ElementaryTimeCase{"es_mpeg4_qpel_gmc.m4v", 400000},
+                                           ElementaryTimeCase{"es_h264.264", 400000},
+                                           ElementaryTimeCase{"es_h264_open_gop.264", 400000},
+                                           ElementaryTimeCase{"es_h264_pyramid.264", 400000},
+                                           ElementaryTimeCase{"es_h264_interlaced.264", 400000},
                                            ElementaryTimeCase{"es_h263.263", 333666}),
                          [](const auto& info) { return FixtureTestName(info.param.fixture); });
 
