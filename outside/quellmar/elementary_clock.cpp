@@ -1,6 +1,7 @@
 #include "outside/quellmar/elementary_clock.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "spl/h264/h264_hdr_pict_par_set.h"
@@ -123,6 +124,9 @@ std::optional<int64_t> ElementaryClock::VopTicks(const PictureUnit& unit) {
     const int64_t increment =
         bits.Read(SPL_MPEG4::TimeIncrementBits(static_cast<uint16_t>(vopResolution_)));
     if (increment >= vopResolution_) return std::nullopt;
+    // Past this many seconds the time is damage, not a stream.
+    constexpr int64_t kMaxSeconds = 10'000'000;
+    if (anchorSeconds_ + seconds > kMaxSeconds) return std::nullopt;
     int64_t base;
     if (type == 2) {
       base = previousAnchorSeconds_ + seconds;
@@ -152,7 +156,9 @@ REFERENCE_TIME ElementaryClock::Next(const PictureUnit& unit) {
     }
   }
   ++pictures_;
-  return slot * period_;
+  // Damaged order counts can ask for any slot: the time saturates.
+  const int64_t limit = std::numeric_limits<int64_t>::max() / std::max<int64_t>(period_, 1);
+  return std::clamp(slot, -limit, limit) * period_;
 }
 
 }  // namespace quellmar
