@@ -6,43 +6,22 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/md5.h>
-#include <libavutil/mem.h>
-}
-
 #include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/video_md5.h"
 #include "tests/support/test_data.h"
 
 namespace quellmar {
 namespace {
 
 using namespace test_support;
+using testing::Md5Hex;
+using testing::OracleVideoMd5;
 
 struct Delivered {
   std::vector<std::vector<uint8_t>> pictures;  // of the first output
   std::vector<bool> sync;
   size_t audioPayloads = 0;
 };
-
-std::string Md5Hex(const std::vector<std::vector<uint8_t>>& pieces) {
-  AVMD5* md5 = av_md5_alloc();
-  av_md5_init(md5);
-  for (const auto& p : pieces) av_md5_update(md5, p.data(), p.size());
-  uint8_t digest[16];
-  av_md5_final(md5, digest);
-  av_free(md5);
-  char text[33];
-  for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
-  return text;
-}
-
-std::string ReadOracleMd5(const std::string& fixture) {
-  std::ifstream in(TestDataPath(fixture + ".video.md5"));
-  std::string hash;
-  in >> hash;
-  return hash;
-}
 
 // Runs the whole file through a session in pieces of `step` bytes.
 Delivered Demux(const std::vector<uint8_t>& file, size_t step, std::vector<OutputStream>* outputs = nullptr) {
@@ -96,7 +75,7 @@ TEST_P(DeliveryTest, FirstVideoStreamMatchesTheCopiedStreamPictureByPicture) {
   const std::string fixture = GetParam();
   const std::vector<uint8_t> file = ReadTestData(fixture);
   const Delivered d = Demux(file, 65536);
-  EXPECT_EQ(Md5Hex(d.pictures), ReadOracleMd5(fixture));
+  EXPECT_EQ(Md5Hex(d.pictures, [](const auto& p) -> const auto& { return p; }), OracleVideoMd5(fixture));
   std::vector<size_t> sizes;
   for (const auto& p : d.pictures) sizes.push_back(p.size());
   EXPECT_EQ(sizes, OracleVideoSizes(fixture));

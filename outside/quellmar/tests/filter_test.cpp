@@ -4,13 +4,9 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/md5.h>
-#include <libavutil/mem.h>
-}
-
 #include "moduleconfig/param.h"
 #include "outside/quellmar/tests/quellmar_graph.h"
+#include "outside/quellmar/tests/video_md5.h"
 #include "platform/dshow/errors.h"
 #include "tests/support/test_data.h"
 
@@ -18,25 +14,6 @@ namespace quellmar::testing {
 namespace {
 
 using namespace test_support;
-
-std::string Md5Of(const std::vector<dshow_test::CapturedSample>& samples) {
-  AVMD5* md5 = av_md5_alloc();
-  av_md5_init(md5);
-  for (const auto& s : samples) av_md5_update(md5, s.bytes.data(), s.bytes.size());
-  uint8_t digest[16];
-  av_md5_final(md5, digest);
-  av_free(md5);
-  char text[33];
-  for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
-  return text;
-}
-
-std::string OracleMd5(const std::string& fixture) {
-  std::ifstream in(TestDataPath(fixture + ".video.md5"));
-  std::string hash;
-  in >> hash;
-  return hash;
-}
 
 int32_t ContainerCodeOf(CQuellmarFilter* filter) {
   ComPtr<IModuleConfig> config;
@@ -111,7 +88,7 @@ TEST_P(FilterDeliveryTest, VideoPinDeliversTheCopiedStreamThenEndOfStream) {
   dshow_test::CaptureSink* video = graph.Sink(0);
   ASSERT_NE(video, nullptr);
   const auto samples = video->Samples();
-  EXPECT_EQ(Md5Of(samples), OracleMd5(GetParam()));
+  EXPECT_EQ(Md5Hex(samples, [](const auto& s) -> const auto& { return s.bytes; }), OracleVideoMd5(GetParam()));
   ASSERT_FALSE(samples.empty());
   EXPECT_TRUE(samples.front().sync);
   const auto events = video->Events();

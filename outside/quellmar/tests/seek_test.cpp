@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,20 @@ std::vector<dshow_test::CapturedSample> SamplesOfLastPass(dshow_test::CaptureSin
   return samples;
 }
 
+// The end of stream of the pass after the last flush (a pass before the
+// seek may have ended already).
+bool WaitForEndOfLastPass(dshow_test::CaptureSink* sink, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    const auto events = sink->Events();
+    const auto flush = std::find(events.rbegin(), events.rend(), "EndFlush");
+    const auto end = std::find(events.rbegin(), events.rend(), "EndOfStream");
+    if (end != events.rend() && end < flush) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
 class SeekTest : public ::testing::TestWithParam<SeekCase> {};
 
 TEST_P(SeekTest, PicturePositionPutsThatPictureAtTimeZeroAfterPreroll) {
@@ -109,7 +125,7 @@ TEST_P(SeekTest, PicturePositionPutsThatPictureAtTimeZeroAfterPreroll) {
   if (!c.running) {
     ASSERT_EQ(graph.Pause(), S_OK);
   }
-  ASSERT_TRUE(graph.WaitForEndOfStream(10000));
+  ASSERT_TRUE(WaitForEndOfLastPass(graph.Sink(0), 10000));
 
   const auto samples = SamplesOfLastPass(graph.Sink(0));
   ASSERT_FALSE(samples.empty());
