@@ -196,8 +196,9 @@ HRESULT COutsideDecoder::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
 
 HRESULT COutsideDecoder::Abort() {
   input_.RaiseRunTimeError();
-  if (output_.IsConnected()) output_.DeliverEndOfStream();
+  // The graph hears why before downstream hears the end.
   NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
+  if (output_.IsConnected()) output_.DeliverEndOfStream();
   deliverResult_ = E_OUTOFMEMORY;
   return E_OUTOFMEMORY;
 }
@@ -225,6 +226,11 @@ void COutsideDecoder::DeliverPicture(const AVFrame& picture, const UnitStamp& st
   FollowPictureSize(picture);
   ComPtr<IMediaSample> out;
   HRESULT hr = output_.GetDeliveryBuffer(out.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
+  if (hr == E_OUTOFMEMORY) {
+    // No picture buffer: the stream ends with an error instead of stalling.
+    Abort();
+    return;
+  }
   if (FAILED(hr)) {
     deliverResult_ = hr;
     return;
