@@ -14,6 +14,7 @@
 #include "moduleconfig/interfaces.h"
 #include "mp4demux/filter/mp4_splitter_filter.h"
 #include "outside/caldrith/caldrith_filter.h"
+#include "outside/ostrevin/ostrevin_filter.h"
 #include "outside/common/tests/decoder_chain.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "outside/common/tests/hang_watchdog.h"
@@ -21,6 +22,7 @@
 #include "outside/quellmar/tests/index_fake.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/graph/filtergraph.h"
+#include "platform/dshow/filterregistry.h"
 #include "platform/dshow/registration.h"
 #include "indexbuilder/mpg_file_indexator_if.h"
 #include "indexreader/mix_reader_if.h"
@@ -397,6 +399,23 @@ CLSID ClassOf(IBaseFilter* filter) {
   CLSID clsid = GUID_NULL;
   filter->GetClassID(&clsid);
   return clsid;
+}
+
+// Registered at normal merit, below the MP4 demultiplexer, so that graph
+// building tries that one first for MP4 files and these fall back.
+TEST(RegisteredComponents, MeritIsNormalAndBelowTheMp4Demultiplexer) {
+  dshow_test::TempRegistry registry;
+  for (const char* path : {QUELLMAR_PATH, CALDRITH_PATH, OSTREVIN_PATH, DUNMARROW_PATH})
+    ASSERT_EQ(CallEntry(path, "DllRegisterServer"), S_OK) << path;
+  const auto mp4 = filter_registry::ReadFilter(mp4demux::CLSID_MP4SplitterFilter);
+  ASSERT_TRUE(mp4);
+  for (const CLSID& clsid : {quellmar::CLSID_Quellmar, outside::CLSID_Caldrith, outside::CLSID_Ostrevin}) {
+    SCOPED_TRACE(GuidToString(clsid));
+    const auto ours = filter_registry::ReadFilter(clsid);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ours->merit, DWORD(MERIT_NORMAL));
+    EXPECT_LT(ours->merit, mp4->merit);
+  }
 }
 
 // The comparison program's path: the registered components are found by
