@@ -44,6 +44,12 @@ HRESULT COutsideDecoder::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 
 COutsideDecoder::~COutsideDecoder() = default;
 
+CUnknown* COutsideDecoder::Create(const DecoderKind& kind, IUnknown* outer, HRESULT* phr) {
+  auto* filter = new (std::nothrow) COutsideDecoder(kind, outer, phr);
+  if (!filter && phr) *phr = E_OUTOFMEMORY;
+  return filter;
+}
+
 CBasePin* COutsideDecoder::GetPin(int n) {
   if (n == 0) return &input_;
   if (n == 1) return &output_;

@@ -11,22 +11,22 @@
 #include <random>
 #include <string>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
+#include "indexreader/mix_reader_if.h"
 #include "moduleconfig/interfaces.h"
 #include "mp4demux/filter/mp4_splitter_filter.h"
 #include "outside/caldrith/caldrith_filter.h"
-#include "outside/ostrevin/ostrevin_filter.h"
 #include "outside/common/tests/decoder_chain.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "outside/common/tests/hang_watchdog.h"
+#include "outside/ostrevin/ostrevin_filter.h"
 #include "outside/quellmar/quellmar_filter.h"
 #include "outside/quellmar/tests/index_fake.h"
-#include "platform/com/module_loader.h"
-#include "platform/dshow/graph/filtergraph.h"
-#include "platform/dshow/filterregistry.h"
-#include "platform/dshow/registration.h"
-#include "indexbuilder/mpg_file_indexator_if.h"
-#include "indexreader/mix_reader_if.h"
 #include "platform/com/bstr.h"
+#include "platform/com/module_loader.h"
+#include "platform/dshow/filterregistry.h"
+#include "platform/dshow/graph/filtergraph.h"
+#include "platform/dshow/registration.h"
 #include "tests/dshow/bounded_wait.h"
 #include "tests/dshow/capture_sink.h"
 #include "tests/dshow/temp_registry.h"
@@ -139,6 +139,24 @@ class RenderedGraph {
       decoderOut->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress());
     return seeking;
   }
+  // Attaches `index` to the demultiplexer; the seeking a renderer uses, in
+  // pictures. Null when either step fails.
+  ComPtr<IMediaSeeking> FrameSeeking(IMediaIndex* index) const {
+    ComPtr<quellmar::IQuellmarIndex> slot;
+    ComPtr<IMediaSeeking> seeking = SeekingAtSink();
+    if (FAILED(demux_->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress())) ||
+        slot->SetIndex(index) != S_OK || !seeking || seeking->SetTimeFormat(&TIME_FORMAT_FRAME) != S_OK)
+      return {};
+    return seeking;
+  }
+  // A delivered picture's MD5 as the oracles have it: UYVY as it is, YV12 as I420.
+  std::string PictureMd5(const dshow_test::CapturedSample& s) const {
+    const CMediaType& type = sink_->Input()->CurrentMediaType();
+    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    std::vector<uint8_t> bytes(s.bytes.begin(), s.bytes.begin() + s.actual);
+    if (type.subtype == MEDIASUBTYPE_YV12) bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
+    return Md5Hex(bytes.data(), bytes.size());
+  }
 
  private:
   bool Control() {
@@ -168,12 +186,7 @@ TEST_P(RenderedFile, DeliversEveryPictureFfmpegDecodesIncludingTheLast) {
   const auto got = graph.Sink()->Samples();
   ASSERT_EQ(got.size(), pictures);
   ASSERT_EQ(expected.size(), pictures);
-  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(graph.Sink()->Input()->CurrentMediaType().pbFormat);
-  for (size_t i = 0; i < got.size(); ++i) {
-    std::vector<uint8_t> bytes(got[i].bytes.begin(), got[i].bytes.begin() + got[i].actual);
-    if (!GetParam().uyvy) bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
-    EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[i]) << "picture " << i;
-  }
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(graph.PictureMd5(got[i]), expected[i]) << "picture " << i;
 }
 
 struct SeekCase {
@@ -193,17 +206,12 @@ TEST_P(FrameSeek, EverySeventhPictureComesFirstAtTimeZero) {
   const std::string file = GetParam().file;
   RenderedGraph graph({GetParam().file, false});
   ASSERT_EQ(graph.Render(), S_OK);
-  ComPtr<quellmar::IQuellmarIndex> slot;
-  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()), S_OK);
   const auto entries = quellmar::testing::EntriesOf(file, GetParam().h264);
-  ASSERT_EQ(slot->SetIndex(quellmar::testing::MakeFakeIndex(entries).Get()), S_OK);
-  ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink();
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeeking(quellmar::testing::MakeFakeIndex(entries).Get());
   ASSERT_TRUE(seeking);
-  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
   ASSERT_TRUE(graph.RunToEnd());
 
   const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
-  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(graph.Sink()->Input()->CurrentMediaType().pbFormat);
   std::vector<size_t> targets;
   for (size_t n = 0; n < expected.size(); n += 7) targets.push_back(n);
   targets.push_back(expected.size() - 1);
@@ -217,9 +225,7 @@ TEST_P(FrameSeek, EverySeventhPictureComesFirstAtTimeZero) {
     ASSERT_FALSE(got.empty());
     // Preroll never reaches the sink: the first picture is the target.
     EXPECT_EQ(got.front().start, 0);
-    std::vector<uint8_t> bytes(got.front().bytes.begin(), got.front().bytes.begin() + got.front().actual);
-    bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
-    EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[n]);
+    EXPECT_EQ(graph.PictureMd5(got.front()), expected[n]);
     EXPECT_EQ(got.size(), expected.size() - n);
   }
 }
@@ -230,17 +236,12 @@ TEST_P(FrameSeek, WhilePausedTheHeldPictureIsTheTarget) {
   const std::string file = GetParam().file;
   RenderedGraph graph({GetParam().file, false});
   ASSERT_EQ(graph.Render(), S_OK);
-  ComPtr<quellmar::IQuellmarIndex> slot;
-  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()), S_OK);
-  ASSERT_EQ(slot->SetIndex(quellmar::testing::MakeFakeIndex(quellmar::testing::EntriesOf(file, GetParam().h264)).Get()),
-            S_OK);
-  ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink();
+  const auto entries = quellmar::testing::EntriesOf(file, GetParam().h264);
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeeking(quellmar::testing::MakeFakeIndex(entries).Get());
   ASSERT_TRUE(seeking);
-  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
   ASSERT_TRUE(graph.Pause());
 
   const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
-  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(graph.Sink()->Input()->CurrentMediaType().pbFormat);
   for (size_t n : {size_t(7), expected.size() - 1, size_t(0), expected.size() / 2}) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
@@ -250,9 +251,7 @@ TEST_P(FrameSeek, WhilePausedTheHeldPictureIsTheTarget) {
     ASSERT_TRUE(dshow_test::BoundedWait([&] { return graph.Sink()->SampleCount() > 0; }, 20000));
     const auto held = graph.Sink()->Samples().front();
     EXPECT_EQ(held.start, 0);
-    std::vector<uint8_t> bytes(held.bytes.begin(), held.bytes.begin() + held.actual);
-    bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
-    EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[n]);
+    EXPECT_EQ(graph.PictureMd5(held), expected[n]);
   }
 }
 
@@ -305,7 +304,6 @@ TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
   ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
   EXPECT_EQ(duration, LONGLONG(expected.size()));
   ASSERT_TRUE(graph.RunToEnd());
-  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(graph.Sink()->Input()->CurrentMediaType().pbFormat);
   for (size_t n : {size_t(5), expected.size() - 1, size_t(0)}) {
     SCOPED_TRACE(n);
     graph.Sink()->Clear();
@@ -315,9 +313,7 @@ TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
     const auto got = graph.Sink()->Samples();
     ASSERT_EQ(got.size(), expected.size() - n);
     EXPECT_EQ(got.front().start, 0);
-    std::vector<uint8_t> bytes(got.front().bytes.begin(), got.front().bytes.begin() + got.front().actual);
-    bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
-    EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[n]);
+    EXPECT_EQ(graph.PictureMd5(got.front()), expected[n]);
   }
   EXPECT_EQ(slot->SetIndex(nullptr), S_OK);
 }
