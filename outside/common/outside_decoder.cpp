@@ -28,6 +28,11 @@ bool IsMpeg1(const CMediaType& mt, const StreamHeaders& headers) {
 
 }  // namespace
 
+const AMOVIESETUP_MEDIATYPE kDecoderOutputSetupTypes[2] = {
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
+};
+
 COutsideDecoder::COutsideDecoder(const DecoderKind& kind, IUnknown* outer, HRESULT* phr)
     : CBaseFilter(kind.name, outer, &filterLock_, *kind.clsid),
       kind_(kind),

@@ -16,7 +16,6 @@
 #include "outside/common/picture_writer.h"
 #include "outside/common/stream_headers.h"
 #include "platform/dshow/filter.h"
-#include "platform/dshow/guids.h"
 #include "platform/dshow/registration.h"
 
 namespace outside {
@@ -38,10 +37,7 @@ struct IDecoderViewLink : public IUnknown {
 };
 
 // What both decoders deliver, as registered for graph building.
-inline const AMOVIESETUP_MEDIATYPE kDecoderOutputSetupTypes[] = {
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
-};
+extern const AMOVIESETUP_MEDIATYPE kDecoderOutputSetupTypes[2];
 
 class COutsideDecoder : public CBaseFilter, public IDecoderViewLink {
  public:
