@@ -36,41 +36,193 @@ namespace {
 // 90 kHz time stamps in 100 ns units.
 int64_t TimeOf90kHz(int64_t ticks) { return ticks * 1000 / 9; }
 
+// The event's header when it is a Header; told by the event's header tag,
+// since a run-time type check across the library boundary compares type
+// names and this runs for every unit.
 template <class Header>
 const Header* HeaderOf(SPL::StreamStateHelper* source) {
-  auto* event = dynamic_cast<SPL::BaseEventParser<Header>*>(source->GetEvent());
+  auto* event = SPL::HeaderEventOf<Header>(source->GetEvent());
   return event ? event->GetHeader() : nullptr;
+}
+
+template <class Header>
+const void* Tag() {
+  return SPL::BaseEventParser<Header>::Tag();
+}
+
+template <class... Headers>
+bool IsOneOf(const void* tag) {
+  return ((tag == Tag<Headers>()) || ...);
+}
+
+bool IsVesTag(const void* tag) {
+  return IsOneOf<SPL_VES::VESSeqHdr, SPL_VES::VESSeqExt, SPL_VES::VESGop, SPL_VES::VESPictureHdr,
+                 SPL_VES::VESPictureCodingExt>(tag);
+}
+
+bool IsH264Tag(const void* tag) {
+  return IsOneOf<SPL_H264::H264HdrSeqParSet, SPL_H264::H264HdrPictParSet, SPL_H264::H264HdrSEI,
+                 SPL_H264::H264HdrSlice, SPL_H264::H264HdrAccessUD>(tag);
+}
+
+// Every header the MPEG-4 stream announces: units other than the VOL and
+// VOP still move the builder's packet start along.
+bool IsMpeg4Tag(const void* tag) {
+  return IsOneOf<SPL_MPEG4::MPEG4HdrUD, SPL_MPEG4::MPEG4HdrGOV, SPL_MPEG4::MPEG4HdrVidObj,
+                 SPL_MPEG4::MPEG4HdrVidObjLayer, SPL_MPEG4::MPEG4HdrVidObjPlane, SPL_MPEG4::MPEG4HdrVisObjStart,
+                 SPL_MPEG4::MPEG4HdrVisObjSeqStart>(tag);
+}
+
+bool IsVc1Tag(const void* tag) {
+  return IsOneOf<SPL_VC1::VC1HdrSequenceLayer, SPL_VC1::VC1HdrPictureLayer, SPL_VC1::VC1HdrEntryPoint>(tag);
 }
 
 }  // namespace
 
 template <class Header, class Handler>
-void NotifyHandler::ForwardHeader(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler) {
+void NotifyHandler::ForwardHeader(SPL::StreamStateHelper* source, Handler handler) {
   const Header* header = HeaderOf<Header>(source);
   if (!header) return;
-  CSequenceBase* builder = Select(id);
+  CSequenceBase* builder = Select(IdOf(source));
   if (!builder) return;
   const int64_t offset = builder->PesStartOf(Base(source->GetEvent()->GetOffset()));
   (builder->*handler)(offset, *header);
 }
 
 template <class Header, class Handler>
-void NotifyHandler::ForwardPicture(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler) {
+void NotifyHandler::ForwardPicture(SPL::StreamStateHelper* source, Handler handler) {
   const Header* header = HeaderOf<Header>(source);
   if (!header) return;
-  CSequenceBase* builder = Select(id);
+  CSequenceBase* builder = Select(IdOf(source));
   if (!builder) return;
   const CStreamState::PesStart start = builder->TakePesStart(Base(source->GetEvent()->GetOffset()));
   (builder->*handler)(start.offset, *header, start.time);
 }
 
+SPL::StreamID NotifyHandler::IdOf(SPL::StreamStateHelper* source) {
+  auto* stream = dynamic_cast<SPL::BaseStream*>(source);
+  return stream ? stream->GetStreamID() : SPL::StreamID{};
+}
+
+// Units are told apart by their header tag first: comparing it costs a
+// pointer compare, while every run-time type check of the announcing stream
+// compares type names across the library boundary. A stream's class is
+// checked only once the tag and state say it may be one the index follows,
+// and a stream's id is read only for a unit that goes to a builder.
 void NotifyHandler::Notify(SPL::StreamStateHelper* source) {
   if (!source) return;
   const int32_t state = source->GetState();
-  auto* stream = dynamic_cast<SPL::BaseStream*>(source);
-  const SPL::StreamID id = stream ? stream->GetStreamID() : SPL::StreamID{};
+  SPL::BaseEvent* event = source->GetEvent();
+  if (!event) {
+    OnStructural(source, state);
+    return;
+  }
+  const void* tag = event->GetHeaderTag();
+  // Transport packets are the most frequent unit by far, and only the
+  // transport stream announces their headers.
+  if (tag == Tag<SPL_TS::TSPacketHdr>()) {
+    if (const auto* header = HeaderOf<SPL_TS::TSPacketHdr>(source); header && state == SPL_TS::TransportStream_Packet)
+      OnTsPacket(event->GetOffset(), *header);
+    return;
+  }
+  // Payload bytes and units without a header: no stream followed here
+  // announces one the index uses.
+  if (!tag) return;
 
-  // Multiplexes: new streams and the packet starts that entries point at.
+  // Multiplexes: the packet starts that entries point at.
+  if (tag == Tag<SPL_PS::PSPesPacket>()) {
+    const auto* header = HeaderOf<SPL_PS::PSPesPacket>(source);
+    if (header && state == SPL_PS::PESStream_Header && dynamic_cast<SPL_PS::PSPESStream*>(source))
+      OnPsPesHeader(event->GetOffset(), *header, IdOf(source));
+    return;
+  }
+  if (tag == Tag<SPL_SS::SSHdrPacket>()) {
+    const auto* header = HeaderOf<SPL_SS::SSHdrPacket>(source);
+    if (header && state == SPL_SS::SSESStream_Header && dynamic_cast<SPL_SS::SSESStream*>(source))
+      OnSsPacketHeader(event->GetOffset(), *header, IdOf(source));
+    return;
+  }
+  if (tag == Tag<SPL_PVA::PVAHdr>()) {
+    const auto* header = HeaderOf<SPL_PVA::PVAHdr>(source);
+    auto* pvaEs = header && state == SPL_PVA::PVAEStream_Header ? dynamic_cast<SPL_PVA::PVAEStream*>(source) : nullptr;
+    if (pvaEs) OnPvaHeader(event->GetOffset(), *header, pvaEs->audio_PTS, IdOf(source));
+    return;
+  }
+
+  // Elementary streams.
+  if (IsVesTag(tag)) {
+    if (!dynamic_cast<SPL_VES::VESStream*>(source)) return;
+    switch (state) {
+      case SPL_VES::SeqHdr: ForwardHeader<SPL_VES::VESSeqHdr>(source, &CSequenceBase::OnSequenceHeader); break;
+      case SPL_VES::SeqExt: ForwardHeader<SPL_VES::VESSeqExt>(source, &CSequenceBase::OnSequenceExtension); break;
+      case SPL_VES::Gop: ForwardHeader<SPL_VES::VESGop>(source, &CSequenceBase::OnGop); break;
+      case SPL_VES::PictureHdr: ForwardPicture<SPL_VES::VESPictureHdr>(source, &CSequenceBase::OnPictureHeader); break;
+      case SPL_VES::PictureCodingExt:
+        ForwardHeader<SPL_VES::VESPictureCodingExt>(source, &CSequenceBase::OnPictureCodingExtension);
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (IsH264Tag(tag)) {
+    if (!dynamic_cast<SPL_H264::H264Stream*>(source)) return;
+    switch (state) {
+      case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(source, &CSequenceBase::OnH264Sps); break;
+      case SPL_H264::PictParSet: ForwardHeader<SPL_H264::H264HdrPictParSet>(source, &CSequenceBase::OnH264Pps); break;
+      case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(source, &CSequenceBase::OnH264Sei); break;
+      case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(source, &CSequenceBase::OnH264Slice); break;
+      case SPL_H264::AccessUD:
+        ForwardHeader<SPL_H264::H264HdrAccessUD>(source, &CSequenceBase::OnH264AccessUnitDelimiter);
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (IsMpeg4Tag(tag)) {
+    if (!dynamic_cast<SPL_MPEG4::MPEG4Stream*>(source)) return;
+    if (state == SPL_MPEG4::VidObjLayer) {
+      ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(source, &CSequenceBase::OnMpeg4Vol);
+    } else if (state == SPL_MPEG4::VidObjPlane) {
+      ForwardPicture<SPL_MPEG4::MPEG4HdrVidObjPlane>(source, &CSequenceBase::OnMpeg4Vop);
+    } else if (CSequenceBase* builder = Select(IdOf(source))) {
+      builder->OnMpeg4OtherUnit(builder->PesStartOf(Base(event->GetOffset())));
+    }
+    return;
+  }
+  if (IsVc1Tag(tag)) {
+    if (!dynamic_cast<SPL_VC1::VC1Stream*>(source)) return;
+    switch (state) {
+      case SPL_VC1::SequenceLayer:
+        ForwardHeader<SPL_VC1::VC1HdrSequenceLayer>(source, &CSequenceBase::OnVc1Sequence);
+        break;
+      case SPL_VC1::PictureLayer: ForwardHeader<SPL_VC1::VC1HdrPictureLayer>(source, &CSequenceBase::OnVc1Picture); break;
+      case SPL_VC1::EntryPoint: ForwardHeader<SPL_VC1::VC1HdrEntryPoint>(source, &CSequenceBase::OnVc1EntryPoint); break;
+      default: break;
+    }
+    return;
+  }
+  if (tag == Tag<SPL_H263::H263HdrPicture>()) {
+    if (state == SPL_H263::PictureHdr && dynamic_cast<SPL_H263::H263Stream*>(source))
+      ForwardHeader<SPL_H263::H263HdrPicture>(source, &CSequenceBase::OnH263Picture);
+    return;
+  }
+  if (state != 0) return;
+  if (tag == Tag<SPL_AC3::AC3Hdr>()) {
+    if (dynamic_cast<SPL_AC3::AC3Stream*>(source))
+      ForwardPicture<SPL_AC3::AC3Hdr>(source, &CSequenceBase::OnAc3Header);
+  } else if (tag == Tag<SPL_AES::AESHdr>()) {
+    if (dynamic_cast<SPL_AES::AESStream*>(source))
+      ForwardPicture<SPL_AES::AESHdr>(source, &CSequenceBase::OnMpegAudioHeader);
+  } else if (tag == Tag<SPL_AAC::AACHdr>()) {
+    if (dynamic_cast<SPL_AAC::AACStream*>(source))
+      ForwardPicture<SPL_AAC::AACHdr>(source, &CSequenceBase::OnAacHeader);
+  } else if (tag == Tag<SPL_LPCM::LPCMHdr>()) {
+    if (dynamic_cast<SPL_LPCM::LPCMStream*>(source))
+      ForwardPicture<SPL_LPCM::LPCMHdr>(source, &CSequenceBase::OnLpcmHeader);
+  }
+}
+
+void NotifyHandler::OnStructural(SPL::StreamStateHelper* source, int32_t state) {
   if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
     if (state == SPL_PS::ProgramStream_NewStream) NewStream(ps->GetNewStream());
   }
@@ -80,103 +232,10 @@ void NotifyHandler::Notify(SPL::StreamStateHelper* source) {
   if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source)) {
     if (state == SPL_PVA::PVAStream_NewStream) NewStream(pva->GetNewStream());
   }
-  if (dynamic_cast<SPL_PS::PSPESStream*>(source) && state == SPL_PS::PESStream_Header) {
-    if (const auto* header = HeaderOf<SPL_PS::PSPesPacket>(source))
-      OnPsPesHeader(source->GetEvent()->GetOffset(), *header, id);
-    return;
+  if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source); ts && state == SPL_TS::TransportStream_NewPIDStream) {
+    if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream()))
+      pid->GetProgramStream().AddListener(this);
   }
-  if (dynamic_cast<SPL_SS::SSESStream*>(source) && state == SPL_SS::SSESStream_Header) {
-    if (const auto* header = HeaderOf<SPL_SS::SSHdrPacket>(source))
-      OnSsPacketHeader(source->GetEvent()->GetOffset(), *header, id);
-    return;
-  }
-  if (auto* pvaEs = dynamic_cast<SPL_PVA::PVAEStream*>(source); pvaEs && state == SPL_PVA::PVAEStream_Header) {
-    if (const auto* header = HeaderOf<SPL_PVA::PVAHdr>(source))
-      OnPvaHeader(source->GetEvent()->GetOffset(), *header, pvaEs->audio_PTS, id);
-    return;
-  }
-  if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
-    if (state == SPL_TS::TransportStream_Packet) {
-      if (const auto* header = HeaderOf<SPL_TS::TSPacketHdr>(source))
-        OnTsPacket(source->GetEvent()->GetOffset(), *header);
-    } else if (state == SPL_TS::TransportStream_NewPIDStream) {
-      if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream()))
-        pid->GetProgramStream().AddListener(this);
-    }
-    return;
-  }
-
-  // Elementary streams.
-  if (dynamic_cast<SPL_VES::VESStream*>(source)) {
-    switch (state) {
-      case SPL_VES::SeqHdr: ForwardHeader<SPL_VES::VESSeqHdr>(source, id, &CSequenceBase::OnSequenceHeader); break;
-      case SPL_VES::SeqExt: ForwardHeader<SPL_VES::VESSeqExt>(source, id, &CSequenceBase::OnSequenceExtension); break;
-      case SPL_VES::Gop: ForwardHeader<SPL_VES::VESGop>(source, id, &CSequenceBase::OnGop); break;
-      case SPL_VES::PictureHdr:
-        ForwardPicture<SPL_VES::VESPictureHdr>(source, id, &CSequenceBase::OnPictureHeader);
-        break;
-      case SPL_VES::PictureCodingExt:
-        ForwardHeader<SPL_VES::VESPictureCodingExt>(source, id, &CSequenceBase::OnPictureCodingExtension);
-        break;
-      default: break;
-    }
-    return;
-  }
-  if (dynamic_cast<SPL_H264::H264Stream*>(source)) {
-    switch (state) {
-      case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(source, id, &CSequenceBase::OnH264Sps); break;
-      case SPL_H264::PictParSet:
-        ForwardHeader<SPL_H264::H264HdrPictParSet>(source, id, &CSequenceBase::OnH264Pps);
-        break;
-      case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(source, id, &CSequenceBase::OnH264Sei); break;
-      case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(source, id, &CSequenceBase::OnH264Slice); break;
-      case SPL_H264::AccessUD:
-        ForwardHeader<SPL_H264::H264HdrAccessUD>(source, id, &CSequenceBase::OnH264AccessUnitDelimiter);
-        break;
-      default: break;
-    }
-    return;
-  }
-  if (dynamic_cast<SPL_MPEG4::MPEG4Stream*>(source)) {
-    if (state == SPL_MPEG4::VidObjLayer) {
-      ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(source, id, &CSequenceBase::OnMpeg4Vol);
-    } else if (state == SPL_MPEG4::VidObjPlane) {
-      ForwardPicture<SPL_MPEG4::MPEG4HdrVidObjPlane>(source, id, &CSequenceBase::OnMpeg4Vop);
-    } else if (source->GetEvent()) {
-      if (CSequenceBase* builder = Select(id))
-        builder->OnMpeg4OtherUnit(builder->PesStartOf(Base(source->GetEvent()->GetOffset())));
-    }
-    return;
-  }
-  if (dynamic_cast<SPL_VC1::VC1Stream*>(source)) {
-    switch (state) {
-      case SPL_VC1::SequenceLayer:
-        ForwardHeader<SPL_VC1::VC1HdrSequenceLayer>(source, id, &CSequenceBase::OnVc1Sequence);
-        break;
-      case SPL_VC1::PictureLayer:
-        ForwardHeader<SPL_VC1::VC1HdrPictureLayer>(source, id, &CSequenceBase::OnVc1Picture);
-        break;
-      case SPL_VC1::EntryPoint:
-        ForwardHeader<SPL_VC1::VC1HdrEntryPoint>(source, id, &CSequenceBase::OnVc1EntryPoint);
-        break;
-      default: break;
-    }
-    return;
-  }
-  if (dynamic_cast<SPL_H263::H263Stream*>(source)) {
-    if (state == SPL_H263::PictureHdr)
-      ForwardHeader<SPL_H263::H263HdrPicture>(source, id, &CSequenceBase::OnH263Picture);
-    return;
-  }
-  if (state != 0) return;
-  if (dynamic_cast<SPL_AC3::AC3Stream*>(source))
-    ForwardPicture<SPL_AC3::AC3Hdr>(source, id, &CSequenceBase::OnAc3Header);
-  else if (dynamic_cast<SPL_AES::AESStream*>(source))
-    ForwardPicture<SPL_AES::AESHdr>(source, id, &CSequenceBase::OnMpegAudioHeader);
-  else if (dynamic_cast<SPL_AAC::AACStream*>(source))
-    ForwardPicture<SPL_AAC::AACHdr>(source, id, &CSequenceBase::OnAacHeader);
-  else if (dynamic_cast<SPL_LPCM::LPCMStream*>(source))
-    ForwardPicture<SPL_LPCM::LPCMHdr>(source, id, &CSequenceBase::OnLpcmHeader);
 }
 
 void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {

@@ -1,6 +1,7 @@
 #pragma once
 // The index builder's listener on the parsing library's streams. It tells
-// each announcement by its stream class and state, maps the unit's offset
+// each announcement by its event's header tag and state (the stream's class
+// only once those say the unit may be used), maps the unit's offset
 // to the offset an entry should carry (the start of the packet the unit
 // begins in, for multiplexes) and forwards the unit to the builder of its
 // stream. One run indexes one video stream: the first builder made is the
@@ -76,10 +77,13 @@ class NotifyHandler : public SPL::BaseNotify {
   CSequenceBase* Select(const SPL::StreamID& id);
   int64_t Base(int64_t offset) const { return offset + analyzer_->GetOffsetBase(); }
 
+  // Announcements without a unit: new streams of the multiplexes.
+  void OnStructural(SPL::StreamStateHelper* source, int32_t state);
+  static SPL::StreamID IdOf(SPL::StreamStateHelper* source);
   template <class Header, class Handler>
-  void ForwardHeader(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler);
+  void ForwardHeader(SPL::StreamStateHelper* source, Handler handler);
   template <class Header, class Handler>
-  void ForwardPicture(SPL::StreamStateHelper* source, const SPL::StreamID& id, Handler handler);
+  void ForwardPicture(SPL::StreamStateHelper* source, Handler handler);
 
   CSequenceBase* current_ = nullptr;
   std::map<SPL::StreamID, std::unique_ptr<CSequenceBase>> builders_;
