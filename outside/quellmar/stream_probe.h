@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "outside/common/outside_media_types.h"
-#include "outside/quellmar/packet_demuxer.h"
+#include "outside/quellmar/spl_demuxer.h"
 #include "platform/com/hresult.h"
 
 namespace quellmar {
