@@ -33,9 +33,6 @@
 
 namespace {
 
-// 90 kHz time stamps in 100 ns units.
-int64_t TimeOf90kHz(int64_t ticks) { return ticks * 1000 / 9; }
-
 // The event's header when it is a Header; told by the event's header tag,
 // since a run-time type check across the library boundary compares type
 // names and this runs for every unit.
@@ -240,29 +237,20 @@ void NotifyHandler::OnStructural(SPL::StreamStateHelper* source, int32_t state) 
 
 void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
   const SPL::StreamID id(0, 0, 0, header.GetPID(), true);
-  if (CSequenceBase* builder = Select(id)) builder->AddPacketStart(Base(offset));
+  if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddTsPacketStart(*builder, Base(offset));
 }
 
 void NotifyHandler::OnPsPesHeader(int64_t offset, const SPL_PS::PSPesPacket& header, const SPL::StreamID& id) {
-  CSequenceBase* builder = Select(id);
-  if (!builder) return;
-  const int64_t time = header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime;
-  builder->AddPesStart(builder->PacketStartOf(Base(offset)), time);
+  if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddPsPesStart(*builder, Base(offset), header);
 }
 
 void NotifyHandler::OnSsPacketHeader(int64_t offset, const SPL_SS::SSHdrPacket& header, const SPL::StreamID& id) {
-  CSequenceBase* builder = Select(id);
-  if (!builder) return;
-  builder->AddPesStart(Base(offset), header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime);
+  if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddSsPacketStart(*builder, Base(offset), header);
 }
 
 void NotifyHandler::OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time,
                                 const SPL::StreamID& id) {
-  CSequenceBase* builder = Select(id);
-  if (!builder) return;
-  // The fallback is the audio packet's PES time stamp, also 90 kHz.
-  const int64_t stamp = header.PTS_flag ? TimeOf90kHz(header.PTS) : time == kMissingTime ? time : TimeOf90kHz(time);
-  builder->AddPesStart(Base(offset), stamp);
+  if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddPvaStart(*builder, Base(offset), header, time);
 }
 
 void NotifyHandler::NewStream(SPL::BaseStream* child) {

@@ -5,7 +5,8 @@
 #include <climits>
 #include <cstdint>
 
-inline constexpr int64_t kMissingTime = 0x7FFFFFFFFFFFFFFF;
+#include "indexbuilder/spl_variant/packet_starts.h"
+
 inline constexpr int64_t kMissingOffset = 0x7FFFFFFFFFFFFFFF;
 inline constexpr int32_t kDefaultPictureDuration = 333'333;
 

@@ -13,7 +13,7 @@
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/mix_format.h"
-#include "indexbuilder/stream_state.h"
+#include "indexbuilder/spl_variant/packet_starts.h"
 #include "indexbuilder/unit_entry.h"
 #include "platform/com/hresult.h"
 

@@ -32,13 +32,10 @@ const AMOVIESETUP_MEDIATYPE kInputTypes[] = {
     {&MEDIATYPE_Video, &kSubtypes[3]},
     {&MEDIATYPE_Video, &kSubtypes[4]},
 };
-const AMOVIESETUP_MEDIATYPE kOutputTypes[] = {
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
-};
 const AMOVIESETUP_PIN kPins[] = {
     {u"Input", FALSE, FALSE, FALSE, FALSE, &GUID_NULL, nullptr, UINT(std::size(kInputTypes)), kInputTypes},
-    {u"Output", FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, UINT(std::size(kOutputTypes)), kOutputTypes},
+    {u"Output", FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, UINT(std::size(kDecoderOutputSetupTypes)),
+     kDecoderOutputSetupTypes},
 };
 const AMOVIESETUP_FILTER kSetup = {&CLSID_Caldrith, u"Veloran H.264 Video Decoder", MERIT_NORMAL,
                                    UINT(std::size(kPins)), kPins};
@@ -48,11 +45,7 @@ const CFactoryTemplate kTemplates[] = {
 
 }  // namespace
 
-CUnknown* CreateCaldrith(IUnknown* outer, HRESULT* phr) {
-  auto* filter = new (std::nothrow) COutsideDecoder(kKind, outer, phr);
-  if (!filter && phr) *phr = E_OUTOFMEMORY;
-  return filter;
-}
+CUnknown* CreateCaldrith(IUnknown* outer, HRESULT* phr) { return COutsideDecoder::Create(kKind, outer, phr); }
 
 std::span<const CFactoryTemplate> CaldrithTemplates() { return kTemplates; }
 

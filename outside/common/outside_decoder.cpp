@@ -28,6 +28,11 @@ bool IsMpeg1(const CMediaType& mt, const StreamHeaders& headers) {
 
 }  // namespace
 
+const AMOVIESETUP_MEDIATYPE kDecoderOutputSetupTypes[2] = {
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
+};
+
 COutsideDecoder::COutsideDecoder(const DecoderKind& kind, IUnknown* outer, HRESULT* phr)
     : CBaseFilter(kind.name, outer, &filterLock_, *kind.clsid),
       kind_(kind),
@@ -43,6 +48,12 @@ HRESULT COutsideDecoder::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 }
 
 COutsideDecoder::~COutsideDecoder() = default;
+
+CUnknown* COutsideDecoder::Create(const DecoderKind& kind, IUnknown* outer, HRESULT* phr) {
+  auto* filter = new (std::nothrow) COutsideDecoder(kind, outer, phr);
+  if (!filter && phr) *phr = E_OUTOFMEMORY;
+  return filter;
+}
 
 CBasePin* COutsideDecoder::GetPin(int n) {
   if (n == 0) return &input_;
@@ -196,8 +207,9 @@ HRESULT COutsideDecoder::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
 
 HRESULT COutsideDecoder::Abort() {
   input_.RaiseRunTimeError();
-  if (output_.IsConnected()) output_.DeliverEndOfStream();
+  // The graph hears why before downstream hears the end.
   NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
+  if (output_.IsConnected()) output_.DeliverEndOfStream();
   deliverResult_ = E_OUTOFMEMORY;
   return E_OUTOFMEMORY;
 }
@@ -225,6 +237,11 @@ void COutsideDecoder::DeliverPicture(const AVFrame& picture, const UnitStamp& st
   FollowPictureSize(picture);
   ComPtr<IMediaSample> out;
   HRESULT hr = output_.GetDeliveryBuffer(out.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
+  if (hr == E_OUTOFMEMORY) {
+    // No picture buffer: the stream ends with an error instead of stalling.
+    Abort();
+    return;
+  }
   if (FAILED(hr)) {
     deliverResult_ = hr;
     return;

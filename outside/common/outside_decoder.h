@@ -16,6 +16,7 @@
 #include "outside/common/picture_writer.h"
 #include "outside/common/stream_headers.h"
 #include "platform/dshow/filter.h"
+#include "platform/dshow/registration.h"
 
 namespace outside {
 
@@ -35,6 +36,9 @@ struct IDecoderViewLink : public IUnknown {
   static constexpr IID iid = MakeGuid("{08B81CB2-3380-4994-A4F3-F0B6E99747F4}");
 };
 
+// What both decoders deliver, as registered for graph building.
+extern const AMOVIESETUP_MEDIATYPE kDecoderOutputSetupTypes[2];
+
 class COutsideDecoder : public CBaseFilter, public IDecoderViewLink {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppv) override { return GetOwner()->QueryInterface(riid, ppv); }
@@ -44,6 +48,9 @@ class COutsideDecoder : public CBaseFilter, public IDecoderViewLink {
 
   COutsideDecoder(const DecoderKind& kind, IUnknown* outer, HRESULT* phr);
   ~COutsideDecoder() override;
+  // A new decoder of `kind` for a class factory; null (E_OUTOFMEMORY) when
+  // memory ran out.
+  static CUnknown* Create(const DecoderKind& kind, IUnknown* outer, HRESULT* phr);
 
   int GetPinCount() override { return 2; }
   CBasePin* GetPin(int n) override;

@@ -18,13 +18,10 @@ const AMOVIESETUP_MEDIATYPE kInputTypes[] = {
     {&MEDIATYPE_Video, &kSubtypes[1]},
     {&MEDIATYPE_Video, &kSubtypes[2]},
 };
-const AMOVIESETUP_MEDIATYPE kOutputTypes[] = {
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
-};
 const AMOVIESETUP_PIN kPins[] = {
     {u"Input", FALSE, FALSE, FALSE, FALSE, &GUID_NULL, nullptr, UINT(std::size(kInputTypes)), kInputTypes},
-    {u"Output", FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, UINT(std::size(kOutputTypes)), kOutputTypes},
+    {u"Output", FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, UINT(std::size(kDecoderOutputSetupTypes)),
+     kDecoderOutputSetupTypes},
 };
 const AMOVIESETUP_FILTER kSetup = {&CLSID_Ostrevin, u"Veloran MPEG-2 Video Decoder", MERIT_NORMAL,
                                    UINT(std::size(kPins)), kPins};
@@ -34,11 +31,7 @@ const CFactoryTemplate kTemplates[] = {
 
 }  // namespace
 
-CUnknown* CreateOstrevin(IUnknown* outer, HRESULT* phr) {
-  auto* filter = new (std::nothrow) COutsideDecoder(kKind, outer, phr);
-  if (!filter && phr) *phr = E_OUTOFMEMORY;
-  return filter;
-}
+CUnknown* CreateOstrevin(IUnknown* outer, HRESULT* phr) { return COutsideDecoder::Create(kKind, outer, phr); }
 
 std::span<const CFactoryTemplate> OstrevinTemplates() { return kTemplates; }
 

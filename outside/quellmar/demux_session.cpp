@@ -41,6 +41,14 @@ std::vector<uint8_t> LeadingHeaders(VideoCodec codec, const std::vector<uint8_t>
   return codec == VideoCodec::H264 ? out : std::vector<uint8_t>{};
 }
 
+// MPEG-2 when the sequence header is followed by its extension.
+VideoCodec MpegVersion(const std::vector<uint8_t>& headers) {
+  for (size_t i = 4; i + 4 <= headers.size(); ++i)
+    if (headers[i] == 0 && headers[i + 1] == 0 && headers[i + 2] == 1)
+      return headers[i + 3] == 0xB5 ? VideoCodec::Mpeg2 : VideoCodec::Mpeg1;
+  return VideoCodec::Mpeg1;
+}
+
 REFERENCE_TIME MpegFrameDuration(uint8_t code) {
   static constexpr REFERENCE_TIME kDurations[16] = {0,      417084, 416667, 400000, 333667, 333333,
                                                     200000, 166833, 166667, 0,      0,      0,
@@ -98,30 +106,49 @@ void DemuxSession::FlushAudio(size_t index) {
   unit = AudioUnit{};
 }
 
+int64_t DemuxSession::FeedUntil(const Reader& read, int64_t offset, int64_t limit,
+                                const std::function<bool()>& done) {
+  std::vector<uint8_t> block(kPrescanStep);
+  while (offset < limit) {
+    const size_t got = read(offset, block.data(), block.size());
+    if (got == 0) {
+      Finish();
+      break;
+    }
+    Feed(offset, block.data(), got);
+    offset += static_cast<int64_t>(got);
+    if (done()) break;
+  }
+  return offset;
+}
+
+bool DemuxSession::HeadersKnown() const {
+  return std::all_of(firstUnits_.begin(), firstUnits_.end(), [](auto& u) { return !u.empty(); });
+}
+
 bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   outputs_.clear();
   splitters_.clear();
   found_.clear();
   firstUnits_.clear();
   firstPts_.clear();
+  audio_.clear();
   delivering_ = false;
   if (probe_.container == Container::Elementary) {
-    DemuxStream es{0, StreamClass::Video, probe_.video, outside::AudioCodec::Other};
-    OnStream(es);
-  }
-  demuxer_ = std::make_unique<PacketDemuxer>(
-      probe_.container, probe_.packetSize,
-      PacketDemuxer::Sink{[this](const DemuxStream& s) { OnStream(s); }, [this](const DemuxPayload& p) { OnPayload(p); }});
-  std::vector<uint8_t> block(kPrescanStep);
-  int64_t offset = 0;
-  const bool multiplex = probe_.container != Container::Elementary;
-  while (offset < limit) {
-    const size_t got = read(offset, block.data(), block.size());
-    if (got == 0) break;
-    demuxer_->Feed(offset, block.data(), got);
-    offset += static_cast<int64_t>(got);
-    const bool headersKnown = std::all_of(firstUnits_.begin(), firstUnits_.end(), [](auto& u) { return !u.empty(); });
-    if (!outputs_.empty() && headersKnown && (!multiplex || demuxer_->TablesComplete())) break;
+    demuxer_.reset();
+    OnStream(DemuxStream{0, StreamClass::Video, probe_.video, outside::AudioCodec::Other});
+    Reset();
+    FeedUntil(read, 0, limit, [this] { return HeadersKnown(); });
+  } else {
+    demuxer_ = SplDemuxer::Make(probe_.container, probe_.packetSize,
+                                {[this](const DemuxStream& s) { OnStream(s); }, [this](const DemuxPayload& p) { OnPayload(p); }});
+    if (!demuxer_) return false;
+    // The index builder's pre-scan finds the streams; a second look from
+    // the start takes each video stream's first picture for its headers.
+    FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
+    if (!demuxer_->EndDetection()) return false;
+    Reset();
+    FeedUntil(read, 0, limit, [this] { return HeadersKnown(); });
   }
   for (auto& splitter : splitters_) splitter->Finish();
   // Audio streams follow the video streams.
@@ -133,11 +160,14 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   }
   for (size_t i = 0; i < firstUnits_.size(); ++i) {
     OutputStream& out = outputs_[i];
-    const VideoCodec codec = *out.stream.video;
-    out.headers = LeadingHeaders(codec, firstUnits_[i]);
+    out.headers = LeadingHeaders(*out.stream.video, firstUnits_[i]);
     out.firstPts = firstPts_[i];
     const std::vector<uint8_t>& h = out.headers;
-    if ((codec == VideoCodec::Mpeg1 || codec == VideoCodec::Mpeg2) && h.size() >= 8 && h[3] == 0xB3) {
+    if ((out.stream.video == VideoCodec::Mpeg1 || out.stream.video == VideoCodec::Mpeg2) && h.size() >= 8 &&
+        h[3] == 0xB3) {
+      // Outside a transport stream's tables, MPEG-2 is told by the
+      // extension that follows its sequence header.
+      if (probe_.container != Container::Transport) out.stream.video = MpegVersion(h);
       out.width = uint32_t{h[4]} << 4 | h[5] >> 4;
       out.height = uint32_t(h[5] & 0x0F) << 8 | h[6];
       out.avgTimePerFrame = MpegFrameDuration(h[7]);
@@ -145,7 +175,6 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   }
   firstUnits_.clear();
   firstPts_.clear();
-  demuxer_.reset();
   return !outputs_.empty() && outputs_[0].stream.cls == StreamClass::Video;
 }
 
@@ -163,17 +192,20 @@ void DemuxSession::Start(Sink sink) {
       if (sink_.picture) sink_.picture(i, std::move(unit));
     }));
   }
-  demuxer_ = std::make_unique<PacketDemuxer>(
-      probe_.container, probe_.packetSize,
-      PacketDemuxer::Sink{[this](const DemuxStream& s) { OnStream(s); }, [this](const DemuxPayload& p) { OnPayload(p); }});
-  demuxer_->Preset(found_);
+  Reset();
 }
 
 void DemuxSession::Feed(int64_t offset, const uint8_t* data, size_t size) {
-  if (demuxer_) demuxer_->Feed(offset, data, size);
+  if (demuxer_) {
+    demuxer_->Feed(offset, data, size);
+  } else if (!splitters_.empty() && splitters_[0]) {
+    splitters_[0]->Push(data, size, offset, !elementaryStarted_, std::nullopt);
+    elementaryStarted_ = true;
+  }
 }
 
 void DemuxSession::Finish() {
+  if (demuxer_) demuxer_->Finish();
   for (auto& splitter : splitters_)
     if (splitter) splitter->Finish();
   for (size_t i = 0; i < audio_.size(); ++i) FlushAudio(i);
@@ -181,6 +213,7 @@ void DemuxSession::Finish() {
 
 void DemuxSession::Reset() {
   if (demuxer_) demuxer_->Reset();
+  elementaryStarted_ = false;
   for (auto& splitter : splitters_)
     if (splitter) splitter->Reset();
   for (AudioUnit& unit : audio_) unit = AudioUnit{};

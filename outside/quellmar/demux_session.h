@@ -1,17 +1,18 @@
 #pragma once
-// One pass over a file: the packet layer of its container, a picture
-// splitter per video stream, audio payloads as they come. The streams are
-// known after the pre-scan (Prescan), which fixes the outputs: video
-// streams first in the multiplex's order, then audio. Bytes of streams
-// that appear later are passed over.
+// One pass over a file: the packet layer of its container (the parsing
+// library's, as the index builder drives it), a picture splitter per video
+// stream, audio payloads as they come. The streams are known after the
+// pre-scan (Prescan), which fixes the outputs: video streams first in the
+// order the index builder finds them (the first is the one it indexes),
+// then audio. Bytes of streams that appear later are passed over.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "outside/quellmar/packet_demuxer.h"
 #include "outside/quellmar/picture_splitter.h"
+#include "outside/quellmar/spl_demuxer.h"
 #include "outside/quellmar/stream_probe.h"
 
 namespace quellmar {
@@ -65,9 +66,15 @@ class DemuxSession {
   void OnStream(const DemuxStream& stream);
   void OnPayload(const DemuxPayload& payload);
   std::optional<size_t> IndexOf(uint32_t key) const;
+  // Feeds from `offset` until `done` says so, `limit` is reached or the
+  // file ends (which finishes the parse); the offset reached.
+  int64_t FeedUntil(const Reader& read, int64_t offset, int64_t limit, const std::function<bool()>& done);
+  bool HeadersKnown() const;
 
   ProbeResult probe_;
-  std::unique_ptr<PacketDemuxer> demuxer_;
+  // Null for an elementary stream, which goes to its splitter whole.
+  std::unique_ptr<SplDemuxer> demuxer_;
+  bool elementaryStarted_ = false;
   std::vector<DemuxStream> found_;
   std::vector<OutputStream> outputs_;
   std::vector<std::unique_ptr<PictureSplitter>> splitters_;  // per output, null for audio

@@ -1,6 +1,7 @@
 #include "outside/quellmar/picture_splitter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quellmar {
 namespace {
@@ -82,6 +83,14 @@ void PictureSplitter::Scan(bool final) {
   size_t i = scanned_;
   while (i + 3 <= pending_.size()) {
     if (!final && i + kLookahead > pending_.size()) break;
+    if (pending_[i] != 0) {
+      // Every start code begins with a zero byte: jump to the next one,
+      // within the bytes that may be searched now.
+      const size_t end = final ? pending_.size() - 2 : pending_.size() - kLookahead + 1;
+      const void* zero = std::memchr(pending_.data() + i, 0, end - i);
+      i = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - pending_.data()) : end;
+      continue;
+    }
     if (!IsStartCode(i)) {
       ++i;
       continue;

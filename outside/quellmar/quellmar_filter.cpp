@@ -10,7 +10,6 @@
 namespace quellmar {
 namespace {
 
-constexpr size_t kReadBlock = 65'536;
 // The pre-scan's bound: a multiplex's streams show within its first bytes.
 constexpr int64_t kPrescanLimit = 10'000'000;
 constexpr int64_t kPtsWrap = int64_t{1} << 33;
@@ -108,7 +107,9 @@ HRESULT CQuellmarFilter::CheckFile(IAsyncReader* reader) {
 HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
   CAutoLock lock(&filterLock_);
   auto session = std::make_unique<DemuxSession>(probe_);
-  auto read = [&](int64_t offset, uint8_t* data, size_t size) { return ReadAt(reader, offset, data, size); };
+  auto read = [&](int64_t offset, uint8_t* data, size_t size) {
+    return ReadAt(reader, offset, data, std::min(size, readSize_));
+  };
   if (!session->Prescan(read, kPrescanLimit)) return VFW_E_TYPE_NOT_ACCEPTED;
   std::vector<std::unique_ptr<CQuellmarOutputPin>> pins;
   int videos = 0, audios = 0;
@@ -121,7 +122,7 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
       facts.codec = *out.stream.video;
       facts.width = out.width;
       facts.height = out.height;
-      facts.avgTimePerFrame = out.avgTimePerFrame;
+      facts.avgTimePerFrame = out.avgTimePerFrame ? out.avgTimePerFrame : probe_.framePeriod;
       facts.headers = out.headers;
       hr = outside::MakeVideoMediaType(facts, &type);
     } else {
@@ -136,6 +137,10 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
     if (FAILED(hr)) return hr;
   }
   firstPts_ = session->Outputs().front().firstPts;
+  clock_.reset();
+  if (probe_.container == Container::Elementary)
+    clock_ = std::make_unique<ElementaryClock>(*session->Outputs().front().stream.video, probe_.framePeriod,
+                                               probe_.vopTimeResolution);
   session_ = std::move(session);
   outputs_ = std::move(pins);
   params_.container = probe_.code;
@@ -178,6 +183,7 @@ void CQuellmarFilter::StartReading() {
   stopping_ = false;
   halted_ = false;
   bytesRead_ = pass_.offset;
+  if (clock_) clock_->Reset();
   for (auto& pin : outputs_) pin->QueueNewSegment(0, MAX_TIME, 1.0);
   thread_ = std::thread([this] { ReadLoop(); });
 }
@@ -193,7 +199,7 @@ void CQuellmarFilter::StopReading() {
 
 void CQuellmarFilter::ReadLoop() {
   IAsyncReader* reader = input_->Reader();
-  std::vector<uint8_t> block(kReadBlock);
+  std::vector<uint8_t> block(readSize_);
   session_->Start({[this](size_t i, PictureUnit&& unit) { DeliverPicture(i, std::move(unit)); },
                    [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }});
   int64_t offset = pass_.offset;
@@ -214,6 +220,17 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::TimeOf(std::optional<int64_t> pts
   if (!pts || !firstPts_) return std::nullopt;
   const int64_t ticks = ((*pts - *firstPts_) % kPtsWrap + kPtsWrap) % kPtsWrap;
   return ticks * 1000 / 9;
+}
+
+std::optional<REFERENCE_TIME> CQuellmarFilter::PassTimeOf(std::optional<int64_t> pts, bool* preroll) const {
+  std::optional<REFERENCE_TIME> time = TimeOf(pts);
+  if (!time || !pass_.indexed) return time;
+  // The index's first entry is the first picture of the file, whose PTS is
+  // time 0 here: that puts a PES time on the index's time line, where the
+  // target picture is at time 0.
+  *time += index_[0].time - index_[pass_.target].time;
+  *preroll = *time < 0;
+  return time;
 }
 
 std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& unit, bool* preroll) {
@@ -238,14 +255,13 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
     start = IndexedTime(unit, &preroll);
     // A picture the index does not know is not counted as one it does.
     if (!start) return;
+  } else if (clock_) {
+    start = clock_->Next(unit);
   } else {
-    start = TimeOf(unit.pts);
-    if (start && pass_.indexed) {
-      *start -= index_[pass_.target].time;
-      preroll = *start < 0;
-    }
+    start = PassTimeOf(unit.pts, &preroll);
   }
-  const REFERENCE_TIME duration = session_->Outputs()[index].avgTimePerFrame;
+  const REFERENCE_TIME period = session_->Outputs()[index].avgTimePerFrame;
+  const REFERENCE_TIME duration = period ? period : probe_.framePeriod;
   REFERENCE_TIME stop = start ? *start + std::max<REFERENCE_TIME>(duration, 1) : 0;
   const HRESULT hr = pin->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr,
                                        start ? &stop : nullptr, unit.sync, preroll, false);
@@ -254,12 +270,8 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
 
 void CQuellmarFilter::DeliverAudio(size_t index, AudioUnit&& unit) {
   if (stopping_ || halted_ || index >= outputs_.size()) return;
-  std::optional<REFERENCE_TIME> start = TimeOf(unit.pts);
   bool preroll = false;
-  if (start && pass_.indexed) {
-    *start -= index_[pass_.target].time;
-    preroll = *start < 0;
-  }
+  std::optional<REFERENCE_TIME> start = PassTimeOf(unit.pts, &preroll);
   outputs_[index]->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr, nullptr, true,
                                 preroll, false);
 }

@@ -10,12 +10,14 @@
 // Locks, taken in this order: the filter lock (state, connection), the
 // delivery lock (the session, held by the reading thread while it works).
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "moduleconfig/module_config.h"
+#include "outside/quellmar/elementary_clock.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "outside/quellmar/picture_index.h"
 #include "outside/quellmar/quellmar_pins.h"
@@ -70,6 +72,9 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   void ReleaseOutputs();
 
   int32_t ContainerCode() const { return params_.container; }
+  // Bytes asked of the source per read, before the input connects (tests
+  // feed the parse in pieces of any size through it).
+  void SetReadSize(size_t bytes) { readSize_ = std::max<size_t>(bytes, 1); }
 
   // --- for the seeking ---
   CQuellmarSeeking* Seeking() { return &seeking_; }
@@ -104,6 +109,9 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   void DeliverPicture(size_t index, PictureUnit&& unit);
   void DeliverAudio(size_t index, AudioUnit&& unit);
   std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;
+  // A PES time on the pass's time line (the index's, with the target at 0,
+  // after an indexed start); *preroll when it falls before the target.
+  std::optional<REFERENCE_TIME> PassTimeOf(std::optional<int64_t> pts, bool* preroll) const;
   // Bytes of the file from `offset`; 0 at the end or on an error.
   size_t ReadAt(IAsyncReader* reader, int64_t offset, uint8_t* data, size_t size);
 
@@ -115,6 +123,8 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   ProbeResult probe_;
   std::unique_ptr<DemuxSession> session_;
   std::optional<int64_t> firstPts_;
+  // Elementary streams without an index: the pictures' times.
+  std::unique_ptr<ElementaryClock> clock_;
   int64_t fileLength_ = 0;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
@@ -123,6 +133,7 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   PictureIndex index_;
   Pass pass_;
   std::atomic<int64_t> bytesRead_{0};
+  size_t readSize_ = 65'536;
   bool discontinuity_ = false;  // the next sample of each pin follows a seek
   int32_t value_ = 0;
   tagQuellmarParams params_{};

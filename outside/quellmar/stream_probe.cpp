@@ -19,14 +19,24 @@ namespace quellmar {
 namespace {
 
 ProbeResult Accept(Container container, int32_t code, uint32_t packetSize = 188,
-                   outside::VideoCodec video = outside::VideoCodec::Mpeg2) {
+                   outside::VideoCodec video = outside::VideoCodec::Mpeg2, int64_t framePeriod = 0) {
   ProbeResult r;
   r.hr = S_OK;
   r.container = container;
   r.code = code;
   r.packetSize = packetSize;
   r.video = video;
+  r.framePeriod = framePeriod;
   return r;
+}
+
+// A VOL without a fixed VOP rate times each VOP itself; 25 per second
+// stands in for it.
+int64_t VopPeriod(const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
+  constexpr int64_t kDefault = 400'000;
+  if (!vol.fixed_vop_rate || vol.vop_time_increment_resolution == 0 || vol.fixed_vop_time_increment == 0)
+    return kDefault;
+  return int64_t{10'000'000} * vol.fixed_vop_time_increment / vol.vop_time_increment_resolution;
 }
 
 ProbeResult Refuse() {
@@ -66,16 +76,28 @@ ProbeResult ProbeStream(const uint8_t* data, size_t bytes) {
       if (data[i + 3] == 0xB5) codec = outside::VideoCodec::Mpeg2;
       if (data[i + 3] == 0xB5 || data[i + 3] == 0xB8 || data[i + 3] == 0x00) break;
     }
-    return Accept(Container::Elementary, Code_MpegVideo, 188, codec);
+    return Accept(Container::Elementary, Code_MpegVideo, 188, codec,
+                  static_cast<int64_t>(ves.GetSeqHdr().frame_period));
   }
   SPL_H264::H264StreamDescriptor h264;
-  if (h264.Detect(data, size)) return Accept(Container::Elementary, Code_H264, 188, outside::VideoCodec::H264);
+  if (h264.Detect(data, size))
+    return Accept(Container::Elementary, Code_H264, 188, outside::VideoCodec::H264,
+                  h264.GetSeqParSet().GetFrameDuration());
   SPL_MPEG4::MPEG4StreamDescriptor mpeg4;
-  if (mpeg4.Detect(data, size)) return Accept(Container::Elementary, Code_MPEG4, 188, outside::VideoCodec::Mpeg4);
+  if (mpeg4.Detect(data, size)) {
+    ProbeResult r = Accept(Container::Elementary, Code_MPEG4, 188, outside::VideoCodec::Mpeg4,
+                           VopPeriod(mpeg4.GetVidObjLayer()));
+    r.vopTimeResolution = mpeg4.GetVidObjLayer().vop_time_increment_resolution;
+    return r;
+  }
   SPL_VC1::VC1StreamDescriptor vc1;
-  if (vc1.Detect(data, size)) return Accept(Container::Elementary, Code_VC1, 188, outside::VideoCodec::Vc1);
+  if (vc1.Detect(data, size))
+    return Accept(Container::Elementary, Code_VC1, 188, outside::VideoCodec::Vc1,
+                  vc1.GetSequenceLayer().GetFrameDuration());
   SPL_H263::H263StreamDescriptor h263;
-  if (h263.Detect(data, size)) return Accept(Container::Elementary, Code_H263, 188, outside::VideoCodec::H263);
+  if (h263.Detect(data, size))
+    return Accept(Container::Elementary, Code_H263, 188, outside::VideoCodec::H263,
+                  h263.GetPicture().GetFrameDuration());
   return Refuse();
 }
 

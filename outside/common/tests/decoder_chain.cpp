@@ -16,11 +16,13 @@ outside::COutsideDecoder* NewDecoder(bool h264) {
   return decoder;
 }
 
-DecoderChain::DecoderChain(const CMediaType& input, bool h264, std::vector<ScriptedSample> samples) {
+DecoderChain::DecoderChain(const CMediaType& input, bool h264, std::vector<ScriptedSample> samples,
+                           IMemAllocator* sinkAllocator) {
   source.Attach(PushSource::Create(input));
   source->samples = std::move(samples);
   decoder.Attach(NewDecoder(h264));
   sink.Attach(CaptureSink::Create());
+  if (sinkAllocator) sink->Input()->NotifyAllocator(sinkAllocator, FALSE);
   connected = source->Output()->Connect(decoder->Input(), nullptr);
   if (connected == S_OK) connected = decoder->Output()->Connect(sink->Input(), nullptr);
 }

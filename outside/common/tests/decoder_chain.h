@@ -21,7 +21,9 @@ struct DecoderChain {
   ComPtr<dshow_test::CaptureSink> sink;
   HRESULT connected = E_FAIL;
 
-  DecoderChain(const CMediaType& input, bool h264, std::vector<dshow_test::ScriptedSample> samples);
+  // `sinkAllocator`, when given, is the one the sink offers the decoder.
+  DecoderChain(const CMediaType& input, bool h264, std::vector<dshow_test::ScriptedSample> samples,
+               IMemAllocator* sinkAllocator = nullptr);
   ~DecoderChain();
   HRESULT Play();
   void Stop();

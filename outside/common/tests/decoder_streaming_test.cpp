@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -12,6 +14,8 @@
 #include "outside/common/tests/decoder_test_support.h"
 #include "outside/ostrevin/ostrevin_filter.h"
 #include "platform/com/module_loader.h"
+#include "platform/dshow/allocator.h"
+#include "tests/dshow/stub_graph.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -106,6 +110,50 @@ TEST(DecoderStop, StopWithAHeldSinkReturnsWithinOneSecond) {
   const auto began = std::chrono::steady_clock::now();
   chain.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+}
+
+// Lends out `good` buffers, then reports that memory ran out.
+class FailingAllocator : public CMemAllocator {
+ public:
+  explicit FailingAllocator(int good) : CMemAllocator("FailingAllocator", nullptr, &created_), good_(good) {}
+  HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop, DWORD flags) override {
+    if (lent_.fetch_add(1) >= good_) return E_OUTOFMEMORY;
+    return CMemAllocator::GetBuffer(sample, start, stop, flags);
+  }
+
+ private:
+  HRESULT created_ = S_OK;
+  const int good_;
+  std::atomic<int> lent_{0};
+};
+
+// No memory for a picture: the graph hears EC_ERRORABORT, the stream ends
+// at once, and the pictures delivered before are the right ones.
+TEST(DecoderOutOfMemory, ABufferThatCannotBeHadAbortsAndEndsTheStream) {
+  struct Case {
+    const char* file;
+    VideoCodec codec;
+  };
+  for (const Case& c : {Case{"ves_mpeg2.m2v", VideoCodec::Mpeg2}, Case{"es_h264.264", VideoCodec::H264}}) {
+    SCOPED_TRACE(c.file);
+    constexpr int kGood = 3;
+    ComPtr<IMemAllocator> allocator;
+    (new FailingAllocator(kGood))->NonDelegatingQueryInterface(IID_IMemAllocator, allocator.ReleaseAndGetVoidAddress());
+    ComPtr<dshow_test::StubGraph> graph;
+    graph.Attach(new dshow_test::StubGraph);
+    DecoderChain chain(InputTypeFor(c.file, c.codec, kFrame), c.codec == VideoCodec::H264, PacketSamples(c.file, kFrame),
+                       allocator.Get());
+    ASSERT_EQ(chain.connected, S_OK);
+    graph->Join(chain.decoder.Get(), u"Decoder");
+    ASSERT_TRUE(chain.PlayToEnd());
+    EXPECT_EQ(graph->Count(EC_ERRORABORT), 1);
+    const auto events = chain.sink->Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "EndOfStream"), 1);
+    const std::vector<std::string> expected = FrameMd5(std::string(c.file) + ".framemd5");
+    const auto got = chain.sink->Samples();
+    ASSERT_EQ(got.size(), size_t(kGood));
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Md5Of(got[i], chain.Width(), chain.Height()), expected[i]) << i;
+  }
 }
 
 struct ModuleCase {

@@ -4,30 +4,70 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
+#include "indexreader/mix_reader_if.h"
 #include "moduleconfig/interfaces.h"
 #include "mp4demux/filter/mp4_splitter_filter.h"
 #include "outside/caldrith/caldrith_filter.h"
 #include "outside/common/tests/decoder_chain.h"
 #include "outside/common/tests/decoder_test_support.h"
+#include "outside/common/tests/hang_watchdog.h"
+#include "outside/ostrevin/ostrevin_filter.h"
 #include "outside/quellmar/quellmar_filter.h"
 #include "outside/quellmar/tests/index_fake.h"
+#include "platform/com/bstr.h"
 #include "platform/com/module_loader.h"
+#include "platform/dshow/filterregistry.h"
 #include "platform/dshow/graph/filtergraph.h"
 #include "platform/dshow/registration.h"
+#include "tests/dshow/bounded_wait.h"
 #include "tests/dshow/capture_sink.h"
 #include "tests/dshow/temp_registry.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
 using namespace outside_test;
 using dshow_test::CaptureSink;
 
+// The entry structures the comparison program attaches, as it compares them.
+const char* const kAcceptedEntryStructs[] = {"{E6EC4B79-3952-4BB5-8BE9-826D48A025C8}",
+                                             "{E6EC4B9B-3952-4BB5-8BE9-826D48A025C8}"};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The first index of the reader whose entry structure is accepted.
+ComPtr<IMediaIndex> AcceptedIndex(IMIxReader2* reader) {
+  int32_t count = 0;
+  if (FAILED(reader->get_IndexesCount(&count))) return {};
+  for (int32_t n = 0; n < count; ++n) {
+    ComPtr<IMediaIndex> index;
+    if (reader->get_Index(n, index.ReleaseAndGetAddressOf()) != S_OK) continue;
+    Bstr owned;
+    if (FAILED(index->get_EntryStructGuid(owned.Out()))) continue;
+    for (const char* accepted : kAcceptedEntryStructs)
+      if (Upper(owned.Utf8()) == accepted) return index;
+  }
+  return {};
+}
+
 struct FileCase {
   const char* file;
-  bool mp4;  // through the MP4 demultiplexer
+  bool mp4;                           // through the MP4 demultiplexer
+  const char* oracle = ".framemd5";  // in the delivered format
+  bool uyvy = false;                  // delivered as UYVY
 };
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.file; }
 
@@ -35,6 +75,9 @@ const FileCase kFiles[] = {
     {"ts_mpeg2_mp2.ts", false},     {"ts_h264_aac.ts", false},     {"ts_mpeg2_open_gop.ts", false},
     {"ts_h264_open_gop.ts", false}, {"ves_mpeg2.m2v", false},      {"ves_mpeg1.m1v", false},
     {"es_h264.264", false},         {"mp4_h264_aac.mp4", true},
+    {"ves_mpeg2_422.m2v", false, ".uyvy422.framemd5", true},
+    {"es_h264_high422.264", false, ".uyvy422.framemd5", true},
+    {"es_h264_444.264", false},
 };
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -47,7 +90,8 @@ ComPtr<IBaseFilter> AsFilter(CUnknown* made) {
 
 class RenderedGraph {
  public:
-  explicit RenderedGraph(const FileCase& c) {
+  // Plays `path`, else the test file `c.file`.
+  explicit RenderedGraph(const FileCase& c, const std::string& path = {}) {
     EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                graph_.ReleaseAndGetVoidAddress()),
               S_OK);
@@ -67,8 +111,8 @@ class RenderedGraph {
       sink_->accepted.push_back(mt);
     }
     graph_->AddFilter(sink_.Get(), u"Sink");
-    const std::u16string path = Wide(test_support::TestDataPath(c.file));
-    EXPECT_EQ(graph_->AddSourceFilter(path.c_str(), u"Source", source_.ReleaseAndGetAddressOf()), S_OK);
+    const std::u16string source = Wide(path.empty() ? test_support::TestDataPath(c.file) : path);
+    EXPECT_EQ(graph_->AddSourceFilter(source.c_str(), u"Source", source_.ReleaseAndGetAddressOf()), S_OK);
   }
   ~RenderedGraph() {
     if (control_) control_->Stop();
@@ -77,15 +121,15 @@ class RenderedGraph {
   HRESULT Render() {
     ComPtr<IPin> out;
     ComPtr<IEnumPins> pins;
+    if (!source_) return E_FAIL;
     source_->EnumPins(pins.ReleaseAndGetAddressOf());
     if (pins->Next(1, out.ReleaseAndGetAddressOf(), nullptr) != S_OK) return E_FAIL;
     return graph_->Render(out.Get());
   }
-  bool RunToEnd(int ms = 30000) {
-    graph_->QueryInterface(IID_IMediaControl, control_.ReleaseAndGetVoidAddress());
-    return control_ && SUCCEEDED(control_->Run()) && sink_->WaitForEndOfStream(ms);
-  }
+  bool RunToEnd(int ms = 30000) { return Control() && SUCCEEDED(control_->Run()) && sink_->WaitForEndOfStream(ms); }
+  bool Pause() { return Control() && SUCCEEDED(control_->Pause()); }
   CaptureSink* Sink() const { return sink_.Get(); }
+  IGraphBuilder* Graph() const { return graph_.Get(); }
   IBaseFilter* Demultiplexer() const { return demux_.Get(); }
   // Seeking as a renderer does it: through the decoder's output pin.
   ComPtr<IMediaSeeking> SeekingAtSink() const {
@@ -95,8 +139,31 @@ class RenderedGraph {
       decoderOut->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress());
     return seeking;
   }
+  // Attaches `index` to the demultiplexer; the seeking a renderer uses, in
+  // pictures. Null when either step fails.
+  ComPtr<IMediaSeeking> FrameSeeking(IMediaIndex* index) const {
+    ComPtr<quellmar::IQuellmarIndex> slot;
+    ComPtr<IMediaSeeking> seeking = SeekingAtSink();
+    if (FAILED(demux_->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress())) ||
+        slot->SetIndex(index) != S_OK || !seeking || seeking->SetTimeFormat(&TIME_FORMAT_FRAME) != S_OK)
+      return {};
+    return seeking;
+  }
+  // A delivered picture's MD5 as the oracles have it: UYVY as it is, YV12 as I420.
+  std::string PictureMd5(const dshow_test::CapturedSample& s) const {
+    const CMediaType& type = sink_->Input()->CurrentMediaType();
+    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    std::vector<uint8_t> bytes(s.bytes.begin(), s.bytes.begin() + s.actual);
+    if (type.subtype == MEDIASUBTYPE_YV12) bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
+    return Md5Hex(bytes.data(), bytes.size());
+  }
 
  private:
+  bool Control() {
+    if (!control_) graph_->QueryInterface(IID_IMediaControl, control_.ReleaseAndGetVoidAddress());
+    return bool(control_);
+  }
+
   ComPtr<IGraphBuilder> graph_;
   ComPtr<IBaseFilter> demux_, source_;
   ComPtr<CaptureSink> sink_;
@@ -113,17 +180,13 @@ TEST_P(RenderedFile, DeliversEveryPictureFfmpegDecodesIncludingTheLast) {
   RenderedGraph graph(GetParam());
   ASSERT_EQ(graph.Render(), S_OK);
   ASSERT_TRUE(graph.RunToEnd());
-  const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
+  EXPECT_EQ(graph.Sink()->Input()->CurrentMediaType().subtype, GetParam().uyvy ? MEDIASUBTYPE_UYVY : MEDIASUBTYPE_YV12);
+  const std::vector<std::string> expected = FrameMd5(file + GetParam().oracle);
   const size_t pictures = test_support::ReadCsv(file + ".frames.csv").size() - 1;
   const auto got = graph.Sink()->Samples();
   ASSERT_EQ(got.size(), pictures);
   ASSERT_EQ(expected.size(), pictures);
-  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(graph.Sink()->Input()->CurrentMediaType().pbFormat);
-  for (size_t i = 0; i < got.size(); ++i) {
-    std::vector<uint8_t> bytes(got[i].bytes.begin(), got[i].bytes.begin() + got[i].actual);
-    bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
-    EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[i]) << "picture " << i;
-  }
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(graph.PictureMd5(got[i]), expected[i]) << "picture " << i;
 }
 
 struct SeekCase {
@@ -143,17 +206,12 @@ TEST_P(FrameSeek, EverySeventhPictureComesFirstAtTimeZero) {
   const std::string file = GetParam().file;
   RenderedGraph graph({GetParam().file, false});
   ASSERT_EQ(graph.Render(), S_OK);
-  ComPtr<quellmar::IQuellmarIndex> slot;
-  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()), S_OK);
   const auto entries = quellmar::testing::EntriesOf(file, GetParam().h264);
-  ASSERT_EQ(slot->SetIndex(quellmar::testing::MakeFakeIndex(entries).Get()), S_OK);
-  ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink();
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeeking(quellmar::testing::MakeFakeIndex(entries).Get());
   ASSERT_TRUE(seeking);
-  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
   ASSERT_TRUE(graph.RunToEnd());
 
   const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
-  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(graph.Sink()->Input()->CurrentMediaType().pbFormat);
   std::vector<size_t> targets;
   for (size_t n = 0; n < expected.size(); n += 7) targets.push_back(n);
   targets.push_back(expected.size() - 1);
@@ -167,11 +225,97 @@ TEST_P(FrameSeek, EverySeventhPictureComesFirstAtTimeZero) {
     ASSERT_FALSE(got.empty());
     // Preroll never reaches the sink: the first picture is the target.
     EXPECT_EQ(got.front().start, 0);
-    std::vector<uint8_t> bytes(got.front().bytes.begin(), got.front().bytes.begin() + got.front().actual);
-    bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
-    EXPECT_EQ(Md5Hex(bytes.data(), bytes.size()), expected[n]);
+    EXPECT_EQ(graph.PictureMd5(got.front()), expected[n]);
     EXPECT_EQ(got.size(), expected.size() - n);
   }
+}
+
+// Paused, as a viewer steps to a picture: after SetPositions(N) the first
+// picture the renderer gets (the one it holds) is picture N at time 0.
+TEST_P(FrameSeek, WhilePausedTheHeldPictureIsTheTarget) {
+  const std::string file = GetParam().file;
+  RenderedGraph graph({GetParam().file, false});
+  ASSERT_EQ(graph.Render(), S_OK);
+  const auto entries = quellmar::testing::EntriesOf(file, GetParam().h264);
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeeking(quellmar::testing::MakeFakeIndex(entries).Get());
+  ASSERT_TRUE(seeking);
+  ASSERT_TRUE(graph.Pause());
+
+  const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
+  for (size_t n : {size_t(7), expected.size() - 1, size_t(0), expected.size() / 2}) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
+    graph.Sink()->Clear();
+    LONGLONG position = LONGLONG(n);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(dshow_test::BoundedWait([&] { return graph.Sink()->SampleCount() > 0; }, 20000));
+    const auto held = graph.Sink()->Samples().front();
+    EXPECT_EQ(held.start, 0);
+    EXPECT_EQ(graph.PictureMd5(held), expected[n]);
+  }
+}
+
+// The comparison program's indexing path: the index builder indexes the
+// file, the index reader opens it, the index whose entry structure the
+// program accepts goes to the demultiplexer, the stored value is read and
+// set to 3, and frame seeking through the decoder then starts at picture N.
+TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
+  const std::string file = GetParam().file;
+  test_support::TempDir dir;
+  const std::string indexPath = dir.File("index1.vlmix");
+  HMODULE builder = CoLoadLibrary(TARSENEL_PATH);
+  HMODULE reader = CoLoadLibrary(MORVALE_PATH);
+  ASSERT_TRUE(builder && reader) << CoLastLoadError();
+  {
+    ComPtr<IMpgFileIndexator2> indexer;
+    ASSERT_EQ(CoCreateInstanceFromModule(builder, CLSID_MpgFileIndexator, IID_IMpgFileIndexator2,
+                                         indexer.ReleaseAndGetVoidAddress()),
+              S_OK);
+    Bstr media(test_support::TestDataPath(file)), output(indexPath), type(kAcceptedEntryStructs[0]);
+    ASSERT_EQ(indexer->put_InputMediaFile(media.Get()), S_OK);
+    ASSERT_EQ(indexer->put_OutputIndexFile(output.Get()), S_OK);
+    ASSERT_EQ(indexer->put_IndexTypeGUID(type.Get()), S_OK);
+    ASSERT_EQ(indexer->StartIndexing(), S_OK);
+    ASSERT_EQ(indexer->WaitIndexingComplete(), S_OK);
+  }
+  ComPtr<IMIxReader2> mix;
+  ASSERT_EQ(CoCreateInstanceFromModule(reader, CLSID_MIxReader, IID_IMIxReader2, mix.ReleaseAndGetVoidAddress()), S_OK);
+  Bstr indexName(indexPath);
+  ASSERT_EQ(mix->put_IndexFileName(indexName.Get()), S_OK);
+  const ComPtr<IMediaIndex> index = AcceptedIndex(mix.Get());
+  ASSERT_TRUE(index);
+
+  RenderedGraph graph({GetParam().file, false});
+  ASSERT_EQ(graph.Render(), S_OK);
+  ComPtr<quellmar::IQuellmarIndex> slot;
+  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()), S_OK);
+  ASSERT_EQ(slot->SetIndex(index.Get()), S_OK);
+  ComPtr<quellmar::IQuellmarValue> value;
+  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarValue::iid, value.ReleaseAndGetVoidAddress()), S_OK);
+  int32_t stored = -1;
+  EXPECT_EQ(value->GetValue(&stored), S_OK);
+  EXPECT_EQ(value->SetValue(3), S_OK);
+
+  ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink();
+  ASSERT_TRUE(seeking);
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
+  LONGLONG duration = 0;
+  ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, LONGLONG(expected.size()));
+  ASSERT_TRUE(graph.RunToEnd());
+  for (size_t n : {size_t(5), expected.size() - 1, size_t(0)}) {
+    SCOPED_TRACE(n);
+    graph.Sink()->Clear();
+    LONGLONG position = LONGLONG(n);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
+    const auto got = graph.Sink()->Samples();
+    ASSERT_EQ(got.size(), expected.size() - n);
+    EXPECT_EQ(got.front().start, 0);
+    EXPECT_EQ(graph.PictureMd5(got.front()), expected[n]);
+  }
+  EXPECT_EQ(slot->SetIndex(nullptr), S_OK);
 }
 
 const SeekCase kSeekFiles[] = {
@@ -182,6 +326,61 @@ INSTANTIATE_TEST_SUITE_P(Files, FrameSeek, testing::ValuesIn(kSeekFiles), [](con
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 });
+
+// Seeded damage to whole files played through the whole graph: each file
+// is refused at Render or plays to its end of stream, and Stop returns. A
+// hang of any step aborts the run with the mutant's seed, it never blocks.
+TEST(WholeGraphDamage, SeededMutationsAreRefusedOrEndTheStream) {
+  RegisterBuiltinClasses();
+  const char* const files[] = {"ts_mpeg2_mp2.ts", "ts_h264_aac.ts", "ts_mpeg2_open_gop.ts", "ves_mpeg2.m2v",
+                               "es_h264.264"};
+  HangWatchdog watchdog(std::chrono::seconds(60));
+  test_support::TempDir dir;
+  const uint64_t seed = test_support::Seed();
+  const int iterations = test_support::Iterations(6);
+  for (const char* file : files) {
+    const std::vector<uint8_t> original = test_support::ReadTestData(file);
+    ASSERT_FALSE(original.empty());
+    for (int i = 0; i < iterations; ++i) {
+      if (test_support::MutantIndex() >= 0 && i != test_support::MutantIndex()) continue;
+      const std::string what = std::string(file) + " --seed=" + std::to_string(seed) + " --mutant=" + std::to_string(i);
+      SCOPED_TRACE(what);
+      std::mt19937_64 rng(seed * 1000003 + std::hash<std::string>{}(file) + uint64_t(i));
+      std::vector<uint8_t> bytes = original;
+      switch (rng() % 4) {
+        case 0:  // scattered bit flips
+          for (int k = 0; k < 64; ++k) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
+          break;
+        case 1:  // cut anywhere
+          bytes.resize(rng() % bytes.size());
+          break;
+        case 2: {  // a run of noise
+          const size_t at = rng() % bytes.size(), length = std::min<size_t>(1 + rng() % 4096, bytes.size() - at);
+          for (size_t k = 0; k < length; ++k) bytes[at + k] = uint8_t(rng());
+          break;
+        }
+        default: {  // a piece taken out
+          const size_t at = rng() % bytes.size(), length = std::min<size_t>(1 + rng() % 20000, bytes.size() - at);
+          bytes.erase(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + length));
+          break;
+        }
+      }
+      const std::string path = dir.File(std::string("mutant_") + file);
+      {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      }
+      watchdog.Begin(what);
+      {
+        RenderedGraph graph({file, false}, path);
+        if (SUCCEEDED(graph.Render()) && graph.Sink()->Input()->IsConnected()) {
+          EXPECT_TRUE(graph.RunToEnd(20000));
+        }
+      }
+      watchdog.End();
+    }
+  }
+}
 
 using DllEntry = HRESULT (*)();
 
@@ -198,9 +397,28 @@ CLSID ClassOf(IBaseFilter* filter) {
   return clsid;
 }
 
+// Registered at normal merit, below the MP4 demultiplexer, so that graph
+// building tries that one first for MP4 files and these fall back.
+TEST(RegisteredComponents, MeritIsNormalAndBelowTheMp4Demultiplexer) {
+  dshow_test::TempRegistry registry;
+  for (const char* path : {QUELLMAR_PATH, CALDRITH_PATH, OSTREVIN_PATH, DUNMARROW_PATH})
+    ASSERT_EQ(CallEntry(path, "DllRegisterServer"), S_OK) << path;
+  const auto mp4 = filter_registry::ReadFilter(mp4demux::CLSID_MP4SplitterFilter);
+  ASSERT_TRUE(mp4);
+  for (const CLSID& clsid : {quellmar::CLSID_Quellmar, outside::CLSID_Caldrith, outside::CLSID_Ostrevin}) {
+    SCOPED_TRACE(GuidToString(clsid));
+    const auto ours = filter_registry::ReadFilter(clsid);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ours->merit, DWORD(MERIT_NORMAL));
+    EXPECT_LT(ours->merit, mp4->merit);
+  }
+}
+
 // The comparison program's path: the registered components are found by
 // intelligent connect between a file source and a YV12 FORMAT_VideoInfo
-// sink, and the H.264 decoder's settings read back as set.
+// sink, and the H.264 decoder's settings read back as set. The program
+// looks for another maker's H.264 decoder class first; no component of
+// that class is registered here, so it finds this one.
 TEST(RegisteredComponents, IntelligentConnectFindsDemultiplexerAndDecoder) {
   dshow_test::TempRegistry registry;
   for (const char* path : {QUELLMAR_PATH, CALDRITH_PATH, OSTREVIN_PATH}) ASSERT_EQ(CallEntry(path, "DllRegisterServer"), S_OK) << path;
@@ -230,7 +448,9 @@ TEST(RegisteredComponents, IntelligentConnectFindsDemultiplexerAndDecoder) {
   graph->EnumFilters(filters.ReleaseAndGetAddressOf());
   ComPtr<IBaseFilter> filter, decoder;
   bool demultiplexer = false;
+  const CLSID preferred = MakeGuid("{6A270473-9994-4AEB-801F-BB2C4E56EE38}");
   while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    EXPECT_NE(ClassOf(filter.Get()), preferred);
     if (ClassOf(filter.Get()) == outside::CLSID_Caldrith) decoder = filter;
     demultiplexer |= ClassOf(filter.Get()) == quellmar::CLSID_Quellmar;
   }

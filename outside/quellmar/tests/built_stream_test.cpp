@@ -7,6 +7,7 @@
 #include "outside/quellmar/demux_session.h"
 #include "spl/tests/mux_builder.h"
 #include "spl/tests/ts_builder.h"
+#include "spl/tests/vc1_builder.h"
 #include "tests/support/test_data.h"
 
 namespace quellmar {
@@ -17,6 +18,8 @@ using namespace test_support;
 struct Demuxed {
   ProbeResult probe;
   std::vector<uint8_t> video;  // the first video output's bytes
+  std::vector<std::vector<uint8_t>> units;  // the same, picture by picture
+  std::vector<bool> sync;
   size_t pictures = 0;
   size_t audioUnits = 0;
 };
@@ -36,6 +39,8 @@ Demuxed DemuxBytes(const std::vector<uint8_t>& file) {
   session.Start({[&](size_t index, PictureUnit&& unit) {
                    if (index != 0) return;
                    ++d.pictures;
+                   d.units.push_back(unit.bytes);
+                   d.sync.push_back(unit.sync);
                    d.video.insert(d.video.end(), unit.bytes.begin(), unit.bytes.end());
                  },
                  [&](size_t, AudioUnit&&) { ++d.audioUnits; }});
@@ -58,6 +63,41 @@ TEST(BuiltStreamTest, PvaCarriesTheVideoStreamWholeAndItsAudio) {
   EXPECT_EQ(d.video, video);
   EXPECT_EQ(d.pictures, VideoPackets("ves_mpeg2.m2v"));
   EXPECT_GT(d.audioUnits, 0u);
+}
+
+// VC-1 in a transport stream: stream type 0xEA with its registration
+// descriptor, one picture per PES packet (the first with the sequence
+// layer and entry point, a later I picture with a new entry point).
+TEST(BuiltStreamTest, Vc1InTransportStreamIsDeliveredPictureByPicture) {
+  using namespace spl_test;
+  const Vc1Seq seq;
+  const Vc1EntryPoint ep;
+  Vc1Picture intra, predicted;
+  predicted.ptype = 0;
+  const std::vector<std::vector<uint8_t>> pictures = {
+      Join({Vc1SequenceBytes(seq), Vc1EntryPointBytes(seq, ep), Vc1PictureBytes(seq, ep, intra)}),
+      Vc1PictureBytes(seq, ep, predicted),
+      Vc1PictureBytes(seq, ep, predicted),
+      Join({Vc1EntryPointBytes(seq, ep), Vc1PictureBytes(seq, ep, intra)}),
+      Vc1PictureBytes(seq, ep, predicted),
+  };
+  constexpr uint16_t kPmtPid = 0x100, kVideoPid = 0x101;
+  uint8_t patCounter = 0, pmtCounter = 0, videoCounter = 0;
+  std::vector<uint8_t> ts = SectionPackets(0, PatSection({{1, kPmtPid}}), patCounter);
+  const auto pmt = PmtSection(1, kVideoPid, {{0xEA, kVideoPid, Registration("VC-1")}});
+  const auto tables = SectionPackets(kPmtPid, pmt, pmtCounter);
+  ts.insert(ts.end(), tables.begin(), tables.end());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const auto pes = PesPackets(kVideoPid, PesPacket(0xFD, pictures[i], WithPts(90'000 + 3'600 * int64_t(i))),
+                                videoCounter);
+    ts.insert(ts.end(), pes.begin(), pes.end());
+  }
+
+  const Demuxed d = DemuxBytes(ts);
+  ASSERT_EQ(d.probe.hr, S_OK);
+  EXPECT_EQ(d.probe.container, Container::Transport);
+  EXPECT_EQ(d.units, pictures);
+  EXPECT_EQ(d.sync, (std::vector<bool>{true, false, false, true, false}));
 }
 
 struct PacketSizeCase {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,57 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FilterDeliveryTest,
                                            "es_mpeg4.m4v"),
                          [](const auto& info) { return FixtureTestName(info.param); });
 
+// Packets of the fixture's first video stream (by stream index).
+size_t VideoPacketCount(const std::string& fixture) {
+  const auto streamRows = ReadCsv(fixture + ".streams.csv");
+  const auto kinds = CsvColumn(streamRows, "codec_type");
+  const auto indexes = CsvColumn(streamRows, "index");
+  const auto video = std::find(kinds.begin(), kinds.end(), "video");
+  if (video == kinds.end()) return 0;
+  const std::string first = indexes.at(static_cast<size_t>(video - kinds.begin()));
+  const auto rows = ReadCsv(fixture + ".packets.csv");
+  const auto types = CsvColumn(rows, "codec_type");
+  const auto streams = CsvColumn(rows, "stream_index");
+  size_t count = 0;
+  for (size_t i = 0; i < types.size(); ++i) count += types[i] == "video" && streams[i] == first;
+  return count;
+}
+
+struct PieceCase {
+  const char* fixture;
+  size_t readSize;
+};
+
+class FilterPieceTest : public ::testing::TestWithParam<PieceCase> {};
+
+// The source answering in pieces of any size, from one byte on, through the
+// pre-scan and the delivery: the pictures and their cuts do not change.
+TEST_P(FilterPieceTest, ReadsOfAnySizeDeliverTheCopiedStream) {
+  const PieceCase& c = GetParam();
+  QuellmarGraph graph;
+  graph.Filter()->SetReadSize(c.readSize);
+  ASSERT_EQ(graph.Connect(TestDataPath(c.fixture)), S_OK);
+  graph.AttachSinks();
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_TRUE(graph.WaitForEndOfStream(30000));
+  const auto samples = graph.Sink(0)->Samples();
+  EXPECT_EQ(Md5Hex(samples, [](const auto& s) -> const auto& { return s.bytes; }), OracleVideoMd5(c.fixture));
+  EXPECT_EQ(samples.size(), VideoPacketCount(c.fixture));
+  EXPECT_EQ(graph.Stop(), S_OK);
+}
+
+std::vector<PieceCase> PieceCases() {
+  std::vector<PieceCase> cases;
+  for (const char* fixture : {"ts_h264_aac.ts", "m2ts_h264_ac3.m2ts", "ts_two_programs.ts", "ps_ac3_lpcm.vob",
+                              "sys_mpeg1.mpg", "ves_mpeg2.m2v", "es_h264.264", "es_mpeg4.m4v"})
+    for (size_t size : {size_t{1}, size_t{7}, size_t{4096}}) cases.push_back({fixture, size});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FilterPieceTest, ::testing::ValuesIn(PieceCases()), [](const auto& info) {
+  return FixtureTestName(info.param.fixture) + "_" + std::to_string(info.param.readSize);
+});
+
 TEST(FilterTimeTest, WithoutAnIndexTheFirstVideoPictureStartsAtZero) {
   QuellmarGraph graph;
   ASSERT_EQ(graph.Connect(TestDataPath("ts_mpeg2_mp2.ts")), S_OK);
@@ -118,6 +170,49 @@ TEST(FilterTimeTest, WithoutAnIndexTheFirstVideoPictureStartsAtZero) {
   // periods after the first.
   EXPECT_EQ(samples[1].start, 3 * 400000);
 }
+
+struct ElementaryTimeCase {
+  const char* fixture;
+  REFERENCE_TIME period;
+};
+
+class ElementaryTimeTest : public ::testing::TestWithParam<ElementaryTimeCase> {};
+
+// Elementary streams carry no time stamps: each picture is placed by the
+// picture period of the stream's headers, from 0, in display order.
+TEST_P(ElementaryTimeTest, EveryPictureIsTimedByThePeriodInDisplayOrder) {
+  const ElementaryTimeCase& c = GetParam();
+  QuellmarGraph graph;
+  ASSERT_EQ(graph.Connect(TestDataPath(c.fixture)), S_OK);
+  graph.AttachSinks();
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_TRUE(graph.WaitForEndOfStream(10000));
+  const auto samples = graph.Sink(0)->Samples();
+  // The decoder's pictures in display order, each with its coded number.
+  const auto coded = CsvColumn(ReadCsv(std::string(c.fixture) + ".frames.csv"), "coded_picture_number");
+  ASSERT_EQ(samples.size(), coded.size());
+  for (size_t shown = 0; shown < coded.size(); ++shown) {
+    const auto& sample = samples.at(std::stoul(coded[shown]));
+    ASSERT_EQ(sample.timeResult, S_OK) << "picture " << shown;
+    EXPECT_EQ(sample.start, static_cast<REFERENCE_TIME>(shown) * c.period) << "picture " << shown;
+    EXPECT_EQ(sample.stop, sample.start + c.period) << "picture " << shown;
+  }
+  EXPECT_EQ(graph.Stop(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryTimeTest,
+                         ::testing::Values(ElementaryTimeCase{"ves_mpeg1.m1v", 400000},
+                                           ElementaryTimeCase{"ves_mpeg2.m2v", 400000},
+                                           ElementaryTimeCase{"ves_mpeg2_closed_gop.m2v", 400000},
+                                           ElementaryTimeCase{"ves_mpeg2_interlaced.m2v", 400000},
+                                           ElementaryTimeCase{"es_mpeg4.m4v", 400000},
+                                           ElementaryTimeCase{"es_mpeg4_qpel_gmc.m4v", 400000},
+                                           ElementaryTimeCase{"es_h264.264", 400000},
+                                           ElementaryTimeCase{"es_h264_open_gop.264", 400000},
+                                           ElementaryTimeCase{"es_h264_pyramid.264", 400000},
+                                           ElementaryTimeCase{"es_h264_interlaced.264", 400000},
+                                           ElementaryTimeCase{"es_h263.263", 333666}),
+                         [](const auto& info) { return FixtureTestName(info.param.fixture); });
 
 TEST(FilterStopTest, StopWithEveryBufferHeldReturnsAtOnce) {
   QuellmarGraph graph;

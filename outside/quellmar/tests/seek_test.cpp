@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "outside/quellmar/tests/index_fake.h"
 #include "outside/quellmar/tests/quellmar_graph.h"
+#include "platform/dshow/errors.h"
 #include "tests/support/test_data.h"
 
 namespace quellmar::testing {
@@ -135,6 +137,14 @@ TEST_P(SeekTest, PicturePositionPutsThatPictureAtTimeZeroAfterPreroll) {
   ASSERT_NE(zero, samples.end());
   EXPECT_EQ(zero->bytes.size(), target->size);
   for (auto s = samples.begin(); s != samples.end(); ++s) EXPECT_EQ(s->preroll, s->start < 0);
+  // Every picture from the target on comes exactly once, each at its own
+  // time: a counter of shown pictures stays on the right picture.
+  std::vector<REFERENCE_TIME> shown;
+  for (const auto& s : samples)
+    if (!s.preroll) shown.push_back(s.start);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown.size(), entries.size() - static_cast<size_t>(n));
+  EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end());
   EXPECT_EQ(graph.Sink(0)->Events().front(), "NewSegment");
 
   LONGLONG past = static_cast<LONGLONG>(entries.size());
@@ -158,6 +168,58 @@ std::vector<SeekCase> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SeekTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return NameOf(info.param); });
+
+// An index's times need not start at 0 (an index built with a base time,
+// or whose first picture in the file is not the first shown): audio after
+// a seek is on the index's time line too, the target picture at 0.
+TEST(SeekAudioTimeTest, AudioAfterAPictureSeekIsTimedAgainstTheTargetPicture) {
+  const std::string fixture = "ts_mpeg2_mp2.ts";
+  std::vector<FakeEntry> entries = EntriesOf(fixture, false);
+  for (FakeEntry& e : entries) e.entry.time += 10 * 10'000'000LL;
+  const int32_t n = NumberOf(entries, Pick::SecondI);
+  const auto target = std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.entry.number == n; });
+  ASSERT_NE(target, entries.end());
+
+  // The oracle's presentation times: the target picture's and the audio's.
+  const auto rows = ReadCsv(fixture + ".packets.csv");
+  const auto types = CsvColumn(rows, "codec_type");
+  const auto pts = CsvColumn(rows, "pts");
+  const auto pos = CsvColumn(rows, "pos");
+  int64_t targetPts = -1;
+  std::vector<int64_t> audioPts;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (types[i] == "audio") audioPts.push_back(std::stoll(pts[i]));
+    if (types[i] == "video" && !pos[i].empty() && std::stoll(pos[i]) == target->entry.offset)
+      targetPts = std::stoll(pts[i]);
+  }
+  ASSERT_GE(targetPts, 0);
+
+  QuellmarGraph graph;
+  ASSERT_EQ(graph.Connect(TestDataPath(fixture)), S_OK);
+  ASSERT_EQ(graph.OutputCount(), 2u);
+  graph.AttachSinks();
+  ASSERT_EQ(IndexSlotOf(graph)->SetIndex(MakeFakeIndex(entries).Get()), S_OK);
+  ComPtr<IMediaSeeking> seeking = SeekingOf(graph);
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  LONGLONG position = n;
+  ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK);
+  ASSERT_EQ(graph.Pause(), S_OK);
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_TRUE(graph.WaitForEndOfStream(10000));
+
+  const auto audio = graph.Sink(1)->Samples();
+  ASSERT_FALSE(audio.empty());
+  for (const auto& sample : audio) {
+    // Audio samples carry a start time only.
+    ASSERT_EQ(sample.timeResult, VFW_S_NO_STOP_TIME);
+    EXPECT_EQ(sample.preroll, sample.start < 0);
+    // Some audio frame of the oracle starts at this time, within rounding.
+    const bool found = std::any_of(audioPts.begin(), audioPts.end(), [&](int64_t a) {
+      return std::llabs((a - targetPts) * 1000 / 9 - sample.start) <= 2;
+    });
+    EXPECT_TRUE(found) << "audio sample at " << sample.start;
+  }
+}
 
 TEST(SeekWithoutIndexTest, PicturePositionsAreRefusedAndTheStartAlwaysRestarts) {
   QuellmarGraph graph;

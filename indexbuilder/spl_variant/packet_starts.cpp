@@ -1,4 +1,8 @@
-#include "indexbuilder/stream_state.h"
+#include "indexbuilder/spl_variant/packet_starts.h"
+
+#include "spl/ps/ps_pes_packet.h"
+#include "spl/pva/pva_hdr.h"
+#include "spl/ss/ss_hdr_packet.h"
 
 namespace {
 
@@ -58,3 +62,25 @@ CStreamState::PesStart CStreamState::TakePesStart(int64_t x) {
   pesStarts_[i].time = kMissingTime;
   return found;
 }
+
+namespace SPL_INDEX {
+
+void AddTsPacketStart(CStreamState& state, int64_t offset) { state.AddPacketStart(offset); }
+
+void AddPsPesStart(CStreamState& state, int64_t offset, const SPL_PS::PSPesPacket& header) {
+  const int64_t time = header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime;
+  state.AddPesStart(state.PacketStartOf(offset), time);
+}
+
+void AddSsPacketStart(CStreamState& state, int64_t offset, const SPL_SS::SSHdrPacket& header) {
+  state.AddPesStart(offset, header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime);
+}
+
+void AddPvaStart(CStreamState& state, int64_t offset, const SPL_PVA::PVAHdr& header, int64_t audioTime) {
+  const int64_t stamp = header.PTS_flag                ? TimeOf90kHz(header.PTS)
+                        : audioTime == kMissingTime ? audioTime
+                                                    : TimeOf90kHz(audioTime);
+  state.AddPesStart(offset, stamp);
+}
+
+}  // namespace SPL_INDEX

@@ -1,0 +1,80 @@
+#pragma once
+// What a reader of a multiplex remembers of one stream's packets: the
+// recent transport packet starts and PES packet starts (with their
+// presentation times), so a picture can be given the offset of the packet
+// it begins in. The index builder's entries and the demultiplexer that
+// seeks by them both take their offsets from here, so the two agree. Both
+// lists are bounded: past kMaxStarts records the oldest go until
+// kKeptStarts remain, and lookups search from the newest end, where
+// matches are.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "spl/stream_id.h"
+
+namespace SPL_PS {
+class PSPesPacket;
+}
+namespace SPL_SS {
+class SSHdrPacket;
+}
+namespace SPL_PVA {
+class PVAHdr;
+}
+
+// A time or offset that is not known.
+inline constexpr int64_t kMissingTime = 0x7FFFFFFFFFFFFFFF;
+
+class CStreamState {
+ public:
+  static constexpr size_t kMaxStarts = 200;
+  static constexpr size_t kKeptStarts = 100;
+
+  struct PesStart {
+    int64_t offset;
+    int64_t time;  // 100 ns, or kMissingTime
+  };
+
+  explicit CStreamState(const SPL::StreamID& id) : id_(id) {}
+  virtual ~CStreamState() = default;
+
+  // Each returns the list's new length.
+  virtual size_t AddPacketStart(int64_t offset);
+  virtual size_t AddPesStart(int64_t offset, int64_t time);
+  virtual void ClearStarts();
+
+  // The newest recorded start at or before x, or x itself.
+  int64_t PacketStartOf(int64_t x) const;
+  int64_t PesStartOf(int64_t x) const;
+  // As PesStartOf, with that packet's time, which is then taken: only the
+  // first picture that begins in a PES packet carries its time.
+  PesStart TakePesStart(int64_t x);
+
+  const SPL::StreamID& GetStreamID() const { return id_; }
+
+ private:
+  SPL::StreamID id_;
+  std::deque<int64_t> packetStarts_;
+  std::deque<PesStart> pesStarts_;
+};
+
+namespace SPL_INDEX {
+
+// 90 kHz time stamps in 100 ns units.
+inline int64_t TimeOf90kHz(int64_t ticks) { return ticks * 1000 / 9; }
+
+// The starts each container's headers give, at their file offsets:
+// - a transport packet of the stream: a packet start;
+// - a PES header of a program stream or a transport-stream PID: a PES start
+//   at the packet it lies in (its transport packet, or itself);
+// - an MPEG-1 system stream packet: a PES start at its header;
+// - a PVA packet: a PES start at its header, timed by its own PTS or else
+//   by the audio packet's PES time stamp (audioTime, 90 kHz or kMissingTime).
+void AddTsPacketStart(CStreamState& state, int64_t offset);
+void AddPsPesStart(CStreamState& state, int64_t offset, const SPL_PS::PSPesPacket& header);
+void AddSsPacketStart(CStreamState& state, int64_t offset, const SPL_SS::SSHdrPacket& header);
+void AddPvaStart(CStreamState& state, int64_t offset, const SPL_PVA::PVAHdr& header, int64_t audioTime);
+
+}  // namespace SPL_INDEX

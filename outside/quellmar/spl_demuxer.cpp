@@ -1,0 +1,329 @@
+#include "outside/quellmar/spl_demuxer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "indexbuilder/spl_variant/container_processors.h"
+#include "indexbuilder/spl_variant/packet_starts.h"
+#include "spl/aac/aac_stream_descriptor.h"
+#include "spl/ac3/ac3_stream_descriptor.h"
+#include "spl/aes/aes_stream_descriptor.h"
+#include "spl/base_event_parser.h"
+#include "spl/h263/h263_stream_descriptor.h"
+#include "spl/h264/h264_stream_descriptor.h"
+#include "spl/lpcm/lpcm_stream_descriptor.h"
+#include "spl/mpeg4/mpeg4_stream_descriptor.h"
+#include "spl/ps/ps_program_stream.h"
+#include "spl/pva/pva_e_stream.h"
+#include "spl/pva/pva_stream.h"
+#include "spl/ss/ss_hdr_packet.h"
+#include "spl/ss/ss_system_stream.h"
+#include "spl/stream_state_helper.h"
+#include "spl/ts/ts_packet_hdr.h"
+#include "spl/ts/ts_stream_pid.h"
+#include "spl/ts/ts_transport_stream.h"
+#include "spl/vc1/vc1_stream_descriptor.h"
+#include "spl/ves/ves_stream_detector.h"
+
+namespace quellmar {
+
+using outside::AudioCodec;
+using outside::VideoCodec;
+
+namespace {
+
+// The processor parses what it is given at once: pieces are gathered to
+// this size first, so tiny reads do not cost a parse each.
+constexpr size_t kParseChunk = 64 * 1024;
+// Bytes held that the processor will not take (it waits for a unit that
+// never completes): past this they are passed over, as the index builder
+// does when its buffer fills.
+constexpr size_t kMaxHeld = 4u << 20;
+
+template <class Header>
+const void* Tag() {
+  return SPL::BaseEventParser<Header>::Tag();
+}
+
+template <class Header>
+const Header* HeaderOf(SPL::BaseEvent* event) {
+  auto* e = SPL::HeaderEventOf<Header>(event);
+  return e ? e->GetHeader() : nullptr;
+}
+
+// The class and codec of a final stream, from the probe that detected it.
+DemuxStream Classify(const SPL::BaseStreamDetector* probe, int32_t tsStreamType) {
+  DemuxStream s;
+  auto video = [&](VideoCodec codec) {
+    s.cls = StreamClass::Video;
+    s.video = codec;
+  };
+  auto audio = [&](AudioCodec codec) {
+    s.cls = StreamClass::Audio;
+    s.audio = codec;
+  };
+  // MPEG-1 and MPEG-2 video are told apart by the headers the first
+  // picture brings; both are cut into pictures alike.
+  if (dynamic_cast<const SPL_VES::VESStreamDetector*>(probe))
+    video(tsStreamType == 0x01 ? VideoCodec::Mpeg1 : VideoCodec::Mpeg2);
+  else if (dynamic_cast<const SPL_H264::H264StreamDescriptor*>(probe))
+    video(VideoCodec::H264);
+  else if (dynamic_cast<const SPL_MPEG4::MPEG4StreamDescriptor*>(probe))
+    video(VideoCodec::Mpeg4);
+  else if (dynamic_cast<const SPL_VC1::VC1StreamDescriptor*>(probe))
+    video(VideoCodec::Vc1);
+  else if (dynamic_cast<const SPL_H263::H263StreamDescriptor*>(probe))
+    video(VideoCodec::H263);
+  else if (dynamic_cast<const SPL_AES::AESStreamDescriptor*>(probe))
+    audio(tsStreamType == 0x04 ? AudioCodec::Mpeg2 : AudioCodec::Mpeg1);
+  else if (dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(probe))
+    audio(AudioCodec::Ac3);
+  else if (dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(probe))
+    audio(AudioCodec::Aac);
+  else if (dynamic_cast<const SPL_LPCM::LPCMStreamDescriptor*>(probe))
+    audio(AudioCodec::Lpcm);
+  return s;
+}
+
+SPL_INDEX::E_Container ToIndexContainer(Container container) {
+  switch (container) {
+    case Container::Program: return SPL_INDEX::E_Container::ProgramStream;
+    case Container::System: return SPL_INDEX::E_Container::SystemStream;
+    case Container::Pva: return SPL_INDEX::E_Container::PVA;
+    default: return SPL_INDEX::E_Container::TransportStream;
+  }
+}
+
+}  // namespace
+
+// One stream that is delivered: its packet starts, and the PES packet its
+// payload belongs to.
+struct SplDemuxer::Stream {
+  Stream(const SPL::StreamID& id, SPL::StreamStateHelper* helper) : starts(id), helper(helper) {}
+  CStreamState starts;
+  SPL::StreamStateHelper* helper;
+  DemuxStream info;
+  // Bytes of a DVD sub-stream header that open each PES payload of private
+  // stream 1 (not part of the audio).
+  uint32_t payloadSkip = 0;
+  uint32_t skipLeft = 0;
+  bool started = false;  // a PES header was seen since the last reset
+  bool pesStart = false;
+  int64_t packetOffset = 0;
+  std::optional<int64_t> pts;
+};
+
+std::unique_ptr<SplDemuxer> SplDemuxer::Make(Container container, uint32_t packetSize, Sink sink) {
+  if (container == Container::Elementary) return nullptr;
+  std::unique_ptr<SPL_INDEX::ContainerProcessor> processor =
+      SPL_INDEX::MakeContainerProcessor(ToIndexContainer(container), static_cast<uint8_t>(packetSize));
+  if (!processor) return nullptr;
+  std::unique_ptr<SplDemuxer> made(new (std::nothrow) SplDemuxer(container, std::move(processor), std::move(sink)));
+  if (made) made->processor_->Listen(made.get());
+  return made;
+}
+
+SplDemuxer::SplDemuxer(Container container, std::unique_ptr<SPL_INDEX::ContainerProcessor> processor, Sink sink)
+    : container_(container), processor_(std::move(processor)), sink_(std::move(sink)) {}
+
+SplDemuxer::~SplDemuxer() = default;
+
+// Beyond what the index builder waits for, every stream seen must be
+// detected: audio streams get outputs too.
+bool SplDemuxer::DetectionComplete() { return processor_->IsPreScanComplete() && processor_->IsDetected(false); }
+
+bool SplDemuxer::EndDetection() {
+  if (!processor_->IsDetected(true)) return false;
+  processor_->EndDetection();
+  return !streams_.empty();
+}
+
+void SplDemuxer::Reset() {
+  processor_->Processor().Reset();
+  buffer_.clear();
+  read_ = 0;
+  any_ = false;
+  skip_ = 0;
+  for (auto& s : streams_) {
+    s->starts.ClearStarts();
+    s->started = s->pesStart = false;
+    s->skipLeft = 0;
+  }
+}
+
+void SplDemuxer::Feed(int64_t offset, const uint8_t* data, size_t size) {
+  const int64_t next = bufferOffset_ + static_cast<int64_t>(buffer_.size() - read_) + static_cast<int64_t>(skip_);
+  if (!any_ || offset != next) {
+    Reset();
+    bufferOffset_ = offset;
+    any_ = true;
+  }
+  if (skip_ > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(skip_, size));
+    skip_ -= n;
+    data += n;
+    size -= n;
+    bufferOffset_ += static_cast<int64_t>(n);
+  }
+  if (size == 0) return;
+  buffer_.insert(buffer_.end(), data, data + size);
+  Run(false);
+}
+
+void SplDemuxer::Finish() {
+  if (any_) Run(true);
+  processor_->Processor().Flush();
+}
+
+void SplDemuxer::Run(bool last) {
+  SPL::ParserProcessorBase& processor = processor_->Processor();
+  const size_t held = buffer_.size() - read_;
+  const uint8_t* data = buffer_.data() + read_;
+  if (last) {
+    processor.ProcessLast(bufferOffset_, data, static_cast<uint32_t>(held));
+    bufferOffset_ += static_cast<int64_t>(held);
+    buffer_.clear();
+    read_ = 0;
+    return;
+  }
+  if (held < kParseChunk) return;
+  processor.Process(bufferOffset_, data, static_cast<uint32_t>(held), false);
+  if (const uint32_t pending = processor.GetPending(); pending > 0) {
+    // The processor passes over a unit that runs past what it was given.
+    bufferOffset_ += static_cast<int64_t>(held);
+    skip_ = pending;
+    buffer_.clear();
+    read_ = 0;
+    return;
+  }
+  size_t processed = std::min<size_t>(processor.GetProcessed(), held);
+  if (processed == 0 && held > kMaxHeld) processed = held;
+  read_ += processed;
+  bufferOffset_ += static_cast<int64_t>(processed);
+  // Keep only the tail the processor left, at the front.
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(read_));
+  read_ = 0;
+}
+
+// ---- listening ---------------------------------------------------------------
+
+void SplDemuxer::Notify(SPL::StreamStateHelper* source) {
+  if (!source) return;
+  const int32_t state = source->GetState();
+  SPL::BaseEvent* event = source->GetEvent();
+  if (!event) {
+    OnStructural(source, state);
+    return;
+  }
+  const void* tag = event->GetHeaderTag();
+  // Transport packets are by far the most frequent unit: their starts
+  // place the PES packets of the streams delivered.
+  if (tag == Tag<SPL_TS::TSPacketHdr>()) {
+    if (state != SPL_TS::TransportStream_Packet) return;
+    if (const auto* header = HeaderOf<SPL_TS::TSPacketHdr>(event)) {
+      const uint16_t pid = header->GetPID();
+      for (auto& s : streams_)
+        if (s->starts.GetStreamID().pid == pid) SPL_INDEX::AddTsPacketStart(s->starts, event->GetOffset());
+    }
+    return;
+  }
+  Stream* stream = Find(source);
+  if (!stream) return;
+  // Every packet stream announces its header as state 0 and its payload,
+  // which carries no header, as state 1.
+  if (state == 0 && tag)
+    OnHeader(*stream, source, event);
+  else if (state == 1 && !tag)
+    OnPayload(*stream, *event);
+}
+
+SplDemuxer::Stream* SplDemuxer::Find(SPL::StreamStateHelper* source) {
+  if (last_ && last_->helper == source) return last_;
+  for (auto& s : streams_)
+    if (s->helper == source) return last_ = s.get();
+  return nullptr;
+}
+
+void SplDemuxer::OnHeader(Stream& stream, SPL::StreamStateHelper* source, SPL::BaseEvent* event) {
+  const int64_t offset = event->GetOffset();
+  std::optional<int64_t> pts;
+  if (const auto* pes = HeaderOf<SPL_PS::PSPesPacket>(event)) {
+    SPL_INDEX::AddPsPesStart(stream.starts, offset, *pes);
+    if (pes->has_PTS) pts = pes->PTS;
+  } else if (const auto* ss = HeaderOf<SPL_SS::SSHdrPacket>(event)) {
+    SPL_INDEX::AddSsPacketStart(stream.starts, offset, *ss);
+    if (ss->has_PTS) pts = ss->PTS;
+  } else if (const auto* pva = HeaderOf<SPL_PVA::PVAHdr>(event)) {
+    auto* es = dynamic_cast<SPL_PVA::PVAEStream*>(source);
+    const int64_t audioTime = es && es->audio_PTS != SPL_PVA::PVAEStream::kNoTime ? es->audio_PTS : kMissingTime;
+    SPL_INDEX::AddPvaStart(stream.starts, offset, *pva, audioTime);
+    if (pva->PTS_flag)
+      pts = pva->PTS;
+    else if (audioTime != kMissingTime)
+      pts = audioTime;
+  } else {
+    return;
+  }
+  stream.packetOffset = stream.starts.PesStartOf(offset);
+  stream.pts = pts;
+  stream.pesStart = true;
+  stream.started = true;
+  stream.skipLeft = stream.payloadSkip;
+}
+
+void SplDemuxer::OnPayload(Stream& stream, const SPL::BaseEvent& event) {
+  if (!stream.started) return;
+  const uint8_t* data = event.GetData();
+  size_t size = event.GetSize();
+  const uint32_t skip = std::min<uint32_t>(stream.skipLeft, static_cast<uint32_t>(size));
+  stream.skipLeft -= skip;
+  data += skip;
+  size -= skip;
+  if (size == 0 && !stream.pesStart) return;
+  if (sink_.payload)
+    sink_.payload(DemuxPayload{stream.info.key, data, size, stream.packetOffset, stream.pesStart,
+                               stream.pesStart ? stream.pts : std::nullopt});
+  stream.pesStart = false;
+}
+
+void SplDemuxer::OnStructural(SPL::StreamStateHelper* source, int32_t state) {
+  if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
+    if (state != SPL_TS::TransportStream_NewPIDStream) return;
+    if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream())) {
+      pidTypes_.emplace_back(pid->GetPID(), pid->GetStreamType());
+      pid->GetProgramStream().AddListener(this);
+    }
+    return;
+  }
+  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
+    if (state == SPL_PS::ProgramStream_NewStream) NewStream(ps->GetNewStream());
+  } else if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(source)) {
+    if (state == SPL_SS::SystemStream_NewStream) NewStream(ss->GetNewStream());
+  } else if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source)) {
+    if (state == SPL_PVA::PVAStream_NewStream) NewStream(pva->GetNewStream());
+  }
+}
+
+void SplDemuxer::NewStream(SPL::BaseStream* child) {
+  auto* helper = dynamic_cast<SPL::StreamStateHelper*>(child);
+  if (!helper || Find(helper)) return;
+  const SPL::StreamID& id = child->GetStreamID();
+  int32_t tsType = 0;
+  for (const auto& [pid, type] : pidTypes_)
+    if (id.isTS && pid == id.pid) tsType = type;
+  DemuxStream info = Classify(child->GetProbe(), tsType);
+  if (info.cls == StreamClass::Unknown) return;
+  info.key = id.isTS ? id.pid : uint32_t{id.streamId} | uint32_t{id.subStreamId} << 8;
+  auto stream = std::make_unique<Stream>(id, helper);
+  stream->info = info;
+  if (!id.isTS && SPL::IsPrivateStream1(id)) {
+    if (info.audio == AudioCodec::Ac3) stream->payloadSkip = 4;  // sub-stream id, frame count, pointer
+    if (info.audio == AudioCodec::Lpcm) stream->payloadSkip = 7;  // and the LPCM header
+  }
+  helper->AddListener(this);
+  streams_.push_back(std::move(stream));
+  last_ = nullptr;
+  if (sink_.stream) sink_.stream(info);
+}
+
+}  // namespace quellmar
