@@ -63,11 +63,12 @@ HRESULT CTransFilter::DoRenderSample(IMediaSample* sample) {
 
 HRESULT CTransFilter::Feed(const uint8_t* data, size_t size) {
   std::lock_guard lock(feedLock_);
-  // Every delivered byte counts, so stream offsets stay true even when
-  // bytes cannot be analysed.
-  received_.fetch_add(size);
+  // Every delivered byte counts, so stream offsets stay true even for bytes
+  // that cannot be analysed. The count moves on once the bytes are in the
+  // buffer: the buffer's first byte is at received - buffered.
   if (!feed_ || feed_->HasFailed()) {
     buffer_.Clear();
+    received_ += size;
     return S_OK;
   }
   if (size > buffer_.FreeSpace()) {
@@ -76,12 +77,14 @@ HRESULT CTransFilter::Feed(const uint8_t* data, size_t size) {
   }
   if (!buffer_.Append(data, size)) {
     // The feed cannot drain (one unit larger than the buffer): the bytes
-    // are lost to the analysis, which is marked incomplete; the offsets of
-    // what follows stay right because the buffer restarts at them.
+    // are lost to the analysis, which is marked incomplete; what follows
+    // keeps its true offsets because the buffer restarts there.
     overflowed_ = true;
     buffer_.Clear();
+    received_ += size;
     return E_FAIL;
   }
+  received_ += size;
   if (buffer_.Size() > kFeedThreshold) Drain(false);
   return S_OK;
 }
@@ -99,7 +102,9 @@ void CTransFilter::Drain(bool force) {
       buffer_.Free();
       return;
     }
-    if (!feed_->IsDetected()) return;
+    // The detected bytes are parsed from their start by the next delivery
+    // (or at once when the buffer must make room).
+    if (!force || !feed_->IsDetected()) return;
   }
   size_t consumed = 0;
   feed_->Feed(offset, buffer_.Data(), buffer_.Size(), &consumed);
