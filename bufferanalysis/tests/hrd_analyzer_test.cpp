@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "bufferanalysis/tests/analyser_fixture.h"
 #include "platform/com/module_loader.h"
 #include "platform/text/utf.h"
+#include "spl/tests/vc1_builder.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -190,6 +193,55 @@ TEST_F(AnalyserTest, ConnectingAPinThatIsNotVideoFails) {
   const std::u16string path = Utf8ToUtf16(test_support::TestDataPath("es_h264_vbr_hrd.264"));
   ASSERT_EQ(analyzer->Open(path.c_str()), S_OK);
   EXPECT_EQ(analyzer->Start(7), E_FAIL);
+}
+
+// FFmpeg writes no VC-1: an advanced-profile elementary stream with a leaky
+// bucket, large enough to pass the sink's parse threshold.
+std::vector<uint8_t> Vc1Stream() {
+  spl_test::Vc1Seq seq;
+  seq.displayExt = 1;
+  seq.framerateFlag = 1;
+  seq.frameRateNr = 2;  // 25000
+  seq.frameRateDr = 1;  // / 1000
+  seq.hrd = 1;
+  seq.hrdRates = {15624};  // 8,000,000 bit/s
+  seq.bitRateExponent = 3;
+  seq.hrdBuffers = {62499};  // 1,000,000 bytes
+  seq.bufferSizeExponent = 3;
+  spl_test::Vc1EntryPoint ep;
+  ep.hrdFullness = {127};
+  std::vector<spl_test::Vc1Picture> list(100);
+  for (auto& p : list) {
+    p.ptype = 6;
+    p.macroblockBytes = 4000;
+    for (auto& layer : p.layer) layer.planes.assign(1, spl_test::Vc1Plane{});
+  }
+  return spl_test::Vc1StreamBytes(seq, ep, list);
+}
+
+TEST_F(AnalyserTest, AVc1StreamHasNoRateMode) {
+  test_support::TempDir dir;
+  const auto bytes = Vc1Stream();
+  ASSERT_GT(bytes.size(), 0x2BFFFu);
+  std::ofstream(dir.File("stream.vc1"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ComPtr<IHrdAnalyzer> analyzer = NewAnalyzer();
+  const std::u16string path = Utf8ToUtf16(dir.File("stream.vc1"));
+  ASSERT_EQ(analyzer->Open(path.c_str()), S_OK);
+  ASSERT_EQ(analyzer->Start(FirstVideoOutput(analyzer.Get())), S_OK);
+  RunToTheEnd(analyzer.Get());
+  ASSERT_EQ(analyzer->Analyze(), S_OK);
+  int32_t kind = 0, mode = -1, count = 0, size = 0;
+  double removal = 0;
+  EXPECT_EQ(analyzer->GetStreamKind(&kind), S_OK);
+  EXPECT_EQ(kind, kStreamVc1);
+  EXPECT_EQ(analyzer->GetRateMode(&mode), E_FAIL);
+  ASSERT_EQ(analyzer->GetPictureCount(&count), S_OK);
+  ASSERT_GT(count, 0);
+  EXPECT_EQ(analyzer->GetVc1PictureInfo(0, &removal, &size), S_OK);
+  EXPECT_DOUBLE_EQ(removal, 0.5);  // 127/256 of 1 MB at 8 Mbit/s
+  EXPECT_EQ(analyzer->GetVc1PictureInfo(count, &removal, &size), E_FAIL);
+  EXPECT_EQ(analyzer->GetH264PictureInfo(0, &removal, &removal, &size, &size, &size), E_FAIL);
 }
 
 // The component as a client loads it.
