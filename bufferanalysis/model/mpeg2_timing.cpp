@@ -135,7 +135,8 @@ HRESULT TimeMpeg2(const Items& items, PictureTimingTable* table, BufferParams* p
     }
     removal += period;
   }
-  if (bitRate <= 0) return fail();
+  // The models fill the buffer at the bit rate.
+  if (table->Count() > 0 && bitRate <= 0) return fail();
   params->bufferBytes = static_cast<int32_t>(bufferBytes);
   params->frameRate = frameRate;
   params->bitRate = static_cast<int32_t>(bitRate);
