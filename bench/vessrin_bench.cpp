@@ -4,7 +4,8 @@
 // listing every packet of the same file:
 //     ffprobe -v quiet -show_packets FILE
 // goal: at most FFmpeg's wall time, with a peak RSS of at most 300 MB.
-// Best of three runs each, from the page cache.
+// Best of three runs each, from the page cache. Then the buffer models
+// alone over 10^5 timing rows (goal: under 50 ms for each model).
 //
 //   vessrin_bench [megabytes]   (default 200)
 
@@ -23,6 +24,7 @@
 #include "bench/spawned.h"
 #include "bufferanalysis/analysis_graph.h"
 #include "bufferanalysis/hrd_analyzer.h"
+#include "bufferanalysis/model/buffer_models.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -59,6 +61,42 @@ long PeakRssMb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024;
+}
+
+// 10^5 pictures of a 25/s constant-rate stream: each arrives over its
+// frame period and is removed half a second after it began.
+vessrin::PictureTimingTable TimingRows() {
+  vessrin::PictureTimingTable table;
+  for (int32_t k = 0; k < 100000; ++k) {
+    const int32_t size = k % 12 == 0 ? 40000 : 12000 + (k * 7919) % 4000;
+    table.AppendH264(k * 0.04, 0.5 + k * 0.04, size, k % 12 == 0 ? 1 : 2, 0);
+  }
+  return table;
+}
+
+void ModelsAlone() {
+  const vessrin::PictureTimingTable table = TimingRows();
+  struct Model {
+    const char* name;
+    HRESULT (*run)(const vessrin::ModelInput&, const vessrin::ModelOutput&);
+  };
+  const Model models[] = {{"constant-rate VBV", vessrin::RunConstantRateVbv},
+                          {"variable-rate VBV", vessrin::RunVariableRateVbv},
+                          {"constant-rate HRD", vessrin::RunConstantRateHrd},
+                          {"variable-rate HRD", vessrin::RunVariableRateHrd},
+                          {"leaky bucket", vessrin::RunLeakyBucket}};
+  std::printf("models alone over %d timing rows (goal: under 50 ms each):\n", table.Count());
+  for (const Model& m : models) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      vessrin::FullnessPoints points;
+      vessrin::BufferEvents events;
+      const auto start = Clock::now();
+      m.run(vessrin::ModelInput{&table, 1000000, 3000000, true}, vessrin::ModelOutput{&points, &events});
+      best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::printf("  %-18s %7.2f ms\n", m.name, best * 1000);
+  }
 }
 
 }  // namespace
@@ -105,5 +143,6 @@ int main(int argc, char** argv) {
     std::printf("  peak RSS: %ld MB (goal: at most 300; ffprobe: %ld MB)\n", PeakRssMb(), probeRssKb / 1024);
   }
   fs::remove_all(dir);
+  ModelsAlone();
   return ok ? 0 : 1;
 }
