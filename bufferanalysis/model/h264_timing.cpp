@@ -105,16 +105,16 @@ HRESULT TimeH264(const Items& items, PictureTimingTable* table, BufferParams* pa
           break;
         case kItemH264Sei: {
           const auto& sei = ItemAs<H264SeiItem>(item)->header;
-          if (sei.HasPayloadType(0) && sei.buffering_period.present && sei.buffering_period.nal_count > 0) {
+          if (sei.bufferingPeriod && sei.nalSchedules > 0) {
             bufferingPeriod = true;
-            initialDelay = sei.buffering_period.nal_initial_cpb_removal_delay[0];
-            initialOffset = sei.buffering_period.nal_initial_cpb_removal_delay_offset[0];
+            initialDelay = sei.initial_cpb_removal_delay;
+            initialOffset = sei.initial_cpb_removal_delay_offset;
           }
-          if (sei.HasPayloadType(1)) removalDelay = std::max(removalDelay, sei.pic_timing.cpb_removal_delay);
+          if (sei.pictureTiming) removalDelay = std::max(removalDelay, sei.cpb_removal_delay);
           break;
         }
         case kItemH264Slice: {
-          const uint32_t sliceType = ItemAs<H264SliceItem>(item)->header.slice_type;
+          const uint32_t sliceType = ItemAs<H264SliceItem>(item)->slice_type;
           if (sliceType == 0 || sliceType == 5) type = 2;
           if (sliceType == 1 || sliceType == 6) type = 3;
           if (sliceType == 2 || sliceType == 7) type = 1;

@@ -23,6 +23,16 @@ bool Collect(HeaderItemStore* store, SPL::BaseEvent* event, int32_t zeroCount = 
 
 }  // namespace
 
+H264SeiTiming::H264SeiTiming(const SPL_H264::H264HdrSEI& sei) {
+  const auto& bp = sei.buffering_period;
+  bufferingPeriod = sei.HasPayloadType(0) && bp.present;
+  nalSchedules = bp.nal_count;
+  initial_cpb_removal_delay = bp.nal_initial_cpb_removal_delay[0];
+  initial_cpb_removal_delay_offset = bp.nal_initial_cpb_removal_delay_offset[0];
+  pictureTiming = sei.HasPayloadType(1);
+  cpb_removal_delay = sei.pic_timing.cpb_removal_delay;
+}
+
 int32_t ZeroBytesBefore(const uint8_t* begin, const uint8_t* unit) {
   if (!begin || !unit || unit < begin) return 0;
   int32_t zeros = 0;
@@ -66,7 +76,10 @@ void H264Collector::Notify(SPL::StreamStateHelper* source) {
     return;
   }
   if (Collect<H264PpsItem>(store_, event)) return;
-  if (Collect<H264SeiItem>(store_, event)) return;
+  if (auto* sei = SPL::HeaderEventOf<SPL_H264::H264HdrSEI>(event); sei && sei->GetHeader()) {
+    store_->Insert(std::make_unique<H264SeiItem>(event->GetOffset(), H264SeiTiming(*sei->GetHeader())));
+    return;
+  }
   if (Collect<H264AudItem>(store_, event)) return;
   Collect<H264FillerItem>(store_, event);
 }
