@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bufferanalysis/model/buffer_analysis.h"
 #include "bufferanalysis/model/header_items.h"
 #include "bufferanalysis/model/picture_timing.h"
 #include "bufferanalysis/model/tests/feed_run.h"
@@ -142,6 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
                      Mpeg2List().Sequence(3, 0).Gop().Picture(1, 0xFFFF).Picture(1, 0xFFFF), E_FAIL, 1},
         Mpeg2BadCase{"OnlyASequenceHeader", Mpeg2List().Sequence(), S_OK, 0}),
     [](const testing::TestParamInfo<Mpeg2BadCase>& info) { return std::string(info.param.name); });
+
+// A copy of an MPEG-2 item of the lists above, for a store.
+template <class Item>
+bool CopyAs(const vessrin::HeaderItem* item, std::unique_ptr<vessrin::HeaderItem>* copy) {
+  const auto* typed = vessrin::ItemAs<Item>(item);
+  if (typed) *copy = std::make_unique<Item>(*typed);
+  return typed != nullptr;
+}
+
+void FillStore(const Items& items, vessrin::HeaderItemStore* store) {
+  for (const auto& item : items) {
+    std::unique_ptr<vessrin::HeaderItem> copy;
+    CopyAs<vessrin::Mpeg2SequenceHeaderItem>(item.get(), &copy) ||
+        CopyAs<vessrin::Mpeg2SequenceExtensionItem>(item.get(), &copy) ||
+        CopyAs<vessrin::Mpeg2GopItem>(item.get(), &copy) || CopyAs<vessrin::Mpeg2PictureHeaderItem>(item.get(), &copy) ||
+        CopyAs<vessrin::Mpeg2PictureCodingExtensionItem>(item.get(), &copy);
+    store->Insert(std::move(copy));
+  }
+  store->SetKind(vessrin::kStreamMpeg2);
+}
+
+// A picture whose vbv_delay puts its arrival before the previous one's:
+// the constant-rate model stops, keeps what it drew and the user is told.
+TEST(VessrinAnalysis, ArrivalGoingBackwardsStopsTheMpeg2ModelWithTheMessage) {
+  Mpeg2List list;
+  list.Sequence().Extension().Gop();
+  for (uint16_t delay : {9000, 9000, 9000, 40000, 9000, 9000}) list.Picture(2, delay).CodingExtension(0);
+  list.Sequence();
+  vessrin::HeaderItemStore store;
+  FillStore(list.items(), &store);
+  vessrin::BufferAnalysis result;
+  Messages messages;
+  ASSERT_EQ(vessrin::AnalyzeStore(store, true, &result, messages.notifier()), S_OK);
+  EXPECT_EQ(result.resultKind, vessrin::kResultConstantRate);
+  EXPECT_GT(result.points.Count(), 0);
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_EQ(messages.texts[0], "Error: Stream have some errors. Analyse is not complete.");
+}
 
 // VC-1 from the sequence layer's leaky bucket and the entry point's
 // initial fullness.
