@@ -183,6 +183,22 @@ TEST_F(AnalyserTest, BeforeAnyAnalysisThereIsNoRateModeAndNoProgress) {
   EXPECT_EQ(analyzer->GetVideoPinName(0, &name), E_FAIL);
 }
 
+TEST_F(AnalyserTest, StoppingWhileTheFeedIsPausedReturnsWithinASecond) {
+  ComPtr<IHrdAnalyzer> analyzer = NewAnalyzer();
+  const std::u16string path = Utf8ToUtf16(test_support::TestDataPath("ts_h264_cbr_hrd.ts"));
+  ASSERT_EQ(analyzer->Open(path.c_str()), S_OK);
+  ASSERT_EQ(analyzer->Start(FirstVideoOutput(analyzer.Get())), S_OK);
+  ASSERT_EQ(analyzer->PauseFeed(), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  AnalysisGraph& graph = static_cast<CHrdAnalyzer*>(analyzer.Get())->Graph();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(graph.Stop(), S_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  int32_t percent = 0;
+  ASSERT_EQ(analyzer->GetProgress(&percent), S_OK);
+  EXPECT_LE(percent, 99);  // the sink never saw the end
+}
+
 TEST_F(AnalyserTest, OpeningAMissingFileFails) {
   ComPtr<IHrdAnalyzer> analyzer = NewAnalyzer();
   EXPECT_TRUE(FAILED(analyzer->Open(u"/nonexistent/file.ts")));
