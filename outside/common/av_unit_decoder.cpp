@@ -96,7 +96,11 @@ bool AvUnitDecoder::Decode(std::span<const uint8_t> bytes, const UnitStamp& stam
   const int64_t serial = nextSampleSerial_++;
   samples_[serial] = stamp;
   TrimOldest(samples_, kMaxSamplesKept);
-  const uint8_t* data = bytes.data();
+  // The parser reads (and copies) past the end of what it is given, as far
+  // as libavcodec's input padding: hand it a padded copy.
+  padded_.assign(bytes.begin(), bytes.end());
+  padded_.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  const uint8_t* data = padded_.data();
   size_t left = bytes.size();
   while (left > 0) {
     uint8_t* unit = nullptr;

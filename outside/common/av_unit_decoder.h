@@ -74,6 +74,7 @@ class AvUnitDecoder {
   AVCodecParserContext* parser_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
+  std::vector<uint8_t> padded_;  // the sample being parsed, with padding
   int64_t nextSampleSerial_ = 0;
   int64_t nextUnitSerial_ = 0;
   // Samples by serial, as long as a unit may still start in them.
