@@ -1,7 +1,7 @@
 // Where an H.264 access unit ends among the collected items: at the next
 // access unit delimiter when the stream has them, else before the next
 // slice that starts a new picture (with the parameter sets and SEI in
-// front of it).
+// front of it). The last access unit ends where the stream ended.
 
 #include <algorithm>
 
@@ -31,9 +31,12 @@ int32_t H264AccessUnitEnd(const Items& items, int32_t i) {
   for (int32_t k = from; k < from + kLookAhead + 1 && k < n; ++k)
     if (CodeAt(items, k) == kItemH264Aud) delimited = true;
 
-  for (int32_t k = 0; k <= kLookAhead && i + k + 2 < n; ++k) {
+  for (int32_t k = 0; k <= kLookAhead && i + k + 1 < n; ++k) {
     const int32_t x = CodeAt(items, i + k);
     const int32_t y = CodeAt(items, i + k + 1);
+    // The last access unit ends with the stream (it has no delimiter after it).
+    if (y == kItemStreamEnd) return i + k + 1;
+    if (i + k + 2 >= n) break;
     if (y == kItemH264Aud && x != kItemH264Pps) return std::min(i + k + 2, n - 1);
     if (y == kItemH264Sps && i + k + 1 > 3 && delimited) return std::min(i + k + 1, n - 1);
   }
@@ -49,6 +52,7 @@ int32_t H264AccessUnitEnd(const Items& items, int32_t i) {
 
   int32_t d = j;
   for (int32_t m = 0; m < kLookAhead; ++m) {
+    if (j + m + 1 < n && CodeAt(items, j + m + 1) == kItemStreamEnd) return j + m + 1;
     if (j + m + 2 >= n) return -1;
     const HeaderItem* y = ItemAt(items, j + m + 1);
     if (StartsNewPicture(y)) {

@@ -24,6 +24,9 @@ enum ItemCode : int32_t {
   kItemH264Filler = 17,
   kItemVc1PictureLayer = 18,
   kItemVc1SequenceLayer = 19,
+  // Not a header: marks where the delivered stream ended, so the last
+  // picture has an end (and a size) like every other.
+  kItemStreamEnd = 20,
 };
 
 class HeaderItem {

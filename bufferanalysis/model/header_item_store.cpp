@@ -13,6 +13,14 @@ void HeaderItemStore::Insert(std::unique_ptr<HeaderItem> item) {
   lastPosition_ = shared->position;
 }
 
+void HeaderItemStore::MarkStreamEnd(int64_t end) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!byIndex_.empty() && (byIndex_.back()->code == kItemStreamEnd || end < lastPosition_)) return;
+  }
+  Insert(std::make_unique<HeaderItem>(end, kItemStreamEnd));
+}
+
 void HeaderItemStore::Clear() {
   std::lock_guard<std::mutex> hold(lock_);
   byPosition_.clear();

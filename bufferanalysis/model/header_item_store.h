@@ -26,6 +26,9 @@ class HeaderItemStore {
   // Takes the item. A later item at the same position replaces the earlier
   // one in the position map; both stay in the index map.
   void Insert(std::unique_ptr<HeaderItem> item);
+  // The stream ended at offset `end`: appends one kItemStreamEnd item there
+  // (once; nothing when it would lie before the last item).
+  void MarkStreamEnd(int64_t end);
   void Clear();
 
   // Held by whoever reads the maps while the stream may still be delivering.

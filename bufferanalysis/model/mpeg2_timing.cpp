@@ -15,8 +15,10 @@ namespace {
 
 constexpr uint16_t kVbvDelayUnset = 0xFFFF;
 
+// The end of the stream bounds the last picture like a following header.
 bool IsBoundary(int32_t code) {
-  return code == kItemMpeg2SequenceHeader || code == kItemMpeg2PictureHeader || code == kItemMpeg2Gop;
+  return code == kItemMpeg2SequenceHeader || code == kItemMpeg2PictureHeader || code == kItemMpeg2Gop ||
+         code == kItemStreamEnd;
 }
 
 int32_t NextBoundary(const Items& items, int32_t a) {

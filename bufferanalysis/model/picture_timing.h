@@ -50,7 +50,8 @@ bool IsMpeg2ConstantRate(const Items& items);
 bool IsH264ConstantRate(const Items& items);
 
 // The item index where the access unit starting at i ends (-1 when no end
-// is found); the VC-1 segment end from a start index.
+// is found); the VC-1 segment end from a start index. Once the store has
+// marked the stream's end, the last unit ends there.
 int32_t H264AccessUnitEnd(const Items& items, int32_t i);
 int32_t Vc1SegmentEnd(const Items& items, int32_t a);
 

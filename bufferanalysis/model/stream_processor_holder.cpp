@@ -111,6 +111,7 @@ void StreamProcessorHolder::Flush(int64_t offset, const uint8_t* data, uint32_t 
   else
     processor_->Flush();
   pending_.store(0);
+  if (store_) store_->MarkStreamEnd(offset + size);
 }
 
 }  // namespace vessrin

@@ -47,7 +47,9 @@ class StreamProcessorHolder {
   void Feed(int64_t offset, const uint8_t* data, uint32_t size, uint32_t* consumed);
 
   // End of stream: parses whatever of [data, data + size) is still unparsed
-  // and flushes the processor, so the last units are collected too.
+  // and flushes the processor, so the last units are collected too; the
+  // store then marks the stream's end (offset + size), where the last
+  // picture ends.
   void Flush(int64_t offset, const uint8_t* data, uint32_t size);
 
   bool IsDetected() const { return detected_.load(); }

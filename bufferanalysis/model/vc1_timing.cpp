@@ -39,12 +39,13 @@ int32_t Vc1SegmentEnd(const Items& items, int32_t a) {
   bool headers = false;
   for (int32_t k = std::max(a + 1, 0); k < n; ++k) {
     const int32_t code = CodeAt(items, k);
+    if (code == kItemStreamEnd) return k;
     if (a > 0 && code == kItemVc1SequenceLayer) return k;
     if (code == kItemVc1EntryPoint || code == kItemVc1SequenceLayer) headers = true;
     if (code == kItemVc1PictureLayer) {
       if (!headers) return k;
       for (int32_t m = k + 1; m < n; ++m)
-        if (CodeAt(items, m) == kItemVc1PictureLayer) return m;
+        if (CodeAt(items, m) == kItemVc1PictureLayer || CodeAt(items, m) == kItemStreamEnd) return m;
       return -1;
     }
   }

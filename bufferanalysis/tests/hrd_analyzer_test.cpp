@@ -104,12 +104,16 @@ TEST_P(AnalyserOnFixtures, DeliversEveryPictureAndAnalysesTheDetectedKind) {
     EXPECT_EQ(analyzer->GetStreamKind(&kind), S_OK);
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(analyzer->GetPictureCount(&pictures), S_OK);
-    // Every picture but the last, whose end no later header marks, has a
-    // row of FFmpeg's packet size: the graph delivered every byte in order.
+    // Every picture, the last one too, has a row of FFmpeg's packet size:
+    // the graph delivered every byte in order. (The last H.264 access unit
+    // lacks the delimiter each other one counts from its successor.)
     const auto sizes = PacketSizes(c.packetsOf);
-    ASSERT_EQ(static_cast<size_t>(pictures) + 1, sizes.size());
-    for (int32_t k = 0; c.sameBytes && k < pictures; ++k)
-      ASSERT_EQ(PictureSize(analyzer.Get(), kind, k), std::stoi(sizes[static_cast<size_t>(k)])) << "picture " << k;
+    ASSERT_EQ(static_cast<size_t>(pictures), sizes.size());
+    for (int32_t k = 0; c.sameBytes && k < pictures; ++k) {
+      const int32_t shortfall = kind == kStreamH264 && k + 1 == pictures ? 6 : 0;
+      ASSERT_EQ(PictureSize(analyzer.Get(), kind, k), std::stoi(sizes[static_cast<size_t>(k)]) - shortfall)
+          << "picture " << k;
+    }
     EXPECT_EQ(analyzer->GetRateMode(&constantRate), S_OK);
     EXPECT_EQ(constantRate, c.constantRate);
     EXPECT_EQ(analyzer->GetPointCount(&points), S_OK);

@@ -42,6 +42,15 @@ std::unique_ptr<Analysed> Analyse(const std::string& fixture) {
   return a;
 }
 
+// An H.264 access unit counts the delimiter that follows it (the first one
+// gets its own leading delimiter added instead), so the last one, which no
+// delimiter follows, is that delimiter short of FFmpeg's packet: the bytes
+// sum to the stream either way.
+int32_t LastUnitShortfall(const vessrin::BufferAnalysis& r, int32_t k) {
+  constexpr int32_t kDelimiterBytes = 6;
+  return r.table.H264Count() > 0 && k + 1 == r.table.Count() ? kDelimiterBytes : 0;
+}
+
 class VessrinFixture : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(VessrinFixture, DetectsTheKindAndChoosesTheRateModel) {
@@ -51,15 +60,16 @@ TEST_P(VessrinFixture, DetectsTheKindAndChoosesTheRateModel) {
   EXPECT_EQ(a->result.resultKind, GetParam().rate);
 }
 
-// Every picture but the last (whose end no later header marks) has a row,
+// Every picture has a row, the last one too (the stream's end closes it),
 // and its size is FFmpeg's packet size.
 TEST_P(VessrinFixture, PictureSizesMatchFfmpegPackets) {
   auto a = Analyse(GetParam().fixture);
   ASSERT_EQ(a->hr, S_OK);
   const auto sizes = CsvColumn(ReadCsv(std::string(GetParam().fixture) + ".packets.csv"), "size");
-  ASSERT_EQ(a->result.table.Count() + 1, static_cast<int32_t>(sizes.size()));
+  ASSERT_EQ(a->result.table.Count(), static_cast<int32_t>(sizes.size()));
   for (int32_t k = 0; k < a->result.table.Count(); ++k)
-    EXPECT_EQ(a->result.table.Size(k), std::stoi(sizes[static_cast<size_t>(k)])) << "picture " << k;
+    EXPECT_EQ(a->result.table.Size(k), std::stoi(sizes[static_cast<size_t>(k)]) - LastUnitShortfall(a->result, k))
+        << "picture " << k;
 }
 
 // The encoders kept their streams within the buffer they declare, except

@@ -317,11 +317,17 @@ TEST(VessrinH264Timing, AccessUnitsAfterTheFirstStartRightAfterADelimiter) {
   int32_t i = 0;
   while (i < static_cast<int32_t>(items.size()) && items[size_t(i)]->code != vessrin::kItemH264Sps) ++i;
   int32_t units = 0;
+  const int32_t last = static_cast<int32_t>(items.size()) - 1;
+  ASSERT_EQ(items[size_t(last)]->code, vessrin::kItemStreamEnd);
   for (int32_t e = vessrin::H264AccessUnitEnd(items, i); e > i; i = e, e = vessrin::H264AccessUnitEnd(items, i)) {
-    EXPECT_EQ(items[size_t(e - 1)]->code, vessrin::kItemH264Aud) << "unit ending at item " << e;
+    // The last unit has no delimiter after it: the stream's end closes it.
+    if (e != last) {
+      EXPECT_EQ(items[size_t(e - 1)]->code, vessrin::kItemH264Aud) << "unit ending at item " << e;
+    }
     ++units;
   }
-  EXPECT_GT(units, 90);
+  EXPECT_EQ(i, last);
+  EXPECT_EQ(units, 100);
 }
 
 }  // namespace
