@@ -98,7 +98,7 @@ HRESULT AnalysisGraph::Build(const std::string& file) {
   }
 
   hr = S_OK;
-  sink_.Attach(CTransFilter::Create(feed_, &hr));
+  sink_.Attach(CTransFilter::Create(feed_, &hr, sinkCapacity_));
   if (!sink_) return E_OUTOFMEMORY;
   if (FAILED(hr)) return hr;
   hr = graph_->AddFilter(sink_.Get(), u"TransFilter");

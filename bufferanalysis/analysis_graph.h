@@ -48,6 +48,9 @@ class AnalysisGraph {
     sourceOpen_ = open;
     fileSize_ = fileSize;
   }
+  // The receive buffer's cap for sinks built from now on (tests use a
+  // small one to reach it).
+  void SetSinkCapacity(size_t bytes) { sinkCapacity_ = bytes; }
   CTransFilter* Sink() const { return sink_.Get(); }
   IBaseFilter* Demultiplexer() const { return demux_.Get(); }
   bool Stopped() const { return stopped_; }
@@ -68,6 +71,7 @@ class AnalysisGraph {
   int64_t fileSize_ = 0;
   bool stopped_ = true;
   bool byteProgress_ = false;  // the graph's positions are in bytes
+  size_t sinkCapacity_ = kReceiveBufferCapacity;
 };
 
 }  // namespace vessrin

@@ -1,6 +1,7 @@
 #include "bufferanalysis/hrd_analyzer.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -83,8 +84,21 @@ HRESULT CHrdAnalyzer::GetProgress(int32_t* percent) {
 
 HRESULT CHrdAnalyzer::Analyze() {
   result_.Clear();
-  if (CTransFilter* sink = graph_.Sink(); sink && sink->EndSeen()) endOfStream_ = true;
-  return AnalyzeStore(store_, endOfStream_, &result_, CurrentNotifier());
+  CTransFilter* sink = graph_.Sink();
+  if (sink && sink->EndSeen()) endOfStream_ = true;
+  if (!sink || !sink->Overflowed()) return AnalyzeStore(store_, endOfStream_, &result_, CurrentNotifier());
+
+  // Bytes the receive buffer could not take were lost to the analysis: what
+  // was collected is still analysed, but the user is told once that the
+  // result is incomplete and the call fails.
+  bool told = false;
+  const Notifier notify = CurrentNotifier();
+  const HRESULT hr = AnalyzeStore(store_, endOfStream_, &result_, [&](const char* text, const char* caption) {
+    told = told || std::strcmp(text, kIncompleteText) == 0;
+    if (notify) notify(text, caption);
+  });
+  if (!told && notify) notify(kIncompleteText, kErrorCaption);
+  return FAILED(hr) ? hr : E_FAIL;
 }
 
 HRESULT CHrdAnalyzer::PauseFeed() {

@@ -20,6 +20,10 @@ namespace {
 using namespace vessrin;
 using vessrin_test::AnalyserTest;
 
+// Takes the fixture's first intra picture (17506 bytes, delivered whole) but
+// not the later ones (about 19000).
+constexpr size_t kSmallReceiveBuffer = 18 * 1024;
+
 ComPtr<IHrdAnalyzer> NewAnalyzer() {
   ComPtr<IHrdAnalyzer> analyzer;
   EXPECT_EQ(CreateHrdAnalyzer(IID_IHrdAnalyzer, analyzer.ReleaseAndGetVoidAddress()), S_OK);
@@ -201,6 +205,67 @@ TEST_F(AnalyserTest, StoppingWhileTheFeedIsPausedReturnsWithinASecond) {
   int32_t percent = 0;
   ASSERT_EQ(analyzer->GetProgress(&percent), S_OK);
   EXPECT_LE(percent, 99);  // the sink never saw the end
+}
+
+// Progress is read while the stream flows: whatever the demultiplexer has
+// read, the answer is at most 99 until the sink has parsed the end, and
+// 100 from then on.
+TEST_F(AnalyserTest, ProgressReachesOneHundredOnlyWithTheEndOfTheStream) {
+  ComPtr<IHrdAnalyzer> analyzer = NewAnalyzer();
+  const std::u16string path = Utf8ToUtf16(test_support::TestDataPath("ts_h264_cbr_hrd.ts"));
+  ASSERT_EQ(analyzer->Open(path.c_str()), S_OK);
+  ASSERT_EQ(analyzer->Start(FirstVideoOutput(analyzer.Get())), S_OK);
+  CTransFilter* sink = static_cast<CHrdAnalyzer*>(analyzer.Get())->Graph().Sink();
+  ASSERT_NE(sink, nullptr);
+
+  // Held on its first delivery, the stream cannot have ended.
+  ASSERT_EQ(analyzer->PauseFeed(), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int32_t percent = -1;
+  ASSERT_EQ(analyzer->GetProgress(&percent), S_OK);
+  EXPECT_GE(percent, 0);
+  EXPECT_LE(percent, 99);
+  ASSERT_EQ(analyzer->ResumeFeed(), S_OK);
+
+  int32_t readings = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "progress stopped at " << percent;
+    const bool endedBefore = sink->EndSeen();
+    ASSERT_EQ(analyzer->GetProgress(&percent), S_OK);
+    const bool endedAfter = sink->EndSeen();
+    ++readings;
+    if (endedBefore) {
+      EXPECT_EQ(percent, 100);
+      break;
+    }
+    if (!endedAfter) {
+      ASSERT_LE(percent, 99) << "reading " << readings;
+    }
+  }
+  ASSERT_EQ(analyzer->GetProgress(&percent), S_OK);
+  EXPECT_EQ(percent, 100);
+}
+
+// A receive buffer too small for the pictures loses bytes: the analysis of
+// what was collected says so once and fails instead of passing for whole.
+TEST_F(AnalyserTest, BytesTheReceiveBufferCouldNotTakeMakeTheAnalysisFail) {
+  ComPtr<IHrdAnalyzer> analyzer = NewAnalyzer();
+  auto* object = static_cast<CHrdAnalyzer*>(analyzer.Get());
+  const std::u16string path = Utf8ToUtf16(test_support::TestDataPath("ves_mpeg2_cbr_vbv.m2v"));
+  ASSERT_EQ(analyzer->Open(path.c_str()), S_OK);
+  object->Graph().SetSinkCapacity(kSmallReceiveBuffer);
+  ASSERT_EQ(analyzer->Start(FirstVideoOutput(analyzer.Get())), S_OK);
+  RunToTheEnd(analyzer.Get());
+  ASSERT_TRUE(object->Graph().Sink()->Overflowed());
+
+  EXPECT_EQ(analyzer->Analyze(), E_FAIL);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, kIncompleteText);
+  EXPECT_EQ(told[0].second, std::string("Error"));
+  int32_t pictures = 0;
+  ASSERT_EQ(analyzer->GetPictureCount(&pictures), S_OK);
+  EXPECT_LT(static_cast<size_t>(pictures), PacketSizes("ves_mpeg2_cbr_vbv.m2v").size());
 }
 
 TEST_F(AnalyserTest, OpeningAMissingFileFails) {
