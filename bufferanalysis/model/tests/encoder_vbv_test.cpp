@@ -80,17 +80,21 @@ TEST(VessrinH264Vbv, CbrFullnessAtEachBufferingPeriodIsX264sInitialDelay) {
   auto run = AnalyseBytes(test_support::ReadTestData(fixture));
   const auto& r = run->result;
   ASSERT_GT(r.params.bitRate, 0);
-  int32_t periods = 0;
+  // Every buffering period of the stream is checked, the last one too.
+  size_t periods = 0, checked = 0;
+  for (const auto& packet : trace.packets) periods += packet.Has("initial_cpb_removal_delay[0]") ? 1 : 0;
+  ASSERT_EQ(trace.packets.size(), size_t(r.table.Count()));
   for (int32_t k = 0; k < r.table.Count(); ++k) {
     const auto& packet = trace.packets[size_t(k)];
-    if (!packet.Has("initial_cpb_removal_delay[0]") || !ArrivalsSimulated(r, k)) continue;
-    ++periods;
+    if (!packet.Has("initial_cpb_removal_delay[0]")) continue;
+    ++checked;
     const double expected = double(packet.Get("initial_cpb_removal_delay[0]")) * r.params.bitRate / 90000 / 8;
     double fullness = 0;
     ASSERT_TRUE(FullnessBeforeRemoval(r, k, &fullness)) << "access unit " << k;
     EXPECT_NEAR(fullness, expected, 2) << "access unit " << k;
   }
-  EXPECT_GE(periods, 3);
+  EXPECT_EQ(checked, periods);
+  EXPECT_EQ(periods, 4u);  // 100 pictures, one period every 25
 }
 
 // The later access units of a buffering period may arrive as early as
