@@ -6,11 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace mpeg4dec {
+#include "mpeg4dec/engine/shape/bab_decoder.h"
 
-// Transparency of a macroblock, a block or a field: no opaque sample, some,
-// or all of them.
-enum ShapeStatus : uint8_t { kShapeTransparent = 0, kShapeBoundary = 1, kShapeOpaque = 2 };
+namespace mpeg4dec {
 
 // Progressive: a chroma sample is opaque (255) when any of its 2x2 luma
 // shape samples is. `bab` is 16x16 at `babStride`, `chroma` 8x8 at 8.
