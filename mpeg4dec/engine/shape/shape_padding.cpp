@@ -164,7 +164,8 @@ bool PadRow(uint8_t* s, const uint8_t* shape, int width) {
 
 void RepetitivePad(uint8_t* samples, ptrdiff_t stride, const uint8_t* shape, ptrdiff_t shapeStride, int width,
                    int height) {
-  bool filled[16];
+  bool filled[kMaxPadRows];
+  if (height <= 0 || height > kMaxPadRows || width <= 0) return;
   bool anyEmpty = false, anyFilled = false;
   for (int r = 0; r < height; ++r) {
     filled[r] = PadRow(samples + r * stride, shape + r * shapeStride, width);

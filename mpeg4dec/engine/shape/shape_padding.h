@@ -19,7 +19,8 @@ namespace mpeg4dec {
 // (shape 0) take the opaque sample beside them, or the rounded mean of the
 // two opaque samples around them; rows without an opaque sample then take
 // the nearest such row above or below, or the mean of both. An area without
-// any opaque sample is left alone.
+// any opaque sample, or taller than a macroblock, is left alone.
+constexpr int kMaxPadRows = 16;
 void RepetitivePad(uint8_t* samples, ptrdiff_t stride, const uint8_t* shape, ptrdiff_t shapeStride, int width,
                    int height);
 // The same over one field of a size x size block: size / 2 rows at twice
