@@ -52,7 +52,7 @@ std::vector<uint8_t> ShapeVopDecoder::Plane() const {
   return out;
 }
 
-std::vector<uint8_t> WriteShapeVop(ShapeModel& model, const ShapeVopPlan& plan) {
+std::vector<uint8_t> WriteShapeVop(ShapeModel& model, const ShapeVopPlan& plan, int64_t* bits) {
   test_support::BitWriter out;
   model.BeginVop();
   const int cols = model.Width() / 16;
@@ -65,8 +65,7 @@ std::vector<uint8_t> WriteShapeVop(ShapeModel& model, const ShapeVopPlan& plan) 
     else
       model.WriteBabI(out, i % cols, i / cols, plan.babs[index]);
   }
-  // Room for the decoder's look-ahead is not needed: past the end it reads
-  // zeros. A byte of ones shows where the BAB data ended.
+  if (bits) *bits = static_cast<int64_t>(out.BitCount());
   out.Bits(0xFF, 8);
   return out.Take();
 }

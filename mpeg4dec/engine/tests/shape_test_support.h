@@ -41,8 +41,9 @@ class ShapeVopDecoder {
   int64_t bitsRead_ = 0;
 };
 
-// Writes one VOP's BABs through the model.
-std::vector<uint8_t> WriteShapeVop(ShapeModel& model, const ShapeVopPlan& plan);
+// Writes one VOP's BABs through the model, then a byte of ones; `bits`
+// takes the length of the BAB data.
+std::vector<uint8_t> WriteShapeVop(ShapeModel& model, const ShapeVopPlan& plan, int64_t* bits = nullptr);
 
 // A random mask of blobs: smooth enough for CAE contexts to matter.
 std::array<uint8_t, 256> RandomMask(std::mt19937& random);
