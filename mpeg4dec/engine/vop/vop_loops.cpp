@@ -154,16 +154,22 @@ void VopDecoder::ReadVideoPacketHeader(int& macroblockNumber) {
   }
   if (r.ReadBit()) {
     // header_extension_code: a copy of the VOP header's timing and codes,
-    // and in S-VOPs of the trajectory. Layers with shape would repeat the
-    // shape fields, which are not read here: the packet cannot be trusted.
-    if (l.video_object_layer_shape != 0) {
-      Fail();
-      return;
-    }
+    // with the shape codes in layers with shape and the trajectory in
+    // S-VOPs; the VOP header already gave them, so they are read past.
     int ones = 0;
     while (r.ReadBit() && ++ones < 64 && !r.Overrun()) {
     }
-    r.SkipBits(1 + l.timeIncrementBits + 1 + 2 + 3);
+    r.SkipBits(1 + l.timeIncrementBits + 1 + 2);  // markers, vop_time_increment, vop_coding_type
+    if (l.video_object_layer_shape != 0) {
+      r.SkipBits(1);                         // change_conv_ratio_disable
+      if (codingType_ != kI) r.SkipBits(1);  // vop_shape_coding_type
+    }
+    // Binary-only layers carry no texture codes.
+    if (l.binaryOnly) {
+      if (r.Overrun()) Fail();
+      return;
+    }
+    r.SkipBits(3);  // intra_dc_vlc_thr
     if (gmcVop_) {
       std::array<WarpingPoint, 3> copy{};
       int32_t error = 0;
