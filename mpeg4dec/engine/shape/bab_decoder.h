@@ -13,6 +13,7 @@
 
 #include "mpeg4dec/engine/core_bit_reader.h"
 #include "mpeg4dec/engine/records/macroblock_records.h"
+#include "mpeg4dec/engine/shape/bab_samples.h"
 #include "mpeg4dec/engine/vlc_tables.h"
 
 namespace mpeg4dec {
@@ -63,6 +64,7 @@ struct ShapePlaneView {
 
 // The VOP the shape decoder works on.
 struct ShapeVopSetup {
+  const SharedVlcTables* tables = nullptr;
   ShapePlaneView plane;     // the VOP's shape window, written by the decoder
   ShapePlaneView previous;  // the previous VOP's shape (P-VOPs), read only
   int32_t mbCols = 0, mbRows = 0;
@@ -108,6 +110,11 @@ class BabDecoder {
   int8_t PreviousBabType(int32_t col, int32_t row) const;
   MotionVector PredictShapeMv(int32_t col, int32_t row, const ShapeMvCandidates& candidates) const;
   bool DecodeShapeMvd(CoreBitReader& reader, int32_t& vopError, MotionVector& out) const;
+  void Fill(int32_t col, int32_t row, uint8_t value, BabResult& out);
+  void DecodeCaeBab(CoreBitReader& reader, int32_t& vopError, int32_t col, int32_t row, const McBab* mc,
+                    BabResult& out);
+  void Neighbourhood(int32_t col, int32_t row, ShapeNeighbourhood& around) const;
+  McBab FetchMcBab(int32_t col, int32_t row, const MotionVector& shapeVector) const;
   void Finish(int32_t col, int32_t row, BabResult& out);
 
   ShapeVopSetup setup_;
