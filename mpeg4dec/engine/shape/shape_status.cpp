@@ -1,5 +1,7 @@
 #include "mpeg4dec/engine/shape/shape_status.h"
 
+#include "mpeg4dec/engine/shape/chroma_shape.h"
+
 namespace mpeg4dec {
 
 void ComputeBlockStatus(BabResult& result) {
@@ -16,23 +18,10 @@ void ComputeBlockStatus(BabResult& result) {
   result.blockStatus[4] = result.blockStatus[5] = result.status;
 }
 
-void MakeChromaShape(BabResult& result) {
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c) {
-      const uint8_t* luma = &result.bab[(2 * r) * 16 + 2 * c];
-      result.chromaShape[r * 8 + c] = (luma[0] | luma[1] | luma[16] | luma[17]) ? kShapeOpaqueSample : 0;
-    }
-}
+void MakeChromaShape(BabResult& result) { MakeChromaShape(result.bab.data(), 16, result.chromaShape.data()); }
 
 void MakeChromaShapeFields(BabResult& result) {
-  for (int r = 0; r < 8; ++r) {
-    const int field = r & 1, k = r >> 1;
-    const uint8_t* first = &result.bab[(4 * k + field) * 16];
-    const uint8_t* second = first + 2 * 16;
-    for (int c = 0; c < 8; ++c)
-      result.chromaShape[r * 8 + c] =
-          (first[2 * c] | first[2 * c + 1] | second[2 * c] | second[2 * c + 1]) ? kShapeOpaqueSample : 0;
-  }
+  MakeChromaShapeFields(result.bab.data(), 16, result.chromaShape.data());
 }
 
 void ComputeFieldStatus(BabResult& result) {
