@@ -130,12 +130,7 @@ void BabDecoder::Finish(int32_t col, int32_t row, BabResult& out) {
       if (plane.Contains(x + c, y + r))
         plane.data[(y + r - plane.top) * plane.stride + (x + c - plane.left)] = out.bab[r * 16 + c];
   ComputeBlockStatus(out);
-  if (setup_.interlaced) {
-    MakeChromaShapeFields(out);
-    ComputeFieldStatus(out);
-  } else {
-    MakeChromaShape(out);
-  }
+  ComputeChromaShape(out, setup_.interlaced);
   if (col >= 0 && row >= 0 && col < setup_.mbCols && row < setup_.mbRows) {
     const size_t index = static_cast<size_t>(row) * setup_.mbCols + col;
     types_[index] = out.babType;

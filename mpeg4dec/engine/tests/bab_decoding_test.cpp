@@ -273,23 +273,21 @@ TEST(ShapeStatus, BlocksFieldsAndChromaFollowTheMask) {
   EXPECT_EQ(r.blockStatus[2], kShapeBoundary);
   EXPECT_EQ(r.blockStatus[3], kShapeBoundary);
   EXPECT_EQ(r.blockStatus[4], kShapeBoundary);
-  MakeChromaShape(r);
+  ComputeChromaShape(r, false);
   EXPECT_EQ(r.chromaShape[7 * 8 + 0], 255);  // from luma row 15
   EXPECT_EQ(r.chromaShape[7 * 8 + 4], 255);  // luma column 9
   EXPECT_EQ(r.chromaShape[7 * 8 + 1], 0);
   EXPECT_EQ(r.chromaShape[0], 255);
   // Field-wise: chroma row 7 (bottom field, k = 3) from luma rows 13 and 15.
-  MakeChromaShapeFields(r);
+  ComputeChromaShape(r, true);
   EXPECT_EQ(r.chromaShape[7 * 8 + 0], 255);
   EXPECT_EQ(r.chromaShape[6 * 8 + 0], 0);  // top field: luma rows 12 and 14
   EXPECT_EQ(r.chromaShape[1 * 8 + 0], 255);  // bottom field from rows 1 and 3
-  ComputeFieldStatus(r);
   EXPECT_EQ(r.lumaFieldStatus[0], kShapeBoundary);
   EXPECT_EQ(r.lumaFieldStatus[1], kShapeBoundary);
   BabResult full;
   full.bab.fill(255);
-  MakeChromaShapeFields(full);
-  ComputeFieldStatus(full);
+  ComputeChromaShape(full, true);
   EXPECT_EQ(full.lumaFieldStatus[0], kShapeOpaque);
   EXPECT_EQ(full.chromaFieldStatus[1], kShapeOpaque);
 }
