@@ -75,8 +75,9 @@ class HeaderParser {
 
   const SharedVlcTables* tables = nullptr;
 
-  // Layers with binary shape are taken only where the picture decoder
-  // decodes them; grey-scale alpha is refused.
+  // Layers with binary shape and texture are taken only where the picture
+  // decoder decodes them (binary-only layers always are); grey-scale alpha
+  // is refused.
   bool acceptBinaryShape = false;
 
  private:

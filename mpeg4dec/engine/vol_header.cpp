@@ -172,9 +172,10 @@ bool HeaderParser::decodeVOLHead() {
   l.fixed_vop_rate = static_cast<uint8_t>(reader.ReadBit());
   l.fixed_vop_time_increment = l.fixed_vop_rate ? static_cast<int32_t>(reader.ReadBits(l.timeIncrementBits)) : 0;
   // Grey-scale alpha is not decoded: such layers are refused whole, and so
-  // are binary-shape layers where the picture decoder does not take them.
+  // are layers with binary shape and texture where the picture decoder does
+  // not take them. Binary-only layers decode.
   const uint8_t shape = l.video_object_layer_shape;
-  if (shape == 3 || (shape != 0 && !acceptBinaryShape)) return fail();
+  if (shape == 3 || (shape == 1 && !acceptBinaryShape)) return fail();
   l.binaryOnly = shape == 2;
   l.workingShape = shape == 0 ? 0 : shape == 3 ? 2 : 1;
   l.sadct_disable = 1;

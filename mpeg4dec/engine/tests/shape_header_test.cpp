@@ -22,11 +22,16 @@ bool Parse(HeaderParser& h, const std::vector<uint8_t>& unit, bool vol) {
   return vol ? h.decodeVOLHead() : h.decodeVOPHead() == 1;
 }
 
-TEST(ShapeLayerHeader, BinaryShapeIsRefusedWhereThePictureDecoderDoesNotTakeIt) {
+TEST(ShapeLayerHeader, BinaryShapeWithTextureIsRefusedWhereThePictureDecoderDoesNotTakeIt) {
   HeaderParser h;
   EXPECT_FALSE(Parse(h, ShapeLayerBytes(ShapeLayerPlan{}), true));
   EXPECT_EQ(h.vopError, 1);
   EXPECT_FALSE(h.layer.parsed);
+  // Binary-only layers have no texture and always decode.
+  ShapeLayerPlan binaryOnly;
+  binaryOnly.shape = 2;
+  EXPECT_TRUE(Parse(h, ShapeLayerBytes(binaryOnly), true));
+  EXPECT_TRUE(h.layer.binaryOnly);
 }
 
 struct LayerCase {
