@@ -48,7 +48,11 @@ int32_t ChromaFromSumOfBlocks(int32_t s, int k);
 // The co-located macroblock of a direct-mode macroblock in the future
 // reference: the current position clamped into that reference's grid
 // (whose size may differ when the VOP window moves); false when the
-// reference has no macroblocks.
+// reference has no macroblocks. A transparent co-located macroblock
+// decoded no vectors: direct mode then takes it as no record (forward =
+// the delta vector, backward from the zero vector), while a transparent
+// block of a four-vector co-located macroblock (kNoVectorMarker) fails the
+// VOP.
 bool ClampColocatedMb(int32_t col, int32_t row, int32_t referenceCols, int32_t referenceRows, int32_t& outCol,
                       int32_t& outRow);
 

@@ -35,6 +35,17 @@ bool AllocateShapePlanes(FrameStore& store, PlaneMode mode, AllocationGate gate)
   return true;
 }
 
+bool AllocateShapePlanes(CoreStores& stores, PlaneMode mode) {
+  if (!stores.Allocated()) return false;
+  for (int r = 0; r < kDecodeStores; ++r) {
+    if (AllocateShapePlanes(*stores.Slot(static_cast<StoreRole>(r)), mode, stores.gate)) continue;
+    for (int k = 0; k < kDecodeStores; ++k)
+      AllocateShapePlanes(*stores.Slot(static_cast<StoreRole>(k)), PlaneMode::Rectangular, nullptr);
+    return false;
+  }
+  return true;
+}
+
 bool SetShapeWindow(FrameStore& store, int32_t left, int32_t top, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || (left & 1) || (top & 1)) return false;
   const int64_t right = int64_t{left} + ((int64_t{width} + 15) & ~int64_t{15});

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "mpeg4dec/engine/shape/bab_decoder.h"
+#include "mpeg4dec/engine/store/core_stores.h"
 #include "mpeg4dec/engine/store/frame_store.h"
 
 namespace mpeg4dec {
@@ -15,6 +16,11 @@ namespace mpeg4dec {
 // shape those and a luma-sized alpha plane, every sample 0. Rectangular
 // frees them. False, with the store back to rectangular, when memory fails.
 bool AllocateShapePlanes(FrameStore& store, PlaneMode mode, AllocationGate gate);
+
+// The same for every decode store of the core (a layer's plane mode holds
+// for all its pictures); false, with every store rectangular, when memory
+// fails or the stores are not allocated.
+bool AllocateShapePlanes(CoreStores& stores, PlaneMode mode);
 
 // Makes the VOP rectangle (left, top, width x height luma samples, left and
 // top even) the store's window, widened to whole macroblocks, with the

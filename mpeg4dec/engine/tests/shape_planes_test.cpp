@@ -61,6 +61,27 @@ TEST(ShapePlanes, FailedAllocationLeavesARectangularStore) {
   EXPECT_TRUE(store.planes[kPlaneY].HasSamples());
 }
 
+TEST(ShapePlanes, EveryDecodeStoreOfTheCoreTakesTheLayersPlaneMode) {
+  CoreStores stores;
+  ASSERT_TRUE(stores.Allocate(64, 48));
+  ASSERT_TRUE(AllocateShapePlanes(stores, PlaneMode::GreyScaleShape));
+  for (int r = 0; r < kDecodeStores; ++r) {
+    const FrameStore& s = *stores.Slot(static_cast<StoreRole>(r));
+    EXPECT_EQ(s.planeMode, PlaneMode::GreyScaleShape);
+    EXPECT_TRUE(s.planes[kPlaneAlpha].HasSamples());
+  }
+  // The third store's allocation fails: none keeps shape planes.
+  static int allocations = 0;
+  allocations = 0;
+  stores.gate = [](size_t) { return ++allocations <= 6; };
+  EXPECT_FALSE(AllocateShapePlanes(stores, PlaneMode::BinaryShape));
+  for (int r = 0; r < kDecodeStores; ++r) {
+    const FrameStore& s = *stores.Slot(static_cast<StoreRole>(r));
+    EXPECT_EQ(s.planeMode, PlaneMode::Rectangular);
+    EXPECT_FALSE(s.planes[kPlaneShape].HasSamples());
+  }
+}
+
 struct WindowCase {
   const char* name;
   int32_t left, top, width, height;

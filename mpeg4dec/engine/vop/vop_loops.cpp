@@ -32,7 +32,9 @@ bool VopDecoder::Supported() const {
   if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
-  return !(l.video_object_layer_shape != 0 || l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
+  // Of the layers with shape only binary-only ones decode, and without B-VOPs.
+  if (l.video_object_layer_shape != 0 && !(l.binaryOnly && (type == kI || type == kP))) return false;
+  return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
 }
 
@@ -121,6 +123,7 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
     return true;
   }
   if (shortHeader_) DecodeShortHeaderPicture();
+  else if (headers.layer.binaryOnly) DecodeShapeOnlyVop();
   else if (isB) DecodeBVop();
   else if (dataPartitioned_ && codingType_ == kI) DecodeIVopPartitioned();
   else if (dataPartitioned_) DecodePVopPartitioned();
