@@ -59,6 +59,11 @@ bool SetShapeWindow(FrameStore& store, int32_t left, int32_t top, int32_t width,
   return true;
 }
 
+void ResetWindow(FrameStore& store) {
+  store.window = PictureRect::Make(0, 0, store.mbWidth * 16, store.mbHeight * 16);
+  store.chromaWindow = PictureRect::Make(0, 0, store.mbWidth * 8, store.mbHeight * 8);
+}
+
 ShapePlaneView ShapeWindowView(const FrameStore& store) {
   const Plane8& plane = store.planes[kPlaneShape];
   if (!plane.HasSamples() || !store.window.Valid()) return {};

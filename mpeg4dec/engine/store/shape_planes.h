@@ -29,6 +29,9 @@ bool AllocateShapePlanes(CoreStores& stores, PlaneMode mode);
 // have margins for padding only.
 bool SetShapeWindow(FrameStore& store, int32_t left, int32_t top, int32_t width, int32_t height);
 
+// The window of a rectangular picture: the whole picture.
+void ResetWindow(FrameStore& store);
+
 // Macroblocks across and down the store's window.
 inline int32_t WindowMbCols(const FrameStore& store) { return store.window.Width() / 16; }
 inline int32_t WindowMbRows(const FrameStore& store) { return store.window.Height() / 16; }

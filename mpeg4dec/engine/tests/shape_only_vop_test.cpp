@@ -76,6 +76,8 @@ class ShapeOnlyEngine {
     headers_.layer.video_object_layer_shape = 2;
     headers_.layer.binaryOnly = true;
     headers_.vop.vop_coded = 1;
+    headers_.vop.vop_width = kCols * 16;
+    headers_.vop.vop_height = kRows * 16;
     SetUpDspTable(dsp_, CpuInfo{}, 0);
     stores_.Allocate(kCols * 16, kRows * 16);
     decoder_ = std::make_unique<VopDecoder>(stores_, dsp_);
@@ -94,6 +96,13 @@ class ShapeOnlyEngine {
     CoreBitReader reader;
     reader.Bind(body.data(), body.size());
     return decoder_->DecodePicture(headers_, reader, *stores_.Slot(StoreRole::CurrentReference));
+  }
+
+  void SetWindow(int left, int top, int width, int height) {
+    headers_.vop.windowLeft = left;
+    headers_.vop.windowTop = top;
+    headers_.vop.vop_width = width;
+    headers_.vop.vop_height = height;
   }
 
   // 0/1 per sample of the last decoded VOP's shape.
@@ -149,6 +158,39 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ShapeOnlyPacketTest,
                                          PacketNumberCase{"PastTheLastMacroblock", 25, false},
                                          PacketNumberCase{"LeavingMacroblocksOutOfAPVop", 15, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShapeOnlyVops, VopWindowInsideThePictureDecodesOnlyItsMacroblocksAtItsPlace) {
+  // A 3x2-macroblock VOP (40x20 samples, widened) at (32, 16).
+  std::mt19937 random(4);
+  ShapeModel model(3, 2);
+  ShapeVopPlan plan;
+  for (int i = 0; i < 6; ++i) {
+    BabPlan bab;
+    bab.type = kBabIntraCae;
+    bab.mask = RandomMask(random);
+    plan.babs.push_back(bab);
+  }
+  test_support::BitWriter out;
+  model.BeginVop();
+  for (int i = 0; i < 6; ++i) model.WriteBabI(out, i % 3, i / 3, plan.babs[static_cast<size_t>(i)]);
+  out.Bit(false).AlignOnes();
+  ShapeOnlyEngine engine;
+  engine.SetWindow(32, 16, 40, 20);
+  ASSERT_TRUE(engine.Decode(out.Take(), false));
+  const std::vector<uint8_t> shape = engine.Shape();
+  for (int y = 0; y < kRows * 16; ++y)
+    for (int x = 0; x < kCols * 16; ++x) {
+      const bool inside = x >= 32 && x < 80 && y >= 16 && y < 48;
+      const uint8_t expected = inside ? model.Plane()[static_cast<size_t>((y - 16) * 48 + x - 32)] : 0;
+      ASSERT_EQ(shape[static_cast<size_t>(y * kCols * 16 + x)], expected) << x << "," << y;
+    }
+}
+
+TEST(ShapeOnlyVops, VopWindowReachingOutOfThePictureFailsTheVop) {
+  ShapeOnlyEngine engine;
+  engine.SetWindow(48, 0, 64, 16);
+  EXPECT_FALSE(engine.Decode(std::vector<uint8_t>(64, 0x55), false));
+}
 
 TEST(ShapeOnlyVops, PVopAfterANotCodedVopPredictsFromTheShapeBeforeIt) {
   std::mt19937 random(8);

@@ -23,6 +23,15 @@ bool VopDecoder::BeginShapeVop() {
     Fail();
     return false;
   }
+  // The VOP covers its window, rounded up to whole macroblocks, and only
+  // those macroblocks are coded.
+  const VopState& v = h_->vop;
+  if (!SetShapeWindow(*current_, v.windowLeft, v.windowTop, v.vop_width, v.vop_height)) {
+    Fail();
+    return false;
+  }
+  mbWidth_ = WindowMbCols(*current_);
+  mbHeight_ = WindowMbRows(*current_);
   // Macroblocks a packet leaves out keep no shape of an older picture.
   ClearShapePlanes(*current_);
   ShapeVopSetup setup;
@@ -33,6 +42,7 @@ bool VopDecoder::BeginShapeVop() {
   setup.mbCols = mbWidth_;
   setup.mbRows = mbHeight_;
   setup.interlaced = interlaced_;
+  setup.changeConvRatioDisable = v.change_conv_ratio_disable != 0;
   setup.textureVectorsPredict = !h_->layer.binaryOnly && codingType_ == kP;
   bab_.BeginVop(setup);
   bab_.StartPacket(0);
@@ -46,6 +56,8 @@ void VopDecoder::CopyNotCodedShape() {
     return;
   }
   ClearShapePlanes(*current_);
+  current_->window = reference_->window;
+  current_->chromaWindow = reference_->chromaWindow;
   const ShapePlaneView from = ShapeWindowView(*reference_), to = ShapeWindowView(*current_);
   if (from.data == nullptr || to.data == nullptr) return;
   const int rows = std::min(from.height, to.height);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mpeg4dec/engine/marker_search.h"
+#include "mpeg4dec/engine/store/shape_planes.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
 namespace mpeg4dec {
@@ -83,6 +84,8 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   overlapped_ = codingType_ == kP && !h.layer.obmc_disable;
   gmcVop_ = codingType_ == kS && h.layer.spriteMode == SpriteMode::Gmc;
   partitionDc_ = nullptr;
+  // A store a shape layer used keeps that VOP's window.
+  if (h.layer.video_object_layer_shape == 0) ResetWindow(target);
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
   target.picture.info.macroblocks = target.macroblockInfo.data();
 }
