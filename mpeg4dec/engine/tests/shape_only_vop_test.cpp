@@ -87,9 +87,10 @@ class ShapeOnlyEngine {
 
   // Decodes one VOP into the current reference, as the driver does after
   // moving the references on; false on vopError.
-  bool Decode(const std::vector<uint8_t>& body, bool predicted) {
+  bool Decode(const std::vector<uint8_t>& body, bool predicted, bool coded = true) {
     stores_.AdvanceReferences();
     headers_.vop.vop_coding_type = predicted ? 1 : 0;
+    headers_.vop.vop_coded = coded ? 1 : 0;
     CoreBitReader reader;
     reader.Bind(body.data(), body.size());
     return decoder_->DecodePicture(headers_, reader, *stores_.Slot(StoreRole::CurrentReference));
@@ -148,6 +149,18 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ShapeOnlyPacketTest,
                                          PacketNumberCase{"PastTheLastMacroblock", 25, false},
                                          PacketNumberCase{"LeavingMacroblocksOutOfAPVop", 15, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShapeOnlyVops, PVopAfterANotCodedVopPredictsFromTheShapeBeforeIt) {
+  std::mt19937 random(8);
+  ShapeModel model(kCols, kRows);
+  ShapeOnlyEngine engine;
+  ASSERT_TRUE(engine.Decode(WriteShapeOnlyVop(model, RandomVop(random, false)), false));
+  const std::vector<uint8_t> intra = model.Plane();
+  ASSERT_TRUE(engine.Decode({}, true, false));
+  EXPECT_EQ(engine.Shape(), intra) << "the not-coded VOP repeats the shape";
+  ASSERT_TRUE(engine.Decode(WriteShapeOnlyVop(model, RandomVop(random, true)), true));
+  EXPECT_EQ(engine.Shape(), model.Plane());
+}
 
 TEST(ShapeOnlyVops, CutVopsFailAndTheNextIVopDecodes) {
   std::mt19937 random(5);

@@ -1,5 +1,8 @@
 // VOPs of layers with shape: every macroblock starts with its binary alpha
 // block, decoded into the VOP's shape plane; binary-only layers stop there.
+#include <algorithm>
+#include <cstring>
+
 #include "mpeg4dec/engine/marker_search.h"
 #include "mpeg4dec/engine/store/shape_planes.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
@@ -34,6 +37,20 @@ bool VopDecoder::BeginShapeVop() {
   bab_.BeginVop(setup);
   bab_.StartPacket(0);
   return true;
+}
+
+void VopDecoder::CopyNotCodedShape() {
+  const PlaneMode mode = h_->layer.video_object_layer_shape == 3 ? PlaneMode::GreyScaleShape : PlaneMode::BinaryShape;
+  if (current_->planeMode != mode && !AllocateShapePlanes(*current_, mode, stores_.gate)) {
+    Fail();
+    return;
+  }
+  ClearShapePlanes(*current_);
+  const ShapePlaneView from = ShapeWindowView(*reference_), to = ShapeWindowView(*current_);
+  if (from.data == nullptr || to.data == nullptr) return;
+  const int rows = std::min(from.height, to.height);
+  const size_t width = static_cast<size_t>(std::min(from.width, to.width));
+  for (int r = 0; r < rows; ++r) std::memcpy(to.data + r * to.stride, from.data + r * from.stride, width);
 }
 
 void VopDecoder::DecodeShapeOnlyVop() {

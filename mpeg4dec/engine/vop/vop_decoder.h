@@ -136,6 +136,9 @@ class VopDecoder : public PictureDecoder {
   // carry shape and nothing else.
   bool BeginShapeVop();
   void DecodeShapeOnlyVop();
+  // A not-coded VOP repeats the reference's shape too, so the next P-VOP
+  // predicts its shape from it.
+  void CopyNotCodedShape();
 
   // Data-partitioned VOPs (partitioned_loops.cpp).
   void DecodeIVopPartitioned();

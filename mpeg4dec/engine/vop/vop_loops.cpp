@@ -139,6 +139,7 @@ void VopDecoder::CopyNotCodedPicture() {
       std::memcpy(current_->Origin(plane) + r * current_->Stride(plane),
                   reference_->Origin(plane) + r * reference_->Stride(plane), width);
   }
+  if (h_->layer.video_object_layer_shape != 0) CopyNotCodedShape();
   std::fill(current_->macroblockInfo.begin(), current_->macroblockInfo.end(), MacroblockInfo{});
 }
 
