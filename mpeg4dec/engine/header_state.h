@@ -30,6 +30,9 @@ struct LayerState {
   int32_t first_half_vbv_occupancy = 0, latter_half_vbv_occupancy = 0;
   uint8_t video_object_layer_shape = 0;  // as coded
   bool binaryOnly = false;
+  // Layers with shape: 0 rectangular, 1 binary (binary only too), 2 grey-scale.
+  int32_t workingShape = 0;
+  uint8_t sadct_disable = 1, no_gray_quant_update = 0;
   int32_t vop_time_increment_resolution = 0;
   int32_t timeIncrementBits = 1;
   uint8_t fixed_vop_rate = 0;
@@ -66,6 +69,16 @@ struct VopState {
   int64_t vopTime100ns = 0;
   int32_t seconds = 0;  // whole seconds of the VOP time
   int32_t vop_rounding_type = 0;
+  // Layers with shape: the VOP window (picture coordinates) and its chroma
+  // window, the shape coding fields and the constant alpha.
+  int32_t vop_width = 0, vop_height = 0;
+  int32_t vop_horizontal_mc_spatial_ref = 0, vop_vertical_mc_spatial_ref = 0;
+  int32_t windowLeft = 0, windowTop = 0, windowRight = 0, windowBottom = 0;
+  int32_t chromaLeft = 0, chromaTop = 0, chromaRight = 0, chromaBottom = 0;
+  int32_t change_conv_ratio_disable = 0;
+  int32_t vop_constant_alpha = 0, vop_constant_alpha_value = 255;
+  int32_t vop_shape_coding_type = 0;  // 0 intra, 1 inter
+  int32_t vop_alpha_quant = 0;        // grey-scale layers
   std::array<int32_t, 20> dcecs{};
   int32_t intra_dc_vlc_thr = 0, top_field_first = 0, alternate_vertical_scan_flag = 0;
   int32_t intraQuant = 0, quant = 0, bQuant = 0;

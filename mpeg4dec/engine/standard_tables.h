@@ -67,4 +67,19 @@ extern const uint8_t ScanAlternateVertical[64];
 extern const uint8_t DefaultIntraQuantMatrix[64];
 extern const uint8_t DefaultNonIntraQuantMatrix[64];
 
+// Binary shape. The I-VOP bab_type a code means in each neighbour context
+// (27 above-left + 9 above + 3 above-right + left, babTypes 0..2): index 0
+// the code "1", 1 "01", 2 "001"; values 0 transparent, 1 opaque, 2 intra CAE.
+extern const uint8_t BabTypeIByCode[81][3];
+// CAE: the probability of a transparent symbol in 1/65536, by intra
+// (10-bit) and inter (9-bit) context.
+extern const uint16_t CaeIntraProbability[1024];
+extern const uint16_t CaeInterProbability[512];
+// BAB up-sampling: the threshold by 8-bit context, and for each output
+// position of a 2x2 group (0 top-left .. 3 bottom-right) the (row, column)
+// of the outer input sample of context bit 0..7, relative to the top-left
+// inner input sample.
+extern const uint8_t UpsampleThreshold[256];
+extern const int8_t UpsampleContextOffsets[4][8][2];
+
 }  // namespace mpeg4dec

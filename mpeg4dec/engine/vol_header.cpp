@@ -171,20 +171,48 @@ bool HeaderParser::decodeVOLHead() {
   l.timeIncrementBits = TimeIncrementBits(l.vop_time_increment_resolution);
   l.fixed_vop_rate = static_cast<uint8_t>(reader.ReadBit());
   l.fixed_vop_time_increment = l.fixed_vop_rate ? static_cast<int32_t>(reader.ReadBits(l.timeIncrementBits)) : 0;
-  // Arbitrary shape is not decoded yet: such layers are refused whole.
-  if (l.video_object_layer_shape != 0) return fail();
-  l.binaryOnly = false;
+  // Grey-scale alpha is not decoded: such layers are refused whole, and so
+  // are layers with binary shape and texture where the picture decoder does
+  // not take them. Binary-only layers decode.
+  const uint8_t shape = l.video_object_layer_shape;
+  if (shape == 3 || (shape == 1 && !acceptBinaryShape)) return fail();
+  l.binaryOnly = shape == 2;
+  l.workingShape = shape == 0 ? 0 : shape == 3 ? 2 : 1;
+  l.sadct_disable = 1;
+  l.no_gray_quant_update = 0;
+  if (l.binaryOnly) {
+    // Shape and nothing else: no texture tools, and the picture size stays.
+    // Version-2 layers first say whether they are scalable, which is not
+    // decoded.
+    if (verid != 1 && reader.ReadBit()) return fail();
+    l.resync_marker_disable = static_cast<uint8_t>(reader.ReadBit());
+    if (reader.Overrun()) return fail();
+    l.complexity_estimation_disable = 1;
+    l.estimates.fill(0);
+    l.interlaced = l.obmc_disable = l.quant_type = l.not_8_bit = l.quarter_sample = 0;
+    l.data_partitioned = l.reversible_vlc = l.scalability = 0;
+    l.newpred_enable = l.reduced_resolution_vop_enable = 0;
+    l.sprite_enable = 0;
+    l.spriteMode = SpriteMode::None;
+    l.parsed = true;
+    FillVolSummary();
+    sizeChanged = false;
+    statusFlags |= 0x100;
+    return true;
+  }
 
-  if (!reader.ReadBit()) return fail();
-  const int32_t newWidth = static_cast<int32_t>(reader.ReadBits(13));
-  if (!reader.ReadBit()) return fail();
-  const int32_t newHeight = static_cast<int32_t>(reader.ReadBits(13));
-  if (!reader.ReadBit()) return fail();
-  // A size of 0 would divide by zero further on; a size past the cap would
-  // make the stores unbounded.
-  if (newWidth <= 0 || newHeight <= 0 || newWidth > kMaxPictureSide || newHeight > kMaxPictureSide) return fail();
-  l.width = newWidth;
-  l.height = newHeight;
+  if (shape == 0) {
+    if (!reader.ReadBit()) return fail();
+    const int32_t newWidth = static_cast<int32_t>(reader.ReadBits(13));
+    if (!reader.ReadBit()) return fail();
+    const int32_t newHeight = static_cast<int32_t>(reader.ReadBits(13));
+    if (!reader.ReadBit()) return fail();
+    // A size of 0 would divide by zero further on; a size past the cap would
+    // make the stores unbounded.
+    if (newWidth <= 0 || newHeight <= 0 || newWidth > kMaxPictureSide || newHeight > kMaxPictureSide) return fail();
+    l.width = newWidth;
+    l.height = newHeight;
+  }
 
   l.interlaced = static_cast<uint8_t>(reader.ReadBit());
   l.obmc_disable = static_cast<uint8_t>(reader.ReadBit());
@@ -200,6 +228,12 @@ bool HeaderParser::decodeVOLHead() {
     if (l.no_of_sprite_warping_points > 3 || l.sprite_brightness_change) return fail();
   } else if (l.sprite_enable != 0) {
     return fail();  // static sprites
+  }
+  // Version-2 layers with shape say whether their boundary blocks use the
+  // shape-adaptive DCT, which is not decoded.
+  if (shape != 0 && verid != 1) {
+    l.sadct_disable = static_cast<uint8_t>(reader.ReadBit());
+    if (!l.sadct_disable) return fail();
   }
   l.not_8_bit = static_cast<uint8_t>(reader.ReadBit());
   l.quant_precision = 5;
@@ -245,8 +279,12 @@ bool HeaderParser::decodeVOLHead() {
   l.parsed = true;
   reader.AlignToByte();
   FillVolSummary();
-  width = l.width;
-  height = l.height;
+  // Layers with shape carry no size of their own: their VOP windows size
+  // the pictures.
+  if (shape == 0) {
+    width = l.width;
+    height = l.height;
+  }
   if (outputWidth <= 0 || outputHeight <= 0) {
     outputWidth = width;
     outputHeight = height;

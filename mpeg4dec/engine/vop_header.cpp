@@ -172,6 +172,16 @@ int HeaderParser::decodeVOPHead() {
   }
   vop.vop_rounding_type =
       !layer.binaryOnly && (type == kP || (type == kS && layer.sprite_enable == 0)) ? static_cast<int32_t>(reader.ReadBit()) : 0;
+  if (layer.workingShape != 0) {
+    if (!ReadVopWindow()) {
+      vopError = 1;
+      return 0;
+    }
+    vop.change_conv_ratio_disable = static_cast<int32_t>(reader.ReadBit());
+    vop.vop_constant_alpha = static_cast<int32_t>(reader.ReadBit());
+    vop.vop_constant_alpha_value = vop.vop_constant_alpha ? static_cast<int32_t>(reader.ReadBits(8)) : 255;
+  }
+  vop.vop_shape_coding_type = type == kI ? 0 : 1;
 
   if (!layer.complexity_estimation_disable) {
     static const char* const names[20] = {
@@ -204,6 +214,15 @@ int HeaderParser::decodeVOPHead() {
     if (!ok) return 0;
   }
 
+  if (layer.binaryOnly) {
+    // No texture: the quantisers and f_codes keep fixed values.
+    vop.intraQuant = vop.quant = vop.bQuant = 10;
+    vop.vop_fcode_forward = vop.vop_fcode_backward = 1;
+    vop.forwardScale = vop.backwardScale = 1;
+    vop.forwardRange = vop.backwardRange = 32;
+    vop.intra_dc_vlc_thr = vop.top_field_first = vop.alternate_vertical_scan_flag = 0;
+    return FinishVopHeader(type);
+  }
   vop.intra_dc_vlc_thr = static_cast<int32_t>(reader.ReadBits(3));
   if (layer.interlaced) {
     vop.top_field_first = static_cast<int32_t>(reader.ReadBit());
@@ -220,6 +239,13 @@ int HeaderParser::decodeVOPHead() {
     DecodeSpriteTrajectory();
   }
   const int32_t quant = static_cast<int32_t>(reader.ReadBits(layer.quant_precision));
+  if (layer.workingShape == 2) {
+    vop.vop_alpha_quant = static_cast<int32_t>(reader.ReadBits(6));
+    if (vop.vop_alpha_quant == 0) {
+      vopError = 1;
+      return 0;
+    }
+  }
   // f_code 0 is forbidden: the vector scale 1 << (f_code - 1) has no value.
   auto readFcode = [&](int32_t& fcode, int32_t& scale, int32_t& range) {
     fcode = static_cast<int32_t>(reader.ReadBits(3));
@@ -248,6 +274,12 @@ int HeaderParser::decodeVOPHead() {
     vop.backwardScale = 1;
     vop.backwardRange = 32;
   }
+  return FinishVopHeader(type);
+}
+
+// The shape coding type of P- and B-VOPs closes the header of a shape layer.
+int HeaderParser::FinishVopHeader(int type) {
+  if (layer.workingShape != 0 && type != kI) vop.vop_shape_coding_type = static_cast<int32_t>(reader.ReadBit());
   if (reader.Overrun() || vopError) {
     vopError = 1;
     return 0;
@@ -255,6 +287,30 @@ int HeaderParser::decodeVOPHead() {
   FillVopSummary();
   statusFlags |= 0x800;
   return 1;
+}
+
+bool HeaderParser::ReadVopWindow() {
+  // Width, height and the position of the VOP in the picture, each
+  // followed by a marker; the position is even so the chroma window
+  // lines up with it.
+  auto field = [&](int32_t& value, bool isSigned) {
+    const uint32_t raw = reader.ReadBits(13);
+    value = isSigned && (raw & 0x1000) ? static_cast<int32_t>(raw) - 0x2000 : static_cast<int32_t>(raw);
+    return reader.ReadBit() == 1;
+  };
+  if (!field(vop.vop_width, false) || !field(vop.vop_height, false) ||
+      !field(vop.vop_horizontal_mc_spatial_ref, true) || !field(vop.vop_vertical_mc_spatial_ref, true))
+    return false;
+  if ((vop.vop_horizontal_mc_spatial_ref & 1) || (vop.vop_vertical_mc_spatial_ref & 1)) return false;
+  vop.windowLeft = vop.vop_horizontal_mc_spatial_ref;
+  vop.windowTop = vop.vop_vertical_mc_spatial_ref;
+  vop.windowRight = vop.windowLeft + vop.vop_width;
+  vop.windowBottom = vop.windowTop + vop.vop_height;
+  vop.chromaLeft = vop.windowLeft / 2;
+  vop.chromaTop = vop.windowTop / 2;
+  vop.chromaRight = vop.windowRight / 2;
+  vop.chromaBottom = vop.windowBottom / 2;
+  return true;
 }
 
 void HeaderParser::FillVopSummary() {

@@ -13,6 +13,7 @@
 #include "mpeg4dec/engine/header_parser.h"
 #include "mpeg4dec/engine/picture_hooks.h"
 #include "mpeg4dec/engine/records/macroblock_records.h"
+#include "mpeg4dec/engine/shape/bab_decoder.h"
 #include "mpeg4dec/engine/store/core_stores.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/dsp/dsp_table.h"
@@ -129,6 +130,15 @@ class VopDecoder : public PictureDecoder {
   void ReadVideoPacketHeader(int& macroblockNumber);
   bool StartVideoPacket(int mb, bool mayLeaveOut, int& next);
   bool ReadGobHeader(int& gobNumber, int previous);
+
+  // Layers with shape (shape_loops.cpp): the shape planes and BAB decoder
+  // set up for the VOP, and the loop of binary-only layers, whose VOPs
+  // carry shape and nothing else.
+  bool BeginShapeVop();
+  void DecodeShapeOnlyVop();
+  // A not-coded VOP repeats the reference's shape too, so the next P-VOP
+  // predicts its shape from it.
+  void CopyNotCodedShape();
 
   // Data-partitioned VOPs (partitioned_loops.cpp).
   void DecodeIVopPartitioned();
@@ -252,6 +262,8 @@ class VopDecoder : public PictureDecoder {
 
   std::vector<MacroblockMode> modes_;
   std::vector<MbVectorSet> vectors_;
+  BabDecoder bab_;
+  BabResult babResult_;
   // What the partitions of a data-partitioned VOP leave for its texture pass.
   struct PartitionedMb {
     std::array<int16_t, 6> dc{};

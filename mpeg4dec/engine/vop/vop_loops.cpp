@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mpeg4dec/engine/marker_search.h"
+#include "mpeg4dec/engine/store/shape_planes.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
 namespace mpeg4dec {
@@ -32,7 +33,9 @@ bool VopDecoder::Supported() const {
   if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
-  return !(l.video_object_layer_shape != 0 || l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
+  // Of the layers with shape only binary-only ones decode, and without B-VOPs.
+  if (l.video_object_layer_shape != 0 && !(l.binaryOnly && (type == kI || type == kP))) return false;
+  return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
 }
 
@@ -81,6 +84,8 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   overlapped_ = codingType_ == kP && !h.layer.obmc_disable;
   gmcVop_ = codingType_ == kS && h.layer.spriteMode == SpriteMode::Gmc;
   partitionDc_ = nullptr;
+  // A store a shape layer used keeps that VOP's window.
+  if (h.layer.video_object_layer_shape == 0) ResetWindow(target);
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
   target.picture.info.macroblocks = target.macroblockInfo.data();
 }
@@ -121,6 +126,7 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
     return true;
   }
   if (shortHeader_) DecodeShortHeaderPicture();
+  else if (headers.layer.binaryOnly) DecodeShapeOnlyVop();
   else if (isB) DecodeBVop();
   else if (dataPartitioned_ && codingType_ == kI) DecodeIVopPartitioned();
   else if (dataPartitioned_) DecodePVopPartitioned();
@@ -136,6 +142,7 @@ void VopDecoder::CopyNotCodedPicture() {
       std::memcpy(current_->Origin(plane) + r * current_->Stride(plane),
                   reference_->Origin(plane) + r * reference_->Stride(plane), width);
   }
+  if (h_->layer.video_object_layer_shape != 0) CopyNotCodedShape();
   std::fill(current_->macroblockInfo.begin(), current_->macroblockInfo.end(), MacroblockInfo{});
 }
 
@@ -154,16 +161,22 @@ void VopDecoder::ReadVideoPacketHeader(int& macroblockNumber) {
   }
   if (r.ReadBit()) {
     // header_extension_code: a copy of the VOP header's timing and codes,
-    // and in S-VOPs of the trajectory. Layers with shape would repeat the
-    // shape fields, which are not read here: the packet cannot be trusted.
-    if (l.video_object_layer_shape != 0) {
-      Fail();
-      return;
-    }
+    // with the shape codes in layers with shape and the trajectory in
+    // S-VOPs; the VOP header already gave them, so they are read past.
     int ones = 0;
     while (r.ReadBit() && ++ones < 64 && !r.Overrun()) {
     }
-    r.SkipBits(1 + l.timeIncrementBits + 1 + 2 + 3);
+    r.SkipBits(1 + l.timeIncrementBits + 1 + 2);  // markers, vop_time_increment, vop_coding_type
+    if (l.video_object_layer_shape != 0) {
+      r.SkipBits(1);                         // change_conv_ratio_disable
+      if (codingType_ != kI) r.SkipBits(1);  // vop_shape_coding_type
+    }
+    // Binary-only layers carry no texture codes.
+    if (l.binaryOnly) {
+      if (r.Overrun()) Fail();
+      return;
+    }
+    r.SkipBits(3);  // intra_dc_vlc_thr
     if (gmcVop_) {
       std::array<WarpingPoint, 3> copy{};
       int32_t error = 0;

@@ -1,0 +1,185 @@
+// Layer and VOP headers of layers with shape: binary and binary-only layers
+// are taken where the picture decoder takes them, grey-scale alpha and the
+// version-2 tools that are not decoded are refused, and the VOP window,
+// conversion-ratio, constant-alpha and shape-coding fields are read.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/tests/shape_header_writer.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+
+bool Parse(HeaderParser& h, const std::vector<uint8_t>& unit, bool vol) {
+  h.vopError = 0;
+  h.reader.Bind(unit.data() + 3, unit.size() - 3);
+  return vol ? h.decodeVOLHead() : h.decodeVOPHead() == 1;
+}
+
+TEST(ShapeLayerHeader, BinaryShapeWithTextureIsRefusedWhereThePictureDecoderDoesNotTakeIt) {
+  HeaderParser h;
+  EXPECT_FALSE(Parse(h, ShapeLayerBytes(ShapeLayerPlan{}), true));
+  EXPECT_EQ(h.vopError, 1);
+  EXPECT_FALSE(h.layer.parsed);
+  // Binary-only layers have no texture and always decode.
+  ShapeLayerPlan binaryOnly;
+  binaryOnly.shape = 2;
+  EXPECT_TRUE(Parse(h, ShapeLayerBytes(binaryOnly), true));
+  EXPECT_TRUE(h.layer.binaryOnly);
+}
+
+struct LayerCase {
+  const char* name;
+  ShapeLayerPlan plan;
+  bool accepted;
+  bool binaryOnly;
+};
+
+class ShapeLayerAcceptance : public testing::TestWithParam<LayerCase> {};
+
+TEST_P(ShapeLayerAcceptance, TakesBinaryShapeAndRefusesWhatIsNotDecoded) {
+  const LayerCase& c = GetParam();
+  HeaderParser h;
+  h.acceptBinaryShape = true;
+  EXPECT_EQ(Parse(h, ShapeLayerBytes(c.plan), true), c.accepted);
+  if (!c.accepted) {
+    EXPECT_EQ(h.vopError, 1);
+    EXPECT_FALSE(h.layer.parsed);
+    return;
+  }
+  EXPECT_EQ(h.layer.video_object_layer_shape, c.plan.shape);
+  EXPECT_EQ(h.layer.workingShape, 1);
+  EXPECT_EQ(h.layer.binaryOnly, c.binaryOnly);
+  EXPECT_EQ(h.layer.interlaced, c.binaryOnly ? 0 : c.plan.interlaced);
+  EXPECT_EQ(h.layer.resync_marker_disable, 1);
+  EXPECT_EQ(h.statusFlags & 0x100, 0x100u);
+  EXPECT_FALSE(h.reader.Overrun());
+}
+
+ShapeLayerPlan Layer(int shape, int verid, std::function<void(ShapeLayerPlan&)> change = nullptr) {
+  ShapeLayerPlan p;
+  p.shape = shape;
+  p.verid = verid;
+  if (change) change(p);
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shape, ShapeLayerAcceptance,
+    testing::Values(
+        LayerCase{"Binary", Layer(1, 1), true, false},
+        LayerCase{"BinaryVersion2", Layer(1, 2), true, false},
+        LayerCase{"BinaryInterlaced", Layer(1, 1, [](ShapeLayerPlan& p) { p.interlaced = true; }), true, false},
+        LayerCase{"BinaryOnly", Layer(2, 1), true, true},
+        LayerCase{"BinaryOnlyVersion2", Layer(2, 2), true, true},
+        LayerCase{"BinaryOnlyScalable", Layer(2, 2, [](ShapeLayerPlan& p) { p.binaryOnlyScalable = 1; }), false,
+                  true},
+        LayerCase{"ShapeAdaptiveDct", Layer(1, 2, [](ShapeLayerPlan& p) { p.sadctDisable = 0; }), false, false},
+        LayerCase{"GreyScale", Layer(3, 1), false, false},
+        LayerCase{"GreyScaleVersion2", Layer(3, 2), false, false}),
+    [](const testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });
+
+TEST(ShapeLayerHeader, ABinaryLayerKeepsThePictureSizeOfTheLayerBefore) {
+  HeaderParser h;
+  h.acceptBinaryShape = true;
+  h.width = 176;
+  h.height = 144;
+  ASSERT_TRUE(Parse(h, ShapeLayerBytes(Layer(1, 1)), true));
+  EXPECT_EQ(h.width, 176);
+  EXPECT_EQ(h.height, 144);
+}
+
+struct VopCase {
+  const char* name;
+  ShapeLayerPlan layer;
+  ShapeVopHeaderPlan vop;
+};
+
+class ShapeVopHeader : public testing::TestWithParam<VopCase> {};
+
+TEST_P(ShapeVopHeader, ReadsTheWindowAndShapeFieldsToTheLastBit) {
+  const VopCase& c = GetParam();
+  HeaderParser h;
+  h.acceptBinaryShape = true;
+  ASSERT_TRUE(Parse(h, ShapeLayerBytes(c.layer), true));
+  int64_t bits = 0;
+  std::vector<uint8_t> unit = ShapeVopHeaderBytes(c.layer, c.vop, &bits);
+  ASSERT_TRUE(Parse(h, unit, false));
+  EXPECT_EQ(h.reader.BitPosition(), bits);
+  const VopState& v = h.vop;
+  EXPECT_EQ(v.vop_width, c.vop.width);
+  EXPECT_EQ(v.vop_height, c.vop.height);
+  EXPECT_EQ(v.windowLeft, c.vop.horizontalRef);
+  EXPECT_EQ(v.windowTop, c.vop.verticalRef);
+  EXPECT_EQ(v.windowRight, c.vop.horizontalRef + c.vop.width);
+  EXPECT_EQ(v.windowBottom, c.vop.verticalRef + c.vop.height);
+  EXPECT_EQ(v.chromaLeft, c.vop.horizontalRef / 2);
+  EXPECT_EQ(v.chromaRight, (c.vop.horizontalRef + c.vop.width) / 2);
+  EXPECT_EQ(v.change_conv_ratio_disable, c.vop.changeConvRatioDisable ? 1 : 0);
+  EXPECT_EQ(v.vop_constant_alpha_value, c.vop.constantAlpha >= 0 ? c.vop.constantAlpha : 255);
+  EXPECT_EQ(v.vop_shape_coding_type, c.vop.type == 0 ? 0 : c.vop.shapeCodingType);
+  if (c.layer.shape == 2) {
+    EXPECT_EQ(v.quant, 10);
+    EXPECT_EQ(v.vop_fcode_forward, 1);
+  } else {
+    EXPECT_EQ(v.quant, c.vop.quant);
+  }
+}
+
+ShapeVopHeaderPlan Vop(int type, std::function<void(ShapeVopHeaderPlan&)> change = nullptr) {
+  ShapeVopHeaderPlan v;
+  v.type = type;
+  if (change) change(v);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shape, ShapeVopHeader,
+    testing::Values(
+        VopCase{"IntraAtTheOrigin", Layer(1, 1), Vop(0)},
+        VopCase{"PredictedIntraShapeCoding", Layer(1, 1), Vop(1, [](ShapeVopHeaderPlan& v) { v.shapeCodingType = 0; })},
+        VopCase{"BidirectionalWithFcodes", Layer(1, 2), Vop(2, [](ShapeVopHeaderPlan& v) { v.fcode = 3; })},
+        VopCase{"NegativeEvenPosition", Layer(1, 1),
+                Vop(1, [](ShapeVopHeaderPlan& v) { v.horizontalRef = -34; v.verticalRef = -2; })},
+        VopCase{"NoRatioBitAndConstantAlpha", Layer(1, 1),
+                Vop(0, [](ShapeVopHeaderPlan& v) { v.changeConvRatioDisable = true; v.constantAlpha = 77; })},
+        VopCase{"InterlacedLayer", Layer(1, 1, [](ShapeLayerPlan& p) { p.interlaced = true; }), Vop(1)},
+        VopCase{"BinaryOnlyIntra", Layer(2, 1), Vop(0)},
+        VopCase{"BinaryOnlyPredicted", Layer(2, 1), Vop(1, [](ShapeVopHeaderPlan& v) { v.width = 352; })}),
+    [](const testing::TestParamInfo<VopCase>& info) { return std::string(info.param.name); });
+
+struct BrokenCase {
+  const char* name;
+  std::function<void(ShapeVopHeaderPlan&)> change;
+};
+
+class BrokenShapeVopHeader : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenShapeVopHeader, SetsTheErrorAndReturnsNothing) {
+  HeaderParser h;
+  h.acceptBinaryShape = true;
+  ASSERT_TRUE(Parse(h, ShapeLayerBytes(Layer(1, 1)), true));
+  ShapeVopHeaderPlan v = Vop(1);
+  GetParam().change(v);
+  std::vector<uint8_t> unit = ShapeVopHeaderBytes(Layer(1, 1), v);
+  if (std::string(GetParam().name) == "CutInTheWindow") unit.resize(9);
+  EXPECT_FALSE(Parse(h, unit, false));
+  EXPECT_EQ(h.vopError, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shape, BrokenShapeVopHeader,
+    testing::Values(BrokenCase{"OddHorizontalPosition", [](ShapeVopHeaderPlan& v) { v.horizontalRef = 17; }},
+                    BrokenCase{"OddVerticalPosition", [](ShapeVopHeaderPlan& v) { v.verticalRef = -3; }},
+                    BrokenCase{"LastWindowMarkerZero", [](ShapeVopHeaderPlan& v) { v.lastWindowMarker = false; }},
+                    BrokenCase{"CutInTheWindow", [](ShapeVopHeaderPlan&) {}}),
+    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mpeg4dec_test

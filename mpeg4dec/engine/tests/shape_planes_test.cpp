@@ -1,0 +1,143 @@
+// Frame stores of shape layers: the planes each plane mode adds, and the
+// VOP window placed inside the picture.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/store/shape_planes.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+
+struct PlaneModeCase {
+  const char* name;
+  PlaneMode mode;
+  bool shape, alpha;
+};
+class ShapePlaneAllocationTest : public testing::TestWithParam<PlaneModeCase> {};
+
+bool AllZero(const Plane8& p) {
+  for (size_t i = 0; i < p.rect.Area(); ++i)
+    if (p.samples.data()[i] != 0) return false;
+  return true;
+}
+
+TEST_P(ShapePlaneAllocationTest, EachModeAddsItsPlanesTransparent) {
+  const PlaneModeCase& c = GetParam();
+  FrameStore store;
+  ASSERT_TRUE(AllocateFrameStore(store, 176, 144, nullptr));
+  ASSERT_TRUE(AllocateShapePlanes(store, c.mode, nullptr));
+  EXPECT_EQ(store.planeMode, c.mode);
+  EXPECT_EQ(store.planes[kPlaneShape].HasSamples(), c.shape);
+  EXPECT_EQ(store.planes[kPlaneChromaShape].HasSamples(), c.shape);
+  EXPECT_EQ(store.planes[kPlaneAlpha].HasSamples(), c.alpha);
+  if (c.shape) {
+    EXPECT_EQ(store.planes[kPlaneShape].rect, store.lumaRect);
+    EXPECT_EQ(store.planes[kPlaneChromaShape].rect, store.chromaRect);
+    EXPECT_TRUE(AllZero(store.planes[kPlaneShape]));
+    EXPECT_TRUE(AllZero(store.planes[kPlaneChromaShape]));
+  }
+  if (c.alpha) {
+    EXPECT_TRUE(AllZero(store.planes[kPlaneAlpha]));
+  }
+  FreeFrameStore(store);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ShapePlaneAllocationTest,
+                         testing::Values(PlaneModeCase{"Rectangular", PlaneMode::Rectangular, false, false},
+                                         PlaneModeCase{"BinaryShape", PlaneMode::BinaryShape, true, false},
+                                         PlaneModeCase{"GreyScaleShape", PlaneMode::GreyScaleShape, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShapePlanes, FailedAllocationLeavesARectangularStore) {
+  FrameStore store;
+  ASSERT_TRUE(AllocateFrameStore(store, 64, 64, nullptr));
+  EXPECT_FALSE(AllocateShapePlanes(store, PlaneMode::GreyScaleShape, [](size_t) { return false; }));
+  EXPECT_EQ(store.planeMode, PlaneMode::Rectangular);
+  for (int p : {kPlaneAlpha, kPlaneShape, kPlaneChromaShape}) EXPECT_FALSE(store.planes[p].HasSamples());
+  EXPECT_TRUE(store.planes[kPlaneY].HasSamples());
+}
+
+TEST(ShapePlanes, EveryDecodeStoreOfTheCoreTakesTheLayersPlaneMode) {
+  CoreStores stores;
+  ASSERT_TRUE(stores.Allocate(64, 48));
+  ASSERT_TRUE(AllocateShapePlanes(stores, PlaneMode::GreyScaleShape));
+  for (int r = 0; r < kDecodeStores; ++r) {
+    const FrameStore& s = *stores.Slot(static_cast<StoreRole>(r));
+    EXPECT_EQ(s.planeMode, PlaneMode::GreyScaleShape);
+    EXPECT_TRUE(s.planes[kPlaneAlpha].HasSamples());
+  }
+  // The third store's allocation fails: none keeps shape planes.
+  static int allocations = 0;
+  allocations = 0;
+  stores.gate = [](size_t) { return ++allocations <= 6; };
+  EXPECT_FALSE(AllocateShapePlanes(stores, PlaneMode::BinaryShape));
+  for (int r = 0; r < kDecodeStores; ++r) {
+    const FrameStore& s = *stores.Slot(static_cast<StoreRole>(r));
+    EXPECT_EQ(s.planeMode, PlaneMode::Rectangular);
+    EXPECT_FALSE(s.planes[kPlaneShape].HasSamples());
+  }
+}
+
+struct WindowCase {
+  const char* name;
+  int32_t left, top, width, height;
+  bool accepted;
+  PictureRect window, chromaWindow;  // when accepted
+};
+class ShapeWindowTest : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(ShapeWindowTest, WindowIsWidenedToMacroblocksAndMustLieInsideThePicture) {
+  const WindowCase& c = GetParam();
+  FrameStore store;
+  ASSERT_TRUE(AllocateFrameStore(store, 176, 144, nullptr));
+  ASSERT_TRUE(AllocateShapePlanes(store, PlaneMode::BinaryShape, nullptr));
+  const PictureRect before = store.window;
+  EXPECT_EQ(SetShapeWindow(store, c.left, c.top, c.width, c.height), c.accepted);
+  if (!c.accepted) {
+    EXPECT_EQ(store.window, before);
+    return;
+  }
+  EXPECT_EQ(store.window, c.window);
+  EXPECT_EQ(store.chromaWindow, c.chromaWindow);
+  const ShapePlaneView view = ShapeWindowView(store);
+  EXPECT_EQ(view.data, store.planes[kPlaneShape].At(c.window.left, c.window.top));
+  EXPECT_EQ(view.width, c.window.Width());
+  EXPECT_EQ(WindowMbCols(store) * 16, c.window.Width());
+  FreeFrameStore(store);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ShapeWindowTest,
+    testing::Values(
+        WindowCase{"WholePicture", 0, 0, 176, 144, true, PictureRect::Make(0, 0, 176, 144),
+                   PictureRect::Make(0, 0, 88, 72)},
+        WindowCase{"WidenedToWholeMacroblocks", 32, 18, 33, 20, true, PictureRect::Make(32, 18, 80, 50),
+                   PictureRect::Make(16, 9, 40, 25)},
+        WindowCase{"TouchingTheRightAndBottomEdges", 144, 112, 32, 32, true, PictureRect::Make(144, 112, 176, 144),
+                   PictureRect::Make(72, 56, 88, 72)},
+        WindowCase{"WidenedPastTheRightEdge", 150, 0, 20, 16, false, {}, {}},
+        WindowCase{"NegativeSpatialReference", -16, 0, 32, 32, false, {}, {}},
+        WindowCase{"OddSpatialReference", 3, 0, 16, 16, false, {}, {}},
+        WindowCase{"EmptyWindow", 0, 0, 0, 16, false, {}, {}},
+        WindowCase{"LargerThanThePicture", 0, 0, 8000, 8000, false, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShapePlanes, GreyScaleAlphaIsPaddedAroundTheWindowLikeLuma) {
+  FrameStore store;
+  ASSERT_TRUE(AllocateFrameStore(store, 96, 96, nullptr));
+  ASSERT_TRUE(AllocateShapePlanes(store, PlaneMode::GreyScaleShape, nullptr));
+  ASSERT_TRUE(SetShapeWindow(store, 32, 32, 32, 32));
+  uint8_t* alpha = store.Origin(kPlaneAlpha);
+  for (int y = 0; y < 32; ++y) std::memset(alpha + y * store.Stride(kPlaneAlpha), 200 - y, 32);
+  PadFrameStore(store);
+  EXPECT_EQ(*store.planes[kPlaneAlpha].At(0, 32), 200) << "left of the window, first row";
+  EXPECT_EQ(*store.planes[kPlaneAlpha].At(40, 95), 200 - 31) << "below the window";
+  FreeFrameStore(store);
+}
+
+}  // namespace
+}  // namespace mpeg4dec_test
