@@ -27,16 +27,19 @@ inline void WriteLooped(const std::filesystem::path& path, const std::vector<uin
 }
 
 // The transport stream `fixture` remultiplexed by FFmpeg, looped until the
-// file holds at least `bytes`; false when FFmpeg could not make it.
+// file holds at least `bytes`; false when FFmpeg could not make it. One loop
+// is remultiplexed first: FFmpeg's packets need not add up to the fixture's.
 inline bool WriteLoopedTransportStream(const std::filesystem::path& path, const std::string& fixture,
                                        uint64_t bytes) {
-  const uint64_t fixtureSize = std::filesystem::exists(fixture) ? std::filesystem::file_size(fixture) : 0;
-  if (fixtureSize == 0) return false;
-  const uint64_t loops = bytes / fixtureSize + 1;
-  const spawned::Result made =
-      spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-stream_loop",
-                    std::to_string(loops), "-i", fixture, "-map", "0", "-c", "copy", "-f", "mpegts", path.string()});
-  return made.status == 0 && std::filesystem::exists(path);
+  const auto remux = [&](uint64_t loops) {
+    const spawned::Result made =
+        spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-stream_loop",
+                      std::to_string(loops), "-i", fixture, "-map", "0", "-c", "copy", "-f", "mpegts", path.string()});
+    return made.status == 0 && std::filesystem::exists(path) ? std::filesystem::file_size(path) : uint64_t{0};
+  };
+  const uint64_t once = remux(0);
+  if (once == 0) return false;
+  return once >= bytes || remux(bytes / once + 1) >= bytes;
 }
 
 }  // namespace looped_file
