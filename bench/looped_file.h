@@ -28,7 +28,8 @@ inline void WriteLooped(const std::filesystem::path& path, const std::vector<uin
 
 // The transport stream `fixture` remultiplexed by FFmpeg, looped until the
 // file holds at least `bytes`; false when FFmpeg could not make it. One loop
-// is remultiplexed first: FFmpeg's packets need not add up to the fixture's.
+// is remultiplexed first, and the loops get an eighth more: a looped
+// remultiplex comes out some percent smaller than its loops apart.
 inline bool WriteLoopedTransportStream(const std::filesystem::path& path, const std::string& fixture,
                                        uint64_t bytes) {
   const auto remux = [&](uint64_t loops) {
@@ -39,7 +40,7 @@ inline bool WriteLoopedTransportStream(const std::filesystem::path& path, const 
   };
   const uint64_t once = remux(0);
   if (once == 0) return false;
-  return once >= bytes || remux(bytes / once + 1) >= bytes;
+  return once >= bytes || remux(bytes / once + bytes / once / 8 + 1) >= bytes;
 }
 
 }  // namespace looped_file
