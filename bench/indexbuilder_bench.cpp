@@ -1,5 +1,5 @@
-// Indexing large elementary video streams (MPEG-2, H.264, MPEG-4 Part 2)
-// and a program stream (MPEG-2 video with MPEG audio) through the Tarsenel
+// Indexing large elementary video streams (MPEG-2, H.264, MPEG-4 Part 2,
+// H.263) and a program stream (MPEG-2 video with MPEG audio) through the Tarsenel
 // component, next to the work FFmpeg does to list the
 // same pictures and the I/O ceiling, all on the same file from the page
 // cache in one run:
@@ -20,8 +20,10 @@
 // over the whole file, ffprobe -show_frames over its first 200 MB, the
 // open (the pre-scan of the transport stream) on its own, and peak RSS.
 //
-//   indexbuilder_bench [fixture] [megabytes] [tsMegabytes]
-//   (no fixture: the four formats; tsMegabytes 0: no transport stream)
+//   indexbuilder_bench [fixture | sl] [megabytes] [tsMegabytes]
+//   (no fixture: the five formats, then the transport stream, then es_h264.264
+//   in a hand-built MPEG-4 systems transport stream, looped; tsMegabytes 0:
+//   no ffmpeg-looped transport stream)
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -40,6 +42,7 @@
 #include "bench/spawned.h"
 #include "indexbuilder/mpg_file_indexator_if.h"
 #include "platform/com/module_loader.h"
+#include "spl/tests/sl_ts_builder.h"
 
 namespace {
 
@@ -210,16 +213,44 @@ bool BenchTransport(HMODULE module, const std::string& fixture, uint64_t megabyt
   return true;
 }
 
+// The H.264 fixture carried as MPEG-4 systems content (SL packets of
+// length-prefixed NAL units in a transport stream, which no muxer at hand
+// writes), built here and looped like the elementary fixtures.
+bool BenchSL(HMODULE module, const std::string& fixture, uint64_t megabytes) {
+  const std::vector<uint8_t> annexB = looped_file::ReadFile(fixture);
+  // One access unit per picture: the units up to and including each slice
+  // (the fixture has one slice per picture).
+  std::vector<std::vector<uint8_t>> units(1);
+  for (const std::vector<uint8_t>& nal : spl_test::NalUnitsOf(annexB)) {
+    units.back().insert(units.back().end(), {0, 0, 0, 1});
+    units.back().insert(units.back().end(), nal.begin(), nal.end());
+    const uint8_t type = nal.empty() ? 0 : nal[0] & 0x1F;
+    if (type == 1 || type == 5) units.emplace_back();
+  }
+  units.pop_back();
+  const fs::path dir = fs::temp_directory_path() / ("indexbuilder_bench_sl_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path sl = dir / "sl.ts";
+  const std::vector<uint8_t> ts = spl_test::BuildSLTransportStream(units).ts;
+  std::ofstream(sl, std::ios::binary).write(reinterpret_cast<const char*>(ts.data()), static_cast<std::streamsize>(ts.size()));
+  const bool ok = BenchOne(module, sl.string(), megabytes);
+  fs::remove_all(dir);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string data = VELORAN_TESTDATA_DIR;
+  // "sl": only the MPEG-4 systems transport stream.
+  const bool slOnly = argc > 1 && std::string(argv[1]) == "sl";
   const std::vector<std::string> fixtures =
-      argc > 1 ? std::vector<std::string>{argv[1]}
+      slOnly ? std::vector<std::string>{}
+      : argc > 1 ? std::vector<std::string>{argv[1]}
                : std::vector<std::string>{data + "/ves_mpeg2.m2v", data + "/es_h264.264", data + "/es_mpeg4.m4v",
-                                          data + "/ps_mp2.vob"};
+                                          data + "/ps_mp2.vob", data + "/es_h263.263"};
   const uint64_t megabytes = argc > 2 ? std::stoull(argv[2]) : 220;
-  const uint64_t tsMegabytes = argc > 3 ? std::stoull(argv[3]) : 1024;
+  const uint64_t tsMegabytes = slOnly ? 0 : argc > 3 ? std::stoull(argv[3]) : 1024;
   HMODULE module = CoLoadLibrary(TARSENEL_PATH);
   if (!module) {
     std::fprintf(stderr, "cannot load %s: %s\n", TARSENEL_PATH, CoLastLoadError().c_str());
@@ -228,6 +259,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const std::string& fixture : fixtures) ok = BenchOne(module, fixture, megabytes) && ok;
   if (tsMegabytes > 0) ok = BenchTransport(module, data + "/ts_h264_aac.ts", tsMegabytes) && ok;
+  if (argc <= 1 || slOnly) ok = BenchSL(module, data + "/es_h264.264", megabytes) && ok;
   CoFreeLibrary(module);
   return ok ? 0 : 1;
 }

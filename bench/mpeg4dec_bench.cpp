@@ -1,15 +1,18 @@
 // The decoding engine decoding streams end to end, next to libavcodec doing
 // the same work in the same run: 10 s streams of I- and P-pictures (Simple
-// Profile), of quarter-sample I-, P- and B-pictures and of interlaced I-, P-
-// and B-pictures (Advanced Simple Profile), each at 352x288 and at 1280x720,
+// Profile), of quarter-sample I-, P- and B-pictures, of interlaced I-, P-
+// and B-pictures (Advanced Simple Profile) and of libxvid's global motion
+// compensation (S-VOPs), each at 352x288 and at 1280x720,
 // made by ffmpeg in a temporary folder, pushed through the engine's stream
 // interface (1 MiB samples, I420 output, IDCT precision 0 and 1) and through
 // libavcodec (its parser, one thread, its default kernels, av_image_copy of
-// every picture into an I420 buffer so both sides pay the same copy); frames
+// every picture into an I420 buffer so both sides pay the same copy; for
+// XviD streams, whose default is its XviD IDCT, also with the simple IDCT); frames
 // per second of each and their ratio, best of three runs. Then the output
 // path's steps against their FFmpeg counterparts.
 //
-//   mpeg4dec_bench [seconds [decoding]]   (decoding: the decoding comparison only)
+//   mpeg4dec_bench [seconds [decoding [kind]]]   (decoding: the decoding comparison only;
+//                                                kind: sp, asp, ilace or gmc alone)
 
 #include <algorithm>
 #include <cstdint>
@@ -73,7 +76,8 @@ double RunEngine(const std::vector<uint8_t>& bytes, int width, int height, uint3
   return parser_bench::Seconds(start);
 }
 
-double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, uint64_t& pictures) {
+double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, uint64_t& pictures,
+                     int idctAlgo = FF_IDCT_AUTO) {
   std::vector<uint8_t> i420(size_t(width) * height * 3 / 2);
   uint8_t* dst[4] = {i420.data(), i420.data() + width * height, i420.data() + width * height * 5 / 4, nullptr};
   int dstStride[4] = {width, width / 2, width / 2, 0};
@@ -82,6 +86,7 @@ double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, u
   AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG4);
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   ctx->thread_count = 1;
+  ctx->idct_algo = idctAlgo;
   if (avcodec_open2(ctx, codec, nullptr) < 0) return 1e30;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
@@ -128,6 +133,7 @@ struct StreamKind {
   const char* file;
   const char* source;
   std::vector<std::string> options;
+  const char* encoder = "mpeg4";
 };
 constexpr const char* kProgressive = ":rate=25,scroll=h=0.003:v=0.002";
 const StreamKind kSimpleProfile{"Simple Profile", "sp", kProgressive, {"-bf", "0"}};
@@ -137,6 +143,9 @@ const StreamKind kAdvancedSimple{
 const StreamKind kInterlaced{"Advanced Simple interlaced (2 B-VOPs, field DCT and motion)", "ilace",
                              ":rate=50,scroll=h=0.005:v=0.003,tinterlace=mode=interleave_top",
                              {"-bf", "2", "-flags", "+ildct+ilme", "-top", "1"}};
+// libxvid's S-VOPs (three warping points) on a scrolling source.
+const StreamKind kXvidGmc{"XviD global motion compensation (S-VOPs, no B-VOPs)", "gmc", ":rate=25,scroll=h=0.01:v=0.005",
+                          {"-gmc", "1", "-bf", "0"}, "libxvid"};
 
 // A stream of `kind` of `seconds` seconds made by ffmpeg.
 std::vector<uint8_t> MakeStream(const std::string& dir, const StreamKind& kind, int width, int height, int seconds) {
@@ -145,7 +154,7 @@ std::vector<uint8_t> MakeStream(const std::string& dir, const StreamKind& kind, 
   const std::string source = "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) + kind.source;
   std::vector<std::string> command = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-nostdin", "-f", "lavfi",
                                       "-i", source, "-t", std::to_string(seconds), "-pix_fmt", "yuv420p", "-c:v",
-                                      "mpeg4", "-g", "12", "-qscale:v", "4"};
+                                      kind.encoder, "-g", "12", "-qscale:v", "4"};
   command.insert(command.end(), kind.options.begin(), kind.options.end());
   command.insert(command.end(), {"-f", "m4v", path});
   const spawned::Result r = spawned::Run(command);
@@ -159,12 +168,14 @@ bool CompareDecoding(const std::string& dir, const StreamKind& kind, int width, 
     std::fprintf(stderr, "ffmpeg could not make the %dx%d stream\n", width, height);
     return false;
   }
-  double exact = 1e30, fast = 1e30, theirs = 1e30;
+  const bool xvid = std::string(kind.encoder) == "libxvid";
+  double exact = 1e30, fast = 1e30, theirs = 1e30, theirsSimple = 1e30;
   uint64_t ourPictures = 0, theirPictures = 0;
   for (int run = 0; run < 3; ++run) {
     exact = std::min(exact, RunEngine(bytes, width, height, 1, ourPictures));
     fast = std::min(fast, RunEngine(bytes, width, height, 0, ourPictures));
     theirs = std::min(theirs, RunLibavcodec(bytes, width, height, theirPictures));
+    if (xvid) theirsSimple = std::min(theirsSimple, RunLibavcodec(bytes, width, height, theirPictures, FF_IDCT_SIMPLE));
   }
   std::printf("%s %dx%d, %d s, %.1f MB, %llu pictures (libavcodec %llu)\n", kind.name, width, height, seconds,
               double(bytes.size()) / (1 << 20), static_cast<unsigned long long>(ourPictures),
@@ -174,6 +185,11 @@ bool CompareDecoding(const std::string& dir, const StreamKind& kind, int width, 
   std::printf("  engine, IDCT precision 1 %8.1f frames/s   ratio to libavcodec %5.2f\n", double(ourPictures) / exact,
               theirs / exact);
   std::printf("  libavcodec, one thread   %8.1f frames/s\n", double(theirPictures) / theirs);
+  if (xvid) {
+    std::printf("  libavcodec, simple IDCT  %8.1f frames/s\n", double(theirPictures) / theirsSimple);
+    std::printf("  engine, IDCT precision 1 against libavcodec with the simple IDCT: ratio %5.2f\n",
+                theirsSimple / exact);
+  }
   return ourPictures == theirPictures;
 }
 
@@ -279,7 +295,8 @@ int main(int argc, char** argv) {
   const char* dir = mkdtemp(dirTemplate);
   if (!dir) return 1;
   bool same = true;
-  for (const StreamKind* kind : {&kSimpleProfile, &kAdvancedSimple, &kInterlaced}) {
+  for (const StreamKind* kind : {&kSimpleProfile, &kAdvancedSimple, &kInterlaced, &kXvidGmc}) {
+    if (argc > 3 && std::string(argv[3]) != kind->file) continue;
     same = CompareDecoding(dir, *kind, 352, 288, seconds) && same;
     same = CompareDecoding(dir, *kind, 1280, 720, seconds) && same;
   }

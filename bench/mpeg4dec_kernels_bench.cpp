@@ -3,7 +3,8 @@
 // simple IDCT at its own best CPU level for scale), dequantisation,
 // PredictBlock16x16, PredictQuarterPel, AddResidualMacroblock, the B-VOP
 // averages and the overlapped block. Prints the SSE2 speed-up of each
-// kernel at the end.
+// kernel at the end, and the cost of one global-motion macroblock (luma and
+// both chroma kernels, plain only) for 0 to 4 warping points.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@ extern "C" {
 
 #include "mpeg4dec/engine/dsp/block_add.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
+#include "mpeg4dec/engine/dsp/gmc_kernels.h"
 #include "mpeg4dec/engine/dsp/half_sample.h"
 #include "mpeg4dec/engine/dsp/idct.h"
 #include "mpeg4dec/engine/dsp/overlapped_block.h"
@@ -203,6 +205,65 @@ void AddResidual(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A CIF S-VOP's warp as XviD writes it (accuracy 1/16, a slow zoom and
+// pan), with a mild perspective for the four-point kernels.
+GmcParameters CifWarp(int points) {
+  GmcParameters g;
+  g.points = points;
+  g.s = 16;
+  g.r = 1;
+  g.width = CifReference::kWidth;
+  g.height = CifReference::kHeight;
+  g.halfWidth = g.width / 2;
+  g.halfHeight = g.height / 2;
+  g.widthPow2 = 512;
+  g.heightPow2 = 512;
+  g.i0 = 37;
+  g.j0 = -21;
+  g.k1 = g.widthPow2 + 9;
+  g.k2 = 4;
+  g.k3 = -4;
+  g.k4 = g.heightPow2 + 7;
+  g.g = 1;
+  g.hh = -1;
+  g.dc = 8192;
+  g.e0 = 1;
+  g.na = 16 * g.dc + 40;
+  g.nb = 12;
+  g.nc = 600;
+  g.nd = -9;
+  g.ne = 16 * g.dc + 30;
+  g.nf = -340;
+  DeriveChromaPerspective(g);
+  return g;
+}
+
+// One macroblock predicted by global motion: the luma kernel and the
+// chroma kernel for U and V, over every macroblock of a CIF picture.
+template <int Points>
+void GmcMacroblock(benchmark::State& state) {
+  const CifReference luma;
+  const CifReference chroma;  // read as a 176x144 plane of the same stride
+  const GmcParameters g = CifWarp(Points);
+  std::vector<uint8_t> out(luma.plane.size());
+  uint8_t* dst = out.data() + CifReference::kMargin * CifReference::kStride + CifReference::kMargin;
+  constexpr int kColumns = CifReference::kWidth / 16, kMacroblocks = kColumns * (CifReference::kHeight / 16);
+  int64_t sumX = 0, sumY = 0;
+  int i = 0;
+  for (auto _ : state) {
+    const int x = i % kColumns, y = i / kColumns;
+    kGmcLumaKernels[Points](dst + 16 * (y * CifReference::kStride + x), 16, luma.Origin(), CifReference::kStride,
+                            16 * x, 16 * y, g, i & 1, &sumX, &sumY);
+    for (int plane = 0; plane < 2; ++plane)
+      kGmcChromaKernels[Points](dst + 8 * (y * CifReference::kStride + x), 8, chroma.Origin(), CifReference::kStride,
+                                8 * x, 8 * y, g, i & 1);
+    i = i + 1 == kMacroblocks ? 0 : i + 1;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(sumX);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK_TEMPLATE(Idct, IdctRowPassExact, IdctStoreClampedExact)->Name("IdctExact/plain");
 BENCHMARK_TEMPLATE(Idct, IdctRowPassExactSse2, IdctStoreClampedExactSse2)->Name("IdctExact/sse2");
 BENCHMARK_TEMPLATE(Idct, IdctTransformFastPlain, IdctStoreClampedFastPlain)->Name("IdctFast/plain");
@@ -224,6 +285,11 @@ BENCHMARK_TEMPLATE(ObmcBlock, ObmcBlock8x8Rounding0Plain)->Name("ObmcBlock8x8/pl
 BENCHMARK_TEMPLATE(ObmcBlock, ObmcBlock8x8Rounding0Sse2)->Name("ObmcBlock8x8/sse2");
 BENCHMARK_TEMPLATE(AddResidual, AddResidualMacroblockPlain)->Name("AddResidualMacroblock/plain");
 BENCHMARK_TEMPLATE(AddResidual, AddResidualMacroblockSse2)->Name("AddResidualMacroblock/sse2");
+BENCHMARK_TEMPLATE(GmcMacroblock, 0)->Name("GmcMacroblock/0points");
+BENCHMARK_TEMPLATE(GmcMacroblock, 1)->Name("GmcMacroblock/1point");
+BENCHMARK_TEMPLATE(GmcMacroblock, 2)->Name("GmcMacroblock/2points");
+BENCHMARK_TEMPLATE(GmcMacroblock, 3)->Name("GmcMacroblock/3points");
+BENCHMARK_TEMPLATE(GmcMacroblock, 4)->Name("GmcMacroblock/4points");
 
 class SpeedUpReporter : public benchmark::ConsoleReporter {
  public:
@@ -252,6 +318,17 @@ class SpeedUpReporter : public benchmark::ConsoleReporter {
       if (a == seconds_.end() || b == seconds_.end()) continue;
       std::printf("  %-30s vs %-24s %6.1f ns / %6.1f ns = %5.2fx\n", slow, fast, a->second, b->second,
                   a->second / b->second);
+    }
+    // The global-motion kernels are plain only: their cost per macroblock
+    // against a half-sample macroblock prediction (luma) of the SSE2 table.
+    std::printf("\nGlobal-motion macroblock (luma + U + V, plain) per call, and against PredictBlock16x16/sse2\n");
+    const auto half = seconds_.find("PredictBlock16x16/sse2");
+    for (const char* name : {"GmcMacroblock/0points", "GmcMacroblock/1point", "GmcMacroblock/2points",
+                             "GmcMacroblock/3points", "GmcMacroblock/4points"}) {
+      const auto g = seconds_.find(name);
+      if (g == seconds_.end()) continue;
+      if (half == seconds_.end()) std::printf("  %-30s %8.1f ns\n", name, g->second);
+      else std::printf("  %-30s %8.1f ns = %6.1fx\n", name, g->second, g->second / half->second);
     }
   }
 

@@ -8,6 +8,9 @@
 #include "spl/ac3/ac3_stream_descriptor.h"
 #include "spl/aes/aes_stream_descriptor.h"
 #include "spl/container_check.h"
+#include "spl/h263/h263_parser.h"
+#include "spl/h263/h263_parser_consumer.h"
+#include "spl/h263/h263_stream.h"
 #include "spl/h263/h263_stream_descriptor.h"
 #include "spl/h264/h264_parser.h"
 #include "spl/h264/h264_parser_consumer.h"
@@ -37,6 +40,7 @@ using H264Processor = SPL::ParserProcessor<SPL_H264::H264Parser, SPL_H264::H264P
 using Mpeg4Processor =
     SPL::ParserProcessor<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>;
 using Vc1Processor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
+using H263Processor = SPL::ParserProcessor<SPL_H263::H263Parser, SPL_H263::H263ParserConsumer, SPL_H263::H263Stream>;
 
 // The index file object used unless a test hands in another.
 std::unique_ptr<CIndexFile> DefaultIndexFile(std::unique_ptr<CIndexFile> file) {
@@ -228,7 +232,8 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
   SPL_AC3::AC3StreamDescriptor ac3;
   SPL_AAC::AACStreamDescriptor aac;
   SPL_AES::AESStreamDescriptor aes;
-  if (foreign || ac3.Detect(data, size, true) || aac.Detect(data, size, true) || aes.Detect(data, size, true))
+  if (foreign || ac3.Detect(data, size, true) || aac.Detect(data, size, true) || aac.DetectLOAS(data, size) ||
+      aes.Detect(data, size, true))
     return VFW_E_UNSUPPORTED_STREAM;
 
   SPL_VES::VESStreamDetector ves;
@@ -254,11 +259,14 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
     kind_ = Kind_VC1;
     return StartElementary<Vc1Processor>(processor_, notify_, vc1);
   }
+  // H.263 has no sequence header to find: the library's probe takes three
+  // picture headers of one source format at consecutive picture start codes
+  // as the sign of a stream. It comes last because those 22 bits are the
+  // weakest signature of all the elementary kinds.
   SPL_H263::H263StreamDescriptor h263;
   if (Detects(data, size, h263)) {
-    // Recognised; its pipeline joins later.
     kind_ = Kind_H263;
-    return VFW_E_UNSUPPORTED_STREAM;
+    return StartElementary<H263Processor>(processor_, notify_, h263);
   }
   return E_FAIL;
 }

@@ -17,7 +17,7 @@ enum E_ESKind : int32_t {
   ESKind_MPEG4Visual = 7,
   ESKind_H264 = 8,
   ESKind_VC1 = 9,           // hinted by the transport stream; PES stream id 0xFD in program streams
-  ESKind_AACLATM = 10,      // AAC in LATM/LOAS, hinted by the transport stream (no probe reads it)
+  ESKind_AACLATM = 10,      // AAC in LATM/LOAS, hinted by the transport stream (the AAC probe's LOAS test)
   ESKind_AES3 = 11,         // SMPTE 302M, hinted by the transport stream
   ESKind_DVBSubtitle = 12,  // hinted by the transport stream
   ESKind_Padding = 14,

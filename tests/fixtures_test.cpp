@@ -28,7 +28,7 @@ struct ListedFixture {
   std::string name;
   // "packets", "frames", "streams", "trace" or "trace-cut" (the first pictures only),
   // "pict" (FFmpeg's picture-header lines), "framemd5", "default framemd5" (decoded
-  // without the bit-exact flag), "mbinfo" (macroblock types and quantisers) or "mvs".
+  // without the bit-exact flag), "uyvy422 framemd5" (converted to UYVY), "mbinfo" (macroblock types and quantisers) or "mvs".
   std::vector<std::string> oracles;
 };
 
@@ -53,7 +53,9 @@ std::string OracleFile(const std::string& fixture, const std::string& oracle) {
   if (oracle == "pict") return fixture + ".pict.txt";
   if (oracle == "framemd5") return fixture + ".framemd5";
   if (oracle == "default framemd5") return fixture + ".default.framemd5";
+  if (oracle == "uyvy422 framemd5") return fixture + ".uyvy422.framemd5";
   if (oracle == "mbinfo") return fixture + ".mbinfo.txt";
+  if (oracle == "video md5") return fixture + ".video.md5";
   return fixture + "." + oracle + ".csv";
 }
 
@@ -202,6 +204,15 @@ void ExpectFrameMd5Lines(const ListedFixture& f, const std::string& oracle) {
   }
 }
 
+// One line: a 32-digit MD5.
+void ExpectSingleMd5(const ListedFixture& f, const std::string& oracle) {
+  const std::vector<std::string> lines = OracleLines(f, oracle);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string md5 = Trim(lines.front());
+  EXPECT_EQ(md5.size(), 32u) << md5;
+  EXPECT_EQ(md5.find_first_not_of("0123456789abcdef"), std::string::npos) << md5;
+}
+
 TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
   for (const std::string& oracle : GetParam().oracles) {
     SCOPED_TRACE(OracleFile(GetParam().name, oracle));
@@ -213,12 +224,16 @@ TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
       ExpectPictureHeaderLines(GetParam());
       continue;
     }
-    if (oracle == "framemd5" || oracle == "default framemd5") {
+    if (oracle == "framemd5" || oracle == "default framemd5" || oracle == "uyvy422 framemd5") {
       ExpectFrameMd5Lines(GetParam(), oracle);
       continue;
     }
     if (oracle == "mbinfo") {
       ExpectMacroblockInfoLines(GetParam());
+      continue;
+    }
+    if (oracle == "video md5") {
+      ExpectSingleMd5(GetParam(), oracle);
       continue;
     }
     auto columns = CsvColumns().find(oracle);

@@ -42,6 +42,8 @@ SPL_TS::TSOptions MakeTSOptions() {
   options.checkPMTCRC = true;
   options.detection = MakeRules();
   options.checkTimeStampMarkers = kCheckTimeStampMarkers;
+  // H.264 in MPEG-4 systems SL packets is indexed through its ES descriptor.
+  options.mpeg4SystemsStreams = true;
   return options;
 }
 

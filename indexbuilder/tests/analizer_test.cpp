@@ -103,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Mp4", "refuse.mp4", nullptr, kUnsupported},
         RefusedCase{"Ogg", "refuse.ogg", nullptr, kUnsupported},
         RefusedCase{"Aac", "a_aac.aac", nullptr, kUnsupported},
+        RefusedCase{"AacInLatm", "a_aac.latm", nullptr, kUnsupported},
         RefusedCase{"Ac3", "a_ac3.ac3", nullptr, kUnsupported},
         RefusedCase{"Mp2", "a_mp2.mp2", nullptr, kUnsupported},
         RefusedCase{"Mp3", "a_mp3.mp3", nullptr, kUnsupported},
         // Program streams: no stream's format is found before the pre-scan
         // ends, or only an audio stream is.
         RefusedCase{"ProgramStreamNeverDetected", nullptr, &MakeUndetectedProgram, kUnsupported},
-        RefusedCase{"ProgramStreamWithoutVideo", nullptr, &MakeAudioOnlyProgram, E_FAIL},
-        RefusedCase{"H263", "es_h263.263", nullptr, kUnsupported}),
+        RefusedCase{"ProgramStreamWithoutVideo", nullptr, &MakeAudioOnlyProgram, E_FAIL}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(RefusedMedia, UnreadableFileIsAccessDenied) {

@@ -1,5 +1,6 @@
 // The whole analyzer over damaged copies of the elementary video fixtures
-// and of the program-stream, system-stream, PVA and transport-stream files:
+// (H.263 among them), of an LATM audio file and of the program-stream,
+// system-stream, PVA and transport-stream files:
 // each run ends, and either the file is refused or a well-formed index is
 // written (header, one descriptor, as many entries as it says).
 
@@ -82,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(Indexer, ParserMutation,
                                          MutationTarget{"ts_mpeg2_mp2.ts", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ts_two_programs.ts", "Analyzer", &RunAnalyzer},
                                          MutationTarget{"ts_mpeg4_aac.ts", "Analyzer", &RunAnalyzer},
-                                         MutationTarget{"m2ts_h264_ac3.m2ts", "Analyzer", &RunAnalyzer}),
+                                         MutationTarget{"m2ts_h264_ac3.m2ts", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_h263_qcif_wrap.263", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"es_h263p_pcf1001.263", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"ts_h264_latm.ts", "Analyzer", &RunAnalyzer},
+                                         MutationTarget{"a_aac.latm", "Analyzer", &RunAnalyzer}),
                          MutationTargetName);
 
 }  // namespace spl_test

@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Mpeg4Systems", 0x12, {}, true, false, 0}),
     [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
-// The LATM hint reaches the PES stream: no probe reads LATM, so the stream
-// never finds its format.
+// The LATM hint reaches the PES stream, where the AAC probe's LOAS test
+// reads it.
 TEST(IndexerStreamTypes, LatmGetsItsOwnHint) {
   EXPECT_EQ(SPL_TS::PESKindHint(0xC0, 0x11, SPL::ESKind_None), SPL::ESKind_AACLATM);
   EXPECT_EQ(SPL_INDEX::ToStreamKind(SPL::ESKind_AACLATM), SPL_INDEX::StreamKind_AACLATM);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mpeg4dec/engine/engine_trace.h"
+#include "mpeg4dec/engine/sprite/static_sprite_step.h"
 
 namespace mpeg4dec {
 
@@ -330,6 +331,8 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     picture.frameNumber = frameNumber_++;
     target.picture = picture;
     target.next = nullptr;
+    // S-VOPs of a static-sprite layer warp the sprite first.
+    if (type == kS && h.layer.spriteMode != SpriteMode::Gmc) DecodeStaticSpriteStep(h, nullptr, target);
     if (decoder_ && !decoder_->DecodePicture(h, h.reader, target)) error = true;
     picture = target.picture;
     if (h.vopError) error = true;

@@ -89,4 +89,10 @@ class HeaderParser {
 // B 16 + the larger f_code but at least 18, binary-only layers 17.
 int ResyncMarkerLength(int codingType, int fcodeForward, int fcodeBackward, bool binaryOnly);
 
+// The warping vectors of `points` sprite points (du, dv each: dmv_length,
+// dmv_code and a marker that is not checked), as S-VOP headers and their
+// copies in video packet headers carry them. `error` is set when a length
+// does not decode.
+void ReadWarpingPoints(CoreBitReader& reader, const VlcTable& dmvLength, int points, WarpingPoint* out, int32_t& error);
+
 }  // namespace mpeg4dec

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "mpeg4dec/engine/dsp/gmc_parameters.h"
 #include "mpeg4dec/engine/frame_info.h"
 
 namespace mpeg4dec {
@@ -14,17 +15,6 @@ enum class SpriteMode : int32_t { None = 0, Static = 1, Gmc = 4 };
 
 struct WarpingPoint {
   int32_t du = 0, dv = 0;
-};
-
-// Values derived from a GMC trajectory for the macroblock layer.
-struct GmcParameters {
-  int32_t points = 0;
-  int32_t s = 0, r = 0;
-  int32_t widthPow2 = 0, heightPow2 = 0, width = 0, height = 0;
-  int32_t halfWidth = 0, halfHeight = 0;
-  int32_t accuracyShift = 0, log2WidthPow2 = 0, log2HeightPow2 = 0;
-  int32_t i0 = 0, j0 = 0;
-  int32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
 };
 
 struct LayerState {

@@ -62,12 +62,10 @@ void HeaderParser::ParseGroupOfVop() {
   if (reader.Overrun()) vopError = 1;
 }
 
-void HeaderParser::DecodeSpriteTrajectory() {
-  const int n = layer.no_of_sprite_warping_points;
-  for (int i = 0; i < n; ++i) {
-    int32_t* component[2] = {&vop.trajectory[i].du, &vop.trajectory[i].dv};
-    for (int32_t* value : component) {
-      const int length = DecodeVlc(reader, tables->dmvLength, vopError);
+void ReadWarpingPoints(CoreBitReader& reader, const VlcTable& dmvLength, int points, WarpingPoint* out, int32_t& error) {
+  for (int i = 0; i < points; ++i) {
+    for (int32_t* value : {&out[i].du, &out[i].dv}) {
+      const int length = DecodeVlc(reader, dmvLength, error);
       int32_t v = 0;
       if (length != kNoVlcCode && length > 0) {
         const int32_t code = static_cast<int32_t>(reader.ReadBits(length));
@@ -77,6 +75,11 @@ void HeaderParser::DecodeSpriteTrajectory() {
       reader.ReadBit();  // marker, not checked
     }
   }
+}
+
+void HeaderParser::DecodeSpriteTrajectory() {
+  const int n = layer.no_of_sprite_warping_points;
+  ReadWarpingPoints(reader, tables->dmvLength, n, vop.trajectory.data(), vopError);
   for (int i = n; i < 3; ++i) vop.trajectory[i] = WarpingPoint{};
 
   GmcParameters& g = vop.gmc;

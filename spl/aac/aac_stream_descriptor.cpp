@@ -16,12 +16,13 @@ constexpr uint32_t kMinimumCandidate = 24;
 }  // namespace
 
 AACStreamDescriptor::AACStreamDescriptor(const AACStreamDescriptor& other)
-    : BaseStreamDetector(other), header_(other.header_) {}
+    : BaseStreamDetector(other), header_(other.header_), latmConfig_(other.latmConfig_) {}
 
 AACStreamDescriptor& AACStreamDescriptor::operator=(const AACStreamDescriptor& other) {
   if (this == &other) return *this;
   BaseStreamDetector::operator=(other);
   header_ = other.header_;
+  latmConfig_ = other.latmConfig_;
   resumePos_ = nullptr;
   return *this;
 }

@@ -81,5 +81,31 @@ SPL::BaseEvent* H264ParserConsumer::CreateEvent(int64_t offset, const uint8_t* d
   }
 }
 
+SPL::BaseEvent* H264ParserConsumer::CreateEventNALU(int64_t offset, const uint8_t* nal, uint32_t size) {
+  incomplete_ = false;
+  if (!nal || size == 0) return nullptr;
+  switch (nal[0] & 0x1F) {
+    case NalSlice:
+    case NalSliceIdr:
+      if (!slice_.ParseNal(nal, size, sets_)) return nullptr;
+      sets_.Activate(sets_.GetPictParSet(slice_.pic_parameter_set_id)->seq_parameter_set_id);
+      return Announce(sliceEvent_, offset, nal, size);
+    case NalSeqParSet:
+      if (!seqParSet_.ParseNal(nal, size)) return nullptr;
+      seqParSetEvent_.SetHeader(sets_.Store(seqParSet_));
+      return seqParSetEvent_.GetHeader() ? Announce(seqParSetEvent_, offset, nal, size) : nullptr;
+    case NalPictParSet: {
+      uint32_t spsId = 0;
+      const H264HdrSeqParSet* sps =
+          H264HdrPictParSet::PeekSeqParameterSetId(nal, size, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
+      if (!pictParSet_.ParseNal(nal, size, sps)) return nullptr;
+      pictParSetEvent_.SetHeader(sets_.Store(pictParSet_));
+      return pictParSetEvent_.GetHeader() ? Announce(pictParSetEvent_, offset, nal, size) : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace SPL_H264
 

@@ -26,6 +26,11 @@ class H264ParserConsumer : public SPL::BaseParserConsumer {
   H264ParserConsumer& operator=(const H264ParserConsumer&) = delete;
 
   SPL::BaseEvent* CreateEvent(int64_t offset, const uint8_t* data, uint32_t size) override;
+  // One whole NAL unit without start code (cut by a length prefix, as in
+  // the AVC file format): sequence and picture parameter sets and slices
+  // give their events, every other unit none. offset: where its length
+  // prefix begins in the file.
+  SPL::BaseEvent* CreateEventNALU(int64_t offset, const uint8_t* nal, uint32_t size);
   void Reset() override { incomplete_ = false; }
   bool IsIncomplete() const override { return incomplete_; }
 

@@ -85,4 +85,50 @@ bool H264StreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
   return false;
 }
 
+bool H264StreamDescriptor::DetectParameterSets(const std::vector<std::vector<uint8_t>>& seqParSets,
+                                               const std::vector<std::vector<uint8_t>>& pictParSets) {
+  Reset();
+  resume_pos = nullptr;
+  sps_.Reset();
+  pps_.Reset();
+  slice_.Reset();
+  sets_.Clear();
+  std::vector<uint8_t> config;
+  const auto keep = [&config](const std::vector<uint8_t>& nal) {
+    config.insert(config.end(), {0, 0, 0, 1});
+    config.insert(config.end(), nal.begin(), nal.end());
+  };
+  for (const std::vector<uint8_t>& nal : seqParSets) {
+    H264HdrSeqParSet sps;
+    const auto size = static_cast<uint32_t>(nal.size());
+    if (size == 0 || (nal[0] & 0x1F) != NalSeqParSet || !sps.ParseNal(nal.data(), size)) continue;
+    sets_.Store(sps);
+    keep(nal);
+  }
+  for (const std::vector<uint8_t>& nal : pictParSets) {
+    const auto size = static_cast<uint32_t>(nal.size());
+    uint32_t spsId = 0;
+    if (size == 0 || (nal[0] & 0x1F) != NalPictParSet ||
+        !H264HdrPictParSet::PeekSeqParameterSetId(nal.data(), size, &spsId))
+      continue;
+    const H264HdrSeqParSet* named = sets_.GetSeqParSet(spsId);
+    H264HdrPictParSet pps;
+    if (!named || !pps.ParseNal(nal.data(), size, named)) continue;
+    sets_.Store(pps);
+    keep(nal);
+    if (pps_.IsValid()) continue;
+    // The first usable pair describes the stream.
+    pps_ = pps;
+    sps_ = *named;
+  }
+  if (!pps_.IsValid()) {
+    sets_.Clear();
+    return false;
+  }
+  sets_.Activate(sps_.seq_parameter_set_id);
+  SetConfigData(config.data(), static_cast<uint32_t>(config.size()));
+  SetDetected(true);
+  return true;
+}
+
 }  // namespace SPL_H264

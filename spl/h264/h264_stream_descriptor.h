@@ -6,6 +6,7 @@
 // after the last set before the slice become the configuration bytes.
 
 #include <cstdint>
+#include <vector>
 
 #include "spl/base_stream_detector.h"
 #include "spl/h264/h264_hdr_pict_par_set.h"
@@ -24,6 +25,12 @@ class H264StreamDescriptor : public SPL::BaseStreamDetector {
   H264StreamDescriptor& operator=(const H264StreamDescriptor& other);
 
   bool Detect(const uint8_t* data, uint32_t size);
+  // Detection from parameter sets sent apart from the stream (NAL units
+  // without start code, as an AVC configuration record lists them): true
+  // when a picture parameter set parses with a sequence parameter set of
+  // the list. The configuration bytes become the sets with start codes.
+  bool DetectParameterSets(const std::vector<std::vector<uint8_t>>& seqParSets,
+                           const std::vector<std::vector<uint8_t>>& pictParSets);
 
   // The sets the detecting slice was read with.
   const H264HdrSeqParSet& GetSeqParSet() const { return sps_; }

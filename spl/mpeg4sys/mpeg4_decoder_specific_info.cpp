@@ -39,10 +39,15 @@ bool ReadParameterSets(const uint8_t* data, uint32_t size, uint32_t* at, uint32_
 void MPEG4DescriptorDecoderSpecificInfo::MPEG4ConfigAudioSpecific::Parse(const uint8_t* data, uint32_t size) {
   *this = MPEG4ConfigAudioSpecific();
   if (!data) return;
-  bytes_.assign(data, data + std::min(size, kMaxKeptBytes));
   SPL::BitstreamReader r(data, size);
+  ParseFields(r);
+  bytes_.assign(data, data + std::min(size, kMaxKeptBytes));
+}
+
+void MPEG4DescriptorDecoderSpecificInfo::MPEG4ConfigAudioSpecific::ParseFields(SPL::BitstreamReader& r) {
   audioObjectType = static_cast<uint8_t>(r.ReadBits(5));
   samplingFrequencyIndex = static_cast<uint8_t>(r.ReadBits(4));
+  samplingFrequency = 0;
   if (samplingFrequencyIndex == 15) samplingFrequency = static_cast<int32_t>(r.ReadBits(24));
   else if (samplingFrequencyIndex < std::size(kMPEG4SamplingFrequencies))
     samplingFrequency = kMPEG4SamplingFrequencies[samplingFrequencyIndex];

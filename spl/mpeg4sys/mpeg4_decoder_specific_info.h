@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace SPL {
+class BitstreamReader;
+}
+
 namespace SPL_MPEG4 {
 
 class MPEG4DescriptorDecoderSpecificInfo {
@@ -27,6 +31,11 @@ class MPEG4DescriptorDecoderSpecificInfo {
     // Keeps the first bytes (up to kMaxKeptBytes); parsed once the fields
     // have been read from within the data.
     void Parse(const uint8_t* data, uint32_t size);
+    // Reads audioObjectType, the sampling frequency and channelConfiguration
+    // where r stands (an AudioSpecificConfig inside a larger syntax, such as
+    // LATM's StreamMuxConfig), leaving r after them. Keeps no bytes; parsed
+    // tells whether the fields were inside r's data.
+    void ParseFields(SPL::BitstreamReader& r);
 
     uint8_t audioObjectType = 0;
     uint8_t samplingFrequencyIndex = 0;

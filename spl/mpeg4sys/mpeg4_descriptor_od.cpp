@@ -7,6 +7,8 @@ bool MPEG4DescriptorOD::Parse(const uint8_t* data, int32_t size, int32_t* used) 
   if (!data || size < 4 || data[0] != MPEG4Tag_ObjectDescriptor) return false;
   const int32_t length = DescriptorLength(data, size);
   *used = length;
+  // ObjectDescriptorID and URL_Flag take the first two bytes after the size.
+  if (length < 4) return false;
   ObjectDescriptorID = data[2] << 2 | data[3] >> 6;
   URL_Flag = (data[3] >> 5) & 1;
   parsed = true;

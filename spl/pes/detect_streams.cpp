@@ -30,6 +30,17 @@ bool ProbePacket(typename Slot::Probe& probe, const uint8_t* data, uint32_t size
   }
 }
 
+// The LOAS test on a packet start; true once it holds.
+template <class Slot>
+bool ProbeLOAS(typename Slot::Probe& probe, const uint8_t* data, uint32_t size) {
+  if constexpr (Slot::kBuilt) {
+    return probe.DetectLOAS(data, size);
+  } else {
+    (void)probe, (void)data, (void)size;
+    return false;
+  }
+}
+
 }  // namespace
 
 DetectStreams::Plan DetectStreams::PlanFor(int32_t hint, uint8_t streamId) {
@@ -62,6 +73,8 @@ DetectStreams::Plan DetectStreams::PlanFor(int32_t hint, uint8_t streamId) {
       return Plan::VC1;
     case ESKind_AES3:
       return Plan::AES3;
+    case ESKind_AACLATM:
+      return Plan::LATM;
     default:
       return Plan::None;
   }
@@ -100,6 +113,12 @@ void DetectStreams::Feed(const uint8_t* data, uint32_t size, bool packetStart) {
   if (plan_ == Plan::AES3 && packetStart && detected_ == ESKind_None && ProbePacket<AES3Slot>(aes3_, data, size)) {
     Found(ESKind_AES3);
     TellFound(ESKind_AES3);
+  }
+  // LATM has no frame chain to follow: one AudioSyncStream frame with its
+  // config, at the start of a packet, says it.
+  if (plan_ == Plan::LATM && packetStart && detected_ == ESKind_None && ProbeLOAS<AACSlot>(aac_, data, size)) {
+    Found(ESKind_AACLATM);
+    TellFound(ESKind_AACLATM);
   }
   if (detected_ == ESKind_None && Collects()) {
     const bool audio = hint_ == ESKind_MPEGAudio || hint_ == ESKind_AC3 || hint_ == ESKind_AAC;
@@ -235,7 +254,8 @@ void DetectStreams::TellFound(int32_t format) {
   switch (format) {
     case ESKind_MPEGVideo: OnMPEGVideoFound(mpegVideo_); break;
     case ESKind_MPEGAudio: OnMPEGAudioFound(mpegAudio_); break;
-    case ESKind_AAC: OnAACFound(aac_); break;
+    case ESKind_AAC:
+    case ESKind_AACLATM: OnAACFound(aac_); break;
     case ESKind_AC3: OnAC3Found(ac3_); break;
     case ESKind_H264: OnH264Found(h264_); break;
     case ESKind_MPEG4Visual: OnMPEG4Found(mpeg4_); break;

@@ -97,7 +97,7 @@ class DetectStreams {
   friend class DetectStreamsSub;
 
   // What the hint and the stream id select.
-  enum class Plan { None, Private1, Marked, Audio, AAC, AC3, Video, H264, MPEG4, VC1, AES3 };
+  enum class Plan { None, Private1, Marked, Audio, AAC, AC3, Video, H264, MPEG4, VC1, AES3, LATM };
   static Plan PlanFor(int32_t hint, uint8_t streamId);
   bool Collects() const;
   void FeedSubStream(const uint8_t* data, uint32_t size, bool packetStart);

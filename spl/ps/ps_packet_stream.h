@@ -72,13 +72,15 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
                     event->IsFirst(), true);
   }
 
- private:
   void AnnouncePayload(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool packetStart) {
     payload_.Set(offset, data, size, first);
     this->Announce(static_cast<E>(1), &payload_);
     OnPayload(payload_, packetStart);
   }
+  // For streams that read a header of their own at the payload's start.
+  PacketCursor& Cursor() { return cursor_; }
 
+ private:
   PacketCursor cursor_;
   SPL::BaseEvent payload_;
 };

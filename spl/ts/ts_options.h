@@ -43,6 +43,10 @@ struct TSOptions {
   // stream, and whether PES time stamps need their marker bits.
   SPL::DetectionRules detection;
   bool checkTimeStampMarkers = true;
+  // MPEG-4 systems streams (stream_type 0x12, 0x13) are read through their
+  // ES descriptors (TSStreamPIDSL): H.264 and AAC in SL packets get their
+  // streams once the object descriptor stream has described them.
+  bool mpeg4SystemsStreams = false;
 };
 
 // The PMT PIDs of the range TSOptions::pmtPIDRange names.

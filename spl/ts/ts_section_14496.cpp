@@ -25,6 +25,12 @@ const SPL_MPEG4::MPEG4DescriptorOD* TSSection14496::FindOD(int32_t id) const {
   return nullptr;
 }
 
+const SPL_MPEG4::MPEG4DescriptorES* TSSection14496::FindES(uint16_t esId) const {
+  for (const auto& od : ods_)
+    if (const SPL_MPEG4::MPEG4DescriptorES* es = od.FindES(esId)) return es;
+  return nullptr;
+}
+
 void TSSection14496::OnOD(SPL_MPEG4::MPEG4DescriptorOD* od) {
   for (auto& kept : ods_) {
     if (kept.ObjectDescriptorID != od->ObjectDescriptorID) continue;

@@ -28,6 +28,9 @@ class TSSection14496 : public TSTable, public SPL_MPEG4::MPEG4DescriptorParser {
 
   // The object descriptor with this ObjectDescriptorID, or null.
   const SPL_MPEG4::MPEG4DescriptorOD* FindOD(int32_t id) const;
+  // The ES descriptor with this ES_ID in the object descriptors kept (the
+  // first in their order), or null.
+  const SPL_MPEG4::MPEG4DescriptorES* FindES(uint16_t esId) const;
   const std::vector<SPL_MPEG4::MPEG4DescriptorOD>& GetODs() const { return ods_; }
   const SPL_MPEG4::MPEG4HdrSyncLayer& GetSyncLayer() const { return syncLayer_; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "spl/es_kind.h"
+#include "spl/ts/ts_stream_pid_sl.h"
 
 namespace SPL_TS {
 
@@ -142,6 +143,7 @@ bool IsIndexerStreamType(uint8_t streamType, const TSTablePMTDescriptors& descri
 }  // namespace
 
 bool TSTransportStream::IsSupportedStreamType(uint8_t streamType, const TSTablePMTDescriptors& descriptors) const {
+  if (GetOptions().mpeg4SystemsStreams && (streamType == 0x12 || streamType == 0x13)) return true;
   return GetOptions().streamTypes == E_StreamTypeSet::Indexer ? IsIndexerStreamType(streamType, descriptors)
                                                              : IsLibraryStreamType(streamType, descriptors);
 }
@@ -189,11 +191,27 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStreamFromPMT(uint16_t pid) {
 
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType,
                                                     int32_t kind) {
+  if (GetOptions().mpeg4SystemsStreams && (streamType == 0x12 || streamType == 0x13))
+    return CreateSLPIDStream(pid, programNumber, streamType);
   auto* stream = new (std::nothrow) TSStreamPID(pid, programNumber, streamType, kind);
   if (!stream) return nullptr;
   stream->SetStreamID(SPL::StreamID(programNumber, 0, 0, pid, true), streamType, kind);
   stream->SetPESRules(GetOptions().detection, GetOptions().checkTimeStampMarkers);
   if (detectionEnded_) stream->SetLateDetection(true);
+  AddChild(stream);
+  return stream;
+}
+
+TSStreamPIDBase* TSTransportStream::CreateSLPIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType) {
+  const TSTablePMT::Entry* entry = FindPMTEntry(pid);
+  uint16_t esId = 0;
+  if (!entry || !FindSLDescriptorESID(*entry, &esId)) return nullptr;
+  const SPL_MPEG4::MPEG4DescriptorES* es = GetSection14496().FindES(esId);
+  if (!es) return nullptr;
+  auto* stream = new (std::nothrow) TSStreamPIDSL(pid, programNumber, SLMappedStreamType(*es), *es);
+  if (!stream) return nullptr;
+  stream->SetStreamID(SPL::StreamID(programNumber, 0, 0, pid, true), streamType, 0);
+  stream->SetLate(detectionEnded_);
   AddChild(stream);
   return stream;
 }

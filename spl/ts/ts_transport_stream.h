@@ -103,6 +103,9 @@ class TSTransportStream : public SPL::BaseStream,
   int32_t CheckContinuity(const TSPacketHdr& header);
 
  private:
+  // The PID stream of an MPEG-4 systems PID whose ES descriptor is known;
+  // null before the object descriptor stream has given it.
+  TSStreamPIDBase* CreateSLPIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType);
   // The descriptor kind hint of a PMT entry (E_ESKind, or none).
   int32_t KindOf(const TSTablePMTDescriptors& descriptors) const;
   // Whether a PMT entry names a supported stream type.

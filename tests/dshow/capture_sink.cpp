@@ -40,6 +40,7 @@ HRESULT CaptureInputPin::Receive(IMediaSample* sample) {
   if (which != 0) return VFW_E_WRONG_STATE;
   HRESULT hr = CBaseInputPin::Receive(sample);
   if (hr != S_OK) return hr;
+  if (sink_->onReceive) sink_->onReceive(sample);
   return sink_->Record(sample);
 }
 

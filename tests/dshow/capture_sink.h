@@ -5,6 +5,7 @@
 // answers, and a counting-only mode for benchmarks.
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -71,6 +72,9 @@ class CaptureSink : public CBaseFilter {
   std::map<size_t, HRESULT> receiveResults;       // by sample index
   std::vector<HRESULT> dynamicQueryAnswers;       // in order; then QueryAccept's
   bool countOnly = false;                          // keep no bytes or records
+  // Called on the delivering thread for each sample it records, before it
+  // returns (e.g. to read what the upstream filter publishes per picture).
+  std::function<void(IMediaSample*)> onReceive;
   void CloseGate() { gate_.Reset(); }
   void OpenGate() { gate_.Set(); }
 

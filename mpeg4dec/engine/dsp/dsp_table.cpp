@@ -4,6 +4,7 @@
 #include "mpeg4dec/engine/dsp/block_add.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/dsp/field_prediction.h"
+#include "mpeg4dec/engine/dsp/gmc_kernels.h"
 #include "mpeg4dec/engine/dsp/half_sample.h"
 #include "mpeg4dec/engine/dsp/idct.h"
 #include "mpeg4dec/engine/dsp/overlapped_block.h"
@@ -122,6 +123,9 @@ void SetUpDspTable(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
   }
   InstallKernels(t, cpu.sse2);
   BuildYuvToRgbTables();
+  // The same plain members on every processor.
+  t.gmcLuma = kGmcLumaKernels;
+  t.gmcChroma = kGmcChromaKernels;
   SelectIdctGroup(t, cpu, idctPrecision);
 }
 

@@ -98,6 +98,10 @@ struct DspTable {
   PredictFieldBlockFn predictFieldBlock16x8QuarterPel = nullptr;
   PredictFieldChromaFn predictFieldChroma8x4 = nullptr;
   std::array<ObmcBlockFn, 2> obmcBlock8x8{};
+  // The global-motion kernels (slot GmcInterpolation), indexed by the VOP's
+  // number of warping points: luma for 0..4 points, then chroma.
+  std::array<GmcLumaFn, 5> gmcLuma{};
+  std::array<GmcChromaFn, 5> gmcChroma{};
   // The IDCT group: both stores belong to the transform's family.
   IdctTransformFn idctTransform = nullptr;
   IdctStoreClampedFn idctStoreClamped = nullptr;

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mpeg4dec/engine/dsp/gmc_parameters.h"
+
 namespace mpeg4dec {
 
 // Where a prediction may be read from, in luma samples (right and bottom
@@ -116,5 +118,20 @@ enum ObmcNeighbour : int { kObmcCurrent, kObmcAbove, kObmcBelow, kObmcLeft, kObm
 // horizontal predictions adding up to 8) at dst with pitch dstPitch; one
 // member per rounding control. `stride` is the reference plane's.
 using ObmcBlockFn = void (*)(uint8_t* dst, ptrdiff_t dstPitch, const ObmcSource* sources, ptrdiff_t stride);
+
+// --- Global motion compensation --------------------------------------------
+// One macroblock warped from the reference by the VOP's transform
+// (GmcParameters). x0, y0 are the block's top-left sample in the plane (16
+// column, 16 row for luma; 8 column, 8 row for chroma); every tap is clamped
+// into the picture (width x height, chroma the halved size), so nothing
+// outside it is read. dst is the block's first sample in a picture of the
+// reference's stride. blockWidth
+// is 16 for luma and 8 for chroma and is not read. rounding is the VOP's
+// rounding type. The luma kernels also add up the displacement X - s x and
+// Y - s y of their 256 samples into sumX and sumY (set, not accumulated).
+using GmcLumaFn = void (*)(uint8_t* dst, int32_t blockWidth, const uint8_t* ref, ptrdiff_t stride, int32_t x0,
+                           int32_t y0, const GmcParameters& gmc, int32_t rounding, int64_t* sumX, int64_t* sumY);
+using GmcChromaFn = void (*)(uint8_t* dst, int32_t blockWidth, const uint8_t* ref, ptrdiff_t stride, int32_t x0,
+                             int32_t y0, const GmcParameters& gmc, int32_t rounding);
 
 }  // namespace mpeg4dec

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mpeg4dec/engine/picture_hooks.h"
+#include "mpeg4dec/engine/sprite/plane8.h"
 #include "mpeg4dec/engine/store/aligned_bytes.h"
 
 namespace mpeg4dec {
@@ -19,34 +20,7 @@ constexpr int32_t kChromaMargin = 24;
 constexpr int32_t kLumaPadding = 32;
 constexpr int32_t kChromaPadding = 16;
 
-// A rectangle of samples with the stride of the plane it describes.
-struct PictureRect {
-  int32_t left = 0, top = 0, right = -1, bottom = -1;
-  uint32_t stride = 0;
-
-  static PictureRect Make(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return PictureRect{left, top, right, bottom, static_cast<uint32_t>(right > left ? right - left : 0)};
-  }
-  bool Valid() const { return left < right && top < bottom; }
-  int32_t Width() const { return Valid() ? right - left : 0; }
-  int32_t Height() const { return Valid() ? bottom - top : 0; }
-  size_t Area() const { return Valid() ? size_t{stride} * static_cast<size_t>(bottom - top) : 0; }
-  // Offset of sample (x, y) from the rectangle's first sample.
-  ptrdiff_t Offset(int32_t x, int32_t y) const {
-    return Valid() ? static_cast<ptrdiff_t>(y - top) * stride + (x - left) : 0;
-  }
-};
-
-// Samples of one plane and the rectangle they cover.
-struct Plane8 {
-  AlignedBytes samples;
-  PictureRect rect;
-
-  uint8_t* At(int32_t x, int32_t y) const { return samples.data() + rect.Offset(x, y); }
-};
-
 enum class PlaneMode : int32_t { Rectangular = 0, BinaryShape = 1, GreyScaleShape = 2 };
-enum PlaneIndex : int { kPlaneY = 0, kPlaneU = 1, kPlaneV = 2, kPlaneAlpha = 3, kPlaneShape = 4, kPlaneChromaShape = 5 };
 
 // What the decoder keeps per macroblock for later pictures; the macroblock's
 // quantiser is the last word.

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLayer{"MarkerZero", [](Mpeg4VolFields& f) { f.marker = 0; }},
         RefusedLayer{"Not8Bit", [](Mpeg4VolFields& f) { f.not8Bit = 1; f.quantPrecision = 6; f.bitsPerPixel = 10; }},
         RefusedLayer{"FourWarpingPoints", [](Mpeg4VolFields& f) { f.sprite = 2; f.warpingPoints = 4; }},
+        RefusedLayer{"SixtyThreeWarpingPoints", [](Mpeg4VolFields& f) { f.sprite = 2; f.warpingPoints = 63; }},
         RefusedLayer{"SpriteBrightnessChange", [](Mpeg4VolFields& f) { f.sprite = 2; f.warpingPoints = 1; f.brightnessChange = 1; }},
         RefusedLayer{"StaticSprite", [](Mpeg4VolFields& f) { f.sprite = 1; f.spriteWidth = 64; f.spriteHeight = 64; }},
         RefusedLayer{"Newpred", [](Mpeg4VolFields& f) { f.newpred = 1; }},

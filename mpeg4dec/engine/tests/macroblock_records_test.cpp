@@ -25,7 +25,8 @@ using namespace mpeg4dec;
 // One macroblock cell of FILE.mbinfo.txt.
 struct ReportedMacroblock {
   int quantiser;
-  char type;       // S skipped, > forward, < backward, X interpolated, D direct, d direct skipped, i intra, A intra with AC prediction
+  char type;       // S skipped, > forward, < backward, X interpolated, D direct, d direct skipped, i intra, A intra with AC prediction,
+                   // G warped (global motion), g warped and not coded
   char partition;  // + four vectors
 };
 
@@ -79,8 +80,11 @@ TEST_P(ReportedTypes, TypeQuantiserAndFourVectorsOfEveryMacroblockMatchLibavcode
       // A skipped direct macroblock is a skipped one in the record, whatever
       // its co-located macroblock held.
       const bool skippedDirect = r.type == 'd';
+      // The record has no type of its own for a warped macroblock: it is an
+      // inter or a skipped one.
+      const char type = skippedDirect || r.type == 'g' ? 'S' : r.type == 'G' ? '>' : r.type;
       ASSERT_EQ(std::make_tuple(TypeLetter(mb), fourMv, mb.quantiser),
-                std::make_tuple(skippedDirect ? 'S' : r.type, r.partition == '+' && !skippedDirect, r.quantiser))
+                std::make_tuple(type, r.partition == '+' && !skippedDirect, r.quantiser))
           << "picture " << p << ", macroblock " << m;
     }
   }
@@ -93,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReportedTypes,
                                          "m4d_h263_cif_2_gob.263", "m4d_h263_16cif_2.263", "m4d_h263p_custom.263",
                                          "m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v",
                                          "m4d_xvid_b2.m4v", "m4d_partitioned.m4v", "m4d_partitioned_b2.m4v",
-                                         "m4d_bframes_packets.m4v", "m4d_h263_obmc.263"),
+                                         "m4d_bframes_packets.m4v", "m4d_h263_obmc.263", "m4d_gmc_p.m4v",
+                                         "m4d_gmc_b2.m4v", "m4d_gmc_qpel.m4v"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)

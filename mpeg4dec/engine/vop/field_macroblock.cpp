@@ -21,7 +21,8 @@ void VopDecoder::ReadInterlacedModes(MacroblockMode& mode) {
   }
   // A macroblock without coded blocks has no transform to choose.
   if (mode.Cbp() != 0) mode.dctType = static_cast<int32_t>(r.ReadBit());
-  if (mode.fourMv) return;
+  // Four-vector and globally compensated macroblocks have no field vectors.
+  if (mode.fourMv || mode.gmc) return;
   mode.fieldPrediction = static_cast<int32_t>(r.ReadBit());
   if (mode.fieldPrediction) {
     mode.forwardTopFieldRef = static_cast<int32_t>(r.ReadBit());

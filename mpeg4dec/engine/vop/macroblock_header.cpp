@@ -95,7 +95,7 @@ void VopDecoder::DecodeIntraMbHeader(MacroblockMode& mode) {
     return;
   }
   mode.codingMode = value >= 4 ? kIntraQ : kIntra;
-  mode.notCoded = mode.fourMv = false;
+  mode.notCoded = mode.fourMv = mode.gmc = false;
   mode.cbpc = value & 3;
   mode.acPred = 0;
   if (!shortHeader_) mode.acPred = static_cast<int32_t>(reader_->ReadBit());
@@ -113,6 +113,7 @@ bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
   mode.acPred = 0;
   if (reader_->ReadBit()) {
     mode.notCoded = true;
+    mode.gmc = gmcVop_;
     mode.codingMode = kInter;
     mode.cbpc = mode.cbpy = 0;
     mode.quantiser = quant_;
@@ -133,6 +134,7 @@ bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
   mode.fourMv = value / 4 == 2;
   mode.cbpc = value & 3;
   const bool intra = mode.Intra();
+  mode.gmc = gmcVop_ && !intra && !mode.fourMv && reader_->ReadBit();
   if (intra) {
     if (!shortHeader_) mode.acPred = static_cast<int32_t>(reader_->ReadBit());
     else if (advancedIntra_) mode.acPred = DecodeVlc(*reader_, tables_->intraMode, error);

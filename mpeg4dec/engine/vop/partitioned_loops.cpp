@@ -41,6 +41,7 @@ bool VopDecoder::ReadMcbpc(MacroblockMode& mode, bool intraVop) {
   mode.codingMode = kModes[type];
   mode.fourMv = type == 2;
   mode.notCoded = false;
+  mode.gmc = false;
   mode.cbpc = value & 3;
   mode.acPred = 0;
   return true;
@@ -143,6 +144,9 @@ void VopDecoder::DecodePVopPartitioned() {
             mode.codingMode = kInter;
             mode.fourMv = false;
             mode.cbpc = mode.cbpy = mode.acPred = 0;
+            // Warped now: the next macroblocks predict from its vector.
+            mode.gmc = gmcVop_;
+            if (mode.gmc) PredictGmcMacroblock(vectors_[index], col, row);
             return;
           }
           if (reader_->PeekBits(9) != 1) break;
@@ -153,6 +157,12 @@ void VopDecoder::DecodePVopPartitioned() {
           }
         }
         if (!ReadMcbpc(mode, false) || mode.Intra()) return;
+        // mcsel travels with the mode in the first partition.
+        mode.gmc = gmcVop_ && !mode.fourMv && reader_->ReadBit();
+        if (mode.gmc) {
+          PredictGmcMacroblock(vectors_[index], col, row);
+          return;
+        }
         const int64_t vectorStart = reader_->BitsLeft();
         DecodeInterMvs(mode, vectors_[index], col, row);
         p.vectorBits = static_cast<int32_t>(vectorStart - reader_->BitsLeft());
@@ -184,7 +194,9 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
     MacroblockMode& mode = modes_[index];
     const PartitionedMb& p = partitioned_[index];
     const int64_t start = reader_->BitsLeft();
-    if (p.skipped && overlapped_) {
+    if (p.skipped && mode.gmc) {
+      // Warped in the first partition.
+    } else if (p.skipped && overlapped_) {
       // Its zero vector still blends with its neighbours' vectors.
       residualY_.fill(0);
       residualU_.fill(0);
@@ -198,7 +210,8 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
       partitionDc_ = nullptr;
     } else {
       DecodeInterMbTexture(mode);
-      if (!vopError_) PredictInterMb(mode, vectors_[index], col, row);
+      if (!vopError_ && mode.gmc) AddResidualInPicture(col, row);
+      else if (!vopError_) PredictInterMb(mode, vectors_[index], col, row);
     }
     if (reader_->Overrun()) Fail();
     if (vopError_) return;

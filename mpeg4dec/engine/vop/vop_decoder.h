@@ -31,6 +31,8 @@ struct IntraPredictor {
 struct MacroblockMode {
   int32_t codingMode = kInter;  // MbCodingMode
   bool notCoded = false, fourMv = false;
+  // mcsel: predicted by global motion compensation (S-VOPs of GMC layers).
+  bool gmc = false;
   int32_t quantiser = 1;
   int32_t packetNumber = 0;
   uint32_t picture = 0;  // the picture that decoded the macroblock last
@@ -183,6 +185,11 @@ class VopDecoder : public PictureDecoder {
   void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                         const MotionVector& v, int32_t rc);
   void CopySkippedMb(int col, int row);
+  // Global motion compensation of one macroblock of an S-VOP, straight into
+  // the picture (gmc_prediction.cpp); the macroblock's average displacement
+  // becomes its vectors. The residual is added to the picture afterwards.
+  void PredictGmcMacroblock(MbVectorSet& vectors, int col, int row);
+  void AddResidualInPicture(int col, int row);
   // The luma and chroma prediction of a field-predicted P macroblock, and
   // of the two fields of one direction (vectors 5-8 of the set, the fields
   // named by the selectors) into the three buffers.
@@ -225,6 +232,8 @@ class VopDecoder : public PictureDecoder {
   const int16_t* partitionDc_ = nullptr;
   // P-pictures with overlapped compensation predict a row once it is decoded.
   bool overlapped_ = false;
+  // S-VOPs of GMC layers: macroblocks may be warped from the reference.
+  bool gmcVop_ = false;
   std::vector<int16_t> rowResidual_;
   VectorCoding forward_, backward_;
   ReferenceBounds bounds_;

@@ -29,9 +29,9 @@ VopDecoder::VopDecoder(const CoreStores& stores, const DspTable& dsp) : stores_(
 bool VopDecoder::Supported() const {
   const HeaderParser& h = *h_;
   const int32_t type = h.vop.vop_coding_type;
-  if (type != kI && type != kP && (type != kB || h.shortVideoHeader)) return false;
-  if (h.shortVideoHeader) return true;
+  if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
+  if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
   return !(l.video_object_layer_shape != 0 || l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
 }
@@ -79,6 +79,7 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   // B-VOPs of a partitioned layer are not partitioned and use the ordinary VLCs.
   reversibleVlc_ = dataPartitioned_ && h.layer.reversible_vlc && codingType_ != kB;
   overlapped_ = codingType_ == kP && !h.layer.obmc_disable;
+  gmcVop_ = codingType_ == kS && h.layer.spriteMode == SpriteMode::Gmc;
   partitionDc_ = nullptr;
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
   target.picture.info.macroblocks = target.macroblockInfo.data();
@@ -152,10 +153,10 @@ void VopDecoder::ReadVideoPacketHeader(int& macroblockNumber) {
     quant_ = quant;
   }
   if (r.ReadBit()) {
-    // header_extension_code: a copy of the VOP header's timing and codes.
-    // In S-VOPs and layers with shape it also repeats the trajectory or the
+    // header_extension_code: a copy of the VOP header's timing and codes,
+    // and in S-VOPs of the trajectory. Layers with shape would repeat the
     // shape fields, which are not read here: the packet cannot be trusted.
-    if (codingType_ == kS || l.video_object_layer_shape != 0) {
+    if (l.video_object_layer_shape != 0) {
       Fail();
       return;
     }
@@ -163,6 +164,12 @@ void VopDecoder::ReadVideoPacketHeader(int& macroblockNumber) {
     while (r.ReadBit() && ++ones < 64 && !r.Overrun()) {
     }
     r.SkipBits(1 + l.timeIncrementBits + 1 + 2 + 3);
+    if (gmcVop_) {
+      std::array<WarpingPoint, 3> copy{};
+      int32_t error = 0;
+      ReadWarpingPoints(r, tables_->dmvLength, h_->vop.gmc.points, copy.data(), error);
+      if (error) Fail();
+    }
     if (codingType_ != kI) r.SkipBits(3);  // vop_fcode_forward
     if (codingType_ == kB) r.SkipBits(3);  // vop_fcode_backward
   }
@@ -279,7 +286,8 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
   } else if (!DecodeInterMbHeader(mode)) {
     skipped = true;
     textureStart = reader_->BitsLeft();
-    if (overlapped_) KeepOverlappedResidual(col, false);
+    if (mode.gmc) PredictGmcMacroblock(vectors, col, row);
+    else if (overlapped_) KeepOverlappedResidual(col, false);
     else CopySkippedMb(col, row);
   } else if (vopError_) {
     return;
@@ -288,13 +296,15 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
     DecodeIntraMbTexture(mode, col, row);
   } else {
     const int64_t vectorStart = reader_->BitsLeft();
-    DecodeInterMvs(mode, vectors, col, row);
+    if (mode.gmc) PredictGmcMacroblock(vectors, col, row);
+    else DecodeInterMvs(mode, vectors, col, row);
     if (vopError_) return;
     textureStart = reader_->BitsLeft();
     vectorBits = vectorStart - textureStart;
     DecodeInterMbTexture(mode);
     if (vopError_) return;
-    if (overlapped_) KeepOverlappedResidual(col, true);
+    if (mode.gmc) AddResidualInPicture(col, row);
+    else if (overlapped_) KeepOverlappedResidual(col, true);
     else PredictInterMb(mode, vectors, col, row);
   }
   if (reader_->Overrun()) Fail();

@@ -9,6 +9,7 @@
 #include "platform/dshow/errors.h"
 #include "platform/dshow/filter.h"
 #include "tests/dshow/bounded_wait.h"
+#include "tests/dshow/flow_control_cases.h"
 
 namespace {
 
@@ -32,75 +33,16 @@ class FlowFilter : public CBaseFilter {
   FlowPin pin;
 };
 
-enum class Op { StartUse, EndUse, Block, BlockFromOtherThread, Unblock, BlockWithBadFlags, UnblockWithEvent };
-
-struct Step {
-  Op op;
-  HRESULT expected;
-  int stateAfter;        // 0 not blocked, 1 pending, 2 blocked
-  bool eventSetAfter;    // the event of the last Block
-};
-
-struct FlowCase {
-  const char* name;
-  std::vector<Step> steps;
-};
-
-class PinFlowControl : public testing::TestWithParam<FlowCase> {};
+class PinFlowControl : public testing::TestWithParam<dshow_test::FlowCase> {};
 
 TEST_P(PinFlowControl, MovesThroughTheBlockStatesWithTheirCodes) {
   ComPtr<FlowFilter> filter;
   filter.Attach(new FlowFilter);
-  CDynamicOutputPin& pin = filter->pin;
-  Event blocked(true);
-  int n = 0;
-  for (const Step& step : GetParam().steps) {
-    SCOPED_TRACE("step " + std::to_string(n++));
-    HRESULT hr = E_FAIL;
-    switch (step.op) {
-      case Op::StartUse: hr = pin.StartUsingOutputPin(); break;
-      case Op::EndUse: pin.StopUsingOutputPin(); hr = S_OK; break;
-      case Op::Block: hr = pin.Block(AM_PIN_FLOW_CONTROL_BLOCK, &blocked); break;
-      case Op::BlockFromOtherThread: {
-        Event other(true);
-        std::thread t([&] { hr = pin.Block(AM_PIN_FLOW_CONTROL_BLOCK, &other); });
-        t.join();
-        break;
-      }
-      case Op::Unblock: hr = pin.Block(0, nullptr); break;
-      case Op::BlockWithBadFlags: hr = pin.Block(2, &blocked); break;
-      case Op::UnblockWithEvent: hr = pin.Block(0, &blocked); break;
-    }
-    EXPECT_EQ(hr, step.expected) << DescribeHResult(hr);
-    EXPECT_EQ(int(pin.CurrentBlockState()), step.stateAfter);
-    EXPECT_EQ(blocked.Wait(0), step.eventSetAfter);
-  }
+  dshow_test::RunFlowCase(filter->pin, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PinFlowControl,
-    testing::Values(
-        FlowCase{"BlockWithoutUseBlocksAtOnce",
-                 {{Op::Block, S_OK, 2, true}, {Op::Unblock, S_OK, 0, true}}},
-        FlowCase{"BlockDuringUseWaitsForTheLastUseToEnd",
-                 {{Op::StartUse, S_OK, 0, false},
-                  {Op::StartUse, S_OK, 0, false},
-                  {Op::Block, S_OK, 1, false},
-                  {Op::EndUse, S_OK, 1, false},
-                  {Op::EndUse, S_OK, 2, true}}},
-        FlowCase{"SecondBlockOnTheBlockersThread",
-                 {{Op::StartUse, S_OK, 0, false},
-                  {Op::Block, S_OK, 1, false},
-                  {Op::Block, VFW_E_PIN_ALREADY_BLOCKED_ON_THIS_THREAD, 1, false}}},
-        FlowCase{"SecondBlockFromAnotherThread",
-                 {{Op::Block, S_OK, 2, true}, {Op::BlockFromOtherThread, VFW_E_PIN_ALREADY_BLOCKED, 2, true}}},
-        FlowCase{"UnblockWhenNotBlockedIsStillOk", {{Op::Unblock, S_OK, 0, false}}},
-        FlowCase{"UnblockCancelsAPendingBlockAndSignalsIt",
-                 {{Op::StartUse, S_OK, 0, false}, {Op::Block, S_OK, 1, false}, {Op::Unblock, S_OK, 0, true},
-                  {Op::EndUse, S_OK, 0, true}}},
-        FlowCase{"BadArguments",
-                 {{Op::BlockWithBadFlags, E_INVALIDARG, 0, false}, {Op::UnblockWithEvent, E_INVALIDARG, 0, false}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PinFlowControl, testing::ValuesIn(dshow_test::FlowControlCases()),
+                         dshow_test::FlowCaseName);
 
 TEST(PinFlowControlWaits, UseWaitsWhileBlockedUntilUnblockOrStop) {
   ComPtr<FlowFilter> filter;

@@ -1,0 +1,214 @@
+// The decoding steps the pins drive: start of streaming, the first and
+// every later sample, following a new picture size, and the quality rule.
+
+#include <cstring>
+#include <mutex>
+
+#include "mpeg4dec/filter/decoder_filter.h"
+#include "mpeg4dec/filter/decoder_status.h"
+#include "mpeg4dec/filter/input_pin.h"
+#include "mpeg4dec/filter/output_media_types.h"
+#include "mpeg4dec/filter/output_pin.h"
+#include "platform/dshow/errors.h"
+
+namespace mpeg4dec {
+namespace {
+
+// Lateness (100 ns) below which pictures are close enough to their time to
+// return towards decoding all of them, and above which only I-pictures are
+// decoded once B-pictures have been skipped for a while.
+constexpr int64_t kSlightlyLate = 750000;
+constexpr int64_t kVeryLate = 2310000;
+// Pictures a skip mode must have been kept before it is relaxed, or
+// tightened from skipping B to skipping B and P.
+constexpr int32_t kPicturesBeforeRelaxing = 20;
+constexpr int32_t kPicturesBeforeTightening = 30;
+
+// One sample holds one VOP, or two when B-VOPs are packed: an engine that
+// keeps asking for the same bytes past this is not making pictures from it.
+constexpr int kMaxPassesPerSample = 16;
+
+void SetEffectiveSkip(CMpeg4DecoderFilter::Streaming& s, uint32_t mode) {
+  if (s.effectiveSkip == mode) return;
+  s.effectiveSkip = mode;
+  s.picturesSinceSkipChange = 0;
+}
+
+}  // namespace
+
+HRESULT CMpeg4DecoderFilter::StartStreaming() {
+  Streaming& s = streaming_;
+  s.downstreamRefused = S_OK;
+  if (!output_->IsConnected()) return E_INVALIDARG;
+  input_->ClearFirstSampleSeen();
+  output_->ResetPreviousStart();
+  s.resync = false;
+  s.stopping = false;
+  ComPtr<IGraphConfig> config;
+  IFilterGraph* graph = GetFilterGraph();
+  if (graph == nullptr || FAILED(graph->QueryInterface(IID_IGraphConfig, config.ReleaseAndGetVoidAddress())) ||
+      !config) {
+    return E_NOINTERFACE;
+  }
+  output_->SetGraphConfig(config.Get(), &stopEvent_);
+  const HRESULT hr = output_->BeginUse();
+  if (FAILED(hr)) return hr;
+  std::lock_guard quality(output_->QualityLock());
+  s.remainingLateness = 0;
+  s.picturesSinceSkipChange = 0;
+  s.effectiveSkip = BaseSkipMode(params_);
+  return S_OK;
+}
+
+HRESULT CMpeg4DecoderFilter::StartDecoding(const BYTE* data, int32_t length) {
+  CAutoLock lock(&streamingLock_);
+  Streaming& s = streaming_;
+  holder_->Destroy();
+  s.options = BuildDecoderOptions(params_, BaseSkipMode(params_), s.options);
+  const BITMAPINFOHEADER& out = s.outputFormat.bmiHeader;
+  const int64_t bytes = PictureBytes(CEngineHolder::GetBitsPerPixel(s.outputFourcc), out.biWidth, out.biHeight);
+  s.outputSize = bytes > 0 ? static_cast<int32_t>(bytes) : 0;
+  holder_->Create();
+  holder_->SetOutputFormat(s.outputFourcc, out.biWidth, out.biHeight);
+  holder_->SetOptions(&s.options);
+  s.engineTimestamp = s.timeValid ? s.sampleStart : kNoSampleTime;
+  if (!s.config.empty()) {
+    // Its picture, if any, is not shown: it is the stream's header.
+    uint32_t status = 0;
+    holder_->Decode(s.config.data(), static_cast<int32_t>(s.config.size()), s.engineTimestamp, &status);
+  }
+  DecodeSample(data, length, 1);
+  return S_OK;
+}
+
+HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int32_t sync) {
+  CAutoLock lock(&streamingLock_);
+  Streaming& s = streaming_;
+  CDecoderOutputPin& out = *output_;
+  const uint32_t baseSkip = BaseSkipMode(params_);
+  if (sync == 0) holder_->ClearInput();
+  uint32_t skip;
+  {
+    std::lock_guard quality(out.QualityLock());
+    if (sync == 0) {
+      s.remainingLateness = 0;
+      SetEffectiveSkip(s, baseSkip);
+    }
+    // A reduced mode is kept only while pictures run clearly late.
+    if (s.remainingLateness < kSlightlyLate) SetEffectiveSkip(s, baseSkip);
+    skip = s.effectiveSkip;
+  }
+  s.sync = sync;
+  s.engineTimestamp = s.timeValid ? s.sampleStart : kNoSampleTime;
+  const DecoderOptions options = BuildDecoderOptions(params_, skip, s.options);
+  // The engine gets a block only when something in it changed.
+  if (std::memcmp(&options, &s.options, sizeof(options)) != 0) {
+    s.options = options;
+    holder_->SetOptions(&s.options);
+  }
+  const bool preroll = s.negativeTime;
+  for (int pass = 0; pass < kMaxPassesPerSample; ++pass) {
+    BYTE* buffer = nullptr;
+    if (out.GetOutputSample(&buffer) != S_OK) return S_FALSE;
+    uint32_t status = 0;
+    const int32_t result = holder_->Decode(data, length, s.engineTimestamp, &status);
+    if (status & kStatusHeaderParsed) CheckPictureSize();
+    const bool picture = (status & kStatusPictureOut) && holder_->GetOutputBuffer() != nullptr;
+    // A format change released the sample: that picture is not shown.
+    if (picture && out.HoldsSample()) {
+      const int32_t copied = out.CopyPicture(holder_->GetOutputBuffer(), holder_->GetOutputSize());
+      holder_->GetStats(&s.stats);
+      s.negativeTime = preroll || JoinTime(s.stats.startLow, s.stats.startHigh) < 0;
+      out.DeliverPicture(copied);
+      std::lock_guard quality(out.QualityLock());
+      ++s.picturesSinceSkipChange;
+    }
+    out.ReleaseOutputSample();
+    // 0 asks for another call with the same bytes; a call that yielded no
+    // picture makes no progress, so the loop ends there too.
+    if (result != 0 || !picture) break;
+  }
+  return S_OK;
+}
+
+void CMpeg4DecoderFilter::CheckPictureSize() {
+  CAutoLock lock(&streamingLock_);
+  Streaming& s = streaming_;
+  PictureFormat format{};
+  holder_->GetPictureFormat(&format);
+  BITMAPINFOHEADER& picture = s.inputFormat.bmiHeader;
+  if (format.width > 0 && format.height > 0 && (format.width != picture.biWidth || format.height != picture.biHeight)) {
+    picture.biWidth = format.width;
+    picture.biHeight = format.height;
+    output_->ReleaseOutputSample();
+    const HRESULT hr = RenegotiateOutput();
+    s.pendingRenegotiation = false;
+    if (SUCCEEDED(hr)) s.newOutputType = true;
+  }
+  if (s.pendingRenegotiation) {
+    output_->ReleaseOutputSample();
+    const HRESULT hr = RenegotiateOutput();
+    s.pendingRenegotiation = false;
+    if (SUCCEEDED(hr)) s.newOutputType = true;
+  }
+}
+
+HRESULT CMpeg4DecoderFilter::RenegotiateOutput() {
+  CAutoLock lock(&streamingLock_);
+  const Streaming& s = streaming_;
+  const bool vmr = params_.deinterlace == kDeinterlaceRenderer;
+  const CMediaType current = output_->CurrentMediaType();
+  HRESULT hr = E_FAIL;
+  CMediaType type;
+  if (current.formattype == FORMAT_VideoInfo2) {
+    hr = ResizeVideoInfo2Type(current, s.inputFormat.bmiHeader.biWidth, s.inputFormat.bmiHeader.biHeight, vmr, &type);
+    if (SUCCEEDED(hr)) hr = output_->ChangeOutputFormat(type);
+  } else {
+    for (int position = 0; position < kOutputTypeCount; ++position) {
+      if (BuildOutputMediaType(position, s.inputFormat, vmr, &type) != S_OK) continue;
+      hr = output_->ChangeOutputFormat(type);
+      if (SUCCEEDED(hr)) break;
+    }
+  }
+  if (FAILED(hr)) return hr;
+  const CMediaType connected = output_->CurrentMediaType();
+  output_->SetOutputType(connected);
+  return S_OK;
+}
+
+HRESULT CMpeg4DecoderFilter::OnQuality(const Quality& q) {
+  if (params_.skipMode != kSkipObeyQuality) return S_FALSE;
+  Streaming& s = streaming_;
+  std::lock_guard quality(output_->QualityLock());
+  const int32_t n = s.picturesSinceSkipChange;
+  uint32_t e = s.effectiveSkip;
+  if (q.Late <= 0) {
+    s.remainingLateness = 0;
+    if (e == 2) {
+      e = 1;
+    } else if (e == 1 && n > kPicturesBeforeRelaxing) {
+      e = 0;
+    }
+    // Catching up keeps the count running.
+    s.effectiveSkip = e;
+    return S_OK;
+  }
+  if (q.Late < kSlightlyLate) {
+    if (e == 2) {
+      e = 1;
+    } else if (e == 1 && n > kPicturesBeforeRelaxing) {
+      e = 0;
+    }
+  } else if (q.Late <= kVeryLate) {
+    e = 1;
+  } else if (e == 0) {
+    e = 1;
+  } else if (e == 1 && n > kPicturesBeforeTightening) {
+    e = 2;
+  }
+  SetEffectiveSkip(s, e);
+  s.remainingLateness = q.Late;
+  return S_OK;
+}
+
+}  // namespace mpeg4dec

@@ -1,0 +1,88 @@
+#pragma once
+// libavcodec behind the two outside decoders. Samples go in as they arrive,
+// cut anywhere: a parser finds the pictures in them. Each parsed unit gets
+// a serial number in AVPacket.pts, which libavcodec hands back in
+// AVFrame.pts with the picture in display order, so every picture keeps
+// the times and flags of the sample its own unit began in, never times
+// worked out again.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "outside/common/outside_media_types.h"
+
+extern "C" {
+struct AVCodecContext;
+struct AVCodecParserContext;
+struct AVFrame;
+struct AVPacket;
+}
+
+namespace outside {
+
+// What a sample said about itself.
+struct UnitStamp {
+  bool hasStart = false, hasStop = false;
+  int64_t start = 0, stop = 0;
+  bool preroll = false;
+  bool discontinuity = false;
+};
+
+class AvUnitDecoder {
+ public:
+  // Called for each decoded picture in display order with the stamp of the
+  // unit it came from (empty when libavcodec returned an unknown serial).
+  using PictureSink = std::function<void(const AVFrame& picture, const UnitStamp& stamp)>;
+
+  AvUnitDecoder();
+  ~AvUnitDecoder();
+  AvUnitDecoder(const AvUnitDecoder&) = delete;
+  AvUnitDecoder& operator=(const AvUnitDecoder&) = delete;
+
+  // Opens the decoder (MPEG-1, MPEG-2 or H.264) with the stream's headers (sequence header or SPS and
+  // PPS as start-code units); false when libavcodec refuses.
+  bool Open(VideoCodec codec, std::span<const uint8_t> headers);
+  bool IsOpen() const { return context_ != nullptr; }
+  void Close();
+
+  // Decodes the bytes of one sample; pictures that are ready go to `sink`.
+  // False only when memory ran out.
+  bool Decode(std::span<const uint8_t> bytes, const UnitStamp& stamp, const PictureSink& sink);
+  // Decodes what the parser and the decoder still hold, then makes ready
+  // for a new stream. False only when memory ran out.
+  bool Drain(const PictureSink& sink);
+  // Forgets everything under way: parser, decoder and units.
+  void Flush();
+
+  // Decoding errors libavcodec reported since Open.
+  uint32_t ErrorCount() const { return errors_; }
+  // Pictures whose serial number was not one we gave.
+  uint32_t UnknownSerialCount() const { return unknownSerials_; }
+
+ private:
+  bool SendUnit(const uint8_t* data, int size, int64_t sampleSerial, const PictureSink& sink);
+  bool ReceivePictures(const PictureSink& sink);
+  void Deliver(const PictureSink& sink);
+  bool ResetParser();
+
+  VideoCodec codec_ = VideoCodec::Mpeg2;
+  std::vector<uint8_t> headers_;
+  AVCodecContext* context_ = nullptr;
+  AVCodecParserContext* parser_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  std::vector<uint8_t> padded_;  // the sample being parsed, with padding
+  int64_t nextSampleSerial_ = 0;
+  int64_t nextUnitSerial_ = 0;
+  // Samples by serial, as long as a unit may still start in them.
+  std::map<int64_t, UnitStamp> samples_;
+  // Units on their way through libavcodec, by serial.
+  std::map<int64_t, UnitStamp> units_;
+  uint32_t errors_ = 0;
+  uint32_t unknownSerials_ = 0;
+};
+
+}  // namespace outside

@@ -1,0 +1,198 @@
+// The decoders while streaming: seeking through them flushes what is under
+// way, a new picture size changes the output type, Stop never waits on a
+// held sink, and damaged input of every kind ends in end of stream.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "outside/caldrith/caldrith_filter.h"
+#include "outside/common/tests/decoder_chain.h"
+#include "outside/common/tests/decoder_test_support.h"
+#include "outside/ostrevin/ostrevin_filter.h"
+#include "platform/com/module_loader.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace outside_test;
+using outside::VideoCodec;
+
+constexpr int64_t kFrame = 400000;
+
+std::string Md5Of(const dshow_test::CapturedSample& s, int width, int height) {
+  std::vector<uint8_t> bytes(s.bytes.begin(), s.bytes.begin() + s.actual);
+  bytes = Yv12AsI420(bytes, width, height);
+  return Md5Hex(bytes.data(), bytes.size());
+}
+
+// Packets that start a closed GOP: the key packets of the oracle.
+std::vector<size_t> KeyPackets(const std::string& file) {
+  std::vector<size_t> keys;
+  const auto rows = test_support::ReadCsv(file + ".packets.csv");
+  const auto flags = test_support::CsvColumn(rows, "flags");
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (!flags[i].empty() && flags[i][0] == 'K') keys.push_back(i);
+  return keys;
+}
+
+TEST(DecoderSeeking, SeekPassesThroughAndRestartsCleanAtTheTarget) {
+  const std::string file = "ves_mpeg2_closed_gop.m2v";
+  DecoderChain chain(InputTypeFor(file, VideoCodec::Mpeg2, kFrame), false, PacketSamples(file, kFrame));
+  ASSERT_EQ(chain.connected, S_OK);
+  ASSERT_TRUE(chain.PlayToEnd());
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_EQ(chain.decoder->Output()->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress()), S_OK);
+
+  const std::vector<std::string> all = FrameMd5(file + ".framemd5");
+  const std::vector<size_t> units = UnitOfEachPicture(file);
+  const std::vector<size_t> keys = KeyPackets(file);
+  ASSERT_GE(keys.size(), 3u);
+  for (size_t target : {keys[2], keys[1], size_t(0)}) {
+    SCOPED_TRACE(target);
+    chain.sink->Clear();
+    LONGLONG position = LONGLONG(target) * kFrame;
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(chain.sink->WaitForEndOfStream(20000));
+    std::vector<std::string> expected;
+    std::vector<int64_t> times;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (units[i] >= target) {
+        expected.push_back(all[i]);
+        times.push_back(int64_t(units[i] - target) * kFrame);
+      }
+    const auto got = chain.sink->Samples();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(Md5Of(got[i], chain.Width(), chain.Height()), expected[i]) << i;
+      EXPECT_EQ(got[i].start, times[i]) << i;
+    }
+  }
+}
+
+// Two H.264 streams of different sizes one after the other: the output
+// type follows, carried by the first sample of the new size.
+TEST(DecoderSizeChange, OutputTypeFollowsANewPictureSize) {
+  const std::string small = "es_h264_pyramid.264", large = "es_h264.264";
+  auto samples = PacketSamples(small, kFrame);
+  for (auto& s : PacketSamples(large, kFrame)) samples.push_back(std::move(s));
+  DecoderChain chain(InputTypeFor(small, VideoCodec::H264, kFrame), true, std::move(samples));
+  ASSERT_EQ(chain.connected, S_OK);
+  ASSERT_EQ(chain.Width(), 176);
+  ASSERT_TRUE(chain.PlayToEnd());
+
+  const std::vector<std::string> smallMd5 = FrameMd5(small + ".framemd5");
+  const std::vector<std::string> largeMd5 = FrameMd5(large + ".framemd5");
+  const auto got = chain.sink->Samples();
+  ASSERT_EQ(got.size(), smallMd5.size() + largeMd5.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    const bool isLarge = i >= smallMd5.size();
+    EXPECT_EQ(got[i].type.has_value(), i == smallMd5.size()) << i;
+    const int w = isLarge ? 352 : 176, h = isLarge ? 288 : 144;
+    EXPECT_EQ(Md5Of(got[i], w, h), isLarge ? largeMd5[i - smallMd5.size()] : smallMd5[i]) << i;
+  }
+  EXPECT_EQ(chain.Width(), 352);
+  EXPECT_EQ(chain.Height(), 288);
+}
+
+TEST(DecoderStop, StopWithAHeldSinkReturnsWithinOneSecond) {
+  const std::string file = "es_h264.264";
+  DecoderChain chain(InputTypeFor(file, VideoCodec::H264, kFrame), true, PacketSamples(file, kFrame));
+  ASSERT_EQ(chain.connected, S_OK);
+  chain.sink->CloseGate();
+  ASSERT_EQ(chain.Play(), S_OK);
+  ASSERT_TRUE(chain.sink->WaitForGatedReceive(5000));
+  const auto began = std::chrono::steady_clock::now();
+  chain.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+}
+
+struct ModuleCase {
+  const char* path;
+  CLSID clsid;
+};
+
+TEST(DecoderModules, LoadByPathAndCreateByClass) {
+  for (const ModuleCase& c : {ModuleCase{CALDRITH_PATH, outside::CLSID_Caldrith},
+                              ModuleCase{OSTREVIN_PATH, outside::CLSID_Ostrevin}}) {
+    SCOPED_TRACE(c.path);
+    HMODULE module = CoLoadLibrary(c.path);
+    ASSERT_NE(module, nullptr) << CoLastLoadError();
+    for (const char* entry : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"})
+      EXPECT_NE(GetProcAddress(module, entry), nullptr) << entry;
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CoCreateInstanceFromModule(module, c.clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    CLSID got = GUID_NULL;
+    EXPECT_EQ(filter->GetClassID(&got), S_OK);
+    EXPECT_EQ(got, c.clsid);
+    filter.Reset();
+  }
+}
+
+// Input types a decoder must refuse at connection.
+TEST(DecoderInput, TypesWithoutUsableFormatBlocksAreRefused) {
+  ComPtr<outside::COutsideDecoder> decoder;
+  decoder.Attach(NewDecoder(true));
+  CMediaType good = InputTypeFor("es_h264.264", VideoCodec::H264, kFrame);
+  EXPECT_EQ(decoder->Input()->QueryAccept(&good), S_OK);
+  CMediaType audio = good;
+  audio.majortype = MEDIATYPE_Audio;
+  EXPECT_NE(decoder->Input()->QueryAccept(&audio), S_OK);
+  CMediaType mpeg2 = InputTypeFor("ves_mpeg2.m2v", VideoCodec::Mpeg2, kFrame);
+  EXPECT_NE(decoder->Input()->QueryAccept(&mpeg2), S_OK);
+  CMediaType cut = good;
+  cut.cbFormat = 20;
+  EXPECT_NE(decoder->Input()->QueryAccept(&cut), S_OK);
+  CMediaType lying = good;
+  reinterpret_cast<MPEG2VIDEOINFO*>(lying.pbFormat)->cbSequenceHeader = 1u << 30;
+  EXPECT_NE(decoder->Input()->QueryAccept(&lying), S_OK);
+  CMediaType huge = good;
+  reinterpret_cast<MPEG2VIDEOINFO*>(huge.pbFormat)->hdr.bmiHeader.biWidth = 1 << 20;
+  EXPECT_NE(decoder->Input()->QueryAccept(&huge), S_OK);
+}
+
+// Seeded damage to the samples of every stream: each run ends in end of
+// stream (a watchdog bounds it) and every delivered picture is whole.
+TEST(DecoderDamage, SeededMutationsAlwaysEndTheStream) {
+  struct Case {
+    const char* file;
+    VideoCodec codec;
+  };
+  const Case cases[] = {{"ves_mpeg2.m2v", VideoCodec::Mpeg2},        {"ves_mpeg1.m1v", VideoCodec::Mpeg1},
+                        {"ves_mpeg2_422.m2v", VideoCodec::Mpeg2},    {"es_h264.264", VideoCodec::H264},
+                        {"es_h264_interlaced.264", VideoCodec::H264}, {"es_h264_444.264", VideoCodec::H264}};
+  uint32_t seed = 0x9E3779B9u;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  for (int round = 0; round < 4; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.file << " round " << round << " seed " << seed);
+      auto samples = PacketSamples(c.file, kFrame);
+      for (auto& s : samples) {
+        const uint32_t what = next() % 8;
+        if (s.bytes.empty()) continue;
+        if (what == 0) {
+          for (int k = 0; k < 8; ++k) s.bytes[next() % s.bytes.size()] ^= uint8_t(1u << (next() % 8));
+        } else if (what == 1) {
+          s.bytes.resize(next() % s.bytes.size());
+        } else if (what == 2) {
+          for (auto& b : s.bytes) b = uint8_t(next());
+        } else if (what == 3) {
+          s.bytes.clear();
+        }
+      }
+      DecoderChain chain(InputTypeFor(c.file, c.codec, kFrame), c.codec == VideoCodec::H264, std::move(samples));
+      ASSERT_EQ(chain.connected, S_OK);
+      ASSERT_TRUE(chain.PlayToEnd(20000));
+      const LONG whole = LONG(chain.decoder->Output()->CurrentMediaType().lSampleSize);
+      for (const auto& s : chain.sink->Samples()) EXPECT_EQ(s.actual, whole);
+    }
+  }
+}
+
+}  // namespace

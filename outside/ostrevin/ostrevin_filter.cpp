@@ -1,0 +1,49 @@
+#include "outside/ostrevin/ostrevin_filter.h"
+
+#include "outside/common/outside_decoder.h"
+#include "outside/common/outside_media_types.h"
+#include "platform/dshow/guids.h"
+
+namespace outside {
+namespace {
+
+constexpr GUID kMpeg1Packet = MakeGuid("{E436EB80-524F-11CE-9F53-0020AF0BA770}");
+constexpr GUID kSubtypes[] = {MEDIASUBTYPE_MPEG2_VIDEO, MEDIASUBTYPE_MPEG1Payload, kMpeg1Packet};
+// The address of the record of the picture just delivered.
+constexpr GUID kRecordParam = MakeGuid("{81A015E4-A01F-4745-9355-5731AD89BA5F}");
+const DecoderKind kKind = {&CLSID_Ostrevin, "Veloran MPEG-2 Video Decoder", false, kSubtypes, &kRecordParam, {}};
+
+const AMOVIESETUP_MEDIATYPE kInputTypes[] = {
+    {&MEDIATYPE_Video, &kSubtypes[0]},
+    {&MEDIATYPE_Video, &kSubtypes[1]},
+    {&MEDIATYPE_Video, &kSubtypes[2]},
+};
+const AMOVIESETUP_MEDIATYPE kOutputTypes[] = {
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
+};
+const AMOVIESETUP_PIN kPins[] = {
+    {u"Input", FALSE, FALSE, FALSE, FALSE, &GUID_NULL, nullptr, UINT(std::size(kInputTypes)), kInputTypes},
+    {u"Output", FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, UINT(std::size(kOutputTypes)), kOutputTypes},
+};
+const AMOVIESETUP_FILTER kSetup = {&CLSID_Ostrevin, u"Veloran MPEG-2 Video Decoder", MERIT_NORMAL,
+                                   UINT(std::size(kPins)), kPins};
+const CFactoryTemplate kTemplates[] = {
+    {u"Veloran MPEG-2 Video Decoder", &CLSID_Ostrevin, &CreateOstrevin, nullptr, &kSetup},
+};
+
+}  // namespace
+
+CUnknown* CreateOstrevin(IUnknown* outer, HRESULT* phr) {
+  auto* filter = new (std::nothrow) COutsideDecoder(kKind, outer, phr);
+  if (!filter && phr) *phr = E_OUTOFMEMORY;
+  return filter;
+}
+
+std::span<const CFactoryTemplate> OstrevinTemplates() { return kTemplates; }
+
+HRESULT RegisterOstrevin(BOOL doRegister) {
+  return AMovieDllRegisterServer2(kTemplates, int(std::size(kTemplates)), doRegister);
+}
+
+}  // namespace outside

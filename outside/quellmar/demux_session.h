@@ -1,0 +1,83 @@
+#pragma once
+// One pass over a file: the packet layer of its container, a picture
+// splitter per video stream, audio payloads as they come. The streams are
+// known after the pre-scan (Prescan), which fixes the outputs: video
+// streams first in the multiplex's order, then audio. Bytes of streams
+// that appear later are passed over.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "outside/quellmar/packet_demuxer.h"
+#include "outside/quellmar/picture_splitter.h"
+#include "outside/quellmar/stream_probe.h"
+
+namespace quellmar {
+
+// One PES packet's payload of an audio stream.
+struct AudioUnit {
+  std::vector<uint8_t> bytes;
+  std::optional<int64_t> pts;  // 90 kHz
+};
+
+struct OutputStream {
+  DemuxStream stream;
+  // The headers a decoder needs first (sequence header, parameter sets),
+  // from the pre-scan.
+  std::vector<uint8_t> headers;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  REFERENCE_TIME avgTimePerFrame = 0;
+  std::optional<int64_t> firstPts;  // of the first picture, 90 kHz
+};
+
+class DemuxSession {
+ public:
+  struct Sink {
+    // index: the output (video streams first).
+    std::function<void(size_t index, PictureUnit&&)> picture;
+    std::function<void(size_t index, AudioUnit&&)> audio;
+  };
+
+  explicit DemuxSession(const ProbeResult& probe);
+
+  // An audio PES packet longer than this is handed on in pieces.
+  static constexpr size_t kMaxAudioUnit = 1u << 20;
+
+  // Feeds the start of the file until the streams are known or `bytes`
+  // have been read; `read` gives the bytes at an offset (fewer at the end).
+  // False when no video stream was found.
+  using Reader = std::function<size_t(int64_t offset, uint8_t* data, size_t size)>;
+  bool Prescan(const Reader& read, int64_t limit);
+
+  const std::vector<OutputStream>& Outputs() const { return outputs_; }
+
+  // Delivery: pieces of the file from `offset` on.
+  void Start(Sink sink);
+  void Feed(int64_t offset, const uint8_t* data, size_t size);
+  void Finish();
+  // Before feeding from elsewhere (a seek).
+  void Reset();
+
+ private:
+  void OnStream(const DemuxStream& stream);
+  void OnPayload(const DemuxPayload& payload);
+  std::optional<size_t> IndexOf(uint32_t key) const;
+
+  ProbeResult probe_;
+  std::unique_ptr<PacketDemuxer> demuxer_;
+  std::vector<DemuxStream> found_;
+  std::vector<OutputStream> outputs_;
+  std::vector<std::unique_ptr<PictureSplitter>> splitters_;  // per output, null for audio
+  Sink sink_;
+  bool delivering_ = false;
+  void FlushAudio(size_t index);
+  std::vector<AudioUnit> audio_;  // per output, the PES packet under way
+  // Pre-scan: the first pictures of each video stream, for its headers.
+  std::vector<std::vector<uint8_t>> firstUnits_;
+  std::vector<std::optional<int64_t>> firstPts_;
+};
+
+}  // namespace quellmar

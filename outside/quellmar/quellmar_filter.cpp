@@ -1,0 +1,376 @@
+#include "outside/quellmar/quellmar_filter.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "indexreader/mix_reader_if.h"
+#include "platform/dshow/errors.h"
+
+namespace quellmar {
+namespace {
+
+constexpr size_t kReadBlock = 65'536;
+// The pre-scan's bound: a multiplex's streams show within its first bytes.
+constexpr int64_t kPrescanLimit = 10'000'000;
+constexpr int64_t kPtsWrap = int64_t{1} << 33;
+
+// "Video", "Video 2"…
+std::u16string PinName(const char16_t* base, int n) {
+  std::u16string name = base;
+  if (n > 1) {
+    name += u' ';
+    for (char c : std::to_string(n)) name += static_cast<char16_t>(c);
+  }
+  return name;
+}
+
+}  // namespace
+
+CQuellmarParams::CQuellmarParams(IUnknown* owner, tagQuellmarParams* params)
+    : CModuleConfigImpl(&CLSID_Quellmar, 1, params, ModuleConfig::UnknownParamAnswer::InvalidArg), owner_(owner) {
+  AddParam<VT_INT>(kParamContainer, "Container", &tagQuellmarParams::container, int32_t{0}, Flags{true, true});
+}
+
+CUnknown* CQuellmarFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
+  HRESULT hr = S_OK;
+  CQuellmarFilter* filter = nullptr;
+  try {
+    filter = new CQuellmarFilter(outer, &hr);
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  }
+  if (FAILED(hr)) {
+    delete filter;
+    filter = nullptr;
+  }
+  if (phr) *phr = hr;
+  return filter;
+}
+
+CQuellmarFilter::CQuellmarFilter(IUnknown* outer, HRESULT* phr)
+    : CBaseFilter("CQuellmarFilter", outer, &filterLock_, CLSID_Quellmar),
+      config_(GetOwner(), &params_),
+      seeking_(this, &filterLock_) {
+  input_ = std::make_unique<CQuellmarInputPin>(this, &filterLock_, phr);
+}
+
+CQuellmarFilter::~CQuellmarFilter() {
+  StopReading();
+  if (input_ && input_->IsConnected()) {
+    input_->GetConnected()->Disconnect();
+    input_->Disconnect();
+  }
+  ReleaseOutputs();
+  retired_.clear();
+  input_.reset();
+}
+
+HRESULT CQuellmarFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (riid == IID_IPersist || riid == IID_IPersistStream || riid == IID_IModuleConfig)
+    return GetInterface(static_cast<IModuleConfig*>(&config_), ppv);
+  if (riid == IQuellmarIndex::iid) return GetInterface(static_cast<IQuellmarIndex*>(this), ppv);
+  if (riid == IQuellmarValue::iid) return GetInterface(static_cast<IQuellmarValue*>(this), ppv);
+  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+int CQuellmarFilter::GetPinCount() {
+  CAutoLock lock(&filterLock_);
+  return 1 + static_cast<int>(outputs_.size());
+}
+
+CBasePin* CQuellmarFilter::GetPin(int n) {
+  CAutoLock lock(&filterLock_);
+  if (n == 0) return input_.get();
+  if (n < 1 || static_cast<size_t>(n) > outputs_.size()) return nullptr;
+  return outputs_[static_cast<size_t>(n) - 1].get();
+}
+
+// ---- connection ---------------------------------------------------------------
+
+size_t CQuellmarFilter::ReadAt(IAsyncReader* reader, int64_t offset, uint8_t* data, size_t size) {
+  if (!reader || offset < 0 || offset >= fileLength_) return 0;
+  const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), fileLength_ - offset));
+  const HRESULT hr = reader->SyncRead(offset, static_cast<LONG>(n), data);
+  return hr == S_OK ? n : 0;
+}
+
+HRESULT CQuellmarFilter::CheckFile(IAsyncReader* reader) {
+  LONGLONG total = 0, available = 0;
+  if (FAILED(reader->Length(&total, &available))) return VFW_E_TYPE_NOT_ACCEPTED;
+  fileLength_ = std::max<LONGLONG>(available, 0);
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(fileLength_, kProbeBytes)));
+  if (head.empty() || ReadAt(reader, 0, head.data(), head.size()) != head.size()) return VFW_E_TYPE_NOT_ACCEPTED;
+  probe_ = ProbeStream(head.data(), head.size());
+  return probe_.hr == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
+  CAutoLock lock(&filterLock_);
+  auto session = std::make_unique<DemuxSession>(probe_);
+  auto read = [&](int64_t offset, uint8_t* data, size_t size) { return ReadAt(reader, offset, data, size); };
+  if (!session->Prescan(read, kPrescanLimit)) return VFW_E_TYPE_NOT_ACCEPTED;
+  std::vector<std::unique_ptr<CQuellmarOutputPin>> pins;
+  int videos = 0, audios = 0;
+  for (const OutputStream& out : session->Outputs()) {
+    CMediaType type;
+    HRESULT hr;
+    const bool video = out.stream.cls == StreamClass::Video;
+    if (video) {
+      outside::VideoStreamFacts facts;
+      facts.codec = *out.stream.video;
+      facts.width = out.width;
+      facts.height = out.height;
+      facts.avgTimePerFrame = out.avgTimePerFrame;
+      facts.headers = out.headers;
+      hr = outside::MakeVideoMediaType(facts, &type);
+    } else {
+      outside::AudioStreamFacts facts;
+      facts.codec = out.stream.audio;
+      hr = outside::MakeAudioMediaType(facts, &type);
+    }
+    if (FAILED(hr)) return hr;
+    const std::u16string name = video ? PinName(u"Video", ++videos) : PinName(u"Audio", ++audios);
+    hr = S_OK;
+    pins.push_back(std::make_unique<CQuellmarOutputPin>(this, &filterLock_, &hr, name.c_str(), type, video));
+    if (FAILED(hr)) return hr;
+  }
+  firstPts_ = session->Outputs().front().firstPts;
+  session_ = std::move(session);
+  outputs_ = std::move(pins);
+  params_.container = probe_.code;
+  return S_OK;
+}
+
+void CQuellmarFilter::ReleaseOutputs() {
+  CAutoLock lock(&filterLock_);
+  for (auto& pin : outputs_) {
+    if (IPin* peer = pin->GetConnected()) {
+      peer->Disconnect();
+      pin->Disconnect();
+    }
+    retired_.push_back(std::move(pin));
+  }
+  outputs_.clear();
+  session_.reset();
+  params_.container = 0;
+  pass_ = Pass{};
+}
+
+// ---- states --------------------------------------------------------------------
+
+HRESULT CQuellmarFilter::Pause() {
+  CAutoLock lock(&filterLock_);
+  const bool starting = m_State == State_Stopped;
+  const HRESULT hr = CBaseFilter::Pause();
+  if (FAILED(hr)) return hr;
+  if (starting && session_ && input_->Reader()) StartReading();
+  return hr;
+}
+
+HRESULT CQuellmarFilter::Stop() {
+  CAutoLock lock(&filterLock_);
+  StopReading();
+  return CBaseFilter::Stop();
+}
+
+void CQuellmarFilter::StartReading() {
+  stopping_ = false;
+  halted_ = false;
+  bytesRead_ = pass_.offset;
+  for (auto& pin : outputs_) pin->QueueNewSegment(0, MAX_TIME, 1.0);
+  thread_ = std::thread([this] { ReadLoop(); });
+}
+
+void CQuellmarFilter::StopReading() {
+  if (!thread_.joinable()) return;
+  stopping_ = true;
+  // Decommitting the allocators wakes a thread waiting for a buffer.
+  for (auto& pin : outputs_) pin->Inactive();
+  thread_.join();
+  for (auto& pin : outputs_) pin->ReleaseQueue();
+}
+
+void CQuellmarFilter::ReadLoop() {
+  IAsyncReader* reader = input_->Reader();
+  std::vector<uint8_t> block(kReadBlock);
+  session_->Start({[this](size_t i, PictureUnit&& unit) { DeliverPicture(i, std::move(unit)); },
+                   [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }});
+  int64_t offset = pass_.offset;
+  while (!stopping_ && !halted_) {
+    const size_t got = ReadAt(reader, offset, block.data(), block.size());
+    if (got == 0) break;
+    session_->Feed(offset, block.data(), got);
+    offset += static_cast<int64_t>(got);
+    bytesRead_ = offset;
+  }
+  if (stopping_) return;
+  bytesRead_ = fileLength_;
+  session_->Finish();
+  for (auto& pin : outputs_) pin->QueueEndOfStream();
+}
+
+std::optional<REFERENCE_TIME> CQuellmarFilter::TimeOf(std::optional<int64_t> pts) const {
+  if (!pts || !firstPts_) return std::nullopt;
+  const int64_t ticks = ((*pts - *firstPts_) % kPtsWrap + kPtsWrap) % kPtsWrap;
+  return ticks * 1000 / 9;
+}
+
+std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& unit, bool* preroll) {
+  // An elementary stream's pictures are where the stream puts them.
+  const int64_t offset = probe_.container == Container::Elementary
+                             ? pass_.offset + static_cast<int64_t>(unit.streamPosition)
+                             : unit.packetOffset;
+  const std::optional<size_t> entry = index_.Match(pass_.cursor, offset);
+  if (!entry) return std::nullopt;
+  pass_.cursor = *entry + 1;
+  const REFERENCE_TIME time = index_[*entry].time - index_[pass_.target].time;
+  *preroll = time < 0;
+  return time;
+}
+
+void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
+  if (stopping_ || halted_ || index >= outputs_.size()) return;
+  CQuellmarOutputPin* pin = outputs_[index].get();
+  bool preroll = false;
+  std::optional<REFERENCE_TIME> start;
+  if (pass_.indexed && index == 0) {
+    start = IndexedTime(unit, &preroll);
+    // A picture the index does not know is not counted as one it does.
+    if (!start) return;
+  } else {
+    start = TimeOf(unit.pts);
+    if (start && pass_.indexed) {
+      *start -= index_[pass_.target].time;
+      preroll = *start < 0;
+    }
+  }
+  const REFERENCE_TIME duration = session_->Outputs()[index].avgTimePerFrame;
+  REFERENCE_TIME stop = start ? *start + std::max<REFERENCE_TIME>(duration, 1) : 0;
+  const HRESULT hr = pin->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr,
+                                       start ? &stop : nullptr, unit.sync, preroll, false);
+  if (hr != S_OK && index == 0) halted_ = true;
+}
+
+void CQuellmarFilter::DeliverAudio(size_t index, AudioUnit&& unit) {
+  if (stopping_ || halted_ || index >= outputs_.size()) return;
+  std::optional<REFERENCE_TIME> start = TimeOf(unit.pts);
+  bool preroll = false;
+  if (start && pass_.indexed) {
+    *start -= index_[pass_.target].time;
+    preroll = *start < 0;
+  }
+  outputs_[index]->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr, nullptr, true,
+                                preroll, false);
+}
+
+// ---- interfaces -----------------------------------------------------------------
+
+HRESULT CQuellmarFilter::SetIndex(IMediaIndex* index) {
+  CAutoLock lock(&filterLock_);
+  PictureIndex loaded;
+  const HRESULT hr = loaded.Load(index, fileLength_);
+  if (FAILED(hr)) return hr;
+  // The reading thread reads the index: it changes between passes only.
+  const bool active = thread_.joinable();
+  if (active) StopForSeek();
+  index_ = std::move(loaded);
+  indexObject_ = index;
+  if (pass_.indexed) pass_ = Pass{};
+  if (active) ResumeAfterSeek();
+  seeking_.IndexChanged();
+  return S_OK;
+}
+
+bool CQuellmarFilter::HasIndex() {
+  CAutoLock lock(&filterLock_);
+  return !index_.Empty();
+}
+
+LONGLONG CQuellmarFilter::IndexEntryCount() {
+  CAutoLock lock(&filterLock_);
+  return static_cast<LONGLONG>(index_.Size());
+}
+
+LONGLONG CQuellmarFilter::IndexDuration() {
+  CAutoLock lock(&filterLock_);
+  return index_.Duration();
+}
+
+bool CQuellmarFilter::IsPacketStart(int64_t offset) {
+  uint8_t head[4] = {};
+  if (ReadAt(input_->Reader(), offset, head, sizeof head) != sizeof head) return false;
+  switch (probe_.container) {
+    case Container::Transport: return head[0] == 0x47;
+    case Container::Pva: return head[0] == 'A' && head[1] == 'V';
+    case Container::Program:
+    case Container::System: return head[0] == 0 && head[1] == 0 && head[2] == 1;
+    case Container::Elementary: return true;
+  }
+  return false;
+}
+
+HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
+  CAutoLock lock(&filterLock_);
+  if (!session_ || !input_->Reader()) return VFW_E_NOT_CONNECTED;
+  if (position < 0) return E_INVALIDARG;
+  Pass pass;
+  if (position == 0 && index_.Empty()) {
+    // The start of the file needs no index.
+  } else if (format == TIME_FORMAT_BYTE) {
+    if (position >= fileLength_) return E_INVALIDARG;
+    pass.offset = position;
+  } else {
+    if (index_.Empty()) return E_FAIL;
+    std::optional<size_t> target;
+    if (format == TIME_FORMAT_FRAME) {
+      if (position >= static_cast<LONGLONG>(index_.Size())) return E_INVALIDARG;
+      target = index_.FindNumber(position);
+    } else {
+      if (position > index_.Duration()) return E_INVALIDARG;
+      target = index_.FindTime(index_[0].time + position);
+    }
+    if (!target) return E_INVALIDARG;
+    pass.indexed = true;
+    pass.target = *target;
+    pass.cursor = index_.StartFor(*target, session_->Outputs().front().stream.video == outside::VideoCodec::H264);
+    pass.offset = index_[pass.cursor].offset;
+    if (!IsPacketStart(pass.offset)) return E_FAIL;
+    // A 192-byte packet starts with its time code, before the sync byte.
+    if (probe_.container == Container::Transport && probe_.packetSize == 192) pass.offset -= 4;
+  }
+  const bool active = thread_.joinable();
+  if (active) StopForSeek();
+  pass_ = pass;
+  if (active) ResumeAfterSeek();
+  return S_OK;
+}
+
+void CQuellmarFilter::StopForSeek() {
+  stopping_ = true;
+  for (auto& pin : outputs_) pin->QueueBeginFlush();
+  for (auto& pin : outputs_) pin->Decommit();
+  thread_.join();
+  for (auto& pin : outputs_) pin->Commit();
+  for (auto& pin : outputs_) pin->QueueEndFlush();
+}
+
+void CQuellmarFilter::ResumeAfterSeek() {
+  session_->Reset();
+  StartReading();
+}
+
+HRESULT CQuellmarFilter::SetValue(int32_t value) {
+  CAutoLock lock(&filterLock_);
+  value_ = value;
+  return S_OK;
+}
+
+HRESULT CQuellmarFilter::GetValue(int32_t* value) {
+  if (!value) return E_POINTER;
+  CAutoLock lock(&filterLock_);
+  *value = value_;
+  return S_OK;
+}
+
+}  // namespace quellmar

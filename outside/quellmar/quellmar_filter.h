@@ -1,0 +1,133 @@
+#pragma once
+// Quellmar: the MPEG demultiplexer filter. Its input pin pulls the file
+// from an asynchronous source; the file is probed and pre-scanned when the
+// pin connects, which makes one output pin per video stream ("Video",
+// "Video 2"…, the first the one an index describes) and one per audio
+// stream ("Audio"…). While the filter runs, a thread of its own reads the
+// file in order and delivers one sample per picture and one per audio PES
+// packet.
+//
+// Locks, taken in this order: the filter lock (state, connection), the
+// delivery lock (the session, held by the reading thread while it works).
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "moduleconfig/module_config.h"
+#include "outside/quellmar/quellmar_interfaces.h"
+#include "outside/quellmar/picture_index.h"
+#include "outside/quellmar/quellmar_pins.h"
+#include "outside/quellmar/quellmar_seeking.h"
+#include "outside/quellmar/stream_probe.h"
+#include "platform/dshow/filter.h"
+
+namespace quellmar {
+
+struct tagQuellmarParams {
+  int32_t container = 0;
+};
+
+class CQuellmarParams : public ModuleConfig::CModuleConfigImpl<tagQuellmarParams> {
+ public:
+  CQuellmarParams(IUnknown* owner, tagQuellmarParams* params);
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return owner_->QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return owner_->AddRef(); }
+  ULONG Release() override { return owner_->Release(); }
+  HRESULT CheckVersion() override { return S_OK; }
+  HRESULT OnParamsChanged(int32_t, const GUID*, VARIANT*) override { return S_OK; }
+
+ private:
+  IUnknown* owner_;
+};
+
+class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuellmarValue {
+ public:
+  static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
+  ~CQuellmarFilter() override;
+
+  DECLARE_IUNKNOWN
+  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  int GetPinCount() override;
+  CBasePin* GetPin(int n) override;
+  HRESULT Stop() override;
+  HRESULT Pause() override;
+
+  // IQuellmarIndex
+  HRESULT SetIndex(IMediaIndex* index) override;
+  // IQuellmarValue
+  HRESULT Reserved() override { return E_NOTIMPL; }
+  HRESULT SetValue(int32_t value) override;
+  HRESULT GetValue(int32_t* value) override;
+
+  // --- for the input pin ---
+  // Refuses what the probe does not accept (VFW_E_TYPE_NOT_ACCEPTED).
+  HRESULT CheckFile(IAsyncReader* reader);
+  // Pre-scans the file and makes the output pins.
+  HRESULT CompleteInput(IAsyncReader* reader);
+  void ReleaseOutputs();
+
+  int32_t ContainerCode() const { return params_.container; }
+
+  // --- for the seeking ---
+  CQuellmarSeeking* Seeking() { return &seeking_; }
+  bool HasIndex();
+  LONGLONG IndexEntryCount();
+  LONGLONG IndexDuration();
+  LONGLONG FileLength() const { return fileLength_; }
+  LONGLONG BytesRead() const { return bytesRead_.load(); }
+  // Restarts the reading at `position` in `format`: E_INVALIDARG past the
+  // end, E_FAIL for a picture position without an index or an index whose
+  // entry does not point at a packet of this file.
+  HRESULT SeekTo(const GUID& format, LONGLONG position);
+
+ private:
+  explicit CQuellmarFilter(IUnknown* outer, HRESULT* phr);
+  // Where a pass starts, and how its pictures are timed.
+  struct Pass {
+    int64_t offset = 0;
+    bool indexed = false;
+    size_t cursor = 0;  // the entry the next picture should be
+    size_t target = 0;  // the entry shown at time 0
+  };
+  void StartReading();
+  void StopReading();
+  // Ends the pass under way with a flush downstream, and starts the next.
+  void StopForSeek();
+  void ResumeAfterSeek();
+  // Whether a packet of the container starts at `offset`.
+  bool IsPacketStart(int64_t offset);
+  std::optional<REFERENCE_TIME> IndexedTime(const PictureUnit& unit, bool* preroll);
+  void ReadLoop();
+  void DeliverPicture(size_t index, PictureUnit&& unit);
+  void DeliverAudio(size_t index, AudioUnit&& unit);
+  std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;
+  // Bytes of the file from `offset`; 0 at the end or on an error.
+  size_t ReadAt(IAsyncReader* reader, int64_t offset, uint8_t* data, size_t size);
+
+  CCritSec filterLock_;
+  std::unique_ptr<CQuellmarInputPin> input_;
+  std::vector<std::unique_ptr<CQuellmarOutputPin>> outputs_;
+  // Pins dropped on disconnection; whoever enumerated them may hold them.
+  std::vector<std::unique_ptr<CQuellmarOutputPin>> retired_;
+  ProbeResult probe_;
+  std::unique_ptr<DemuxSession> session_;
+  std::optional<int64_t> firstPts_;
+  int64_t fileLength_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  bool halted_ = false;  // the reading thread saw downstream refuse
+  ComPtr<IMediaIndex> indexObject_;
+  PictureIndex index_;
+  Pass pass_;
+  std::atomic<int64_t> bytesRead_{0};
+  bool discontinuity_ = false;  // the next sample of each pin follows a seek
+  int32_t value_ = 0;
+  tagQuellmarParams params_{};
+  CQuellmarParams config_;
+  CQuellmarSeeking seeking_;
+};
+
+}  // namespace quellmar

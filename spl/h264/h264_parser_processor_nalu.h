@@ -1,0 +1,53 @@
+#pragma once
+// H.264 whose NAL units are each preceded by a 4-byte big-endian length
+// instead of a start code (the AVC file format's layout, as MPEG-4 systems
+// carry it in SL packets). The container feeds the payload of each packet
+// piece by piece, unitStart on the first piece of a packet; the pieces of a
+// packet are joined in the block buffer and every unit whose prefix and
+// bytes have all arrived goes, without its prefix, to the consumer's
+// CreateEventNALU. A length prefix or a unit split between pieces waits for
+// the next piece; a unit still open when the next packet starts (or at the
+// end of the input) is dropped, never parsed from part of its bytes.
+//
+// A unit longer than kMaxUnitBytes (prefix included) drops the rest of its
+// packet; pieces that arrive before any packet start are dropped.
+
+#include <cstdint>
+#include <memory>
+
+#include "spl/h264/h264_parser.h"
+#include "spl/h264/h264_parser_consumer.h"
+#include "spl/h264/h264_stream.h"
+#include "spl/parser_processor_in_place.h"
+
+namespace SPL_H264 {
+
+class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H264ParserConsumer, H264Stream> {
+  using Base = SPL::ParserProcessorInPlace<H264Parser, H264ParserConsumer, H264Stream>;
+
+ public:
+  static constexpr uint32_t kCapacity = 0x100000;
+  static constexpr uint32_t kPrefixBytes = 4;
+  static constexpr uint32_t kMaxUnitBytes = 1000000;
+
+  H264ParserProcessorNALU() : Base(kCapacity) {}
+
+  // False when the piece was dropped: it continues no packet.
+  bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override;
+  bool ProcessLast(int64_t offset, const uint8_t* data, uint32_t size) override;
+  void Reset() override;
+  // End of input: a unit still incomplete is dropped.
+  void Flush() override;
+  // A start-code processor: the copy reads an ordinary elementary stream.
+  std::unique_ptr<SPL::ParserProcessorBase> CreateInstance() const override;
+
+ private:
+  // Hands every whole unit at the buffer's front to the consumer.
+  void CutUnits();
+  // Forgets the packet in progress up to the next packet start.
+  void DropPacket();
+
+  bool inPacket_ = false;
+};
+
+}  // namespace SPL_H264

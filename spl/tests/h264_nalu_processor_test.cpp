@@ -1,0 +1,183 @@
+// The processor of length-prefixed H.264 (MPEG-4 systems SL packets): units
+// cut by their 4-byte lengths, joined across the pieces a transport stream
+// splits a packet into, and never parsed from part of their bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "spl/h264/h264_parser_processor_nalu.h"
+#include "spl/tests/h264_builder.h"
+#include "spl/tests/h264_recorder.h"
+
+namespace {
+
+using namespace spl_test::h264;
+using Bytes = std::vector<uint8_t>;
+using SPL_H264::E_H264StreamState;
+
+// A unit written with a 4-byte start code, given the 4-byte length instead.
+Bytes Prefixed(const Bytes& withStartCode) {
+  const auto n = static_cast<uint32_t>(withStartCode.size() - 4);
+  Bytes out = withStartCode;
+  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(n >> (24 - 8 * i));
+  return out;
+}
+
+// A length prefix followed by `bytes` bytes of filler data (no event), or
+// claiming `claimed` bytes while carrying only a few.
+Bytes Claiming(uint32_t claimed, uint32_t carried) {
+  Bytes out = {static_cast<uint8_t>(claimed >> 24), static_cast<uint8_t>(claimed >> 16),
+               static_cast<uint8_t>(claimed >> 8), static_cast<uint8_t>(claimed)};
+  out.push_back(0x0C);  // filler data
+  out.resize(4 + carried, 0xFF);
+  return out;
+}
+
+Bytes Sps() { return Prefixed(SeqParSetBytes(MakeSeqParSet())); }
+Bytes Pps() {
+  const auto sps = Parsed(MakeSeqParSet());
+  return Prefixed(PictParSetBytes(MakePictParSet(), &sps));
+}
+Bytes SliceUnit(uint8_t nalHeader = 0x65) {
+  const auto sps = Parsed(MakeSeqParSet());
+  const auto pps = Parsed(MakePictParSet(), &sps);
+  return Prefixed(SliceBytes(MakeSlice(7), sps, pps, nalHeader));
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Truncated(Bytes b) {
+  b.pop_back();
+  return b;
+}
+
+struct Announced {
+  E_H264StreamState state;
+  int64_t offset;
+  bool operator==(const Announced&) const = default;
+};
+
+void PrintTo(const Announced& a, std::ostream* os) { *os << "{state " << a.state << " at " << a.offset << "}"; }
+
+struct NaluCase {
+  std::string name;
+  // The SL packets' payloads, laid out one after the other in the file.
+  std::vector<Bytes> packets;
+  // File positions at which a packet is also split into pieces (as the
+  // transport packets of one PES packet split it).
+  std::vector<size_t> cuts;
+  std::vector<Announced> expected;
+};
+
+std::vector<Announced> Announcements(const NaluCase& c, std::vector<bool>* accepted = nullptr) {
+  SPL_H264::H264ParserProcessorNALU processor;
+  spl_test::H264Recorder recorder;
+  processor.GetStream().AddListener(&recorder);
+  size_t at = 0;
+  for (const Bytes& packet : c.packets) {
+    size_t from = 0;
+    while (from < packet.size()) {
+      size_t to = packet.size();
+      for (size_t cut : c.cuts)
+        if (cut > at + from && cut < at + to) to = cut - at;
+      const bool ok =
+          processor.Process(static_cast<int64_t>(at + from), packet.data() + from,
+                            static_cast<uint32_t>(to - from), false, from == 0);
+      if (accepted) accepted->push_back(ok);
+      from = to;
+    }
+    at += packet.size();
+  }
+  processor.Flush();
+  std::vector<Announced> out;
+  for (const auto& e : recorder.events) out.push_back({e.state, e.offset});
+  return out;
+}
+
+class NaluProcessor : public testing::TestWithParam<NaluCase> {};
+
+TEST_P(NaluProcessor, AnnouncesTheWholeUnitsOfEachPacket) { EXPECT_EQ(Announcements(GetParam()), GetParam().expected); }
+
+std::vector<NaluCase> Cases() {
+  using enum E_H264StreamState;
+  const int64_t s = static_cast<int64_t>(Sps().size());
+  const int64_t p = static_cast<int64_t>(Pps().size());
+  const int64_t i = static_cast<int64_t>(SliceUnit().size());
+  const Bytes au = Cat({Sps(), Pps(), SliceUnit(), SliceUnit(0x01)});
+  const std::vector<Announced> auEvents = {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p}, {Slice, s + p + i}};
+  std::vector<NaluCase> cases = {
+      {"SetsAndTwoSlicesInOrder", {au}, {}, auEvents},
+      {"ZeroLengthIsAFourByteUnitWithoutEvent",
+       {Cat({Sps(), Claiming(0, 0), Pps()})},
+       {},
+       {{SeqParSet, 0}, {PictParSet, s + 4}}},
+      {"LongestUnitIsAccepted",
+       {Cat({Sps(), Pps(), Claiming(999'996, 999'996), SliceUnit()})},
+       {},
+       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 1'000'000}}},
+      {"OneByteLongerDropsThePacket",
+       {Cat({Sps(), Pps(), Claiming(999'997, 999'997), SliceUnit()}), SliceUnit()},
+       {},
+       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 1'000'001 + i}}},
+      {"LengthNearTheTopDropsThePacket",
+       {Cat({Sps(), Pps(), Claiming(0xFFFFFFFF, 8), SliceUnit()}), SliceUnit()},
+       {},
+       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 12 + i}}},
+      {"UnitSplitBetweenPiecesIsParsedWhole", {au}, {static_cast<size_t>(s + p + 3)}, auEvents},
+      {"UnitSplitIntoManyPiecesIsParsedWhole",
+       {au},
+       {2, 5, 9, 17, static_cast<size_t>(s + 1), static_cast<size_t>(s + p + 1), static_cast<size_t>(s + p + 6)},
+       auEvents},
+      {"PrefixSplitAfterOneByte", {au}, {static_cast<size_t>(s + p + 1)}, auEvents},
+      {"PrefixSplitAfterThreeBytes", {au}, {static_cast<size_t>(s + p + i + 3)}, auEvents},
+      {"UnitOpenAtTheNextPacketIsDropped",
+       {Cat({Sps(), Pps(), Claiming(500, 20)}), SliceUnit()},
+       {},
+       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 24}}},
+      {"UnitOpenAtTheEndIsDropped", {Cat({Sps(), Pps(), Truncated(SliceUnit())})}, {},
+       {{SeqParSet, 0}, {PictParSet, s}}},
+      {"SliceBeforeItsSetsGivesNoEvent",
+       {Cat({SliceUnit(), Sps(), Pps(), SliceUnit()})},
+       {},
+       {{SeqParSet, i}, {PictParSet, i + s}, {Slice, i + s + p}}},
+      {"ShortPrefixAtThePacketEndIsDropped",
+       {Cat({Sps(), Bytes{0, 0}}), Pps()},
+       {},
+       {{SeqParSet, 0}, {PictParSet, s + 2}}},
+  };
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NaluProcessor, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(NaluProcessorPieces, PieceThatContinuesNoPacketIsDropped) {
+  SPL_H264::H264ParserProcessorNALU processor;
+  spl_test::H264Recorder recorder;
+  processor.GetStream().AddListener(&recorder);
+  const Bytes au = Cat({Sps(), Pps()});
+  EXPECT_FALSE(processor.Process(0, au.data(), static_cast<uint32_t>(au.size()), false, false));
+  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_TRUE(processor.Process(100, au.data(), static_cast<uint32_t>(au.size()), false, true));
+  EXPECT_EQ(recorder.events.size(), 2u);
+}
+
+TEST(NaluProcessorPieces, ResetForgetsThePacketInProgress) {
+  SPL_H264::H264ParserProcessorNALU processor;
+  spl_test::H264Recorder recorder;
+  processor.GetStream().AddListener(&recorder);
+  const Bytes sps = Sps();
+  processor.Process(0, sps.data(), 3, false, true);
+  processor.Reset();
+  EXPECT_FALSE(processor.Process(3, sps.data() + 3, static_cast<uint32_t>(sps.size() - 3), false, false));
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// MPEG-4 systems content in transport streams read from damaged or unusual
+// input: descriptors shorter than their fixed fields, SL packet headers at
+// the edges of their layout, object descriptor sections behind a broken
+// pointer_field, and the streams an ES descriptor makes or does not make.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "spl/h264/h264_stream_descriptor.h"
+#include "spl/mpeg4sys/mpeg4_descriptor_es.h"
+#include "spl/mpeg4sys/mpeg4_descriptor_iod.h"
+#include "spl/mpeg4sys/mpeg4_descriptor_od.h"
+#include "spl/mpeg4sys/mpeg4_descriptor_sl_config.h"
+#include "spl/mpeg4sys/mpeg4_hdr_sync_layer.h"
+#include "spl/tests/feed.h"
+#include "spl/tests/sl_ts_builder.h"
+#include "spl/tests/ts_builder.h"
+#include "spl/tests/ts_recorder.h"
+#include "spl/ts/ts_stream_pid_sl.h"
+#include "tests/support/guarded_buffer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using SPL_MPEG4::MPEG4DescriptorSLConfig;
+using SPL_MPEG4::MPEG4HdrSyncLayer;
+
+// ---- Descriptors whose size byte leaves out part of their fixed fields.
+
+struct ShortCase {
+  std::string name;
+  Bytes data;  // the size byte at [1] is shorter than the fields that follow
+};
+
+class ShortDescriptor : public testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortDescriptor, IsRefusedWithoutReadingPastTheData) {
+  const Bytes& bytes = GetParam().data;
+  test_support::GuardedBuffer data(bytes.size());
+  std::memcpy(data.data(), bytes.data(), bytes.size());
+  const auto size = static_cast<int32_t>(bytes.size());
+  int32_t used = 0;
+  SPL_MPEG4::MPEG4DescriptorIOD iod;
+  SPL_MPEG4::MPEG4DescriptorES es;
+  SPL_MPEG4::MPEG4DescriptorOD od;
+  bool parsed = false;
+  switch (bytes[0]) {
+    case 0x1D: parsed = iod.Parse(data.data(), size, &used); break;
+    case 0x03: parsed = es.Parse(data.data(), size, &used); break;
+    default: parsed = od.Parse(data.data(), size, &used); break;
+  }
+  EXPECT_FALSE(parsed);
+  EXPECT_LE(used, size);
+  EXPECT_TRUE(iod.ES.empty() && od.ES.empty());
+}
+
+// Fixed fields then a well-formed ES descriptor a short size byte leaves out.
+Bytes Claiming(uint8_t tag, uint8_t length, Bytes fixed) {
+  Bytes d = {tag, length};
+  d.insert(d.end(), fixed.begin(), fixed.end());
+  const spl_test::SLBytes es = spl_test::ESDescriptorOf(2, 0x21, 4, {}, {});
+  d.insert(d.end(), es.begin(), es.end());
+  return d;
+}
+
+std::vector<ShortCase> ShortCases() {
+  const Bytes iodFixed = {0x10, 0x01, 0x02, 0x20, 0x00, 0x5F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const Bytes esFixed = {0x00, 0x02, 0x00};
+  const Bytes odFixed = {0x00, 0x5F};
+  std::vector<ShortCase> cases;
+  for (uint8_t n = 0; n <= 3; ++n) {
+    const std::string length = std::to_string(n);
+    cases.push_back({"IODOfLength" + length, Claiming(0x1D, n, iodFixed)});
+    if (n < 3) cases.push_back({"ESOfLength" + length, Claiming(0x03, n, esFixed)});
+    if (n < 2) cases.push_back({"ODOfLength" + length, Claiming(0x01, n, odFixed)});
+  }
+  // The InitialObjectDescriptor's own size shorter than its profiles.
+  cases.push_back({"IODWhoseInitialDescriptorEndsBeforeItsProfiles",
+                   {0x1D, 0x0B, 0x10, 0x01, 0x02, 0x04, 0x00, 0x5F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}});
+  cases.push_back({"IODOfTwelveBytes", {0x1D, 0x0A, 0x10, 0x01, 0x02, 0x07, 0x00, 0x5F, 0xFF, 0xFF, 0xFF, 0xFF}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortDescriptor, testing::ValuesIn(ShortCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- SL packet headers.
+
+struct HeaderCase {
+  std::string name;
+  MPEG4DescriptorSLConfig sl;
+  Bytes header;
+  bool parses;
+  int32_t length;                 // bytes, when it parses
+  int64_t compositionTimeStamp;   // when it parses
+  uint16_t packetSequenceNumber;  // when it parses
+};
+
+class SyncLayerEdges : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(SyncLayerEdges, ReadsOnlyWhatTheLayoutAndTheFlagsSay) {
+  const HeaderCase& c = GetParam();
+  test_support::GuardedBuffer data(c.header.size());
+  std::memcpy(data.data(), c.header.data(), c.header.size());
+  MPEG4HdrSyncLayer header;
+  ASSERT_EQ(header.ParseInContext(data.data(), static_cast<int32_t>(c.header.size()), c.sl), c.parses);
+  EXPECT_EQ(header.IsValid(), c.parses);
+  if (!c.parses) return;
+  EXPECT_EQ(header.headerLength, c.length);
+  EXPECT_EQ(header.compositionTimeStamp, c.compositionTimeStamp);
+  EXPECT_EQ(header.packetSequenceNumber, c.packetSequenceNumber);
+}
+
+MPEG4DescriptorSLConfig Layout(void (*change)(MPEG4DescriptorSLConfig&)) {
+  MPEG4DescriptorSLConfig sl;
+  sl.useAccessUnitStartFlag = 1;
+  change(sl);
+  return sl;
+}
+
+std::vector<HeaderCase> HeaderCases() {
+  const auto idle = Layout([](MPEG4DescriptorSLConfig& sl) {
+    sl.useIdleFlag = 1;
+    sl.packetSeqNumLength = 16;
+  });
+  const auto padding = Layout([](MPEG4DescriptorSLConfig& sl) {
+    sl.usePaddingFlag = 1;
+    sl.packetSeqNumLength = 16;
+  });
+  const auto stamps33 = Layout([](MPEG4DescriptorSLConfig& sl) {
+    sl.useTimeStampsFlag = 1;
+    sl.timeStampLength = 33;
+  });
+  const auto stamps64 = Layout([](MPEG4DescriptorSLConfig& sl) {
+    sl.useTimeStampsFlag = 1;
+    sl.timeStampLength = 64;
+  });
+  const auto stamps65 = Layout([](MPEG4DescriptorSLConfig& sl) {
+    sl.useTimeStampsFlag = 1;
+    sl.timeStampLength = 65;
+  });
+  // start 1, DTS flag 0, CTS flag 1, then the stamp: 3 + 33 bits.
+  const Bytes cts33 = {0xB0, 0x00, 0x00, 0x00, 0x10};
+  // 3 + 64 bits: the top and bottom bit of the stamp set.
+  const Bytes cts64 = {0xB0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20};
+  return {
+      {"IdlePacketCarriesOnlyItsFlags", idle, {0xC0, 0x12, 0x34}, true, 1, 0, 0},
+      {"PaddingWithoutPaddingBitsEndsTheHeader", padding, {0xC0, 0x12, 0x34}, true, 1, 0, 0},
+      {"PaddingBitsLetTheFieldsFollow", padding, {0xC8, 0x91, 0xA0}, true, 3, 0, 0x1234},
+      {"TimeStampOf33Bits", stamps33, cts33, true, 5, int64_t{1} << 32 | 1, 0},
+      {"TimeStampOf64Bits", stamps64, cts64, true, 9, static_cast<int64_t>(0x8000000000000001ull), 0},
+      {"TimeStampCutByTheData", stamps33, {0xB0, 0x00, 0x00}, false, 0, 0, 0},
+      {"LayoutWiderThan64Bits", stamps65, Bytes(12, 0xFF), false, 0, 0, 0},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncLayerEdges, testing::ValuesIn(HeaderCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- The transport stream's side.
+
+spl_test::SLTransportStream SmallSLStream(uint8_t streamType = 4) {
+  // Two access units of a made-up stream: the PID stream only needs its
+  // ES descriptor here.
+  spl_test::SLStreamOptions options;
+  options.videoStreamType = streamType;
+  return spl_test::BuildSLTransportStream({{0, 0, 0, 1, 0x09, 0xF0}, {0, 0, 0, 1, 0x09, 0xF0}}, options);
+}
+
+struct Parsed {
+  std::unique_ptr<spl_test::TSProcessor> processor = std::make_unique<spl_test::TSProcessor>();
+  SPL_TS::TSStreamPIDSL* video = nullptr;
+};
+
+// detectionFirst: the transport stream's detection ends before any data,
+// so the SL PID stream is made late.
+Parsed ParseSL(const Bytes& ts, bool detectionFirst = false) {
+  Parsed p;
+  SPL_TS::TSOptions options;
+  options.mpeg4SystemsStreams = true;
+  p.processor->GetStream().SetOptions(options);
+  if (detectionFirst) p.processor->GetStream().ResetDetection();
+  spl_test::Feed(*p.processor, ts.data(), ts.size());
+  if (!detectionFirst) p.processor->GetStream().ResetDetection();
+  p.video = dynamic_cast<SPL_TS::TSStreamPIDSL*>(p.processor->GetStream().FindPIDStream(0x201));
+  return p;
+}
+
+struct PointerCase {
+  std::string name;
+  uint8_t pointer;
+};
+
+class ObjectDescriptorPointer : public testing::TestWithParam<PointerCase> {};
+
+// A unit-start packet on the object descriptor PID whose pointer_field
+// leaves nothing (or less than a section header) before the packet's end:
+// it is passed over, and the next section still describes the stream.
+TEST_P(ObjectDescriptorPointer, BrokenPacketIsPassedOver) {
+  spl_test::SLTransportStream sl = SmallSLStream();
+  Bytes payload(184, 0x05);
+  payload[0] = GetParam().pointer;
+  const Bytes broken = spl_test::TsPacket(0x200, payload, spl_test::Counter(15, true), true);
+  sl.ts.insert(sl.ts.begin() + 2 * 188, broken.begin(), broken.end());
+  const Parsed p = ParseSL(sl.ts);
+  ASSERT_NE(p.video, nullptr);
+  EXPECT_EQ(p.video->GetESDescriptor().ES_ID, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ObjectDescriptorPointer,
+                         testing::Values(PointerCase{"LeavingThreeBytes", 180}, PointerCase{"LeavingOneByte", 182},
+                                         PointerCase{"LeavingNothing", 183}, PointerCase{"PastThePacket", 200}),
+                         [](const auto& info) { return info.param.name; });
+
+struct KindCase {
+  std::string name;
+  uint8_t streamType;
+  int32_t mappedType;
+  bool hasStream;
+};
+
+class SLStreamKind : public testing::TestWithParam<KindCase> {};
+
+TEST_P(SLStreamKind, TheESDescriptorDecidesTheStream) {
+  const Parsed p = ParseSL(SmallSLStream(GetParam().streamType).ts);
+  ASSERT_NE(p.video, nullptr);
+  EXPECT_TRUE(p.video->IsDetected(false));
+  EXPECT_EQ(p.video->GetMappedStreamType(), GetParam().mappedType);
+  EXPECT_EQ(p.video->GetStreamType(), 0x12);
+  EXPECT_EQ(p.video->GetProgramStream().GetAnnouncedStreams().size(), GetParam().hasStream ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SLStreamKind,
+                         testing::Values(KindCase{"VisualIsH264", 4, 0x1B, true}, KindCase{"AudioIsAAC", 5, 0x0F, true},
+                                         KindCase{"SceneDescriptionGetsNone", 3, 0, false},
+                                         KindCase{"ObjectDescriptorsGetNone", 1, 0, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SLStreamKindLate, APIDStreamMadeAfterDetectionMakesItsStreamWithItsFirstPacket) {
+  const Parsed p = ParseSL(SmallSLStream().ts, true);
+  ASSERT_NE(p.video, nullptr);
+  ASSERT_EQ(p.video->GetProgramStream().GetAnnouncedStreams().size(), 1u);
+  SPL::BaseStream* stream = p.video->GetProgramStream().GetAnnouncedStreams().begin()->second;
+  EXPECT_NE(dynamic_cast<const SPL_H264::H264StreamDescriptor*>(stream->GetProbe()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "spl/ts/ts_stream_pid_sl.h"
+
+#include <memory>
+#include <new>
+
+#include "spl/aac/aac_parser.h"
+#include "spl/aac/aac_parser_consumer.h"
+#include "spl/aac/aac_stream.h"
+#include "spl/base_stream_template.h"
+#include "spl/h264/h264_parser_processor_nalu.h"
+#include "spl/h264/h264_stream_descriptor.h"
+#include "spl/mpeg4sys/mpeg4_descriptor_decoder_config.h"
+#include "spl/parser_processor_in_place.h"
+#include "spl/ps/ps_pes_stream_sl.h"
+
+namespace SPL_TS {
+
+namespace {
+
+using SLH264Stream = SPL::BaseStreamTemplate<SPL_H264::H264ParserProcessorNALU, SPL_PS::PSPESStreamSL>;
+using SLAACStream =
+    SPL::BaseStreamTemplate<SPL::ParserProcessorInPlace<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>,
+                            SPL_PS::PSPESStreamSL>;
+
+constexpr uint8_t kVideoStreamId = 0xE0;
+
+}  // namespace
+
+int32_t SLMappedStreamType(const SPL_MPEG4::MPEG4DescriptorES& es) {
+  switch (es.decoderConfig.streamType) {
+    case SPL_MPEG4::MPEG4Stream_Visual:
+      return 0x1B;
+    case SPL_MPEG4::MPEG4Stream_Audio:
+      return 0x0F;
+    default:
+      return 0;
+  }
+}
+
+TSStreamPIDSL::TSStreamPIDSL(uint16_t pid, uint16_t programNumber, int32_t streamType,
+                             const SPL_MPEG4::MPEG4DescriptorES& es)
+    : TSStreamPID(pid, programNumber, streamType, 0), es_(es), mappedStreamType_(SLMappedStreamType(es)) {}
+
+bool TSStreamPIDSL::OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
+  if (!made_ && late_) MakeStream();
+  if (!hasStream_) return true;
+  return TSStreamPID::OnPayloadStart(offset, data, size, discontinuity);
+}
+
+bool TSStreamPIDSL::OnPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
+  if (!hasStream_) return true;
+  return TSStreamPID::OnPayload(offset, data, size, discontinuity);
+}
+
+bool TSStreamPIDSL::MakeStream() {
+  if (made_) return hasStream_;
+  made_ = true;
+  const SPL::StreamID& pidId = GetStreamID();
+  const SPL::StreamID id(pidId.program, kVideoStreamId, 0, pidId.pid, true);
+  SPL_PS::PSPESStreamSL* stream = nullptr;
+  switch (es_.decoderConfig.streamType) {
+    case SPL_MPEG4::MPEG4Stream_Visual: {
+      // The configuration's parameter sets detect the stream, so it gets
+      // its builder, and the first slices parse with them.
+      std::unique_ptr<SPL_H264::H264StreamDescriptor> probe(new (std::nothrow) SPL_H264::H264StreamDescriptor());
+      if (!probe) return false;
+      const auto& avc = es_.decoderConfig.decoderSpecificInfo.avc;
+      probe->DetectParameterSets(avc.allSequenceParameterSets, avc.allPictureParameterSets);
+      const SPL_H264::H264ParameterSets sets = probe->GetParameterSets();
+      auto* h264 = new (std::nothrow) SLH264Stream(id, std::move(probe));
+      if (!h264) return false;
+      h264->GetProcessor().GetConsumer().PrimeParameterSets(sets);
+      stream = h264;
+      break;
+    }
+    case SPL_MPEG4::MPEG4Stream_Audio:
+      stream = new (std::nothrow) SLAACStream(id);
+      break;
+    default:
+      return false;
+  }
+  if (!stream) return false;
+  stream->SetSLConfig(es_.slConfig);
+  GetProgramStream().OnNewStream(stream);
+  hasStream_ = true;
+  return true;
+}
+
+}  // namespace SPL_TS
