@@ -140,35 +140,34 @@ int32_t CElementStore::GetKind(int64_t index) const {
 }
 
 void CElementStore::Describe(int64_t index, CTextBlock* block) const {
-  std::lock_guard lock(lock_);
-  if (CSyntaxElement* e = At(index); e && block) e->Describe(*block);
+  if (block) Peek(index, [&](const CSyntaxElement& e) { e.Describe(*block); });
 }
 
 int CElementStore::GetLineCount(int64_t index) const {
-  std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  return e ? e->GetLineCount() : 0;
+  int n = 0;
+  Peek(index, [&](const CSyntaxElement& e) { n = e.GetLineCount(); });
+  return n;
 }
 
 int CElementStore::GetOpenLineCount(int64_t index) const {
-  std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  if (!e) return 0;
-  bool wasOpen = e->IsOpen();
-  e->SetOpen(true);
-  int n = e->GetLineCount();
-  e->SetOpen(wasOpen);
+  int n = 0;
+  Peek(index, [&](CSyntaxElement& e) {
+    const bool wasOpen = e.IsOpen();
+    e.SetOpen(true);
+    n = e.GetLineCount();
+    e.SetOpen(wasOpen);
+  });
   return n;
 }
 
 void CElementStore::DescribeOpen(int64_t index, CTextBlock* block) const {
-  std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  if (!e || !block) return;
-  bool wasOpen = e->IsOpen();
-  e->SetOpen(true);
-  e->Describe(*block);
-  e->SetOpen(wasOpen);
+  if (!block) return;
+  Peek(index, [&](CSyntaxElement& e) {
+    const bool wasOpen = e.IsOpen();
+    e.SetOpen(true);
+    e.Describe(*block);
+    e.SetOpen(wasOpen);
+  });
 }
 
 namespace {

@@ -13,9 +13,10 @@
 //
 // Transport packets without an adaptation field are listed as one-word
 // records (StagePacket); their flags are read and set in the record, and
-// their element is made the first time one is asked for (GetElement,
-// descriptions) and kept until Clear, so pointers stay valid as before.
-// Whole-store passes get such a packet's element for the call only.
+// their element is made the first time a pointer to it is asked for
+// (GetElement) and kept until Clear, so pointers stay valid as before.
+// Descriptions, Peek and whole-store passes get such a packet's element for
+// the call only: they need no memory and never fail for lack of it.
 
 #include <atomic>
 #include <cstdint>
@@ -68,8 +69,20 @@ class CElementStore {
   bool Publish();
 
   // An index is valid from 0 to count - 1; any other index gives null/0/false
-  // and changes nothing. Pointers stay valid until Clear.
+  // and changes nothing. Pointers stay valid until Clear. GetElement also
+  // gives null when the memory to make a packet record's element ran out:
+  // a caller that needs no pointer past its call uses Peek instead.
   CSyntaxElement* GetElement(int64_t index) const;
+  // Runs fn(element) on the element at index, under the lock, for the call
+  // only (a packet record's element is not kept). False, fn not run, for an
+  // index out of range.
+  template <class Fn>
+  bool Peek(int64_t index, Fn&& fn) const {
+    std::lock_guard lock(lock_);
+    if (index < 0 || index >= index_.Size()) return false;
+    WithElement(index, fn);
+    return true;
+  }
   int32_t GetKind(int64_t index) const;
   void Describe(int64_t index, CTextBlock* block) const;
   int GetLineCount(int64_t index) const;
@@ -102,18 +115,7 @@ class CElementStore {
   template <class Fn>
   void ForEach(Fn&& fn) const {
     std::lock_guard lock(lock_);
-    for (int64_t i = 0; i < index_.Size(); ++i) {
-      const uintptr_t slot = index_[i];
-      if (!ts_packet_record::IsRecord(slot)) {
-        fn(i, *ElementOf(slot));
-        continue;
-      }
-      // Making every record's element to keep would cost the memory the
-      // records save: the pass gets one for the call.
-      ts_packet_record::Visit packet(slot);
-      fn(i, packet.Element());
-      index_.Set(i, packet.Record());
-    }
+    for (int64_t i = 0; i < index_.Size(); ++i) WithElement(i, [&](CSyntaxElement& e) { fn(i, e); });
   }
 
   std::recursive_mutex& Lock() const { return lock_; }
@@ -127,6 +129,22 @@ class CElementStore {
       return Element::BytesFor(args...);
     else
       return sizeof(Element);
+  }
+
+  // Runs fn(element) on the listed element at index (in range), under the
+  // lock. Making every record's element to keep would cost the memory the
+  // records save: a record gets one for the call, and what fn changes in
+  // its flags goes back to the record.
+  template <class Fn>
+  void WithElement(int64_t index, Fn&& fn) const {
+    const uintptr_t slot = index_[index];
+    if (!ts_packet_record::IsRecord(slot)) {
+      fn(*ElementOf(slot));
+      return;
+    }
+    ts_packet_record::Visit packet(slot);
+    fn(packet.Element());
+    index_.Set(index, packet.Record());
   }
 
   static uintptr_t SlotOf(CSyntaxElement* element) { return reinterpret_cast<uintptr_t>(element); }

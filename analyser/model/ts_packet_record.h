@@ -41,8 +41,9 @@ CSyntaxElement* Make(uint64_t record, void* memory);
 // The record with the flags of its element.
 uint64_t WithFlagsOf(uint64_t record, const CSyntaxElement& element);
 
-// The element of a record for the length of one call of a whole-store pass:
-// what the pass changes in its flags goes back to the record.
+// The element of a record for the length of one call (a description, a
+// step of a whole-store pass): what the call changes in its flags goes back
+// to the record.
 class Visit {
  public:
   explicit Visit(uint64_t record);

@@ -34,7 +34,10 @@ SPL_TS::TSPacketHdr Parsed(const std::vector<uint8_t>& packet) {
 SPL_TS::TSPacketHdr PacketNumber(int64_t i) {
   spl_test::TsPacketOptions o = spl_test::Counter(static_cast<uint8_t>(i & 15), i % 3 == 0);
   if (i % 5 == 0) o.adaptation = spl_test::PcrField(i * 300, static_cast<uint16_t>(i % 300));
-  std::vector<uint8_t> bytes = TsPacket(static_cast<uint16_t>(0x100 + i % 7), std::vector<uint8_t>(100, 0x11), o);
+  // A payload that fills the packet: a shorter one would be padded with an
+  // adaptation field.
+  const size_t payload = o.adaptation ? 100 : SPL_TS::kTSPacketSize - 4;
+  std::vector<uint8_t> bytes = TsPacket(static_cast<uint16_t>(0x100 + i % 7), std::vector<uint8_t>(payload, 0x11), o);
   if (i % 11 == 1) bytes[1] |= 0x80;  // transport_error_indicator
   if (i % 13 == 2) bytes[3] |= 0xC0;  // scrambled
   return Parsed(bytes);
@@ -131,6 +134,45 @@ TEST(PacketRecords, PassesSeeEveryPacketAndTheirFlagChangesStay) {
   store.SetAllMarks(false);
   EXPECT_FALSE(store.IsOpen(CElementIndex::kBlockSlots + 6 * 2));
   EXPECT_FALSE(store.GetMark(CElementIndex::kBlockSlots + 1));
+}
+
+// Memory for the elements made from records refused, as when the system
+// has none left, for the life of the guard.
+struct NoMemoryForPages {
+  NoMemoryForPages() { element_pages::RefuseForTest(true); }
+  ~NoMemoryForPages() { element_pages::RefuseForTest(false); }
+};
+
+TEST(PacketRecords, WithoutMemoryForTheirElementTheyStillDescribeAndKeepTheirFlags) {
+  CElementStore store;
+  StagePackets(store);
+  {
+    NoMemoryForPages refused;
+    const int64_t record = 1;  // no adaptation field
+    EXPECT_EQ(store.GetElement(record), nullptr);
+    for (int64_t i : Probed()) {
+      const CTSPacketHdrElement alone(i * 188, PacketNumber(i));
+      CTextBlock block;
+      store.Describe(i, &block);
+      ASSERT_EQ(TextBlockToString(block), Text(alone, false)) << i;
+      CTextBlock opened;
+      store.DescribeOpen(i, &opened);
+      ASSERT_EQ(TextBlockToString(opened), Text(alone, true)) << i;
+      ASSERT_EQ(store.GetLineCount(i), alone.GetLineCount()) << i;
+      int64_t position = -1;
+      ASSERT_TRUE(store.Peek(i, [&](const CSyntaxElement& e) { position = e.Position(); }));
+      ASSERT_EQ(position, i * 188) << i;
+      store.OpenElement(i);
+      ASSERT_TRUE(store.IsOpen(i)) << i;
+    }
+    EXPECT_FALSE(store.Peek(kPastOneBlock, [](const CSyntaxElement&) { FAIL(); }));
+    EXPECT_EQ(store.Count(), kPastOneBlock);
+  }
+  // With memory again, the element is made with the flags the record kept.
+  const CSyntaxElement* element = store.GetElement(1);
+  ASSERT_NE(element, nullptr);
+  EXPECT_TRUE(element->IsOpen());
+  EXPECT_EQ(element->Position(), 188);
 }
 
 TEST(PacketRecords, ALateUnitGoesBetweenThemInPositionOrder) {
