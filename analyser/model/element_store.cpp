@@ -80,6 +80,24 @@ bool CElementStore::Stage(int64_t position, uintptr_t slot) {
   return true;
 }
 
+bool CElementStore::IsKept(const void* p) const {
+  // A stream switches among a few parameter sets: looking back a few
+  // keeps each once however often the slices alternate.
+  constexpr size_t kLookBack = 4;
+  for (size_t i = kept_.size(), n = 0; i > 0 && n < kLookBack; --i, ++n)
+    if (kept_[i - 1].get() == p) return true;
+  return false;
+}
+
+bool CElementStore::KeepNew(std::shared_ptr<const void> shared) {
+  try {
+    kept_.push_back(std::move(shared));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 bool CElementStore::Publish() {
   if (index_.End() == index_.Size()) return true;
   std::lock_guard lock(lock_);
@@ -240,6 +258,8 @@ void CElementStore::Clear() {
   index_.Clear();
   arena_.Release();
   madeFromRecords_.Release();
+  // Only now that no element points at them.
+  std::vector<std::shared_ptr<const void>>().swap(kept_);
   lastAppended_ = 0;
   count_.store(0, std::memory_order_release);
   lastPosition_.store(0, std::memory_order_release);

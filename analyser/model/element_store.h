@@ -24,6 +24,7 @@
 #include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "analyser/model/element_arena.h"
 #include "analyser/model/element_index.h"
@@ -63,6 +64,14 @@ class CElementStore {
   // record when it can be one, else as its element. False when memory ran
   // out.
   bool StagePacket(int64_t position, const SPL_TS::TSPacketHdr& h);
+  // For the parse thread: keeps what elements point at without owning it
+  // (the parameter sets slices were read with) until Clear, which lets it
+  // go after the elements. Keeping again one of the last few kept costs
+  // nothing. False when memory ran out.
+  template <class T>
+  bool Keep(const std::shared_ptr<T>& shared) {
+    return IsKept(shared.get()) || KeepNew(shared);
+  }
   // Lists the staged elements under one lock. Always true: the list grows
   // while elements are staged, and an element it has no room for is
   // destroyed there (Emplace gives null).
@@ -147,6 +156,9 @@ class CElementStore {
     index_.Set(index, packet.Record());
   }
 
+  bool IsKept(const void* p) const;
+  bool KeepNew(std::shared_ptr<const void> shared);
+
   static uintptr_t SlotOf(CSyntaxElement* element) { return reinterpret_cast<uintptr_t>(element); }
   static CSyntaxElement* ElementOf(uintptr_t slot) { return reinterpret_cast<CSyntaxElement*>(slot); }
   // The listed element at index, made from its record if it is one (null
@@ -173,6 +185,8 @@ class CElementStore {
   CElementArena arena_;
   // The elements made from records; under the lock.
   mutable CElementArena madeFromRecords_;
+  // What Keep keeps; owned by the parse thread.
+  std::vector<std::shared_ptr<const void>> kept_;
   // The position of the most recent Append or Emplace.
   int64_t lastAppended_ = 0;
   std::atomic<int64_t> count_{0};
