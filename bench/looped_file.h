@@ -1,6 +1,7 @@
 #pragma once
 // The benchmarks' large input files: a fixture read whole and written again
-// and again into a file of the wanted size.
+// and again into a file of the wanted size, or a transport stream looped by
+// FFmpeg (so that its clocks and continuity run on across the loops).
 
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "bench/spawned.h"
 
 namespace looped_file {
 
@@ -21,6 +24,23 @@ inline void WriteLooped(const std::filesystem::path& path, const std::vector<uin
   std::ofstream out(path, std::ios::binary);
   for (uint64_t written = 0; written < bytes; written += pattern.size())
     out.write(reinterpret_cast<const char*>(pattern.data()), static_cast<std::streamsize>(pattern.size()));
+}
+
+// The transport stream `fixture` remultiplexed by FFmpeg, looped until the
+// file holds at least `bytes`; false when FFmpeg could not make it. One loop
+// is remultiplexed first, and the loops get an eighth more: a looped
+// remultiplex comes out some percent smaller than its loops apart.
+inline bool WriteLoopedTransportStream(const std::filesystem::path& path, const std::string& fixture,
+                                       uint64_t bytes) {
+  const auto remux = [&](uint64_t loops) {
+    const spawned::Result made =
+        spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-stream_loop",
+                      std::to_string(loops), "-i", fixture, "-map", "0", "-c", "copy", "-f", "mpegts", path.string()});
+    return made.status == 0 && std::filesystem::exists(path) ? std::filesystem::file_size(path) : uint64_t{0};
+  };
+  const uint64_t once = remux(0);
+  if (once == 0) return false;
+  return once >= bytes || remux(bytes / once + bytes / once / 8 + 1) >= bytes;
 }
 
 }  // namespace looped_file

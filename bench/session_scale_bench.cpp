@@ -114,17 +114,12 @@ constexpr Input kInputs[] = {
 
 bool MakeLooped(const Input& input, const fs::path& out, uint64_t bytes) {
   const std::string fixture = std::string(VELORAN_TESTDATA_DIR) + "/" + input.fixture;
-  const uint64_t fixtureSize = fs::exists(fixture) ? fs::file_size(fixture) : 0;
-  if (fixtureSize == 0) return false;
   if (!input.transport) {
+    if (!fs::exists(fixture) || fs::file_size(fixture) == 0) return false;
     looped_file::WriteLooped(out, looped_file::ReadFile(fixture), bytes);
     return fs::exists(out);
   }
-  const uint64_t loops = bytes / fixtureSize + 1;
-  const spawned::Result made =
-      spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-stream_loop",
-                    std::to_string(loops), "-i", fixture, "-map", "0", "-c", "copy", "-f", "mpegts", out.string()});
-  return made.status == 0 && fs::exists(out);
+  return looped_file::WriteLoopedTransportStream(out, fixture, bytes);
 }
 
 double Median(std::vector<double> v) {

@@ -70,6 +70,11 @@ void CSSConsumer::Notify(SPL::StreamStateHelper* source) {
   }
 }
 
+void CTSConsumer::EmitPacket(int64_t position, const SPL_TS::TSPacketHdr& h) {
+  CElementStore* store = Session().GetElementStore();
+  if (store && !store->StagePacket(position, h)) Session().NoteOutOfMemory();
+}
+
 template <class Element, class Table>
 void CTSConsumer::EmitTable(const Table& table) {
   auto snapshot = tables_.Of(table);
@@ -95,8 +100,7 @@ void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
   if (!event) return;
   switch (state) {
     case TransportStream_Packet:
-      if (const auto* h = HeaderOf<TSPacketHdr>(event))
-        Emit<CTSPacketHdrElement>(event->GetOffset(), *h, CTSPacketHdrElement::RoomAfter{});
+      if (const auto* h = HeaderOf<TSPacketHdr>(event)) EmitPacket(event->GetOffset(), *h);
       break;
     // A table is announced once its last packet has been; it belongs to no
     // byte, and the store puts it after that packet.

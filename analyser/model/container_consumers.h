@@ -23,6 +23,7 @@ namespace SPL_SS {
 class SSSystemStream;
 }
 namespace SPL_TS {
+class TSPacketHdr;
 class TSTransportStream;
 }
 
@@ -68,6 +69,8 @@ class CTSConsumer : public CMultiplexConsumer<SPL_TS::TSTransportStream> {
   void Notify(SPL::StreamStateHelper* source) override;
 
  private:
+  // Emits a packet, as a record in the store where it can be one.
+  void EmitPacket(int64_t position, const SPL_TS::TSPacketHdr& h);
   // Emits a table element sharing table's snapshot with its repeats.
   template <class Element, class Table>
   void EmitTable(const Table& table);

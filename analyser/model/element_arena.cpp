@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 
 namespace element_pages {
@@ -11,9 +12,14 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
+std::atomic<bool> refused{false};
+
 }  // namespace
 
+void RefuseForTest(bool refuse) { refused.store(refuse, std::memory_order_relaxed); }
+
 void* Map(size_t bytes) {
+  if (refused.load(std::memory_order_relaxed)) return nullptr;
   // Aligned to a huge page, so that every whole huge page of the block can
   // be one: a page touched for the first time costs a fault (and, under a
   // hypervisor, one more out of sight), so the fewer the faster.

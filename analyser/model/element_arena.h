@@ -57,4 +57,7 @@ namespace element_pages {
 // boundary; null when none can be had.
 void* Map(size_t bytes);
 void Unmap(void* p, size_t bytes);
+// For tests: while refused, Map gives null, as when the system has no
+// memory left.
+void RefuseForTest(bool refuse);
 }  // namespace element_pages

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t kBlockBytes = sizeof(CSyntaxElement*) * CElementIndex::kBlockSlots;
+constexpr size_t kBlockBytes = sizeof(uintptr_t) * CElementIndex::kBlockSlots;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ bool CElementIndex::AddBlock() {
   }
   void* block = element_pages::Map(kBlockBytes);
   if (!block) return false;
-  blocks_.push_back(static_cast<CSyntaxElement**>(block));
+  blocks_.push_back(static_cast<uintptr_t*>(block));
   return true;
 }
 
@@ -29,22 +29,22 @@ void CElementIndex::OpenSlot(int64_t index) {
   ++end_;
 }
 
-void CElementIndex::Stage(int64_t index, CSyntaxElement* element) {
+void CElementIndex::Stage(int64_t index, uintptr_t slot) {
   OpenSlot(index);
-  Slot(index) = element;
+  Slot(index) = slot;
 }
 
-bool CElementIndex::Insert(int64_t index, CSyntaxElement* element) {
+bool CElementIndex::Insert(int64_t index, uintptr_t slot) {
   if (index < 0 || index > size_ || end_ != size_) return false;
   if (!HasRoom() && !AddBlock()) return false;
   OpenSlot(index);
-  Slot(index) = element;
+  Slot(index) = slot;
   size_ = end_;
   return true;
 }
 
 void CElementIndex::Clear() {
-  for (CSyntaxElement** block : blocks_) element_pages::Unmap(block, kBlockBytes);
-  std::vector<CSyntaxElement**>().swap(blocks_);
+  for (uintptr_t* block : blocks_) element_pages::Unmap(block, kBlockBytes);
+  std::vector<uintptr_t*>().swap(blocks_);
   size_ = end_ = 0;
 }

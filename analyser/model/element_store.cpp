@@ -4,8 +4,11 @@
 
 #include <new>
 
-void CElementStore::Destroy(CSyntaxElement* element) {
-  if (!element) return;
+#include "analyser/model/ts_elements.h"
+
+void CElementStore::Destroy(uintptr_t slot) {
+  if (!slot || ts_packet_record::IsRecord(slot)) return;
+  CSyntaxElement* element = ElementOf(slot);
   if (element->inArena_)
     element->~CSyntaxElement();
   else
@@ -17,18 +20,22 @@ void CElementStore::Destroy(CSyntaxElement* element) {
 // last element that lies before it. The order is judged against the
 // previous append, so after a late unit is moved back the next in-order
 // unit goes to the end again.
-bool CElementStore::InsertListed(int64_t position, CSyntaxElement* element) {
+int64_t CElementStore::PositionOf(uintptr_t slot) {
+  return ts_packet_record::IsRecord(slot) ? ts_packet_record::Position(slot) : ElementOf(slot)->Position();
+}
+
+bool CElementStore::InsertListed(int64_t position, uintptr_t slot) {
   int64_t at = index_.Size();
   if (at > 0 && position < lastAppended_)
-    while (at > 0 && index_[at - 1]->Position() >= position) --at;
-  return index_.Insert(at, element);
+    while (at > 0 && PositionOf(index_[at - 1]) >= position) --at;
+  return index_.Insert(at, slot);
 }
 
 bool CElementStore::Append(int64_t position, std::unique_ptr<CSyntaxElement> element) {
   if (!element) return false;
   Publish();
   std::lock_guard lock(lock_);
-  if (!InsertListed(position, element.get())) return false;
+  if (!InsertListed(position, SlotOf(element.get()))) return false;
   element.release();
   lastAppended_ = position;
   count_.store(index_.Size(), std::memory_order_release);
@@ -36,18 +43,23 @@ bool CElementStore::Append(int64_t position, std::unique_ptr<CSyntaxElement> ele
   return true;
 }
 
-bool CElementStore::Stage(int64_t position, CSyntaxElement* element) {
+bool CElementStore::StagePacket(int64_t position, const SPL_TS::TSPacketHdr& h) {
+  if (const uint64_t record = ts_packet_record::Pack(position, h)) return Stage(position, record);
+  return Emplace<CTSPacketHdrElement>(position, h, CTSPacketHdrElement::RoomAfter{}) != nullptr;
+}
+
+bool CElementStore::Stage(int64_t position, uintptr_t slot) {
   const int64_t listed = index_.Size();
   int64_t at = index_.End();
   const bool inOrder = at == 0 || position >= lastAppended_;
   if (!inOrder)
-    while (at > listed && index_[at - 1]->Position() >= position) --at;
+    while (at > listed && PositionOf(index_[at - 1]) >= position) --at;
   if (!inOrder && at == listed) {
     // It goes before everything staged: among the listed elements.
     Publish();
     std::lock_guard lock(lock_);
-    if (!InsertListed(position, element)) {
-      Destroy(element);
+    if (!InsertListed(position, slot)) {
+      Destroy(slot);
       return false;
     }
     lastAppended_ = position;
@@ -59,12 +71,30 @@ bool CElementStore::Stage(int64_t position, CSyntaxElement* element) {
     // Readers walk the block table: it grows under their lock.
     std::lock_guard lock(lock_);
     if (!index_.AddBlock()) {
-      Destroy(element);
+      Destroy(slot);
       return false;
     }
   }
-  index_.Stage(at, element);
+  index_.Stage(at, slot);
   lastAppended_ = position;
+  return true;
+}
+
+bool CElementStore::IsKept(const void* p) const {
+  // A stream switches among a few parameter sets: looking back a few
+  // keeps each once however often the slices alternate.
+  constexpr size_t kLookBack = 4;
+  for (size_t i = kept_.size(), n = 0; i > 0 && n < kLookBack; --i, ++n)
+    if (kept_[i - 1].get() == p) return true;
+  return false;
+}
+
+bool CElementStore::KeepNew(std::shared_ptr<const void> shared) {
+  try {
+    kept_.push_back(std::move(shared));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
@@ -79,7 +109,40 @@ bool CElementStore::Publish() {
 
 CSyntaxElement* CElementStore::At(int64_t index) const {
   if (index < 0 || index >= index_.Size()) return nullptr;
-  return index_[index];
+  const uintptr_t slot = index_[index];
+  if (!ts_packet_record::IsRecord(slot)) return ElementOf(slot);
+  void* memory = madeFromRecords_.Allocate(ts_packet_record::kElementBytes, ts_packet_record::kElementAlignment);
+  if (!memory) return nullptr;
+  CSyntaxElement* element = ts_packet_record::Make(slot, memory);
+  element->inArena_ = true;
+  index_.Set(index, SlotOf(element));
+  return element;
+}
+
+bool CElementStore::FlagAt(int64_t index, ts_packet_record::Flag flag) const {
+  const uintptr_t slot = index_[index];
+  if (ts_packet_record::IsRecord(slot)) return ts_packet_record::Has(slot, flag);
+  const CSyntaxElement* e = ElementOf(slot);
+  switch (flag) {
+    case ts_packet_record::kOpen: return e->IsOpen();
+    case ts_packet_record::kMarked: return e->IsMarked();
+    case ts_packet_record::kVisible: return e->IsVisible();
+  }
+  return false;
+}
+
+void CElementStore::SetFlagAt(int64_t index, ts_packet_record::Flag flag, bool on) {
+  const uintptr_t slot = index_[index];
+  if (ts_packet_record::IsRecord(slot)) {
+    index_.Set(index, ts_packet_record::With(slot, flag, on));
+    return;
+  }
+  CSyntaxElement* e = ElementOf(slot);
+  switch (flag) {
+    case ts_packet_record::kOpen: e->SetOpen(on); break;
+    case ts_packet_record::kMarked: e->SetMarked(on); break;
+    case ts_packet_record::kVisible: e->SetVisible(on); break;
+  }
 }
 
 CSyntaxElement* CElementStore::GetElement(int64_t index) const {
@@ -89,101 +152,103 @@ CSyntaxElement* CElementStore::GetElement(int64_t index) const {
 
 int32_t CElementStore::GetKind(int64_t index) const {
   std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  return e ? e->Kind() : 0;
+  if (index < 0 || index >= index_.Size()) return 0;
+  const uintptr_t slot = index_[index];
+  return ts_packet_record::IsRecord(slot) ? kKindTSPacket : ElementOf(slot)->Kind();
 }
 
 void CElementStore::Describe(int64_t index, CTextBlock* block) const {
-  std::lock_guard lock(lock_);
-  if (CSyntaxElement* e = At(index); e && block) e->Describe(*block);
+  if (block) Peek(index, [&](const CSyntaxElement& e) { e.Describe(*block); });
 }
 
 int CElementStore::GetLineCount(int64_t index) const {
-  std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  return e ? e->GetLineCount() : 0;
+  int n = 0;
+  Peek(index, [&](const CSyntaxElement& e) { n = e.GetLineCount(); });
+  return n;
 }
 
 int CElementStore::GetOpenLineCount(int64_t index) const {
-  std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  if (!e) return 0;
-  bool wasOpen = e->IsOpen();
-  e->SetOpen(true);
-  int n = e->GetLineCount();
-  e->SetOpen(wasOpen);
+  int n = 0;
+  Peek(index, [&](CSyntaxElement& e) {
+    const bool wasOpen = e.IsOpen();
+    e.SetOpen(true);
+    n = e.GetLineCount();
+    e.SetOpen(wasOpen);
+  });
   return n;
 }
 
 void CElementStore::DescribeOpen(int64_t index, CTextBlock* block) const {
-  std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  if (!e || !block) return;
-  bool wasOpen = e->IsOpen();
-  e->SetOpen(true);
-  e->Describe(*block);
-  e->SetOpen(wasOpen);
+  if (!block) return;
+  Peek(index, [&](CSyntaxElement& e) {
+    const bool wasOpen = e.IsOpen();
+    e.SetOpen(true);
+    e.Describe(*block);
+    e.SetOpen(wasOpen);
+  });
 }
+
+namespace {
+
+bool InRange(int64_t index, int64_t size) { return index >= 0 && index < size; }
+
+}  // namespace
 
 bool CElementStore::IsOpen(int64_t index) const {
   std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  return e && e->IsOpen();
+  return InRange(index, index_.Size()) && FlagAt(index, ts_packet_record::kOpen);
 }
 
 void CElementStore::OpenElement(int64_t index) {
   std::lock_guard lock(lock_);
-  if (CSyntaxElement* e = At(index)) e->SetOpen(true);
+  if (InRange(index, index_.Size())) SetFlagAt(index, ts_packet_record::kOpen, true);
 }
 
 void CElementStore::CloseElement(int64_t index) {
   std::lock_guard lock(lock_);
-  if (CSyntaxElement* e = At(index)) e->SetOpen(false);
+  if (InRange(index, index_.Size())) SetFlagAt(index, ts_packet_record::kOpen, false);
 }
 
 void CElementStore::SetVisible(int64_t index, bool visible) {
   std::lock_guard lock(lock_);
-  if (CSyntaxElement* e = At(index)) {
-    e->SetVisible(visible);
-    e->SetMarked(true);
-  }
+  if (!InRange(index, index_.Size())) return;
+  SetFlagAt(index, ts_packet_record::kVisible, visible);
+  SetFlagAt(index, ts_packet_record::kMarked, true);
 }
 
 bool CElementStore::IsVisible(int64_t index) const {
   std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  return e && e->IsVisible();
+  return InRange(index, index_.Size()) && FlagAt(index, ts_packet_record::kVisible);
 }
 
 bool CElementStore::GetMark(int64_t index) const {
   std::lock_guard lock(lock_);
-  CSyntaxElement* e = At(index);
-  return e && e->IsMarked();
+  return InRange(index, index_.Size()) && FlagAt(index, ts_packet_record::kMarked);
 }
 
 void CElementStore::SetAllMarks(bool value) {
   std::lock_guard lock(lock_);
-  for (int64_t i = 0; i < index_.Size(); ++i) index_[i]->SetMarked(value);
+  for (int64_t i = 0; i < index_.Size(); ++i) SetFlagAt(i, ts_packet_record::kMarked, value);
 }
 
 void CElementStore::SetAllOpen(bool open) {
   std::lock_guard lock(lock_);
-  for (int64_t i = 0; i < index_.Size(); ++i) index_[i]->SetOpen(open);
+  for (int64_t i = 0; i < index_.Size(); ++i) SetFlagAt(i, ts_packet_record::kOpen, open);
 }
 
 int64_t CElementStore::NextVisible(int64_t from) const {
   std::lock_guard lock(lock_);
-  if (!At(from)) return -1;
+  if (!InRange(from, index_.Size())) return -1;
   for (int64_t i = from; i < index_.Size(); ++i)
-    if (index_[i]->IsVisible()) return i;
+    if (FlagAt(i, ts_packet_record::kVisible)) return i;
   return -1;
 }
 
 int64_t CElementStore::PrevVisible(int64_t from) const {
   std::lock_guard lock(lock_);
-  if (!At(from)) return -1;
+  if (!InRange(from, index_.Size())) return -1;
   for (int64_t i = from; i >= 0; --i)
-    if (index_[i]->IsVisible()) return i;
+    if (FlagAt(i, ts_packet_record::kVisible)) return i;
   return -1;
 }
 
@@ -192,6 +257,9 @@ void CElementStore::Clear() {
   for (int64_t i = 0; i < index_.End(); ++i) Destroy(index_[i]);
   index_.Clear();
   arena_.Release();
+  madeFromRecords_.Release();
+  // Only now that no element points at them.
+  std::vector<std::shared_ptr<const void>>().swap(kept_);
   lastAppended_ = 0;
   count_.store(0, std::memory_order_release);
   lastPosition_.store(0, std::memory_order_release);

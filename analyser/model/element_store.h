@@ -10,6 +10,13 @@
 // without the lock; Publish lists the staged elements under one lock, once
 // per step of the parse, by moving the list's end. Clear destroys every
 // element and gives the arena's and the list's pages back to the system.
+//
+// Transport packets without an adaptation field are listed as one-word
+// records (StagePacket); their flags are read and set in the record, and
+// their element is made the first time a pointer to it is asked for
+// (GetElement) and kept until Clear, so pointers stay valid as before.
+// Descriptions, Peek and whole-store passes get such a packet's element for
+// the call only: they need no memory and never fail for lack of it.
 
 #include <atomic>
 #include <cstdint>
@@ -17,10 +24,12 @@
 #include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "analyser/model/element_arena.h"
 #include "analyser/model/element_index.h"
 #include "analyser/model/syntax_element.h"
+#include "analyser/model/ts_packet_record.h"
 
 class CElementStore {
  public:
@@ -49,7 +58,19 @@ class CElementStore {
       return nullptr;
     }
     static_cast<CSyntaxElement*>(element)->inArena_ = true;
-    return Stage(position, element) ? element : nullptr;
+    return Stage(position, SlotOf(element)) ? element : nullptr;
+  }
+  // For the parse thread: stages the transport packet h at position, as a
+  // record when it can be one, else as its element. False when memory ran
+  // out.
+  bool StagePacket(int64_t position, const SPL_TS::TSPacketHdr& h);
+  // For the parse thread: keeps what elements point at without owning it
+  // (the parameter sets slices were read with) until Clear, which lets it
+  // go after the elements. Keeping again one of the last few kept costs
+  // nothing. False when memory ran out.
+  template <class T>
+  bool Keep(const std::shared_ptr<T>& shared) {
+    return IsKept(shared.get()) || KeepNew(shared);
   }
   // Lists the staged elements under one lock. Always true: the list grows
   // while elements are staged, and an element it has no room for is
@@ -57,8 +78,20 @@ class CElementStore {
   bool Publish();
 
   // An index is valid from 0 to count - 1; any other index gives null/0/false
-  // and changes nothing. Pointers stay valid until Clear.
+  // and changes nothing. Pointers stay valid until Clear. GetElement also
+  // gives null when the memory to make a packet record's element ran out:
+  // a caller that needs no pointer past its call uses Peek instead.
   CSyntaxElement* GetElement(int64_t index) const;
+  // Runs fn(element) on the element at index, under the lock, for the call
+  // only (a packet record's element is not kept). False, fn not run, for an
+  // index out of range.
+  template <class Fn>
+  bool Peek(int64_t index, Fn&& fn) const {
+    std::lock_guard lock(lock_);
+    if (index < 0 || index >= index_.Size()) return false;
+    WithElement(index, fn);
+    return true;
+  }
   int32_t GetKind(int64_t index) const;
   void Describe(int64_t index, CTextBlock* block) const;
   int GetLineCount(int64_t index) const;
@@ -91,7 +124,7 @@ class CElementStore {
   template <class Fn>
   void ForEach(Fn&& fn) const {
     std::lock_guard lock(lock_);
-    for (int64_t i = 0; i < index_.Size(); ++i) fn(i, *index_[i]);
+    for (int64_t i = 0; i < index_.Size(); ++i) WithElement(i, [&](CSyntaxElement& e) { fn(i, e); });
   }
 
   std::recursive_mutex& Lock() const { return lock_; }
@@ -107,18 +140,53 @@ class CElementStore {
       return sizeof(Element);
   }
 
+  // Runs fn(element) on the listed element at index (in range), under the
+  // lock. Making every record's element to keep would cost the memory the
+  // records save: a record gets one for the call, and what fn changes in
+  // its flags goes back to the record.
+  template <class Fn>
+  void WithElement(int64_t index, Fn&& fn) const {
+    const uintptr_t slot = index_[index];
+    if (!ts_packet_record::IsRecord(slot)) {
+      fn(*ElementOf(slot));
+      return;
+    }
+    ts_packet_record::Visit packet(slot);
+    fn(packet.Element());
+    index_.Set(index, packet.Record());
+  }
+
+  bool IsKept(const void* p) const;
+  bool KeepNew(std::shared_ptr<const void> shared);
+
+  static uintptr_t SlotOf(CSyntaxElement* element) { return reinterpret_cast<uintptr_t>(element); }
+  static CSyntaxElement* ElementOf(uintptr_t slot) { return reinterpret_cast<CSyntaxElement*>(slot); }
+  // The listed element at index, made from its record if it is one (null
+  // when memory for that ran out); null for an index out of range. Under
+  // the lock.
   CSyntaxElement* At(int64_t index) const;
-  // Stages element in position order; false (the element destroyed) when
-  // it cannot be.
-  bool Stage(int64_t position, CSyntaxElement* element);
-  // Lists element at its place among the listed ones; under the lock.
-  bool InsertListed(int64_t position, CSyntaxElement* element);
-  static void Destroy(CSyntaxElement* element);
+  // Position of the element or record in a slot.
+  static int64_t PositionOf(uintptr_t slot);
+  // A view flag of the listed element or record at index (in range).
+  bool FlagAt(int64_t index, ts_packet_record::Flag flag) const;
+  void SetFlagAt(int64_t index, ts_packet_record::Flag flag, bool on);
+  // Stages a slot in position order; false (its element destroyed) when it
+  // cannot be.
+  bool Stage(int64_t position, uintptr_t slot);
+  // Lists a slot at its place among the listed ones; under the lock.
+  bool InsertListed(int64_t position, uintptr_t slot);
+  static void Destroy(uintptr_t slot);
 
   mutable std::recursive_mutex lock_;
-  CElementIndex index_;
+  // Mutable: a record asked for as an element is replaced by it, and a
+  // whole-store pass writes the flags it changed back to the record.
+  mutable CElementIndex index_;
   // Owned by the parse thread, as are the list's staged slots.
   CElementArena arena_;
+  // The elements made from records; under the lock.
+  mutable CElementArena madeFromRecords_;
+  // What Keep keeps; owned by the parse thread.
+  std::vector<std::shared_ptr<const void>> kept_;
   // The position of the most recent Append or Emplace.
   int64_t lastAppended_ = 0;
   std::atomic<int64_t> count_{0};

@@ -76,5 +76,11 @@ void CH264Consumer::OnSlice(int64_t position, const H264HdrSlice& slice) {
     // into pictures: they belong to the current one, the first at least.
     pictureCount_ = 1;
   }
-  Emit<CH264HdrSliceElement>(position, slice, std::move(context), pictureCount_);
+  // The slice points at its sets: the store keeps them as long as it.
+  CElementStore* store = Session().GetElementStore();
+  if (context && store && !store->Keep(context)) {
+    Session().NoteOutOfMemory();
+    return;
+  }
+  Emit<CH264HdrSliceElement>(position, slice, context.get(), pictureCount_);
 }

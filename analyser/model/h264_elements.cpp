@@ -112,7 +112,7 @@ void CH264HdrSEIElement::Describe(CTextBlock& block) const {
 // ---------------------------------------------------------------- slice
 
 // A stream has tens of millions of slices: their elements stay this small.
-static_assert(sizeof(CH264HdrSliceElement) <= 96);
+static_assert(sizeof(CH264HdrSliceElement) <= 72);
 
 CH264SliceFields::CH264SliceFields(const H264HdrSlice& s)
     : first_mb_in_slice(s.first_mb_in_slice),
@@ -148,8 +148,8 @@ CH264SliceFields::CH264SliceFields(const H264HdrSlice& s)
       sp_for_switch_flag(s.sp_for_switch_flag) {}
 
 CH264HdrSliceElement::CH264HdrSliceElement(int64_t position, const H264HdrSlice& slice,
-                                           std::shared_ptr<const H264SliceContext> sets, int64_t count)
-    : CSyntaxElement(position), header(slice), context(std::move(sets)), pictureCount(count) {
+                                           const H264SliceContext* sets, int64_t count)
+    : CSyntaxElement(position), header(slice), context(sets), pictureCount(count) {
   SetKind(kKindH264Slice);
 }
 

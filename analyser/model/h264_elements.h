@@ -28,7 +28,8 @@
 using H264SeqParSetSnapshot = std::shared_ptr<const SPL_H264::H264HdrSeqParSet>;
 using H264PictParSetSnapshot = std::shared_ptr<const SPL_H264::H264HdrPictParSet>;
 
-// The parameter sets a slice was read with.
+// The parameter sets a slice was read with. Slices point at it without
+// owning it: whoever makes them keeps it for as long (CElementStore::Keep).
 struct H264SliceContext {
   H264SeqParSetSnapshot seqParSet;
   H264PictParSetSnapshot pictParSet;
@@ -102,25 +103,26 @@ struct CH264SliceFields {
   int8_t slice_qs_delta;
   int8_t slice_alpha_c0_offset_div2;
   int8_t slice_beta_offset_div2;
-  bool field_pic_flag;
-  bool bottom_field_flag;
-  bool direct_spatial_mv_pred_flag;
-  bool num_ref_idx_active_override_flag;
-  bool ref_pic_list_reordering_flag_l0;
-  bool ref_pic_list_reordering_flag_l1;
-  bool no_output_of_prior_pics_flag;
-  bool long_term_reference_flag;
-  bool adaptive_ref_pic_marking_mode_flag;
-  bool sp_for_switch_flag;
+  bool field_pic_flag : 1;
+  bool bottom_field_flag : 1;
+  bool direct_spatial_mv_pred_flag : 1;
+  bool num_ref_idx_active_override_flag : 1;
+  bool ref_pic_list_reordering_flag_l0 : 1;
+  bool ref_pic_list_reordering_flag_l1 : 1;
+  bool no_output_of_prior_pics_flag : 1;
+  bool long_term_reference_flag : 1;
+  bool adaptive_ref_pic_marking_mode_flag : 1;
+  bool sp_for_switch_flag : 1;
 };
 
 class CH264HdrSliceElement : public CSyntaxElement {
  public:
-  // context: the sets the slice was read with (null when unknown: only the
-  // fields that need no set are shown). pictureCount: pictures begun up to
-  // and including this slice's.
-  CH264HdrSliceElement(int64_t position, const SPL_H264::H264HdrSlice& slice,
-                       std::shared_ptr<const H264SliceContext> context, int64_t pictureCount);
+  // context: the sets the slice was read with, kept by the caller for as
+  // long as the element (null when unknown: only the fields that need no
+  // set are shown). pictureCount: pictures begun up to and including this
+  // slice's.
+  CH264HdrSliceElement(int64_t position, const SPL_H264::H264HdrSlice& slice, const H264SliceContext* context,
+                       int64_t pictureCount);
   void Describe(CTextBlock& block) const override;
 
   // The sets the slice was read with, or null.
@@ -128,7 +130,7 @@ class CH264HdrSliceElement : public CSyntaxElement {
   const SPL_H264::H264HdrPictParSet* PictParSet() const { return context ? context->pictParSet.get() : nullptr; }
 
   const CH264SliceFields header;
-  const std::shared_ptr<const H264SliceContext> context;
+  const H264SliceContext* const context;
   const int64_t pictureCount;  // the first picture's slices have 1 and show "# 0"
 };
 

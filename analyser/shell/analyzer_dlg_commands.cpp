@@ -175,10 +175,10 @@ void CAnalyzerDlg::OnHex() {
 }
 
 void CAnalyzerDlg::OnViewInHex(qint64 element) {
-  const CSyntaxElement* unit = store_.GetElement(element);
-  if (!unit) return;
+  int64_t position = 0;
+  if (!store_.Peek(element, [&](const CSyntaxElement& unit) { position = unit.Position(); })) return;
   CreateHexViewer();
-  hexDlg_->SetPosition(unit->Position());
+  hexDlg_->SetPosition(position);
   hexDlg_->show();
   hexDlg_->raise();
   hexDlg_->PaintPage();

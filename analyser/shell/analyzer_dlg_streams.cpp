@@ -3,6 +3,7 @@
 // the list's popup menu, and the Save, Report and Times Dynamics dialogs.
 
 #include <QToolButton>
+#include <optional>
 #include <utility>
 
 #include "analyser/shell/analyzer_dlg.h"
@@ -39,8 +40,8 @@ void CAnalyzerDlg::SetAllVisible(bool visible) {
 }
 
 void CAnalyzerDlg::OnTypeCommand(int command, qint64 element) {
-  const CSyntaxElement* clicked = store_.GetElement(element);
-  if (!clicked) return;
+  std::optional<ElementTypeMatch> match;
+  if (!store_.Peek(element, [&](const CSyntaxElement& clicked) { match.emplace(clicked); })) return;
   TypeCommand type = TypeCommand::kShowOnly;
   switch (command) {
     case kCmdShowType: type = TypeCommand::kShow; break;
@@ -49,7 +50,7 @@ void CAnalyzerDlg::OnTypeCommand(int command, qint64 element) {
     case kCmdCloseType: type = TypeCommand::kClose; break;
     default: break;
   }
-  ApplyTypeCommand(store_, ElementTypeMatch(*clicked), type);
+  ApplyTypeCommand(store_, *match, type);
   ReanchorView();
   UpdateScrollBar();
 }

@@ -52,10 +52,12 @@ int64_t FindElementAtOffset(const CElementStore& store, int64_t offset) {
   std::lock_guard lock(store.Lock());
   const int64_t count = store.Count();
   for (int64_t i = 0; i < count; ++i) {
-    const CSyntaxElement* element = store.GetElement(i);
-    if (!element || element->Position() < offset) continue;
-    const int32_t kind = element->Kind();
-    if (kind != kKindNone && kind != kKindTSTablePAT && kind != kKindTSTablePMT) return i;
+    bool found = false;
+    store.Peek(i, [&](const CSyntaxElement& element) {
+      const int32_t kind = element.Kind();
+      found = element.Position() >= offset && kind != kKindNone && kind != kKindTSTablePAT && kind != kKindTSTablePMT;
+    });
+    if (found) return i;
   }
   return -1;
 }

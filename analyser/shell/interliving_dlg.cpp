@@ -280,10 +280,11 @@ void CInterlivingDlg::Redraw() {
   if (plot_.picked && store_) {
     const int64_t value = ValueAtY(rect, plot_.offset, plot_.scale, plot_.mouseY);
     cursorReadout_->setText(QString::fromStdString(CursorReadout(series_.Element(*plot_.picked), value)));
-    const CSyntaxElement* element = store_->GetElement(series_.Element(*plot_.picked));
-    pointReadout_->setText(element ? QString::fromStdString(PointReadout(*element, dtsPts_->isChecked(),
-                                                                         series_.Delta(*plot_.picked)))
-                                   : QString());
+    std::string readout;
+    store_->Peek(series_.Element(*plot_.picked), [&](const CSyntaxElement& element) {
+      readout = PointReadout(element, dtsPts_->isChecked(), series_.Delta(*plot_.picked));
+    });
+    pointReadout_->setText(QString::fromStdString(readout));
   } else {
     cursorReadout_->clear();
     pointReadout_->clear();

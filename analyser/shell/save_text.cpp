@@ -13,8 +13,7 @@ const char kStreamBanner[] = "============================<<< Stream >>>========
 }  // namespace
 
 void AppendElementText(const CElementStore& store, int64_t index, std::string& out) {
-  CSyntaxElement* e = store.GetElement(index);
-  if (!e || !e->IsVisible()) return;
+  if (!store.IsVisible(index)) return;
   // A closed element is written in full and stays closed.
   CTextBlock block;
   store.DescribeOpen(index, &block);

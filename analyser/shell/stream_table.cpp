@@ -59,27 +59,28 @@ std::set<std::pair<uint16_t, uint8_t>> FindMpeg2Streams(const CElementStore& sto
   uint16_t pid = 0;
   uint8_t streamId = 0;
   for (int64_t i = 0; i < limit; ++i) {
-    const CSyntaxElement* e = store.GetElement(i);
-    if (!e) break;
-    switch (e->Kind()) {
-      case kKindTSPacket:
-        if (const auto* packet = TransportPacketOf(*e)) pid = packet->GetPID();
-        break;
-      case kKindPSPesPacket:
-        if (const auto* pes = PesPacketOf(*e); pes && kind != CAnalysisSession::kStreamSystem) streamId = pes->stream_id;
-        break;
-      case kKindSSPacket:
-        if (const auto* packet = SystemPacketOf(*e); packet && kind == CAnalysisSession::kStreamSystem)
-          streamId = packet->stream_id;
-        break;
-      case kKindVESSeqExt:
-      case kKindVESPictureCodingExt:
-      case kKindVESSeqDisplayExt:
-        found.emplace(kind == CAnalysisSession::kStreamTransport ? pid : 0, streamId);
-        break;
-      default:
-        break;
-    }
+    store.Peek(i, [&](const CSyntaxElement& e) {
+      switch (e.Kind()) {
+        case kKindTSPacket:
+          if (const auto* packet = TransportPacketOf(e)) pid = packet->GetPID();
+          break;
+        case kKindPSPesPacket:
+          if (const auto* pes = PesPacketOf(e); pes && kind != CAnalysisSession::kStreamSystem)
+            streamId = pes->stream_id;
+          break;
+        case kKindSSPacket:
+          if (const auto* packet = SystemPacketOf(e); packet && kind == CAnalysisSession::kStreamSystem)
+            streamId = packet->stream_id;
+          break;
+        case kKindVESSeqExt:
+        case kKindVESPictureCodingExt:
+        case kKindVESSeqDisplayExt:
+          found.emplace(kind == CAnalysisSession::kStreamTransport ? pid : 0, streamId);
+          break;
+        default:
+          break;
+      }
+    });
   }
   return found;
 }
@@ -144,49 +145,52 @@ StreamTable BuildStreamTable(const CElementStore& store, CAnalysisSession::Strea
   std::optional<std::set<std::pair<uint16_t, uint8_t>>> mpeg2;
 
   for (int64_t i = 0; i < limit; ++i) {
-    const CSyntaxElement& e = *store.GetElement(i);
-    const int32_t k = e.Kind();
+    const int32_t k = store.GetKind(i);
     if (transport && !table.hasPsi && (k == kKindTSTablePAT || k == kKindTSTablePMT)) {
       table.hasPsi = true;
       table.psiPosition = table.entries.size();
     }
 
+    bool isPacket = false;
     uint8_t streamId = 0;
     uint8_t subStreamId = 0;
-    if (const auto* pes = PesPacketOf(e)) {
-      streamId = pes->stream_id;
-      if (kind == CAnalysisSession::kStreamProgram) subStreamId = pes->sub_stream_id;
-    } else if (const auto* packet = SystemPacketOf(e)) {
-      streamId = packet->stream_id;
-    } else {
-      continue;
-    }
-    if (i == 0) continue;
+    store.Peek(i, [&](const CSyntaxElement& e) {
+      if (const auto* pes = PesPacketOf(e)) {
+        streamId = pes->stream_id;
+        if (kind == CAnalysisSession::kStreamProgram) subStreamId = pes->sub_stream_id;
+        isPacket = true;
+      } else if (const auto* packet = SystemPacketOf(e)) {
+        streamId = packet->stream_id;
+        isPacket = true;
+      }
+    });
+    if (!isPacket || i == 0) continue;
 
     // A transport stream's packet is keyed by the PID of the TS packet that
     // starts it.
     uint16_t key = streamId;
-    const CSyntaxElement& before = *store.GetElement(i - 1);
-    if (before.Kind() == kKindTSPacket) {
+    bool keyed = !transport;
+    store.Peek(i - 1, [&](const CSyntaxElement& before) {
+      if (before.Kind() != kKindTSPacket) return;
       const auto* packet = TransportPacketOf(before);
       key = packet && packet->GetPayloadUnitStartIndicator() ? packet->GetPID() : 0;
-    } else if (transport) {
-      continue;
-    }
-    if (table.IsListed(key, streamId, subStreamId)) continue;
+      keyed = true;
+    });
+    if (!keyed || table.IsListed(key, streamId, subStreamId)) continue;
 
     // The format is named by the element after the packet: the stream waits
     // until a packet of it is directly followed by a header of its payload.
-    const CSyntaxElement* after = store.GetElement(i + 1);
-    if (!after || IsContainerKind(after->Kind())) continue;
+    if (i + 1 >= count) continue;
+    const int32_t after = store.GetKind(i + 1);
+    if (IsContainerKind(after)) continue;
     if (table.entries.size() >= StreamTable::kMaxStreams) continue;
 
     bool isMpeg2 = false;
-    if (IsMpegVideoKind(after->Kind())) {
+    if (IsMpegVideoKind(after)) {
       if (!mpeg2) mpeg2 = FindMpeg2Streams(store, kind, limit);
       isMpeg2 = mpeg2->count({transport ? key : uint16_t{0}, streamId}) != 0;
     }
-    table.entries.push_back(StreamEntry{key, streamId, subStreamId, DescribeFormat(after->Kind(), isMpeg2)});
+    table.entries.push_back(StreamEntry{key, streamId, subStreamId, DescribeFormat(after, isMpeg2)});
   }
   return table;
 }
@@ -210,7 +214,11 @@ std::vector<ProgramNode> GroupPrograms(const CElementStore& store, const StreamT
   std::lock_guard lock(store.Lock());
   const int64_t count = store.Count();
   for (int64_t i = 0; i < count && missing > 0; ++i) {
-    const SPL_TS::TSTablePMT* pmt = PmtOf(*store.GetElement(i));
+    // A PMT is always a kept element: its pointer stays valid. Asking only
+    // for PMTs leaves the packets between them as they are listed.
+    if (store.GetKind(i) != kKindTSTablePMT) continue;
+    const CSyntaxElement* element = store.GetElement(i);
+    const SPL_TS::TSTablePMT* pmt = element ? PmtOf(*element) : nullptr;
     if (!pmt) continue;
     for (const auto& entry : pmt->entries) {
       const uint16_t pid = entry.elementary_PID & (kPidCount - 1);

@@ -775,7 +775,8 @@ TEST_P(H264SliceTitle, NamesTheTypeInItsColourAndTheIdrPicturesInRed) {
   const TitleCase& c = GetParam();
   const H264HdrSeqParSet sps = build::MakeSeqParSet();
   const H264HdrPictParSet pps = build::MakePictParSet();
-  CH264HdrSliceElement element(0xBC, Slice(c.sliceType, c.nalType), Context(sps, pps), 3);
+  const auto context = Context(sps, pps);
+  CH264HdrSliceElement element(0xBC, Slice(c.sliceType, c.nalType), context.get(), 3);
   CTextBlock block;
   element.Describe(block);
   const std::vector<CTextRun>& runs = block.Lines()[0].Runs();
@@ -807,14 +808,14 @@ TEST(H264Slice, FieldFlagsFollowTheSequence) {
   H264HdrSeqParSet sps = build::MakeSeqParSet();
   const H264HdrPictParSet pps = build::MakePictParSet();
   H264HdrSlice slice = Slice(0);
-  EXPECT_FALSE(HasLine(Text(CH264HdrSliceElement(0, slice, Context(sps, pps), 1), true), "field_pic_flag = 0"));
+  EXPECT_FALSE(HasLine(Text(CH264HdrSliceElement(0, slice, Context(sps, pps).get(), 1), true), "field_pic_flag = 0"));
   sps.frame_mbs_only_flag = 0;
-  EXPECT_NE(Layout(CH264HdrSliceElement(0, slice, Context(sps, pps), 1), true)
+  EXPECT_NE(Layout(CH264HdrSliceElement(0, slice, Context(sps, pps).get(), 1), true)
                 .find("[6 0x646400]frame_num = 0\n[7 0x646400]field_pic_flag = 0\n[7 0x646400]pic_order_cnt_lsb = 0\n"),
             std::string::npos);
   slice.field_pic_flag = 1;
   slice.bottom_field_flag = 1;
-  EXPECT_NE(Layout(CH264HdrSliceElement(0, slice, Context(sps, pps), 1), true)
+  EXPECT_NE(Layout(CH264HdrSliceElement(0, slice, Context(sps, pps).get(), 1), true)
                 .find("[7 0x646400]field_pic_flag = 1\n[8 0x646400]bottom_field_flag = 1\n"),
             std::string::npos);
 }
@@ -827,11 +828,11 @@ TEST(H264Slice, PictureOrderTypeOneShowsItsDeltas) {
   H264HdrSlice slice = Slice(0);
   slice.delta_pic_order_cnt[0] = -4;
   slice.delta_pic_order_cnt[1] = 2;
-  EXPECT_NE(Layout(CH264HdrSliceElement(0, slice, Context(sps, pps), 1), true)
+  EXPECT_NE(Layout(CH264HdrSliceElement(0, slice, Context(sps, pps).get(), 1), true)
                 .find("[7 0x646400]delta_pic_order_cnt[0] = -4\n[8 0x646400]delta_pic_order_cnt[1] = 2\n"),
             std::string::npos);
   sps.delta_pic_order_always_zero_flag = 1;
-  EXPECT_FALSE(HasLine(Text(CH264HdrSliceElement(0, slice, Context(sps, pps), 1), true), "delta_pic_order_cnt[0] = -4"));
+  EXPECT_FALSE(HasLine(Text(CH264HdrSliceElement(0, slice, Context(sps, pps).get(), 1), true), "delta_pic_order_cnt[0] = -4"));
 }
 
 TEST(H264Slice, SwitchingSlicesShowTheirQuantiserDelta) {
@@ -839,13 +840,13 @@ TEST(H264Slice, SwitchingSlicesShowTheirQuantiserDelta) {
   const H264HdrPictParSet pps = build::MakePictParSet();
   H264HdrSlice si = Slice(4);
   si.slice_qs_delta = -3;
-  const std::string siLayout = Layout(CH264HdrSliceElement(0, si, Context(sps, pps), 1), true);
+  const std::string siLayout = Layout(CH264HdrSliceElement(0, si, Context(sps, pps).get(), 1), true);
   EXPECT_NE(siLayout.find("[6 0x646400]slice_qp_delta = 0\n[7 0x646400]slice_qs_delta = -3\n"), std::string::npos);
   EXPECT_EQ(siLayout.find("sp_for_switch_flag"), std::string::npos);
   H264HdrSlice sp = Slice(8);
   sp.sp_for_switch_flag = 1;
   sp.slice_qs_delta = 5;
-  EXPECT_NE(Layout(CH264HdrSliceElement(0, sp, Context(sps, pps), 1), true)
+  EXPECT_NE(Layout(CH264HdrSliceElement(0, sp, Context(sps, pps).get(), 1), true)
                 .find("[8 0x646400]sp_for_switch_flag = 1\n[7 0x646400]slice_qs_delta = 5\n"),
             std::string::npos);
 }
@@ -862,7 +863,7 @@ TEST(H264Slice, RedundantCountAndBipredictiveWeightsFollowThePictureParameterSet
   b.num_ref_idx_L1_active_minus1 = 1;
   b.pred_weight_table.luma_log2_weight_denom = 5;
   b.dec_ref_pic_marking.adaptive_ref_pic_marking_mode_flag = 1;
-  const std::string layout = Layout(CH264HdrSliceElement(0, b, Context(sps, pps), 1), true);
+  const std::string layout = Layout(CH264HdrSliceElement(0, b, Context(sps, pps).get(), 1), true);
   EXPECT_NE(layout.find("[7 0x646400]redundant_pic_cnt = 3\n"
                         "[7 0x646400]direct_spatial_mv_pred_flag = 0\n"
                         "[7 0x646400]num_ref_idx_active_override_flag = 1\n"
@@ -887,7 +888,7 @@ TEST(H264Slice, DeblockingOffsetsOnlyWhenTheFilterIsNotOff) {
   const H264HdrPictParSet pps = build::MakePictParSet();
   H264HdrSlice slice = Slice(2);
   slice.disable_deblocking_filter_idc = 1;
-  const std::vector<std::string> lines = Lines(Text(CH264HdrSliceElement(0, slice, Context(sps, pps), 1), true));
+  const std::vector<std::string> lines = Lines(Text(CH264HdrSliceElement(0, slice, Context(sps, pps).get(), 1), true));
   EXPECT_EQ(lines.back(), "disable_deblocking_filter_idc = 1");
 }
 
