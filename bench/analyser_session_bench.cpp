@@ -30,6 +30,7 @@ extern "C" {
 }
 
 #include "analyser/model/analysis_session.h"
+#include "bench/process_memory.h"
 #include "bench/looped_file.h"
 
 namespace {
@@ -134,12 +135,6 @@ double RunFFmpeg(const std::string& path, uint64_t& pictures) {
   return seconds;
 }
 
-long PeakRssMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
-
 void Compare(const char* name, const fs::path& path) {
   const double mb = double(fs::file_size(path)) / (1 << 20);
   OurRun best{1e30, 0, 0};
@@ -156,7 +151,7 @@ void Compare(const char* name, const fs::path& path) {
               double(best.elements) / best.seconds / 1e6, best.heapBytesPerElement);
   std::printf("  FFmpeg parser    %8.1f MB/s  (%llu pictures)\n", mb / theirs, static_cast<unsigned long long>(pictures));
   std::printf("  ratio session/FFmpeg throughput %.2f\n", theirs / best.seconds);
-  std::printf("  peak RSS so far  %ld MB\n", PeakRssMB());
+  std::printf("  peak RSS so far  %ld MB\n", bench_memory::PeakRssKb() / 1024);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/process_memory.h"
 #include "bench/looped_file.h"
 #include "bench/spawned.h"
 #include "outside/quellmar/tests/quellmar_graph.h"
@@ -46,12 +47,6 @@ Timing OneRun(const fs::path& file) {
     if (g.Sink(i)) t.samples += g.Sink(i)->SampleCount();
   g.Stop();
   return t;
-}
-
-long PeakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
 }
 
 bool Measure(const fs::path& file) {
@@ -83,7 +78,7 @@ bool Measure(const fs::path& file) {
   std::printf("  play to end of stream into counting sinks: %.3f s\n", best);
   std::printf("  ffmpeg -map 0 -c copy -f null:             %.3f s\n", copy);
   std::printf("  speed: %.3f of ffmpeg's (goal: at least 1.0)\n", copy / best);
-  std::printf("  peak RSS so far: %ld MB (ffmpeg: %ld MB)\n", PeakRssMb(), copyRssKb / 1024);
+  std::printf("  peak RSS so far: %ld MB (ffmpeg: %ld MB)\n", bench_memory::PeakRssKb() / 1024, copyRssKb / 1024);
   return true;
 }
 

@@ -36,27 +36,13 @@
 #include <vector>
 
 #include "analyser/model/analysis_session.h"
+#include "bench/process_memory.h"
 #include "bench/looped_file.h"
 #include "bench/spawned.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Resident set of this process now, in KiB (VmRSS).
-long CurrentRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // Opens path into store and parses it to the end; the element count, or -1.
 int64_t ParseWhole(const std::string& path, CElementStore& store) {
@@ -82,21 +68,21 @@ int ChildRestart(const std::string& path, const std::string& small, const std::s
   if (small.empty()) {
     CElementStore store;
     if (ParseWhole(path, store) < 0) return 1;
-    out << CurrentRssKb() << '\n';
+    out << bench_memory::CurrentRssKb() << '\n';
     return 0;
   }
   CElementStore store;
   if (ParseWhole(path, store) < 0) return 1;
-  const long afterParse = CurrentRssKb();
-  const long peakOne = PeakRssKb();
+  const long afterParse = bench_memory::CurrentRssKb();
+  const long peakOne = bench_memory::PeakRssKb();
   // "Restart parse": the store is cleared and the file parsed again.
   store.Clear();
   if (ParseWhole(path, store) < 0) return 1;
-  const long peakTwo = PeakRssKb();
+  const long peakTwo = bench_memory::PeakRssKb();
   // Another file opened instead.
   store.Clear();
   if (ParseWhole(small, store) < 0) return 1;
-  out << afterParse << ' ' << peakOne << ' ' << peakTwo << ' ' << CurrentRssKb() << '\n';
+  out << afterParse << ' ' << peakOne << ' ' << peakTwo << ' ' << bench_memory::CurrentRssKb() << '\n';
   return 0;
 }
 

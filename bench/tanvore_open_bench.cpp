@@ -35,6 +35,7 @@
 
 #include "analyser/shell/analyzer_dlg.h"
 #include "analyser/shell/element_view.h"
+#include "bench/process_memory.h"
 #include "bench/looped_file.h"
 #include "bench/spawned.h"
 
@@ -44,20 +45,6 @@ namespace fs = std::filesystem;
 
 constexpr int kHeartbeatMs = 5;
 constexpr int kScrollPeriodMs = 40;
-
-long CurrentRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // Messages are printed, never shown: a box would hold the run.
 class PrintingPrompter final : public Prompter {
@@ -102,7 +89,7 @@ int SmallOnly(const std::string& small, const std::string& result) {
   dlg.show();
   dlg.OpenStream(QString::fromStdString(small));
   if (!RunUntil([&] { return ParseEnded(dlg); }, 60000)) return 1;
-  std::ofstream(result) << CurrentRssKb() << '\n';
+  std::ofstream(result) << bench_memory::CurrentRssKb() << '\n';
   return 0;
 }
 
@@ -121,7 +108,7 @@ int OpenWhileScrolling(const fs::path& dir, double gib) {
   CAnalyzerDlg dlg(QString(), std::make_unique<PrintingPrompter>());
   dlg.show();
   RunUntil([] { return false; }, 200);  // the window shows and settles
-  const long rssBefore = CurrentRssKb();
+  const long rssBefore = bench_memory::CurrentRssKb();
 
   QElapsedTimer clock;
   clock.start();
@@ -161,8 +148,8 @@ int OpenWhileScrolling(const fs::path& dir, double gib) {
   scroller.stop();
   const double parseS = clock.nsecsElapsed() / 1e9;
   const int64_t elements = dlg.Store().Count();
-  const long peakKb = PeakRssKb();
-  const long afterParseKb = CurrentRssKb();
+  const long peakKb = bench_memory::PeakRssKb();
+  const long afterParseKb = bench_memory::CurrentRssKb();
 
   std::printf("%.2f GiB TS H.264 + AAC: %s after %.2f s, %lld elements\n", fileGib,
               ended ? "parse complete" : "parse did not end", parseS, static_cast<long long>(elements));
@@ -186,7 +173,7 @@ int OpenWhileScrolling(const fs::path& dir, double gib) {
   dlg.OpenStream(QString::fromStdString(small));
   const bool smallEnded = RunUntil([&] { return ParseEnded(dlg) && dlg.FilePath().endsWith("ts_mpeg2_mp2.ts"); },
                                    60000);
-  const long afterSmallKb = CurrentRssKb();
+  const long afterSmallKb = bench_memory::CurrentRssKb();
   const fs::path result = dir / "result";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const spawned::Result fresh = spawned::Run({self, "--small", small, result.string()});

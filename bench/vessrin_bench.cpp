@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/process_memory.h"
 #include "bench/looped_file.h"
 #include "bench/spawned.h"
 #include "bufferanalysis/analysis_graph.h"
@@ -55,12 +56,6 @@ Timing OneRun(const fs::path& file) {
   t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   analyzer->GetPictureCount(&t.pictures);
   return t;
-}
-
-long PeakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
 }
 
 // 10^5 pictures of a 25/s constant-rate stream: each arrives over its
@@ -140,7 +135,7 @@ int main(int argc, char** argv) {
     std::printf("  Open, Start to 100 %%, Analyze:    %.3f s\n", best);
     std::printf("  ffprobe -v quiet -show_packets:   %.3f s\n", probe);
     std::printf("  time: %.3f of ffprobe's (goal: at most 1.0)\n", best / probe);
-    std::printf("  peak RSS: %ld MB (goal: at most 300; ffprobe: %ld MB)\n", PeakRssMb(), probeRssKb / 1024);
+    std::printf("  peak RSS: %ld MB (goal: at most 300; ffprobe: %ld MB)\n", bench_memory::PeakRssKb() / 1024, probeRssKb / 1024);
   }
   fs::remove_all(dir);
   ModelsAlone();

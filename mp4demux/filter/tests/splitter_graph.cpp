@@ -3,6 +3,7 @@
 #include "platform/dshow/filesource.h"
 #include "platform/text/utf.h"
 #include "tests/dshow/bounded_wait.h"
+#include "tests/dshow/graph_state.h"
 
 namespace mp4demux::testing {
 
@@ -82,30 +83,13 @@ void SplitterGraph::AttachSink(size_t output) {
   if (SUCCEEDED(splitter_->GetPin(int(output) + 1)->Connect(sink->Input(), nullptr))) sinks_[output] = sink;
 }
 
-HRESULT SplitterGraph::ForEachDownstreamFirst(HRESULT (*change)(IBaseFilter*)) {
-  HRESULT result = S_OK;
-  for (auto& sink : sinks_)
-    if (sink) {
-      const HRESULT hr = change(sink.Get());
-      if (FAILED(hr)) result = hr;
-    }
-  for (IBaseFilter* f : {static_cast<IBaseFilter*>(splitter_.Get()), source_.Get()}) {
-    if (!f) continue;
-    const HRESULT hr = change(f);
-    if (FAILED(hr)) result = hr;
-  }
-  return result;
+std::vector<IBaseFilter*> SplitterGraph::DownstreamFirst() const {
+  return dshow_test::DownstreamFirst(sinks_, {static_cast<IBaseFilter*>(splitter_.Get()), source_.Get()});
 }
 
-HRESULT SplitterGraph::Pause() {
-  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Pause(); });
-}
-HRESULT SplitterGraph::Run() {
-  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Run(0); });
-}
-HRESULT SplitterGraph::Stop() {
-  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Stop(); });
-}
+HRESULT SplitterGraph::Pause() { return dshow_test::PauseAll(DownstreamFirst()); }
+HRESULT SplitterGraph::Run() { return dshow_test::RunAll(DownstreamFirst()); }
+HRESULT SplitterGraph::Stop() { return dshow_test::StopAll(DownstreamFirst()); }
 
 bool SplitterGraph::WaitForEndOfStream(int ms) {
   for (auto& sink : sinks_)

@@ -45,7 +45,7 @@ class SplitterGraph {
   dshow_test::StubGraph* Graph() const { return graph_.Get(); }
 
  private:
-  HRESULT ForEachDownstreamFirst(HRESULT (*change)(IBaseFilter*));
+  std::vector<IBaseFilter*> DownstreamFirst() const;
 
   ComPtr<dshow_test::StubGraph> graph_;
   ComPtr<IBaseFilter> source_;

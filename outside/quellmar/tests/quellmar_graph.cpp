@@ -2,6 +2,7 @@
 
 #include "platform/dshow/filesource.h"
 #include "platform/text/utf.h"
+#include "tests/dshow/graph_state.h"
 
 namespace quellmar::testing {
 namespace {
@@ -70,30 +71,13 @@ void QuellmarGraph::AttachSinks() {
   }
 }
 
-HRESULT QuellmarGraph::ForEachDownstreamFirst(HRESULT (*change)(IBaseFilter*)) {
-  HRESULT result = S_OK;
-  for (auto& sink : sinks_)
-    if (sink) {
-      const HRESULT hr = change(sink.Get());
-      if (FAILED(hr)) result = hr;
-    }
-  for (IBaseFilter* f : {static_cast<IBaseFilter*>(filter_.Get()), source_.Get()}) {
-    if (!f) continue;
-    const HRESULT hr = change(f);
-    if (FAILED(hr)) result = hr;
-  }
-  return result;
+std::vector<IBaseFilter*> QuellmarGraph::DownstreamFirst() const {
+  return dshow_test::DownstreamFirst(sinks_, {static_cast<IBaseFilter*>(filter_.Get()), source_.Get()});
 }
 
-HRESULT QuellmarGraph::Pause() {
-  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Pause(); });
-}
-HRESULT QuellmarGraph::Run() {
-  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Run(0); });
-}
-HRESULT QuellmarGraph::Stop() {
-  return ForEachDownstreamFirst([](IBaseFilter* f) { return f->Stop(); });
-}
+HRESULT QuellmarGraph::Pause() { return dshow_test::PauseAll(DownstreamFirst()); }
+HRESULT QuellmarGraph::Run() { return dshow_test::RunAll(DownstreamFirst()); }
+HRESULT QuellmarGraph::Stop() { return dshow_test::StopAll(DownstreamFirst()); }
 
 bool QuellmarGraph::WaitForEndOfStream(int ms) {
   for (auto& sink : sinks_)

@@ -38,7 +38,7 @@ class QuellmarGraph {
   }
 
  private:
-  HRESULT ForEachDownstreamFirst(HRESULT (*change)(IBaseFilter*));
+  std::vector<IBaseFilter*> DownstreamFirst() const;
 
   ComPtr<dshow_test::StubGraph> graph_;
   ComPtr<IBaseFilter> source_;
