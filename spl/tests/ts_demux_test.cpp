@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,19 +131,38 @@ SPL_TS::TSPacketHdr Header(uint16_t pid, uint8_t counter, bool payload = true) {
   return h;
 }
 
-TEST(Continuity, TellsInOrderFromJumpsAndRepeats) {
+// One packet of a PID: its counter and payload bytes (none: no payload).
+struct Sent {
+  uint16_t pid;
+  uint8_t counter;
+  std::optional<uint8_t> payloadFill;  // every payload byte
+  int32_t expected;
+};
+
+TEST(Continuity, TellsInOrderFromJumpsDuplicatesAndRepeatedCountersOnNewData) {
+  const Sent sent[] = {
+      {0x100, 7, 1, 0},             // the PID's first packet
+      {0x100, 8, 2, 0},
+      {0x100, 8, std::nullopt, 2},  // no payload: the counter stays
+      {0x100, 9, 3, 0},
+      {0x100, 9, 3, 2},             // a duplicate: same counter, same bytes
+      {0x100, 9, 4, 1},             // same counter on new bytes: a splice, not a duplicate
+      {0x100, 12, 5, 1},            // two packets lost
+      {0x100, 13, 6, 0},
+      {0x100, 15, 7, 1},
+      {0x100, 0, 8, 0},             // wraps
+      {0x101, 0, 8, 0},             // another PID's counter is its own
+      {0x100, 0, 9, 1},             // the bytes compared are the PID's own last ones
+      {0x1FFF, 3, 1, 0},            // null packets are not counted
+      {0x1FFF, 3, 1, 0},
+  };
   SPL_TS::TSTransportStream stream;
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 7)), 0);   // the PID's first packet
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 8)), 0);
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 8, false)), 2);  // no payload: the counter stays
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 9)), 0);
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 9)), 2);   // a duplicate
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 12)), 1);  // two packets lost
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 13)), 0);
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 15)), 1);
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 0)), 0);   // wraps
-  EXPECT_EQ(stream.CheckContinuity(Header(0x1FFF, 3)), 0);  // null packets are not counted
-  EXPECT_EQ(stream.CheckContinuity(Header(0x1FFF, 3)), 0);
+  for (size_t i = 0; i < std::size(sent); ++i) {
+    const Sent& s = sent[i];
+    const Bytes payload(s.payloadFill ? 184 : 0, s.payloadFill.value_or(0));
+    EXPECT_EQ(stream.CheckContinuity(Header(s.pid, s.counter, s.payloadFill.has_value()), payload), s.expected)
+        << "packet " << i;
+  }
   stream.Reset();
   EXPECT_EQ(stream.CheckContinuity(Header(0x100, 0)), 0);  // forgotten
 }
@@ -169,6 +190,26 @@ TEST(Continuity, ARepeatedPacketIsAnnouncedButItsPayloadIsNotPassedOn) {
   EXPECT_EQ(PayloadOf(ts, 0x101, doubled), bytes);
   EXPECT_EQ(doubled.packets.size(), plain.packets.size() + 1);
   EXPECT_EQ(doubled.pids.at(0x101).pes->streams[0].headers.size(), 20u);
+}
+
+// Two copies of a stream spliced where the PID's counter happens to meet
+// on the same value: the first packet after the seam is new data.
+TEST(Continuity, ARepeatedCounterOnNewBytesIsPassedOnAsADiscontinuity) {
+  uint8_t pat = 0, pmt = 0, es = 0;
+  Bytes ts = Psi({{0x03, 0x101, {}}}, pat, pmt);
+  for (const Bytes& pes : AudioPes(20)) Append(ts, PesPackets(0x101, pes, es));
+  TsRecorder plain;
+  const int64_t bytes = PayloadOf(ts, 0x101, plain);
+  ASSERT_EQ(bytes, 20 * 1152);
+  // The last audio packet's counter onto the first packet of the copy.
+  Bytes copy = ts;
+  const size_t firstAudio = 2 * 188, lastAudio = ts.size() - 188;
+  copy[firstAudio + 3] = static_cast<uint8_t>((copy[firstAudio + 3] & 0xF0) | (ts[lastAudio + 3] & 0x0F));
+  Bytes spliced = ts;
+  Append(spliced, copy);
+  TsRecorder twice;
+  EXPECT_EQ(PayloadOf(spliced, 0x101, twice), 2 * bytes);
+  EXPECT_EQ(twice.pids.at(0x101).pes->streams[0].headers.size(), 40u);
 }
 
 // ---- PES headers over several packets.

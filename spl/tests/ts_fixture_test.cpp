@@ -122,6 +122,7 @@ const TsFixture kFixtures[] = {
     {"ts_mpeg2_ac3.ts", 188},   {"ts_mpeg2_ac3_system_b.ts", 188}, {"ts_pcrgap.ts", 188},
     {"ts_two_programs.ts", 188}, {"ts_mpeg4_aac.ts", 188},       {"ts_s302m.ts", 188},
     {"ts_s302m_24.ts", 188},    {"m2ts_h264_ac3.m2ts", 192},    {"ts_mpeg2_mp2_late_audio.ts", 188, 150'000},
+    {"ts_mpeg2_mp2_spliced.ts", 188},
 };
 
 std::string FixtureName(const testing::TestParamInfo<TsFixture>& info) {

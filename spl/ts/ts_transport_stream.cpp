@@ -1,6 +1,7 @@
 #include "spl/ts/ts_transport_stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -11,6 +12,30 @@ namespace SPL_TS {
 
 namespace {
 SPL::BaseRelation* NodeOf(TSStreamPIDBase* stream) { return dynamic_cast<SPL::BaseRelation*>(stream); }
+
+uint64_t LoadWord(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// A 64-bit fingerprint of a payload (at most 184 bytes), cheap enough for
+// every packet: four independent multiply-xor lanes over 8-byte words.
+uint64_t PayloadPrint(std::span<const uint8_t> bytes) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t lanes[4] = {bytes.size(), 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
+  const uint8_t* p = bytes.data();
+  size_t left = bytes.size();
+  for (; left >= 32; p += 32, left -= 32)
+    for (int i = 0; i < 4; ++i) lanes[i] = (lanes[i] ^ LoadWord(p + 8 * i)) * kMul;
+  for (int i = 0; left >= 8; p += 8, left -= 8, ++i) lanes[i] = (lanes[i] ^ LoadWord(p)) * kMul;
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, left);
+  lanes[3] = (lanes[3] ^ tail) * kMul;
+  uint64_t print = 0;
+  for (uint64_t lane : lanes) print = (print ^ (lane ^ (lane >> 31))) * kMul;
+  return print;
+}
 }  // namespace
 
 TSTransportStream::~TSTransportStream() {
@@ -44,14 +69,22 @@ void TSTransportStream::Reset() {
   ResetSections();
 }
 
-int32_t TSTransportStream::CheckContinuity(const TSPacketHdr& header) {
+int32_t TSTransportStream::CheckContinuity(const TSPacketHdr& header, std::span<const uint8_t> payload) {
   const uint16_t pid = header.GetPID();
   if (pid == kNullPID) return 0;
   const int32_t counter = header.GetContinuityCounter();
   const int32_t old = counters_[pid];
   counters_[pid] = static_cast<int8_t>(counter);
+  bool samePayload = true;
+  if (header.HasPayload()) {
+    const uint64_t print = PayloadPrint(payload);
+    samePayload = print == payloadPrints_[pid];
+    payloadPrints_[pid] = print;
+  }
   if (old < 0) return 0;
-  if (old == counter) return 2;
+  // A repeated counter means a duplicate only when the bytes repeat too;
+  // spliced streams restart their counters and may meet on the same value.
+  if (old == counter) return samePayload ? 2 : 1;
   return ((old + 1) & 0x0F) != counter ? 1 : 0;
 }
 
@@ -59,7 +92,12 @@ bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::
   Announce(TransportStream_Packet, event);
   const TSPacketHdr& header = *event->GetHeader();
   result->consumed = header.packet_size;
-  const int32_t continuity = CheckContinuity(header);
+  const uint32_t packetBytes = std::min<uint32_t>(event->GetSize(), header.packet_size);
+  const uint32_t payloadEnd = std::min<uint32_t>(packetBytes, kTSPacketSize);
+  std::span<const uint8_t> payloadBytes;
+  if (header.HasPayload() && payloadEnd > header.GetHeaderLength())
+    payloadBytes = {event->GetData() + header.GetHeaderLength(), payloadEnd - header.GetHeaderLength()};
+  const int32_t continuity = CheckContinuity(header, payloadBytes);
   if (continuity == 2) return true;
   const bool discontinuity = continuity == 1;
   const uint16_t pid = header.GetPID();
@@ -78,7 +116,7 @@ bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::
     stream = CreatePIDStreamFromPMT(pid);
     if (!stream) return true;
   }
-  stream->OnPacket(event->GetOffset(), event->GetData(), std::min<uint32_t>(event->GetSize(), header.packet_size));
+  stream->OnPacket(event->GetOffset(), event->GetData(), packetBytes);
   const int32_t size = header.GetPayloadSize();
   if (size <= 0) return true;
   const uint8_t* payload = event->GetData() + header.GetHeaderLength();

@@ -22,6 +22,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <span>
 
 #include "spl/base_event_parser.h"
 #include "spl/base_stream.h"
@@ -98,9 +99,13 @@ class TSTransportStream : public SPL::BaseStream,
   // table PIDs).
   TSStreamPIDBase* CreatePIDStreamFromPMT(uint16_t pid);
   // 0: in order (or the PID's first packet, or a null packet); 1: the
-  // counter jumped; 2: the counter repeated (a duplicate packet, or one
-  // without payload).
-  int32_t CheckContinuity(const TSPacketHdr& header);
+  // counter jumped, or repeated on a payload that differs from the PID's
+  // previous one (a splice or a lost run of 16 packets: new data); 2: a
+  // repeated packet (same counter and the same payload bytes as the PID's
+  // previous payload, the duplicate a multiplexer may send), or a packet
+  // without payload whose counter stays. payload: the packet's payload
+  // bytes (empty for a packet without payload).
+  int32_t CheckContinuity(const TSPacketHdr& header, std::span<const uint8_t> payload = {});
 
  private:
   // The PID stream of an MPEG-4 systems PID whose ES descriptor is known;
@@ -114,6 +119,9 @@ class TSTransportStream : public SPL::BaseStream,
   std::array<TSStreamPIDBase*, kPIDCount> pidStreams_{};
   // Last continuity_counter per PID; -1 before the PID's first packet.
   std::array<int8_t, kPIDCount> counters_ = MakeCounters();
+  // Fingerprint of each PID's last payload, to tell a duplicate packet from
+  // new data under a repeated counter.
+  std::array<uint64_t, kPIDCount> payloadPrints_{};
   // PIDs whose payload packets no PMT made a stream for, until the next PMT.
   std::bitset<kPIDCount> unlisted_;
   TSStreamPIDBase* newPIDStream_ = nullptr;
