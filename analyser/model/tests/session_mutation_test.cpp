@@ -355,23 +355,14 @@ ParseResult Parsed(session_test::MemorySource& source, bool describe) {
 // Whole copies of the stream, just over two reads long.
 Bytes LoopedOverTwoReads(const Bytes& stream) { return model_test::Looped(stream, 2 * CAnalysisSession::ReadChunkSize + 1); }
 
-// The streams the session opens: the refused ones make no elements.
-std::vector<SessionSeed> OpenedSeeds() {
-  std::vector<SessionSeed> opened;
-  for (const SessionSeed& seed : SessionSeeds()) {
-    session_test::MemorySource source(AllStreams().at(seed.name));
-    CElementStore store;
-    CAnalysisSession session;
-    if (SUCCEEDED(session.Open(&source, &store))) opened.push_back(seed);
-  }
-  return opened;
-}
-
 class ReadBoundaries : public testing::TestWithParam<SessionSeed> {};
 
 // The looped stream parses to the same elements whether the session reads
 // it step by step or the source hands it over in one piece: no unit is
-// lost, doubled or cut differently where a read ends.
+// lost, doubled or cut differently where a read ends. A stream the session
+// refuses is refused however it is read. (Which streams are refused is
+// found here, not when the cases are listed: that would open every stream
+// each time the test program starts.)
 TEST_P(ReadBoundaries, LoopedStreamGivesTheSameElementsReadInStepsAsInOnePiece) {
   const Bytes looped = LoopedOverTwoReads(AllStreams().at(GetParam().name));
   ASSERT_LT(looped.size(), CAnalysisSession::SessionBufferCapacity);
@@ -379,6 +370,10 @@ TEST_P(ReadBoundaries, LoopedStreamGivesTheSameElementsReadInStepsAsInOnePiece) 
   session_test::OneReadSource inOnePiece(looped);
   const ParseResult stepped = Parsed(inSteps, true);
   const ParseResult whole = Parsed(inOnePiece, true);
+  if (FAILED(stepped.opened)) {
+    EXPECT_EQ(whole.opened, stepped.opened);
+    return;
+  }
   ASSERT_EQ(stepped.opened, S_OK);
   ASSERT_EQ(stepped.ended, S_FALSE);
   ASSERT_EQ(whole.ended, S_FALSE);
@@ -394,7 +389,7 @@ TEST_P(ReadBoundaries, LoopedStreamGivesTheSameElementsReadInStepsAsInOnePiece) 
 
 // The stream looped k times (across three reads) has k times its elements
 // of every kind: no unit is lost or doubled where one read ends or one copy
-// joins the next.
+// joins the next. A refused stream is refused looped too.
 TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
   const Bytes& stream = AllStreams().at(GetParam().name);
   const Bytes looped = LoopedOverTwoReads(stream);
@@ -403,6 +398,10 @@ TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
   session_test::MemorySource inSteps(looped);
   const ParseResult one = Parsed(once, false);
   const ParseResult all = Parsed(inSteps, false);
+  if (FAILED(one.opened)) {
+    EXPECT_EQ(all.opened, one.opened);
+    return;
+  }
   ASSERT_EQ(all.ended, S_FALSE);
   std::map<int32_t, int64_t> kinds = one.countOfKind;
   kinds.insert(all.countOfKind.begin(), all.countOfKind.end());
@@ -413,6 +412,6 @@ TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, ReadBoundaries, testing::ValuesIn(OpenedSeeds()), SeedName);
+INSTANTIATE_TEST_SUITE_P(Streams, ReadBoundaries, testing::ValuesIn(SessionSeeds()), SeedName);
 
 }  // namespace
