@@ -175,10 +175,16 @@ int64_t PayloadOf(const Bytes& ts, uint16_t pid, TsRecorder& recorder) {
   return pes.streams.empty() ? -1 : pes.streams[0].payloadBytes;
 }
 
-TEST(Continuity, ARepeatedPacketIsAnnouncedButItsPayloadIsNotPassedOn) {
+// PAT, PMT and twenty MPEG audio frames on PID 0x101, one PES packet each.
+Bytes TwentyAudioFrames() {
   uint8_t pat = 0, pmt = 0, es = 0;
   Bytes ts = Psi({{0x03, 0x101, {}}}, pat, pmt);
   for (const Bytes& pes : AudioPes(20)) Append(ts, PesPackets(0x101, pes, es));
+  return ts;
+}
+
+TEST(Continuity, ARepeatedPacketIsAnnouncedButItsPayloadIsNotPassedOn) {
+  Bytes ts = TwentyAudioFrames();
   TsRecorder plain;
   const int64_t bytes = PayloadOf(ts, 0x101, plain);
   ASSERT_EQ(bytes, 20 * 1152);
@@ -195,9 +201,7 @@ TEST(Continuity, ARepeatedPacketIsAnnouncedButItsPayloadIsNotPassedOn) {
 // Two copies of a stream spliced where the PID's counter happens to meet
 // on the same value: the first packet after the seam is new data.
 TEST(Continuity, ARepeatedCounterOnNewBytesIsPassedOnAsADiscontinuity) {
-  uint8_t pat = 0, pmt = 0, es = 0;
-  Bytes ts = Psi({{0x03, 0x101, {}}}, pat, pmt);
-  for (const Bytes& pes : AudioPes(20)) Append(ts, PesPackets(0x101, pes, es));
+  const Bytes ts = TwentyAudioFrames();
   TsRecorder plain;
   const int64_t bytes = PayloadOf(ts, 0x101, plain);
   ASSERT_EQ(bytes, 20 * 1152);
