@@ -13,29 +13,6 @@ namespace SPL_TS {
 namespace {
 SPL::BaseRelation* NodeOf(TSStreamPIDBase* stream) { return dynamic_cast<SPL::BaseRelation*>(stream); }
 
-uint64_t LoadWord(const uint8_t* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// A 64-bit fingerprint of a payload (at most 184 bytes), cheap enough for
-// every packet: four independent multiply-xor lanes over 8-byte words.
-uint64_t PayloadPrint(std::span<const uint8_t> bytes) {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t lanes[4] = {bytes.size(), 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
-  const uint8_t* p = bytes.data();
-  size_t left = bytes.size();
-  for (; left >= 32; p += 32, left -= 32)
-    for (int i = 0; i < 4; ++i) lanes[i] = (lanes[i] ^ LoadWord(p + 8 * i)) * kMul;
-  for (int i = 0; left >= 8; p += 8, left -= 8, ++i) lanes[i] = (lanes[i] ^ LoadWord(p)) * kMul;
-  uint64_t tail = 0;
-  std::memcpy(&tail, p, left);
-  lanes[3] = (lanes[3] ^ tail) * kMul;
-  uint64_t print = 0;
-  for (uint64_t lane : lanes) print = (print ^ (lane ^ (lane >> 31))) * kMul;
-  return print;
-}
 }  // namespace
 
 TSTransportStream::~TSTransportStream() {
@@ -77,15 +54,26 @@ int32_t TSTransportStream::CheckContinuity(const TSPacketHdr& header, std::span<
   counters_[pid] = static_cast<int8_t>(counter);
   bool samePayload = true;
   if (header.HasPayload()) {
-    const uint64_t print = PayloadPrint(payload);
-    samePayload = print == payloadPrints_[pid];
-    payloadPrints_[pid] = print;
+    // A repeated counter means a duplicate only when the bytes repeat too;
+    // spliced streams restart their counters and may meet on the same value.
+    LastPayload& last = LastPayloadOf(pid);
+    const size_t size = std::min(payload.size(), last.bytes.size());
+    if (old == counter) samePayload = last.size == size && std::memcmp(last.bytes.data(), payload.data(), size) == 0;
+    last.size = static_cast<uint8_t>(size);
+    std::memcpy(last.bytes.data(), payload.data(), size);
   }
   if (old < 0) return 0;
-  // A repeated counter means a duplicate only when the bytes repeat too;
-  // spliced streams restart their counters and may meet on the same value.
   if (old == counter) return samePayload ? 2 : 1;
   return ((old + 1) & 0x0F) != counter ? 1 : 0;
+}
+
+TSTransportStream::LastPayload& TSTransportStream::LastPayloadOf(uint16_t pid) {
+  uint16_t& slot = lastPayloadSlots_[pid];
+  if (slot == 0) {
+    lastPayloads_.emplace_back();
+    slot = static_cast<uint16_t>(lastPayloads_.size());
+  }
+  return lastPayloads_[slot - 1];
 }
 
 bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result) {

@@ -22,6 +22,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <deque>
 #include <span>
 
 #include "spl/base_event_parser.h"
@@ -119,9 +120,15 @@ class TSTransportStream : public SPL::BaseStream,
   std::array<TSStreamPIDBase*, kPIDCount> pidStreams_{};
   // Last continuity_counter per PID; -1 before the PID's first packet.
   std::array<int8_t, kPIDCount> counters_ = MakeCounters();
-  // Fingerprint of each PID's last payload, to tell a duplicate packet from
-  // new data under a repeated counter.
-  std::array<uint64_t, kPIDCount> payloadPrints_{};
+  // Each PID's last payload, to tell a duplicate packet from new data under
+  // a repeated counter; a slot is made for a PID at its first payload.
+  struct LastPayload {
+    uint8_t size = 0;
+    std::array<uint8_t, kTSPacketSize - 4> bytes{};
+  };
+  LastPayload& LastPayloadOf(uint16_t pid);
+  std::array<uint16_t, kPIDCount> lastPayloadSlots_{};  // 1 + index into lastPayloads_; 0: none yet
+  std::deque<LastPayload> lastPayloads_;
   // PIDs whose payload packets no PMT made a stream for, until the next PMT.
   std::bitset<kPIDCount> unlisted_;
   TSStreamPIDBase* newPIDStream_ = nullptr;
