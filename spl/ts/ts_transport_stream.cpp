@@ -12,7 +12,6 @@ namespace SPL_TS {
 
 namespace {
 SPL::BaseRelation* NodeOf(TSStreamPIDBase* stream) { return dynamic_cast<SPL::BaseRelation*>(stream); }
-
 }  // namespace
 
 TSTransportStream::~TSTransportStream() {
