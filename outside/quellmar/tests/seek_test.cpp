@@ -187,7 +187,7 @@ TEST(SeekAudioTimeTest, AudioAfterAPictureSeekIsTimedAgainstTheTargetPicture) {
   const auto pos = CsvColumn(rows, "pos");
   int64_t targetPts = -1;
   std::vector<int64_t> audioPts;
-  for (size_t i = 0; i < rows.size(); ++i) {
+  for (size_t i = 0; i < types.size(); ++i) {  // the columns leave the header row out
     if (types[i] == "audio") audioPts.push_back(std::stoll(pts[i]));
     if (types[i] == "video" && !pos[i].empty() && std::stoll(pos[i]) == target->entry.offset)
       targetPts = std::stoll(pts[i]);
