@@ -29,7 +29,7 @@ size_t DemuxAll(const std::vector<uint8_t>& file, size_t step) {
   if (!session.Prescan(reader, 10'000'000)) return 0;
   size_t pictures = 0;
   session.Start({[&](size_t, PictureUnit&& unit) {
-                   EXPECT_LE(unit.bytes.size(), PictureSplitter::kMaxUnitBytes + step);
+                   EXPECT_LE(unit.bytes.size(), PictureCutter::kMaxUnitBytes + step);
                    ++pictures;
                  },
                  [](size_t, AudioUnit&& unit) { EXPECT_LE(unit.bytes.size(), DemuxSession::kMaxAudioUnit + 65536); }});
@@ -73,7 +73,7 @@ TEST(DamagedInputTest, NoiseAfterAStreamHeaderHoldsNoUnboundedMemory) {
   // A sequence header, then megabytes without a start code.
   std::vector<uint8_t> file = {0, 0, 1, 0xB3, 0x16, 0x01, 0x20, 0x13, 0xFF, 0xFF, 0xE0, 0x18,
                                0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8};
-  file.resize(PictureSplitter::kMaxUnitBytes * 2, 0xA5);
+  file.resize(PictureCutter::kMaxUnitBytes * 2, 0xA5);
   DemuxAll(file, 1 << 20);
 }
 

@@ -1,0 +1,57 @@
+#include "outside/quellmar/elementary_processor.h"
+
+#include <new>
+
+#include "spl/h263/h263_parser.h"
+#include "spl/h263/h263_parser_consumer.h"
+#include "spl/h263/h263_stream.h"
+#include "spl/h264/h264_parser.h"
+#include "spl/h264/h264_parser_consumer.h"
+#include "spl/h264/h264_stream.h"
+#include "spl/mpeg4/mpeg4_parser.h"
+#include "spl/mpeg4/mpeg4_parser_consumer.h"
+#include "spl/mpeg4/mpeg4_stream.h"
+#include "spl/parser_processor.h"
+#include "spl/vc1/vc1_parser_consumer.h"
+#include "spl/vc1/vc1_stream.h"
+#include "spl/ves/ves_parser.h"
+#include "spl/ves/ves_parser_consumer.h"
+#include "spl/ves/ves_stream.h"
+
+namespace quellmar {
+namespace {
+
+using VesProcessor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>;
+using H264Processor = SPL::ParserProcessor<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>;
+using Mpeg4Processor =
+    SPL::ParserProcessor<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>;
+using Vc1Processor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
+using H263Processor = SPL::ParserProcessor<SPL_H263::H263Parser, SPL_H263::H263ParserConsumer, SPL_H263::H263Stream>;
+
+template <class Processor>
+ElementaryProcessor Make(SPL::BaseNotify* listener) {
+  std::unique_ptr<Processor> processor(new (std::nothrow) Processor());
+  if (!processor) return {};
+  processor->GetStream().AddListener(listener);
+  processor->Reset();
+  ElementaryProcessor made;
+  made.stream = &processor->GetStream();
+  made.processor = std::move(processor);
+  return made;
+}
+
+}  // namespace
+
+ElementaryProcessor MakeElementaryProcessor(outside::VideoCodec codec, SPL::BaseNotify* listener) {
+  switch (codec) {
+    case outside::VideoCodec::Mpeg1:
+    case outside::VideoCodec::Mpeg2: return Make<VesProcessor>(listener);
+    case outside::VideoCodec::H264: return Make<H264Processor>(listener);
+    case outside::VideoCodec::Mpeg4: return Make<Mpeg4Processor>(listener);
+    case outside::VideoCodec::Vc1: return Make<Vc1Processor>(listener);
+    case outside::VideoCodec::H263: return Make<H263Processor>(listener);
+  }
+  return {};
+}
+
+}  // namespace quellmar
