@@ -7,6 +7,7 @@
 
 #include "outside/quellmar/elementary_clock.h"
 #include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/memory_reader.h"
 #include "outside/quellmar/stream_probe.h"
 #include "tests/support/test_data.h"
 
@@ -30,12 +31,7 @@ TEST_P(ElementaryClockTest, DamagedHeadersStillGiveEveryPictureATime) {
   ASSERT_EQ(probe.hr, S_OK);
   std::vector<PictureUnit> units;
   DemuxSession session(probe);
-  auto reader = [&](int64_t offset, uint8_t* data, size_t size) -> size_t {
-    if (offset >= static_cast<int64_t>(file.size())) return 0;
-    const size_t n = std::min(size, file.size() - static_cast<size_t>(offset));
-    std::copy_n(file.data() + offset, n, data);
-    return n;
-  };
+  const DemuxSession::Reader reader = testing::MemoryReader(file);
   ASSERT_TRUE(session.Prescan(reader, 10'000'000));
   session.Start({[&](size_t, PictureUnit&& unit) { units.push_back(std::move(unit)); }, nullptr});
   session.Feed(0, file.data(), file.size());

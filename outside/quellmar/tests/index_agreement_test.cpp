@@ -8,6 +8,7 @@
 #include "indexbuilder/analizer.h"
 #include "indexbuilder/tests/index_run.h"
 #include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/memory_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -27,12 +28,7 @@ std::vector<Picture> Delivered(const std::vector<uint8_t>& file, size_t step) {
   const ProbeResult probe = ProbeStream(file.data(), file.size());
   EXPECT_EQ(probe.hr, S_OK);
   DemuxSession session(probe);
-  auto reader = [&](int64_t offset, uint8_t* data, size_t size) -> size_t {
-    if (offset >= static_cast<int64_t>(file.size())) return 0;
-    const size_t n = std::min(size, file.size() - static_cast<size_t>(offset));
-    std::memcpy(data, file.data() + offset, n);
-    return n;
-  };
+  const DemuxSession::Reader reader = testing::MemoryReader(file);
   EXPECT_TRUE(session.Prescan(reader, 10'000'000));
   session.Start({[&](size_t index, PictureUnit&& unit) {
                    if (index == 0) out.push_back({unit.packetOffset, unit.sync});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/memory_reader.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
@@ -20,12 +21,7 @@ size_t DemuxAll(const std::vector<uint8_t>& file, size_t step) {
   const ProbeResult probe = ProbeStream(file.data(), file.size());
   if (probe.hr != S_OK) return 0;
   DemuxSession session(probe);
-  auto reader = [&](int64_t offset, uint8_t* data, size_t size) -> size_t {
-    if (offset >= static_cast<int64_t>(file.size())) return 0;
-    const size_t n = std::min(size, file.size() - static_cast<size_t>(offset));
-    std::copy_n(file.data() + offset, n, data);
-    return n;
-  };
+  const DemuxSession::Reader reader = testing::MemoryReader(file);
   if (!session.Prescan(reader, 10'000'000)) return 0;
   size_t pictures = 0;
   session.Start({[&](size_t, PictureUnit&& unit) {
