@@ -15,13 +15,10 @@
 #include "spl/mpeg4/mpeg4_stream_descriptor.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/pva/pva_e_stream.h"
-#include "spl/pva/pva_stream.h"
 #include "spl/ss/ss_hdr_packet.h"
-#include "spl/ss/ss_system_stream.h"
 #include "spl/stream_state_helper.h"
 #include "spl/ts/ts_packet_hdr.h"
 #include "spl/ts/ts_stream_pid.h"
-#include "spl/ts/ts_transport_stream.h"
 #include "spl/vc1/vc1_stream_descriptor.h"
 #include "spl/ves/ves_stream_detector.h"
 
@@ -39,11 +36,6 @@ constexpr size_t kParseChunk = 64 * 1024;
 // never completes): past this they are passed over, as the index builder
 // does when its buffer fills.
 constexpr size_t kMaxHeld = 4u << 20;
-
-template <class Header>
-const void* Tag() {
-  return SPL::BaseEventParser<Header>::Tag();
-}
 
 template <class Header>
 const Header* HeaderOf(SPL::BaseEvent* event) {
@@ -234,26 +226,14 @@ void SplDemuxer::Run(bool last) {
 
 // ---- listening ---------------------------------------------------------------
 
-void SplDemuxer::Notify(SPL::StreamStateHelper* source) {
-  if (!source) return;
-  const int32_t state = source->GetState();
-  SPL::BaseEvent* event = source->GetEvent();
-  if (!event) {
-    OnStructural(source, state);
-    return;
-  }
-  const void* tag = event->GetHeaderTag();
-  // Transport packets are by far the most frequent unit: their starts
-  // place the PES packets of the streams delivered.
-  if (tag == Tag<SPL_TS::TSPacketHdr>()) {
-    if (state != SPL_TS::TransportStream_Packet) return;
-    if (const auto* header = HeaderOf<SPL_TS::TSPacketHdr>(event)) {
-      const uint16_t pid = header->GetPID();
-      for (auto& s : streams_)
-        if (s->starts.GetStreamID().pid == pid) SPL_INDEX::AddTsPacketStart(s->starts, event->GetOffset());
-    }
-    return;
-  }
+// Transport packet starts place the PES packets of the streams delivered.
+void SplDemuxer::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
+  const uint16_t pid = header.GetPID();
+  for (auto& s : streams_)
+    if (s->starts.GetStreamID().pid == pid) SPL_INDEX::AddTsPacketStart(s->starts, offset);
+}
+
+void SplDemuxer::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) {
   bool inner = false;
   Stream* stream = Find(source, &inner);
   if (!stream) return;
@@ -323,25 +303,12 @@ void SplDemuxer::OnPayload(Stream& stream, const SPL::BaseEvent& event) {
   stream.pesStart = false;
 }
 
-void SplDemuxer::OnStructural(SPL::StreamStateHelper* source, int32_t state) {
-  if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
-    if (state != SPL_TS::TransportStream_NewPIDStream) return;
-    if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream())) {
-      pidTypes_.emplace_back(pid->GetPID(), pid->GetStreamType());
-      pid->GetProgramStream().AddListener(this);
-    }
-    return;
-  }
-  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
-    if (state == SPL_PS::ProgramStream_NewStream) NewStream(ps->GetNewStream());
-  } else if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(source)) {
-    if (state == SPL_SS::SystemStream_NewStream) NewStream(ss->GetNewStream());
-  } else if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source)) {
-    if (state == SPL_PVA::PVAStream_NewStream) NewStream(pva->GetNewStream());
-  }
+void SplDemuxer::OnNewPid(SPL_TS::TSStreamPID& pid) {
+  pidTypes_.emplace_back(pid.GetPID(), pid.GetStreamType());
+  ContainerListener::OnNewPid(pid);
 }
 
-void SplDemuxer::NewStream(SPL::BaseStream* child) {
+void SplDemuxer::OnNewStream(SPL::BaseStream* child) {
   auto* helper = dynamic_cast<SPL::StreamStateHelper*>(child);
   if (!helper || Find(helper)) return;
   const SPL::StreamID& id = child->GetStreamID();

@@ -22,10 +22,10 @@
 #include <optional>
 #include <vector>
 
+#include "indexbuilder/spl_variant/container_listener.h"
 #include "indexbuilder/spl_variant/packet_starts.h"
 #include "outside/common/outside_media_types.h"
 #include "outside/quellmar/elementary_processor.h"
-#include "spl/base_notify.h"
 
 namespace SPL {
 class BaseEvent;
@@ -58,7 +58,7 @@ struct DemuxPayload {
   std::optional<int64_t> pts;  // 90 kHz
 };
 
-class SplDemuxer final : public SPL::BaseNotify {
+class SplDemuxer final : public SPL_INDEX::ContainerListener {
  public:
   struct Sink {
     std::function<void(const DemuxStream&)> stream;
@@ -92,15 +92,16 @@ class SplDemuxer final : public SPL::BaseNotify {
   // builder's order. False when none was.
   bool EndDetection();
 
-  void Notify(SPL::StreamStateHelper* source) override;
+  void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override;
 
  private:
   struct Stream;
   SplDemuxer(Container container, Sink sink);
   SPL::ParserProcessorBase& Processor();
   void Run(bool last);
-  void OnStructural(SPL::StreamStateHelper* source, int32_t state);
-  void NewStream(SPL::BaseStream* child);
+  void OnNewStream(SPL::BaseStream* child) override;
+  void OnNewPid(SPL_TS::TSStreamPID& pid) override;
+  void OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) override;
   // The stream whose packets (or, with inner, whose units) source announces.
   Stream* Find(SPL::StreamStateHelper* source, bool* inner = nullptr);
   void OnHeader(Stream& stream, SPL::StreamStateHelper* source, SPL::BaseEvent* event);
