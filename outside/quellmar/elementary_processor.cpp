@@ -2,31 +2,10 @@
 
 #include <new>
 
-#include "spl/h263/h263_parser.h"
-#include "spl/h263/h263_parser_consumer.h"
-#include "spl/h263/h263_stream.h"
-#include "spl/h264/h264_parser.h"
-#include "spl/h264/h264_parser_consumer.h"
-#include "spl/h264/h264_stream.h"
-#include "spl/mpeg4/mpeg4_parser.h"
-#include "spl/mpeg4/mpeg4_parser_consumer.h"
-#include "spl/mpeg4/mpeg4_stream.h"
-#include "spl/parser_processor.h"
-#include "spl/vc1/vc1_parser_consumer.h"
-#include "spl/vc1/vc1_stream.h"
-#include "spl/ves/ves_parser.h"
-#include "spl/ves/ves_parser_consumer.h"
-#include "spl/ves/ves_stream.h"
+#include "indexbuilder/spl_variant/elementary_processors.h"
 
 namespace quellmar {
 namespace {
-
-using VesProcessor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>;
-using H264Processor = SPL::ParserProcessor<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>;
-using Mpeg4Processor =
-    SPL::ParserProcessor<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>;
-using Vc1Processor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
-using H263Processor = SPL::ParserProcessor<SPL_H263::H263Parser, SPL_H263::H263ParserConsumer, SPL_H263::H263Stream>;
 
 template <class Processor>
 ElementaryProcessor Make(SPL::BaseNotify* listener) {
@@ -45,11 +24,11 @@ ElementaryProcessor Make(SPL::BaseNotify* listener) {
 ElementaryProcessor MakeElementaryProcessor(outside::VideoCodec codec, SPL::BaseNotify* listener) {
   switch (codec) {
     case outside::VideoCodec::Mpeg1:
-    case outside::VideoCodec::Mpeg2: return Make<VesProcessor>(listener);
-    case outside::VideoCodec::H264: return Make<H264Processor>(listener);
-    case outside::VideoCodec::Mpeg4: return Make<Mpeg4Processor>(listener);
-    case outside::VideoCodec::Vc1: return Make<Vc1Processor>(listener);
-    case outside::VideoCodec::H263: return Make<H263Processor>(listener);
+    case outside::VideoCodec::Mpeg2: return Make<SPL_INDEX::VesProcessor>(listener);
+    case outside::VideoCodec::H264: return Make<SPL_INDEX::H264Processor>(listener);
+    case outside::VideoCodec::Mpeg4: return Make<SPL_INDEX::Mpeg4Processor>(listener);
+    case outside::VideoCodec::Vc1: return Make<SPL_INDEX::Vc1Processor>(listener);
+    case outside::VideoCodec::H263: return Make<SPL_INDEX::H263Processor>(listener);
   }
   return {};
 }
