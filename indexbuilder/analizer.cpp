@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "indexbuilder/spl_variant/elementary_processors.h"
 #include "spl/aac/aac_stream_descriptor.h"
 #include "spl/ac3/ac3_stream_descriptor.h"
 #include "spl/aes/aes_stream_descriptor.h"
@@ -34,13 +35,6 @@
 #include "spl/ves/ves_stream_detector.h"
 
 namespace {
-
-using VesProcessor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>;
-using H264Processor = SPL::ParserProcessor<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>;
-using Mpeg4Processor =
-    SPL::ParserProcessor<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>;
-using Vc1Processor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
-using H263Processor = SPL::ParserProcessor<SPL_H263::H263Parser, SPL_H263::H263ParserConsumer, SPL_H263::H263Stream>;
 
 // The index file object used unless a test hands in another.
 std::unique_ptr<CIndexFile> DefaultIndexFile(std::unique_ptr<CIndexFile> file) {
@@ -239,25 +233,25 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
   SPL_VES::VESStreamDetector ves;
   if (ves.Detect(data, size, true)) {
     kind_ = Kind_MpegVideo;
-    return StartElementary<VesProcessor>(processor_, notify_, ves);
+    return StartElementary<SPL_INDEX::VesProcessor>(processor_, notify_, ves);
   }
   SPL_H264::H264StreamDescriptor h264;
   if (Detects(data, size, h264)) {
     kind_ = Kind_H264;
-    H264Processor* made = nullptr;
-    HRESULT hr = StartElementary<H264Processor>(processor_, notify_, h264, &made);
+    SPL_INDEX::H264Processor* made = nullptr;
+    HRESULT hr = StartElementary<SPL_INDEX::H264Processor>(processor_, notify_, h264, &made);
     if (made) made->GetConsumer().PrimeParameterSets(h264.GetParameterSets());
     return hr;
   }
   SPL_MPEG4::MPEG4StreamDescriptor mpeg4;
   if (Detects(data, size, mpeg4)) {
     kind_ = Kind_MPEG4;
-    return StartElementary<Mpeg4Processor>(processor_, notify_, mpeg4);
+    return StartElementary<SPL_INDEX::Mpeg4Processor>(processor_, notify_, mpeg4);
   }
   SPL_VC1::VC1StreamDescriptor vc1;
   if (Detects(data, size, vc1)) {
     kind_ = Kind_VC1;
-    return StartElementary<Vc1Processor>(processor_, notify_, vc1);
+    return StartElementary<SPL_INDEX::Vc1Processor>(processor_, notify_, vc1);
   }
   // H.263 has no sequence header to find: the library's probe takes three
   // picture headers of one source format at consecutive picture start codes
@@ -266,7 +260,7 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
   SPL_H263::H263StreamDescriptor h263;
   if (Detects(data, size, h263)) {
     kind_ = Kind_H263;
-    return StartElementary<H263Processor>(processor_, notify_, h263);
+    return StartElementary<SPL_INDEX::H263Processor>(processor_, notify_, h263);
   }
   return E_FAIL;
 }

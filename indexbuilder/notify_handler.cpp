@@ -20,13 +20,9 @@
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/mpeg4/mpeg4_stream.h"
 #include "spl/ps/ps_pes_stream.h"
-#include "spl/ps/ps_program_stream.h"
 #include "spl/pva/pva_e_stream.h"
-#include "spl/pva/pva_stream.h"
 #include "spl/ss/ss_es_stream.h"
-#include "spl/ss/ss_system_stream.h"
-#include "spl/ts/ts_stream_pid.h"
-#include "spl/ts/ts_transport_stream.h"
+#include "spl/ts/ts_packet_hdr.h"
 #include "spl/vc1/vc1_stream.h"
 #include "spl/ves/ves_stream.h"
 #include "spl/ves/ves_stream_detector.h"
@@ -101,27 +97,10 @@ SPL::StreamID NotifyHandler::IdOf(SPL::StreamStateHelper* source) {
   return stream ? stream->GetStreamID() : SPL::StreamID{};
 }
 
-// Units are told apart by their header tag first: comparing it costs a
-// pointer compare, while every run-time type check of the announcing stream
-// compares type names across the library boundary. A stream's class is
-// checked only once the tag and state say it may be one the index follows,
-// and a stream's id is read only for a unit that goes to a builder.
-void NotifyHandler::Notify(SPL::StreamStateHelper* source) {
-  if (!source) return;
-  const int32_t state = source->GetState();
-  SPL::BaseEvent* event = source->GetEvent();
-  if (!event) {
-    OnStructural(source, state);
-    return;
-  }
-  const void* tag = event->GetHeaderTag();
-  // Transport packets are the most frequent unit by far, and only the
-  // transport stream announces their headers.
-  if (tag == Tag<SPL_TS::TSPacketHdr>()) {
-    if (const auto* header = HeaderOf<SPL_TS::TSPacketHdr>(source); header && state == SPL_TS::TransportStream_Packet)
-      OnTsPacket(event->GetOffset(), *header);
-    return;
-  }
+// A stream's class is checked only once the tag and state say it may be
+// one the index follows, and a stream's id is read only for a unit that
+// goes to a builder.
+void NotifyHandler::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) {
   // Payload bytes and units without a header: no stream followed here
   // announces one the index uses.
   if (!tag) return;
@@ -219,22 +198,6 @@ void NotifyHandler::Notify(SPL::StreamStateHelper* source) {
   }
 }
 
-void NotifyHandler::OnStructural(SPL::StreamStateHelper* source, int32_t state) {
-  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
-    if (state == SPL_PS::ProgramStream_NewStream) NewStream(ps->GetNewStream());
-  }
-  if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(source)) {
-    if (state == SPL_SS::SystemStream_NewStream) NewStream(ss->GetNewStream());
-  }
-  if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source)) {
-    if (state == SPL_PVA::PVAStream_NewStream) NewStream(pva->GetNewStream());
-  }
-  if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source); ts && state == SPL_TS::TransportStream_NewPIDStream) {
-    if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream()))
-      pid->GetProgramStream().AddListener(this);
-  }
-}
-
 void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
   const SPL::StreamID id(0, 0, 0, header.GetPID(), true);
   if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddTsPacketStart(*builder, Base(offset));
@@ -253,7 +216,7 @@ void NotifyHandler::OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, i
   if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddPvaStart(*builder, Base(offset), header, time);
 }
 
-void NotifyHandler::NewStream(SPL::BaseStream* child) {
+void NotifyHandler::OnNewStream(SPL::BaseStream* child) {
   if (!child) return;
   ListenTo(child);
   if (SPL::BaseStream* inner = child->GetInnerStream()) ListenTo(inner);

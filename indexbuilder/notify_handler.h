@@ -16,7 +16,7 @@
 #include "indexbuilder/indexator_base.h"
 #include "indexbuilder/sequence_base.h"
 #include "platform/com/hresult.h"
-#include "spl/base_notify.h"
+#include "indexbuilder/spl_variant/container_listener.h"
 #include "spl/stream_id.h"
 
 class CIndexFile;
@@ -38,14 +38,12 @@ namespace SPL_TS {
 class TSPacketHdr;
 }
 
-class NotifyHandler : public SPL::BaseNotify {
+class NotifyHandler : public SPL_INDEX::ContainerListener {
  public:
   explicit NotifyHandler(const IndexatorBase* analyzer) : analyzer_(analyzer) {}
   ~NotifyHandler() override = default;
   NotifyHandler(const NotifyHandler&) = delete;
   NotifyHandler& operator=(const NotifyHandler&) = delete;
-
-  void Notify(SPL::StreamStateHelper* source) override;
 
   // 0 detection, 1 indexing: forwarded to every builder.
   void SetMode(int mode);
@@ -63,22 +61,20 @@ class NotifyHandler : public SPL::BaseNotify {
   CSequenceBase* FindBuilder(const SPL::StreamID& id) const;
 
   // The typed handlers (public so tests can drive them with synthetic units).
-  void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header);
+  void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override;
   void OnPsPesHeader(int64_t offset, const SPL_PS::PSPesPacket& header, const SPL::StreamID& id);
   void OnSsPacketHeader(int64_t offset, const SPL_SS::SSHdrPacket& header, const SPL::StreamID& id);
   void OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time, const SPL::StreamID& id);
 
  private:
-  // A container announced a new elementary stream.
-  void NewStream(SPL::BaseStream* child);
+  void OnNewStream(SPL::BaseStream* child) override;
+  void OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) override;
   void ListenTo(SPL::BaseStream* stream);
   // The builder of the id, remembered for the next unit; null when the
   // stream has none.
   CSequenceBase* Select(const SPL::StreamID& id);
   int64_t Base(int64_t offset) const { return offset + analyzer_->GetOffsetBase(); }
 
-  // Announcements without a unit: new streams of the multiplexes.
-  void OnStructural(SPL::StreamStateHelper* source, int32_t state);
   static SPL::StreamID IdOf(SPL::StreamStateHelper* source);
   template <class Header, class Handler>
   void ForwardHeader(SPL::StreamStateHelper* source, Handler handler);

@@ -76,7 +76,7 @@ void DemuxSession::OnStream(const DemuxStream& stream) {
     firstUnits_.emplace_back();
     firstPts_.emplace_back();
     const size_t index = outputs_.size() - 1;
-    splitters_.push_back(std::make_unique<PictureSplitter>(*stream.video, [this, index](PictureUnit&& unit) {
+    cuts_.push_back(std::make_unique<VideoCut>(*stream.video, [this, index](PictureUnit&& unit) {
       if (!firstUnits_[index].empty()) return;
       firstUnits_[index] = std::move(unit.bytes);
       firstPts_[index] = unit.pts;
@@ -84,11 +84,28 @@ void DemuxSession::OnStream(const DemuxStream& stream) {
   }
 }
 
+void DemuxSession::MakeCutters(const std::function<void(size_t index, PictureUnit&&)>& sink) {
+  cuts_.clear();
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    if (outputs_[i].stream.cls != StreamClass::Video) {
+      cuts_.push_back(nullptr);
+      continue;
+    }
+    cuts_.push_back(
+        std::make_unique<VideoCut>(*outputs_[i].stream.video, [sink, i](PictureUnit&& unit) { sink(i, std::move(unit)); }));
+  }
+}
+
+void DemuxSession::OnUnit(uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts) {
+  const std::optional<size_t> index = IndexOf(key);
+  if (index && *index < cuts_.size() && cuts_[*index]) cuts_[*index]->events.OnUnit(source, starts);
+}
+
 void DemuxSession::OnPayload(const DemuxPayload& payload) {
   const std::optional<size_t> index = IndexOf(payload.key);
-  if (!index) return;
-  if (PictureSplitter* splitter = splitters_[*index].get()) {
-    splitter->Push(payload.data, payload.size, payload.packetOffset, payload.pesStart, payload.pts);
+  if (!index || *index >= cuts_.size()) return;
+  if (VideoCut* cut = cuts_[*index].get()) {
+    cut->cutter.Push(payload.fileOffset, payload.data, payload.size);
   } else if (delivering_) {
     AudioUnit& unit = audio_[*index];
     if (payload.pesStart) {
@@ -128,29 +145,25 @@ bool DemuxSession::HeadersKnown() const {
 
 bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   outputs_.clear();
-  splitters_.clear();
+  cuts_.clear();
   found_.clear();
   firstUnits_.clear();
   firstPts_.clear();
   audio_.clear();
   delivering_ = false;
-  if (probe_.container == Container::Elementary) {
-    demuxer_.reset();
-    OnStream(DemuxStream{0, StreamClass::Video, probe_.video, outside::AudioCodec::Other});
-    Reset();
-    FeedUntil(read, 0, limit, [this] { return HeadersKnown(); });
-  } else {
-    demuxer_ = SplDemuxer::Make(probe_.container, probe_.packetSize,
-                                {[this](const DemuxStream& s) { OnStream(s); }, [this](const DemuxPayload& p) { OnPayload(p); }});
-    if (!demuxer_) return false;
-    // The index builder's pre-scan finds the streams; a second look from
-    // the start takes each video stream's first picture for its headers.
-    FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
-    if (!demuxer_->EndDetection()) return false;
-    Reset();
-    FeedUntil(read, 0, limit, [this] { return HeadersKnown(); });
-  }
-  for (auto& splitter : splitters_) splitter->Finish();
+  demuxer_ = SplDemuxer::Make(
+      probe_.container, probe_.packetSize, probe_.video,
+      {[this](const DemuxStream& s) { OnStream(s); }, [this](const DemuxPayload& p) { OnPayload(p); },
+       [this](uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts) { OnUnit(key, source, starts); }});
+  if (!demuxer_) return false;
+  // The index builder's pre-scan finds the streams (an elementary stream's
+  // one is known at once); a second look from the start takes each video
+  // stream's first picture for its headers.
+  if (!demuxer_->DetectionComplete()) FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
+  if (!demuxer_->EndDetection()) return false;
+  Reset();
+  FeedUntil(read, 0, limit, [this] { return HeadersKnown(); });
+  for (auto& cut : cuts_) cut->cutter.Finish();
   // Audio streams follow the video streams.
   for (const DemuxStream& s : found_) {
     if (s.cls != StreamClass::Audio) continue;
@@ -181,41 +194,31 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
 void DemuxSession::Start(Sink sink) {
   sink_ = std::move(sink);
   delivering_ = true;
-  splitters_.clear();
   audio_.assign(outputs_.size(), AudioUnit{});
-  for (size_t i = 0; i < outputs_.size(); ++i) {
-    if (outputs_[i].stream.cls != StreamClass::Video) {
-      splitters_.push_back(nullptr);
-      continue;
-    }
-    splitters_.push_back(std::make_unique<PictureSplitter>(*outputs_[i].stream.video, [this, i](PictureUnit&& unit) {
-      if (sink_.picture) sink_.picture(i, std::move(unit));
-    }));
-  }
+  MakeCutters([this](size_t i, PictureUnit&& unit) {
+    if (sink_.picture) sink_.picture(i, std::move(unit));
+  });
   Reset();
 }
 
 void DemuxSession::Feed(int64_t offset, const uint8_t* data, size_t size) {
-  if (demuxer_) {
-    demuxer_->Feed(offset, data, size);
-  } else if (!splitters_.empty() && splitters_[0]) {
-    splitters_[0]->Push(data, size, offset, !elementaryStarted_, std::nullopt);
-    elementaryStarted_ = true;
-  }
+  if (demuxer_) demuxer_->Feed(offset, data, size);
 }
 
 void DemuxSession::Finish() {
   if (demuxer_) demuxer_->Finish();
-  for (auto& splitter : splitters_)
-    if (splitter) splitter->Finish();
+  for (auto& cut : cuts_)
+    if (cut) cut->cutter.Finish();
   for (size_t i = 0; i < audio_.size(); ++i) FlushAudio(i);
 }
 
 void DemuxSession::Reset() {
   if (demuxer_) demuxer_->Reset();
-  elementaryStarted_ = false;
-  for (auto& splitter : splitters_)
-    if (splitter) splitter->Reset();
+  for (auto& cut : cuts_) {
+    if (!cut) continue;
+    cut->cutter.Reset();
+    cut->events.Reset();
+  }
   for (AudioUnit& unit : audio_) unit = AudioUnit{};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// One pass over a file: the packet layer of its container (the parsing
-// library's, as the index builder drives it), a picture splitter per video
-// stream, audio payloads as they come. The streams are known after the
+// One pass over a file: the parsing library reads it as the index builder
+// does (the packet layer of its container, the units of each video
+// stream); each video stream's bytes are cut into pictures where the
+// library's units say they begin, audio payloads go on as they come. The streams are known after the
 // pre-scan (Prescan), which fixes the outputs: video streams first in the
 // order the index builder finds them (the first is the one it indexes),
 // then audio. Bytes of streams that appear later are passed over.
@@ -11,7 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "outside/quellmar/picture_splitter.h"
+#include "outside/quellmar/picture_cutter.h"
+#include "outside/quellmar/picture_events.h"
 #include "outside/quellmar/spl_demuxer.h"
 #include "outside/quellmar/stream_probe.h"
 
@@ -65,6 +67,9 @@ class DemuxSession {
  private:
   void OnStream(const DemuxStream& stream);
   void OnPayload(const DemuxPayload& payload);
+  void OnUnit(uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts);
+  // A cutter and its rules for each video output, handing pictures to `sink`.
+  void MakeCutters(const std::function<void(size_t index, PictureUnit&&)>& sink);
   std::optional<size_t> IndexOf(uint32_t key) const;
   // Feeds from `offset` until `done` says so, `limit` is reached or the
   // file ends (which finishes the parse); the offset reached.
@@ -72,12 +77,16 @@ class DemuxSession {
   bool HeadersKnown() const;
 
   ProbeResult probe_;
-  // Null for an elementary stream, which goes to its splitter whole.
   std::unique_ptr<SplDemuxer> demuxer_;
-  bool elementaryStarted_ = false;
   std::vector<DemuxStream> found_;
   std::vector<OutputStream> outputs_;
-  std::vector<std::unique_ptr<PictureSplitter>> splitters_;  // per output, null for audio
+  struct VideoCut {
+    explicit VideoCut(outside::VideoCodec codec, PictureCutter::Sink sink)
+        : cutter(std::move(sink)), events(codec, cutter) {}
+    PictureCutter cutter;
+    PictureEvents events;
+  };
+  std::vector<std::unique_ptr<VideoCut>> cuts_;  // per output, null for audio
   Sink sink_;
   bool delivering_ = false;
   void FlushAudio(size_t index);

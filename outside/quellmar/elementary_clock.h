@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "outside/common/outside_media_types.h"
-#include "outside/quellmar/picture_splitter.h"
+#include "outside/quellmar/picture_cutter.h"
 #include "spl/h264/h264_parameter_sets.h"
 
 namespace quellmar {

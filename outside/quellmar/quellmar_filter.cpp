@@ -234,11 +234,7 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::PassTimeOf(std::optional<int64_t>
 }
 
 std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& unit, bool* preroll) {
-  // An elementary stream's pictures are where the stream puts them.
-  const int64_t offset = probe_.container == Container::Elementary
-                             ? pass_.offset + static_cast<int64_t>(unit.streamPosition)
-                             : unit.packetOffset;
-  const std::optional<size_t> entry = index_.Match(pass_.cursor, offset);
+  const std::optional<size_t> entry = index_.Match(pass_.cursor, unit.packetOffset);
   if (!entry) return std::nullopt;
   pass_.cursor = *entry + 1;
   const REFERENCE_TIME time = index_[*entry].time - index_[pass_.target].time;

@@ -15,13 +15,10 @@
 #include "spl/mpeg4/mpeg4_stream_descriptor.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/pva/pva_e_stream.h"
-#include "spl/pva/pva_stream.h"
 #include "spl/ss/ss_hdr_packet.h"
-#include "spl/ss/ss_system_stream.h"
 #include "spl/stream_state_helper.h"
 #include "spl/ts/ts_packet_hdr.h"
 #include "spl/ts/ts_stream_pid.h"
-#include "spl/ts/ts_transport_stream.h"
 #include "spl/vc1/vc1_stream_descriptor.h"
 #include "spl/ves/ves_stream_detector.h"
 
@@ -39,11 +36,6 @@ constexpr size_t kParseChunk = 64 * 1024;
 // never completes): past this they are passed over, as the index builder
 // does when its buffer fills.
 constexpr size_t kMaxHeld = 4u << 20;
-
-template <class Header>
-const void* Tag() {
-  return SPL::BaseEventParser<Header>::Tag();
-}
 
 template <class Header>
 const Header* HeaderOf(SPL::BaseEvent* event) {
@@ -101,7 +93,8 @@ SPL_INDEX::E_Container ToIndexContainer(Container container) {
 struct SplDemuxer::Stream {
   Stream(const SPL::StreamID& id, SPL::StreamStateHelper* helper) : starts(id), helper(helper) {}
   CStreamState starts;
-  SPL::StreamStateHelper* helper;
+  SPL::StreamStateHelper* helper;          // announces the packets
+  SPL::StreamStateHelper* inner = nullptr;  // announces a video stream's units
   DemuxStream info;
   // Bytes of a DVD sub-stream header that open each PES payload of private
   // stream 1 (not part of the audio).
@@ -113,33 +106,54 @@ struct SplDemuxer::Stream {
   std::optional<int64_t> pts;
 };
 
-std::unique_ptr<SplDemuxer> SplDemuxer::Make(Container container, uint32_t packetSize, Sink sink) {
-  if (container == Container::Elementary) return nullptr;
-  std::unique_ptr<SPL_INDEX::ContainerProcessor> processor =
+std::unique_ptr<SplDemuxer> SplDemuxer::Make(Container container, uint32_t packetSize, VideoCodec video, Sink sink) {
+  std::unique_ptr<SplDemuxer> made(new (std::nothrow) SplDemuxer(container, std::move(sink)));
+  if (!made) return nullptr;
+  if (container == Container::Elementary) {
+    made->video_ = video;
+    made->elementary_ = MakeElementaryProcessor(video, made.get());
+    return made->elementary_.processor ? std::move(made) : nullptr;
+  }
+  made->processor_ =
       SPL_INDEX::MakeContainerProcessor(ToIndexContainer(container), static_cast<uint8_t>(packetSize));
-  if (!processor) return nullptr;
-  std::unique_ptr<SplDemuxer> made(new (std::nothrow) SplDemuxer(container, std::move(processor), std::move(sink)));
-  if (made) made->processor_->Listen(made.get());
+  if (!made->processor_) return nullptr;
+  made->processor_->Listen(made.get());
   return made;
 }
 
-SplDemuxer::SplDemuxer(Container container, std::unique_ptr<SPL_INDEX::ContainerProcessor> processor, Sink sink)
-    : container_(container), processor_(std::move(processor)), sink_(std::move(sink)) {}
+SplDemuxer::SplDemuxer(Container container, Sink sink) : container_(container), sink_(std::move(sink)) {}
 
 SplDemuxer::~SplDemuxer() = default;
 
+SPL::ParserProcessorBase& SplDemuxer::Processor() {
+  return processor_ ? processor_->Processor() : *elementary_.processor;
+}
+
 // Beyond what the index builder waits for, every stream seen must be
 // detected: audio streams get outputs too.
-bool SplDemuxer::DetectionComplete() { return processor_->IsPreScanComplete() && processor_->IsDetected(false); }
+bool SplDemuxer::DetectionComplete() {
+  return !processor_ || (processor_->IsPreScanComplete() && processor_->IsDetected(false));
+}
 
 bool SplDemuxer::EndDetection() {
+  if (!processor_) {
+    // The one stream of an elementary stream, known from the start.
+    if (streams_.empty()) {
+      auto stream = std::make_unique<Stream>(SPL::StreamID{}, nullptr);
+      stream->inner = elementary_.stream;
+      stream->info = DemuxStream{0, StreamClass::Video, video_, AudioCodec::Other};
+      streams_.push_back(std::move(stream));
+      if (sink_.stream) sink_.stream(streams_.back()->info);
+    }
+    return true;
+  }
   if (!processor_->IsDetected(true)) return false;
   processor_->EndDetection();
   return !streams_.empty();
 }
 
 void SplDemuxer::Reset() {
-  processor_->Processor().Reset();
+  Processor().Reset();
   buffer_.clear();
   read_ = 0;
   any_ = false;
@@ -153,11 +167,16 @@ void SplDemuxer::Reset() {
 
 void SplDemuxer::Feed(int64_t offset, const uint8_t* data, size_t size) {
   const int64_t next = bufferOffset_ + static_cast<int64_t>(buffer_.size() - read_) + static_cast<int64_t>(skip_);
-  if (!any_ || offset != next) {
+  const bool restart = !any_ || offset != next;
+  if (restart) {
     Reset();
     bufferOffset_ = offset;
     any_ = true;
   }
+  // An elementary stream's bytes are its payload, handed on before the
+  // units the parse finds in them.
+  if (!processor_ && !streams_.empty() && size > 0 && sink_.payload)
+    sink_.payload(DemuxPayload{0, data, size, offset, offset, restart, std::nullopt});
   if (skip_ > 0) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(skip_, size));
     skip_ -= n;
@@ -172,11 +191,11 @@ void SplDemuxer::Feed(int64_t offset, const uint8_t* data, size_t size) {
 
 void SplDemuxer::Finish() {
   if (any_) Run(true);
-  processor_->Processor().Flush();
+  Processor().Flush();
 }
 
 void SplDemuxer::Run(bool last) {
-  SPL::ParserProcessorBase& processor = processor_->Processor();
+  SPL::ParserProcessorBase& processor = Processor();
   const size_t held = buffer_.size() - read_;
   const uint8_t* data = buffer_.data() + read_;
   if (last) {
@@ -207,28 +226,21 @@ void SplDemuxer::Run(bool last) {
 
 // ---- listening ---------------------------------------------------------------
 
-void SplDemuxer::Notify(SPL::StreamStateHelper* source) {
-  if (!source) return;
-  const int32_t state = source->GetState();
-  SPL::BaseEvent* event = source->GetEvent();
-  if (!event) {
-    OnStructural(source, state);
-    return;
-  }
-  const void* tag = event->GetHeaderTag();
-  // Transport packets are by far the most frequent unit: their starts
-  // place the PES packets of the streams delivered.
-  if (tag == Tag<SPL_TS::TSPacketHdr>()) {
-    if (state != SPL_TS::TransportStream_Packet) return;
-    if (const auto* header = HeaderOf<SPL_TS::TSPacketHdr>(event)) {
-      const uint16_t pid = header->GetPID();
-      for (auto& s : streams_)
-        if (s->starts.GetStreamID().pid == pid) SPL_INDEX::AddTsPacketStart(s->starts, event->GetOffset());
-    }
-    return;
-  }
-  Stream* stream = Find(source);
+// Transport packet starts place the PES packets of the streams delivered.
+void SplDemuxer::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
+  const uint16_t pid = header.GetPID();
+  for (auto& s : streams_)
+    if (s->starts.GetStreamID().pid == pid) SPL_INDEX::AddTsPacketStart(s->starts, offset);
+}
+
+void SplDemuxer::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) {
+  bool inner = false;
+  Stream* stream = Find(source, &inner);
   if (!stream) return;
+  if (inner) {
+    if (sink_.unit) sink_.unit(stream->info.key, source, processor_ ? &stream->starts : nullptr);
+    return;
+  }
   // Every packet stream announces its header as state 0 and its payload,
   // which carries no header, as state 1.
   if (state == 0 && tag)
@@ -237,10 +249,15 @@ void SplDemuxer::Notify(SPL::StreamStateHelper* source) {
     OnPayload(*stream, *event);
 }
 
-SplDemuxer::Stream* SplDemuxer::Find(SPL::StreamStateHelper* source) {
-  if (last_ && last_->helper == source) return last_;
+SplDemuxer::Stream* SplDemuxer::Find(SPL::StreamStateHelper* source, bool* inner) {
+  auto matches = [&](const Stream& s) {
+    if (s.helper != source && s.inner != source) return false;
+    if (inner) *inner = s.inner == source;
+    return true;
+  };
+  if (last_ && matches(*last_)) return last_;
   for (auto& s : streams_)
-    if (s->helper == source) return last_ = s.get();
+    if (matches(*s)) return last_ = s.get();
   return nullptr;
 }
 
@@ -281,30 +298,17 @@ void SplDemuxer::OnPayload(Stream& stream, const SPL::BaseEvent& event) {
   size -= skip;
   if (size == 0 && !stream.pesStart) return;
   if (sink_.payload)
-    sink_.payload(DemuxPayload{stream.info.key, data, size, stream.packetOffset, stream.pesStart,
+    sink_.payload(DemuxPayload{stream.info.key, data, size, event.GetOffset() + skip, stream.packetOffset, stream.pesStart,
                                stream.pesStart ? stream.pts : std::nullopt});
   stream.pesStart = false;
 }
 
-void SplDemuxer::OnStructural(SPL::StreamStateHelper* source, int32_t state) {
-  if (auto* ts = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
-    if (state != SPL_TS::TransportStream_NewPIDStream) return;
-    if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(ts->GetNewPIDStream())) {
-      pidTypes_.emplace_back(pid->GetPID(), pid->GetStreamType());
-      pid->GetProgramStream().AddListener(this);
-    }
-    return;
-  }
-  if (auto* ps = dynamic_cast<SPL_PS::PSProgramStream*>(source)) {
-    if (state == SPL_PS::ProgramStream_NewStream) NewStream(ps->GetNewStream());
-  } else if (auto* ss = dynamic_cast<SPL_SS::SSSystemStream*>(source)) {
-    if (state == SPL_SS::SystemStream_NewStream) NewStream(ss->GetNewStream());
-  } else if (auto* pva = dynamic_cast<SPL_PVA::PVAStream*>(source)) {
-    if (state == SPL_PVA::PVAStream_NewStream) NewStream(pva->GetNewStream());
-  }
+void SplDemuxer::OnNewPid(SPL_TS::TSStreamPID& pid) {
+  pidTypes_.emplace_back(pid.GetPID(), pid.GetStreamType());
+  ContainerListener::OnNewPid(pid);
 }
 
-void SplDemuxer::NewStream(SPL::BaseStream* child) {
+void SplDemuxer::OnNewStream(SPL::BaseStream* child) {
   auto* helper = dynamic_cast<SPL::StreamStateHelper*>(child);
   if (!helper || Find(helper)) return;
   const SPL::StreamID& id = child->GetStreamID();
@@ -321,6 +325,10 @@ void SplDemuxer::NewStream(SPL::BaseStream* child) {
     if (info.audio == AudioCodec::Lpcm) stream->payloadSkip = 7;  // and the LPCM header
   }
   helper->AddListener(this);
+  if (info.cls == StreamClass::Video) {
+    stream->inner = dynamic_cast<SPL::StreamStateHelper*>(child->GetInnerStream());
+    if (stream->inner) stream->inner->AddListener(this);
+  }
   streams_.push_back(std::move(stream));
   last_ = nullptr;
   if (sink_.stream) sink_.stream(info);

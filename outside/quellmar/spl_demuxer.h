@@ -1,11 +1,16 @@
 #pragma once
-// The packet layer of the multiplexes (transport stream of 188, 192 or 204
-// byte packets, program stream, MPEG-1 system stream, PVA) on the parsing
-// library, with the index builder's container processors and option set:
-// the streams it finds, the order it announces them in and the bytes each
-// PES payload holds are the index builder's, and each payload carries the
-// offset of the packet its PES packet starts in by the same rules the index
-// builder's entries are given theirs.
+// A file read by the parsing library as the index builder reads it: the
+// packet layer of the multiplexes (transport stream of 188, 192 or 204 byte
+// packets, program stream, MPEG-1 system stream, PVA) with the index
+// builder's container processors and option set, or a video elementary
+// stream with its codec's processor. The streams it finds, the order it
+// announces them in and the bytes each PES payload holds are the index
+// builder's; each payload carries the offset of the packet its PES packet
+// starts in by the same rules the index builder's entries are given theirs,
+// and the units the library reads in a video stream (headers, slices) are
+// passed on with that stream's packet starts, so pictures are found where
+// the index builder finds them. An elementary stream is one video stream,
+// key 0, whose bytes are its payload.
 //
 // Use: Feed the start of the file until DetectionComplete() (or a bound),
 // then EndDetection(), which announces the streams; Reset() and feed from
@@ -17,8 +22,10 @@
 #include <optional>
 #include <vector>
 
+#include "indexbuilder/spl_variant/container_listener.h"
+#include "indexbuilder/spl_variant/packet_starts.h"
 #include "outside/common/outside_media_types.h"
-#include "spl/base_notify.h"
+#include "outside/quellmar/elementary_processor.h"
 
 namespace SPL {
 class BaseEvent;
@@ -45,21 +52,26 @@ struct DemuxPayload {
   uint32_t key = 0;
   const uint8_t* data = nullptr;
   size_t size = 0;
+  int64_t fileOffset = 0;    // of data[0]
   int64_t packetOffset = 0;  // of the packet the PES packet starts in
   bool pesStart = false;
   std::optional<int64_t> pts;  // 90 kHz
 };
 
-class SplDemuxer final : public SPL::BaseNotify {
+class SplDemuxer final : public SPL_INDEX::ContainerListener {
  public:
   struct Sink {
     std::function<void(const DemuxStream&)> stream;
     std::function<void(const DemuxPayload&)> payload;
+    // A unit of a video stream: source announces it; starts are the
+    // stream's packet starts, null for an elementary stream.
+    std::function<void(uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts)> unit;
   };
 
-  // Null when memory runs out or the container is not a multiplex.
-  // packetSize: the transport stream's.
-  static std::unique_ptr<SplDemuxer> Make(Container container, uint32_t packetSize, Sink sink);
+  // Null when memory runs out. packetSize: the transport stream's; video:
+  // an elementary stream's codec.
+  static std::unique_ptr<SplDemuxer> Make(Container container, uint32_t packetSize, outside::VideoCodec video,
+                                          Sink sink);
   ~SplDemuxer() override;
   SplDemuxer(const SplDemuxer&) = delete;
   SplDemuxer& operator=(const SplDemuxer&) = delete;
@@ -80,20 +92,25 @@ class SplDemuxer final : public SPL::BaseNotify {
   // builder's order. False when none was.
   bool EndDetection();
 
-  void Notify(SPL::StreamStateHelper* source) override;
+  void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override;
 
  private:
   struct Stream;
-  SplDemuxer(Container container, std::unique_ptr<SPL_INDEX::ContainerProcessor> processor, Sink sink);
+  SplDemuxer(Container container, Sink sink);
+  SPL::ParserProcessorBase& Processor();
   void Run(bool last);
-  void OnStructural(SPL::StreamStateHelper* source, int32_t state);
-  void NewStream(SPL::BaseStream* child);
-  Stream* Find(SPL::StreamStateHelper* source);
+  void OnNewStream(SPL::BaseStream* child) override;
+  void OnNewPid(SPL_TS::TSStreamPID& pid) override;
+  void OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) override;
+  // The stream whose packets (or, with inner, whose units) source announces.
+  Stream* Find(SPL::StreamStateHelper* source, bool* inner = nullptr);
   void OnHeader(Stream& stream, SPL::StreamStateHelper* source, SPL::BaseEvent* event);
   void OnPayload(Stream& stream, const SPL::BaseEvent& event);
 
   Container container_;
-  std::unique_ptr<SPL_INDEX::ContainerProcessor> processor_;
+  std::unique_ptr<SPL_INDEX::ContainerProcessor> processor_;  // a multiplex's
+  ElementaryProcessor elementary_;                            // or an elementary stream's
+  outside::VideoCodec video_ = outside::VideoCodec::Mpeg2;
   Sink sink_;
   std::vector<std::unique_ptr<Stream>> streams_;
   Stream* last_ = nullptr;  // the stream of the last event: most events follow one another

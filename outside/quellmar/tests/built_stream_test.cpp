@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/memory_reader.h"
 #include "spl/tests/mux_builder.h"
 #include "spl/tests/ts_builder.h"
 #include "spl/tests/vc1_builder.h"
@@ -29,12 +30,7 @@ Demuxed DemuxBytes(const std::vector<uint8_t>& file) {
   d.probe = ProbeStream(file.data(), file.size());
   if (d.probe.hr != S_OK) return d;
   DemuxSession session(d.probe);
-  auto reader = [&](int64_t offset, uint8_t* data, size_t size) -> size_t {
-    if (offset >= static_cast<int64_t>(file.size())) return 0;
-    const size_t n = std::min(size, file.size() - static_cast<size_t>(offset));
-    std::copy_n(file.data() + offset, n, data);
-    return n;
-  };
+  const DemuxSession::Reader reader = testing::MemoryReader(file);
   if (!session.Prescan(reader, 10'000'000)) return d;
   session.Start({[&](size_t index, PictureUnit&& unit) {
                    if (index != 0) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/memory_reader.h"
 #include "outside/quellmar/tests/video_md5.h"
 #include "tests/support/test_data.h"
 
@@ -29,12 +30,7 @@ Delivered Demux(const std::vector<uint8_t>& file, size_t step, std::vector<Outpu
   const ProbeResult probe = ProbeStream(file.data(), file.size());
   EXPECT_EQ(probe.hr, S_OK);
   DemuxSession session(probe);
-  auto reader = [&](int64_t offset, uint8_t* data, size_t size) -> size_t {
-    if (offset >= static_cast<int64_t>(file.size())) return 0;
-    const size_t n = std::min(size, file.size() - static_cast<size_t>(offset));
-    std::memcpy(data, file.data() + offset, n);
-    return n;
-  };
+  const DemuxSession::Reader reader = testing::MemoryReader(file);
   EXPECT_TRUE(session.Prescan(reader, 10'000'000));
   if (outputs) *outputs = session.Outputs();
   session.Start({[&](size_t index, PictureUnit&& unit) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "outside/quellmar/elementary_clock.h"
-#include "outside/quellmar/picture_splitter.h"
+#include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/memory_reader.h"
 #include "outside/quellmar/stream_probe.h"
 #include "tests/support/test_data.h"
 
@@ -28,9 +30,12 @@ TEST_P(ElementaryClockTest, DamagedHeadersStillGiveEveryPictureATime) {
   const ProbeResult probe = ProbeStream(file.data(), file.size());
   ASSERT_EQ(probe.hr, S_OK);
   std::vector<PictureUnit> units;
-  PictureSplitter splitter(probe.video, [&](PictureUnit&& unit) { units.push_back(std::move(unit)); });
-  splitter.Push(file.data(), file.size(), 0, true, std::nullopt);
-  splitter.Finish();
+  DemuxSession session(probe);
+  const DemuxSession::Reader reader = testing::MemoryReader(file);
+  ASSERT_TRUE(session.Prescan(reader, 10'000'000));
+  session.Start({[&](size_t, PictureUnit&& unit) { units.push_back(std::move(unit)); }, nullptr});
+  session.Feed(0, file.data(), file.size());
+  session.Finish();
   ASSERT_GT(units.size(), 2u);
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     std::mt19937 random(seed);

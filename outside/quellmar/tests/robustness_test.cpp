@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/memory_reader.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
@@ -20,16 +21,11 @@ size_t DemuxAll(const std::vector<uint8_t>& file, size_t step) {
   const ProbeResult probe = ProbeStream(file.data(), file.size());
   if (probe.hr != S_OK) return 0;
   DemuxSession session(probe);
-  auto reader = [&](int64_t offset, uint8_t* data, size_t size) -> size_t {
-    if (offset >= static_cast<int64_t>(file.size())) return 0;
-    const size_t n = std::min(size, file.size() - static_cast<size_t>(offset));
-    std::copy_n(file.data() + offset, n, data);
-    return n;
-  };
+  const DemuxSession::Reader reader = testing::MemoryReader(file);
   if (!session.Prescan(reader, 10'000'000)) return 0;
   size_t pictures = 0;
   session.Start({[&](size_t, PictureUnit&& unit) {
-                   EXPECT_LE(unit.bytes.size(), PictureSplitter::kMaxUnitBytes + step);
+                   EXPECT_LE(unit.bytes.size(), PictureCutter::kMaxUnitBytes + step);
                    ++pictures;
                  },
                  [](size_t, AudioUnit&& unit) { EXPECT_LE(unit.bytes.size(), DemuxSession::kMaxAudioUnit + 65536); }});
@@ -73,7 +69,7 @@ TEST(DamagedInputTest, NoiseAfterAStreamHeaderHoldsNoUnboundedMemory) {
   // A sequence header, then megabytes without a start code.
   std::vector<uint8_t> file = {0, 0, 1, 0xB3, 0x16, 0x01, 0x20, 0x13, 0xFF, 0xFF, 0xE0, 0x18,
                                0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8};
-  file.resize(PictureSplitter::kMaxUnitBytes * 2, 0xA5);
+  file.resize(PictureCutter::kMaxUnitBytes * 2, 0xA5);
   DemuxAll(file, 1 << 20);
 }
 

@@ -1,0 +1,84 @@
+#include "outside/quellmar/picture_cutter.h"
+
+namespace quellmar {
+
+void PictureCutter::Push(int64_t fileOffset, const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  const uint64_t position = heldStart_ + held_.size();
+  Piece& last = pieces_.empty() ? pieces_.emplace_back(Piece{fileOffset, position, 0}) : pieces_.back();
+  // Pieces that continue one another in the file and the stream (an
+  // elementary stream read in blocks) are one.
+  if (last.fileOffset + static_cast<int64_t>(last.size) == fileOffset &&
+      last.position + last.size == position)
+    last.size += size;
+  else
+    pieces_.push_back(Piece{fileOffset, position, size});
+  held_.insert(held_.end(), data, data + size);
+  if (held_.size() > kMaxUnitBytes) {
+    Emit(heldStart_ + held_.size());
+    // What follows is still the same picture, as far as is known.
+    current_ = PictureUnit{};
+  }
+}
+
+std::optional<uint64_t> PictureCutter::PositionOf(int64_t fileOffset) const {
+  for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
+    if (fileOffset >= it->fileOffset && fileOffset < it->fileOffset + static_cast<int64_t>(it->size)) {
+      const uint64_t position = it->position + static_cast<uint64_t>(fileOffset - it->fileOffset);
+      if (position < heldStart_) return std::nullopt;
+      return position;
+    }
+  }
+  return std::nullopt;
+}
+
+void PictureCutter::Lead(int64_t fileOffset, int64_t entryOffset) {
+  if (lead_) return;
+  if (const std::optional<uint64_t> position = PositionOf(fileOffset)) lead_ = Mark{*position, entryOffset};
+}
+
+void PictureCutter::Picture(int64_t fileOffset, int64_t entryOffset, bool sync, std::optional<int64_t> pts) {
+  std::optional<Mark> start = lead_;
+  lead_.reset();
+  if (!start) {
+    const std::optional<uint64_t> position = PositionOf(fileOffset);
+    if (!position) return;
+    start = Mark{*position, entryOffset};
+  }
+  // Bytes before the first picture after a restart go with it.
+  if (current_) Emit(start->position);
+  current_ = PictureUnit{};
+  current_->packetOffset = start->entryOffset;
+  current_->sync = sync;
+  current_->pts = pts;
+}
+
+void PictureCutter::Emit(uint64_t end) {
+  if (end <= heldStart_) return;
+  const size_t n = static_cast<size_t>(end - heldStart_);
+  PictureUnit unit = current_ ? std::move(*current_) : PictureUnit{};
+  current_.reset();
+  unit.streamPosition = heldStart_;
+  unit.bytes.assign(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(n));
+  held_.erase(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(n));
+  heldStart_ = end;
+  // Pieces wholly before the held bytes are done with.
+  while (!pieces_.empty() && pieces_.front().position + pieces_.front().size <= heldStart_) pieces_.pop_front();
+  if (lead_ && lead_->position < heldStart_) lead_.reset();
+  sink_(std::move(unit));
+}
+
+void PictureCutter::Finish() {
+  if (!held_.empty()) Emit(heldStart_ + held_.size());
+  Reset();
+}
+
+void PictureCutter::Reset() {
+  pieces_.clear();
+  held_.clear();
+  heldStart_ = 0;
+  lead_.reset();
+  current_.reset();
+}
+
+}  // namespace quellmar

@@ -1,0 +1,77 @@
+#pragma once
+// Holds the bytes of one video stream and cuts them into pictures where the
+// parsing library's units say a picture begins: a sample runs from the
+// first header that leads its picture (sequence header, group, parameter
+// sets, entry point) or else from its first picture unit, up to where the
+// next one begins. Units are placed by their file offsets, which the
+// pieces of the stream map to positions in it; a unit is always announced
+// after the bytes it starts in have been pushed.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quellmar {
+
+struct PictureUnit {
+  std::vector<uint8_t> bytes;
+  std::optional<int64_t> pts;  // 90 kHz, as coded (33 bits)
+  // The offset the index gives the picture: the start of the packet its
+  // first unit begins in (multiplexes) or that unit's own offset.
+  int64_t packetOffset = 0;
+  uint64_t streamPosition = 0;  // bytes of the stream before the unit
+  bool sync = false;            // I or IDR picture
+};
+
+class PictureCutter {
+ public:
+  using Sink = std::function<void(PictureUnit&&)>;
+  explicit PictureCutter(Sink sink) : sink_(std::move(sink)) {}
+
+  // The next bytes of the stream; fileOffset is that of data[0], the rest
+  // following it in the file.
+  void Push(int64_t fileOffset, const uint8_t* data, size_t size);
+  // A header at fileOffset that leads the next picture; only the first
+  // after a picture counts. entryOffset: the offset the index gives it.
+  void Lead(int64_t fileOffset, int64_t entryOffset);
+  // The headers led since the last picture belong to it after all (a
+  // further slice or the second field of it follows).
+  void KeepLeadInPicture() { lead_.reset(); }
+  // A picture begins with the unit at fileOffset (or the header that led it).
+  void Picture(int64_t fileOffset, int64_t entryOffset, bool sync, std::optional<int64_t> pts);
+  // The end of the stream: the picture under way is handed on.
+  void Finish();
+  // Drops everything held (a seek restarts the stream elsewhere).
+  void Reset();
+
+  // A picture that grows past this without the next one beginning is
+  // handed on as it stands, so damaged data cannot hold unbounded memory.
+  static constexpr size_t kMaxUnitBytes = 32u << 20;
+
+ private:
+  struct Piece {
+    int64_t fileOffset;
+    uint64_t position;  // in the stream
+    size_t size;
+  };
+  struct Mark {
+    uint64_t position;
+    int64_t entryOffset;
+  };
+  // The stream position of a file offset among the bytes held.
+  std::optional<uint64_t> PositionOf(int64_t fileOffset) const;
+  // Hands on the held bytes before `end` as the picture under way.
+  void Emit(uint64_t end);
+
+  Sink sink_;
+  std::deque<Piece> pieces_;
+  std::vector<uint8_t> held_;  // from heldStart_
+  uint64_t heldStart_ = 0;
+  std::optional<Mark> lead_;
+  // The picture under way: its metadata, once a picture unit was seen.
+  std::optional<PictureUnit> current_;
+};
+
+}  // namespace quellmar

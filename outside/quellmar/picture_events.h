@@ -1,0 +1,68 @@
+#pragma once
+// Where one video stream's pictures begin, read from the units the parsing
+// library announces for it, by the rules the index builder counts its
+// entries by: a picture is a frame or a pair of fields (an MPEG-2 field
+// with its partner's temporal reference and no header between them, an
+// H.264 slice of the picture under way); the first sequence header, group
+// header, parameter set, SEI, delimiter or entry point since the last
+// picture leads the next one, which starts there; its offset is the one
+// the index builder gives it and its time is the PES time of the packet
+// its picture unit begins in, taken by the first picture to begin there.
+// The cuts go to a PictureCutter.
+
+#include <cstdint>
+#include <optional>
+
+#include "indexbuilder/spl_variant/packet_starts.h"
+#include "outside/common/outside_media_types.h"
+#include "outside/quellmar/picture_cutter.h"
+#include "spl/h264/h264_parameter_sets.h"
+#include "spl/h264/h264_state_slices.h"
+
+namespace SPL {
+class BaseEvent;
+class StreamStateHelper;
+}  // namespace SPL
+
+namespace quellmar {
+
+class PictureEvents {
+ public:
+  PictureEvents(outside::VideoCodec codec, PictureCutter& cutter) : codec_(codec), cutter_(cutter) {}
+
+  // One unit of the stream. starts: its packet starts in a multiplex, null
+  // for an elementary stream (whose units carry their own offsets).
+  void OnUnit(SPL::StreamStateHelper* source, CStreamState* starts);
+  // The stream is read from elsewhere; parameter sets stay known.
+  void Reset();
+
+ private:
+  struct Found {
+    int64_t fileOffset;
+    int64_t entryOffset;
+    std::optional<int64_t> pts;
+  };
+  void Lead(const SPL::BaseEvent& event);
+  // The offset and time of a picture unit (its packet's time is taken).
+  Found Take(const SPL::BaseEvent& event);
+  void Picture(const Found& found, bool sync) { cutter_.Picture(found.fileOffset, found.entryOffset, sync, found.pts); }
+
+  void OnMpegVideo(int32_t state, SPL::BaseEvent* event);
+  void OnH264(int32_t state, SPL::BaseEvent* event);
+  void OnMpeg4(int32_t state, SPL::BaseEvent* event);
+  void OnVc1(int32_t state, SPL::BaseEvent* event);
+  void OnH263(int32_t state, SPL::BaseEvent* event);
+
+  outside::VideoCodec codec_;
+  PictureCutter& cutter_;
+  CStreamState* starts_ = nullptr;
+  // MPEG-1/2: the temporal reference of the picture under way, and whether
+  // a sequence or group header came since it.
+  std::optional<uint16_t> temporalReference_;
+  bool newGroup_ = false;
+  // H.264.
+  SPL_H264::H264ParameterSets sets_;
+  SPL_H264::H264StateSlices slices_;
+};
+
+}  // namespace quellmar

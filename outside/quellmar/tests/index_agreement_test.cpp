@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "indexbuilder/analizer.h"
+#include "indexbuilder/tests/index_run.h"
+#include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/tests/memory_reader.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace quellmar {
+namespace {
+
+using namespace test_support;
+
+struct Picture {
+  int64_t offset;
+  bool sync;
+};
+
+// The pictures of the first output, read in pieces of `step` bytes.
+std::vector<Picture> Delivered(const std::vector<uint8_t>& file, size_t step) {
+  std::vector<Picture> out;
+  const ProbeResult probe = ProbeStream(file.data(), file.size());
+  EXPECT_EQ(probe.hr, S_OK);
+  DemuxSession session(probe);
+  const DemuxSession::Reader reader = testing::MemoryReader(file);
+  EXPECT_TRUE(session.Prescan(reader, 10'000'000));
+  session.Start({[&](size_t index, PictureUnit&& unit) {
+                   if (index == 0) out.push_back({unit.packetOffset, unit.sync});
+                 },
+                 nullptr});
+  for (size_t at = 0; at < file.size(); at += step)
+    session.Feed(static_cast<int64_t>(at), file.data() + at, std::min(step, file.size() - at));
+  session.Finish();
+  return out;
+}
+
+// ffprobe's frames of the first video stream.
+size_t OracleFrameCount(const std::string& fixture) {
+  const auto streamRows = ReadCsv(fixture + ".streams.csv");
+  const auto types = CsvColumn(streamRows, "codec_type"), indexes = CsvColumn(streamRows, "index");
+  std::string first;
+  for (size_t i = 0; i < types.size() && first.empty(); ++i)
+    if (types[i] == "video") first = indexes[i];
+  const auto streams = CsvColumn(ReadCsv(fixture + ".frames.csv"), "stream_index");
+  return static_cast<size_t>(std::count(streams.begin(), streams.end(), first));
+}
+
+class IndexAgreementTest : public ::testing::TestWithParam<const char*> {};
+
+// Frame seeking finds a picture by the offset of its index entry: each
+// picture delivered is the entry at its position, with the entry's offset
+// and an intra type exactly when it is a sync point.
+TEST_P(IndexAgreementTest, PicturesAreTheIndexBuildersEntriesOneByOne) {
+  const std::string fixture = GetParam();
+  TempDir dir;
+  const std::string index = dir.File("index.vlmix");
+  CAnalizer analyzer;
+  ASSERT_EQ(index_test::IndexFile(analyzer, TestDataPath(fixture), index), S_OK);
+  const index_test::MixFile mix = index_test::ReadMix(index);
+  ASSERT_TRUE(mix.wellFormed);
+
+  const std::vector<uint8_t> file = ReadTestData(fixture);
+  for (size_t step : {size_t{65536}, size_t{4096}}) {
+    SCOPED_TRACE("pieces of " + std::to_string(step));
+    const std::vector<Picture> pictures = Delivered(file, step);
+    ASSERT_EQ(pictures.size(), mix.entries.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const std::string type = index_test::TypeText(mix.entries[i]);
+      EXPECT_EQ(pictures[i].offset, mix.entries[i].offset) << "picture " << i;
+      EXPECT_EQ(pictures[i].sync, type == "I" || type == "IDR") << "picture " << i << " of type " << type;
+    }
+  }
+  EXPECT_EQ(mix.entries.size(), OracleFrameCount(fixture));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, IndexAgreementTest,
+    ::testing::Values("es_h263.263", "es_h263_qcif_wrap.263", "es_h263p.263", "es_h264.264", "es_h264_444.264",
+                      "es_h264_cavlc_id3.264", "es_h264_high422.264", "es_h264_hrd.264", "es_h264_interlaced.264",
+                      "es_h264_open_gop.264", "es_h264_pic_struct.264", "es_h264_poc2.264", "es_h264_pyramid.264",
+                      "es_h264_sei.264", "es_h264_slices8.264", "es_mpeg4.m4v", "es_mpeg4_dp.m4v",
+                      "es_mpeg4_interlaced.m4v", "es_mpeg4_mpeg_quant.m4v", "es_mpeg4_qpel_gmc.m4v", "es_mpeg4_r30.m4v",
+                      "m2ts_h264_ac3.m2ts", "ps_ac3.vob", "ps_ac3_lpcm.vob", "ps_h264.vob", "ps_mp2.vob",
+                      "ps_mp2_late_audio.vob", "ps_two_video.mpg", "sys_mpeg1.mpg", "ts_h264_aac.ts",
+                      "ts_h264_latm.ts", "ts_h264_open_gop.ts", "ts_h264_slices_hrd.ts", "ts_mpeg2_ac3.ts",
+                      "ts_mpeg2_ac3_system_b.ts", "ts_mpeg2_mp2.ts", "ts_mpeg2_mp2_late_audio.ts",
+                      "ts_mpeg2_open_gop.ts", "ts_mpeg4_aac.ts", "ts_pcrgap.ts", "ts_two_programs.ts", "ves_mpeg1.m1v",
+                      "ves_mpeg2.m2v", "ves_mpeg2_422.m2v", "ves_mpeg2_closed_gop.m2v", "ves_mpeg2_interlaced.m2v",
+                      "ves_mpeg2_matrices.m2v"),
+    [](const auto& info) { return FixtureTestName(info.param); });
+
+}  // namespace
+}  // namespace quellmar
