@@ -8,7 +8,6 @@
 // limit how much can be in flight.
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,6 +58,10 @@ class COutputQueue {
 
   void ThreadProc();
   void DropQueueLocked();
+  // Appends under the lock; true when the thread sleeps on an empty queue
+  // and must be woken (once: later items find it awake).
+  bool PushLocked(Item&& item);
+  bool EmptyLocked() const { return head_ == queue_.size(); }
 
   ComPtr<IPin> pin_;
   ComPtr<IMemInputPin> input_;
@@ -67,7 +70,11 @@ class COutputQueue {
   std::mutex lock_;
   std::condition_variable wake_;   // the thread: work or termination
   std::condition_variable idle_;   // EndFlush: the thread left downstream
-  std::deque<Item> queue_;
+  // Items from head_ on; the storage is kept for reuse, so a steady flow
+  // allocates nothing.
+  std::vector<Item> queue_;
+  size_t head_ = 0;
+  bool sleeping_ = false;    // the thread waits for work
   bool flushing_ = false;
   bool busy_ = false;        // the thread is inside a downstream call
   bool terminate_ = false;
