@@ -160,8 +160,10 @@ void COutputQueue::ThreadProc() {
   std::vector<Item> batch;
   std::vector<IMediaSample*> raw;
   RunAsThroughputThread();
-  batch.reserve(batchSize_);
-  raw.reserve(batchSize_);
+  // Room for ordinary runs up front; a caller's huge batch size grows it
+  // only as far as the samples queued.
+  batch.reserve(std::min<LONG>(batchSize_, 64));
+  raw.reserve(std::min<LONG>(batchSize_, 64));
   for (;;) {
     {
       std::unique_lock lock(lock_);

@@ -5,7 +5,8 @@
 //
 // Only the queued form exists: the constructor keeps its full signature, of
 // which the batch size is used. The queue is unbounded; upstream allocators
-// limit how much can be in flight.
+// limit how much can be in flight. Only an item that finds the thread asleep
+// wakes it; everything queued until it runs goes out in that turn.
 
 #include <condition_variable>
 #include <mutex>
