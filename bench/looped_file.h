@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,6 +25,22 @@ inline void WriteLooped(const std::filesystem::path& path, const std::vector<uin
   std::ofstream out(path, std::ios::binary);
   for (uint64_t written = 0; written < bytes; written += pattern.size())
     out.write(reinterpret_cast<const char*>(pattern.data()), static_cast<std::streamsize>(pattern.size()));
+}
+
+// Each of `fixtures` (file names in `fixtureDir`) in turn written looped to
+// at least `bytes` in `dir`, handed to `measure(path)` and removed again;
+// false when any measure failed (the others are measured all the same).
+template <class Measure>
+bool MeasureEachLooped(const std::filesystem::path& fixtureDir, std::initializer_list<const char*> fixtures,
+                       const std::filesystem::path& dir, uint64_t bytes, Measure&& measure) {
+  bool ok = true;
+  for (const char* fixture : fixtures) {
+    const std::filesystem::path file = dir / fixture;
+    WriteLooped(file, ReadFile((fixtureDir / fixture).string()), bytes);
+    ok = measure(file) && ok;
+    std::filesystem::remove(file);
+  }
+  return ok;
 }
 
 // The transport stream `fixture` remultiplexed by FFmpeg, looped until the

@@ -220,14 +220,8 @@ int main(int argc, char** argv) {
   RegisterBuiltinClasses();
   const fs::path dir = fs::temp_directory_path() / ("outside_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  bool ok = true;
-  for (const char* fixture : {"ts_mpeg2_mp2.ts", "ts_h264_aac.ts"}) {
-    const fs::path file = dir / fixture;
-    looped_file::WriteLooped(file, looped_file::ReadFile(std::string(VELORAN_TESTDATA_DIR) + "/" + fixture),
-                             megabytes << 20);
-    ok = MeasurePlayback(file) && ok;
-    fs::remove(file);
-  }
+  bool ok = looped_file::MeasureEachLooped(VELORAN_TESTDATA_DIR, {"ts_mpeg2_mp2.ts", "ts_h264_aac.ts"}, dir,
+                                          megabytes << 20, MeasurePlayback);
 
   HMODULE builder = CoLoadLibrary(TARSENEL_PATH);
   HMODULE reader = CoLoadLibrary(MORVALE_PATH);

@@ -88,14 +88,8 @@ int main(int argc, char** argv) {
   const uint64_t megabytes = argc > 1 ? std::stoull(argv[1]) : 200;
   const fs::path dir = fs::temp_directory_path() / ("outside_demux_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  bool ok = true;
-  for (const char* fixture : {"ts_mpeg2_mp2.ts", "ts_h264_aac.ts"}) {
-    const fs::path file = dir / fixture;
-    looped_file::WriteLooped(file, looped_file::ReadFile(std::string(VELORAN_TESTDATA_DIR) + "/" + fixture),
-                             megabytes << 20);
-    ok = Measure(file) && ok;
-    fs::remove(file);
-  }
+  const bool ok = looped_file::MeasureEachLooped(VELORAN_TESTDATA_DIR, {"ts_mpeg2_mp2.ts", "ts_h264_aac.ts"}, dir,
+                                                megabytes << 20, Measure);
   fs::remove_all(dir);
   return ok ? 0 : 1;
 }

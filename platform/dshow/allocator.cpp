@@ -302,9 +302,10 @@ HRESULT CBaseAllocator::ReleaseBuffer(IMediaSample* sample) {
     m_lFree.push_back(ours);
     notify = m_pNotify;
     FreeIfAllBackLocked();
-    m_FreeChanged.notify_one();
   }
-  // Outside the lock: the callback may well ask for the buffer at once.
+  // Outside the lock, so that a woken GetBuffer does not run only to wait
+  // for it; the callback, too, may well ask for the buffer at once.
+  m_FreeChanged.notify_one();
   if (notify) notify->NotifyRelease();
   Release();
   return S_OK;

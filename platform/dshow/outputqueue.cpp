@@ -1,8 +1,26 @@
 #include "platform/dshow/outputqueue.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 
 #include "platform/com/cunknown.h"
+
+namespace {
+
+// The thread delivers what another thread produced. Woken as an ordinary
+// thread it would take the processor from its producer at every sample
+// whenever both share one, and the two would hand over sample by sample; as
+// a batch thread (same share of the processor, only no preemption on
+// wake-up) it runs once the producer waits or its time slice ends, and then
+// delivers everything queued meanwhile.
+void RunAsThroughputThread() {
+  sched_param param{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);  // best effort
+}
+
+}  // namespace
 
 COutputQueue::COutputQueue(IPin* inputPin, HRESULT* phr, BOOL, BOOL, LONG batchSize, BOOL, LONG, DWORD, bool)
     : pin_(inputPin), batchSize_(std::max<LONG>(1, batchSize)) {
@@ -32,7 +50,10 @@ COutputQueue::~COutputQueue() {
   DropQueueLocked();
 }
 
-void COutputQueue::DropQueueLocked() { queue_.clear(); }
+void COutputQueue::DropQueueLocked() {
+  queue_.clear();
+  head_ = 0;
+}
 
 HRESULT COutputQueue::Receive(IMediaSample* sample) {
   LONG processed = 0;
@@ -42,44 +63,64 @@ HRESULT COutputQueue::Receive(IMediaSample* sample) {
 HRESULT COutputQueue::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) {
   if (!samples || !processed) return E_POINTER;
   *processed = 0;
-  return GuardedCall([&]() -> HRESULT {
+  bool wake = false;
+  const HRESULT hr = GuardedCall([&]() -> HRESULT {
     std::lock_guard lock(lock_);
     if (result_ != S_OK) return result_;
     if (flushing_) return S_FALSE;
     for (LONG i = 0; i < count; ++i) {
       Item item;
       item.sample = samples[i];
-      queue_.push_back(std::move(item));
+      wake = PushLocked(std::move(item)) || wake;
       ++*processed;
     }
-    wake_.notify_one();
     return S_OK;
   });
+  // Woken outside the lock, so that the thread does not run only to wait
+  // for it.
+  if (wake) wake_.notify_one();
+  return hr;
 }
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double rate) {
-  std::lock_guard lock(lock_);
-  if (flushing_) return;
-  Item item;
-  item.kind = Kind::NewSegment;
-  item.tStart = tStart;
-  item.tStop = tStop;
-  item.rate = rate;
-  queue_.push_back(std::move(item));
-  wake_.notify_one();
+  bool wake = false;
+  {
+    std::lock_guard lock(lock_);
+    if (flushing_) return;
+    Item item;
+    item.kind = Kind::NewSegment;
+    item.tStart = tStart;
+    item.tStop = tStop;
+    item.rate = rate;
+    wake = PushLocked(std::move(item));
+  }
+  if (wake) wake_.notify_one();
 }
 
 void COutputQueue::EOS() {
-  std::lock_guard lock(lock_);
-  if (flushing_) return;
-  Item item;
-  item.kind = Kind::EndOfStream;
+  bool wake = false;
+  {
+    std::lock_guard lock(lock_);
+    if (flushing_) return;
+    Item item;
+    item.kind = Kind::EndOfStream;
+    wake = PushLocked(std::move(item));
+  }
+  if (wake) wake_.notify_one();
+}
+
+bool COutputQueue::PushLocked(Item&& item) {
   queue_.push_back(std::move(item));
-  wake_.notify_one();
+  const bool wake = sleeping_;
+  sleeping_ = false;
+  return wake;
 }
 
 void COutputQueue::SendAnyway() {
-  std::lock_guard lock(lock_);
+  {
+    std::lock_guard lock(lock_);
+    sleeping_ = false;
+  }
   wake_.notify_one();
 }
 
@@ -107,7 +148,7 @@ void COutputQueue::EndFlush() {
 
 bool COutputQueue::IsIdle() {
   std::lock_guard lock(lock_);
-  return queue_.empty() && !busy_;
+  return EmptyLocked() && !busy_;
 }
 
 HRESULT COutputQueue::LastResult() {
@@ -118,24 +159,40 @@ HRESULT COutputQueue::LastResult() {
 void COutputQueue::ThreadProc() {
   std::vector<Item> batch;
   std::vector<IMediaSample*> raw;
+  RunAsThroughputThread();
+  // Room for ordinary runs up front; a caller's huge batch size grows it
+  // only as far as the samples queued.
+  batch.reserve(std::min<LONG>(batchSize_, 64));
+  raw.reserve(std::min<LONG>(batchSize_, 64));
   for (;;) {
     {
       std::unique_lock lock(lock_);
-      wake_.wait(lock, [this] { return terminate_ || !queue_.empty(); });
+      while (!terminate_ && EmptyLocked()) {
+        sleeping_ = true;
+        wake_.wait(lock);
+      }
+      sleeping_ = false;
       if (terminate_) return;
       // After a refusal downstream, samples are dropped until EndFlush.
-      while (result_ != S_OK && !queue_.empty() && queue_.front().kind == Kind::Sample) queue_.pop_front();
-      if (queue_.empty()) continue;
+      while (result_ != S_OK && !EmptyLocked() && queue_[head_].kind == Kind::Sample) queue_[head_++].sample.Reset();
+      if (EmptyLocked()) {
+        DropQueueLocked();
+        continue;
+      }
       // A run of samples up to the batch size, or one control item.
-      batch.clear();
-      if (queue_.front().kind != Kind::Sample) {
-        batch.push_back(std::move(queue_.front()));
-        queue_.pop_front();
+      if (queue_[head_].kind != Kind::Sample) {
+        batch.push_back(std::move(queue_[head_++]));
       } else {
-        while (!queue_.empty() && queue_.front().kind == Kind::Sample && LONG(batch.size()) < batchSize_) {
-          batch.push_back(std::move(queue_.front()));
-          queue_.pop_front();
-        }
+        while (!EmptyLocked() && queue_[head_].kind == Kind::Sample && LONG(batch.size()) < batchSize_)
+          batch.push_back(std::move(queue_[head_++]));
+      }
+      // Reuse the storage: from the start once drained, else once the
+      // delivered part is the larger half.
+      if (EmptyLocked()) {
+        DropQueueLocked();
+      } else if (head_ >= 64 && head_ * 2 >= queue_.size()) {
+        queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(head_));
+        head_ = 0;
       }
       busy_ = true;
     }

@@ -5,10 +5,10 @@
 //
 // Only the queued form exists: the constructor keeps its full signature, of
 // which the batch size is used. The queue is unbounded; upstream allocators
-// limit how much can be in flight.
+// limit how much can be in flight. Only an item that finds the thread asleep
+// wakes it; everything queued until it runs goes out in that turn.
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,6 +59,10 @@ class COutputQueue {
 
   void ThreadProc();
   void DropQueueLocked();
+  // Appends under the lock; true when the thread sleeps on an empty queue
+  // and must be woken (once: later items find it awake).
+  bool PushLocked(Item&& item);
+  bool EmptyLocked() const { return head_ == queue_.size(); }
 
   ComPtr<IPin> pin_;
   ComPtr<IMemInputPin> input_;
@@ -67,7 +71,11 @@ class COutputQueue {
   std::mutex lock_;
   std::condition_variable wake_;   // the thread: work or termination
   std::condition_variable idle_;   // EndFlush: the thread left downstream
-  std::deque<Item> queue_;
+  // Items from head_ on; the storage is kept for reuse, so a steady flow
+  // allocates nothing.
+  std::vector<Item> queue_;
+  size_t head_ = 0;
+  bool sleeping_ = false;    // the thread waits for work
   bool flushing_ = false;
   bool busy_ = false;        // the thread is inside a downstream call
   bool terminate_ = false;

@@ -28,7 +28,7 @@ HRESULT CaptureInputPin::Receive(IMediaSample* sample) {
     std::lock_guard lock(sink_->recordLock_);
     ++sink_->receiveCalls_;
     ++sink_->gated_;
-    if (sink_->waiters_) sink_->changed_.notify_all();
+    if (sink_->gateWaiters_) sink_->changed_.notify_all();
   }
   // The gate holds the streaming thread until opened or until Stop.
   Event* waits[] = {&sink_->gate_, &stopped_};
@@ -129,7 +129,7 @@ HRESULT CaptureSink::Record(IMediaSample* sample) {
     samples_.push_back(std::move(s));
     events_.push_back("Sample");
   }
-  if (waiters_) changed_.notify_all();
+  if (countWaiters_) changed_.notify_all();
   auto scripted = receiveResults.find(index);
   return scripted == receiveResults.end() ? S_OK : scripted->second;
 }
@@ -177,25 +177,22 @@ void CaptureSink::Clear() {
 
 bool CaptureSink::WaitForCount(size_t n, int ms) {
   std::unique_lock lock(recordLock_);
-  ++waiters_;
+  ++countWaiters_;
   bool ok = changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return count_ >= n; });
-  --waiters_;
+  --countWaiters_;
   return ok;
 }
 
 bool CaptureSink::WaitForEndOfStream(int ms) {
   std::unique_lock lock(recordLock_);
-  ++waiters_;
-  bool ok = changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return eos_; });
-  --waiters_;
-  return ok;
+  return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return eos_; });
 }
 
 bool CaptureSink::WaitForGatedReceive(int ms) {
   std::unique_lock lock(recordLock_);
-  ++waiters_;
+  ++gateWaiters_;
   bool ok = changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return gated_ > 0 && !gate_.Check(); });
-  --waiters_;
+  --gateWaiters_;
   return ok;
 }
 

@@ -110,7 +110,10 @@ class CaptureSink : public CBaseFilter {
   size_t gated_ = 0;
   bool eos_ = false;
   size_t dynamicAsked_ = 0;
-  int waiters_ = 0;  // threads in a Wait… call; nobody else is woken per sample
+  // Threads waiting for a count or for a gated call: only they are woken
+  // per sample, so that a wait for end of stream costs nothing per sample.
+  int countWaiters_ = 0;
+  int gateWaiters_ = 0;
 };
 
 }  // namespace dshow_test

@@ -66,11 +66,11 @@ struct QueueRig {
   MockOutputPin* out = nullptr;
   std::unique_ptr<COutputQueue> queue;
 
-  QueueRig() {
+  explicit QueueRig(LONG buffers = 8) {
     src.Attach(MockFilter::Create("S", nullptr));
     sink.Attach(CaptureSink::Create());
     dshow_test::PinScript script;
-    script.buffers = {8, 16, 1, 0};
+    script.buffers = {buffers, 16, 1, 0};
     CMediaType any(MEDIATYPE_Stream);
     script.offered.push_back(any);
     out = src->AddOutput(u"Out", script);
@@ -120,6 +120,25 @@ TEST(OutputQueue, DeliversSamplesSegmentsAndEndOfStreamInOrder) {
   EXPECT_EQ(rig.sink->Events(), expected);
   EXPECT_EQ(rig.Tags(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(rig.sink->Input()->CurrentStartTime(), 100);
+}
+
+TEST(OutputQueue, KeepsTheOrderOfABacklogLongerThanManyBatches) {
+  QueueRig rig(200);
+  rig.sink->CloseGate();
+  ASSERT_EQ(rig.Send(0), S_OK);
+  ASSERT_TRUE(rig.sink->WaitForGatedReceive(5000));
+  // Queued behind the held delivery, then delivered in runs of three while
+  // the queue reuses its storage.
+  for (int i = 1; i < 200; ++i) ASSERT_EQ(rig.Send(BYTE(i)), S_OK);
+  rig.queue->EOS();
+  rig.sink->OpenGate();
+  ASSERT_TRUE(rig.sink->WaitForEndOfStream(5000));
+  std::vector<int> expected(200);
+  for (int i = 0; i < 200; ++i) expected[i] = i;
+  EXPECT_EQ(rig.Tags(), expected);
+  // More after the backlog is gone reach the sink as well.
+  ASSERT_EQ(rig.Send(7), S_OK);
+  ASSERT_TRUE(rig.sink->WaitForCount(201, 5000));
 }
 
 TEST(OutputQueue, RememberedRefusalDropsSamplesUntilEndFlush) {
