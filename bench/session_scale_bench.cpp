@@ -9,9 +9,10 @@
 //   an H.264 elementary stream, looped byte for byte;
 // each at every size asked for (GiB, default 1 and 4).
 //
-// Reported per input: median wall times of `runs` runs (default 3) and their
-// ratio, peak RSS of both, peak RSS per element and per GiB of input. Once
-// per input (at the first size), the memory given back: RSS after the parse,
+// Reported per input: median wall times of `runs` runs (default 3), their
+// ratio and the range of the runs' ratios, the load average, peak RSS of
+// both, peak RSS per element and per GiB of input. Once per input (at the
+// first size), the memory given back: RSS after the parse,
 // peak after the store is cleared and the file parsed again ("Restart
 // parse"), RSS after the store is cleared and a small file opened instead,
 // and RSS of a fresh process that opened only that small file.
@@ -155,8 +156,17 @@ void Measure(const Input& input, const fs::path& dir, double gib, int runs, bool
     theirRss = std::max(theirRss, ffmpeg.maxRssKb);
   }
   const double oursS = Median(ours), theirsS = Median(theirs);
-  std::printf("%-17s %5.2f GiB %10lld elements  session %6.2f s  ffmpeg %6.2f s  ratio %.2f\n", input.name, fileGib,
-              static_cast<long long>(elements), oursS, theirsS, oursS / theirsS);
+  // Runs alternate, so a run's ratio compares times taken under the same
+  // load; the range of those ratios shows how much the load moved them.
+  std::vector<double> ratios;
+  for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
+  const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("%-17s %5.2f GiB %10lld elements  session %6.2f s  ffmpeg %6.2f s  ratio %.2f (runs %.2f-%.2f)  "
+              "load %.2f\n",
+              input.name, fileGib, static_cast<long long>(elements), oursS, theirsS, oursS / theirsS, *lowest, *highest,
+              load[0]);
   std::printf("%-17s peak RSS session %7.1f MiB  ffmpeg %5.1f MiB  %5.1f bytes/element  %6.1f MiB/GiB\n", "",
               ourRss / 1024.0, theirRss / 1024.0, double(ourRss) * 1024 / double(elements),
               ourRss / 1024.0 / fileGib);

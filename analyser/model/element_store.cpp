@@ -2,12 +2,20 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <new>
 
 #include "analyser/model/ts_elements.h"
 
+namespace {
+
+// Whether a slot holds a record rather than an element's address.
+bool IsRecord(uintptr_t slot) { return ts_packet_record::IsRecord(slot) || h264_unit_record::IsRecord(slot); }
+
+}  // namespace
+
 void CElementStore::Destroy(uintptr_t slot) {
-  if (!slot || ts_packet_record::IsRecord(slot)) return;
+  if (!slot || IsRecord(slot)) return;
   CSyntaxElement* element = ElementOf(slot);
   if (element->inArena_)
     element->~CSyntaxElement();
@@ -21,7 +29,9 @@ void CElementStore::Destroy(uintptr_t slot) {
 // previous append, so after a late unit is moved back the next in-order
 // unit goes to the end again.
 int64_t CElementStore::PositionOf(uintptr_t slot) {
-  return ts_packet_record::IsRecord(slot) ? ts_packet_record::Position(slot) : ElementOf(slot)->Position();
+  if (ts_packet_record::IsRecord(slot)) return ts_packet_record::Position(slot);
+  if (h264_unit_record::IsRecord(slot)) return h264_unit_record::Position(slot);
+  return ElementOf(slot)->Position();
 }
 
 bool CElementStore::InsertListed(int64_t position, uintptr_t slot) {
@@ -46,6 +56,14 @@ bool CElementStore::Append(int64_t position, std::unique_ptr<CSyntaxElement> ele
 bool CElementStore::StagePacket(int64_t position, const SPL_TS::TSPacketHdr& h) {
   if (const uint64_t record = ts_packet_record::Pack(position, h)) return Stage(position, record);
   return Emplace<CTSPacketHdrElement>(position, h, CTSPacketHdrElement::RoomAfter{}) != nullptr;
+}
+
+bool CElementStore::StageUnit(int64_t position, const h264_unit_record::Packed& record) {
+  auto* memory = static_cast<uint8_t*>(arena_.Allocate(record.Size(), 1));
+  if (!memory) return false;
+  std::copy_n(record.Bytes(), record.Size(), memory);
+  const uintptr_t slot = h264_unit_record::SlotOf(memory, record.GetUnit());
+  return slot && Stage(position, slot);
 }
 
 bool CElementStore::Stage(int64_t position, uintptr_t slot) {
@@ -80,22 +98,27 @@ bool CElementStore::Stage(int64_t position, uintptr_t slot) {
   return true;
 }
 
-bool CElementStore::IsKept(const void* p) const {
+int64_t CElementStore::KeptIndexOf(const void* p) const {
   // A stream switches among a few parameter sets: looking back a few
   // keeps each once however often the slices alternate.
-  constexpr size_t kLookBack = 4;
+  constexpr size_t kLookBack = 8;
   for (size_t i = kept_.size(), n = 0; i > 0 && n < kLookBack; --i, ++n)
-    if (kept_[i - 1].get() == p) return true;
-  return false;
+    if (kept_[i - 1].get() == p) return static_cast<int64_t>(i - 1);
+  return -1;
 }
 
-bool CElementStore::KeepNew(std::shared_ptr<const void> shared) {
+int64_t CElementStore::KeepNew(std::shared_ptr<const void> shared) {
   try {
+    if (kept_.size() == kept_.capacity()) {
+      // Moving what readers may be reading: under their lock.
+      std::lock_guard lock(lock_);
+      kept_.reserve(std::max<size_t>(16, kept_.capacity() * 2));
+    }
     kept_.push_back(std::move(shared));
   } catch (const std::bad_alloc&) {
-    return false;
+    return -1;
   }
-  return true;
+  return static_cast<int64_t>(kept_.size() - 1);
 }
 
 bool CElementStore::Publish() {
@@ -110,10 +133,17 @@ bool CElementStore::Publish() {
 CSyntaxElement* CElementStore::At(int64_t index) const {
   if (index < 0 || index >= index_.Size()) return nullptr;
   const uintptr_t slot = index_[index];
-  if (!ts_packet_record::IsRecord(slot)) return ElementOf(slot);
-  void* memory = madeFromRecords_.Allocate(ts_packet_record::kElementBytes, ts_packet_record::kElementAlignment);
-  if (!memory) return nullptr;
-  CSyntaxElement* element = ts_packet_record::Make(slot, memory);
+  if (!IsRecord(slot)) return ElementOf(slot);
+  CSyntaxElement* element = nullptr;
+  if (ts_packet_record::IsRecord(slot)) {
+    void* memory = madeFromRecords_.Allocate(ts_packet_record::kElementBytes, ts_packet_record::kElementAlignment);
+    if (!memory) return nullptr;
+    element = ts_packet_record::Make(slot, memory);
+  } else {
+    void* memory = madeFromRecords_.Allocate(h264_unit_record::kElementBytes, h264_unit_record::kElementAlignment);
+    if (!memory) return nullptr;
+    element = h264_unit_record::Make(slot, kept_, memory);
+  }
   element->inArena_ = true;
   index_.Set(index, SlotOf(element));
   return element;
@@ -122,6 +152,7 @@ CSyntaxElement* CElementStore::At(int64_t index) const {
 bool CElementStore::FlagAt(int64_t index, ts_packet_record::Flag flag) const {
   const uintptr_t slot = index_[index];
   if (ts_packet_record::IsRecord(slot)) return ts_packet_record::Has(slot, flag);
+  if (h264_unit_record::IsRecord(slot)) return h264_unit_record::Has(slot, flag);
   const CSyntaxElement* e = ElementOf(slot);
   switch (flag) {
     case ts_packet_record::kOpen: return e->IsOpen();
@@ -135,6 +166,10 @@ void CElementStore::SetFlagAt(int64_t index, ts_packet_record::Flag flag, bool o
   const uintptr_t slot = index_[index];
   if (ts_packet_record::IsRecord(slot)) {
     index_.Set(index, ts_packet_record::With(slot, flag, on));
+    return;
+  }
+  if (h264_unit_record::IsRecord(slot)) {
+    index_.Set(index, h264_unit_record::With(slot, flag, on));
     return;
   }
   CSyntaxElement* e = ElementOf(slot);
@@ -154,7 +189,9 @@ int32_t CElementStore::GetKind(int64_t index) const {
   std::lock_guard lock(lock_);
   if (index < 0 || index >= index_.Size()) return 0;
   const uintptr_t slot = index_[index];
-  return ts_packet_record::IsRecord(slot) ? kKindTSPacket : ElementOf(slot)->Kind();
+  if (ts_packet_record::IsRecord(slot)) return kKindTSPacket;
+  if (h264_unit_record::IsRecord(slot)) return h264_unit_record::Kind(slot);
+  return ElementOf(slot)->Kind();
 }
 
 void CElementStore::Describe(int64_t index, CTextBlock* block) const {
@@ -259,7 +296,7 @@ void CElementStore::Clear() {
   arena_.Release();
   madeFromRecords_.Release();
   // Only now that no element points at them.
-  std::vector<std::shared_ptr<const void>>().swap(kept_);
+  h264_unit_record::Kept().swap(kept_);
   lastAppended_ = 0;
   count_.store(0, std::memory_order_release);
   lastPosition_.store(0, std::memory_order_release);

@@ -15,8 +15,10 @@
 // records (StagePacket); their flags are read and set in the record, and
 // their element is made the first time a pointer to it is asked for
 // (GetElement) and kept until Clear, so pointers stay valid as before.
-// Descriptions, Peek and whole-store passes get such a packet's element for
-// the call only: they need no memory and never fail for lack of it.
+// H.264 units are listed likewise as records of a few bytes in the arena
+// (StageUnit, h264_unit_record.h), their flags kept in the slot.
+// Descriptions, Peek and whole-store passes get a record's element for the
+// call only: they need no memory and never fail for lack of it.
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +30,7 @@
 
 #include "analyser/model/element_arena.h"
 #include "analyser/model/element_index.h"
+#include "analyser/model/h264_unit_record.h"
 #include "analyser/model/syntax_element.h"
 #include "analyser/model/ts_packet_record.h"
 
@@ -64,13 +67,18 @@ class CElementStore {
   // record when it can be one, else as its element. False when memory ran
   // out.
   bool StagePacket(int64_t position, const SPL_TS::TSPacketHdr& h);
-  // For the parse thread: keeps what elements point at without owning it
-  // (the parameter sets slices were read with) until Clear, which lets it
-  // go after the elements. Keeping again one of the last few kept costs
-  // nothing. False when memory ran out.
+  // For the parse thread: stages the H.264 unit record at position. False
+  // when memory ran out.
+  bool StageUnit(int64_t position, const h264_unit_record::Packed& record);
+  // For the parse thread: keeps what elements and records point at without
+  // owning it (parameter sets, the pairs of them slices were read with)
+  // until Clear, which lets it go after the elements. Gives the index a
+  // record names it by; keeping again one of the last few kept costs
+  // nothing. -1 when memory ran out.
   template <class T>
-  bool Keep(const std::shared_ptr<T>& shared) {
-    return IsKept(shared.get()) || KeepNew(shared);
+  int64_t Keep(const std::shared_ptr<T>& shared) {
+    const int64_t kept = KeptIndexOf(shared.get());
+    return kept >= 0 ? kept : KeepNew(shared);
   }
   // Lists the staged elements under one lock. Always true: the list grows
   // while elements are staged, and an element it has no room for is
@@ -147,17 +155,21 @@ class CElementStore {
   template <class Fn>
   void WithElement(int64_t index, Fn&& fn) const {
     const uintptr_t slot = index_[index];
-    if (!ts_packet_record::IsRecord(slot)) {
+    if (ts_packet_record::IsRecord(slot)) {
+      ts_packet_record::Visit packet(slot);
+      fn(packet.Element());
+      index_.Set(index, packet.Record());
+    } else if (h264_unit_record::IsRecord(slot)) {
+      h264_unit_record::Visit unit(slot, kept_);
+      fn(unit.Element());
+      index_.Set(index, unit.Slot());
+    } else {
       fn(*ElementOf(slot));
-      return;
     }
-    ts_packet_record::Visit packet(slot);
-    fn(packet.Element());
-    index_.Set(index, packet.Record());
   }
 
-  bool IsKept(const void* p) const;
-  bool KeepNew(std::shared_ptr<const void> shared);
+  int64_t KeptIndexOf(const void* p) const;
+  int64_t KeepNew(std::shared_ptr<const void> shared);
 
   static uintptr_t SlotOf(CSyntaxElement* element) { return reinterpret_cast<uintptr_t>(element); }
   static CSyntaxElement* ElementOf(uintptr_t slot) { return reinterpret_cast<CSyntaxElement*>(slot); }
@@ -185,8 +197,10 @@ class CElementStore {
   CElementArena arena_;
   // The elements made from records; under the lock.
   mutable CElementArena madeFromRecords_;
-  // What Keep keeps; owned by the parse thread.
-  std::vector<std::shared_ptr<const void>> kept_;
+  // What Keep keeps. The parse thread adds to it; readers making a
+  // record's element read what listed records name. It grows (moves) only
+  // under the lock.
+  h264_unit_record::Kept kept_;
   // The position of the most recent Append or Emplace.
   int64_t lastAppended_ = 0;
   std::atomic<int64_t> count_{0};

@@ -1,5 +1,7 @@
 #include "analyser/model/h264_consumer.h"
 
+#include <utility>
+
 #include "analyser/model/snapshot.h"
 #include "spl/h264/h264_stream.h"
 
@@ -14,33 +16,47 @@ void CH264Consumer::Notify(SPL::StreamStateHelper* source) {
   switch (source->GetState()) {
     case SeqParSet:
       if (const auto* h = HeaderOf<H264HdrSeqParSet>(event))
-        OnParameterSet<CH264HdrSeqParSetElement>(position, *h, h->seq_parameter_set_id, seqParSets_);
+        OnParameterSet(position, *h, h->seq_parameter_set_id, seqParSets_, h264_unit_record::SeqParSet);
       break;
     case PictParSet:
       if (const auto* h = HeaderOf<H264HdrPictParSet>(event))
-        OnParameterSet<CH264HdrPictParSetElement>(position, *h, h->pic_parameter_set_id, pictParSets_);
+        OnParameterSet(position, *h, h->pic_parameter_set_id, pictParSets_, h264_unit_record::PictParSet);
       break;
     case SEI:
-      if (const auto* h = HeaderOf<H264HdrSEI>(event); h && MakesElements()) Emit<CH264HdrSEIElement>(position, *h);
+      if (const auto* h = HeaderOf<H264HdrSEI>(event); h && MakesElements()) OnSei(position, *h);
       break;
     case Slice:
       if (const auto* h = HeaderOf<H264HdrSlice>(event)) OnSlice(position, *h);
       break;
     case AccessUD:
       if (const auto* h = HeaderOf<H264HdrAccessUD>(event); h && MakesElements())
-        Emit<CH264HdrAccessUDElement>(position, *h);
+        Stage(position, h264_unit_record::AccessUD(position, h->primary_pic_type));
       break;
     case Filler:
-      if (const auto* h = HeaderOf<H264HdrFiller>(event); h && MakesElements()) Emit<CH264HdrFillerElement>(position, *h);
+      if (HeaderOf<H264HdrFiller>(event) && MakesElements()) Stage(position, h264_unit_record::Filler(position));
       break;
     default:
       break;
   }
 }
 
-template <class Element, class Header, size_t N>
+void CH264Consumer::Stage(int64_t position, const h264_unit_record::Packed& record) {
+  CElementStore* store = Session().GetElementStore();
+  if (store && !store->StageUnit(position, record)) Session().NoteOutOfMemory();
+}
+
+int64_t CH264Consumer::Keep(const std::shared_ptr<const void>& shared) {
+  CElementStore* store = Session().GetElementStore();
+  if (!store) return -1;
+  const int64_t kept = store->Keep(shared);
+  if (kept < 0) Session().NoteOutOfMemory();
+  return kept;
+}
+
+template <class Header, size_t N>
 void CH264Consumer::OnParameterSet(int64_t position, const Header& set, uint32_t id,
-                                   std::array<std::shared_ptr<const Header>, N>& sets) {
+                                   std::array<std::shared_ptr<const Header>, N>& sets,
+                                   h264_unit_record::Packed (*record)(int64_t, int64_t)) {
   if (id >= N) return;
   std::shared_ptr<const Header>& stored = sets[id];
   stored = SnapshotReusing(set, stored);
@@ -48,7 +64,17 @@ void CH264Consumer::OnParameterSet(int64_t position, const Header& set, uint32_t
     Session().NoteOutOfMemory();
     return;
   }
-  if (MakesElements()) Emit<Element>(position, stored);
+  if (!MakesElements()) return;
+  // The record names the set the store keeps for it.
+  if (const int64_t kept = Keep(stored); kept >= 0) Stage(position, record(position, kept));
+}
+
+void CH264Consumer::OnSei(int64_t position, const H264HdrSEI& sei) {
+  CH264SeiFields fields(sei);
+  if (h264_unit_record::CanPack(fields))
+    Stage(position, h264_unit_record::Sei(position, fields));
+  else
+    Emit<CH264HdrSEIElement>(position, std::move(fields));
 }
 
 std::shared_ptr<const H264SliceContext> CH264Consumer::ContextOf(uint32_t pictParSetId) {
@@ -76,11 +102,8 @@ void CH264Consumer::OnSlice(int64_t position, const H264HdrSlice& slice) {
     // into pictures: they belong to the current one, the first at least.
     pictureCount_ = 1;
   }
-  // The slice points at its sets: the store keeps them as long as it.
-  CElementStore* store = Session().GetElementStore();
-  if (context && store && !store->Keep(context)) {
-    Session().NoteOutOfMemory();
-    return;
-  }
-  Emit<CH264HdrSliceElement>(position, slice, context.get(), pictureCount_);
+  // The record names the sets the store keeps for it.
+  int64_t kept = -1;
+  if (context && (kept = Keep(context)) < 0) return;
+  Stage(position, h264_unit_record::Slice(position, CH264SliceFields(slice), kept, pictureCount_));
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Listens to an H.264 stream and makes one element per parameter set, SEI,
-// slice, access unit delimiter and filler unit. It keeps the parameter sets
-// by id as the library does (a slice is read with the picture parameter set
-// it names and that set's sequence parameter set), as immutable snapshots
-// the elements share, and numbers the pictures the slices belong to, from
+// Listens to an H.264 stream and lists one unit record (h264_unit_record.h)
+// per parameter set, SEI, slice, access unit delimiter and filler unit. It
+// keeps the parameter sets by id as the library does (a slice is read with
+// the picture parameter set it names and that set's sequence parameter
+// set), as immutable snapshots the records share, and numbers the pictures the slices belong to, from
 // the first picture of the stream to the end of the file.
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "analyser/model/h264_elements.h"
+#include "analyser/model/h264_unit_record.h"
 #include "analyser/model/stream_consumer.h"
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_state_slices.h"
@@ -23,11 +24,18 @@ class CH264Consumer : public CStreamConsumer {
   void Notify(SPL::StreamStateHelper* source) override;
 
  private:
-  // Keeps a snapshot of the set under its id and makes its element.
-  template <class Element, class Header, size_t N>
+  // Keeps a snapshot of the set under its id and lists its record.
+  template <class Header, size_t N>
   void OnParameterSet(int64_t position, const Header& set, uint32_t id,
-                      std::array<std::shared_ptr<const Header>, N>& sets);
+                      std::array<std::shared_ptr<const Header>, N>& sets,
+                      h264_unit_record::Packed (*record)(int64_t position, int64_t kept));
+  void OnSei(int64_t position, const SPL_H264::H264HdrSEI& sei);
   void OnSlice(int64_t position, const SPL_H264::H264HdrSlice& slice);
+  // Lists a unit's record; notes when memory ran out.
+  void Stage(int64_t position, const h264_unit_record::Packed& record);
+  // The index the store keeps shared under (CElementStore::Keep); -1,
+  // noted, when memory ran out.
+  int64_t Keep(const std::shared_ptr<const void>& shared);
   // The sets a slice naming this picture parameter set is read with now;
   // null when either is missing.
   std::shared_ptr<const H264SliceContext> ContextOf(uint32_t pictParSetId);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "analyser/model/element_kind.h"
 #include "analyser/model/field_line.h"
@@ -89,6 +90,11 @@ CH264HdrSEIElement::CH264HdrSEIElement(int64_t position, const H264HdrSEI& sei)
   SetKind(kKindH264SEI);
 }
 
+CH264HdrSEIElement::CH264HdrSEIElement(int64_t position, CH264SeiFields&& fields)
+    : CSyntaxElement(position), header(std::move(fields)) {
+  SetKind(kKindH264SEI);
+}
+
 void CH264HdrSEIElement::Describe(CTextBlock& block) const {
   const CH264SeiFields& h = header;
   block.AddLine(TitleLine(Position(), "H264 SEI", kMiscColour));
@@ -150,6 +156,12 @@ CH264SliceFields::CH264SliceFields(const H264HdrSlice& s)
 CH264HdrSliceElement::CH264HdrSliceElement(int64_t position, const H264HdrSlice& slice,
                                            const H264SliceContext* sets, int64_t count)
     : CSyntaxElement(position), header(slice), context(sets), pictureCount(count) {
+  SetKind(kKindH264Slice);
+}
+
+CH264HdrSliceElement::CH264HdrSliceElement(int64_t position, const CH264SliceFields& fields,
+                                           const H264SliceContext* sets, int64_t count)
+    : CSyntaxElement(position), header(fields), context(sets), pictureCount(count) {
   SetKind(kKindH264Slice);
 }
 
@@ -236,12 +248,16 @@ CH264HdrAccessUDElement::CH264HdrAccessUDElement(int64_t position, const H264Hdr
   SetKind(kKindH264AccessUD);
 }
 
+CH264HdrAccessUDElement::CH264HdrAccessUDElement(int64_t position, const CH264AccessUDFields& fields)
+    : CSyntaxElement(position), header(fields) {
+  SetKind(kKindH264AccessUD);
+}
+
 void CH264HdrAccessUDElement::Describe(CTextBlock& block) const {
   block.AddLine(TitleLine(Position(), "H264 AUD", kMiscColour));
 }
 
-CH264HdrFillerElement::CH264HdrFillerElement(int64_t position, const H264HdrFiller& filler)
-    : CSyntaxElement(position), header(filler) {
+CH264HdrFillerElement::CH264HdrFillerElement(int64_t position) : CSyntaxElement(position) {
   SetKind(kKindH264Filler);
 }
 

@@ -58,6 +58,7 @@ class CH264HdrPictParSetElement : public CSyntaxElement {
 // What an SEI description shows: the message types read, the picture
 // timing values and, when the unit has one, its buffering period.
 struct CH264SeiFields {
+  CH264SeiFields() = default;
   explicit CH264SeiFields(const SPL_H264::H264HdrSEI& sei);
   bool HasPayloadType(uint32_t type) const { return type < 32 && (payloadTypes >> type & 1); }
 
@@ -72,6 +73,7 @@ struct CH264SeiFields {
 class CH264HdrSEIElement : public CSyntaxElement {
  public:
   CH264HdrSEIElement(int64_t position, const SPL_H264::H264HdrSEI& sei);
+  CH264HdrSEIElement(int64_t position, CH264SeiFields&& fields);
   void Describe(CTextBlock& block) const override;
 
   const CH264SeiFields header;
@@ -80,6 +82,8 @@ class CH264HdrSEIElement : public CSyntaxElement {
 // The slice header fields a slice description shows, under the library's
 // names, in the fewest bytes their ranges allow.
 struct CH264SliceFields {
+  // Every field is left for the caller to set.
+  CH264SliceFields() = default;
   explicit CH264SliceFields(const SPL_H264::H264HdrSlice& slice);
 
   uint32_t first_mb_in_slice;
@@ -123,6 +127,8 @@ class CH264HdrSliceElement : public CSyntaxElement {
   // slice's.
   CH264HdrSliceElement(int64_t position, const SPL_H264::H264HdrSlice& slice, const H264SliceContext* context,
                        int64_t pictureCount);
+  CH264HdrSliceElement(int64_t position, const CH264SliceFields& fields, const H264SliceContext* context,
+                       int64_t pictureCount);
   void Describe(CTextBlock& block) const override;
 
   // The sets the slice was read with, or null.
@@ -137,21 +143,23 @@ class CH264HdrSliceElement : public CSyntaxElement {
 // An access unit delimiter comes with every picture and carries one value.
 struct CH264AccessUDFields {
   explicit CH264AccessUDFields(const SPL_H264::H264HdrAccessUD& aud) : primary_pic_type(aud.primary_pic_type) {}
+  explicit CH264AccessUDFields(uint8_t primaryPicType) : primary_pic_type(primaryPicType) {}
   uint8_t primary_pic_type;
 };
 
 class CH264HdrAccessUDElement : public CSyntaxElement {
  public:
   CH264HdrAccessUDElement(int64_t position, const SPL_H264::H264HdrAccessUD& aud);
+  CH264HdrAccessUDElement(int64_t position, const CH264AccessUDFields& fields);
   void Describe(CTextBlock& block) const override;
 
   const CH264AccessUDFields header;
 };
 
+// A filler unit shows only where it lies.
 class CH264HdrFillerElement : public CSyntaxElement {
  public:
-  CH264HdrFillerElement(int64_t position, const SPL_H264::H264HdrFiller& filler);
+  explicit CH264HdrFillerElement(int64_t position);
+  CH264HdrFillerElement(int64_t position, const SPL_H264::H264HdrFiller&) : CH264HdrFillerElement(position) {}
   void Describe(CTextBlock& block) const override;
-
-  const SPL_H264::H264HdrFiller header;
 };
