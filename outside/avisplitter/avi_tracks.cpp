@@ -47,6 +47,8 @@ bool AviTracks::Build(const avifile::AviFile& file) {
     if (video) {
       const std::vector<char> types = CodingTypes(file, stream);
       track.display = DisplayNumbers(types);
+      track.reference.resize(sizes.size());
+      for (size_t i = 0; i < sizes.size(); ++i) track.reference[i] = types[i] == 'I' || types[i] == 'P' || types[i] == 'S';
       track.decodeOfDisplay.resize(sizes.size());
       for (size_t i = 0; i < sizes.size(); ++i) {
         track.decodeOfDisplay[track.display[i]] = i;

@@ -20,6 +20,7 @@ struct AviTrack {
   std::vector<int64_t> starts;  // 100 ns, per sample in file order
   std::vector<uint8_t> keys;
   std::vector<uint32_t> display;          // video: display number per sample
+  std::vector<uint8_t> reference;         // video: an I, P or S picture others refer to
   std::vector<size_t> decodeOfDisplay;    // video: the sample shown n-th
   int64_t period = 0;                     // one video frame or audio unit
   uint32_t largest = 0;                   // bytes of the largest sample
@@ -27,7 +28,10 @@ struct AviTrack {
 };
 
 // Where a pass of delivery starts: the first sample of each track, and the
-// time that becomes time 0.
+// time that becomes time 0. A pass leaves out the B pictures shown before
+// time 0: nothing refers to them and nothing shows them (those right after
+// the intra picture a pass starts at even refer to a picture the pass does
+// not deliver).
 struct AviPass {
   std::vector<size_t> first;
   int64_t origin = 0;

@@ -105,9 +105,11 @@ ComPtr<IMediaSeeking> AviGraph::SeekingAtSink(size_t i) const {
 }
 
 std::string PictureMd5(const dshow_test::CapturedSample& sample, const AM_MEDIA_TYPE& type) {
-  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+  const BITMAPINFOHEADER& bitmap = type.formattype == FORMAT_VideoInfo2
+                                       ? reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader
+                                       : reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
   std::vector<uint8_t> bytes(sample.bytes.begin(), sample.bytes.begin() + sample.actual);
-  bytes = outside_test::Yv12AsI420(bytes, info->bmiHeader.biWidth, std::abs(info->bmiHeader.biHeight));
+  bytes = outside_test::Yv12AsI420(bytes, bitmap.biWidth, std::abs(bitmap.biHeight));
   return outside_test::Md5Hex(bytes.data(), bytes.size());
 }
 
