@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -33,6 +34,9 @@ class AsyncReaderSource : public avifile::ByteSource {
   ComPtr<IAsyncReader> reader_;
   int64_t length_;
 };
+
+// Bytes of the file read at once while delivering.
+constexpr size_t kReadWindow = 1 << 20;
 
 std::u16string PinName(size_t stream) {
   char text[16];
@@ -178,6 +182,11 @@ void CAviSplitterFilter::ReadLoop() {
   std::vector<size_t> next = pass_.first;
   std::vector<bool> open(tracks.size(), true);
   bool discontinuity = true;
+  LONGLONG total = 0, length = 0;
+  reader->Length(&total, &length);
+  std::vector<BYTE> window(kReadWindow);
+  int64_t windowStart = 0;
+  size_t windowBytes = 0;
   while (!stopping_) {
     // The track whose next chunk comes first in the file.
     size_t pick = tracks.size();
@@ -205,7 +214,30 @@ void CAviSplitterFilter::ReadLoop() {
     // What ends before the origin is only there to be decoded.
     times.preroll = times.stop <= 0;
     times.discontinuity = discontinuity;
-    const HRESULT hr = outputs_[pick]->DeliverChunk(reader, sample.offset, sample.size, times);
+    CAviSplitterOutputPin* pin = outputs_[pick].get();
+    if (!pin->Wants()) {
+      open[pick] = false;
+      continue;
+    }
+    // Chunks come in file order: one read of the file serves many of them.
+    auto inWindow = [&] {
+      return sample.offset >= windowStart && sample.offset + int64_t(sample.size) <= windowStart + int64_t(windowBytes);
+    };
+    if (sample.size <= window.size() && !inWindow()) {
+      windowStart = sample.offset;
+      windowBytes = size_t(std::clamp<int64_t>(length - windowStart, 0, int64_t(window.size())));
+      if (windowBytes && reader->SyncRead(windowStart, LONG(windowBytes), window.data()) != S_OK) windowBytes = 0;
+    }
+    const bool windowed = inWindow();
+    const HRESULT hr = pin->DeliverChunk(
+        [&](uint32_t from, uint32_t n, BYTE* to) {
+          if (windowed) {
+            std::memcpy(to, window.data() + (sample.offset - windowStart) + from, n);
+            return true;
+          }
+          return reader->SyncRead(sample.offset + from, LONG(n), to) == S_OK;
+        },
+        sample.size, times);
     // A chunk the file does not hold whole ends the file there.
     if (hr == E_FAIL) break;
     if (hr != S_OK) open[pick] = false;

@@ -114,10 +114,10 @@ void CAviSplitterOutputPin::ReleaseQueue() { queue_.reset(); }
 HRESULT CAviSplitterOutputPin::Decommit() { return m_pAllocator ? m_pAllocator->Decommit() : S_OK; }
 HRESULT CAviSplitterOutputPin::Commit() { return m_pAllocator ? m_pAllocator->Commit() : S_OK; }
 
-HRESULT CAviSplitterOutputPin::DeliverChunk(IAsyncReader* reader, int64_t offset, uint32_t size,
-                                            const SampleTimes& times) {
-  if (!IsConnected() || !queue_ || !reader) return S_FALSE;
+HRESULT CAviSplitterOutputPin::DeliverChunk(const ChunkReader& read, uint32_t size, const SampleTimes& times) {
+  if (!Wants()) return S_FALSE;
   bool first = true;
+  uint32_t from = 0;
   while (first || size > 0) {
     ComPtr<IMediaSample> sample;
     HRESULT hr = GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
@@ -125,7 +125,7 @@ HRESULT CAviSplitterOutputPin::DeliverChunk(IAsyncReader* reader, int64_t offset
     BYTE* buffer = nullptr;
     sample->GetPointer(&buffer);
     const uint32_t n = std::min<uint32_t>(size, uint32_t(std::max<LONG>(sample->GetSize(), 0)));
-    if (n && reader->SyncRead(offset, LONG(n), buffer) != S_OK) return E_FAIL;
+    if (n && !read(from, n, buffer)) return E_FAIL;
     sample->SetActualDataLength(LONG(n));
     REFERENCE_TIME start = times.start, stop = times.stop;
     if (first) sample->SetTime(&start, &stop);
@@ -134,7 +134,7 @@ HRESULT CAviSplitterOutputPin::DeliverChunk(IAsyncReader* reader, int64_t offset
     sample->SetDiscontinuity(first && times.discontinuity);
     hr = queue_->Receive(sample.Get());
     if (hr != S_OK) return S_FALSE;
-    offset += n;
+    from += n;
     size -= n;
     first = false;
     if (n == 0) break;

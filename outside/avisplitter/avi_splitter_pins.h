@@ -4,6 +4,7 @@
 // and delivers through a queue of its own, from an allocator whose few
 // buffers bound what is in flight.
 
+#include <functional>
 #include <memory>
 
 #include "platform/com/com_ptr.h"
@@ -58,12 +59,16 @@ class CAviSplitterOutputPin : public CBaseOutputPin {
   HRESULT Active() override;
 
   bool IsVideo() const { return video_; }
-  // From the reading thread: the `size` bytes at `offset` of the file, read
-  // straight into delivery buffers (in several samples when larger than
-  // one buffer, the first carrying times and flags). S_OK; S_FALSE when
-  // this pin should get no more (unconnected, stopping, downstream
-  // refused); E_FAIL when the file could not be read there.
-  HRESULT DeliverChunk(IAsyncReader* reader, int64_t offset, uint32_t size, const SampleTimes& times);
+  // Fills `size` bytes at `to` from the chunk's byte `from`; false when the
+  // file could not be read.
+  using ChunkReader = std::function<bool(uint32_t from, uint32_t size, BYTE* to)>;
+  // From the reading thread: a chunk of `size` bytes into delivery buffers
+  // (in several samples when larger than one buffer, the first carrying
+  // times and flags). S_OK; S_FALSE when this pin should get no more
+  // (unconnected, stopping, downstream refused); E_FAIL when the file
+  // could not be read there.
+  HRESULT DeliverChunk(const ChunkReader& read, uint32_t size, const SampleTimes& times);
+  bool Wants() const { return IsConnected() && queue_ != nullptr; }
   void QueueNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
   void QueueEndOfStream();
   void QueueBeginFlush();
