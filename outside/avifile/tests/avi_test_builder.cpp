@@ -40,6 +40,21 @@ void End(std::vector<uint8_t>& b, size_t sizeAt) {
   if (b.size() & 1) b.push_back(0);
 }
 
+// Starts an 'ix##' standard index of `entries` chunks named `id`, their
+// offsets counted from `base`; returns where its size goes.
+size_t BeginStandardIndex(std::vector<uint8_t>& b, const std::string& stream, size_t entries, const std::string& id,
+                          uint64_t base) {
+  const size_t at = Begin(b, "ix" + stream);
+  Put16(b, 2);
+  b.push_back(0);
+  b.push_back(1);  // index of chunks
+  Put32(b, uint32_t(entries));
+  PutTag(b, id);
+  Put64(b, base);
+  Put32(b, 0);
+  return at;
+}
+
 struct Layout {
   std::vector<size_t> placeholders;  // per stream, the 'JUNK' chunk after 'strf'
   size_t moviList = 0;               // position of the 'movi' form
@@ -163,14 +178,8 @@ std::vector<uint8_t> Reindex(const std::vector<uint8_t>& avi, IndexStyle style) 
       }
       if (mine.empty() || layout.placeholders[s] == 0) continue;
       const size_t ixAt = out.size();
-      const size_t ix = Begin(out, "ix" + prefix);
-      Put16(out, 2);
-      out.push_back(0);
-      out.push_back(1);  // index of chunks
-      Put32(out, uint32_t(mine.size()));
-      PutTag(out, mine.front()->id);
-      Put64(out, 0);  // base offset: entries hold file positions
-      Put32(out, 0);
+      // Base offset 0: the entries hold file positions.
+      const size_t ix = BeginStandardIndex(out, prefix, mine.size(), mine.front()->id, 0);
       for (size_t i = 0; i < mine.size(); ++i) {
         Put32(out, uint32_t(mine[i]->header + 8));
         Put32(out, mine[i]->size | (i == 0 ? 0u : 0x80000000u));
@@ -235,14 +244,7 @@ std::vector<uint8_t> SplitIntoOpenDmlParts(const std::vector<uint8_t>& avi, size
         if (layout.chunks[w.index].id.compare(0, 2, prefix) == 0) mine.push_back(&w);
       if (mine.empty()) continue;
       const size_t ixAt = out.size();
-      const size_t ix = Begin(out, "ix" + prefix);
-      Put16(out, 2);
-      out.push_back(0);
-      out.push_back(1);  // index of chunks
-      Put32(out, uint32_t(mine.size()));
-      PutTag(out, layout.chunks[mine.front()->index].id);
-      Put64(out, moviForm);
-      Put32(out, 0);
+      const size_t ix = BeginStandardIndex(out, prefix, mine.size(), layout.chunks[mine.front()->index].id, moviForm);
       for (const Written* w : mine) {
         Put32(out, uint32_t(w->data - moviForm));
         Put32(out, layout.chunks[w->index].size | (keys[w->index] ? 0u : 0x80000000u));
