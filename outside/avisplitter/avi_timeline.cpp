@@ -1,5 +1,7 @@
 #include "outside/avisplitter/avi_timeline.h"
 
+#include <algorithm>
+
 namespace avisplitter {
 
 char VopCodingType(std::span<const uint8_t> data) {
@@ -39,8 +41,11 @@ size_t StartForPicture(std::span<const uint32_t> displayNumbers, std::span<const
 }
 
 int64_t UnitsToTime(uint64_t units, uint32_t scale, uint32_t rate) {
+  // Far past any real file (36 000 years), and far enough from the end of
+  // the type that times can be subtracted and added to.
+  constexpr unsigned __int128 kLatest = uint64_t{1} << 60;
   if (rate == 0) return 0;
-  return int64_t(static_cast<unsigned __int128>(units) * scale * 10'000'000u / rate);
+  return int64_t(std::min(static_cast<unsigned __int128>(units) * scale * 10'000'000u / rate, kLatest));
 }
 
 std::vector<int64_t> StreamTimes(uint32_t scale, uint32_t rate, uint32_t sampleSize, std::span<const uint32_t> sizes) {

@@ -70,6 +70,8 @@ TEST(StreamTimes, BlocksOfFixedSizeSamplesCountByBytes) {
   EXPECT_EQ(StreamTimes(1, 0, 0, mp3), (std::vector<int64_t>{0, 0, 0, 0}));
   // Large counts and scales do not overflow on the way.
   EXPECT_EQ(UnitsToTime(uint64_t(1) << 32, 0xFFFFFFFFu, 0xFFFFFFFFu), (int64_t(1) << 32) * 10'000'000);
+  // A header's absurd scale stops at a time that still adds and subtracts.
+  EXPECT_EQ(UnitsToTime(uint64_t(1) << 32, 0xFFFFFFFFu, 1), int64_t(1) << 60);
 }
 
 }  // namespace
