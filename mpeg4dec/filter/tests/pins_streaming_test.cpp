@@ -218,8 +218,11 @@ TEST_F(PinsStreaming, AnEngineThatKeepsAskingForTheSameBytesEndsTheLoop) {
   script.pushResult = 0;
   Start(script);
   EXPECT_EQ(rig.Feed(Timed(0)), S_OK);
+  const size_t perSample = Calls("Push").size();
   EXPECT_EQ(rig.Feed(Timed(1)), S_OK);
-  EXPECT_LE(Calls("Push").size(), 2u);
+  // A few calls per sample at most, the same for every sample.
+  EXPECT_LE(perSample, 16u);
+  EXPECT_EQ(Calls("Push").size(), 2 * perSample);
 }
 
 TEST_F(PinsStreaming, EndOfStreamDrainsBufferedPictures) {

@@ -57,12 +57,12 @@ TEST_P(FrameSeek, PlaysAsFfmpegDecodesAndSeekedPicturesComeFirstAtTimeZero) {
   ASSERT_EQ(all.size(), expected.size());
   for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(Md5Of(graph, all[i]), expected[i]) << "picture " << i;
 
-  // Every 7th picture but 21, 35 and 49: after those seeks the decoder
-  // filter loses pictures of what it is given (the last picture when the
-  // one before it was preroll; a picture after a preroll one while another
-  // waits in its reorder queue), which the splitter-level seek test shows
-  // is delivered right.
-  for (size_t n : {size_t(0), size_t(7), size_t(14), size_t(28), size_t(42)}) {
+  // Every 7th picture, and the last one: its I picture arrives as preroll
+  // and the decoder must still drain the picture after it.
+  std::vector<size_t> targets;
+  for (size_t n = 0; n < expected.size(); n += 7) targets.push_back(n);
+  targets.push_back(expected.size() - 1);
+  for (size_t n : targets) {
     SCOPED_TRACE(n);
     graph.Sink(0)->Clear();
     LONGLONG position = LONGLONG(n);
@@ -74,6 +74,28 @@ TEST_P(FrameSeek, PlaysAsFfmpegDecodesAndSeekedPicturesComeFirstAtTimeZero) {
     EXPECT_EQ(Md5Of(graph, got.front()), expected[n]);
     EXPECT_EQ(got.size(), expected.size() - n);
   }
+}
+
+TEST_P(FrameSeek, SeeksWhilePausedShowTheTargetFirst) {
+  AviGraph graph;
+  const ComPtr<IMediaSeeking> seeking = Build(graph);
+  ASSERT_TRUE(seeking);
+  const std::vector<std::string> expected = outside_test::FrameMd5(std::string(GetParam().fixture) + ".framemd5");
+  ASSERT_TRUE(graph.Pause());
+  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  for (size_t n : {size_t(21), expected.size() - 1, size_t(3)}) {
+    SCOPED_TRACE(n);
+    graph.Sink(0)->Clear();
+    LONGLONG position = LONGLONG(n);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
+    const auto got = graph.Sink(0)->Samples();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().start, 0);
+    EXPECT_EQ(Md5Of(graph, got.front()), expected[n]);
+    EXPECT_EQ(got.size(), expected.size() - n);
+  }
+  graph.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FrameSeek, ::testing::ValuesIn(kFiles), [](const auto& info) {
