@@ -39,6 +39,19 @@ class FrameSeek : public ::testing::TestWithParam<SeekCase> {
   std::string Md5Of(AviGraph& graph, const dshow_test::CapturedSample& s) {
     return PictureMd5(s, graph.Sink(0)->Input()->CurrentMediaType());
   }
+  // After a seek to picture n, picture n comes first at time 0 and every
+  // picture after it follows.
+  void ExpectSeekShows(AviGraph& graph, IMediaSeeking* seeking, const std::vector<std::string>& expected, size_t n) {
+    graph.Sink(0)->Clear();
+    LONGLONG position = LONGLONG(n);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
+    const auto got = graph.Sink(0)->Samples();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().start, 0);
+    EXPECT_EQ(Md5Of(graph, got.front()), expected[n]);
+    EXPECT_EQ(got.size(), expected.size() - n);
+  }
   test_support::TempDir dir_;
 };
 
@@ -64,15 +77,7 @@ TEST_P(FrameSeek, PlaysAsFfmpegDecodesAndSeekedPicturesComeFirstAtTimeZero) {
   targets.push_back(expected.size() - 1);
   for (size_t n : targets) {
     SCOPED_TRACE(n);
-    graph.Sink(0)->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
-    const auto got = graph.Sink(0)->Samples();
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.front().start, 0);
-    EXPECT_EQ(Md5Of(graph, got.front()), expected[n]);
-    EXPECT_EQ(got.size(), expected.size() - n);
+    ExpectSeekShows(graph, seeking.Get(), expected, n);
   }
 }
 
@@ -85,15 +90,7 @@ TEST_P(FrameSeek, SeeksWhilePausedShowTheTargetFirst) {
   ASSERT_TRUE(graph.WaitForEndOfStream(20000));
   for (size_t n : {size_t(21), expected.size() - 1, size_t(3)}) {
     SCOPED_TRACE(n);
-    graph.Sink(0)->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
-    const auto got = graph.Sink(0)->Samples();
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.front().start, 0);
-    EXPECT_EQ(Md5Of(graph, got.front()), expected[n]);
-    EXPECT_EQ(got.size(), expected.size() - n);
+    ExpectSeekShows(graph, seeking.Get(), expected, n);
   }
   graph.Stop();
 }
