@@ -25,7 +25,8 @@ constexpr int32_t kPicturesBeforeRelaxing = 20;
 constexpr int32_t kPicturesBeforeTightening = 30;
 
 // One sample holds one VOP, or two when B-VOPs are packed: an engine that
-// keeps asking for the same bytes past this is not making pictures from it.
+// keeps asking for the same bytes past this is not making pictures from it
+// (one whose core could not be made repeats its last answer).
 constexpr int kMaxPassesPerSample = 16;
 
 void SetEffectiveSkip(CMpeg4DecoderFilter::Streaming& s, uint32_t mode) {
@@ -107,9 +108,17 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     holder_->SetOptions(&s.options);
   }
   const bool preroll = s.negativeTime;
+  HRESULT hr = S_OK;
   for (int pass = 0; pass < kMaxPassesPerSample; ++pass) {
     BYTE* buffer = nullptr;
-    if (out.GetOutputSample(&buffer) != S_OK) return S_FALSE;
+    if (out.GetOutputSample(&buffer) != S_OK) {
+      // Without an output sample the bytes are not decoded. Once the engine
+      // holds them, though, the pictures it still owes for them are taken
+      // out (and not shown): until then it ignores the bytes it is given,
+      // and those of the next sample would be lost.
+      if (pass == 0) return S_FALSE;
+      hr = S_FALSE;
+    }
     uint32_t status = 0;
     const int32_t result = holder_->Decode(data, length, s.engineTimestamp, &status);
     if (status & kStatusHeaderParsed) CheckPictureSize();
@@ -124,11 +133,12 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
       ++s.picturesSinceSkipChange;
     }
     out.ReleaseOutputSample();
-    // 0 asks for another call with the same bytes; a call that yielded no
-    // picture makes no progress, so the loop ends there too.
-    if (result != 0 || !picture) break;
+    // 0 asks for another call with the same bytes, whether or not this
+    // call's picture was one to show (a preroll picture is not converted).
+    // Without an engine stream every call answers 0 and decodes nothing.
+    if (result != 0 || !holder_->HasStream()) break;
   }
-  return S_OK;
+  return hr;
 }
 
 void CMpeg4DecoderFilter::CheckPictureSize() {

@@ -20,6 +20,11 @@ constexpr LONG kDefaultHeight = 240;
 // makes the engine parse the video object layer header it holds back.
 constexpr uint8_t kVideoObjectStart[4] = {0x00, 0x00, 0x01, 0x00};
 
+// The engine hands out one picture per drain call and holds far fewer (its
+// reorder queue and the unit left in its buffer); one whose core could not
+// be made repeats its last answer, which this bound stops.
+constexpr int kMaxDrainPasses = 64;
+
 }  // namespace
 
 CDecoderInputPin::CDecoderInputPin(CMpeg4DecoderFilter* filter, CCritSec* filterLock, HRESULT* phr)
@@ -155,9 +160,9 @@ HRESULT CDecoderInputPin::EndOfStream() {
       CAutoLock lock(filter_->StreamingLock());
       auto& s = filter_->State();
       CEngineHolder& holder = filter_->Holder();
-      // Each pass takes out one buffered picture; a pass that yields none
-      // ends the drain even if the engine claims more.
-      for (bool more = holder.HasStream(); more;) {
+      // Each pass takes out one buffered picture, shown or not (a preroll
+      // picture is not converted), until the engine says none remain.
+      for (int pass = 0; holder.HasStream() && pass < kMaxDrainPasses; ++pass) {
         BYTE* buffer = nullptr;
         if (output->GetOutputSample(&buffer) != S_OK) break;
         uint32_t status = 0;
@@ -170,7 +175,7 @@ HRESULT CDecoderInputPin::EndOfStream() {
           output->DeliverPicture(copied);
         }
         output->ReleaseOutputSample();
-        more = result > 0 && picture;
+        if (result <= 0) break;
       }
     }
     output->DeliverEndOfStream();

@@ -44,11 +44,19 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 HRESULT AviFile::Open(const std::string& path) {
+  File file;
+  int64_t size = 0;
+  if (HRESULT hr = file.Open(path, File::Mode::Read); FAILED(hr)) return hr;
+  if (HRESULT hr = file.Size(&size); FAILED(hr)) return hr;
+  return Open(std::make_unique<FileByteSource>(std::move(file)), size);
+}
+
+HRESULT AviFile::Open(std::unique_ptr<ByteSource> source, int64_t fileSize) {
   streams_.clear();
   superIndexes_.clear();
-  if (HRESULT hr = file_.Open(path, File::Mode::Read); FAILED(hr)) return hr;
-  if (HRESULT hr = file_.Size(&fileSize_); FAILED(hr)) return hr;
-  const RiffReader riff(file_, fileSize_);
+  source_ = std::move(source);
+  fileSize_ = std::max<int64_t>(fileSize, 0);
+  const RiffReader riff(*source_, fileSize_);
 
   std::vector<RiffChunk> movis;
   RiffChunk idx1;
@@ -288,7 +296,7 @@ HRESULT AviFile::ReadSample(size_t s, size_t i, std::vector<uint8_t>* buffer) co
   if (s >= streams_.size() || i >= streams_[s].samples.size()) return E_INVALIDARG;
   const AviSample& sample = streams_[s].samples[i];
   buffer->resize(sample.size);
-  const RiffReader riff(file_, fileSize_);
+  const RiffReader riff(*source_, fileSize_);
   return riff.ReadExact(sample.offset, buffer->data(), buffer->size()) ? S_OK : E_FAIL;
 }
 
@@ -296,7 +304,7 @@ HRESULT AviFile::ReadBytes(int64_t offset, uint8_t* data, size_t size, size_t* r
   *read = 0;
   if (offset < 0 || offset > fileSize_) return E_INVALIDARG;
   size = size_t(std::min<int64_t>(int64_t(size), fileSize_ - offset));
-  return file_.ReadAt(offset, data, size, read);
+  return source_ ? source_->ReadAt(offset, data, size, read) : E_FAIL;
 }
 
 }  // namespace avifile

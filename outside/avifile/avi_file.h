@@ -12,6 +12,7 @@
 // hold whole is left out.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ class AviFile {
   // S_OK, E_FAIL for a file that is no AVI or has no stream header, or the
   // file's open error.
   HRESULT Open(const std::string& path);
+  // The same over bytes from elsewhere, fileSize of them.
+  HRESULT Open(std::unique_ptr<ByteSource> source, int64_t fileSize);
 
   int64_t FileSize() const { return fileSize_; }
   size_t StreamCount() const { return streams_.size(); }
@@ -84,7 +87,7 @@ class AviFile {
   int StreamOfChunk(uint32_t id) const;
   bool Holds(int64_t offset, int64_t size) const { return offset >= 0 && size >= 0 && offset <= fileSize_ - size; }
 
-  File file_;
+  std::unique_ptr<ByteSource> source_;
   int64_t fileSize_ = 0;
   std::vector<AviStream> streams_;
   std::vector<std::vector<uint8_t>> superIndexes_;  // per stream, 'indx' as stored

@@ -44,7 +44,7 @@ bool RiffReader::ReadChunk(int64_t position, int64_t end, RiffChunk* chunk) cons
 bool RiffReader::ReadExact(int64_t position, void* data, size_t size) const {
   if (position < 0 || position > fileSize_ || int64_t(size) > fileSize_ - position) return false;
   size_t read = 0;
-  return SUCCEEDED(file_.ReadAt(position, data, size, &read)) && read == size;
+  return SUCCEEDED(source_.ReadAt(position, data, size, &read)) && read == size;
 }
 
 }  // namespace avifile

@@ -4,12 +4,34 @@
 // walk of that parent (the size is cut to what the parent holds, so a file
 // cut in the middle of a chunk keeps what it has).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/file/file.h"
 
 namespace avifile {
+
+// Where the bytes of an AVI file come from: a file opened by path, or a
+// media graph's asynchronous reader.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to size bytes at offset into data; *read < size only at the end.
+  virtual HRESULT ReadAt(int64_t offset, void* data, size_t size, size_t* read) const = 0;
+};
+
+class FileByteSource : public ByteSource {
+ public:
+  explicit FileByteSource(File file) : file_(std::move(file)) {}
+  HRESULT ReadAt(int64_t offset, void* data, size_t size, size_t* read) const override {
+    return file_.ReadAt(offset, data, size, read);
+  }
+
+ private:
+  File file_;
+};
 
 constexpr uint32_t MakeFourCC(const char (&code)[5]) {
   return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
@@ -35,7 +57,7 @@ struct RiffChunk {
 
 class RiffReader {
  public:
-  explicit RiffReader(const File& file, int64_t fileSize) : file_(file), fileSize_(fileSize) {}
+  explicit RiffReader(const ByteSource& source, int64_t fileSize) : source_(source), fileSize_(fileSize) {}
 
   int64_t FileSize() const { return fileSize_; }
   // The chunk whose header starts at position, inside [.., end). False when
@@ -45,7 +67,7 @@ class RiffReader {
   bool ReadExact(int64_t position, void* data, size_t size) const;
 
  private:
-  const File& file_;
+  const ByteSource& source_;
   int64_t fileSize_;
 };
 

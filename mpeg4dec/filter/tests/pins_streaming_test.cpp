@@ -218,8 +218,35 @@ TEST_F(PinsStreaming, AnEngineThatKeepsAskingForTheSameBytesEndsTheLoop) {
   script.pushResult = 0;
   Start(script);
   EXPECT_EQ(rig.Feed(Timed(0)), S_OK);
+  const size_t perSample = Calls("Push").size();
   EXPECT_EQ(rig.Feed(Timed(1)), S_OK);
-  EXPECT_LE(Calls("Push").size(), 2u);
+  // A few calls per sample at most, the same for every sample.
+  EXPECT_LE(perSample, 16u);
+  EXPECT_EQ(Calls("Push").size(), 2 * perSample);
+}
+
+TEST_F(PinsStreaming, EveryCallTheEngineAsksForIsMadeEvenWithoutAPictureToShow) {
+  // Preroll pictures are decoded, not converted: the engine reports none.
+  StubScript script;
+  script.callsOwed = 1;
+  script.pictureEveryPush = false;
+  Start(script);
+  EXPECT_EQ(rig.Feed(Timed(0)), S_OK);
+  EXPECT_EQ(rig.Feed(Timed(1)), S_OK);
+  EXPECT_EQ(Calls("Push").size(), 4u);
+}
+
+TEST_F(PinsStreaming, AnOutputSampleLostMidSampleStillLetsTheEngineFinishIt) {
+  StubScript script;
+  script.callsOwed = 2;
+  Start(script);
+  EXPECT_EQ(rig.Feed(Timed(0)), S_OK);
+  const size_t shown = rig.sink->SampleCount();
+  // Stopping begins while the first picture of the next sample is delivered.
+  rig.sink->onReceive = [&](IMediaSample*) { rig.filter->State().stopping = true; };
+  EXPECT_EQ(rig.Feed(Timed(1)), S_FALSE);
+  EXPECT_EQ(Calls("Push").size(), 6u);
+  EXPECT_EQ(rig.sink->SampleCount(), shown + 1);
 }
 
 TEST_F(PinsStreaming, EndOfStreamDrainsBufferedPictures) {

@@ -59,9 +59,11 @@ struct Decoded {
 
 // Feeds the stream sample by sample into a filter with the real engine
 // connected in `subtype`, reading each new picture's record at once. The
-// sink answers a dynamic format change with `dynamicAnswers` in turn.
+// sink answers a dynamic format change with `dynamicAnswers` in turn. The
+// first `prerollSamples` samples come as a seek sends them: preroll, before
+// time 0.
 Decoded DecodeThroughFilter(const Stream& stream, const GUID& subtype, std::vector<HRESULT> dynamicAnswers = {},
-                            int* reconnects = nullptr) {
+                            int* reconnects = nullptr, int prerollSamples = 0) {
   Decoded out;
   const std::vector<uint8_t> data = test_support::ReadTestData(stream.file);
   HalcydRig rig;
@@ -84,8 +86,9 @@ Decoded DecodeThroughFilter(const Stream& stream, const GUID& subtype, std::vect
   for (const auto& piece : dshow_test::CutElementaryStream(data, stream.kind)) {
     FeedSample s;
     s.bytes.assign(data.begin() + ptrdiff_t(piece.offset), data.begin() + ptrdiff_t(piece.offset + piece.size));
-    s.start = i * kFrame;
-    s.stop = (i + 1) * kFrame;
+    s.start = (i - prerollSamples) * kFrame;
+    s.stop = *s.start + kFrame;
+    s.preroll = i < prerollSamples;
     ++i;
     EXPECT_EQ(rig.Feed(s), S_OK);
   }
@@ -134,6 +137,23 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealEngine, testing::ValuesIn(kStreams), [](c
   }
   return name;
 });
+
+// Pictures of preroll samples are decoded as references and not shown;
+// every picture after them is, including those the engine still held in
+// its reorder queue when a preroll picture left it, and the last ones,
+// drained at the end of the stream behind preroll pictures.
+TEST(RealEnginePreroll, EveryPictureAfterThePrerollSamplesIsShown) {
+  const Stream& stream = kStreams[0];
+  const size_t pictures = OracleTypes(stream.file).size();
+  for (size_t preroll = 1; preroll < pictures; preroll += 3) {
+    SCOPED_TRACE("preroll samples " + std::to_string(preroll));
+    const Decoded ours = DecodeThroughFilter(stream, MEDIASUBTYPE_YV12, {}, nullptr, int(preroll));
+    EXPECT_EQ(ours.samples.size(), pictures - preroll);
+  }
+  const Decoded last = DecodeThroughFilter(stream, MEDIASUBTYPE_YV12, {}, nullptr, int(pictures - 1));
+  ASSERT_EQ(last.samples.size(), 1u);
+  EXPECT_EQ(last.samples[0].start, 0);
+}
 
 struct OutputCase {
   const char* name;

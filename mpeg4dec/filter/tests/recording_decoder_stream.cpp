@@ -56,7 +56,7 @@ struct StubEngine {
   PictureFormat format{};
   DecodedFrameInfo info{};
   uint32_t status = 0;
-  int32_t pushes = 0, pictures = 0, drainLeft = 0;
+  int32_t pushes = 0, pictures = 0, drainLeft = 0, owedLeft = 0;
   bool reset = false;
   ColorConverter converter;
   std::vector<uint8_t> planes;
@@ -125,7 +125,10 @@ struct StubEngine {
     if (script.pushResult == 0) return 0;
     if (script.pictureEveryPush) MakePicture();
     drainLeft = script.drainPictures;
-    return script.pushResult;
+    // A call the last answer asked for, or a new sample that owes calls.
+    if (owedLeft > 0) return --owedLeft > 0 ? 0 : script.pushResult;
+    owedLeft = script.callsOwed;
+    return owedLeft > 0 ? 0 : script.pushResult;
   }
 
   int32_t Control(uint32_t command, void* block, int32_t size) {

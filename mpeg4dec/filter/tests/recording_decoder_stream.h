@@ -31,6 +31,9 @@ struct StubScript {
   // a picture.
   int32_t pushResult = 1;
   bool pictureEveryPush = true;
+  // Further calls each push with data asks for ("call again", answer 0),
+  // each taking out one more picture, before it answers pushResult.
+  int32_t callsOwed = 0;
   // Pictures still buffered when the drain starts.
   int32_t drainPictures = 0;
   // The reset's answer (non-zero: the engine refuses).

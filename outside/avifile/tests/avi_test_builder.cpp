@@ -40,6 +40,21 @@ void End(std::vector<uint8_t>& b, size_t sizeAt) {
   if (b.size() & 1) b.push_back(0);
 }
 
+// Starts an 'ix##' standard index of `entries` chunks named `id`, their
+// offsets counted from `base`; returns where its size goes.
+size_t BeginStandardIndex(std::vector<uint8_t>& b, const std::string& stream, size_t entries, const std::string& id,
+                          uint64_t base) {
+  const size_t at = Begin(b, "ix" + stream);
+  Put16(b, 2);
+  b.push_back(0);
+  b.push_back(1);  // index of chunks
+  Put32(b, uint32_t(entries));
+  PutTag(b, id);
+  Put64(b, base);
+  Put32(b, 0);
+  return at;
+}
+
 struct Layout {
   std::vector<size_t> placeholders;  // per stream, the 'JUNK' chunk after 'strf'
   size_t moviList = 0;               // position of the 'movi' form
@@ -163,14 +178,8 @@ std::vector<uint8_t> Reindex(const std::vector<uint8_t>& avi, IndexStyle style) 
       }
       if (mine.empty() || layout.placeholders[s] == 0) continue;
       const size_t ixAt = out.size();
-      const size_t ix = Begin(out, "ix" + prefix);
-      Put16(out, 2);
-      out.push_back(0);
-      out.push_back(1);  // index of chunks
-      Put32(out, uint32_t(mine.size()));
-      PutTag(out, mine.front()->id);
-      Put64(out, 0);  // base offset: entries hold file positions
-      Put32(out, 0);
+      // Base offset 0: the entries hold file positions.
+      const size_t ix = BeginStandardIndex(out, prefix, mine.size(), mine.front()->id, 0);
       for (size_t i = 0; i < mine.size(); ++i) {
         Put32(out, uint32_t(mine[i]->header + 8));
         Put32(out, mine[i]->size | (i == 0 ? 0u : 0x80000000u));
@@ -194,6 +203,90 @@ std::vector<uint8_t> Reindex(const std::vector<uint8_t>& avi, IndexStyle style) 
     }
   }
   Set32(out, 4, uint32_t(out.size() - 8));
+  return out;
+}
+
+std::vector<uint8_t> SplitIntoOpenDmlParts(const std::vector<uint8_t>& avi, size_t parts) {
+  const Layout layout = Scan(avi);
+  if (layout.moviEnd + 8 > avi.size() || Tag(avi, layout.moviEnd) != "idx1") throw std::runtime_error("no idx1");
+  std::vector<bool> keys;
+  for (size_t at = layout.moviEnd + 8; at + 16 <= layout.moviEnd + 8 + Le32(avi, layout.moviEnd + 4); at += 16)
+    keys.push_back((Le32(avi, at + 4) & 0x10) != 0);
+  if (keys.size() != layout.chunks.size()) throw std::runtime_error("idx1 does not list every chunk");
+  const size_t streams = layout.placeholders.size();
+  struct Written {
+    size_t index;  // in layout.chunks
+    size_t data;   // position of the data in the new file
+  };
+  // Per part and stream: the standard index chunk's position and size.
+  std::vector<std::vector<std::pair<size_t, size_t>>> standard(parts, std::vector<std::pair<size_t, size_t>>(streams));
+  std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(streams));
+  std::vector<uint8_t> out(avi.begin(), avi.begin() + long(layout.moviList - 8));
+  size_t riff = 4;
+  size_t firstMovi = 0;
+  for (size_t p = 0; p < parts; ++p) {
+    if (p > 0) riff = Begin(out, "RIFF", "AVIX");
+    const size_t movi = Begin(out, "LIST", "movi");
+    const size_t moviForm = movi + 4;
+    if (p == 0) firstMovi = moviForm;
+    std::vector<Written> written;
+    for (size_t c = layout.chunks.size() * p / parts; c < layout.chunks.size() * (p + 1) / parts; ++c) {
+      const Layout::Chunk& chunk = layout.chunks[c];
+      const size_t at = Begin(out, chunk.id);
+      written.push_back({c, out.size()});
+      out.insert(out.end(), avi.begin() + long(chunk.header + 8), avi.begin() + long(chunk.header + 8 + chunk.size));
+      End(out, at);
+    }
+    for (size_t s = 0; s < streams; ++s) {
+      const std::string prefix = std::string(1, char('0' + s / 10)) + char('0' + s % 10);
+      std::vector<const Written*> mine;
+      for (const Written& w : written)
+        if (layout.chunks[w.index].id.compare(0, 2, prefix) == 0) mine.push_back(&w);
+      if (mine.empty()) continue;
+      const size_t ixAt = out.size();
+      const size_t ix = BeginStandardIndex(out, prefix, mine.size(), layout.chunks[mine.front()->index].id, moviForm);
+      for (const Written* w : mine) {
+        Put32(out, uint32_t(w->data - moviForm));
+        Put32(out, layout.chunks[w->index].size | (keys[w->index] ? 0u : 0x80000000u));
+      }
+      End(out, ix);
+      standard[p][s] = {ixAt, out.size() - ixAt};
+      counts[p][s] = mine.size();
+    }
+    End(out, movi);
+    if (p == 0) {
+      const size_t idx1 = Begin(out, "idx1");
+      for (const Written& w : written) {
+        PutTag(out, layout.chunks[w.index].id);
+        Put32(out, keys[w.index] ? 0x10 : 0);
+        Put32(out, uint32_t(w.data - 8 - firstMovi));
+        Put32(out, layout.chunks[w.index].size);
+      }
+      End(out, idx1);
+    }
+    Set32(out, riff, uint32_t(out.size() - riff - 4));
+  }
+  for (size_t s = 0; s < streams; ++s) {
+    const size_t at = layout.placeholders[s];
+    if (at == 0 || Le32(out, at + 4) < 24 + 16 * parts) throw std::runtime_error("placeholder too small");
+    std::memcpy(out.data() + at, "indx", 4);
+    std::vector<uint8_t> super;
+    Put16(super, 4);
+    super.push_back(0);
+    super.push_back(0);  // index of indexes
+    size_t used = 0;
+    for (size_t p = 0; p < parts; ++p) used += counts[p][s] ? 1 : 0;
+    Put32(super, uint32_t(used));
+    PutTag(super, std::string(1, char('0' + s / 10)) + char('0' + s % 10) + "xx");
+    for (int i = 0; i < 3; ++i) Put32(super, 0);
+    for (size_t p = 0; p < parts; ++p) {
+      if (!counts[p][s]) continue;
+      Put64(super, standard[p][s].first);
+      Put32(super, uint32_t(standard[p][s].second));
+      Put32(super, uint32_t(counts[p][s]));
+    }
+    std::memcpy(out.data() + at + 8, super.data(), super.size());
+  }
   return out;
 }
 

@@ -38,6 +38,14 @@ std::vector<uint8_t> BuildAvi(const std::vector<TestStream>& streams, const std:
 // after 'strf' take the OpenDML super indexes (ffmpeg leaves room there).
 std::vector<uint8_t> Reindex(const std::vector<uint8_t>& avi, IndexStyle style);
 
+// An OpenDML file of `parts` RIFF forms ('AVI ', then 'AVIX' continuations)
+// made from an AVI with 'idx1': its samples, in order and with their key
+// flags, spread over the parts' 'movi' lists, each part with a standard
+// index per stream ('ix##', offsets from its 'movi' list), the super
+// indexes ('indx') in the streams' placeholders, and 'idx1' for the first
+// part. Sample offsets change; the sample bytes do not.
+std::vector<uint8_t> SplitIntoOpenDmlParts(const std::vector<uint8_t>& avi, size_t parts);
+
 // The end of every chunk in the file (where a cut leaves whole chunks).
 std::vector<size_t> ChunkBoundaries(const std::vector<uint8_t>& avi);
 

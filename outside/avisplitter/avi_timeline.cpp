@@ -1,0 +1,62 @@
+#include "outside/avisplitter/avi_timeline.h"
+
+#include <algorithm>
+
+namespace avisplitter {
+
+char VopCodingType(std::span<const uint8_t> data) {
+  for (size_t i = 0; i + 4 < data.size(); ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB6)
+      return "IPBS"[data[i + 4] >> 6];
+  }
+  return 0;
+}
+
+std::vector<uint32_t> DisplayNumbers(std::span<const char> types) {
+  std::vector<uint32_t> numbers(types.size());
+  size_t i = 0;
+  while (i < types.size()) {
+    const bool reference = types[i] == 'I' || types[i] == 'P' || types[i] == 'S';
+    if (!reference) {  // no reference before it: shown where it is
+      numbers[i] = uint32_t(i);
+      ++i;
+      continue;
+    }
+    size_t k = 0;
+    while (i + 1 + k < types.size() && !(types[i + 1 + k] == 'I' || types[i + 1 + k] == 'P' || types[i + 1 + k] == 'S'))
+      ++k;
+    for (size_t b = 0; b < k; ++b) numbers[i + 1 + b] = uint32_t(i + b);
+    numbers[i] = uint32_t(i + k);
+    i += 1 + k;
+  }
+  return numbers;
+}
+
+size_t StartForPicture(std::span<const uint32_t> displayNumbers, std::span<const uint8_t> keys, size_t decodeIndex) {
+  const uint32_t display = displayNumbers[decodeIndex];
+  for (size_t i = decodeIndex + 1; i-- > 0;) {
+    if (keys[i] && displayNumbers[i] <= display) return i;
+  }
+  return 0;
+}
+
+int64_t UnitsToTime(uint64_t units, uint32_t scale, uint32_t rate) {
+  // Far past any real file (36 000 years), and far enough from the end of
+  // the type that times can be subtracted and added to.
+  constexpr unsigned __int128 kLatest = uint64_t{1} << 60;
+  if (rate == 0) return 0;
+  return int64_t(std::min(static_cast<unsigned __int128>(units) * scale * 10'000'000u / rate, kLatest));
+}
+
+std::vector<int64_t> StreamTimes(uint32_t scale, uint32_t rate, uint32_t sampleSize, std::span<const uint32_t> sizes) {
+  std::vector<int64_t> times(sizes.size());
+  uint64_t units = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    times[i] = UnitsToTime(units, scale, rate);
+    // An empty chunk of a stream of frames holds no frame.
+    units += sampleSize ? sizes[i] / sampleSize : (sizes[i] ? 1 : 0);
+  }
+  return times;
+}
+
+}  // namespace avisplitter

@@ -1,0 +1,39 @@
+#pragma once
+// What the splitter knows of each stream's samples besides where they are:
+// their times, and for the video stream the display number of each sample.
+//
+// An AVI file stores MPEG-4 pictures in decoding order without times of
+// their own. Display numbers follow the pictures' coding types: the B
+// pictures after a reference picture R (decoding index R) are shown first
+// and take R…R+k−1, R itself takes R+k. A sample whose type cannot be read
+// (an empty chunk, another codec) counts as a B picture, never as a
+// reference.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace avisplitter {
+
+// The coding type of the first VOP in `data`: 'I', 'P', 'B', 'S', or 0 when
+// no VOP start code is there.
+char VopCodingType(std::span<const uint8_t> data);
+
+// Display numbers of samples with these coding types, in decoding order.
+std::vector<uint32_t> DisplayNumbers(std::span<const char> types);
+
+// The sample (decoding index) to start from so that the picture shown as
+// `display` can be decoded: the last key sample at or before it in decoding
+// order that is not shown after it (B pictures after an intra picture may
+// refer to the pictures before it).
+size_t StartForPicture(std::span<const uint32_t> displayNumbers, std::span<const uint8_t> keys, size_t decodeIndex);
+
+// Sample times in 100 ns units, rate/scale samples per second (or blocks of
+// `sampleSize` bytes when it is not 0; `sizes` gives each sample's bytes).
+// An empty chunk takes no time. A stream with no rate gets times 0.
+std::vector<int64_t> StreamTimes(uint32_t scale, uint32_t rate, uint32_t sampleSize, std::span<const uint32_t> sizes);
+// The time of `units` samples or blocks.
+int64_t UnitsToTime(uint64_t units, uint32_t scale, uint32_t rate);
+
+}  // namespace avisplitter

@@ -1,0 +1,126 @@
+#include "outside/avisplitter/avi_tracks.h"
+
+#include <algorithm>
+
+#include "outside/avisplitter/avi_timeline.h"
+
+namespace avisplitter {
+namespace {
+
+// Bytes read of a video sample to find its VOP: the VOL and VOP headers
+// fit, user data seldom does more than this.
+constexpr size_t kTypeProbeBytes = 256;
+
+std::vector<char> CodingTypes(const avifile::AviFile& file, const avifile::AviStream& stream) {
+  std::vector<char> types(stream.samples.size());
+  uint8_t head[kTypeProbeBytes];
+  for (size_t i = 0; i < types.size(); ++i) {
+    const avifile::AviSample& sample = stream.samples[i];
+    size_t read = 0;
+    if (FAILED(file.ReadBytes(sample.offset, head, std::min<size_t>(sample.size, sizeof head), &read))) continue;
+    types[i] = VopCodingType({head, read});
+  }
+  return types;
+}
+
+}  // namespace
+
+bool AviTracks::Build(const avifile::AviFile& file) {
+  tracks_.clear();
+  for (size_t s = 0; s < file.StreamCount(); ++s) {
+    const avifile::AviStream& stream = file.Stream(s);
+    const bool video = stream.info.fccType == avifile::streamtypeVIDEO;
+    if (!video && stream.info.fccType != avifile::streamtypeAUDIO) continue;
+    AviTrack track;
+    track.stream = s;
+    track.video = video;
+    std::vector<uint32_t> sizes(stream.samples.size());
+    track.keys.resize(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      sizes[i] = stream.samples[i].size;
+      track.keys[i] = stream.samples[i].keyFrame;
+      track.largest = std::max(track.largest, sizes[i]);
+    }
+    // A walked 'movi' has no key flags: intra pictures are the key
+    // pictures, every audio chunk starts afresh.
+    const bool walked = stream.indexKind == avifile::AviIndexKind::MoviWalk;
+    if (video) {
+      const std::vector<char> types = CodingTypes(file, stream);
+      track.display = DisplayNumbers(types);
+      track.reference.resize(sizes.size());
+      for (size_t i = 0; i < sizes.size(); ++i) track.reference[i] = types[i] == 'I' || types[i] == 'P' || types[i] == 'S';
+      track.decodeOfDisplay.resize(sizes.size());
+      for (size_t i = 0; i < sizes.size(); ++i) {
+        track.decodeOfDisplay[track.display[i]] = i;
+        if (walked) track.keys[i] = types[i] == 'I';
+      }
+      track.period = UnitsToTime(1, stream.info.scale, stream.info.rate);
+      track.starts.resize(sizes.size());
+      for (size_t i = 0; i < sizes.size(); ++i)
+        track.starts[i] = UnitsToTime(track.display[i], stream.info.scale, stream.info.rate);
+    } else {
+      if (walked) std::fill(track.keys.begin(), track.keys.end(), uint8_t{1});
+      track.starts = StreamTimes(stream.info.scale, stream.info.rate, stream.info.sampleSize, sizes);
+      const uint32_t lastUnits =
+          sizes.empty() ? 1 : (stream.info.sampleSize ? sizes.back() / stream.info.sampleSize : 1);
+      track.period = UnitsToTime(lastUnits, stream.info.scale, stream.info.rate);
+    }
+    tracks_.push_back(std::move(track));
+  }
+  return std::any_of(tracks_.begin(), tracks_.end(), [](const AviTrack& t) { return !t.starts.empty(); });
+}
+
+const AviTrack* AviTracks::Video() const {
+  for (const AviTrack& track : tracks_)
+    if (track.video) return &track;
+  return nullptr;
+}
+
+int64_t AviTracks::Duration() const {
+  int64_t duration = 0;
+  for (const AviTrack& track : tracks_) duration = std::max(duration, track.Duration());
+  return duration;
+}
+
+AviPass AviTracks::PassFrom(int64_t origin, const AviTrack* video, size_t videoStart) const {
+  AviPass pass;
+  pass.origin = origin;
+  for (const AviTrack& track : tracks_) {
+    if (&track == video) {
+      pass.first.push_back(videoStart);
+      continue;
+    }
+    if (track.video) {  // another video stream: from its picture at that time
+      pass.first.push_back(0);
+      for (size_t i = track.starts.size(); i-- > 0;)
+        if (track.keys[i] && track.starts[i] <= origin) {
+          pass.first.back() = i;
+          break;
+        }
+      continue;
+    }
+    // Audio from the chunk playing at the origin.
+    const auto after = std::upper_bound(track.starts.begin(), track.starts.end(), origin);
+    pass.first.push_back(after == track.starts.begin() ? 0 : size_t(after - track.starts.begin()) - 1);
+  }
+  return pass;
+}
+
+std::optional<AviPass> AviTracks::PassForFrame(int64_t frame) const {
+  const AviTrack* video = Video();
+  if (!video || frame < 0 || frame >= int64_t(video->starts.size())) return std::nullopt;
+  const size_t target = video->decodeOfDisplay[size_t(frame)];
+  const size_t start = StartForPicture(video->display, video->keys, target);
+  return PassFrom(video->starts[target], video, start);
+}
+
+std::optional<AviPass> AviTracks::PassForTime(int64_t time) const {
+  if (time < 0 || time > Duration()) return std::nullopt;
+  if (const AviTrack* video = Video(); video && !video->starts.empty() && video->period > 0) {
+    const int64_t frame = std::min<int64_t>(time / video->period, int64_t(video->starts.size()) - 1);
+    return PassForFrame(frame);
+  }
+  return PassFrom(time, nullptr, 0);
+}
+
+}  // namespace avisplitter

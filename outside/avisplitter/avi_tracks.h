@@ -1,0 +1,65 @@
+#pragma once
+// The streams an AVI splitter delivers, one track per video or audio
+// stream in the file's order, with what delivery and seeking need of each
+// sample: its time, its key flag and, for video, its display number.
+// Times are display times: a video sample's is its display number times
+// the frame period, so the decoder gets each picture's own time.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "outside/avifile/avi_file.h"
+
+namespace avisplitter {
+
+struct AviTrack {
+  size_t stream = 0;  // in the file
+  bool video = false;
+  std::vector<int64_t> starts;  // 100 ns, per sample in file order
+  std::vector<uint8_t> keys;
+  std::vector<uint32_t> display;          // video: display number per sample
+  std::vector<uint8_t> reference;         // video: an I, P or S picture others refer to
+  std::vector<size_t> decodeOfDisplay;    // video: the sample shown n-th
+  int64_t period = 0;                     // one video frame or audio unit
+  uint32_t largest = 0;                   // bytes of the largest sample
+  int64_t Duration() const { return starts.empty() ? 0 : starts.back() + period; }
+};
+
+// Where a pass of delivery starts: the first sample of each track, and the
+// time that becomes time 0. A pass leaves out the B pictures shown before
+// time 0: nothing refers to them and nothing shows them (those right after
+// the intra picture a pass starts at even refer to a picture the pass does
+// not deliver).
+struct AviPass {
+  std::vector<size_t> first;
+  int64_t origin = 0;
+};
+
+class AviTracks {
+ public:
+  // Builds the tracks of an opened file: reads the start of every video
+  // sample for its coding type. False when the file has neither video nor
+  // audio samples.
+  bool Build(const avifile::AviFile& file);
+
+  const std::vector<AviTrack>& Tracks() const { return tracks_; }
+  // The first video track, or null.
+  const AviTrack* Video() const;
+  int64_t Duration() const;
+
+  // The pass that shows picture `frame` first (display numbering): video
+  // from the key picture it needs, audio from its time. Null past the end
+  // or without video.
+  std::optional<AviPass> PassForFrame(int64_t frame) const;
+  // The pass that starts at `time`: the picture shown then, or without
+  // video the audio from then. Null past the end.
+  std::optional<AviPass> PassForTime(int64_t time) const;
+
+ private:
+  AviPass PassFrom(int64_t origin, const AviTrack* video, size_t videoStart) const;
+  std::vector<AviTrack> tracks_;
+};
+
+}  // namespace avisplitter
