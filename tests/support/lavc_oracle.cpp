@@ -117,7 +117,7 @@ bool DecodeLoop(const uint8_t* data, size_t size, AVCodecID codecId, const LavcO
   bool opened = false;
   if (parser && ctx && packet && frame) {
     ctx->thread_count = 1;
-    if (options.simpleIdct) ctx->idct_algo = FF_IDCT_SIMPLE;
+    ctx->idct_algo = options.idctAlgo;
     if (options.bitexact) ctx->flags |= AV_CODEC_FLAG_BITEXACT;
     if (options.vectors) ctx->flags2 |= AV_CODEC_FLAG2_EXPORT_MVS;
     if (options.qp) ctx->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;

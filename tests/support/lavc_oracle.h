@@ -21,7 +21,7 @@ struct LavcOptions {
   bool vectors = true;           // AV_CODEC_FLAG2_EXPORT_MVS
   bool qp = true;                // AV_FRAME_DATA_VIDEO_ENC_PARAMS
   bool macroblockCells = false;  // debug=mb_type, captured through an av_log callback
-  bool simpleIdct = false;       // FF_IDCT_SIMPLE
+  int idctAlgo = FF_IDCT_AUTO;
   bool bitexact = false;         // AV_CODEC_FLAG_BITEXACT
   bool plainC = false;           // no SIMD kernels, as some committed oracles were made
 };
