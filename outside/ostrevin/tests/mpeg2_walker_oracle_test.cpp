@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Mpeg2WalkerOracle,
                          ::testing::Values("ves_mpeg1.m1v", "ves_mpeg2.m2v", "ves_mpeg2_422.m2v",
                                            "ves_mpeg2_cbr_vbv.m2v", "ves_mpeg2_closed_gop.m2v",
                                            "ves_mpeg2_interlaced.m2v", "ves_mpeg2_matrices.m2v",
-                                           "ves_mpeg2_vbr_q5.m2v"),
+                                           "ves_mpeg2_vbr_q5.m2v", "ves_mpeg2_table_one.m2v", "ves_mpeg1_escapes.m1v"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 }  // namespace
