@@ -99,7 +99,7 @@ bool Mpeg2SliceWalker::ReadMacroblock(Mpeg2SliceBits& bits, bool first, int& mac
     if (bits.Overrun()) return false;
   }
   const int address = address_ + increment;
-  if (address >= total_) return false;
+  if (address >= total_ || address <= pictureAddress_) return false;
   if (!first) {
     // Skipped macroblocks: none in I and D pictures.
     if (increment > 1 && (params_.picture_coding_type == 1 || params_.picture_coding_type == 4)) return false;
@@ -108,7 +108,7 @@ bool Mpeg2SliceWalker::ReadMacroblock(Mpeg2SliceBits& bits, bool first, int& mac
       ++macroblocks;
     }
   }
-  address_ = address;
+  address_ = pictureAddress_ = address;
   Mpeg2MbInfo& mb = Begin(address);
 
   int modes, motionType;

@@ -44,6 +44,9 @@ class Mpeg2SliceWalker {
   int sliceNumber_ = 0;
   int quantiser_ = 0;
   int address_ = -1;  // of the last macroblock read or skipped
+  // The picture's last macroblock so far: slices come in address order, so
+  // one that goes back over it is broken.
+  int pictureAddress_ = -1;
 };
 
 }  // namespace ostrevin
