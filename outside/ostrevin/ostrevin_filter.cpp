@@ -11,7 +11,8 @@ constexpr GUID kMpeg1Packet = MakeGuid("{E436EB80-524F-11CE-9F53-0020AF0BA770}")
 constexpr GUID kSubtypes[] = {MEDIASUBTYPE_MPEG2_VIDEO, MEDIASUBTYPE_MPEG1Payload, kMpeg1Packet};
 // The address of the record of the picture just delivered.
 constexpr GUID kRecordParam = MakeGuid("{81A015E4-A01F-4745-9355-5731AD89BA5F}");
-const DecoderKind kKind = {&CLSID_Ostrevin, "Veloran MPEG-2 Video Decoder", false, kSubtypes, &kRecordParam, {}};
+const DecoderKind kKind = {&CLSID_Ostrevin, "Veloran MPEG-2 Video Decoder", false, kSubtypes, &kRecordParam, {},
+                           nullptr, false};
 
 const AMOVIESETUP_MEDIATYPE kInputTypes[] = {
     {&MEDIATYPE_Video, &kSubtypes[0]},
