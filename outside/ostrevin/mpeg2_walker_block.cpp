@@ -16,24 +16,22 @@ int ReadEscape(Mpeg2SliceBits& bits, bool mpeg1) {
 }
 
 // The codes after the first coefficient, up to end_of_block; index is the
-// scan position of the last coefficient read (0 for an intra DC).
+// scan position of the last coefficient read (0 for an intra DC). Past the
+// end of the data the zero bits match no code, so the loop always ends.
 bool ReadCoefficients(Mpeg2SliceBits& bits, const DctVlc& table, bool mpeg1, int index) {
   for (;;) {
     const DctEntry& e = table.Lookup(bits.Peek(16));
     bits.Skip(e.length);
-    switch (e.code) {
-      case DctCode::kEndOfBlock:
-        return true;
-      case DctCode::kCoefficient:
-        index += e.run + 1;
-        break;
-      case DctCode::kEscape:
-        index += ReadEscape(bits, mpeg1) + 1;
-        break;
-      case DctCode::kInvalid:
-        return false;
+    if (e.code == DctCode::kCoefficient) {
+      index += e.run + 1;
+    } else if (e.code == DctCode::kEndOfBlock) {
+      return true;
+    } else if (e.code == DctCode::kEscape) {
+      index += ReadEscape(bits, mpeg1) + 1;
+    } else {
+      return false;
     }
-    if (index > 63 || bits.Overrun()) return false;
+    if (index > 63) return false;
   }
 }
 
@@ -56,7 +54,7 @@ bool ReadIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax, bool luma) 
 }
 
 bool ReadNonIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax) {
-  const DctVlc& table = DctTableZero();
+  const DctVlc& table = *syntax.interTable;
   int index;
   if (bits.Peek(1)) {
     bits.Skip(2);  // '1s': run 0, level ±1

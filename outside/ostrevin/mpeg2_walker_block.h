@@ -9,6 +9,7 @@ namespace ostrevin {
 
 struct BlockSyntax {
   const DctVlc* intraTable;  // table one when intra_vlc_format is set
+  const DctVlc* interTable;  // table zero
   bool mpeg1;                // 8- or 16-bit escape levels
   bool dcOnly;               // D-pictures code the DC coefficient alone
 };

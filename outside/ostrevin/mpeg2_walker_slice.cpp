@@ -22,7 +22,7 @@ Mpeg2SliceWalker::Mpeg2SliceWalker(const Mpeg2WalkParams& params, Mpeg2MbInfo* m
       total_(params.width_mbs * params.height_mbs),
       framePicture_(params.picture_structure == kMpeg2FramePicture),
       blockCount_(BlockCountOf(params.chroma_format)),
-      blockSyntax_{params.intra_vlc_format ? &DctTableOne() : &DctTableZero(), !params.mpeg2,
+      blockSyntax_{params.intra_vlc_format ? &DctTableOne() : &DctTableZero(), &DctTableZero(), !params.mpeg2,
                    params.picture_coding_type == 4} {}
 
 bool Mpeg2SliceWalker::Walk(uint8_t startCode, const uint8_t* data, size_t size, int sliceNumber,
