@@ -25,15 +25,15 @@ class Mpeg2SliceBits {
   void Skip(int n) {
     cache_ <<= n;
     count_ -= n;
-    position_ += n;
     if (count_ < 32) Refill();
   }
 
-  int64_t Position() const { return position_; }
-  bool Overrun() const { return position_ > static_cast<int64_t>(size_) * 8; }
+  // Bits consumed: those loaded less those still in the cache.
+  int64_t Position() const { return static_cast<int64_t>(next_) * 8 - count_; }
+  bool Overrun() const { return Position() > static_cast<int64_t>(size_) * 8; }
   // True when only zero bits remain: the stuffing before the next start code.
   bool AtSliceEnd() const {
-    if (Overrun() || position_ == static_cast<int64_t>(size_) * 8) return true;
+    if (Position() >= static_cast<int64_t>(size_) * 8) return true;
     if (cache_ != 0) return false;
     for (size_t i = next_; i < size_; ++i)
       if (data_[i]) return false;
@@ -64,7 +64,6 @@ class Mpeg2SliceBits {
   size_t next_ = 0;     // the next byte to load into the cache
   uint64_t cache_ = 0;  // count_ bits, left-aligned
   int count_ = 0;
-  int64_t position_ = 0;
 };
 
 }  // namespace ostrevin

@@ -18,20 +18,36 @@ int ReadEscape(Mpeg2SliceBits& bits, bool mpeg1) {
 // The codes after the first coefficient, up to end_of_block; index is the
 // scan position of the last coefficient read (0 for an intra DC). Past the
 // end of the data the zero bits match no code, so the loop always ends.
-bool ReadCoefficients(Mpeg2SliceBits& bits, const DctVlc& table, bool mpeg1, int index) {
+bool ReadCoefficients(Mpeg2SliceBits& stream, const DctVlc& table, bool mpeg1, int index) {
+  // A local copy stays in registers: the byte-wide table entries could
+  // otherwise alias the reader's fields and force a store per code.
+  Mpeg2SliceBits bits = stream;
+  const auto done = [&](bool ok) {
+    stream = bits;
+    return ok;
+  };
   for (;;) {
-    const DctEntry& e = table.Lookup(bits.Peek(16));
-    bits.Skip(e.length);
-    if (e.code == DctCode::kCoefficient) {
-      index += e.run + 1;
-    } else if (e.code == DctCode::kEndOfBlock) {
-      return true;
-    } else if (e.code == DctCode::kEscape) {
+    const uint32_t next = bits.Peek(16);
+    if (next >= 0x400) {
+      const DctPairEntry& e = table.pairs[next >> 6];
+      bits.Skip(e.length);
+      if (e.code == DctCode::kCoefficient) {
+        index += e.advance;
+        if (index > 63) return done(false);
+        if (e.endOfBlock) return done(true);
+        continue;
+      }
+      if (e.code == DctCode::kEndOfBlock) return done(true);
+      if (e.code != DctCode::kEscape) return done(false);
       index += ReadEscape(bits, mpeg1) + 1;
     } else {
-      return false;
+      // The long codes, six zeros on; no end of block or escape among them.
+      const DctEntry& e = table.low[next & 0x3FF];
+      if (e.code != DctCode::kCoefficient) return done(false);
+      bits.Skip(e.length);
+      index += e.run + 1;
     }
-    if (index > 63) return false;
+    if (index > 63) return done(false);
   }
 }
 
@@ -40,11 +56,11 @@ bool ReadCoefficients(Mpeg2SliceBits& bits, const DctVlc& table, bool mpeg1, int
 bool ReadIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax, bool luma) {
   int size;
   if (luma) {
-    const Mpeg2VlcEntry& e = DcSizeLuminanceVlc().entries[bits.Peek(9)];
+    const Mpeg2VlcEntry& e = syntax.dcSizeLuminance->entries[bits.Peek(9)];
     bits.Skip(e.length);
     size = e.value;
   } else {
-    const Mpeg2VlcEntry& e = DcSizeChrominanceVlc().entries[bits.Peek(10)];
+    const Mpeg2VlcEntry& e = syntax.dcSizeChrominance->entries[bits.Peek(10)];
     bits.Skip(e.length);
     size = e.value;
   }

@@ -10,6 +10,8 @@ namespace ostrevin {
 struct BlockSyntax {
   const DctVlc* intraTable;  // table one when intra_vlc_format is set
   const DctVlc* interTable;  // table zero
+  const Mpeg2Vlc<9>* dcSizeLuminance;
+  const Mpeg2Vlc<10>* dcSizeChrominance;
   bool mpeg1;                // 8- or 16-bit escape levels
   bool dcOnly;               // D-pictures code the DC coefficient alone
 };

@@ -22,7 +22,14 @@ Mpeg2SliceWalker::Mpeg2SliceWalker(const Mpeg2WalkParams& params, Mpeg2MbInfo* m
       total_(params.width_mbs * params.height_mbs),
       framePicture_(params.picture_structure == kMpeg2FramePicture),
       blockCount_(BlockCountOf(params.chroma_format)),
-      blockSyntax_{params.intra_vlc_format ? &DctTableOne() : &DctTableZero(), &DctTableZero(), !params.mpeg2,
+      addressIncrement_(AddressIncrementVlc()),
+      macroblockType_(MacroblockTypeVlc(params.picture_coding_type)),
+      codedBlockPattern_(CodedBlockPatternVlc()),
+      blockSyntax_{params.intra_vlc_format ? &DctTableOne() : &DctTableZero(),
+                   &DctTableZero(),
+                   &DcSizeLuminanceVlc(),
+                   &DcSizeChrominanceVlc(),
+                   !params.mpeg2,
                    params.picture_coding_type == 4} {}
 
 bool Mpeg2SliceWalker::Walk(uint8_t startCode, const uint8_t* data, size_t size, int sliceNumber,
@@ -84,7 +91,7 @@ bool Mpeg2SliceWalker::ReadMacroblock(Mpeg2SliceBits& bits, bool first, int& mac
   const int64_t start = bits.Position();
   int increment = 0;
   for (;;) {
-    const Mpeg2VlcEntry& e = AddressIncrementVlc().entries[bits.Peek(11)];
+    const Mpeg2VlcEntry& e = addressIncrement_.entries[bits.Peek(11)];
     if (!e.length) return false;
     bits.Skip(e.length);
     if (e.value > 0) {
@@ -137,7 +144,7 @@ bool Mpeg2SliceWalker::ReadMacroblock(Mpeg2SliceBits& bits, bool first, int& mac
 }
 
 bool Mpeg2SliceWalker::ReadMacroblockType(Mpeg2SliceBits& bits, int& modes, int& motionType) {
-  const Mpeg2VlcEntry& e = MacroblockTypeVlc(params_.picture_coding_type).entries[bits.Peek(6)];
+  const Mpeg2VlcEntry& e = macroblockType_.entries[bits.Peek(6)];
   if (!e.length) return false;
   bits.Skip(e.length);
   modes = e.value;
@@ -189,7 +196,7 @@ bool Mpeg2SliceWalker::ReadBlocks(Mpeg2SliceBits& bits, int modes, Mpeg2MbInfo& 
     pattern = (1u << blockCount_) - 1;
     mb.coded_block_pattern = static_cast<int32_t>(pattern >> extraBlocks | (pattern & ((1u << extraBlocks) - 1)) << 6);
   } else if (modes & kMpeg2MbPattern) {
-    const Mpeg2VlcEntry& e = CodedBlockPatternVlc().entries[bits.Peek(9)];
+    const Mpeg2VlcEntry& e = codedBlockPattern_.entries[bits.Peek(9)];
     if (!e.length) return false;
     bits.Skip(e.length);
     const uint32_t extra = extraBlocks ? bits.Read(extraBlocks) : 0;

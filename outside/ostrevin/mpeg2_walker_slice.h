@@ -10,6 +10,7 @@
 #include "outside/ostrevin/mpeg2_walker_bits.h"
 #include "outside/ostrevin/mpeg2_walker_block.h"
 #include "outside/ostrevin/mpeg2_walker_vectors.h"
+#include "outside/ostrevin/mpeg2_walker_vlc.h"
 
 namespace ostrevin {
 
@@ -39,6 +40,9 @@ class Mpeg2SliceWalker {
   const int total_;
   const bool framePicture_;
   const int blockCount_;
+  const Mpeg2Vlc<11>& addressIncrement_;
+  const Mpeg2Vlc<6>& macroblockType_;
+  const Mpeg2Vlc<9>& codedBlockPattern_;
   BlockSyntax blockSyntax_;
   MotionVectorPredictor predictor_;
   int sliceNumber_ = 0;

@@ -9,8 +9,8 @@ namespace {
 
 // One component: motion_code, motion_residual, and the wrap into the range
 // f_code allows. False on a code the table lacks.
-bool ReadComponent(Mpeg2SliceBits& bits, int fCode, int prediction, int& vector) {
-  const Mpeg2VlcEntry& e = MotionCodeVlc().entries[bits.Peek(11)];
+bool ReadComponent(Mpeg2SliceBits& bits, const Mpeg2Vlc<11>& motionCode, int fCode, int prediction, int& vector) {
+  const Mpeg2VlcEntry& e = motionCode.entries[bits.Peek(11)];
   if (!e.length) return false;
   bits.Skip(e.length);
   const int code = e.value;
@@ -49,7 +49,7 @@ bool MotionVectorPredictor::Read(Mpeg2SliceBits& bits, int s, const MotionSyntax
       // into, the frame-unit prediction.
       const bool halve = syntax.fieldFormat && t == 1 && framePicture;
       int vector;
-      if (!ReadComponent(bits, fCode[t], halve ? pmv_[r][s][t] >> 1 : pmv_[r][s][t], vector)) return false;
+      if (!ReadComponent(bits, motionCode_, fCode[t], halve ? pmv_[r][s][t] >> 1 : pmv_[r][s][t], vector)) return false;
       if (syntax.dualPrime) SkipDualPrimeDifferential(bits);
       pmv_[r][s][t] = halve ? vector * 2 : vector;
       vectors[r][t] = vector;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "outside/ostrevin/mpeg2_walker_bits.h"
+#include "outside/ostrevin/mpeg2_walker_vlc.h"
 
 namespace ostrevin {
 
@@ -23,7 +24,10 @@ class MotionVectorPredictor {
  public:
   // Every prediction back to zero: at slice starts, after intra macroblocks
   // without concealment vectors and after P macroblocks without motion.
-  void Reset() { *this = MotionVectorPredictor{}; }
+  void Reset() {
+    for (auto& r : pmv_)
+      for (auto& s : r) s[0] = s[1] = 0;
+  }
 
   // Reads the vectors of direction s (0 forward, 1 backward) with their field
   // selects and dual-prime differentials; writes vectors[r][t] (r: first or
@@ -34,6 +38,7 @@ class MotionVectorPredictor {
             int32_t vectors[2][2]);
 
  private:
+  const Mpeg2Vlc<11>& motionCode_ = MotionCodeVlc();
   int pmv_[2][2][2] = {};  // [r][s][t]
 };
 

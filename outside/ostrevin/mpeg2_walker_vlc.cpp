@@ -139,6 +139,28 @@ void Put(DctVlc& vlc, std::string_view bits, DctCode code, int run) {
     table[prefix << free | tail] = {code, static_cast<uint8_t>(length), static_cast<uint8_t>(run)};
 }
 
+// Pairs every short coefficient code with the code after it when that one
+// is wholly inside the same ten bits.
+void PairUp(DctVlc& vlc) {
+  for (uint32_t i = 0; i < 1024; ++i) {
+    const DctEntry& first = vlc.top[i];
+    DctPairEntry& pair = vlc.pairs[i];
+    pair = {first.code, first.length, static_cast<uint8_t>(first.run + 1), false};
+    if (first.code != DctCode::kCoefficient || first.length >= 10) continue;
+    const uint32_t rest = (i << first.length) & 0x3FF;  // the bits after it, zeros past the ten
+    if (rest < 0x10) continue;                           // the next code needs the low table
+    const DctEntry& second = vlc.top[rest];
+    if (second.length == 0 || second.length > 10 - first.length) continue;
+    if (second.code == DctCode::kCoefficient) {
+      pair.length = static_cast<uint8_t>(first.length + second.length);
+      pair.advance = static_cast<uint8_t>(first.run + 1 + second.run + 1);
+    } else if (second.code == DctCode::kEndOfBlock) {
+      pair.length = static_cast<uint8_t>(first.length + second.length);
+      pair.endOfBlock = true;
+    }
+  }
+}
+
 template <size_t kN>
 DctVlc BuildDct(const DctCodeRow (&codes)[kN], std::string_view endOfBlock, bool withLongRunZero) {
   DctVlc vlc{};
@@ -151,6 +173,7 @@ DctVlc BuildDct(const DctCodeRow (&codes)[kN], std::string_view endOfBlock, bool
     if (!withLongRunZero && row.bits.size() == 13 && row.run == 0) continue;
     Put(vlc, row.bits, DctCode::kCoefficient, row.run);
   }
+  PairUp(vlc);
   return vlc;
 }
 
