@@ -4,7 +4,8 @@ namespace ostrevin {
 namespace {
 
 // The escape's six-bit run and its fixed-length level; returns the run.
-int ReadEscape(Mpeg2SliceBits& bits, bool mpeg1) {
+// Inlined so that the coefficient loop's reader never leaves registers.
+[[gnu::always_inline]] inline int ReadEscape(Mpeg2SliceBits& bits, bool mpeg1) {
   const int run = static_cast<int>(bits.Read(6));
   if (mpeg1) {
     // 8-bit level; 0 and -128 announce a second byte.
