@@ -30,7 +30,7 @@ bool ReadCoefficients(Mpeg2SliceBits& stream, const DctVlc& table, bool mpeg1, i
   for (;;) {
     const uint32_t next = bits.Peek(16);
     if (next >= 0x400) {
-      const DctPairEntry& e = table.pairs[next >> 6];
+      const DctPairEntry& e = table.pairs[next >> 4];
       bits.Skip(e.length);
       if (e.code == DctCode::kCoefficient) {
         index += e.advance;

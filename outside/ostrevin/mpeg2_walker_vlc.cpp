@@ -140,17 +140,21 @@ void Put(DctVlc& vlc, std::string_view bits, DctCode code, int run) {
 }
 
 // Pairs every short coefficient code with the code after it when that one
-// is wholly inside the same ten bits.
+// is wholly inside the same twelve bits.
 void PairUp(DctVlc& vlc) {
-  for (uint32_t i = 0; i < 1024; ++i) {
-    const DctEntry& first = vlc.top[i];
+  for (uint32_t i = 0; i < 4096; ++i) {
     DctPairEntry& pair = vlc.pairs[i];
+    if (i < 0x40) {
+      pair = {DctCode::kInvalid, 0, 0, false};  // six leading zeros: the low table's
+      continue;
+    }
+    const DctEntry& first = vlc.top[i >> 2];
     pair = {first.code, first.length, static_cast<uint8_t>(first.run + 1), false};
-    if (first.code != DctCode::kCoefficient || first.length >= 10) continue;
-    const uint32_t rest = (i << first.length) & 0x3FF;  // the bits after it, zeros past the ten
-    if (rest < 0x10) continue;                           // the next code needs the low table
-    const DctEntry& second = vlc.top[rest];
-    if (second.length == 0 || second.length > 10 - first.length) continue;
+    if (first.code != DctCode::kCoefficient || first.length >= 12) continue;
+    const uint32_t rest = (i << first.length) & 0xFFF;  // the bits after it, zeros past the twelve
+    if (rest < 0x40) continue;                           // the next code needs the low table
+    const DctEntry& second = vlc.top[rest >> 2];
+    if (second.length == 0 || second.length > 12 - first.length) continue;
     if (second.code == DctCode::kCoefficient) {
       pair.length = static_cast<uint8_t>(first.length + second.length);
       pair.advance = static_cast<uint8_t>(first.run + 1 + second.run + 1);

@@ -42,7 +42,7 @@ struct DctEntry {
   uint8_t length;
   uint8_t run;
 };
-// By the first ten bits, up to two codes at once when both fit: the bits
+// By the first twelve bits, up to two codes at once when both fit: the bits
 // of both, the scan positions they advance, and whether the second was the
 // end of block. Codes with six leading zeros take DctVlc::low.
 struct DctPairEntry {
@@ -54,7 +54,7 @@ struct DctPairEntry {
 struct DctVlc {
   DctEntry top[1024];
   DctEntry low[1024];
-  DctPairEntry pairs[1024];
+  DctPairEntry pairs[4096];
   const DctEntry& Lookup(uint32_t next16) const { return next16 >= 0x400 ? top[next16 >> 6] : low[next16 & 0x3FF]; }
 };
 // Table zero (every block) and table one (intra blocks with intra_vlc_format).
