@@ -19,14 +19,8 @@ namespace {
 // The codes after the first coefficient, up to end_of_block; index is the
 // scan position of the last coefficient read (0 for an intra DC). Past the
 // end of the data the zero bits match no code, so the loop always ends.
-bool ReadCoefficients(Mpeg2SliceBits& stream, const DctVlc& table, bool mpeg1, int index) {
-  // A local copy stays in registers: the byte-wide table entries could
-  // otherwise alias the reader's fields and force a store per code.
-  Mpeg2SliceBits bits = stream;
-  const auto done = [&](bool ok) {
-    stream = bits;
-    return ok;
-  };
+[[gnu::always_inline]] inline bool ReadCoefficients(Mpeg2SliceBits& bits, const DctVlc& table, bool mpeg1,
+                                                    int index) {
   for (;;) {
     const uint32_t next = bits.Peek(16);
     if (next >= 0x400) {
@@ -34,27 +28,25 @@ bool ReadCoefficients(Mpeg2SliceBits& stream, const DctVlc& table, bool mpeg1, i
       bits.Skip(e.length);
       if (e.code == DctCode::kCoefficient) {
         index += e.advance;
-        if (index > 63) return done(false);
-        if (e.endOfBlock) return done(true);
+        if (index > 63) return false;
+        if (e.endOfBlock) return true;
         continue;
       }
-      if (e.code == DctCode::kEndOfBlock) return done(true);
-      if (e.code != DctCode::kEscape) return done(false);
+      if (e.code == DctCode::kEndOfBlock) return true;
+      if (e.code != DctCode::kEscape) return false;
       index += ReadEscape(bits, mpeg1) + 1;
     } else {
       // The long codes, six zeros on; no end of block or escape among them.
       const DctEntry& e = table.low[next & 0x3FF];
-      if (e.code != DctCode::kCoefficient) return done(false);
+      if (e.code != DctCode::kCoefficient) return false;
       bits.Skip(e.length);
       index += e.run + 1;
     }
-    if (index > 63) return done(false);
+    if (index > 63) return false;
   }
 }
 
-}  // namespace
-
-bool ReadIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax, bool luma) {
+[[gnu::always_inline]] inline bool ReadIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax, bool luma) {
   int size;
   if (luma) {
     const Mpeg2VlcEntry& e = syntax.dcSizeLuminance->entries[bits.Peek(9)];
@@ -70,7 +62,7 @@ bool ReadIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax, bool luma) 
   return ReadCoefficients(bits, *syntax.intraTable, syntax.mpeg1, 0);
 }
 
-bool ReadNonIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax) {
+[[gnu::always_inline]] inline bool ReadNonIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax) {
   const DctVlc& table = *syntax.interTable;
   int index;
   if (bits.Peek(1)) {
@@ -89,6 +81,21 @@ bool ReadNonIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax) {
   }
   if (index > 63) return false;
   return ReadCoefficients(bits, table, syntax.mpeg1, index);
+}
+
+}  // namespace
+
+bool ReadBlocks(Mpeg2SliceBits& stream, const BlockSyntax& syntax, bool intra, uint32_t pattern, int blockCount) {
+  // A local copy stays in registers: the byte-wide table entries could
+  // otherwise alias the reader's fields and force a store per code.
+  Mpeg2SliceBits bits = stream;
+  bool ok = true;
+  for (int i = 0; i < blockCount && ok; ++i) {
+    if (!(pattern >> (blockCount - 1 - i) & 1)) continue;
+    ok = intra ? ReadIntraBlock(bits, syntax, i < 4) : ReadNonIntraBlock(bits, syntax);
+  }
+  stream = bits;
+  return ok;
 }
 
 }  // namespace ostrevin

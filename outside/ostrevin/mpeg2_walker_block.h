@@ -1,5 +1,5 @@
 #pragma once
-// block(): reads past one block's coefficients, counting them, never
+// block(): reads past the blocks' coefficients, counting them, never
 // dequantising.
 
 #include "outside/ostrevin/mpeg2_walker_bits.h"
@@ -16,10 +16,10 @@ struct BlockSyntax {
   bool dcOnly;               // D-pictures code the DC coefficient alone
 };
 
-// An intra block: DC size and differential, then the AC codes. False on a
-// code no table has, or coefficients past the 64th.
-bool ReadIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax, bool luma);
-// A non-intra block, whose first coefficient may take the short '1s' code.
-bool ReadNonIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax);
+// The blocks of one macroblock whose bit blockCount - 1 - i in pattern is
+// set: intra blocks with their DC size and differential, non-intra ones
+// whose first coefficient may take the short '1s' code. False on a code no
+// table has, or coefficients past the 64th.
+bool ReadBlocks(Mpeg2SliceBits& bits, const BlockSyntax& syntax, bool intra, uint32_t pattern, int blockCount);
 
 }  // namespace ostrevin

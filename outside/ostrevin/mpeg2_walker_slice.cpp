@@ -206,12 +206,7 @@ bool Mpeg2SliceWalker::ReadBlocks(Mpeg2SliceBits& bits, int modes, Mpeg2MbInfo& 
   } else {
     return true;
   }
-  const bool intra = modes & kMpeg2MbIntra;
-  for (int i = 0; i < blockCount_; ++i) {
-    if (!(pattern >> (blockCount_ - 1 - i) & 1)) continue;
-    if (!(intra ? ReadIntraBlock(bits, blockSyntax_, i < 4) : ReadNonIntraBlock(bits, blockSyntax_))) return false;
-  }
-  return true;
+  return ostrevin::ReadBlocks(bits, blockSyntax_, modes & kMpeg2MbIntra, pattern, blockCount_);
 }
 
 }  // namespace ostrevin
