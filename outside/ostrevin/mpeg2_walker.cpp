@@ -1,6 +1,5 @@
 #include "outside/ostrevin/mpeg2_walker.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "outside/ostrevin/mpeg2_walker_slice.h"
@@ -64,7 +63,6 @@ Mpeg2WalkResult WalkMpeg2Picture(const Mpeg2WalkParams& params, const uint8_t* d
                                  mpeg2_records::Mpeg2MbInfo* mbs, int firstSliceNumber) {
   Mpeg2WalkResult result;
   if (params.width_mbs <= 0 || params.height_mbs <= 0) return result;
-  std::fill_n(mbs, static_cast<size_t>(params.width_mbs) * params.height_mbs, mpeg2_records::Mpeg2MbInfo{});
   const bool walkable = params.chroma_format >= 1 && params.chroma_format <= 3 &&
                         params.picture_coding_type >= 1 && params.picture_coding_type <= 4 &&
                         params.picture_structure >= 1 && params.picture_structure <= 3;
@@ -78,6 +76,7 @@ Mpeg2WalkResult WalkMpeg2Picture(const Mpeg2WalkParams& params, const uint8_t* d
     }
     at = end;
   }
+  walker.Finish();
   return result;
 }
 

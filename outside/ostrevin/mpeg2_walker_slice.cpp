@@ -1,5 +1,7 @@
 #include "outside/ostrevin/mpeg2_walker_slice.h"
 
+#include <algorithm>
+
 #include "outside/ostrevin/mpeg2_walker_vlc.h"
 
 namespace ostrevin {
@@ -58,7 +60,14 @@ bool Mpeg2SliceWalker::ReadHeader(Mpeg2SliceBits& bits, uint8_t startCode) {
   return row < params_.height_mbs && quantiser_ != 0 && !bits.Overrun();
 }
 
+void Mpeg2SliceWalker::Finish() {
+  std::fill(mbs_ + pictureAddress_ + 1, mbs_ + total_, Mpeg2MbInfo{});
+  pictureAddress_ = total_ - 1;
+}
+
 Mpeg2MbInfo& Mpeg2SliceWalker::Begin(int address) {
+  std::fill(mbs_ + pictureAddress_ + 1, mbs_ + address, Mpeg2MbInfo{});
+  pictureAddress_ = address;
   Mpeg2MbInfo& mb = mbs_[address];
   mb = Mpeg2MbInfo{};
   mb.slice_number = sliceNumber_;
@@ -115,7 +124,7 @@ bool Mpeg2SliceWalker::ReadMacroblock(Mpeg2SliceBits& bits, bool first, int& mac
       ++macroblocks;
     }
   }
-  address_ = pictureAddress_ = address;
+  address_ = address;
   Mpeg2MbInfo& mb = Begin(address);
 
   int modes, motionType;

@@ -24,6 +24,8 @@ class Mpeg2SliceWalker {
   // before it keep their records, the rest of the slice is not read.
   // macroblocks counts those read or skipped.
   bool Walk(uint8_t startCode, const uint8_t* data, size_t size, int sliceNumber, int& macroblocks);
+  // Clears the records of the macroblocks after the last one walked.
+  void Finish();
 
  private:
   bool ReadHeader(Mpeg2SliceBits& bits, uint8_t startCode);
@@ -33,6 +35,8 @@ class Mpeg2SliceWalker {
   bool ReadBlocks(Mpeg2SliceBits& bits, int modes, mpeg2_records::Mpeg2MbInfo& mb);
   // A macroblock the address increment passed over.
   void Skip(int address);
+  // The record of the next macroblock of the picture, cleared with those
+  // no slice reached before it.
   mpeg2_records::Mpeg2MbInfo& Begin(int address);
 
   const Mpeg2WalkParams& params_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -26,8 +27,10 @@ struct Walk {
   std::vector<Mpeg2MbInfo> mbs;
 };
 
+// The records start as garbage: the walk must write every one of them.
 Walk WalkBytes(const ostrevin::Mpeg2WalkParams& params, std::vector<uint8_t> bytes) {
   Walk w{{}, std::vector<Mpeg2MbInfo>(static_cast<size_t>(params.width_mbs) * params.height_mbs)};
+  std::memset(static_cast<void*>(w.mbs.data()), 0x5A, w.mbs.size() * sizeof(Mpeg2MbInfo));
   bytes.shrink_to_fit();
   w.result = ostrevin::WalkMpeg2Picture(params, bytes.data(), bytes.size(), w.mbs.data());
   return w;
@@ -153,7 +156,13 @@ TEST(Mpeg2WalkerBadInput, HeadersAllowingNoWalkCountEverySliceAsAnError) {
 
   ostrevin::Mpeg2WalkParams reservedChroma = p.params;
   reservedChroma.chroma_format = 0;
-  EXPECT_EQ(WalkBytes(reservedChroma, bytes).result.errors, slices);
+  const Walk none = WalkBytes(reservedChroma, bytes);
+  EXPECT_EQ(none.result.errors, slices);
+  for (const Mpeg2MbInfo& mb : none.mbs) {
+    EXPECT_EQ(mb.modes, 0);
+    EXPECT_EQ(mb.size_bits, 0);
+    EXPECT_EQ(mb.slice_number, 0);
+  }
 
   ostrevin::Mpeg2WalkParams noType = p.params;
   noType.picture_coding_type = 0;
