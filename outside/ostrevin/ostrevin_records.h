@@ -1,0 +1,58 @@
+#pragma once
+// Ostrevin's per-picture record (Mpeg2PictureInfo): the sequence-level
+// headers in force when the picture was decoded (sequence header with its
+// matrices, or the matrices of a later quant_matrix_extension, sequence
+// extension, display extension, GOP header) and the picture's own header
+// and coding extension. A field pair gives one record with the first
+// field's headers; its macroblock table holds both fields' rows.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "mainprog/records/mpeg2_records.h"
+#include "outside/common/kept_units.h"
+#include "outside/common/picture_records.h"
+
+namespace outside {
+
+// The sequence-level headers as the record carries them.
+struct Mpeg2SequenceState {
+  mpeg2_records::Mpeg2SequenceHeaderRecord sequence_header{};
+  int32_t sequence_header_present = 0;
+  mpeg2_records::Mpeg2SequenceExtensionRecord sequence_extension{};
+  int32_t sequence_extension_present = 0;
+  mpeg2_records::Mpeg2SequenceDisplayExtensionRecord sequence_display_extension{};
+  int32_t sequence_display_extension_present = 0;
+  mpeg2_records::Mpeg2GopHeaderRecord gop_header{};
+  int32_t gop_header_present = 0;
+};
+
+class OstrevinRecords : public PictureRecords {
+ public:
+  OstrevinRecords();
+  ~OstrevinRecords() override;
+
+  void Restart(std::span<const uint8_t> streamHeaders) override;
+  void KeepUnit(int64_t serial, std::span<const uint8_t> unit) override;
+  void NextPicture(const AVFrame& picture) override;
+  const void* Record() override;
+  void DropUnits() override;
+
+ private:
+  using Units = KeptUnits<Mpeg2SequenceState>;
+  // Takes the sequence-level headers among `bytes` (up to its first slice).
+  void TakeSequenceHeaders(std::span<const uint8_t> bytes);
+  void Build();
+
+  Units units_;
+  std::shared_ptr<const Mpeg2SequenceState> state_;
+  bool havePicture_ = false;
+  bool built_ = false;
+  Units::Unit first_, second_;
+  std::unique_ptr<mpeg2_records::Mpeg2PictureInfo> record_;
+  std::vector<mpeg2_records::Mpeg2MbInfo> mbs_;
+};
+
+}  // namespace outside
