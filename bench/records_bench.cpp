@@ -6,7 +6,9 @@
 // nowhere in the same run:
 //     ffmpeg -threads 1 -i FILE -f null -
 // goals: Ostrevin with its records at least 0.75 of FFmpeg's speed,
-// Caldrith with its records at least 0.9.
+// Caldrith with its records at least 0.9. The MPEG-2 macroblock walker alone
+// (every picture of the same file, split beforehand) takes at most 0.30 of
+// FFmpeg's time.
 //
 //   records_bench [megabytes]   (default 200)
 
@@ -24,7 +26,9 @@
 #include "mainprog/records/mpeg2_records.h"
 #include "moduleconfig/interfaces.h"
 #include "outside/caldrith/caldrith_filter.h"
+#include "outside/ostrevin/mpeg2_walker.h"
 #include "outside/ostrevin/ostrevin_filter.h"
+#include "outside/ostrevin/tests/mpeg2_coded_pictures.h"
 #include "outside/quellmar/quellmar_filter.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/graph/filtergraph.h"
@@ -163,6 +167,36 @@ bool Measure(const fs::path& file, bool h264, double goal) {
   return true;
 }
 
+// The walker over every picture of the file, against FFmpeg decoding it.
+bool MeasureWalker(const fs::path& file) {
+  const std::vector<uint8_t> stream = looped_file::ReadFile(file.string());
+  const std::vector<ostrevin_test::CodedPicture> pictures = ostrevin_test::SplitCodedPictures(stream);
+  std::vector<mpeg2_records::Mpeg2MbInfo> mbs;
+  int64_t macroblocks = 0, errors = 0, bits = 0;
+  const auto start = Clock::now();
+  for (const ostrevin_test::CodedPicture& p : pictures) {
+    mbs.resize(static_cast<size_t>(p.params.width_mbs) * p.params.height_mbs);
+    const ostrevin::Mpeg2WalkResult r =
+        ostrevin::WalkMpeg2Picture(p.params, stream.data() + p.begin, p.end - p.begin, mbs.data());
+    macroblocks += r.macroblocks;
+    errors += r.errors;
+    bits += mbs.empty() ? 0 : mbs.back().size_bits;
+  }
+  const double ours = std::chrono::duration<double>(Clock::now() - start).count();
+  const spawned::Result ffmpeg =
+      spawned::Run({"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"}, true);
+  if (ffmpeg.status != 0 || errors != 0 || pictures.empty()) {
+    std::fprintf(stderr, "walker: ffmpeg status %d, %lld walk errors\n", ffmpeg.status, static_cast<long long>(errors));
+    return false;
+  }
+  std::printf("%s: %zu pictures, %lld macroblocks walked (checksum %lld)\n", file.filename().c_str(), pictures.size(),
+              static_cast<long long>(macroblocks), static_cast<long long>(bits));
+  std::printf("  MPEG-2 macroblock walker alone:          %.3f s\n", ours);
+  std::printf("  ffmpeg -threads 1 -i FILE -f null -:      %.3f s\n", ffmpeg.seconds);
+  std::printf("  time: %.3f of ffmpeg's (goal: at most 0.30)\n", ours / ffmpeg.seconds);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +215,7 @@ int main(int argc, char** argv) {
     looped_file::WriteLooped(file, looped_file::ReadFile(std::string(VELORAN_TESTDATA_DIR) + "/" + row.fixture),
                              megabytes << 20);
     ok = Measure(file, row.h264, row.goal) && ok;
+    if (!row.h264) ok = MeasureWalker(file) && ok;
     fs::remove(file);
   }
   fs::remove_all(dir);

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "outside/common/start_code_units.h"
+#include "outside/ostrevin/mpeg2_walker.h"
 #include "spl/ves/ves_gop.h"
 #include "spl/ves/ves_hdr_seq_display_ext.h"
 #include "spl/ves/ves_picture_coding_ext.h"
@@ -117,15 +118,19 @@ void FillCodingExtension(const SPL_VES::VESPictureCodingExt& e, Mpeg2PictureCodi
 struct PictureHeaders {
   SPL_VES::VESPictureHdr header;
   SPL_VES::VESPictureCodingExt coding;
+  size_t firstSlice = 0;  // offset of the first slice's start code, or the unit's size
 };
 
 PictureHeaders ReadPictureHeaders(std::span<const uint8_t> bytes) {
   PictureHeaders h;
+  h.firstSlice = bytes.size();
   const uint8_t* end = bytes.data() + bytes.size();
   bool done = false;
   ForEachStartCodeUnit(bytes, [&](const uint8_t* unit, size_t) {
-    if (done || IsSliceCode(unit[0])) {
+    if (done) return;
+    if (IsSliceCode(unit[0])) {
       done = true;
+      h.firstSlice = static_cast<size_t>(unit - 3 - bytes.data());
       return;
     }
     const uint8_t* at = unit - 3;
@@ -145,6 +150,7 @@ OstrevinRecords::~OstrevinRecords() = default;
 void OstrevinRecords::Restart(std::span<const uint8_t> streamHeaders) {
   DropUnits();
   state_.reset();
+  walkErrors_ = 0;
   TakeSequenceHeaders(streamHeaders);
 }
 
@@ -171,6 +177,7 @@ void OstrevinRecords::TakeSequenceHeaders(std::span<const uint8_t> bytes) {
         if (!h.Parse(at, size)) return;
         Mpeg2SequenceState& s = edit();
         FillSequenceHeader(h, s.sequence_header);
+        s.sequence = h;
         s.sequence_header_present = 1;
         // A sequence header without an extension after it is MPEG-1.
         if (!h.is_mpeg2 && !h.IsMpeg2Unknown()) s.sequence_extension_present = 0;
@@ -190,6 +197,7 @@ void OstrevinRecords::TakeSequenceHeaders(std::span<const uint8_t> bytes) {
           if (!e.Parse(at, size)) return;
           Mpeg2SequenceState& s = edit();
           FillSequenceExtension(e, s.sequence_extension);
+          s.extension = e;
           s.sequence_extension_present = 1;
         } else if (SPL_VES::IsExtension(at, size, SPL_VES::kSequenceDisplayExtensionId)) {
           SPL_VES::VESHdrSeqDisplayExt e;
@@ -266,16 +274,41 @@ void OstrevinRecords::Build() {
   // MPEG-1 has frames only.
   r.picture_structure = coded ? picture.coding.picture_structure : kMpeg2FramePicture;
 
-  // Interlaced MPEG-2 frames are a whole number of field macroblock rows:
-  // a field pair's table holds both fields' rows (the first field's, then
-  // the second's).
   const int width = state.sequence_header.horizontal_size_value | state.sequence_extension.horizontal_size_extension << 12;
   const int height = state.sequence_header.vertical_size_value | state.sequence_extension.vertical_size_extension << 12;
+  // Interlaced MPEG-2 frames are a whole number of field macroblock rows;
+  // a field pair's table holds both fields' rows.
   const bool interlacedSequence = r.mpeg2 && !state.sequence_extension.progressive_sequence;
   r.width_mbs = (width + 15) / 16;
   r.height_mbs = interlacedSequence ? 2 * ((height + 31) / 32) : (height + 15) / 16;
   mbs_.assign(static_cast<size_t>(r.width_mbs) * static_cast<size_t>(r.height_mbs), Mpeg2MbInfo{});
   r.mbs = mbs_.empty() ? nullptr : mbs_.data();
+  if (!r.picture_header_present || !state.sequence_header_present || mbs_.empty()) return;
+  const int slices = Walk(state, first_.bytes, 0, 0);
+  if (r.picture_structure == kMpeg2FramePicture || second_.bytes.empty()) return;
+  // The second field of the pair, when the next unit is the other field.
+  const PictureHeaders next = ReadPictureHeaders(second_.bytes);
+  const int other = r.picture_structure == 1 ? 2 : 1;
+  if (next.header.IsValid() && next.coding.IsValid() && next.coding.picture_structure == other)
+    Walk(second_.state ? *second_.state : state, second_.bytes, r.height_mbs / 2, slices);
+}
+
+int OstrevinRecords::Walk(const Mpeg2SequenceState& state, std::span<const uint8_t> unit, int firstRow,
+                          int firstSlice) {
+  const PictureHeaders picture = ReadPictureHeaders(unit);
+  if (!picture.header.IsValid() || !state.sequence.IsValid()) return 0;
+  const bool mpeg2 = state.sequence_extension_present && picture.coding.IsValid();
+  const ostrevin::Mpeg2WalkParams params = ostrevin::Mpeg2WalkParamsOf(
+      state.sequence, mpeg2 ? &state.extension : nullptr, picture.header, mpeg2 ? &picture.coding : nullptr);
+  const Mpeg2PictureInfo& r = *record_;
+  // The walk writes width × its rows: they must lie inside the table.
+  if (params.width_mbs != r.width_mbs || firstRow + params.height_mbs > r.height_mbs) return 0;
+  const ostrevin::Mpeg2WalkResult result =
+      ostrevin::WalkMpeg2Picture(params, unit.data() + picture.firstSlice, unit.size() - picture.firstSlice,
+                                 mbs_.data() + static_cast<size_t>(firstRow) * static_cast<size_t>(r.width_mbs),
+                                 firstSlice);
+  walkErrors_ += static_cast<uint32_t>(result.errors);
+  return result.slices;
 }
 
 }  // namespace outside

@@ -11,6 +11,7 @@
 #include "outside/caldrith/tests/record_capture.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "spl/tests/trace_oracle.h"
+#include "tests/support/lavc_oracle.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -158,6 +159,36 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Mpeg2RecordTrace,
                          [](const testing::TestParamInfo<const char*>& info) {
                            return test_support::FixtureTestName(info.param);
                          });
+
+// The table the walker filled, as the decoder hands it over, against
+// libavcodec decoding the same stream in the test process: the quantiser
+// scale of each macroblock's code and which macroblocks are intra. The last
+// picture (flushed at the end) comes without libavcodec's side data.
+TEST_P(Mpeg2RecordTrace, MacroblockTableIsTheWalkersAsLibavcodecSeesIt) {
+  const std::string file = GetParam();
+  const std::vector<Mpeg2Copy> records = Mpeg2RecordsOf(file);
+  test_support::LavcOptions options;
+  options.macroblockCells = true;
+  const auto oracle = test_support::LavcOracleOfFile(test_support::TestDataPath(file), options);
+  ASSERT_EQ(records.size(), oracle.size());
+  for (size_t i = 0; i + 1 < records.size(); ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i));
+    const Mpeg2Copy& r = records[i];
+    const test_support::LavcPicture& p = oracle[i];
+    ASSERT_TRUE(p.hasQp);
+    const bool linear = !r.info.picture_coding_extension.q_scale_type;
+    for (int row = 0; row < r.info.height_mbs; ++row)
+      for (int col = 0; col < r.info.width_mbs; ++col) {
+        const Mpeg2MbInfo& mb = r.mbs[size_t(row * r.info.width_mbs + col)];
+        if (linear) {
+          ASSERT_EQ(2 * mb.quantiser, p.QpAt(col * 16, row * 16)) << col << "," << row;
+        }
+        const std::string cell = p.CellAt(col, row);
+        if (cell.empty()) continue;
+        ASSERT_EQ((mb.modes & kMpeg2MbIntra) != 0, cell[0] == 'I' || cell[0] == 'i') << col << "," << row;
+      }
+  }
+}
 
 TEST(Mpeg2Records, MatricesFixtureLoadsBothMatrices) {
   const std::vector<Mpeg2Copy> records = Mpeg2RecordsOf("ves_mpeg2_matrices.m2v");
