@@ -236,17 +236,7 @@ void OstrevinRecords::NextPicture(const AVFrame& picture) {
   first_ = units_.Take(picture.pts);
   second_ = {};
   if (const Units::Unit* next = units_.Find(picture.pts + 1)) second_ = *next;
-  havePicture_ = true;
-  built_ = false;
-}
-
-const void* OstrevinRecords::Record() {
-  if (!havePicture_) return nullptr;
-  if (!built_) {
-    Build();
-    built_ = true;
-  }
-  return record_.get();
+  PictureChanged();
 }
 
 void OstrevinRecords::Build() {

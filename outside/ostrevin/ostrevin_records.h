@@ -44,7 +44,6 @@ class OstrevinRecords : public PictureRecords {
   void Restart(std::span<const uint8_t> streamHeaders) override;
   void KeepUnit(int64_t serial, std::span<const uint8_t> unit) override;
   void NextPicture(const AVFrame& picture) override;
-  const void* Record() override;
   void DropUnits() override;
 
   // Slices the walker ended early on a syntax error, since Restart.
@@ -54,15 +53,14 @@ class OstrevinRecords : public PictureRecords {
   using Units = KeptUnits<Mpeg2SequenceState>;
   // Takes the sequence-level headers among `bytes` (up to its first slice).
   void TakeSequenceHeaders(std::span<const uint8_t> bytes);
-  void Build();
+  void Build() override;
+  const void* BuiltRecord() const override { return record_.get(); }
   // Walks the slices of one picture (a frame, or a field of a pair) into
   // `rows` rows of the table from `firstRow`; the number of slices read.
   int Walk(const Mpeg2SequenceState& state, std::span<const uint8_t> unit, int firstRow, int firstSlice);
 
   Units units_;
   std::shared_ptr<const Mpeg2SequenceState> state_;
-  bool havePicture_ = false;
-  bool built_ = false;
   Units::Unit first_, second_;
   std::unique_ptr<mpeg2_records::Mpeg2PictureInfo> record_;
   std::vector<mpeg2_records::Mpeg2MbInfo> mbs_;
