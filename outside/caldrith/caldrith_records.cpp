@@ -122,17 +122,7 @@ void CaldrithRecords::NextPicture(const AVFrame& picture) {
     qp_ = sd->buf ? av_buffer_ref(sd->buf) : nullptr;
   pictureWidth_ = picture.width;
   pictureHeight_ = picture.height;
-  havePicture_ = true;
-  built_ = false;
-}
-
-const void* CaldrithRecords::Record() {
-  if (!havePicture_) return nullptr;
-  if (!built_) {
-    Build();
-    built_ = true;
-  }
-  return record_.get();
+  PictureChanged();
 }
 
 void CaldrithRecords::LoadParameterSets(const AvcParameterUnits& units) {

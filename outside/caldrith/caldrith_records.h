@@ -45,7 +45,6 @@ class CaldrithRecords : public PictureRecords {
   void Restart(std::span<const uint8_t> streamHeaders) override;
   void KeepUnit(int64_t serial, std::span<const uint8_t> unit) override;
   void NextPicture(const AVFrame& picture) override;
-  const void* Record() override;
   void DropUnits() override;
 
   // SEI units past the record's 32 slots, dropped, since Restart.
@@ -56,7 +55,8 @@ class CaldrithRecords : public PictureRecords {
   // Takes the parameter sets among `bytes` into the state units share.
   void TakeParameterSets(std::span<const uint8_t> bytes);
   void LoadParameterSets(const AvcParameterUnits& units);
-  void Build();
+  void Build() override;
+  const void* BuiltRecord() const override { return record_.get(); }
   // Slices and SEI of one unit; slice numbers go on from `sliceNumber`.
   void ReadUnit(const Units::Unit& unit, int& sliceNumber);
   void FillMacroblocks(int fieldCount);
@@ -66,8 +66,6 @@ class CaldrithRecords : public PictureRecords {
   Units units_;
   std::shared_ptr<const AvcParameterUnits> state_;
   // The picture being delivered.
-  bool havePicture_ = false;
-  bool built_ = false;
   Units::Unit first_, second_;
   AVBufferRef* vectors_ = nullptr;
   AVBufferRef* qp_ = nullptr;

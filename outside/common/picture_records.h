@@ -30,10 +30,30 @@ class PictureRecords {
   virtual void NextPicture(const AVFrame& picture) = 0;
   // The record of the current picture, built at the first call after
   // NextPicture; null before the first picture.
-  virtual const void* Record() = 0;
+  const void* Record() {
+    if (!havePicture_) return nullptr;
+    if (!built_) {
+      Build();
+      built_ = true;
+    }
+    return BuiltRecord();
+  }
   // Units and pictures under way are dropped (a flush); the record of the
   // last delivered picture stays.
   virtual void DropUnits() = 0;
+
+ protected:
+  // NextPicture names a new picture: its record is built when asked.
+  void PictureChanged() {
+    havePicture_ = true;
+    built_ = false;
+  }
+  virtual void Build() = 0;
+  virtual const void* BuiltRecord() const = 0;
+
+ private:
+  bool havePicture_ = false;
+  bool built_ = false;
 };
 
 }  // namespace outside
