@@ -96,7 +96,10 @@ void Mpeg2SliceWalker::Skip(int address) {
   }
 }
 
-bool Mpeg2SliceWalker::ReadMacroblock(Mpeg2SliceBits& bits, bool first, int& macroblocks) {
+// The per-macroblock steps are inlined into the slice loop, where the
+// reader can stay in registers between the calls that take it.
+[[gnu::always_inline]] inline bool Mpeg2SliceWalker::ReadMacroblock(Mpeg2SliceBits& bits, bool first,
+                                                                   int& macroblocks) {
   const int64_t start = bits.Position();
   int increment = 0;
   for (;;) {
@@ -152,7 +155,8 @@ bool Mpeg2SliceWalker::ReadMacroblock(Mpeg2SliceBits& bits, bool first, int& mac
   return true;
 }
 
-bool Mpeg2SliceWalker::ReadMacroblockType(Mpeg2SliceBits& bits, int& modes, int& motionType) {
+[[gnu::always_inline]] inline bool Mpeg2SliceWalker::ReadMacroblockType(Mpeg2SliceBits& bits, int& modes,
+                                                                       int& motionType) {
   const Mpeg2VlcEntry& e = macroblockType_.entries[bits.Peek(6)];
   if (!e.length) return false;
   bits.Skip(e.length);
@@ -170,7 +174,8 @@ bool Mpeg2SliceWalker::ReadMacroblockType(Mpeg2SliceBits& bits, int& modes, int&
   return true;
 }
 
-bool Mpeg2SliceWalker::ReadMotion(Mpeg2SliceBits& bits, int modes, int motionType, Mpeg2MbInfo& mb) {
+[[gnu::always_inline]] inline bool Mpeg2SliceWalker::ReadMotion(Mpeg2SliceBits& bits, int modes, int motionType,
+                                                               Mpeg2MbInfo& mb) {
   const bool intra = modes & kMpeg2MbIntra;
   const bool concealment = intra && params_.concealment_motion_vectors;
   if (intra && !concealment) {
@@ -182,7 +187,8 @@ bool Mpeg2SliceWalker::ReadMotion(Mpeg2SliceBits& bits, int modes, int motionTyp
     return true;
   }
   // Concealment vectors take the single-vector form of the picture.
-  const MotionSyntax syntax = MotionSyntaxOf(framePicture_, concealment ? (framePicture_ ? kFrameMotion : kFieldMotion) : motionType);
+  const int vectorMotionType = concealment ? (framePicture_ ? kFrameMotion : kFieldMotion) : motionType;
+  const MotionSyntax syntax = MotionSyntaxOf(framePicture_, vectorMotionType);
   const int scale[2] = {params_.full_pel[0] ? 2 : 1, params_.full_pel[1] ? 2 : 1};
   int32_t* const out[2][2] = {{mb.forward, mb.forward_bottom}, {mb.backward, mb.backward_bottom}};
   for (int s = 0; s < 2; ++s) {
@@ -198,7 +204,7 @@ bool Mpeg2SliceWalker::ReadMotion(Mpeg2SliceBits& bits, int modes, int motionTyp
   return !bits.Overrun();
 }
 
-bool Mpeg2SliceWalker::ReadBlocks(Mpeg2SliceBits& bits, int modes, Mpeg2MbInfo& mb) {
+[[gnu::always_inline]] inline bool Mpeg2SliceWalker::ReadBlocks(Mpeg2SliceBits& bits, int modes, Mpeg2MbInfo& mb) {
   const int extraBlocks = blockCount_ - 6;
   uint32_t pattern;  // bit blockCount_ - 1 - i: block i coded
   if (modes & kMpeg2MbIntra) {

@@ -121,21 +121,23 @@ TEST_P(Mpeg2WalkerOracle, AgreesWithLibavcodecOnEveryMacroblock) {
         const std::string cell = o.CellAt(column, row);
         if (cell.size() == 3 && o.hasVectors) {
           ++compared;
+          const std::string described = at + " cell '" + cell + "' modes " + std::to_string(mb.modes);
           const bool isIntra = cell[0] == 'i' || cell[0] == 'I' || cell[0] == 'A';
-          if (isIntra != ((mb.modes & mpeg2_records::kMpeg2MbIntra) != 0)) intra.Add(at + " cell '" + cell + "' modes " + std::to_string(mb.modes));
+          if (isIntra != ((mb.modes & mpeg2_records::kMpeg2MbIntra) != 0)) intra.Add(described);
           const bool isSkip = cell[0] == 'S';
-          if (isSkip != ((mb.modes & mpeg2_records::kMpeg2MbSkipped) != 0)) skip.Add(at + " cell '" + cell + "' modes " + std::to_string(mb.modes));
+          if (isSkip != ((mb.modes & mpeg2_records::kMpeg2MbSkipped) != 0)) skip.Add(described);
           if (!isIntra && !isSkip) {
             // A P macroblock without motion predicts from zero: forward.
-            const bool forward = (mb.modes & mpeg2_records::kMpeg2MbForward) || w.coded->params.picture_coding_type == 2;
+            const bool forward =
+                (mb.modes & mpeg2_records::kMpeg2MbForward) || w.coded->params.picture_coding_type == 2;
             const bool backward = mb.modes & mpeg2_records::kMpeg2MbBackward;
             const char expected = forward && backward ? 'X' : forward ? '>' : backward ? '<' : '?';
-            if (cell[0] != expected) direction.Add(at + " cell '" + cell + "' modes " + std::to_string(mb.modes));
+            if (cell[0] != expected) direction.Add(described);
           }
           // Field prediction and dual prime of a frame picture.
           const int type = (mb.modes & mpeg2_records::kMpeg2MbMotionTypeMask) >> 8;
           const bool isField = !isIntra && (type == 1 || type == 3);
-          if (isField != (cell[2] == '=')) field.Add(at + " cell '" + cell + "' modes " + std::to_string(mb.modes));
+          if (isField != (cell[2] == '=')) field.Add(described);
         }
         // Vectors: exported for every macroblock with a direction.
         if (!o.hasVectors || (mb.modes & mpeg2_records::kMpeg2MbIntra)) continue;
@@ -168,7 +170,8 @@ TEST_P(Mpeg2WalkerOracle, AgreesWithLibavcodecOnEveryMacroblock) {
             want << (v.source < 0 ? " F" : " B") << "(" << v.motion_x * 2 / v.motion_scale << ","
                  << v.motion_y * 2 / v.motion_scale << ")";
         }
-        if (got.str() != want.str()) vectors.Add(at + " modes " + std::to_string(mb.modes) + ":" + got.str() + " vs" + want.str());
+        if (got.str() != want.str())
+          vectors.Add(at + " modes " + std::to_string(mb.modes) + ":" + got.str() + " vs" + want.str());
       }
     }
   }

@@ -208,7 +208,8 @@ std::vector<std::string> ExportedBy(const test_support::LavcPicture& picture) {
   std::vector<std::string> out;
   for (const AVMotionVector& v : picture.vectors)
     out.push_back(std::to_string(v.dst_x) + "," + std::to_string(v.dst_y) + " " + std::to_string(v.h) + ": " +
-                  std::to_string(v.motion_x * 2 / v.motion_scale) + "," + std::to_string(v.motion_y * 2 / v.motion_scale));
+                  std::to_string(v.motion_x * 2 / v.motion_scale) + "," +
+                  std::to_string(v.motion_y * 2 / v.motion_scale));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -238,7 +239,8 @@ TEST(Mpeg2WalkerSyntax, LibavcodecExportsTheSameFieldAndDualPrimeVectors) {
     std::vector<std::string> ours;
     for (int i = 0; i < 12; ++i) {
       const int field = i / 6, row = i % 6 / 3;
-      AddExported(ours, pair.mbs[i], i % 3, 2 * row + field, (pair.mbs[i].modes & kMpeg2MbMotionTypeMask) == kField16x8);
+      const bool pairs = (pair.mbs[i].modes & kMpeg2MbMotionTypeMask) == kField16x8;
+      AddExported(ours, pair.mbs[i], i % 3, 2 * row + field, pairs);
     }
     std::sort(ours.begin(), ours.end());
     EXPECT_EQ(ours, ExportedBy(oracle[1]));
