@@ -34,6 +34,7 @@ extern "C" {
 #include "bench/spawned.h"
 #include "mpeg4dec/engine/decoder_stream.h"
 #include "mpeg4dec/engine/store/core_stores.h"
+#include "tests/support/lavc_oracle.h"
 
 namespace {
 
@@ -82,47 +83,17 @@ double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, u
   uint8_t* dst[4] = {i420.data(), i420.data() + width * height, i420.data() + width * height * 5 / 4, nullptr};
   int dstStride[4] = {width, width / 2, width / 2, 0};
   const auto start = parser_bench::Clock::now();
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG4);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  ctx->thread_count = 1;
-  ctx->idct_algo = idctAlgo;
-  if (avcodec_open2(ctx, codec, nullptr) < 0) return 1e30;
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  test_support::LavcOptions options;
+  options.vectors = options.qp = false;
+  options.idctAlgo = idctAlgo;
   pictures = 0;
-  auto receive = [&] {
-    while (avcodec_receive_frame(ctx, frame) == 0) {
-      av_image_copy(dst, dstStride, const_cast<const uint8_t**>(frame->data), frame->linesize, AV_PIX_FMT_YUV420P,
-                    width, height);
-      ++pictures;
-    }
-  };
-  const uint8_t* pos = bytes.data();
-  size_t left = bytes.size();
-  for (;;) {
-    const bool flushing = left == 0;
-    uint8_t* out = nullptr;
-    int outSize = 0;
-    const int used = av_parser_parse2(parser, ctx, &out, &outSize, left ? pos : nullptr, static_cast<int>(left),
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (used < 0) break;
-    pos += used;
-    left -= static_cast<size_t>(used);
-    if (outSize > 0) {
-      packet->data = out;
-      packet->size = outSize;
-      avcodec_send_packet(ctx, packet);
-      receive();
-    }
-    if (flushing && outSize == 0) break;
-  }
-  avcodec_send_packet(ctx, nullptr);
-  receive();
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&ctx);
-  av_parser_close(parser);
+  const bool opened = test_support::LavcDecodeElementaryStream(
+      bytes.data(), bytes.size(), AV_CODEC_ID_MPEG4, options, [&](const AVFrame& frame) {
+        av_image_copy(dst, dstStride, const_cast<const uint8_t**>(frame.data), frame.linesize, AV_PIX_FMT_YUV420P,
+                      width, height);
+        ++pictures;
+      });
+  if (!opened) return 1e30;
   return parser_bench::Seconds(start);
 }
 

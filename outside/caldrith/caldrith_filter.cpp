@@ -1,5 +1,6 @@
 #include "outside/caldrith/caldrith_filter.h"
 
+#include "outside/caldrith/caldrith_records.h"
 #include "outside/common/outside_decoder.h"
 #include "outside/common/outside_media_types.h"
 #include "platform/dshow/guids.h"
@@ -23,7 +24,9 @@ constexpr GUID kSettings[] = {
     MakeGuid("{9CF1A332-E72B-4A6D-BBE8-199595944546}"),
     MakeGuid("{BA6DDF74-5F8A-4BDC-88BB-A2563314BC3E}"),
 };
-const DecoderKind kKind = {&CLSID_Caldrith, "Veloran H.264 Video Decoder", true, kSubtypes, &kRecordParam, kSettings};
+std::unique_ptr<PictureRecords> MakeRecords() { return std::make_unique<CaldrithRecords>(); }
+const DecoderKind kKind = {&CLSID_Caldrith, "Veloran H.264 Video Decoder", true, kSubtypes, &kRecordParam, kSettings,
+                           &MakeRecords, true};
 
 const AMOVIESETUP_MEDIATYPE kInputTypes[] = {
     {&MEDIATYPE_Video, &kSubtypes[0]},

@@ -56,6 +56,10 @@ bool AvUnitDecoder::Open(VideoCodec codec, std::span<const uint8_t> headers) {
     context_->flags |= AV_CODEC_FLAG_BITEXACT;
     context_->idct_algo = FF_IDCT_SIMPLE;
   }
+  if (exportSideData_) {
+    context_->flags2 |= AV_CODEC_FLAG2_EXPORT_MVS;
+    context_->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+  }
   if (!headers_.empty()) {
     context_->extradata = static_cast<uint8_t*>(av_mallocz(headers_.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!context_->extradata) {
@@ -150,6 +154,7 @@ bool AvUnitDecoder::SendUnit(const uint8_t* data, int size, int64_t sampleSerial
   const int64_t serial = nextUnitSerial_++;
   units_[serial] = stamp;
   TrimOldest(units_, kMaxUnitsInFlight);
+  if (unitObserver_) unitObserver_(serial, {data, static_cast<size_t>(size)});
 
   if (av_new_packet(packet_, size) < 0) return false;
   std::memcpy(packet_->data, data, static_cast<size_t>(size));

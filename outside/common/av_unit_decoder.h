@@ -37,6 +37,10 @@ class AvUnitDecoder {
   // unit it came from (empty when libavcodec returned an unknown serial).
   using PictureSink = std::function<void(const AVFrame& picture, const UnitStamp& stamp)>;
 
+  // Called with each unit as it goes into libavcodec, in decoding order,
+  // with the serial its picture comes back with as AVFrame.pts.
+  using UnitObserver = std::function<void(int64_t serial, std::span<const uint8_t> unit)>;
+
   AvUnitDecoder();
   ~AvUnitDecoder();
   AvUnitDecoder(const AvUnitDecoder&) = delete;
@@ -46,6 +50,10 @@ class AvUnitDecoder {
   // PPS as start-code units); false when libavcodec refuses.
   bool Open(VideoCodec codec, std::span<const uint8_t> headers);
   bool IsOpen() const { return context_ != nullptr; }
+  // Taken at the next Open: the vectors and QP of every picture as side
+  // data (AV_FRAME_DATA_MOTION_VECTORS, AV_FRAME_DATA_VIDEO_ENC_PARAMS).
+  void SetExportSideData(bool exportSideData) { exportSideData_ = exportSideData; }
+  void SetUnitObserver(UnitObserver observer) { unitObserver_ = std::move(observer); }
   void Close();
 
   // Decodes the bytes of one sample; pictures that are ready go to `sink`.
@@ -83,6 +91,8 @@ class AvUnitDecoder {
   std::map<int64_t, UnitStamp> units_;
   uint32_t errors_ = 0;
   uint32_t unknownSerials_ = 0;
+  bool exportSideData_ = false;
+  UnitObserver unitObserver_;
 };
 
 }  // namespace outside

@@ -8,11 +8,13 @@ constexpr uint32_t kParamsVersion = 1;
 }
 
 COutsideDecoderConfig::COutsideDecoderConfig(IUnknown* owner, const CLSID* classId, std::span<const GUID> settings,
-                                             const GUID& recordParam, const std::atomic<uint32_t>* errors)
+                                             const GUID& recordParam, const std::atomic<uint32_t>* errors,
+                                             RecordSource record)
     : CModuleConfigImpl(classId, kParamsVersion, &values_, ModuleConfig::UnknownParamAnswer::InvalidArg),
       owner_(owner),
       recordParam_(recordParam),
-      errors_(errors) {
+      errors_(errors),
+      record_(std::move(record)) {
   using P = tagOutsideDecoderParams;
   static const char* const kNames[kMaxStoredSettings] = {"Setting 1", "Setting 2", "Setting 3", "Setting 4",
                                                          "Setting 5", "Setting 6", "Setting 7", "Setting 8"};
@@ -28,7 +30,7 @@ HRESULT COutsideDecoderConfig::GetValue(const GUID* id, VARIANT* value) {
   if (*id == recordParam_) {
     VariantInit(value);
     value->vt = VT_BYREF;
-    value->byref = nullptr;
+    value->byref = record_ ? const_cast<void*>(record_()) : nullptr;
     return S_OK;
   }
   if (*id == kDecodingErrorsParam) {

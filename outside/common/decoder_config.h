@@ -2,10 +2,11 @@
 // The parameter set of an outside decoder, through IModuleConfig: settings
 // a caller may store (kept, with no effect on decoding), a read-only count
 // of libavcodec's decoding errors, and the GUID of the per-picture record,
-// which answers S_OK with a null VT_BYREF address until the decoders keep
-// such records.
+// which answers S_OK with the record's address as VT_BYREF (a full-width
+// pointer; null before the first picture). The record is read-only.
 
 #include <atomic>
+#include <functional>
 #include <span>
 
 #include "moduleconfig/module_config.h"
@@ -24,8 +25,9 @@ struct tagOutsideDecoderParams {
 class COutsideDecoderConfig : public ModuleConfig::CModuleConfigImpl<tagOutsideDecoderParams> {
  public:
   // `settings` (at most kMaxStoredSettings) are VT_INT values, default 0.
+  using RecordSource = std::function<const void*()>;
   COutsideDecoderConfig(IUnknown* owner, const CLSID* classId, std::span<const GUID> settings,
-                        const GUID& recordParam, const std::atomic<uint32_t>* errors);
+                        const GUID& recordParam, const std::atomic<uint32_t>* errors, RecordSource record);
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override { return owner_->QueryInterface(riid, ppv); }
   ULONG AddRef() override { return owner_->AddRef(); }
@@ -41,6 +43,7 @@ class COutsideDecoderConfig : public ModuleConfig::CModuleConfigImpl<tagOutsideD
   tagOutsideDecoderParams values_{};
   GUID recordParam_;
   const std::atomic<uint32_t>* errors_;
+  RecordSource record_;
 };
 
 }  // namespace outside

@@ -38,7 +38,22 @@ COutsideDecoder::COutsideDecoder(const DecoderKind& kind, IUnknown* outer, HRESU
       kind_(kind),
       input_(this, &filterLock_, phr),
       output_(this, &filterLock_, phr),
-      config_(GetOwner(), kind.clsid, kind.settings, *kind.recordParam, &errors_) {}
+      records_(kind.makeRecords ? kind.makeRecords() : nullptr),
+      config_(GetOwner(), kind.clsid, kind.settings, *kind.recordParam, &errors_, [this] { return CurrentRecord(); }) {
+  if (records_) {
+    decoder_.SetExportSideData(kind.exportSideData);
+    decoder_.SetUnitObserver([this](int64_t serial, std::span<const uint8_t> unit) {
+      CAutoLock lock(&recordsLock_);
+      records_->KeepUnit(serial, unit);
+    });
+  }
+}
+
+const void* COutsideDecoder::CurrentRecord() {
+  if (!records_) return nullptr;
+  CAutoLock lock(&recordsLock_);
+  return records_->Record();
+}
 
 HRESULT COutsideDecoder::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (riid == IID_IModuleConfig || riid == IID_IPersistStream)
@@ -82,6 +97,10 @@ HRESULT COutsideDecoder::StartStream(const CMediaType& mt) {
   CAutoLock lock(&receiveLock_);
   if (!ReadStreamHeaders(mt, kind_.h264, &headers_)) return VFW_E_TYPE_NOT_ACCEPTED;
   const VideoCodec codec = kind_.h264 ? VideoCodec::H264 : IsMpeg1(mt, headers_) ? VideoCodec::Mpeg1 : VideoCodec::Mpeg2;
+  if (records_) {
+    CAutoLock recordsLock(&recordsLock_);
+    records_->Restart(headers_.units);
+  }
   if (!decoder_.Open(codec, headers_.units)) return E_FAIL;
   layout_ = {EvenUp(headers_.width), EvenUp(headers_.height), headers_.chromaFormat == 2};
   errors_ = 0;
@@ -191,6 +210,10 @@ HRESULT COutsideDecoder::BeginFlush() {
   HRESULT hr = output_.IsConnected() ? output_.DeliverBeginFlush() : S_OK;
   CAutoLock lock(&receiveLock_);
   decoder_.Flush();
+  if (records_) {
+    CAutoLock recordsLock(&recordsLock_);
+    records_->DropUnits();
+  }
   return hr;
 }
 
@@ -253,6 +276,11 @@ void COutsideDecoder::DeliverPicture(const AVFrame& picture, const UnitStamp& st
     return;
   }
   out->SetActualDataLength(LONG(PictureBytes(layout_)));
+  if (records_) {
+    // From here until the next picture the record describes this one.
+    CAutoLock lock(&recordsLock_);
+    records_->NextPicture(picture);
+  }
   REFERENCE_TIME start = stamp.start, stop = stamp.stop;
   if (stamp.hasStart) out->SetTime(&start, stamp.hasStop ? &stop : nullptr);
   else out->SetTime(nullptr, nullptr);

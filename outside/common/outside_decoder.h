@@ -8,11 +8,13 @@
 // decoded and delivered on it.
 
 #include <atomic>
+#include <memory>
 #include <span>
 
 #include "outside/common/av_unit_decoder.h"
 #include "outside/common/decoder_config.h"
 #include "outside/common/decoder_pins.h"
+#include "outside/common/picture_records.h"
 #include "outside/common/picture_writer.h"
 #include "outside/common/stream_headers.h"
 #include "platform/dshow/filter.h"
@@ -28,6 +30,9 @@ struct DecoderKind {
   std::span<const GUID> subtypes;  // accepted with MEDIATYPE_Video
   const GUID* recordParam;         // the per-picture record's parameter
   std::span<const GUID> settings;  // parameters callers store
+  // The decoder's per-picture records, made for each new filter.
+  std::unique_ptr<PictureRecords> (*makeRecords)();
+  bool exportSideData;  // the records read libavcodec's vectors and QP
 };
 
 // Queried and held by the programs' codec views, never called: an
@@ -58,6 +63,9 @@ class COutsideDecoder : public CBaseFilter, public IDecoderViewLink {
 
   CDecoderInputPin* Input() { return &input_; }
   CDecoderOutputPin* Output() { return &output_; }
+  // The record of the picture being (or last) delivered, built when first
+  // asked; null before the first picture or without records.
+  const void* CurrentRecord();
   // libavcodec's errors since the input connected.
   uint32_t DecodingErrors() const { return errors_.load(); }
 
@@ -95,6 +103,10 @@ class COutsideDecoder : public CBaseFilter, public IDecoderViewLink {
   HRESULT deliverResult_ = S_OK;  // the first refusal from downstream
   std::vector<uint8_t> startCodes_;
   std::atomic<uint32_t> errors_{0};
+  // The records: the streaming thread names each picture under it, callers
+  // of GetValue build the record under it.
+  CCritSec recordsLock_;
+  std::unique_ptr<PictureRecords> records_;
   COutsideDecoderConfig config_;
 };
 

@@ -1,6 +1,7 @@
 #include "outside/ostrevin/ostrevin_filter.h"
 
 #include "outside/common/outside_decoder.h"
+#include "outside/ostrevin/ostrevin_records.h"
 #include "outside/common/outside_media_types.h"
 #include "platform/dshow/guids.h"
 
@@ -11,7 +12,9 @@ constexpr GUID kMpeg1Packet = MakeGuid("{E436EB80-524F-11CE-9F53-0020AF0BA770}")
 constexpr GUID kSubtypes[] = {MEDIASUBTYPE_MPEG2_VIDEO, MEDIASUBTYPE_MPEG1Payload, kMpeg1Packet};
 // The address of the record of the picture just delivered.
 constexpr GUID kRecordParam = MakeGuid("{81A015E4-A01F-4745-9355-5731AD89BA5F}");
-const DecoderKind kKind = {&CLSID_Ostrevin, "Veloran MPEG-2 Video Decoder", false, kSubtypes, &kRecordParam, {}};
+std::unique_ptr<PictureRecords> MakeRecords() { return std::make_unique<OstrevinRecords>(); }
+const DecoderKind kKind = {&CLSID_Ostrevin, "Veloran MPEG-2 Video Decoder", false, kSubtypes, &kRecordParam, {},
+                           &MakeRecords, false};
 
 const AMOVIESETUP_MEDIATYPE kInputTypes[] = {
     {&MEDIATYPE_Video, &kSubtypes[0]},

@@ -39,6 +39,10 @@ Follows SequenceExtensionFollows(SPL::BitstreamReader& r) {
 
 }  // namespace
 
+void ReadMatrix(SPL::BitstreamReader& r, int32_t load, uint8_t (&matrix)[64]) {
+  for (uint8_t& entry : matrix) entry = load ? static_cast<uint8_t>(r.ReadBits(8)) : 0;
+}
+
 FrameRate FrameRateOf(uint8_t frameRateCode) {
   return frameRateCode < std::size(kFrameRates) ? kFrameRates[frameRateCode] : FrameRate{0, 1};
 }
@@ -71,7 +75,7 @@ bool VESSeqHdr::Parse(const uint8_t* data, uint32_t size) {
   vbv_buffer_size = static_cast<uint16_t>(r.ReadBits(10));
   constrained_parameters_flag = static_cast<int32_t>(r.ReadBits(1));
   load_intra_quantiser_matrix = static_cast<int32_t>(r.ReadBits(1));
-  if (load_intra_quantiser_matrix) r.SkipBits(512);
+  ReadMatrix(r, load_intra_quantiser_matrix, intra_quantiser_matrix);
   load_non_intra_quantiser_matrix = static_cast<int32_t>(r.ReadBits(1));
   const FrameRate rate = FrameRateOf(frame_rate_code);
   frame_rate = FrameRateValueOf(frame_rate_code);
@@ -81,7 +85,7 @@ bool VESSeqHdr::Parse(const uint8_t* data, uint32_t size) {
     return false;
   }
   if (aspect_ratio_information < 1 || aspect_ratio_information > 14) return false;
-  if (load_non_intra_quantiser_matrix) r.SkipBits(512);
+  ReadMatrix(r, load_non_intra_quantiser_matrix, non_intra_quantiser_matrix);
   const Follows follows = SequenceExtensionFollows(r);
   mpeg2Unknown_ = follows == Follows::Unknown;
   SetMpeg2(follows == Follows::Extension);

@@ -5,6 +5,10 @@
 
 #include "spl/base_header_simple.h"
 
+namespace SPL {
+class BitstreamReader;
+}
+
 namespace SPL_VES {
 
 class VESSeqHdr : public SPL::BaseHeaderSimple {
@@ -28,6 +32,9 @@ class VESSeqHdr : public SPL::BaseHeaderSimple {
   int32_t marker_bit = 0;
   int32_t load_intra_quantiser_matrix = 0;
   int32_t load_non_intra_quantiser_matrix = 0;
+  // The loaded matrices as coded (zig-zag scan order); all 0 when not loaded.
+  uint8_t intra_quantiser_matrix[64] = {};
+  uint8_t non_intra_quantiser_matrix[64] = {};
   // Derived.
   uint16_t width = 0;
   uint16_t height = 0;
@@ -46,6 +53,10 @@ class VESSeqHdr : public SPL::BaseHeaderSimple {
  private:
   bool mpeg2Unknown_ = false;
 };
+
+// Reads a quantiser matrix of 64 8-bit entries when `load` is set, else
+// clears it.
+void ReadMatrix(SPL::BitstreamReader& r, int32_t load, uint8_t (&matrix)[64]);
 
 // frame_rate_value of frame_rate_code 1..8 as an exact ratio (Table 6-4);
 // {0, 1} for the reserved codes.

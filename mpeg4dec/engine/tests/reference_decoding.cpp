@@ -16,6 +16,7 @@ extern "C" {
 
 #include "mpeg4dec/engine/decoding_driver.h"
 #include "mpeg4dec/engine/tests/engine_test_support.h"
+#include "tests/support/lavc_oracle.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -75,62 +76,28 @@ std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bite
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const bool mpeg4 = path.size() > 4 && path.substr(path.size() - 4) == ".m4v";
-  const AVCodec* codec = avcodec_find_decoder(mpeg4 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_H263);
-  if (!codec) return pictures;
-  // The C kernels, as the committed oracles were made.
-  av_force_cpu_flags(0);
-  AVCodecParserContext* parser = av_parser_init(codec->id);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  ctx->thread_count = 1;
-  ctx->idct_algo = FF_IDCT_SIMPLE;
-  if (bitexact) ctx->flags |= AV_CODEC_FLAG_BITEXACT;
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  if (parser && ctx && packet && frame && avcodec_open2(ctx, codec, nullptr) == 0) {
-    auto receive = [&] {
-      while (avcodec_receive_frame(ctx, frame) == 0) {
+  // The C kernels and the simple IDCT, as the committed oracles were made.
+  test_support::LavcOptions options;
+  options.vectors = options.qp = false;
+  options.idctAlgo = FF_IDCT_SIMPLE;
+  options.bitexact = bitexact;
+  options.plainC = true;
+  test_support::LavcDecodeElementaryStream(
+      data.data(), data.size(), mpeg4 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_H263, options, [&](const AVFrame& frame) {
         I420Picture p;
-        p.width = frame->width;
-        p.height = frame->height;
-        p.codingType = frame->pict_type == AV_PICTURE_TYPE_I ? 0 : frame->pict_type == AV_PICTURE_TYPE_P ? 1 : 2;
+        p.width = frame.width;
+        p.height = frame.height;
+        p.codingType = frame.pict_type == AV_PICTURE_TYPE_I ? 0 : frame.pict_type == AV_PICTURE_TYPE_P ? 1 : 2;
         const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
         for (int plane = 0; plane < 3; ++plane) {
           const int w = plane ? cw : p.width, h = plane ? ch : p.height;
           for (int y = 0; y < h; ++y) {
-            const uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
+            const uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
             p.samples.insert(p.samples.end(), row, row + w);
           }
         }
         pictures.push_back(std::move(p));
-      }
-    };
-    const uint8_t* pos = data.data();
-    size_t left = data.size();
-    for (;;) {
-      const bool flushing = left == 0;
-      uint8_t* out = nullptr;
-      int outSize = 0;
-      const int used = av_parser_parse2(parser, ctx, &out, &outSize, left ? pos : nullptr, static_cast<int>(left),
-                                        AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-      if (used < 0) break;
-      pos += used;
-      left -= static_cast<size_t>(used);
-      if (outSize > 0) {
-        packet->data = out;
-        packet->size = outSize;
-        avcodec_send_packet(ctx, packet);
-        receive();
-      }
-      if (flushing && outSize == 0) break;
-    }
-    avcodec_send_packet(ctx, nullptr);
-    receive();
-  }
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&ctx);
-  if (parser) av_parser_close(parser);
-  av_force_cpu_flags(-1);
+      });
   return pictures;
 }
 

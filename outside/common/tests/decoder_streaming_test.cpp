@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "mainprog/records/avc_records.h"
+#include "mainprog/records/mpeg2_records.h"
+#include "moduleconfig/interfaces.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -200,8 +204,42 @@ TEST(DecoderInput, TypesWithoutUsableFormatBlocksAreRefused) {
   EXPECT_NE(decoder->Input()->QueryAccept(&huge), S_OK);
 }
 
+// Reads every table of the decoder's record the way the codec views copy
+// it: whatever the stream did, the record stays inside its bounds.
+void ReadWholeRecord(outside::COutsideDecoder* decoder, bool h264) {
+  ComPtr<IModuleConfig> config;
+  ASSERT_EQ(decoder->QueryInterface(IID_IModuleConfig, config.ReleaseAndGetVoidAddress()), S_OK);
+  const GUID param = h264 ? MakeGuid("{63DDB9C2-E601-42BB-BBFA-3376A2E017AF}")
+                          : MakeGuid("{81A015E4-A01F-4745-9355-5731AD89BA5F}");
+  VARIANT v;
+  VariantInit(&v);
+  ASSERT_EQ(config->GetValue(&param, &v), S_OK);
+  ASSERT_EQ(v.vt, VT_BYREF);
+  ASSERT_NE(v.byref, nullptr);
+  int64_t sum = 0;
+  if (h264) {
+    const auto* r = static_cast<const avc_records::AvcPictureInfo*>(v.byref);
+    ASSERT_LE(r->sei_count, avc_records::kAvcSeiSlots);
+    for (int i = 0; i < r->sei_count; ++i) sum += r->sei[i].user_data_unregistered.byte_count;
+    for (int i = 0; i < avc_records::kAvcSpsSlots; ++i) sum += r->sps[i].valid;
+    for (int i = 0; i < avc_records::kAvcPpsSlots; ++i) sum += r->pps[i].valid;
+    int slices = 0;
+    for (const avc_records::AvcSliceInfo* s = r->slices; s && slices < 100000; s = s->next, ++slices)
+      sum += s->record.first_mb_in_slice;
+    const size_t n = r->mbs ? size_t(r->width_mbs) * size_t(r->height_mbs) : 0;
+    for (size_t i = 0; i < n; ++i) sum += r->mbs[i].qp + r->mbs[i].mv[31].y;
+  } else {
+    const auto* r = static_cast<const mpeg2_records::Mpeg2PictureInfo*>(v.byref);
+    const size_t n = r->mbs ? size_t(r->width_mbs) * size_t(r->height_mbs) : 0;
+    for (size_t i = 0; i < n; ++i) sum += r->mbs[i].quantiser + r->mbs[i].residual_bits;
+  }
+  // Every value was read (under the sanitizer: inside its bounds).
+  EXPECT_NE(sum, INT64_MIN);
+}
+
 // Seeded damage to the samples of every stream: each run ends in end of
-// stream (a watchdog bounds it) and every delivered picture is whole.
+// stream (a watchdog bounds it), every delivered picture is whole, and its
+// record can be read whole.
 TEST(DecoderDamage, SeededMutationsAlwaysEndTheStream) {
   struct Case {
     const char* file;
@@ -236,7 +274,12 @@ TEST(DecoderDamage, SeededMutationsAlwaysEndTheStream) {
       }
       DecoderChain chain(InputTypeFor(c.file, c.codec, kFrame), c.codec == VideoCodec::H264, std::move(samples));
       ASSERT_EQ(chain.connected, S_OK);
+      // The codec views' reading of every picture's record.
+      chain.sink->onReceive = [&chain, h264 = c.codec == VideoCodec::H264](IMediaSample*) {
+        ReadWholeRecord(chain.decoder.Get(), h264);
+      };
       ASSERT_TRUE(chain.PlayToEnd(20000));
+      chain.sink->onReceive = nullptr;
       const LONG whole = LONG(chain.decoder->Output()->CurrentMediaType().lSampleSize);
       for (const auto& s : chain.sink->Samples()) EXPECT_EQ(s.actual, whole);
     }

@@ -1,0 +1,223 @@
+// The outside decoders handing over their per-picture records: a graph
+// (file source → Quellmar → Ostrevin or Caldrith → a renderer that asks the
+// decoder for its record on every picture, as the codec views do, and reads
+// every macroblock of it) playing an elementary stream written again and
+// again to at least 200 MB, against FFmpeg decoding the same file to
+// nowhere in the same run:
+//     ffmpeg -threads 1 -i FILE -f null -
+// goals: Ostrevin with its records at least 0.75 of FFmpeg's speed,
+// Caldrith with its records at least 0.9. The MPEG-2 macroblock walker alone
+// (every picture of the same file, split beforehand) takes at most 0.30 of
+// FFmpeg's time.
+//
+//   records_bench [megabytes]   (default 200)
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/looped_file.h"
+#include "bench/spawned.h"
+#include "mainprog/records/avc_records.h"
+#include "mainprog/records/mpeg2_records.h"
+#include "moduleconfig/interfaces.h"
+#include "outside/caldrith/caldrith_filter.h"
+#include "outside/ostrevin/mpeg2_walker.h"
+#include "outside/ostrevin/ostrevin_filter.h"
+#include "outside/ostrevin/tests/mpeg2_coded_pictures.h"
+#include "outside/quellmar/quellmar_filter.h"
+#include "platform/com/module_loader.h"
+#include "platform/dshow/graph/filtergraph.h"
+#include "platform/dshow/registration.h"
+#include "platform/dshow/renderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr GUID kAvcRecord = MakeGuid("{63DDB9C2-E601-42BB-BBFA-3376A2E017AF}");
+constexpr GUID kMpeg2Record = MakeGuid("{81A015E4-A01F-4745-9355-5731AD89BA5F}");
+
+ComPtr<IBaseFilter> AsFilter(CUnknown* made) {
+  ComPtr<IBaseFilter> filter;
+  if (made) made->NonDelegatingQueryInterface(IID_IBaseFilter, filter.ReleaseAndGetVoidAddress());
+  return filter;
+}
+
+// Asks for the record of every picture it renders and sums what a view
+// would copy of it, so the record is really built.
+class RecordReader : public CBaseRenderer {
+ public:
+  static RecordReader* Create() {
+    auto* r = new RecordReader();
+    r->AddRef();
+    return r;
+  }
+  ComPtr<IModuleConfig> config;
+  bool h264 = false;
+  int pictures = 0, records = 0;
+  int64_t checksum = 0;
+
+  HRESULT CheckMediaType(const CMediaType* mt) override {
+    return mt->majortype == MEDIATYPE_Video && mt->subtype == MEDIASUBTYPE_YV12 ? S_OK : E_FAIL;
+  }
+  HRESULT DoRenderSample(IMediaSample*) override {
+    ++pictures;
+    if (!config) return S_OK;
+    VARIANT v;
+    VariantInit(&v);
+    if (config->GetValue(h264 ? &kAvcRecord : &kMpeg2Record, &v) != S_OK || v.vt != VT_BYREF || !v.byref) return S_OK;
+    ++records;
+    if (h264) {
+      const auto* r = static_cast<const avc_records::AvcPictureInfo*>(v.byref);
+      const size_t n = r->mbs ? size_t(r->width_mbs) * size_t(r->height_mbs) : 0;
+      for (size_t i = 0; i < n; ++i) checksum += r->mbs[i].qp + r->mbs[i].mv[0].x;
+    } else {
+      const auto* r = static_cast<const mpeg2_records::Mpeg2PictureInfo*>(v.byref);
+      const size_t n = r->mbs ? size_t(r->width_mbs) * size_t(r->height_mbs) : 0;
+      for (size_t i = 0; i < n; ++i) checksum += r->mbs[i].quantiser + r->mbs[i].forward[0];
+      checksum += r->picture_header.temporal_reference;
+    }
+    return S_OK;
+  }
+
+ private:
+  RecordReader() : CBaseRenderer(GUID_NULL, "RecordReader", nullptr, nullptr) {}
+};
+
+// Plays `file` through the decoder to its end; seconds, or a negative
+// value when the graph failed.
+double PlayWithRecords(const fs::path& file, bool h264, RecordReader** readerOut) {
+  ComPtr<IGraphBuilder> graph;
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              graph.ReleaseAndGetVoidAddress())))
+    return -1;
+  HRESULT hr = S_OK;
+  graph->AddFilter(AsFilter(quellmar::CQuellmarFilter::CreateInstance(nullptr, &hr)).Get(), u"Quellmar");
+  ComPtr<IBaseFilter> decoder =
+      AsFilter(h264 ? outside::CreateCaldrith(nullptr, &hr) : outside::CreateOstrevin(nullptr, &hr));
+  graph->AddFilter(decoder.Get(), u"Decoder");
+  ComPtr<RecordReader> reader;
+  reader.Attach(RecordReader::Create());
+  reader->h264 = h264;
+  decoder->QueryInterface(IID_IModuleConfig, reader->config.ReleaseAndGetVoidAddress());
+  graph->AddFilter(reader.Get(), u"Renderer");
+  const std::string path = file.string();
+  ComPtr<IBaseFilter> source;
+  if (graph->AddSourceFilter(std::u16string(path.begin(), path.end()).c_str(), u"Source",
+                             source.ReleaseAndGetAddressOf()) != S_OK)
+    return -1;
+  ComPtr<IEnumPins> pins;
+  ComPtr<IPin> out;
+  source->EnumPins(pins.ReleaseAndGetAddressOf());
+  if (pins->Next(1, out.ReleaseAndGetAddressOf(), nullptr) != S_OK || FAILED(graph->Render(out.Get()))) return -1;
+  ComPtr<IMediaFilter> timing;
+  graph->QueryInterface(IID_IMediaFilter, timing.ReleaseAndGetVoidAddress());
+  if (timing) timing->SetSyncSource(nullptr);
+  ComPtr<IMediaControl> control;
+  ComPtr<IMediaEvent> events;
+  graph->QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress());
+  graph->QueryInterface(IID_IMediaEvent, events.ReleaseAndGetVoidAddress());
+  if (!control || !events) return -1;
+  const auto start = Clock::now();
+  if (FAILED(control->Run())) return -1;
+  bool complete = false;
+  for (;;) {
+    LONG code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    if (events->GetEvent(&code, &p1, &p2, 3600000) != S_OK) break;
+    events->FreeEventParams(code, p1, p2);
+    if (code == EC_COMPLETE) complete = true;
+    if (code == EC_COMPLETE || code == EC_ERRORABORT) break;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  control->Stop();
+  reader->config.Reset();
+  *readerOut = reader.Detach();
+  return complete ? seconds : -1;
+}
+
+bool Measure(const fs::path& file, bool h264, double goal) {
+  RecordReader* reader = nullptr;
+  const double ours = PlayWithRecords(file, h264, &reader);
+  if (ours < 0 || !reader) {
+    std::fprintf(stderr, "%s: did not play to its end\n", file.c_str());
+    if (reader) reader->Release();
+    return false;
+  }
+  const spawned::Result ffmpeg =
+      spawned::Run({"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"}, true);
+  if (ffmpeg.status != 0) {
+    std::fprintf(stderr, "ffmpeg failed\n");
+    reader->Release();
+    return false;
+  }
+  std::printf("%s: %.1f MB, %d pictures, %d records read (checksum %lld)\n", file.filename().c_str(),
+              static_cast<double>(fs::file_size(file)) / 1e6, reader->pictures, reader->records,
+              static_cast<long long>(reader->checksum));
+  std::printf("  %s with GetValue on every picture: %.3f s\n", h264 ? "Caldrith" : "Ostrevin", ours);
+  std::printf("  ffmpeg -threads 1 -i FILE -f null -:      %.3f s\n", ffmpeg.seconds);
+  std::printf("  speed: %.3f of ffmpeg's (goal: at least %.2f)\n", ffmpeg.seconds / ours, goal);
+  reader->Release();
+  return true;
+}
+
+// The walker over every picture of the file, against FFmpeg decoding it.
+bool MeasureWalker(const fs::path& file) {
+  const std::vector<uint8_t> stream = looped_file::ReadFile(file.string());
+  const std::vector<ostrevin_test::CodedPicture> pictures = ostrevin_test::SplitCodedPictures(stream);
+  std::vector<mpeg2_records::Mpeg2MbInfo> mbs;
+  int64_t macroblocks = 0, errors = 0, bits = 0;
+  const auto start = Clock::now();
+  for (const ostrevin_test::CodedPicture& p : pictures) {
+    mbs.resize(static_cast<size_t>(p.params.width_mbs) * p.params.height_mbs);
+    const ostrevin::Mpeg2WalkResult r =
+        ostrevin::WalkMpeg2Picture(p.params, stream.data() + p.begin, p.end - p.begin, mbs.data());
+    macroblocks += r.macroblocks;
+    errors += r.errors;
+    bits += mbs.empty() ? 0 : mbs.back().size_bits;
+  }
+  const double ours = std::chrono::duration<double>(Clock::now() - start).count();
+  const spawned::Result ffmpeg =
+      spawned::Run({"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"}, true);
+  if (ffmpeg.status != 0 || errors != 0 || pictures.empty()) {
+    std::fprintf(stderr, "walker: ffmpeg status %d, %lld walk errors\n", ffmpeg.status, static_cast<long long>(errors));
+    return false;
+  }
+  std::printf("%s: %zu pictures, %lld macroblocks walked (checksum %lld)\n", file.filename().c_str(), pictures.size(),
+              static_cast<long long>(macroblocks), static_cast<long long>(bits));
+  std::printf("  MPEG-2 macroblock walker alone:          %.3f s\n", ours);
+  std::printf("  ffmpeg -threads 1 -i FILE -f null -:      %.3f s\n", ffmpeg.seconds);
+  std::printf("  time: %.3f of ffmpeg's (goal: at most 0.30)\n", ours / ffmpeg.seconds);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint64_t megabytes = argc > 1 ? std::stoull(argv[1]) : 200;
+  RegisterBuiltinClasses();
+  const fs::path dir = fs::temp_directory_path() / ("records_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  bool ok = true;
+  struct Row {
+    const char* fixture;
+    bool h264;
+    double goal;
+  };
+  for (const Row& row : {Row{"ves_mpeg2.m2v", false, 0.75}, Row{"es_h264.264", true, 0.9}}) {
+    const fs::path file = dir / row.fixture;
+    looped_file::WriteLooped(file, looped_file::ReadFile(std::string(VELORAN_TESTDATA_DIR) + "/" + row.fixture),
+                             megabytes << 20);
+    ok = Measure(file, row.h264, row.goal) && ok;
+    if (!row.h264) ok = MeasureWalker(file) && ok;
+    fs::remove(file);
+  }
+  fs::remove_all(dir);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,232 @@
+// Caldrith's per-picture record: QP and vectors as libavcodec decodes them
+// in the test process, parameter sets as FFmpeg's trace prints them, slice
+// numbers, the mask of what is not available, and the hand-over itself.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "outside/caldrith/caldrith_records.h"
+#include "outside/caldrith/tests/record_capture.h"
+#include "outside/common/tests/decoder_test_support.h"
+#include "spl/tests/trace_oracle.h"
+#include "tests/support/lavc_oracle.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace outside_test;
+using namespace avc_records;
+
+std::string FileName(const testing::TestParamInfo<const char*>& info) {
+  return test_support::FixtureTestName(info.param);
+}
+
+// The record's row of a macroblock at frame row `row` of libavcodec's tables:
+// a field pair keeps the top field's rows above the bottom field's.
+int RecordRow(const AvcRecordCopy& r, int row) { return r.interlace ? (row % 2) * (r.height / 2) + row / 2 : row; }
+
+class AvcRecordStreams : public testing::TestWithParam<const char*> {};
+
+TEST_P(AvcRecordStreams, QpAndVectorsAreLibavcodecsOnEveryPicture) {
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf(GetParam());
+  const std::vector<test_support::LavcPicture> oracle =
+      test_support::LavcOracleOfFile(test_support::TestDataPath(GetParam()));
+  ASSERT_EQ(records.size(), oracle.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i));
+    const AvcRecordCopy& r = records[i];
+    const test_support::LavcPicture& p = oracle[i];
+    ASSERT_NE(r.address, nullptr);
+    ASSERT_EQ(r.mbs.size(), size_t(r.width) * size_t(r.height));
+    ASSERT_TRUE(p.hasQp);
+    for (const test_support::LavcQpBlock& b : p.qp) {
+      const int col = b.x / 16, row = RecordRow(r, b.y / 16);
+      ASSERT_LT(row, r.height);
+      ASSERT_EQ(r.mbs[size_t(row * r.width + col)].qp, b.qp) << "macroblock " << col << "," << b.y / 16;
+    }
+    std::vector<bool> inter(r.mbs.size(), false);
+    for (const AVMotionVector& v : p.vectors) {
+      const int x = v.dst_x - v.w / 2, y = v.dst_y - v.h / 2;
+      const int col = x / 16, row = RecordRow(r, y / 16);
+      const AvcMbInfo& mb = r.mbs[size_t(row * r.width + col)];
+      const int list = v.source > 0 ? 1 : 0;
+      const AvcMotionVector& e = mb.mv[list * 16 + ((y % 16) / 4) * 4 + (x % 16) / 4];
+      ASSERT_EQ(e.x, v.motion_x * 4 / v.motion_scale) << "block at " << x << "," << y;
+      ASSERT_EQ(e.y, v.motion_y * 4 / v.motion_scale) << "block at " << x << "," << y;
+      ASSERT_EQ(e.ref_idx, 0);
+      EXPECT_NE(mb.pred_direction[((y % 16) / 8) * 2 + (x % 16) / 8] & (list + 1), 0);
+      inter[size_t(row * r.width + col)] = true;
+    }
+    for (size_t m = 0; m < r.mbs.size(); ++m) {
+      if (!r.mbs[m].valid) continue;
+      ASSERT_EQ((r.mbs[m].flags & kAvcMbIntra) != 0, !inter[m]) << "macroblock " << m;
+      if (!inter[m]) {
+        for (const AvcMotionVector& e : r.mbs[m].mv) ASSERT_EQ(e.ref_idx, -1);
+      }
+    }
+  }
+}
+
+TEST_P(AvcRecordStreams, MaskClearsEverythingLibavcodecDoesNotExport) {
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf(GetParam());
+  ASSERT_FALSE(records.empty());
+  for (const AvcRecordCopy& r : records) {
+    EXPECT_EQ(r.available, kAvcHasQp | kAvcHasVectors | kAvcHasPartitions | kAvcHasPredDirections |
+                               kAvcHasSliceNumbers);
+    for (const AvcMbInfo& mb : r.mbs) {
+      ASSERT_EQ(mb.kind, 0);
+      ASSERT_EQ(mb.mb_type, 0);
+      ASSERT_EQ(mb.coded_block_bits[0] | mb.coded_block_bits[1], 0u);
+      ASSERT_EQ(mb.size_bits | mb.mv_bits | mb.coefficient_bits | mb.intra_pred_bits, 0);
+      ASSERT_EQ(mb.flags & (kAvcMbField | kAvcMbBottomOfPair | kAvcMbTransform8x8), 0u);
+      ASSERT_EQ(mb.sub_partition_mode[0] | mb.sub_partition_mode[1] | mb.sub_partition_mode[2] |
+                    mb.sub_partition_mode[3],
+                0);
+    }
+  }
+}
+
+TEST_P(AvcRecordStreams, SliceNumbersChangeExactlyAtFirstMbInSlice) {
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf(GetParam());
+  ASSERT_FALSE(records.empty());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const AvcRecordCopy& r = records[i];
+    if (r.interlace) continue;  // field pairs number on through the second field
+    ASSERT_FALSE(r.slices.empty());
+    const AvcPpsRecord& pps = r.pps[size_t(r.slices[0].pic_parameter_set_id)];
+    const AvcSpsRecord& sps = r.sps[size_t(pps.seq_parameter_set_id)];
+    // MBAFF addresses count both macroblocks of a pair; first_mb_in_slice counts pairs.
+    const bool mbaff = sps.mb_adaptive_frame_field_flag && !r.slices[0].field_pic_flag;
+    for (const AvcMbInfo& mb : r.mbs) {
+      int expected = -1;
+      for (size_t s = 0; s < r.slices.size(); ++s)
+        if (uint32_t(r.slices[s].first_mb_in_slice) * (mbaff ? 2 : 1) <= uint32_t(mb.mb_addr)) expected = int(s);
+      ASSERT_EQ(mb.slice_number, expected) << "picture " << i << ", macroblock " << mb.mb_addr;
+      ASSERT_EQ(mb.valid, 1);
+      const int pairs = (mb.row / 2) * r.width + mb.column;
+      ASSERT_EQ(mb.mb_addr, mbaff ? 2 * pairs + mb.row % 2 : mb.row * r.width + mb.column);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AvcRecordStreams,
+                         testing::Values("es_h264.264", "es_h264_pyramid.264", "es_h264_slices8.264",
+                                         "es_h264_open_gop.264", "es_h264_interlaced.264", "es_h264_444.264"),
+                         FileName);
+
+TEST(AvcRecords, EightSlicesPerPictureWithTheirHeaders) {
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf("es_h264_slices8.264");
+  ASSERT_FALSE(records.empty());
+  for (const AvcRecordCopy& r : records) {
+    ASSERT_EQ(r.slices.size(), 8u);
+    EXPECT_EQ(r.slices[0].first_mb_in_slice, 0);
+    for (size_t s = 1; s < r.slices.size(); ++s)
+      EXPECT_GT(r.slices[s].first_mb_in_slice, r.slices[s - 1].first_mb_in_slice);
+  }
+}
+
+// The fields of the last SPS the trace prints against the record's slot.
+struct SpsCase {
+  const char* file;
+  int id;
+};
+void PrintTo(const SpsCase& c, std::ostream* os) { *os << c.file; }
+
+class AvcSpsTrace : public testing::TestWithParam<SpsCase> {};
+
+TEST_P(AvcSpsTrace, SequenceSetInItsSlotMatchesTheTrace) {
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf(GetParam().file);
+  ASSERT_FALSE(records.empty());
+  const auto trace = spl_test::ReadTrace(std::string(GetParam().file) + ".trace.txt", {});
+  std::map<std::string, int64_t> traced;
+  for (const auto& unit : trace)
+    if (unit.name == "Sequence Parameter Set") {
+      traced.clear();
+      for (const auto& [name, value] : unit.fields) traced.emplace(name, value);
+    }
+  ASSERT_FALSE(traced.empty());
+  const AvcRecordCopy& r = records.back();
+  for (int id = 0; id < kAvcSpsSlots; ++id) EXPECT_EQ(r.sps[size_t(id)].valid, id == GetParam().id ? 1 : 0) << id;
+  const AvcSpsRecord& s = r.sps[size_t(GetParam().id)];
+  const std::pair<const char*, int32_t> fields[] = {
+      {"profile_idc", s.profile_idc},
+      {"level_idc", s.level_idc},
+      {"seq_parameter_set_id", s.seq_parameter_set_id},
+      {"chroma_format_idc", s.chroma_format_idc},
+      {"log2_max_frame_num_minus4", s.log2_max_frame_num_minus4},
+      {"pic_order_cnt_type", s.pic_order_cnt_type},
+      {"log2_max_pic_order_cnt_lsb_minus4", s.log2_max_pic_order_cnt_lsb_minus4},
+      {"max_num_ref_frames", s.num_ref_frames},
+      {"pic_width_in_mbs_minus1", s.pic_width_in_mbs_minus1},
+      {"pic_height_in_map_units_minus1", s.pic_height_in_map_units_minus1},
+      {"frame_mbs_only_flag", s.frame_mbs_only_flag},
+      {"mb_adaptive_frame_field_flag", s.mb_adaptive_frame_field_flag},
+      {"direct_8x8_inference_flag", s.direct_8x8_inference_flag},
+      {"frame_cropping_flag", s.frame_cropping_flag},
+      {"vui_parameters_present_flag", s.vui_parameters_present_flag},
+      {"timing_info_present_flag", s.vui.timing_info_present_flag},
+      {"nal_hrd_parameters_present_flag", s.vui.nal_hrd_parameters_present_flag},
+      {"pic_struct_present_flag", s.vui.pic_struct_present_flag},
+      {"bit_rate_scale", s.vui.nal_hrd.bit_rate_scale},
+      {"cpb_size_scale", s.vui.nal_hrd.cpb_size_scale},
+      {"bit_rate_value_minus1[0]", s.vui.nal_hrd.bit_rate_value_minus1[0]},
+      {"cpb_size_value_minus1[0]", s.vui.nal_hrd.cpb_size_value_minus1[0]},
+  };
+  int compared = 0;
+  for (const auto& [name, value] : fields) {
+    auto found = traced.find(name);
+    if (found == traced.end()) continue;
+    EXPECT_EQ(value, found->second) << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AvcSpsTrace,
+                         testing::Values(SpsCase{"es_h264_cavlc_id3.264", 3}, SpsCase{"es_h264_hrd.264", 0},
+                                         SpsCase{"es_h264_poc2.264", 0}, SpsCase{"es_h264_interlaced.264", 0},
+                                         SpsCase{"es_h264_444.264", 0}),
+                         [](const testing::TestParamInfo<SpsCase>& info) {
+                           return test_support::FixtureTestName(info.param.file);
+                         });
+
+TEST(AvcRecords, SeiRecordsOnePerSeiUnit) {
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf("es_h264_hrd.264");
+  ASSERT_FALSE(records.empty());
+  int withTiming = 0;
+  for (const AvcRecordCopy& r : records) {
+    for (const AvcSeiRecord& sei : r.sei) withTiming += sei.pic_timing.present || sei.buffering_period.present;
+  }
+  EXPECT_GT(withTiming, 0);
+}
+
+// The hand-over: the address GetValue gives inside Receive is the one it
+// gives after Receive returned, with the same content, and none before the
+// first picture.
+TEST(AvcRecords, RecordInsideAndAfterReceiveIsTheSameAndNullBeforeTheFirstPicture) {
+  const std::string file = "es_h264.264";
+  DecoderChain chain(InputTypeFor(file, outside::VideoCodec::H264, 400000), true, PacketSamples(file, 400000));
+  ASSERT_EQ(chain.connected, S_OK);
+  outside::COutsideDecoder* decoder = chain.decoder.Get();
+  EXPECT_EQ(RecordAddress(decoder, kAvcRecordParam), nullptr);
+  std::vector<AvcRecordCopy> inside;
+  chain.sink->onReceive = [&](IMediaSample*) {
+    inside.push_back(CopyAvcRecord(static_cast<const AvcPictureInfo*>(RecordAddress(decoder, kAvcRecordParam))));
+  };
+  ASSERT_TRUE(chain.PlayToEnd());
+  chain.sink->onReceive = nullptr;
+  ASSERT_FALSE(inside.empty());
+  const AvcRecordCopy after =
+      CopyAvcRecord(static_cast<const AvcPictureInfo*>(RecordAddress(decoder, kAvcRecordParam)));
+  const AvcRecordCopy& last = inside.back();
+  EXPECT_EQ(after.address, last.address);
+  ASSERT_EQ(after.mbs.size(), last.mbs.size());
+  EXPECT_EQ(std::memcmp(after.mbs.data(), last.mbs.data(), after.mbs.size() * sizeof(AvcMbInfo)), 0);
+  EXPECT_EQ(after.slices.size(), last.slices.size());
+}
+
+}  // namespace
