@@ -77,6 +77,35 @@ int32_t CMNavigator::FindFrameByTime(int64_t time) const {
   return i == list_.byTime.Size() ? CurrentPosition() : list_.byTime.PositionAt(i);
 }
 
+std::optional<int32_t> CMNavigator::NumberNearTime(int64_t time, int64_t tolerance) const {
+  if (!IsOpen() || list_.byTime.Empty()) return std::nullopt;
+  const size_t above = list_.byTime.LowerBound(time);
+  std::optional<int32_t> best;
+  int64_t bestDistance = tolerance;
+  const auto consider = [&](size_t i) {
+    const FrameEntry& record = list_.records[static_cast<size_t>(list_.byTime.PositionAt(i))];
+    const int64_t distance = record.time > time ? record.time - time : time - record.time;
+    if (distance <= bestDistance && (!best || distance < bestDistance)) {
+      best = record.number;
+      bestDistance = distance;
+    }
+  };
+  if (above > 0) consider(above - 1);
+  if (above < list_.byTime.Size()) consider(above);
+  return best;
+}
+
+std::optional<int64_t> CMNavigator::TimeOfNumber(int32_t number) const {
+  if (!IsOpen()) return std::nullopt;
+  const std::optional<int32_t> position = list_.byNumber.Find(number);
+  if (!position) return std::nullopt;
+  return list_.records[static_cast<size_t>(*position)].time;
+}
+
+int64_t CMNavigator::HalfFramePeriod() const {
+  return static_cast<int64_t>(10'000'000.0 / EstimateFrameRate() / 2);
+}
+
 HRESULT CMNavigator::SeekTo(int32_t position) {
   if (!player_) return E_FAIL;
   if (FAILED(player_->SeekToFrame(list_.records[static_cast<size_t>(position)].number, true))) return E_FAIL;
