@@ -1,0 +1,168 @@
+// Playing, seeking and stepping through real streams: every picture shown
+// is the one ffmpeg decodes at that display number, and its statistics land
+// on its own record.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "mainprog/backend/frame_list.h"
+#include "mainprog/backend/navigator.h"
+#include "mainprog/backend/sources/demux_frame_source.h"
+#include "mainprog/backend/tests/engine_parts.h"
+#include "mainprog/backend/tests/hashing_codec_view.h"
+#include "mainprog/backend/tests/pelisk_components.h"
+#include "tests/dshow/temp_registry.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pelisk_test::EngineParts;
+
+// An MP4 stream opened as the program opens it: graph, the demultiplexer's
+// frame list, the clock off.
+class OpenedStream {
+ public:
+  explicit OpenedStream(const std::string& fixture)
+      : path(test_support::TestDataPath(fixture)),
+        expected(outside_test::FrameMd5(fixture + ".framemd5")),
+        navigator(&parts.settings, nullptr, &parts.messages) {
+    GraphManagerParts graphParts = parts.For(&navigator);
+    graphParts.views = &views;
+    manager = std::make_unique<CGraphManager>(graphParts);
+    views.manager = manager.get();
+  }
+  ~OpenedStream() {
+    navigator.Close();
+    manager.reset();
+  }
+
+  void Open() {
+    int32_t kind = 0;
+    ASSERT_EQ(manager->BuildPlaybackGraph(path, &kind), S_OK);
+    ASSERT_EQ(kind, kStreamMp4);
+    auto source = std::make_unique<CDemuxFrameSource>();
+    source->SetFilter(FilterWrapper(manager->Mp4Demultiplexer()));
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path));
+    ASSERT_EQ(source->Open(path, size), S_OK);
+    ASSERT_EQ(navigator.OpenFrameList(std::move(source), manager.get(), kind, path, size), S_OK);
+    ASSERT_EQ(manager->SetUseClock(false), S_OK);
+    ASSERT_EQ(manager->Pause(false), S_OK);
+    manager->WaitForStableState();
+  }
+
+  // The hash the statistics of record `position` were taken from.
+  std::string HashOnRecord(int32_t position) const {
+    return hashes.Of(navigator.GetFrame(position)->stats.mbCount);
+  }
+  // The hash of the picture last shown.
+  std::string ShownHash() {
+    pelisk_test::PictureHashes once;
+    return once.Of(once.Add(manager->LastPicture()));
+  }
+  std::string ExpectedAt(int32_t position) const {
+    const int32_t number = navigator.GetFrame(position)->number;
+    return number >= 0 && number < int32_t(expected.size()) ? expected[size_t(number)] : "(no picture)";
+  }
+  bool WaitForEnd(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (parts.owner.Count(EngineMessage::kEndOfStream) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      manager->PictureMessageTaken();
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  dshow_test::TempRegistry registry;
+  pelisk_test::BuiltComponents components;
+  const std::string path;
+  const std::vector<std::string> expected;
+  EngineParts parts;
+  pelisk_test::PictureHashes hashes;
+  pelisk_test::HashingViewFactory views{&hashes};
+  CMNavigator navigator;
+  std::unique_ptr<CGraphManager> manager;
+};
+
+class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrameAccuracy, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  ASSERT_TRUE(stream.WaitForEnd(20s));
+  const int32_t count = stream.navigator.GetFrameCount();
+  ASSERT_EQ(size_t(count), stream.expected.size());
+  for (int32_t i = 0; i < count; ++i)
+    EXPECT_EQ(stream.HashOnRecord(i), stream.ExpectedAt(i)) << "record " << i;
+  EXPECT_EQ(stream.parts.owner.Count(EngineMessage::kFirstPicture), 1);
+}
+
+TEST_P(FrameAccuracy, GoingToAPictureShowsThatPicture) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const int32_t count = stream.navigator.GetFrameCount();
+  std::vector<int32_t> targets = {count - 1, 0};
+  for (int32_t i = 3; i < count; i += 7) targets.push_back(i);
+  for (const int32_t target : targets) {
+    ASSERT_EQ(stream.navigator.GoToFrame(target, true), S_OK) << target;
+    EXPECT_EQ(stream.ShownHash(), stream.ExpectedAt(target)) << "record " << target;
+    EXPECT_EQ(stream.HashOnRecord(target), stream.ExpectedAt(target)) << "record " << target;
+    EXPECT_EQ(stream.navigator.CurrentPosition(), target);
+  }
+}
+
+TEST_P(FrameAccuracy, DisplayOrderStepsMoveOnePictureEachWay) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  for (int step = 0; step < 14; ++step) {
+    const int32_t before = stream.navigator.GetCurrentFrame()->number;
+    ASSERT_EQ(stream.navigator.GoToNextFrame(), S_OK);
+    EXPECT_EQ(stream.navigator.GetCurrentFrame()->number, before + 1);
+    EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(before + 1)]);
+  }
+  for (int step = 0; step < 14; ++step) {
+    const int32_t before = stream.navigator.GetCurrentFrame()->number;
+    ASSERT_EQ(stream.navigator.GoToPrevFrame(), S_OK);
+    EXPECT_EQ(stream.navigator.GetCurrentFrame()->number, before - 1);
+    EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(before - 1)]);
+  }
+}
+
+TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const int32_t n = stream.navigator.GetFrameCount() / 2;
+  ASSERT_EQ(stream.navigator.GoToFrame(n, true), S_OK);
+  const int32_t number = stream.navigator.GetCurrentFrame()->number;
+  const size_t seen = stream.hashes.All().size();
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  ASSERT_TRUE(stream.WaitForEnd(20s));
+  const std::vector<std::string> after = stream.hashes.All();
+  // Picture n comes again (the seek's pause shows it, and the run renders
+  // the held picture once more), then n + 1 follows.
+  size_t next = seen;
+  while (next < after.size() && after[next] == stream.expected[size_t(number)]) ++next;
+  EXPECT_GT(next, seen);
+  ASSERT_LT(next, after.size());
+  EXPECT_EQ(after[next], stream.expected[size_t(number + 1)]);
+  // The repeated picture landed on its own record, not the next one.
+  for (int32_t k = number; k < number + 3; ++k)
+    EXPECT_EQ(stream.HashOnRecord(stream.navigator.FrameIndexFromSample(k)), stream.expected[size_t(k)]) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mp4Streams, FrameAccuracy, ::testing::Values("mp4_h264_aac.mp4"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+}  // namespace
