@@ -221,7 +221,11 @@ HRESULT CGraphManager::CheckDemultiplexerVersion(IMediaIndex* index) {
                                MessageIcon::kWarning);
     return FAILED(hr) ? hr : E_NOINTERFACE;
   }
-  return indexed->SetIndex(index);
+  hr = indexed->SetIndex(index);
+  // The demultiplexer counts in frames only once it has an index: the
+  // frame format asked for while building takes effect from here.
+  if (SUCCEEDED(hr) && seeking_) seeking_->SetTimeFormat(&TIME_FORMAT_FRAME);
+  return hr;
 }
 
 HRESULT CGraphManager::SeekToFrame(int32_t frame, bool pauseFirst) {

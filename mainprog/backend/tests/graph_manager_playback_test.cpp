@@ -10,7 +10,9 @@
 
 #include "mainprog/backend/frame_list.h"
 #include "mainprog/backend/navigator.h"
+#include "mainprog/backend/indexing/index_builder_client.h"
 #include "mainprog/backend/sources/demux_frame_source.h"
+#include "mainprog/backend/sources/index_file_frame_source.h"
 #include "mainprog/backend/tests/engine_parts.h"
 #include "mainprog/backend/tests/hashing_codec_view.h"
 #include "mainprog/backend/tests/pelisk_components.h"
@@ -22,8 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using pelisk_test::EngineParts;
 
-// An MP4 stream opened as the program opens it: graph, the demultiplexer's
-// frame list, the clock off.
+// A stream opened as the program opens it: the graph; the MPEG
+// demultiplexer's index built by the index builder, or the MP4
+// demultiplexer's own list; the clock off.
 class OpenedStream {
  public:
   explicit OpenedStream(const std::string& fixture)
@@ -43,15 +46,39 @@ class OpenedStream {
   void Open() {
     int32_t kind = 0;
     ASSERT_EQ(manager->BuildPlaybackGraph(path, &kind), S_OK);
-    ASSERT_EQ(kind, kStreamMp4);
-    auto source = std::make_unique<CDemuxFrameSource>();
-    source->SetFilter(FilterWrapper(manager->Mp4Demultiplexer()));
     const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path));
-    ASSERT_EQ(source->Open(path, size), S_OK);
+    std::unique_ptr<CFrameIndexSource> source;
+    if (kind == kStreamMp4) {
+      auto demuxed = std::make_unique<CDemuxFrameSource>();
+      demuxed->SetFilter(FilterWrapper(manager->Mp4Demultiplexer()));
+      ASSERT_EQ(demuxed->Open(path, size), S_OK);
+      source = std::move(demuxed);
+    } else {
+      ASSERT_EQ(kind, kStreamMpeg);
+      const std::string index = dir.File("stream.vlmix");
+      ASSERT_NO_FATAL_FAILURE(BuildIndex(index));
+      auto indexed = std::make_unique<CIndexFileFrameSource>();
+      ASSERT_EQ(indexed->Open(index, size), S_OK);
+      ASSERT_EQ(manager->CheckDemultiplexerVersion(indexed->Index()), S_OK);
+      source = std::move(indexed);
+    }
     ASSERT_EQ(navigator.OpenFrameList(std::move(source), manager.get(), kind, path, size), S_OK);
     ASSERT_EQ(manager->SetUseClock(false), S_OK);
     ASSERT_EQ(manager->Pause(false), S_OK);
     manager->WaitForStableState();
+  }
+
+  void BuildIndex(const std::string& index) {
+    CIndexBuilderClient client;
+    ASSERT_EQ(client.Open(path), S_OK);
+    ASSERT_EQ(client.SetIndexFile(index), S_OK);
+    ASSERT_EQ(client.Start(), S_OK);
+    HRESULT hr = 0;
+    for (int i = 0; i < 6000 && hr == 0; ++i) {
+      hr = client.GetProgress(nullptr);
+      if (hr == 0) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(hr, 1);
   }
 
   // The hash the statistics of record `position` were taken from.
@@ -79,6 +106,7 @@ class OpenedStream {
 
   dshow_test::TempRegistry registry;
   pelisk_test::BuiltComponents components;
+  test_support::TempDir dir;
   const std::string path;
   const std::vector<std::string> expected;
   EngineParts parts;
@@ -157,7 +185,10 @@ TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
     EXPECT_EQ(stream.HashOnRecord(stream.navigator.FrameIndexFromSample(k)), stream.expected[size_t(k)]) << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Mp4Streams, FrameAccuracy, ::testing::Values("mp4_h264_aac.mp4"),
+INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy,
+                         ::testing::Values("mp4_h264_aac.mp4", "ves_mpeg2.m2v", "ves_mpeg2_interlaced.m2v",
+                                           "ves_mpeg1.m1v", "es_h264.264", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts",
+                                           "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "es_h264_open_gop.264"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& ch : name)
