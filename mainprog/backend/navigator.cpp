@@ -11,21 +11,25 @@ std::shared_ptr<const AppSettings> CMNavigator::Settings() const {
   return settings_ ? settings_->Current() : std::make_shared<const AppSettings>();
 }
 
+HRESULT CMNavigator::BuildFrameList(CFrameIndexSource& source, int32_t kind, int64_t mediaFileSize) {
+  list_.Build(source, kind, progress_);
+  list_.BuildMaps(progress_);
+  if (list_.records.empty()) return E_FAIL;
+  list_.CheckVariableFrameRate();
+  listBuilt_ = true;
+  list_.ComputeAverages(mediaFileSize);
+  std::lock_guard<std::mutex> lock(statsMutex_);
+  stats_.Reset(list_.records.size());
+  return S_OK;
+}
+
 HRESULT CMNavigator::OpenFrameList(std::unique_ptr<CFrameIndexSource> source, NavigatorPlayer* player, int32_t kind,
                                    const std::string& mediaFile, int64_t mediaFileSize) {
   Close();
   if (!source || !source->IsOpen()) return E_FAIL;
-  list_.Build(*source, kind, progress_);
-  list_.BuildMaps(progress_);
-  if (list_.records.empty()) {
+  if (FAILED(BuildFrameList(*source, kind, mediaFileSize))) {
     Close();
     return E_FAIL;
-  }
-  list_.CheckVariableFrameRate();
-  list_.ComputeAverages(mediaFileSize);
-  {
-    std::lock_guard<std::mutex> lock(statsMutex_);
-    stats_.Reset(list_.records.size());
   }
   source_ = std::move(source);
   player_ = player;
@@ -40,6 +44,14 @@ HRESULT CMNavigator::OpenFrameList(std::unique_ptr<CFrameIndexSource> source, Na
 
 void CMNavigator::Close() {
   opened_.store(false, std::memory_order_release);
+  if (manager_ && listBuilt_) {
+    manager_->Stop(false);
+    manager_->WaitForStableState();
+  }
+  // The graph goes before the list: no picture may look the list up while
+  // it is emptied.
+  manager_.reset();
+  listBuilt_ = false;
   {
     std::lock_guard<std::mutex> lock(statsMutex_);
     list_.Clear();

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "mainprog/backend/graph/graph_manager.h"
+#include "mainprog/backend/indexing/index_builder_client.h"
 #include "mainprog/backend/tests/fake_codec_view.h"
 #include "mainprog/backend/video/headless_playback_window.h"
 
@@ -56,6 +60,33 @@ class FakeViewFactory : public CodecViewFactory {
     return std::make_unique<FakeCodecView>(16, 16);
   }
   std::vector<int> created;
+};
+
+// An owner whose index step runs the index builder to the end (or answers
+// as told), writing down what it was asked and told.
+class IndexingOwner : public NavigatorOwner {
+ public:
+  bool MustBuildIndex() override { return mustBuild; }
+  int RunIndexCreation(int32_t kind, const std::string& mediaFile, const std::string& indexFile) override {
+    ++indexSteps;
+    if (answer != IDOK || kind != 1) return answer;
+    CIndexBuilderClient client;
+    if (client.Open(mediaFile) != S_OK || client.SetIndexFile(indexFile) != S_OK || client.Start() != S_OK)
+      return IDCANCEL;
+    HRESULT hr = 0;
+    for (int i = 0; i < 6000 && hr == 0; ++i) {
+      hr = client.GetProgress(nullptr);
+      if (hr == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return hr == 1 ? IDOK : IDCANCEL;
+  }
+  void SetMediaFileName(const std::string& name) override { mediaName = name; }
+  void SetIndexFileName(const std::string& name) override { indexName = name; }
+
+  bool mustBuild = true;
+  int answer = IDOK;
+  int indexSteps = 0;
+  std::string mediaName, indexName;
 };
 
 // A manager with all its parts, none of them shared with another.

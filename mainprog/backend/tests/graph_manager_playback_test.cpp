@@ -10,9 +10,6 @@
 
 #include "mainprog/backend/frame_list.h"
 #include "mainprog/backend/navigator.h"
-#include "mainprog/backend/indexing/index_builder_client.h"
-#include "mainprog/backend/sources/demux_frame_source.h"
-#include "mainprog/backend/sources/index_file_frame_source.h"
 #include "mainprog/backend/tests/engine_parts.h"
 #include "mainprog/backend/tests/hashing_codec_view.h"
 #include "mainprog/backend/tests/pelisk_components.h"
@@ -33,52 +30,17 @@ class OpenedStream {
       : path(test_support::TestDataPath(fixture)),
         expected(outside_test::FrameMd5(fixture + ".framemd5")),
         navigator(&parts.settings, nullptr, &parts.messages) {
-    GraphManagerParts graphParts = parts.For(&navigator);
+    graphParts = parts.For();
     graphParts.views = &views;
-    manager = std::make_unique<CGraphManager>(graphParts);
-    views.manager = manager.get();
-  }
-  ~OpenedStream() {
-    navigator.Close();
-    manager.reset();
   }
 
   void Open() {
+    navigator.SetEngine(&indexing, graphParts);
     int32_t kind = 0;
-    ASSERT_EQ(manager->BuildPlaybackGraph(path, &kind), S_OK);
-    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path));
-    std::unique_ptr<CFrameIndexSource> source;
-    if (kind == kStreamMp4) {
-      auto demuxed = std::make_unique<CDemuxFrameSource>();
-      demuxed->SetFilter(FilterWrapper(manager->Mp4Demultiplexer()));
-      ASSERT_EQ(demuxed->Open(path, size), S_OK);
-      source = std::move(demuxed);
-    } else {
-      ASSERT_EQ(kind, kStreamMpeg);
-      const std::string index = dir.File("stream.vlmix");
-      ASSERT_NO_FATAL_FAILURE(BuildIndex(index));
-      auto indexed = std::make_unique<CIndexFileFrameSource>();
-      ASSERT_EQ(indexed->Open(index, size), S_OK);
-      ASSERT_EQ(manager->CheckDemultiplexerVersion(indexed->Index()), S_OK);
-      source = std::move(indexed);
-    }
-    ASSERT_EQ(navigator.OpenFrameList(std::move(source), manager.get(), kind, path, size), S_OK);
-    ASSERT_EQ(manager->SetUseClock(false), S_OK);
-    ASSERT_EQ(manager->Pause(false), S_OK);
-    manager->WaitForStableState();
-  }
-
-  void BuildIndex(const std::string& index) {
-    CIndexBuilderClient client;
-    ASSERT_EQ(client.Open(path), S_OK);
-    ASSERT_EQ(client.SetIndexFile(index), S_OK);
-    ASSERT_EQ(client.Start(), S_OK);
-    HRESULT hr = 0;
-    for (int i = 0; i < 6000 && hr == 0; ++i) {
-      hr = client.GetProgress(nullptr);
-      if (hr == 0) std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_EQ(hr, 1);
+    ASSERT_EQ(navigator.Open(dir.File("stream.vlmix"), path, &kind), S_OK);
+    manager = navigator.Player();
+    views.manager = manager;
+    ASSERT_EQ(navigator.SetUseClock(false), S_OK);
   }
 
   // The hash the statistics of record `position` were taken from.
@@ -112,8 +74,10 @@ class OpenedStream {
   EngineParts parts;
   pelisk_test::PictureHashes hashes;
   pelisk_test::HashingViewFactory views{&hashes};
+  pelisk_test::IndexingOwner indexing;
+  GraphManagerParts graphParts;
   CMNavigator navigator;
-  std::unique_ptr<CGraphManager> manager;
+  CGraphManager* manager = nullptr;
 };
 
 class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
