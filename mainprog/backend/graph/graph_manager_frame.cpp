@@ -4,21 +4,15 @@
 #include <chrono>
 #include <thread>
 
+#include "mainprog/backend/graph/frame_numbering.h"
 #include "mainprog/backend/graph/graph_manager.h"
 #include "mainprog/backend/navigator.h"
 
 std::optional<int32_t> CGraphManager::FrameNumberOf(const CQuorvelVideoSample& sample) {
-  CMNavigator* navigator = parts_.navigator;
   const int64_t counted = pictureCounter_.fetch_add(1, std::memory_order_acq_rel);
-  if (!navigator) return std::nullopt;
-  // The demultiplexers stamp the seek target at time 0, so a picture's
-  // time names it even when pictures before it were dropped or concealed.
-  if (sample.HasTime()) {
-    const int64_t target = seekTarget_.load(std::memory_order_acquire);
-    if (const std::optional<int64_t> origin = navigator->TimeOfNumber(static_cast<int32_t>(target)))
-      return navigator->NumberNearTime(*origin + sample.Start(), navigator->HalfFramePeriod());
-  }
-  return static_cast<int32_t>(counted);
+  if (!parts_.navigator) return std::nullopt;
+  return DisplayNumberOf(*parts_.navigator, static_cast<int32_t>(seekTarget_.load(std::memory_order_acquire)),
+                         sample.HasTime(), sample.Start(), counted);
 }
 
 HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {

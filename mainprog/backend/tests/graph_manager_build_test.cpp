@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mainprog/backend/frame_list.h"
+#include "mainprog/backend/graph/container_names.h"
 #include "mainprog/backend/graph/graph_manager.h"
 #include "mainprog/backend/tests/engine_parts.h"
 #include "mainprog/backend/tests/pelisk_components.h"
@@ -197,6 +198,54 @@ TEST(PlaybackGraphFiles, AWindowThatCannotBeMadeFailsTheBuild) {
   int32_t kind = 0;
   EXPECT_EQ(manager.BuildPlaybackGraph(test_support::TestDataPath("ves_mpeg2.m2v"), &kind), E_OUTOFMEMORY);
   EXPECT_EQ(manager.Graph(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct FileTypeCase {
+  const char* file;
+  const char* type;
+};
+
+class PlaybackGraphFileType : public ::testing::TestWithParam<FileTypeCase> {
+ protected:
+  dshow_test::TempRegistry registry;
+  pelisk_test::BuiltComponents components;
+};
+
+TEST_P(PlaybackGraphFileType, NamesTheContainer) {
+  EngineParts parts;
+  CGraphManager manager(parts.For());
+  int32_t kind = 0;
+  ASSERT_EQ(manager.BuildPlaybackGraph(test_support::TestDataPath(GetParam().file), &kind), S_OK);
+  StreamDescription description;
+  EXPECT_EQ(manager.GetFileInfoText(&description), S_OK);
+  EXPECT_EQ(description.fileType, GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PlaybackGraphFileType,
+                         ::testing::Values(FileTypeCase{"ts_mpeg2_mp2.ts", "TS"}, FileTypeCase{"ps_mp2.vob", "PS"},
+                                           FileTypeCase{"ves_mpeg2.m2v", "ES"}, FileTypeCase{"es_h264.264", "ES"},
+                                           FileTypeCase{"mp4_h264_aac.mp4", "MP4"}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+TEST(ContainerTypeText, NamesEveryCodeOfTheTableAndNothingBeyond) {
+  EXPECT_EQ(ContainerTypeText(0), "UNKNOWN");
+  EXPECT_EQ(ContainerTypeText(1), "SS");
+  EXPECT_EQ(ContainerTypeText(5), "PVA");
+  EXPECT_EQ(ContainerTypeText(13), "AAC");
+  EXPECT_EQ(ContainerTypeText(15), "MPEG1 Audio");
+  EXPECT_EQ(ContainerTypeText(21), "DVDSUB");
+  for (int code : {4, 8, 9, 10, 11, 14, 16, 17, 18}) EXPECT_EQ(ContainerTypeText(code), "ES") << code;
+  EXPECT_EQ(ContainerTypeText(22), "");
+  EXPECT_EQ(ContainerTypeText(-1), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "mainprog/backend/frame_list.h"
 #include "mainprog/backend/navigator.h"
@@ -131,6 +132,25 @@ TEST_F(NavigatorOpen, ClosingWhilePlayingStopsAtOnce) {
   navigator.Close();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(navigator.Player(), nullptr);
+}
+
+TEST_F(NavigatorOpen, ASavedPictureReadsBackAsTheShownPicture) {
+  int32_t kind = 0;
+  ASSERT_EQ(Open("ves_mpeg2.m2v", &kind), S_OK);
+  ASSERT_EQ(navigator.GoToFrame(5, true), S_OK);
+  const std::string saved = dir.File("shown.bmp");
+  ASSERT_EQ(navigator.SavePicture(saved), S_OK);
+  const auto shown = parts.windows.Last()->Surface().Published();
+  ASSERT_NE(shown, nullptr);
+  // A 32-bit bottom-up bitmap of the published picture.
+  std::ifstream file(saved, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), size_t(54) + size_t(shown->width) * size_t(shown->height) * 4);
+  const uint32_t offset = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t(bytes[13]) << 24;
+  const int bottomRow = shown->height - 1;
+  for (int x = 0; x < shown->width; x += 37)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(bytes[offset + size_t(x) * 4 + size_t(c)], shown->Row(bottomRow)[x * 4 + c]) << x;
 }
 
 TEST_F(NavigatorOpen, EndOfStreamIsPostedAndPausesAgain) {
