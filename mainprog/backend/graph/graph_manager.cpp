@@ -12,8 +12,10 @@
 CGraphManager::CGraphManager(const GraphManagerParts& parts) : CDSPlayer(parts.notifier), parts_(parts) {}
 
 CGraphManager::~CGraphManager() {
-  Stop(false);
-  WaitForStableState();
+  if (MediaControl()) {
+    Stop(false);
+    WaitForStableState();
+  }
   StopPlayerThread();
   // No picture may reach the window or the view once they are gone.
   if (renderer_) static_cast<CSampleRenderer*>(renderer_.Get())->DetachSink();
