@@ -11,21 +11,25 @@ std::shared_ptr<const AppSettings> CMNavigator::Settings() const {
   return settings_ ? settings_->Current() : std::make_shared<const AppSettings>();
 }
 
+HRESULT CMNavigator::BuildFrameList(CFrameIndexSource& source, int32_t kind, int64_t mediaFileSize) {
+  list_.Build(source, kind, progress_);
+  list_.BuildMaps(progress_);
+  if (list_.records.empty()) return E_FAIL;
+  list_.CheckVariableFrameRate();
+  listBuilt_ = true;
+  list_.ComputeAverages(mediaFileSize);
+  std::lock_guard<std::mutex> lock(statsMutex_);
+  stats_.Reset(list_.records.size());
+  return S_OK;
+}
+
 HRESULT CMNavigator::OpenFrameList(std::unique_ptr<CFrameIndexSource> source, NavigatorPlayer* player, int32_t kind,
                                    const std::string& mediaFile, int64_t mediaFileSize) {
   Close();
   if (!source || !source->IsOpen()) return E_FAIL;
-  list_.Build(*source, kind, progress_);
-  list_.BuildMaps(progress_);
-  if (list_.records.empty()) {
+  if (FAILED(BuildFrameList(*source, kind, mediaFileSize))) {
     Close();
     return E_FAIL;
-  }
-  list_.CheckVariableFrameRate();
-  list_.ComputeAverages(mediaFileSize);
-  {
-    std::lock_guard<std::mutex> lock(statsMutex_);
-    stats_.Reset(list_.records.size());
   }
   source_ = std::move(source);
   player_ = player;
@@ -40,6 +44,14 @@ HRESULT CMNavigator::OpenFrameList(std::unique_ptr<CFrameIndexSource> source, Na
 
 void CMNavigator::Close() {
   opened_.store(false, std::memory_order_release);
+  if (manager_ && listBuilt_) {
+    manager_->Stop(false);
+    manager_->WaitForStableState();
+  }
+  // The graph goes before the list: no picture may look the list up while
+  // it is emptied.
+  manager_.reset();
+  listBuilt_ = false;
   {
     std::lock_guard<std::mutex> lock(statsMutex_);
     list_.Clear();
@@ -75,6 +87,35 @@ int32_t CMNavigator::FindFrameByOffset(int64_t offset) const {
 int32_t CMNavigator::FindFrameByTime(int64_t time) const {
   const size_t i = list_.byTime.LowerBound(time);
   return i == list_.byTime.Size() ? CurrentPosition() : list_.byTime.PositionAt(i);
+}
+
+std::optional<int32_t> CMNavigator::NumberNearTime(int64_t time, int64_t tolerance) const {
+  if (!IsOpen() || list_.byTime.Empty()) return std::nullopt;
+  const size_t above = list_.byTime.LowerBound(time);
+  std::optional<int32_t> best;
+  int64_t bestDistance = tolerance;
+  const auto consider = [&](size_t i) {
+    const FrameEntry& record = list_.records[static_cast<size_t>(list_.byTime.PositionAt(i))];
+    const int64_t distance = record.time > time ? record.time - time : time - record.time;
+    if (distance <= bestDistance && (!best || distance < bestDistance)) {
+      best = record.number;
+      bestDistance = distance;
+    }
+  };
+  if (above > 0) consider(above - 1);
+  if (above < list_.byTime.Size()) consider(above);
+  return best;
+}
+
+std::optional<int64_t> CMNavigator::TimeOfNumber(int32_t number) const {
+  if (!IsOpen()) return std::nullopt;
+  const std::optional<int32_t> position = list_.byNumber.Find(number);
+  if (!position) return std::nullopt;
+  return list_.records[static_cast<size_t>(*position)].time;
+}
+
+int64_t CMNavigator::HalfFramePeriod() const {
+  return static_cast<int64_t>(10'000'000.0 / EstimateFrameRate() / 2);
 }
 
 HRESULT CMNavigator::SeekTo(int32_t position) {

@@ -5,9 +5,11 @@
 // takes each shown picture's statistics from the streaming thread, and
 // writes the statistics file and texts.
 //
-// Threads: everything runs on the user-interface thread except
-// StoreStatistics (the streaming thread) and the copies it races with. The
-// list and maps never change while the stream is open.
+// Threads: everything runs on the engine's control thread except
+// StoreStatistics and the time look-ups of the per-frame path (the
+// streaming thread) and the copies they race with. The list and maps never
+// change while the stream is open, and the graph is gone before they are
+// emptied.
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "mainprog/backend/frame_index_source.h"
 #include "mainprog/backend/frame_list.h"
+#include "mainprog/backend/graph/graph_manager.h"
 #include "mainprog/backend/navigator_ports.h"
 #include "mainprog/backend/settings_store.h"
 #include "mainprog/backend/statistics_store.h"
@@ -26,6 +29,32 @@ class CMNavigator {
  public:
   CMNavigator(SettingsStore* settings, ProgressSink* progress, Notifier* notifier);
   ~CMNavigator();
+
+  // What Open needs to build a graph: the owner, and the parts every graph
+  // manager is made with (its navigator is this one). Neither is owned.
+  void SetEngine(NavigatorOwner* owner, const GraphManagerParts& parts);
+
+  // Opens a stream: builds its graph, has its index made when the owner
+  // says so, fills the frame list and pauses on the first picture. The
+  // media file's own error when it cannot be read; E_FAIL otherwise. *kind
+  // gets the stream kind.
+  HRESULT Open(const std::string& indexFile, const std::string& mediaFile, int32_t* kind);
+  // The media file an index file names: S_OK, or the reader's answer.
+  static HRESULT GetMediaFileFromIndex(const std::string& indexFile, std::string* mediaFile);
+  CGraphManager* Player() const { return manager_.get(); }
+
+  // Playing and pausing; E_POINTER when no stream is open.
+  HRESULT PlayPause();
+  HRESULT PauseAndWait(int attempts);
+  // The player state (kPlayerFailed with no stream open).
+  int GetPlayerState();
+  HRESULT SetUseClock(bool useClock);
+  HRESULT RenderFrame();
+  HRESULT UpdateVideoWindowSize();
+  HRESULT ShowVideoWindow(int showCommand);
+  HRESULT FillHeadersTree(HeaderTreeTarget* target);
+  HRESULT GetMbInfoText(std::string* text);
+  HRESULT SavePicture(const std::string& path);
 
   // The frame-list half of opening a stream: takes an opened source, builds
   // the list and its maps, the rate check and the averages, and opens.
@@ -45,6 +74,13 @@ class CMNavigator {
   int32_t FrameIndexFromSample(int32_t number) const;
   int32_t FindFrameByOffset(int64_t offset) const;
   int32_t FindFrameByTime(int64_t time) const;
+  // The display number of the picture whose time lies nearest to `time`,
+  // no further off than `tolerance`; none when the list is closed.
+  std::optional<int32_t> NumberNearTime(int64_t time, int64_t tolerance) const;
+  // The time of the picture with display number `number`.
+  std::optional<int64_t> TimeOfNumber(int32_t number) const;
+  // Half the time between two pictures, from the frame rate estimate.
+  int64_t HalfFramePeriod() const;
 
   // 0 done or nothing to do, 1 target outside the list, E_FAIL seek failed.
   HRESULT GoToFrame(int32_t i, bool force);
@@ -82,11 +118,23 @@ class CMNavigator {
   // The previous or next picture by the navigation mode's rule.
   HRESULT Step(bool forward);
   std::shared_ptr<const AppSettings> Settings() const;
+  // The frame list and its maps from `source`; E_FAIL for an empty list.
+  HRESULT BuildFrameList(CFrameIndexSource& source, int32_t kind, int64_t mediaFileSize);
+  // Opens the frame source the stream kind calls for.
+  HRESULT OpenFrameSource(int32_t kind, const std::string& indexFile, const std::string& mediaFile,
+                          int64_t mediaFileSize, std::unique_ptr<CFrameIndexSource>* source);
+  // The index step; false (with the message) when it was cancelled.
+  bool RunIndexStep(int32_t kind, const std::string& mediaFile, const std::string& indexFile);
 
   SettingsStore* settings_;
   ProgressSink* progress_;
   Notifier* notifier_;
   NavigatorPlayer* player_ = nullptr;
+  NavigatorOwner* owner_ = nullptr;
+  GraphManagerParts graphParts_;
+  std::unique_ptr<CGraphManager> manager_;
+  bool listBuilt_ = false;
+  int lastPlayerState_ = kPlayerFailed;
   std::unique_ptr<CFrameIndexSource> source_;
   FrameList list_;
   std::string mediaFile_;

@@ -34,3 +34,22 @@ class Notifier {
   virtual ~Notifier() = default;
   virtual void Message(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
 };
+
+// What a dialog ends with.
+enum DialogResult : int { IDOK = 1, IDCANCEL = 2 };
+
+// The program around an opening navigator: where the index comes from, the
+// index step, and the names of the stream that opened.
+class NavigatorOwner {
+ public:
+  virtual ~NavigatorOwner() = default;
+  // Whether the index must be made now: the user opened a media file and
+  // the owner named a fresh index file for it (not when the user opened an
+  // index file).
+  virtual bool MustBuildIndex() = 0;
+  // Has the index of `mediaFile` written to `indexFile`: IDOK, or IDCANCEL
+  // when it was cancelled or could not be made. The engine waits for it.
+  virtual int RunIndexCreation(int32_t kind, const std::string& mediaFile, const std::string& indexFile) = 0;
+  virtual void SetMediaFileName(const std::string& name) = 0;
+  virtual void SetIndexFileName(const std::string& name) = 0;
+};

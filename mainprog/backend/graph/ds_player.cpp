@@ -79,11 +79,17 @@ HRESULT CDSPlayer::WaitForStableState(uint32_t timeoutMs) {
   ComPtr<IMediaControl> control = SharedControl();
   if (!control) return S_OK;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  constexpr auto kPoll = std::chrono::milliseconds(100);
   for (;;) {
+    // The graph's own wait ends as soon as the state is reached, so a
+    // paused seek is answered when its picture arrives, not at the next
+    // poll; a graph that answers at once is asked again a poll later.
+    const auto asked = std::chrono::steady_clock::now();
     OAFilterState state = State_Stopped;
-    const HRESULT hr = control->GetState(0, &state);
-    if (hr != VFW_S_STATE_INTERMEDIATE || std::chrono::steady_clock::now() >= deadline) return hr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const HRESULT hr = control->GetState(static_cast<LONG>(kPoll.count()), &state);
+    const auto now = std::chrono::steady_clock::now();
+    if (hr != VFW_S_STATE_INTERMEDIATE || now >= deadline) return hr;
+    if (now - asked < kPoll) std::this_thread::sleep_for(kPoll - (now - asked));
   }
 }
 

@@ -48,9 +48,10 @@ class CDSPlayer : public CDSCustomGraph {
 
   // The player state of the graph (PlayerState), asked under the graph lock.
   int GetState(LONG timeoutMs);
-  // Polls the graph every 100 ms while it answers VFW_S_STATE_INTERMEDIATE,
-  // at most `timeoutMs`; the last answer (0 without a graph). A remaining
-  // VFW_S_STATE_INTERMEDIATE means the graph did not settle.
+  // Asks the graph, waiting up to 100 ms each time, while it answers
+  // VFW_S_STATE_INTERMEDIATE, at most `timeoutMs`; the last answer (0
+  // without a graph). A remaining VFW_S_STATE_INTERMEDIATE means the graph
+  // did not settle.
   HRESULT WaitForStableState(uint32_t timeoutMs = 5000);
 
   int LastState() const { return lastState_; }

@@ -100,6 +100,12 @@ HRESULT CSampleRenderer::SetMediaType(const CMediaType* mt) {
   return frame_.SetType(mt);
 }
 
+void CSampleRenderer::DetachSink() {
+  // Pictures reach the sink only under the interface lock.
+  CAutoLock lock(&m_InterfaceLock);
+  sink_ = nullptr;
+}
+
 HRESULT CSampleRenderer::Render(IMediaSample* sample) {
   BYTE* data = nullptr;
   HRESULT hr = sample->GetPointer(&data);

@@ -61,6 +61,8 @@ class CSampleRenderer : public CBaseRenderer {
   void OnReceiveFirstSample(IMediaSample* sample) override;
 
   const CQuorvelVideoSample& Frame() const { return frame_; }
+  // No picture goes to the sink once this returns.
+  void DetachSink();
 
  private:
   friend class CSampleRendererInputPin;

@@ -1,0 +1,46 @@
+// The per-frame path: every picture the renderer delivers is shown, its
+// statistics go onto its own record, and the owner hears of it.
+
+#include <chrono>
+#include <thread>
+
+#include "mainprog/backend/graph/frame_numbering.h"
+#include "mainprog/backend/graph/graph_manager.h"
+#include "mainprog/backend/navigator.h"
+
+std::optional<int32_t> CGraphManager::FrameNumberOf(const CQuorvelVideoSample& sample) {
+  const int64_t counted = pictureCounter_.fetch_add(1, std::memory_order_acq_rel);
+  if (!parts_.navigator) return std::nullopt;
+  return DisplayNumberOf(*parts_.navigator, static_cast<int32_t>(seekTarget_.load(std::memory_order_acquire)),
+                         sample.HasTime(), sample.Start(), counted);
+}
+
+HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {
+  if (!sample) return E_POINTER;
+  if (firstPicture_.exchange(false) && parts_.owner) parts_.owner->Post(EngineMessage::kFirstPicture);
+  if (view_) view_->FetchPictureData();
+  lastPicture_.CopyFrom(*sample);
+  if (window_) window_->SetPictureSize(sample->Width(), sample->Height());
+  RenderFrame();
+
+  FrameStatistics statistics;
+  if (view_) view_->GetStatistics(&statistics);
+  // An unknown number stores nothing: better no statistics than another
+  // picture's.
+  if (const std::optional<int32_t> number = FrameNumberOf(*sample))
+    parts_.navigator->StoreStatistics(*number, statistics);
+
+  // One message at a time: a busy owner is not flooded.
+  if (parts_.owner && !pictureMessagePending_.exchange(true, std::memory_order_acq_rel))
+    parts_.owner->Post(EngineMessage::kPictureShown);
+  // Gives the owner time to show this picture before the next one comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return S_OK;
+}
+
+HRESULT CGraphManager::RenderFrame() {
+  if (!window_) return E_POINTER;
+  const HRESULT hr = ::RenderFrame(window_->Surface(), lastPicture_, view_.get(), *Settings(), window_->Overlays());
+  if (SUCCEEDED(hr)) window_->PicturePublished();
+  return hr;
+}

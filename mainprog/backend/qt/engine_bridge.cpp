@@ -1,0 +1,112 @@
+#include "mainprog/backend/qt/engine_bridge.h"
+
+#include <QMetaObject>
+#include <chrono>
+#include <thread>
+
+#include "mainprog/backend/indexing/index_builder_client.h"
+
+EngineBridge::EngineBridge(SettingsStore* settings, CodecViewFactory* views, VideoWindowFactory* windows,
+                           QObject* parent)
+    : QObject(parent), settings_(settings), navigator_(settings, nullptr, this) {
+  navigator_.SetEngine(this, {nullptr, settings, this, this, views, windows});
+}
+
+EngineBridge::~EngineBridge() {
+  engine_.RunAndWait([this] { navigator_.Close(); });
+  engine_.Stop();
+}
+
+void EngineBridge::Open(const std::string& indexFile, const std::string& mediaFile, bool buildIndex) {
+  cancelIndexing_.store(false);
+  engine_.Post([this, indexFile, mediaFile, buildIndex] {
+    buildIndex_ = buildIndex;
+    int32_t kind = 0;
+    const HRESULT hr = navigator_.Open(indexFile, mediaFile, &kind);
+    if (FAILED(hr)) navigator_.Close();
+    emit opened(hr, kind);
+  });
+}
+
+void EngineBridge::Close() {
+  engine_.Post([this] { navigator_.Close(); });
+}
+
+void EngineBridge::GoToFrame(int32_t position, bool force) {
+  engine_.Post(EngineThread::Latest::kPosition, [this, position, force] {
+    const HRESULT hr = navigator_.GoToFrame(position, force);
+    emit positioned(hr, navigator_.CurrentPosition());
+  });
+}
+
+void EngineBridge::Step(bool forward) {
+  engine_.Post(EngineThread::Latest::kPosition, [this, forward] {
+    const HRESULT hr = forward ? navigator_.GoToNextFrame() : navigator_.GoToPrevFrame();
+    emit positioned(hr, navigator_.CurrentPosition());
+  });
+}
+
+void EngineBridge::PlayPause() {
+  engine_.Post([this] { navigator_.PlayPause(); });
+}
+
+void EngineBridge::PauseAndWait(int attempts) {
+  engine_.Post([this, attempts] { navigator_.PauseAndWait(attempts); });
+}
+
+void EngineBridge::SetUseClock(bool useClock) {
+  engine_.Post([this, useClock] { navigator_.SetUseClock(useClock); });
+}
+
+void EngineBridge::SavePicture(const std::string& path) {
+  engine_.Post([this, path] { navigator_.SavePicture(path); });
+}
+
+int EngineBridge::RunIndexCreation(int32_t kind, const std::string& mediaFile, const std::string& indexFile) {
+  // Only MPEG streams are indexed; the others have their list already.
+  if (kind != kStreamMpeg) return IDOK;
+  CIndexBuilderClient client(this);
+  if (client.Open(mediaFile) != S_OK || client.SetIndexFile(indexFile) != S_OK || client.Start() != S_OK)
+    return IDCANCEL;
+  for (;;) {
+    IndexProgress progress;
+    const HRESULT hr = client.GetProgress(&progress);
+    emit indexProgress(progress.percent);
+    if (hr == 1) return IDOK;
+    if (hr != 0) return IDCANCEL;
+    if (cancelIndexing_.load()) {
+      client.Cancel();
+      return IDCANCEL;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+}
+
+void EngineBridge::Post(EngineMessage message) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, message] {
+        emit engineMessage(static_cast<int>(message));
+        // The picture was taken: the engine may tell of the next one.
+        if (message == EngineMessage::kPictureShown)
+          engine_.Post([this] {
+            if (CGraphManager* player = navigator_.Player()) player->PictureMessageTaken();
+          });
+      },
+      Qt::QueuedConnection);
+}
+
+void EngineBridge::ResetColourMode() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        AppSettings changed = *settings_->Current();
+        changed.m_eVPresentMode = 0;
+        settings_->Publish(changed);
+      },
+      Qt::QueuedConnection);
+}
+
+void EngineBridge::Message(const std::string& text, const std::string& caption, MessageIcon icon) {
+  emit message(QString::fromStdString(text), QString::fromStdString(caption), static_cast<int>(icon));
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The user interface's side of the engine: commands go to the engine's
+// control thread and return at once; what the engine has to say comes back
+// as queued signals, keyed by the owner's message numbers (WM_USER + n).
+// The GUI thread never calls the graph, a filter or a view and never waits
+// for the engine; it reads the frame list, the figures and the current
+// position directly from Navigator().
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "mainprog/backend/engine_thread.h"
+#include "mainprog/backend/navigator.h"
+
+class EngineBridge : public QObject, public NavigatorOwner, public GraphOwner, public Notifier {
+  Q_OBJECT
+
+ public:
+  // None of the three is owned; all outlive the bridge.
+  EngineBridge(SettingsStore* settings, CodecViewFactory* views, VideoWindowFactory* windows,
+               QObject* parent = nullptr);
+  ~EngineBridge() override;
+
+  // Opens `mediaFile` with `indexFile`; the index is built first when
+  // `buildIndex` (a media file opened) and read when not (an index file
+  // opened). Answers with opened().
+  void Open(const std::string& indexFile, const std::string& mediaFile, bool buildIndex);
+  void Close();
+  // Navigation: the latest one given while another runs replaces any
+  // waiting one. Answer with positioned().
+  void GoToFrame(int32_t position, bool force);
+  void Step(bool forward);
+  void PlayPause();
+  void PauseAndWait(int attempts);
+  void SetUseClock(bool useClock);
+  void SavePicture(const std::string& path);
+  // Ends a running index step as cancelled.
+  void CancelIndexing() { cancelIndexing_.store(true); }
+
+  const CMNavigator& Navigator() const { return navigator_; }
+  // Runs `command` on the engine thread after everything given before it
+  // (tests and shutdown use it to wait).
+  void Flush() { engine_.RunAndWait([] {}); }
+
+ signals:
+  void engineMessage(int message);
+  void opened(qint32 result, qint32 kind);
+  void positioned(qint32 result, qint32 position);
+  void message(const QString& text, const QString& caption, int icon);
+  void indexProgress(int percent);
+
+ private:
+  // NavigatorOwner, on the engine thread.
+  bool MustBuildIndex() override { return buildIndex_; }
+  int RunIndexCreation(int32_t kind, const std::string& mediaFile, const std::string& indexFile) override;
+  void SetMediaFileName(const std::string&) override {}
+  void SetIndexFileName(const std::string&) override {}
+  // GraphOwner, on engine and streaming threads.
+  void Post(EngineMessage message) override;
+  void ResetColourMode() override;
+  // Notifier: shown by the user interface, never awaited.
+  void Message(const std::string& text, const std::string& caption, MessageIcon icon) override;
+
+  SettingsStore* settings_;
+  CMNavigator navigator_;
+  bool buildIndex_ = false;  // engine thread only
+  std::atomic<bool> cancelIndexing_{false};
+  // Last member: its thread ends before anything it uses goes.
+  EngineThread engine_;
+};

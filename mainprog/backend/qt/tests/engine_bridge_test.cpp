@@ -1,0 +1,137 @@
+// The engine behind the bridge, offscreen: the user interface's event loop
+// keeps turning while streams open, play and seek, and the latest seek
+// wins.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mainprog/backend/graph/component_loader.h"
+#include "mainprog/backend/qt/engine_bridge.h"
+#include "mainprog/backend/tests/fake_codec_view.h"
+#include "mainprog/backend/video/headless_playback_window.h"
+#include "tests/dshow/temp_registry.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+class FakeViews : public CodecViewFactory {
+ public:
+  std::unique_ptr<CodecView> Create(int) override { return std::make_unique<pelisk_test::FakeCodecView>(16, 16); }
+};
+
+// Measures the longest time the event loop went without turning.
+class LoopProbe {
+ public:
+  LoopProbe() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.elapsed();
+      worst_ = std::max(worst_, now - last_ - 10);
+      last_ = now;
+    });
+    clock_.start();
+    timer_.start(10);
+  }
+  qint64 WorstStallMs() const { return worst_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0, worst_ = 0;
+};
+
+// Turns the event loop until `done` or the time is up.
+template <class Done>
+bool Spin(Done done, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+class EngineBridgeOffscreen : public ::testing::Test {
+ protected:
+  EngineBridgeOffscreen() { SetAppDirectoryForTesting(PELISK_PROGRAM_FOLDER); }
+  ~EngineBridgeOffscreen() override { SetAppDirectoryForTesting({}); }
+
+  dshow_test::TempRegistry registry;
+  test_support::TempDir dir;
+  SettingsStore settings;
+  FakeViews views;
+  HeadlessWindowFactory windows;
+};
+
+TEST_F(EngineBridgeOffscreen, TheEventLoopNeverStallsWhileTheEngineWorks) {
+  // What the machine itself costs the loop (a loaded machine descheduling
+  // this thread), measured with no engine at all.
+  qint64 machine = 0;
+  {
+    LoopProbe idle;
+    Spin([] { return false; }, 1000);
+    machine = idle.WorstStallMs();
+  }
+  LoopProbe probe;
+  auto bridge = std::make_unique<EngineBridge>(&settings, &views, &windows);
+  int openResult = 1;
+  int positionedCount = 0, lastPosition = -1, pictures = 0, ends = 0;
+  QObject::connect(bridge.get(), &EngineBridge::opened, [&](qint32 hr, qint32) { openResult = hr; });
+  QObject::connect(bridge.get(), &EngineBridge::positioned, [&](qint32, qint32 position) {
+    ++positionedCount;
+    lastPosition = position;
+  });
+  QObject::connect(bridge.get(), &EngineBridge::engineMessage, [&](int message) {
+    if (message == static_cast<int>(EngineMessage::kPictureShown)) ++pictures;
+    if (message == static_cast<int>(EngineMessage::kEndOfStream)) ++ends;
+  });
+
+  bridge->Open(dir.File("stream.vlmix"), test_support::TestDataPath("ts_h264_aac.ts"), true);
+  ASSERT_TRUE(Spin([&] { return openResult != 1; }, 20000));
+  ASSERT_EQ(openResult, S_OK);
+  const int32_t count = bridge->Navigator().GetFrameCount();
+  ASSERT_GT(count, 10);
+
+  bridge->SetUseClock(false);
+  bridge->PlayPause();
+  ASSERT_TRUE(Spin([&] { return ends > 0; }, 20000));
+  EXPECT_GT(pictures, 0);
+  bridge->PauseAndWait(10);
+
+  for (int i = 0; i < 200; ++i) bridge->GoToFrame((i * 7) % count, true);
+  const int32_t last = (199 * 7) % count;
+  bridge->Flush();  // blocks the test only: the probe has seen the loop until here
+  const qint64 worst = probe.WorstStallMs();
+  ASSERT_TRUE(Spin([&] { return lastPosition == last; }, 20000));
+  // The first seek may have started; every later one but the last was
+  // replaced while it waited.
+  EXPECT_LE(positionedCount, 2);
+  EXPECT_EQ(bridge->Navigator().CurrentPosition(), last);
+  bridge.reset();
+  EXPECT_LT(worst, 30 + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
+}
+
+TEST_F(EngineBridgeOffscreen, ACancelledIndexStepSaysSo) {
+  auto bridge = std::make_unique<EngineBridge>(&settings, &views, &windows);
+  int openResult = 1;
+  std::vector<std::string> messages;
+  QObject::connect(bridge.get(), &EngineBridge::opened, [&](qint32 hr, qint32) { openResult = hr; });
+  QObject::connect(bridge.get(), &EngineBridge::message,
+                   [&](const QString& text, const QString&, int) { messages.push_back(text.toStdString()); });
+  bridge->CancelIndexing();
+  bridge->Open(dir.File("stream.vlmix"), test_support::TestDataPath("ts_h264_aac.ts"), true);
+  bridge->CancelIndexing();
+  ASSERT_TRUE(Spin([&] { return openResult != 1; }, 20000));
+  // The index may have been complete before the cancel was seen.
+  if (FAILED(openResult)) {
+    EXPECT_EQ(messages, std::vector<std::string>{"Index creating canceled."});
+  }
+  EXPECT_FALSE(SUCCEEDED(openResult) && !bridge->Navigator().IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Playing, seeking and stepping through real streams: every picture shown
+// is the one ffmpeg decodes at that display number, and its statistics land
+// on its own record.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "mainprog/backend/frame_list.h"
+#include "mainprog/backend/navigator.h"
+#include "mainprog/backend/tests/engine_parts.h"
+#include "mainprog/backend/tests/hashing_codec_view.h"
+#include "mainprog/backend/tests/pelisk_components.h"
+#include "tests/dshow/temp_registry.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pelisk_test::EngineParts;
+
+// A stream opened as the program opens it: the graph; the MPEG
+// demultiplexer's index built by the index builder, or the MP4
+// demultiplexer's own list; the clock off.
+class OpenedStream {
+ public:
+  explicit OpenedStream(const std::string& fixture)
+      : path(test_support::TestDataPath(fixture)),
+        expected(outside_test::FrameMd5(fixture + ".framemd5")),
+        navigator(&parts.settings, nullptr, &parts.messages) {
+    graphParts = parts.For();
+    graphParts.views = &views;
+  }
+
+  void Open() {
+    navigator.SetEngine(&indexing, graphParts);
+    int32_t kind = 0;
+    ASSERT_EQ(navigator.Open(dir.File("stream.vlmix"), path, &kind), S_OK);
+    manager = navigator.Player();
+    views.manager = manager;
+    ASSERT_EQ(navigator.SetUseClock(false), S_OK);
+  }
+
+  // The hash the statistics of record `position` were taken from.
+  std::string HashOnRecord(int32_t position) const {
+    return hashes.Of(navigator.GetFrame(position)->stats.mbCount);
+  }
+  // The hash of the picture last shown.
+  std::string ShownHash() {
+    pelisk_test::PictureHashes once;
+    return once.Of(once.Add(manager->LastPicture()));
+  }
+  std::string ExpectedAt(int32_t position) const {
+    const int32_t number = navigator.GetFrame(position)->number;
+    return number >= 0 && number < int32_t(expected.size()) ? expected[size_t(number)] : "(no picture)";
+  }
+  bool WaitForEnd(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (parts.owner.Count(EngineMessage::kEndOfStream) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      manager->PictureMessageTaken();
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  dshow_test::TempRegistry registry;
+  pelisk_test::BuiltComponents components;
+  test_support::TempDir dir;
+  const std::string path;
+  const std::vector<std::string> expected;
+  EngineParts parts;
+  pelisk_test::PictureHashes hashes;
+  pelisk_test::HashingViewFactory views{&hashes};
+  pelisk_test::IndexingOwner indexing;
+  GraphManagerParts graphParts;
+  CMNavigator navigator;
+  CGraphManager* manager = nullptr;
+};
+
+class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrameAccuracy, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  ASSERT_TRUE(stream.WaitForEnd(20s));
+  const int32_t count = stream.navigator.GetFrameCount();
+  ASSERT_EQ(size_t(count), stream.expected.size());
+  for (int32_t i = 0; i < count; ++i)
+    EXPECT_EQ(stream.HashOnRecord(i), stream.ExpectedAt(i)) << "record " << i;
+  EXPECT_EQ(stream.parts.owner.Count(EngineMessage::kFirstPicture), 1);
+}
+
+TEST_P(FrameAccuracy, GoingToAPictureShowsThatPicture) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const int32_t count = stream.navigator.GetFrameCount();
+  std::vector<int32_t> targets = {count - 1, 0};
+  for (int32_t i = 3; i < count; i += 7) targets.push_back(i);
+  for (const int32_t target : targets) {
+    ASSERT_EQ(stream.navigator.GoToFrame(target, true), S_OK) << target;
+    EXPECT_EQ(stream.ShownHash(), stream.ExpectedAt(target)) << "record " << target;
+    EXPECT_EQ(stream.HashOnRecord(target), stream.ExpectedAt(target)) << "record " << target;
+    EXPECT_EQ(stream.navigator.CurrentPosition(), target);
+  }
+}
+
+TEST_P(FrameAccuracy, DisplayOrderStepsMoveOnePictureEachWay) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  for (int step = 0; step < 14; ++step) {
+    const int32_t before = stream.navigator.GetCurrentFrame()->number;
+    ASSERT_EQ(stream.navigator.GoToNextFrame(), S_OK);
+    EXPECT_EQ(stream.navigator.GetCurrentFrame()->number, before + 1);
+    EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(before + 1)]);
+  }
+  for (int step = 0; step < 14; ++step) {
+    const int32_t before = stream.navigator.GetCurrentFrame()->number;
+    ASSERT_EQ(stream.navigator.GoToPrevFrame(), S_OK);
+    EXPECT_EQ(stream.navigator.GetCurrentFrame()->number, before - 1);
+    EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(before - 1)]);
+  }
+}
+
+TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const int32_t n = stream.navigator.GetFrameCount() / 2;
+  ASSERT_EQ(stream.navigator.GoToFrame(n, true), S_OK);
+  const int32_t number = stream.navigator.GetCurrentFrame()->number;
+  const size_t seen = stream.hashes.All().size();
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  ASSERT_TRUE(stream.WaitForEnd(20s));
+  const std::vector<std::string> after = stream.hashes.All();
+  // Picture n comes again (the seek's pause shows it, and the run renders
+  // the held picture once more), then n + 1 follows.
+  size_t next = seen;
+  while (next < after.size() && after[next] == stream.expected[size_t(number)]) ++next;
+  EXPECT_GT(next, seen);
+  ASSERT_LT(next, after.size());
+  EXPECT_EQ(after[next], stream.expected[size_t(number + 1)]);
+  // The repeated picture landed on its own record, not the next one.
+  for (int32_t k = number; k < number + 3; ++k)
+    EXPECT_EQ(stream.HashOnRecord(stream.navigator.FrameIndexFromSample(k)), stream.expected[size_t(k)]) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy,
+                         ::testing::Values("mp4_h264_aac.mp4", "ves_mpeg2.m2v", "ves_mpeg2_interlaced.m2v",
+                                           "ves_mpeg1.m1v", "es_h264.264", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts",
+                                           "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "es_h264_open_gop.264"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+}  // namespace
