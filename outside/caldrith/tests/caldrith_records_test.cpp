@@ -129,6 +129,56 @@ TEST(AvcRecords, EightSlicesPerPictureWithTheirHeaders) {
   }
 }
 
+// Each picture's slice records against the slice headers FFmpeg's trace
+// prints for the access unit it came from (frames: a picture starts at
+// first_mb_in_slice 0).
+TEST_P(AvcRecordStreams, SliceHeadersAreTheTracedOnesOfTheirPicture) {
+  const std::string file = GetParam();
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf(file);
+  std::vector<std::vector<std::map<std::string, int64_t>>> traced;
+  for (const auto& unit : spl_test::ReadTrace(file + ".trace.txt", {})) {
+    if (unit.name != "Slice Header") continue;
+    std::map<std::string, int64_t> fields;
+    for (const auto& [name, value] : unit.fields) fields.emplace(name, value);
+    if (fields["first_mb_in_slice"] == 0 || traced.empty()) traced.emplace_back();
+    traced.back().push_back(fields);
+  }
+  const std::vector<size_t> units = UnitOfEachPicture(file);
+  ASSERT_EQ(records.size(), units.size());
+  ASSERT_EQ(traced.size(), units.size()) << "one traced picture per access unit";
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i));
+    const auto& slices = traced[units[i]];
+    ASSERT_EQ(records[i].slices.size(), slices.size());
+    for (size_t k = 0; k < slices.size(); ++k) {
+      const AvcSliceRecord& r = records[i].slices[k];
+      const auto& t = slices[k];
+      auto expect = [&](const char* name, int64_t value) {
+        auto found = t.find(name);
+        if (found != t.end()) {
+          EXPECT_EQ(value, found->second) << "slice " << k << " " << name;
+        }
+      };
+      expect("nal_ref_idc", r.nal_ref_idc);
+      expect("nal_unit_type", r.nal_unit_type);
+      expect("first_mb_in_slice", r.first_mb_in_slice);
+      expect("slice_type", r.slice_type);
+      expect("pic_parameter_set_id", r.pic_parameter_set_id);
+      expect("frame_num", r.frame_num);
+      expect("field_pic_flag", r.field_pic_flag);
+      expect("idr_pic_id", r.idr_pic_id);
+      expect("pic_order_cnt_lsb", r.pic_order_cnt_lsb);
+      expect("direct_spatial_mv_pred_flag", r.direct_spatial_mv_pred_flag);
+      expect("num_ref_idx_active_override_flag", r.num_ref_idx_active_override_flag);
+      expect("cabac_init_idc", r.cabac_init_idc);
+      expect("slice_qp_delta", r.slice_qp_delta);
+      expect("disable_deblocking_filter_idc", r.disable_deblocking_filter_idc);
+      if (t.count("slice_alpha_c0_offset_div2")) expect("slice_alpha_c0_offset_div2", r.slice_alpha_c0_offset / 2);
+      if (t.count("slice_beta_offset_div2")) expect("slice_beta_offset_div2", r.slice_beta_offset / 2);
+    }
+  }
+}
+
 // The fields of the last SPS the trace prints against the record's slot.
 struct SpsCase {
   const char* file;
