@@ -188,7 +188,7 @@ void PrintTo(const SpsCase& c, std::ostream* os) { *os << c.file; }
 
 class AvcSpsTrace : public testing::TestWithParam<SpsCase> {};
 
-TEST_P(AvcSpsTrace, SequenceSetInItsSlotMatchesTheTrace) {
+TEST_P(AvcSpsTrace, ParameterSetsInTheirSlotsMatchTheTrace) {
   const std::vector<AvcRecordCopy> records = AvcRecordsOf(GetParam().file);
   ASSERT_FALSE(records.empty());
   const auto trace = spl_test::ReadTrace(std::string(GetParam().file) + ".trace.txt", {});
@@ -230,6 +230,43 @@ TEST_P(AvcSpsTrace, SequenceSetInItsSlotMatchesTheTrace) {
   for (const auto& [name, value] : fields) {
     auto found = traced.find(name);
     if (found == traced.end()) continue;
+    EXPECT_EQ(value, found->second) << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 12);
+
+  // The PPS the trace prints last, in its slot.
+  std::map<std::string, int64_t> pps;
+  for (const auto& unit : trace)
+    if (unit.name == "Picture Parameter Set") {
+      pps.clear();
+      for (const auto& [name, value] : unit.fields) pps.emplace(name, value);
+    }
+  ASSERT_TRUE(pps.count("pic_parameter_set_id"));
+  const AvcPpsRecord& p = r.pps[size_t(pps["pic_parameter_set_id"])];
+  EXPECT_EQ(p.valid, 1);
+  const std::pair<const char*, int32_t> ppsFields[] = {
+      {"seq_parameter_set_id", p.seq_parameter_set_id},
+      {"entropy_coding_mode_flag", p.entropy_coding_mode_flag},
+      {"bottom_field_pic_order_in_frame_present_flag", p.pic_order_present_flag},
+      {"num_slice_groups_minus1", p.num_slice_groups_minus1},
+      {"num_ref_idx_l0_default_active_minus1", p.num_ref_idx_l0_active_minus1},
+      {"num_ref_idx_l1_default_active_minus1", p.num_ref_idx_l1_active_minus1},
+      {"weighted_pred_flag", p.weighted_pred_flag},
+      {"weighted_bipred_idc", p.weighted_bipred_idc},
+      {"pic_init_qp_minus26", p.pic_init_qp_minus26},
+      {"pic_init_qs_minus26", p.pic_init_qs_minus26},
+      {"chroma_qp_index_offset", p.chroma_qp_index_offset},
+      {"deblocking_filter_control_present_flag", p.deblocking_filter_control_present_flag},
+      {"constrained_intra_pred_flag", p.constrained_intra_pred_flag},
+      {"redundant_pic_cnt_present_flag", p.redundant_pic_cnt_present_flag},
+      {"transform_8x8_mode_flag", p.transform_8x8_mode_flag},
+      {"second_chroma_qp_index_offset", p.second_chroma_qp_index_offset},
+  };
+  compared = 0;
+  for (const auto& [name, value] : ppsFields) {
+    auto found = pps.find(name);
+    if (found == pps.end()) continue;
     EXPECT_EQ(value, found->second) << name;
     ++compared;
   }
