@@ -112,10 +112,7 @@ void CaldrithRecords::ReleaseSideData() {
 void CaldrithRecords::NextPicture(const AVFrame& picture) {
   ReleaseSideData();
   first_ = units_.Take(picture.pts);
-  second_ = {};
-  // The second field of a pair comes as the unit after the first and gives
-  // no picture of its own.
-  if (const Units::Unit* next = units_.Find(picture.pts + 1)) second_ = *next;
+  serial_ = picture.pts;
   if (const AVFrameSideData* sd = av_frame_get_side_data(&picture, AV_FRAME_DATA_MOTION_VECTORS))
     vectors_ = sd->buf ? av_buffer_ref(sd->buf) : nullptr;
   if (const AVFrameSideData* sd = av_frame_get_side_data(&picture, AV_FRAME_DATA_VIDEO_ENC_PARAMS))
@@ -185,11 +182,14 @@ void CaldrithRecords::Build() {
                             !pictureSps_->frame_mbs_only_flag && slicesUsed_ > 0 &&
                             slices_[0]->record.field_pic_flag;
   int fieldCount = 1;
-  if (firstIsField && !second_.bytes.empty()) {
+  // The second field of a pair comes as the unit after the first and gives
+  // no picture of its own.
+  const Units::Unit* second = firstIsField ? units_.Find(serial_ + 1) : nullptr;
+  if (second) {
     const size_t spansBefore = spans_.size(), slicesBefore = slicesUsed_;
     const int32_t seiBefore = r.sei_count;
     const int firstBottom = slices_[0]->record.bottom_field_flag;
-    ReadUnit(second_, sliceNumber);
+    ReadUnit(*second, sliceNumber);
     const bool pair = slicesUsed_ > slicesBefore && slices_[slicesBefore]->record.field_pic_flag &&
                       slices_[slicesBefore]->record.bottom_field_flag != firstBottom;
     if (pair) {
@@ -261,16 +261,16 @@ void CaldrithRecords::FillMacroblocks(int fieldCount) {
   r.width_mbs = w;
   r.height_mbs = h;
   r.interlace = fieldCount == 2 ? 1 : 0;
-  mbs_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), AvcMbInfo{});
-  const int chroma = sps->chroma_format_idc != 0 ? 1 : 0;
+  AvcMbInfo blank{};
+  blank.slice_number = -1;
+  blank.chroma_present = sps->chroma_format_idc != 0 ? 1 : 0;
+  for (AvcMotionVector& v : blank.mv) v.ref_idx = -1;
+  mbs_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), blank);
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col) {
       AvcMbInfo& mb = mbs_[static_cast<size_t>(row * w + col)];
       mb.column = col;
       mb.row = row;
-      mb.slice_number = -1;
-      mb.chroma_present = chroma;
-      for (AvcMotionVector& v : mb.mv) v.ref_idx = -1;
     }
   // Each slice runs from its first macroblock to the next slice's of the
   // same field (slices arrive in order without ASO).
@@ -333,7 +333,8 @@ void CaldrithRecords::FillSideData() {
   }
   // Every macroblock of a picture without vectors is intra; in the others
   // a macroblock without any vector is.
-  std::vector<uint8_t> inter(mbs_.size(), 0);
+  inter_.assign(mbs_.size(), 0);
+  std::vector<uint8_t>& inter = inter_;
   if (vectors_) {
     const auto* mvs = reinterpret_cast<const AVMotionVector*>(vectors_->data);
     const size_t count = vectors_->size / sizeof(AVMotionVector);

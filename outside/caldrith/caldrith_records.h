@@ -66,7 +66,8 @@ class CaldrithRecords : public PictureRecords {
   Units units_;
   std::shared_ptr<const AvcParameterUnits> state_;
   // The picture being delivered.
-  Units::Unit first_, second_;
+  Units::Unit first_;
+  int64_t serial_ = 0;  // of the picture's (first) unit
   AVBufferRef* vectors_ = nullptr;
   AVBufferRef* qp_ = nullptr;
   int pictureWidth_ = 0, pictureHeight_ = 0;
@@ -83,6 +84,7 @@ class CaldrithRecords : public PictureRecords {
   std::vector<std::unique_ptr<avc_records::AvcSliceInfo>> slices_;
   size_t slicesUsed_ = 0;
   std::vector<avc_records::AvcMbInfo> mbs_;
+  std::vector<uint8_t> inter_;  // per macroblock: a vector was exported for it
   // Per slice of the picture: its first macroblock address (pairs counted
   // twice in MBAFF), number, type bits and field parity (-1 for a frame).
   struct SliceSpan {

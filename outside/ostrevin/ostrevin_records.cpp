@@ -234,8 +234,7 @@ void OstrevinRecords::KeepUnit(int64_t serial, std::span<const uint8_t> unit) {
 
 void OstrevinRecords::NextPicture(const AVFrame& picture) {
   first_ = units_.Take(picture.pts);
-  second_ = {};
-  if (const Units::Unit* next = units_.Find(picture.pts + 1)) second_ = *next;
+  serial_ = picture.pts;
   PictureChanged();
 }
 
@@ -275,12 +274,13 @@ void OstrevinRecords::Build() {
   r.mbs = mbs_.empty() ? nullptr : mbs_.data();
   if (!r.picture_header_present || !state.sequence_header_present || mbs_.empty()) return;
   const int slices = Walk(state, first_.bytes, 0, 0);
-  if (r.picture_structure == kMpeg2FramePicture || second_.bytes.empty()) return;
+  const Units::Unit* second = r.picture_structure == kMpeg2FramePicture ? nullptr : units_.Find(serial_ + 1);
+  if (!second) return;
   // The second field of the pair, when the next unit is the other field.
-  const PictureHeaders next = ReadPictureHeaders(second_.bytes);
+  const PictureHeaders next = ReadPictureHeaders(second->bytes);
   const int other = r.picture_structure == 1 ? 2 : 1;
   if (next.header.IsValid() && next.coding.IsValid() && next.coding.picture_structure == other)
-    Walk(second_.state ? *second_.state : state, second_.bytes, r.height_mbs / 2, slices);
+    Walk(second->state ? *second->state : state, second->bytes, r.height_mbs / 2, slices);
 }
 
 int OstrevinRecords::Walk(const Mpeg2SequenceState& state, std::span<const uint8_t> unit, int firstRow,

@@ -61,7 +61,8 @@ class OstrevinRecords : public PictureRecords {
 
   Units units_;
   std::shared_ptr<const Mpeg2SequenceState> state_;
-  Units::Unit first_, second_;
+  Units::Unit first_;
+  int64_t serial_ = 0;  // of the picture's (first) unit
   std::unique_ptr<mpeg2_records::Mpeg2PictureInfo> record_;
   std::vector<mpeg2_records::Mpeg2MbInfo> mbs_;
   uint32_t walkErrors_ = 0;

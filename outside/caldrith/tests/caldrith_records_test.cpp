@@ -129,6 +129,56 @@ TEST(AvcRecords, EightSlicesPerPictureWithTheirHeaders) {
   }
 }
 
+// Each picture's slice records against the slice headers FFmpeg's trace
+// prints for the access unit it came from (frames: a picture starts at
+// first_mb_in_slice 0).
+TEST_P(AvcRecordStreams, SliceHeadersAreTheTracedOnesOfTheirPicture) {
+  const std::string file = GetParam();
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf(file);
+  std::vector<std::vector<std::map<std::string, int64_t>>> traced;
+  for (const auto& unit : spl_test::ReadTrace(file + ".trace.txt", {})) {
+    if (unit.name != "Slice Header") continue;
+    std::map<std::string, int64_t> fields;
+    for (const auto& [name, value] : unit.fields) fields.emplace(name, value);
+    if (fields["first_mb_in_slice"] == 0 || traced.empty()) traced.emplace_back();
+    traced.back().push_back(fields);
+  }
+  const std::vector<size_t> units = UnitOfEachPicture(file);
+  ASSERT_EQ(records.size(), units.size());
+  ASSERT_EQ(traced.size(), units.size()) << "one traced picture per access unit";
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i));
+    const auto& slices = traced[units[i]];
+    ASSERT_EQ(records[i].slices.size(), slices.size());
+    for (size_t k = 0; k < slices.size(); ++k) {
+      const AvcSliceRecord& r = records[i].slices[k];
+      const auto& t = slices[k];
+      auto expect = [&](const char* name, int64_t value) {
+        auto found = t.find(name);
+        if (found != t.end()) {
+          EXPECT_EQ(value, found->second) << "slice " << k << " " << name;
+        }
+      };
+      expect("nal_ref_idc", r.nal_ref_idc);
+      expect("nal_unit_type", r.nal_unit_type);
+      expect("first_mb_in_slice", r.first_mb_in_slice);
+      expect("slice_type", r.slice_type);
+      expect("pic_parameter_set_id", r.pic_parameter_set_id);
+      expect("frame_num", r.frame_num);
+      expect("field_pic_flag", r.field_pic_flag);
+      expect("idr_pic_id", r.idr_pic_id);
+      expect("pic_order_cnt_lsb", r.pic_order_cnt_lsb);
+      expect("direct_spatial_mv_pred_flag", r.direct_spatial_mv_pred_flag);
+      expect("num_ref_idx_active_override_flag", r.num_ref_idx_active_override_flag);
+      expect("cabac_init_idc", r.cabac_init_idc);
+      expect("slice_qp_delta", r.slice_qp_delta);
+      expect("disable_deblocking_filter_idc", r.disable_deblocking_filter_idc);
+      if (t.count("slice_alpha_c0_offset_div2")) expect("slice_alpha_c0_offset_div2", r.slice_alpha_c0_offset / 2);
+      if (t.count("slice_beta_offset_div2")) expect("slice_beta_offset_div2", r.slice_beta_offset / 2);
+    }
+  }
+}
+
 // The fields of the last SPS the trace prints against the record's slot.
 struct SpsCase {
   const char* file;
@@ -138,7 +188,7 @@ void PrintTo(const SpsCase& c, std::ostream* os) { *os << c.file; }
 
 class AvcSpsTrace : public testing::TestWithParam<SpsCase> {};
 
-TEST_P(AvcSpsTrace, SequenceSetInItsSlotMatchesTheTrace) {
+TEST_P(AvcSpsTrace, ParameterSetsInTheirSlotsMatchTheTrace) {
   const std::vector<AvcRecordCopy> records = AvcRecordsOf(GetParam().file);
   ASSERT_FALSE(records.empty());
   const auto trace = spl_test::ReadTrace(std::string(GetParam().file) + ".trace.txt", {});
@@ -180,6 +230,43 @@ TEST_P(AvcSpsTrace, SequenceSetInItsSlotMatchesTheTrace) {
   for (const auto& [name, value] : fields) {
     auto found = traced.find(name);
     if (found == traced.end()) continue;
+    EXPECT_EQ(value, found->second) << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 12);
+
+  // The PPS the trace prints last, in its slot.
+  std::map<std::string, int64_t> pps;
+  for (const auto& unit : trace)
+    if (unit.name == "Picture Parameter Set") {
+      pps.clear();
+      for (const auto& [name, value] : unit.fields) pps.emplace(name, value);
+    }
+  ASSERT_TRUE(pps.count("pic_parameter_set_id"));
+  const AvcPpsRecord& p = r.pps[size_t(pps["pic_parameter_set_id"])];
+  EXPECT_EQ(p.valid, 1);
+  const std::pair<const char*, int32_t> ppsFields[] = {
+      {"seq_parameter_set_id", p.seq_parameter_set_id},
+      {"entropy_coding_mode_flag", p.entropy_coding_mode_flag},
+      {"bottom_field_pic_order_in_frame_present_flag", p.pic_order_present_flag},
+      {"num_slice_groups_minus1", p.num_slice_groups_minus1},
+      {"num_ref_idx_l0_default_active_minus1", p.num_ref_idx_l0_active_minus1},
+      {"num_ref_idx_l1_default_active_minus1", p.num_ref_idx_l1_active_minus1},
+      {"weighted_pred_flag", p.weighted_pred_flag},
+      {"weighted_bipred_idc", p.weighted_bipred_idc},
+      {"pic_init_qp_minus26", p.pic_init_qp_minus26},
+      {"pic_init_qs_minus26", p.pic_init_qs_minus26},
+      {"chroma_qp_index_offset", p.chroma_qp_index_offset},
+      {"deblocking_filter_control_present_flag", p.deblocking_filter_control_present_flag},
+      {"constrained_intra_pred_flag", p.constrained_intra_pred_flag},
+      {"redundant_pic_cnt_present_flag", p.redundant_pic_cnt_present_flag},
+      {"transform_8x8_mode_flag", p.transform_8x8_mode_flag},
+      {"second_chroma_qp_index_offset", p.second_chroma_qp_index_offset},
+  };
+  compared = 0;
+  for (const auto& [name, value] : ppsFields) {
+    auto found = pps.find(name);
+    if (found == pps.end()) continue;
     EXPECT_EQ(value, found->second) << name;
     ++compared;
   }
