@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/motion/shape_vectors.h"
 #include "mpeg4dec/engine/picture_hooks.h"
 #include "mpeg4dec/engine/records/macroblock_records.h"
 #include "mpeg4dec/engine/shape/bab_decoder.h"
+#include "mpeg4dec/engine/shape/shape_padding.h"
 #include "mpeg4dec/engine/store/core_stores.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/dsp/dsp_table.h"
@@ -45,6 +47,10 @@ struct MacroblockMode {
   int32_t forwardTopFieldRef = 0, forwardBottomFieldRef = 0;
   int32_t backwardTopFieldRef = 0, backwardBottomFieldRef = 0;
   std::array<IntraPredictor, 6> predictors{};
+  // VOPs with shape: the transparency of the macroblock and of its luma
+  // blocks (rectangular VOPs leave them opaque and never read them).
+  int8_t shapeStatus = kShapeOpaque;
+  LumaBlockStatus lumaStatus{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
 
   bool Intra() const { return codingMode == kIntra || codingMode == kIntraQ; }
   uint8_t Cbp() const { return static_cast<uint8_t>((cbpy << 2) | cbpc); }
@@ -139,6 +145,17 @@ class VopDecoder : public PictureDecoder {
   // A not-coded VOP repeats the reference's shape too, so the next P-VOP
   // predicts its shape from it.
   void CopyNotCodedShape();
+  // Layers with binary shape and texture (shape_texture_loops.cpp): every
+  // macroblock's BAB comes before its header; transparent macroblocks and
+  // blocks carry no texture, and every macroblock is padded once decoded.
+  void DecodeIntraVopWithShape();
+  void DecodePVopWithShape();
+  void DecodeShapeTextureVop();
+  void DecodeShapeMacroblock(int col, int row);
+  void TakeShapeStatus(MacroblockMode& mode, const BabResult& bab) const;
+  ShapeMvCandidates TextureVectorCandidates(int col, int row) const;
+  void DecodeInterMvsShape(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
+  bool MvCandidateValid(int index, int block, bool blockWise) const;
 
   // Data-partitioned VOPs (partitioned_loops.cpp).
   void DecodeIVopPartitioned();
@@ -222,6 +239,15 @@ class VopDecoder : public PictureDecoder {
   CoreBitReader* reader_ = nullptr;
   FrameStore* current_ = nullptr;
   const FrameStore* reference_ = nullptr;
+  // VOPs with shape: statuses count in cbpy, intra and vector prediction;
+  // the reference's window may lie elsewhere in the picture than the
+  // current one's, so predictions add the distance between them.
+  bool shapeVop_ = false;
+  int32_t referenceOffsetX_ = 0, referenceOffsetY_ = 0;
+  // The luma block statuses the chroma vector of a four-vector prediction
+  // counts (all opaque outside shape VOPs).
+  LumaBlockStatus predictionStatus_{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
+  std::vector<MacroblockPadding> padding_;
 
   int32_t mbWidth_ = 0, mbHeight_ = 0;
   int32_t codingType_ = 0;

@@ -33,8 +33,14 @@ bool VopDecoder::Supported() const {
   if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
-  // Of the layers with shape only binary-only ones decode, and without B-VOPs.
-  if (l.video_object_layer_shape != 0 && !(l.binaryOnly && (type == kI || type == kP))) return false;
+  // Of the layers with shape, binary-only ones and binary shape with
+  // progressive, unpartitioned texture decode, I- and P-VOPs only; the
+  // shape loops do not blend overlapped predictions.
+  if (l.video_object_layer_shape != 0) {
+    if (type != kI && type != kP) return false;
+    if (!l.binaryOnly && (l.video_object_layer_shape != 1 || l.interlaced || l.data_partitioned || !l.obmc_disable))
+      return false;
+  }
   return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
 }
@@ -84,6 +90,9 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   overlapped_ = codingType_ == kP && !h.layer.obmc_disable;
   gmcVop_ = codingType_ == kS && h.layer.spriteMode == SpriteMode::Gmc;
   partitionDc_ = nullptr;
+  shapeVop_ = false;
+  referenceOffsetX_ = referenceOffsetY_ = 0;
+  predictionStatus_.fill(kShapeOpaque);
   // A store a shape layer used keeps that VOP's window.
   if (h.layer.video_object_layer_shape == 0) ResetWindow(target);
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
@@ -127,6 +136,8 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   }
   if (shortHeader_) DecodeShortHeaderPicture();
   else if (headers.layer.binaryOnly) DecodeShapeOnlyVop();
+  else if (headers.layer.video_object_layer_shape != 0 && codingType_ == kI) DecodeIntraVopWithShape();
+  else if (headers.layer.video_object_layer_shape != 0) DecodePVopWithShape();
   else if (isB) DecodeBVop();
   else if (dataPartitioned_ && codingType_ == kI) DecodeIVopPartitioned();
   else if (dataPartitioned_) DecodePVopPartitioned();

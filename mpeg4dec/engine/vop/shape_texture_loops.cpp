@@ -1,0 +1,177 @@
+// I- and P-VOPs of layers with binary shape and texture: each macroblock's
+// binary alpha block comes first; a transparent macroblock carries nothing
+// more, the others their header, vectors and the texture of the blocks that
+// hold part of the object. Every macroblock is padded as soon as it is done,
+// so the finished VOP can serve as a reference.
+#include <algorithm>
+
+#include "mpeg4dec/engine/marker_search.h"
+#include "mpeg4dec/engine/store/shape_planes.h"
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+constexpr int32_t kI = 0;
+// How far outside the reference's window vectors may reach; the stores
+// repeat the window's edges that far.
+constexpr int32_t kWindowReach = 32;
+constexpr uint8_t kPaddingGrey = 128;
+
+}  // namespace
+
+void VopDecoder::DecodeIntraVopWithShape() { DecodeShapeTextureVop(); }
+
+void VopDecoder::DecodePVopWithShape() { DecodeShapeTextureVop(); }
+
+void VopDecoder::TakeShapeStatus(MacroblockMode& mode, const BabResult& bab) const {
+  mode.shapeStatus = bab.status;
+  for (size_t b = 0; b < 4; ++b) mode.lumaStatus[b] = bab.blockStatus[b];
+}
+
+// A neighbour's vector predicts only when the neighbour decoded one: its
+// macroblock holds part of the object, and (for block-wise prediction) so
+// does the block; a transparent block of a four-vector macroblock keeps
+// the no-vector marker.
+bool VopDecoder::MvCandidateValid(int index, int block, bool blockWise) const {
+  const MacroblockMode& n = modes_[static_cast<size_t>(index)];
+  if (n.picture != pictureSerial_ || n.shapeStatus == kShapeTransparent) return false;
+  if (blockWise && n.lumaStatus[static_cast<size_t>(block - 1)] == kShapeTransparent) return false;
+  return vectors_[static_cast<size_t>(index)][static_cast<size_t>(block)] != kNoVectorMarker;
+}
+
+// The texture vectors the shape vector falls back on: block 2 of the left,
+// block 3 of the above and above-right macroblock, each when it lies in the
+// packet, is inter coded and holds a vector.
+ShapeMvCandidates VopDecoder::TextureVectorCandidates(int col, int row) const {
+  static constexpr int kAt[3][3] = {{-1, 0, 2}, {0, -1, 3}, {1, -1, 3}};
+  ShapeMvCandidates out;
+  for (size_t i = 0; i < 3; ++i) {
+    const int c = col + kAt[i][0], r = row + kAt[i][1];
+    if (c < 0 || c >= mbWidth_ || r < 0) continue;
+    const int index = r * mbWidth_ + c;
+    if (index < packetFirstMb_ || modes_[static_cast<size_t>(index)].Intra() || !MvCandidateValid(index, kAt[i][2], true))
+      continue;
+    out.vectors[i] = vectors_[static_cast<size_t>(index)][static_cast<size_t>(kAt[i][2])];
+    out.valid[i] = true;
+  }
+  return out;
+}
+
+void VopDecoder::DecodeInterMvsShape(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row) {
+  if (mode.notCoded || mode.Intra()) {
+    vectors.fill(MotionVector{});
+    return;
+  }
+  DecodeInterMvs(mode, vectors, col, row);
+}
+
+void VopDecoder::DecodeShapeMacroblock(int col, int row) {
+  const size_t index = static_cast<size_t>(row * mbWidth_ + col);
+  MacroblockMode& mode = modes_[index];
+  MbVectorSet& vectors = vectors_[index];
+  StartMacroblock(index);
+  const int64_t start = reader_->BitsLeft();
+  int32_t error = 0;
+  if (codingType_ == kI) bab_.DecodeBabI(*reader_, error, col, row, babResult_);
+  else bab_.DecodeBabP(*reader_, error, col, row, TextureVectorCandidates(col, row), babResult_);
+  if (error || reader_->Overrun()) Fail();
+  TakeShapeStatus(mode, babResult_);
+  padding_[index].status = static_cast<ShapeStatus>(babResult_.status);
+
+  int64_t textureStart = reader_->BitsLeft(), vectorBits = 0;
+  bool skipped = false;
+  if (vopError_ || mode.shapeStatus == kShapeTransparent) {
+    // Nothing of the object here: no header, no texture; padding fills it.
+    mode.codingMode = codingType_ == kI ? kIntra : kInter;
+    mode.notCoded = codingType_ != kI;
+    mode.fourMv = mode.gmc = false;
+    mode.cbpc = mode.cbpy = mode.acPred = mode.dctType = mode.fieldPrediction = 0;
+    mode.quantiser = quant_;
+  } else if (codingType_ == kI) {
+    DecodeIntraMbHeader(mode);
+    textureStart = reader_->BitsLeft();
+    if (!vopError_) DecodeIntraMbTexture(mode, col, row);
+  } else if (!DecodeInterMbHeader(mode)) {
+    skipped = true;
+    residualY_.fill(0);
+    residualU_.fill(0);
+    residualV_.fill(0);
+    PredictInterMb(mode, vectors, col, row);
+  } else if (!vopError_ && mode.Intra()) {
+    textureStart = reader_->BitsLeft();
+    DecodeIntraMbTexture(mode, col, row);
+  } else if (!vopError_) {
+    const int64_t vectorStart = reader_->BitsLeft();
+    DecodeInterMvsShape(mode, vectors, col, row);
+    textureStart = reader_->BitsLeft();
+    vectorBits = vectorStart - textureStart;
+    if (!vopError_) DecodeInterMbTexture(mode);
+    if (!vopError_) {
+      // Transparent blocks predict with a neighbouring block's vector; the
+      // stored set keeps their marker.
+      MbVectorSet filled = vectors;
+      FillTransparentBlockMvs(mode.lumaStatus, filled);
+      predictionStatus_ = mode.lumaStatus;
+      PredictInterMb(mode, filled, col, row);
+    }
+  }
+  if (reader_->Overrun()) Fail();
+  const int64_t end = reader_->BitsLeft();
+  RecordMacroblock(index, skipped, start - end, textureStart - end, vectorBits);
+}
+
+void VopDecoder::DecodeShapeTextureVop() {
+  shapeVop_ = true;
+  if (!BeginShapeVop()) return;
+  const FrameStore& target = *current_;
+  if (codingType_ != kI) {
+    // Vectors are relative to the picture; the reference's window may sit
+    // elsewhere in it, and its edges are repeated around that window only.
+    const PictureRect& from = reference_->window;
+    referenceOffsetX_ = target.window.left - from.left;
+    referenceOffsetY_ = target.window.top - from.top;
+    bounds_ = {-kWindowReach, -kWindowReach, from.Width() + kWindowReach, from.Height() + kWindowReach};
+  }
+  const int total = mbWidth_ * mbHeight_;
+  padding_.assign(static_cast<size_t>(total), MacroblockPadding{});
+  const ShapePlaneView shape = ShapeWindowView(target);
+  ShapePaddingPlanes planes;
+  planes.y = target.Origin(kPlaneY);
+  planes.u = target.Origin(kPlaneU);
+  planes.v = target.Origin(kPlaneV);
+  planes.shape = shape.data;
+  planes.lumaStride = target.Stride(kPlaneY);
+  planes.chromaStride = target.Stride(kPlaneU);
+  planes.shapeStride = shape.stride;
+  planes.mbWidth = mbWidth_;
+  planes.mbHeight = mbHeight_;
+  planes.grey = kPaddingGrey;
+  ShapePadder padder(planes, padding_.data());
+  // What a macroblock the VOP never reached (left out by a packet, or after
+  // damage) gives padding: nothing of the object.
+  static const BabResult kNothing{};
+
+  const int markerLength = ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward, false);
+  int mb = 0;
+  while (mb < total) {
+    int next = mb;
+    if (!vopError_ && mb > 0 && IsResyncMarkerNext(*reader_, markerLength) && StartVideoPacket(mb, codingType_ == kI, next))
+      bab_.StartPacket(next);
+    // An I-VOP packet may leave macroblocks out; they stay transparent.
+    for (; mb < next; ++mb) padder.PadMacroblock(mb % mbWidth_, mb / mbWidth_, kNothing.bab.data(), kNothing.chromaShape.data());
+    const int col = mb % mbWidth_, row = mb / mbWidth_;
+    if (vopError_) {
+      // Past damage nothing more is read, but the VOP is still padded whole.
+      padder.PadMacroblock(col, row, kNothing.bab.data(), kNothing.chromaShape.data());
+    } else {
+      DecodeShapeMacroblock(col, row);
+      padder.PadMacroblock(col, row, babResult_.bab.data(), babResult_.chromaShape.data());
+    }
+    ++mb;
+  }
+  bab_.EndVop();
+}
+
+}  // namespace mpeg4dec
