@@ -273,9 +273,9 @@ bool HeaderParser::decodeVOLHead() {
   // scalable-layer fields: such layers would be misparsed, so they are
   // refused. So is a layer the data ran out in.
   if (l.newpred_enable || l.reduced_resolution_vop_enable || l.scalability || reader.Overrun()) return fail();
-  // Binary shape with texture decodes progressive, unpartitioned VOPs
-  // without overlapped compensation; layers with the other tools are refused.
-  if (shape == 1 && (l.interlaced || l.data_partitioned || !l.obmc_disable)) return fail();
+  // Binary shape with texture decodes progressive VOPs without overlapped
+  // compensation; layers with the other tools are refused.
+  if (shape == 1 && (l.interlaced || !l.obmc_disable)) return fail();
 
   l.parsed = true;
   reader.AlignToByte();

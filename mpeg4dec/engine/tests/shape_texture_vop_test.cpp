@@ -1,5 +1,5 @@
 // Layers with binary shape and texture through the engine's picture
-// decoder: I- and P-VOPs with video packets, transparent and boundary
+// decoder: I- and P-VOPs with video packets, plain and data-partitioned, transparent and boundary
 // macroblocks, one and four vectors, intra macroblocks and skips, against
 // the test-only writer's own model of the reconstructed and padded planes;
 // cut and mutated VOPs fail cleanly and the next I-VOP decodes again.
@@ -28,13 +28,14 @@ constexpr int kLeft = 16, kTop = 32, kPictureWidth = 112, kPictureHeight = 96;
 
 class ShapeTextureEngine {
  public:
-  ShapeTextureEngine() {
+  explicit ShapeTextureEngine(bool partitioned = false) {
     AcquireGlobalTables();
     headers_.tables = GlobalTables();
     LayerState& l = headers_.layer;
     l.video_object_layer_shape = 1;
     l.workingShape = 1;
     l.obmc_disable = 1;
+    l.data_partitioned = partitioned ? 1 : 0;
     VopState& v = headers_.vop;
     v.vop_coded = 1;
     v.intraQuant = v.quant = ShapeTextureModel::kQuant;
@@ -96,9 +97,10 @@ class ShapeTextureEngine {
   std::unique_ptr<VopDecoder> decoder_;
 };
 
-ShapeTextureVopPlan RandomVop(std::mt19937& random, bool predicted) {
+ShapeTextureVopPlan RandomVop(std::mt19937& random, bool predicted, bool partitioned = false) {
   ShapeTextureVopPlan vop;
   vop.predicted = predicted;
+  vop.partitioned = partitioned;
   std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), shapeStep(-3, 3), kind(0, 3),
       vector(-10, 10), value(16, 240);
   for (int i = 0; i < kMacroblocks; ++i) {
@@ -126,15 +128,21 @@ void ExpectPlanes(const TexturePlanes& decoded, const TexturePlanes& model, cons
   ASSERT_EQ(decoded.v, model.v) << "Cr, " << where;
 }
 
-TEST(ShapeTextureVops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
+// Plain or data-partitioned packets.
+class ShapeTextureLoops : public testing::TestWithParam<bool> {};
+
+std::string LoopName(const testing::TestParamInfo<bool>& info) { return info.param ? "Partitioned" : "Plain"; }
+
+TEST_P(ShapeTextureLoops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
+  const bool partitioned = GetParam();
   for (uint32_t seed = 1; seed <= 16; ++seed) {
     std::mt19937 random(seed);
     ShapeTextureModel model(kCols, kRows);
-    ShapeTextureEngine engine;
+    ShapeTextureEngine engine(partitioned);
     for (int picture = 0; picture < 4; ++picture) {
       const bool predicted = picture > 0;
       const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
-      const std::vector<uint8_t> body = model.WriteVop(RandomVop(random, predicted));
+      const std::vector<uint8_t> body = model.WriteVop(RandomVop(random, predicted, partitioned));
       ASSERT_TRUE(engine.Decode(body, predicted)) << where;
       ASSERT_EQ(engine.Shape(), model.Shape()) << where;
       ExpectPlanes(engine.Planes(), model.Planes(), where);
@@ -210,61 +218,71 @@ struct Streams {
   TexturePlanes intraPlanes;
 };
 
-const Streams& Built() {
-  static const Streams streams = [] {
+const Streams& Built(bool partitioned) {
+  auto build = [](bool partitioned) {
     std::mt19937 random(31);
     ShapeTextureModel model(kCols, kRows);
     Streams s;
-    s.intra = model.WriteVop(RandomVop(random, false));
+    s.intra = model.WriteVop(RandomVop(random, false, partitioned));
     s.intraBits = model.DataBits();
     s.intraLastPacket = model.LastPacketBit();
     s.intraPlanes = model.Planes();
-    s.predicted = model.WriteVop(RandomVop(random, true));
+    s.predicted = model.WriteVop(RandomVop(random, true, partitioned));
     s.predictedBits = model.DataBits();
     s.predictedLastPacket = model.LastPacketBit();
     return s;
-  }();
-  return streams;
+  };
+  static const Streams plain = build(false), partitionedStreams = build(true);
+  return partitioned ? partitionedStreams : plain;
 }
 
 // Arithmetic-coded shape reads ahead of what it consumes, so a VOP cut
 // in its last packet may still end exactly at the cut and decode to
 // something; a cut before the last packet leaves macroblocks to read from
 // nothing and always fails.
-TEST(ShapeTextureVops, CutVopsNeverReachOutsideAndTheNextIVopDecodes) {
-  ShapeTextureEngine engine;
+TEST_P(ShapeTextureLoops, CutVopsNeverReachOutsideAndTheNextIVopDecodes) {
+  const Streams& built = Built(GetParam());
+  ShapeTextureEngine engine(GetParam());
   for (bool predicted : {false, true}) {
-    const std::vector<uint8_t>& body = predicted ? Built().predicted : Built().intra;
-    const int64_t dataBits = predicted ? Built().predictedBits : Built().intraBits;
-    const int64_t lastPacket = predicted ? Built().predictedLastPacket : Built().intraLastPacket;
+    const std::vector<uint8_t>& body = predicted ? built.predicted : built.intra;
+    const int64_t dataBits = predicted ? built.predictedBits : built.intraBits;
+    const int64_t lastPacket = predicted ? built.predictedLastPacket : built.intraLastPacket;
     for (size_t cut = 0; static_cast<int64_t>(cut) * 8 < dataBits; ++cut) {
-      ASSERT_TRUE(engine.Decode(Built().intra, false));
+      ASSERT_TRUE(engine.Decode(built.intra, false));
       const std::vector<uint8_t> part(body.begin(), body.begin() + static_cast<ptrdiff_t>(cut));
       const bool decoded = engine.Decode(part, predicted);
       if (static_cast<int64_t>(cut) * 8 < lastPacket) {
         EXPECT_FALSE(decoded) << "cut at " << cut;
       }
     }
-    ASSERT_TRUE(engine.Decode(Built().intra, false));
-    ExpectPlanes(engine.Planes(), Built().intraPlanes, "after the cuts");
+    ASSERT_TRUE(engine.Decode(built.intra, false));
+    ExpectPlanes(engine.Planes(), built.intraPlanes, "after the cuts");
   }
 }
 
-void RunMutant(const std::vector<uint8_t>& mutant, bool predicted) {
-  ShapeTextureEngine engine;
-  ASSERT_TRUE(engine.Decode(Built().intra, false));
+void RunMutant(const std::vector<uint8_t>& mutant, bool predicted, bool partitioned) {
+  ShapeTextureEngine engine(partitioned);
+  const Streams& built = Built(partitioned);
+  ASSERT_TRUE(engine.Decode(built.intra, false));
   engine.Decode(mutant, predicted);
-  ASSERT_TRUE(engine.Decode(Built().intra, false));
-  ExpectPlanes(engine.Planes(), Built().intraPlanes, "after a mutant");
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  ExpectPlanes(engine.Planes(), built.intraPlanes, "after a mutant");
 }
 
-TEST(ShapeTextureVops, MutatedIVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
-  spl_test::RunMutants(Built().intra, [](const std::vector<uint8_t>& m, std::mt19937&) { RunMutant(m, false); });
+template <bool kPredicted, bool kPartitioned>
+void Mutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
+  RunMutant(mutant, kPredicted, kPartitioned);
 }
 
-TEST(ShapeTextureVops, MutatedPVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
-  spl_test::RunMutants(Built().predicted, [](const std::vector<uint8_t>& m, std::mt19937&) { RunMutant(m, true); });
+TEST_P(ShapeTextureLoops, MutatedIVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
+  spl_test::RunMutants(Built(GetParam()).intra, GetParam() ? &Mutant<false, true> : &Mutant<false, false>);
 }
+
+TEST_P(ShapeTextureLoops, MutatedPVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
+  spl_test::RunMutants(Built(GetParam()).predicted, GetParam() ? &Mutant<true, true> : &Mutant<true, false>);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeTextureLoops, testing::Bool(), LoopName);
 
 }  // namespace
 }  // namespace mpeg4dec_test

@@ -66,6 +66,11 @@ void PredictBlock(const std::vector<uint8_t>& plane, int width, int height, int 
     }
 }
 
+void AppendBits(BitWriter& to, const BitWriter& from) {
+  const std::vector<uint8_t>& data = from.Data();
+  for (uint64_t i = 0; i < from.BitCount(); ++i) to.Bit(((data[i / 8] >> (7 - i % 8)) & 1) != 0);
+}
+
 void WriteDcDifference(BitWriter& out, bool luma, int diff) {
   int size = 0;
   while ((1 << size) <= std::abs(diff)) ++size;
@@ -243,7 +248,20 @@ void ShapeTextureModel::Pad() {
 }
 
 std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan) {
-  BitWriter out;
+  // Data-partitioned VOPs collect each packet's first and second partition
+  // apart and join them at the packet's end, with the marker between.
+  BitWriter out, first, second;
+  BitWriter& p1 = plan.partitioned ? first : out;
+  BitWriter& p2 = plan.partitioned ? second : out;
+  auto flush = [&] {
+    if (!plan.partitioned) return;
+    AppendBits(out, first);
+    if (plan.predicted) out.Bits(0x1F001, 17);  // motion marker
+    else out.Bits(0x6B001, 19);                 // DC marker
+    AppendBits(out, second);
+    first = BitWriter{};
+    second = BitWriter{};
+  };
   reference_ = current_;
   shape_.BeginVop();
   packetStart_ = packet_ = 0;
@@ -252,6 +270,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
   for (int i = 0; i < cols_ * rows_; ++i) {
     const int col = i % cols_, row = i / cols_;
     if (std::find(plan.packetStarts.begin(), plan.packetStarts.end(), i) != plan.packetStarts.end()) {
+      flush();
       out.Bit(false).AlignOnes();
       lastPacketBit_ = static_cast<int64_t>(out.BitCount());
       out.Bits(1, 17).Bits(static_cast<uint64_t>(i), MacroblockNumberBits());
@@ -265,33 +284,45 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     mb.packet = packet_;
     if (plan.predicted) {
       ShapeVector fallback;
-      shape_.WriteBabP(out, col, row, p.bab, ShapeFallback(col, row, fallback));
+      shape_.WriteBabP(p1, col, row, p.bab, ShapeFallback(col, row, fallback));
     } else {
-      shape_.WriteBabI(out, col, row, p.bab);
+      shape_.WriteBabI(p1, col, row, p.bab);
     }
     TakeStatus(col, row, mb);
     if (mb.status == 0) continue;
     int n = 0;
     for (int s : mb.blockStatus) n += s != 0;
-    if (!plan.predicted || p.kind == TextureKind::Intra) {
-      if (plan.predicted) out.Bit(false);
-      WriteCode(out, plan.predicted ? VlcMcbpcPCodes : VlcMcbpcICodes, plan.predicted ? 12 : 0);
-      out.Bit(false);                         // ac_pred_flag
-      WriteCode(out, CbpyCodes(n), 0);        // no block carries coefficients
-      WriteIntraBlocks(out, col, row, p, mb);
+    if (!plan.predicted) {
+      WriteCode(p1, VlcMcbpcICodes, 0);  // intra, no chroma block coded
+      // Partitioned I-VOPs keep the DC values in the first partition.
+      if (plan.partitioned) WriteIntraBlocks(p1, col, row, p, mb);
+      p2.Bit(false);                     // ac_pred_flag
+      WriteCode(p2, CbpyCodes(n), 0);    // no block carries coefficients
+      if (!plan.partitioned) WriteIntraBlocks(p2, col, row, p, mb);
       continue;
     }
     if (p.kind == TextureKind::Skipped) {
-      out.Bit(true);
+      p1.Bit(true);
       Predict(col, row, mb);
       continue;
     }
-    out.Bit(false);
-    WriteCode(out, VlcMcbpcPCodes, p.kind == TextureKind::FourVectors ? 8 : 0);
-    WriteCode(out, CbpyCodes(n), (1 << n) - 1);  // inter blocks code the inverse: none coded
-    WriteVectors(out, col, row, p, mb);
+    p1.Bit(false);
+    if (p.kind == TextureKind::Intra) {
+      WriteCode(p1, VlcMcbpcPCodes, 12);
+      p2.Bit(false);
+      WriteCode(p2, CbpyCodes(n), 0);
+      WriteIntraBlocks(p2, col, row, p, mb);
+      continue;
+    }
+    WriteCode(p1, VlcMcbpcPCodes, p.kind == TextureKind::FourVectors ? 8 : 0);
+    // Inter blocks code the inverse: none coded. Partitioned VOPs send the
+    // vectors first, the others cbpy first.
+    if (plan.partitioned) WriteVectors(p1, col, row, p, mb);
+    WriteCode(p2, CbpyCodes(n), (1 << n) - 1);
+    if (!plan.partitioned) WriteVectors(p2, col, row, p, mb);
     Predict(col, row, mb);
   }
+  flush();
   dataBits_ = static_cast<int64_t>(out.BitCount());
   out.Bit(false).AlignOnes();
   Pad();

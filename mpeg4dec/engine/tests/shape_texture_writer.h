@@ -26,6 +26,7 @@ struct ShapeTextureMbPlan {
 
 struct ShapeTextureVopPlan {
   bool predicted = false;
+  bool partitioned = false;  // data-partitioned packets
   std::vector<ShapeTextureMbPlan> mbs;  // raster order
   std::vector<int> packetStarts;        // macroblock indices after the first
 };

@@ -68,6 +68,16 @@ MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const Motion
 }
 
 void VopDecoder::ReadCbpyAndDquant(MacroblockMode& mode, bool intra) {
+  ReadCbpy(mode, intra);
+  if (vopError_) return;
+  mode.quantiser = quant_;
+  if (mode.codingMode == kIntraQ || mode.codingMode == kInterQ) {
+    quant_ = std::clamp(quant_ + kDquant[reader_->ReadBits(2)], 1, maxQuant_);
+    mode.quantiser = quant_;
+  }
+}
+
+void VopDecoder::ReadCbpy(MacroblockMode& mode, bool intra) {
   int32_t error = 0;
   // In shape VOPs only the blocks holding part of the object have a bit.
   const int blocks = shapeVop_ ? NonTransparentBlocks(mode.lumaStatus) : 4;
@@ -83,11 +93,6 @@ void VopDecoder::ReadCbpyAndDquant(MacroblockMode& mode, bool intra) {
   const bool keep = intra || (shortHeader_ && alternativeInterVlc_ && mode.cbpc == 3);
   mode.cbpy = keep ? cbpy : all - cbpy;
   if (shapeVop_) mode.cbpy = SpreadCbpyOverBlocks(mode.cbpy, mode.lumaStatus);
-  mode.quantiser = quant_;
-  if (mode.codingMode == kIntraQ || mode.codingMode == kInterQ) {
-    quant_ = std::clamp(quant_ + kDquant[reader_->ReadBits(2)], 1, maxQuant_);
-    mode.quantiser = quant_;
-  }
 }
 
 void VopDecoder::DecodeIntraMbHeader(MacroblockMode& mode) {

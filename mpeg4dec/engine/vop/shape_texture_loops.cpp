@@ -4,8 +4,11 @@
 // hold part of the object. Every macroblock is padded as soon as it is done,
 // so the finished VOP can serve as a reference.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "mpeg4dec/engine/marker_search.h"
+#include "mpeg4dec/engine/shape/chroma_shape.h"
 #include "mpeg4dec/engine/store/shape_planes.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
@@ -25,9 +28,50 @@ void VopDecoder::DecodeIntraVopWithShape() { DecodeShapeTextureVop(); }
 
 void VopDecoder::DecodePVopWithShape() { DecodeShapeTextureVop(); }
 
+void VopDecoder::DecodeIVopWithShapePartitioned() {
+  if (!BeginShapeTextureVop()) return;
+  DecodeIVopPartitioned();
+  // Whatever damage left undecoded is padded all the same.
+  PadShapeMacroblocksUpTo(mbWidth_ * mbHeight_);
+  bab_.EndVop();
+}
+
+void VopDecoder::DecodePVopWithShapePartitioned() {
+  if (!BeginShapeTextureVop()) return;
+  DecodePVopPartitioned();
+  PadShapeMacroblocksUpTo(mbWidth_ * mbHeight_);
+  bab_.EndVop();
+}
+
 void VopDecoder::TakeShapeStatus(MacroblockMode& mode, const BabResult& bab) const {
   mode.shapeStatus = bab.status;
   for (size_t b = 0; b < 4; ++b) mode.lumaStatus[b] = bab.blockStatus[b];
+}
+
+// Nothing of the object here: no header, no texture; padding fills it.
+void VopDecoder::MarkTransparent(MacroblockMode& mode) const {
+  mode.codingMode = codingType_ == kI ? kIntra : kInter;
+  mode.notCoded = codingType_ != kI;
+  mode.fourMv = mode.gmc = false;
+  mode.cbpc = mode.cbpy = mode.acPred = mode.dctType = mode.fieldPrediction = 0;
+  mode.quantiser = quant_;
+}
+
+bool VopDecoder::DecodePartitionedBab(size_t index, int col, int row) {
+  int32_t error = 0;
+  if (codingType_ == kI) bab_.DecodeBabI(*reader_, error, col, row, babResult_);
+  else bab_.DecodeBabP(*reader_, error, col, row, TextureVectorCandidates(col, row), babResult_);
+  if (error) Fail();
+  MacroblockMode& mode = modes_[index];
+  TakeShapeStatus(mode, babResult_);
+  PartitionedMb& p = partitioned_[index];
+  p.transparent = mode.shapeStatus == kShapeTransparent;
+  p.skipped = false;
+  p.vectorBits = p.dcBits = 0;
+  p.dc.fill(0);
+  if (!p.transparent) return true;
+  MarkTransparent(mode);
+  return false;
 }
 
 // A neighbour's vector predicts only when the neighbour decoded one: its
@@ -67,6 +111,15 @@ void VopDecoder::DecodeInterMvsShape(const MacroblockMode& mode, MbVectorSet& ve
   DecodeInterMvs(mode, vectors, col, row);
 }
 
+// Transparent blocks predict with a neighbouring block's vector; the
+// stored set keeps their marker.
+void VopDecoder::PredictShapeInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
+  MbVectorSet filled = vectors;
+  FillTransparentBlockMvs(mode.lumaStatus, filled);
+  predictionStatus_ = mode.lumaStatus;
+  PredictInterMb(mode, filled, col, row);
+}
+
 void VopDecoder::DecodeShapeMacroblock(int col, int row) {
   const size_t index = static_cast<size_t>(row * mbWidth_ + col);
   MacroblockMode& mode = modes_[index];
@@ -78,17 +131,11 @@ void VopDecoder::DecodeShapeMacroblock(int col, int row) {
   else bab_.DecodeBabP(*reader_, error, col, row, TextureVectorCandidates(col, row), babResult_);
   if (error || reader_->Overrun()) Fail();
   TakeShapeStatus(mode, babResult_);
-  padding_[index].status = static_cast<ShapeStatus>(babResult_.status);
 
   int64_t textureStart = reader_->BitsLeft(), vectorBits = 0;
   bool skipped = false;
   if (vopError_ || mode.shapeStatus == kShapeTransparent) {
-    // Nothing of the object here: no header, no texture; padding fills it.
-    mode.codingMode = codingType_ == kI ? kIntra : kInter;
-    mode.notCoded = codingType_ != kI;
-    mode.fourMv = mode.gmc = false;
-    mode.cbpc = mode.cbpy = mode.acPred = mode.dctType = mode.fieldPrediction = 0;
-    mode.quantiser = quant_;
+    MarkTransparent(mode);
   } else if (codingType_ == kI) {
     DecodeIntraMbHeader(mode);
     textureStart = reader_->BitsLeft();
@@ -108,23 +155,19 @@ void VopDecoder::DecodeShapeMacroblock(int col, int row) {
     textureStart = reader_->BitsLeft();
     vectorBits = vectorStart - textureStart;
     if (!vopError_) DecodeInterMbTexture(mode);
-    if (!vopError_) {
-      // Transparent blocks predict with a neighbouring block's vector; the
-      // stored set keeps their marker.
-      MbVectorSet filled = vectors;
-      FillTransparentBlockMvs(mode.lumaStatus, filled);
-      predictionStatus_ = mode.lumaStatus;
-      PredictInterMb(mode, filled, col, row);
-    }
+    if (!vopError_) PredictShapeInterMb(mode, vectors, col, row);
   }
   if (reader_->Overrun()) Fail();
   const int64_t end = reader_->BitsLeft();
   RecordMacroblock(index, skipped, start - end, textureStart - end, vectorBits);
 }
 
-void VopDecoder::DecodeShapeTextureVop() {
+// Sets up the shape planes, the window's distance from the reference's and
+// the padding of a VOP with shape and texture; false (vopError) when the
+// VOP's window cannot be had.
+bool VopDecoder::BeginShapeTextureVop() {
   shapeVop_ = true;
-  if (!BeginShapeVop()) return;
+  if (!BeginShapeVop()) return false;
   const FrameStore& target = *current_;
   if (codingType_ != kI) {
     // Vectors are relative to the picture; the reference's window may sit
@@ -134,8 +177,7 @@ void VopDecoder::DecodeShapeTextureVop() {
     referenceOffsetY_ = target.window.top - from.top;
     bounds_ = {-kWindowReach, -kWindowReach, from.Width() + kWindowReach, from.Height() + kWindowReach};
   }
-  const int total = mbWidth_ * mbHeight_;
-  padding_.assign(static_cast<size_t>(total), MacroblockPadding{});
+  padding_.assign(static_cast<size_t>(mbWidth_ * mbHeight_), MacroblockPadding{});
   const ShapePlaneView shape = ShapeWindowView(target);
   ShapePaddingPlanes planes;
   planes.y = target.Origin(kPlaneY);
@@ -148,29 +190,40 @@ void VopDecoder::DecodeShapeTextureVop() {
   planes.mbWidth = mbWidth_;
   planes.mbHeight = mbHeight_;
   planes.grey = kPaddingGrey;
-  ShapePadder padder(planes, padding_.data());
-  // What a macroblock the VOP never reached (left out by a packet, or after
-  // damage) gives padding: nothing of the object.
-  static const BabResult kNothing{};
+  padder_.emplace(planes, padding_.data());
+  paddedUpTo_ = 0;
+  return true;
+}
 
-  const int markerLength = ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward, false);
-  int mb = 0;
-  while (mb < total) {
-    int next = mb;
-    if (!vopError_ && mb > 0 && IsResyncMarkerNext(*reader_, markerLength) && StartVideoPacket(mb, codingType_ == kI, next))
-      bab_.StartPacket(next);
-    // An I-VOP packet may leave macroblocks out; they stay transparent.
-    for (; mb < next; ++mb) padder.PadMacroblock(mb % mbWidth_, mb / mbWidth_, kNothing.bab.data(), kNothing.chromaShape.data());
-    const int col = mb % mbWidth_, row = mb / mbWidth_;
-    if (vopError_) {
-      // Past damage nothing more is read, but the VOP is still padded whole.
-      padder.PadMacroblock(col, row, kNothing.bab.data(), kNothing.chromaShape.data());
-    } else {
-      DecodeShapeMacroblock(col, row);
-      padder.PadMacroblock(col, row, babResult_.bab.data(), babResult_.chromaShape.data());
-    }
-    ++mb;
+void VopDecoder::PadShapeMacroblocksUpTo(int end) {
+  const ShapePlaneView shape = ShapeWindowView(*current_);
+  std::array<uint8_t, 256> bab;
+  std::array<uint8_t, 64> chroma;
+  for (; paddedUpTo_ < end; ++paddedUpTo_) {
+    const int col = paddedUpTo_ % mbWidth_, row = paddedUpTo_ / mbWidth_;
+    const uint8_t* at = shape.data + ptrdiff_t{row} * 16 * shape.stride + col * 16;
+    for (int r = 0; r < 16; ++r) std::memcpy(&bab[static_cast<size_t>(16 * r)], at + r * shape.stride, 16);
+    MakeChromaShape(bab.data(), 16, chroma.data());
+    padding_[static_cast<size_t>(paddedUpTo_)].status = ShapeAreaStatus(bab.data(), 16, 16, 16);
+    padder_->PadMacroblock(col, row, bab.data(), chroma.data());
   }
+}
+
+void VopDecoder::DecodeShapeTextureVop() {
+  if (!BeginShapeTextureVop()) return;
+  const int total = mbWidth_ * mbHeight_;
+  const int markerLength = ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward, false);
+  // Past damage nothing more is read, but the VOP is still padded whole;
+  // macroblocks an I-VOP packet leaves out stay transparent.
+  for (int mb = 0; mb < total && !vopError_; ++mb) {
+    if (mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
+      if (!StartVideoPacket(mb, codingType_ == kI, mb)) break;
+      bab_.StartPacket(mb);
+    }
+    DecodeShapeMacroblock(mb % mbWidth_, mb / mbWidth_);
+    PadShapeMacroblocksUpTo(mb + 1);
+  }
+  PadShapeMacroblocksUpTo(total);
   bab_.EndVop();
 }
 

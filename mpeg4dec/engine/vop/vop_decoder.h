@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "mpeg4dec/engine/header_parser.h"
@@ -150,11 +151,22 @@ class VopDecoder : public PictureDecoder {
   // blocks carry no texture, and every macroblock is padded once decoded.
   void DecodeIntraVopWithShape();
   void DecodePVopWithShape();
+  void DecodeIVopWithShapePartitioned();
+  void DecodePVopWithShapePartitioned();
   void DecodeShapeTextureVop();
+  bool BeginShapeTextureVop();
+  // Pads the macroblocks up to `end` (raster index) that are not padded
+  // yet, each from its BAB in the shape plane.
+  void PadShapeMacroblocksUpTo(int end);
   void DecodeShapeMacroblock(int col, int row);
+  // Partition 1 of a shape VOP starts with the BAB; false for a
+  // transparent macroblock, which carries nothing more.
+  bool DecodePartitionedBab(size_t index, int col, int row);
   void TakeShapeStatus(MacroblockMode& mode, const BabResult& bab) const;
+  void MarkTransparent(MacroblockMode& mode) const;
   ShapeMvCandidates TextureVectorCandidates(int col, int row) const;
   void DecodeInterMvsShape(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
+  void PredictShapeInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
   bool MvCandidateValid(int index, int block, bool blockWise) const;
 
   // Data-partitioned VOPs (partitioned_loops.cpp).
@@ -177,6 +189,7 @@ class VopDecoder : public PictureDecoder {
   // false: not coded.
   bool DecodeInterMbHeader(MacroblockMode& mode);
   void ReadCbpyAndDquant(MacroblockMode& mode, bool intra);
+  void ReadCbpy(MacroblockMode& mode, bool intra);
   void DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
   MotionVector PredictMv(int block, int col, int row, const MbVectorSet& current) const;
   // Interlaced layers: dct_type, and field_prediction with the field
@@ -248,6 +261,8 @@ class VopDecoder : public PictureDecoder {
   // counts (all opaque outside shape VOPs).
   LumaBlockStatus predictionStatus_{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
   std::vector<MacroblockPadding> padding_;
+  std::optional<ShapePadder> padder_;
+  int paddedUpTo_ = 0;
 
   int32_t mbWidth_ = 0, mbHeight_ = 0;
   int32_t codingType_ = 0;
@@ -294,6 +309,7 @@ class VopDecoder : public PictureDecoder {
   struct PartitionedMb {
     std::array<int16_t, 6> dc{};
     bool skipped = false;
+    bool transparent = false;  // shape VOPs: nothing of the object, nothing coded
     int32_t headerBits = 0, dcBits = 0, vectorBits = 0;
   };
   std::vector<PartitionedMb> partitioned_;

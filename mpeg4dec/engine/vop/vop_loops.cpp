@@ -34,12 +34,11 @@ bool VopDecoder::Supported() const {
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
   // Of the layers with shape, binary-only ones and binary shape with
-  // progressive, unpartitioned texture decode, I- and P-VOPs only; the
-  // shape loops do not blend overlapped predictions.
+  // progressive texture decode, I- and P-VOPs only; the shape loops do not
+  // blend overlapped predictions.
   if (l.video_object_layer_shape != 0) {
     if (type != kI && type != kP) return false;
-    if (!l.binaryOnly && (l.video_object_layer_shape != 1 || l.interlaced || l.data_partitioned || !l.obmc_disable))
-      return false;
+    if (!l.binaryOnly && (l.video_object_layer_shape != 1 || l.interlaced || !l.obmc_disable)) return false;
   }
   return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
@@ -136,6 +135,9 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   }
   if (shortHeader_) DecodeShortHeaderPicture();
   else if (headers.layer.binaryOnly) DecodeShapeOnlyVop();
+  else if (headers.layer.video_object_layer_shape != 0 && dataPartitioned_ && codingType_ == kI)
+    DecodeIVopWithShapePartitioned();
+  else if (headers.layer.video_object_layer_shape != 0 && dataPartitioned_) DecodePVopWithShapePartitioned();
   else if (headers.layer.video_object_layer_shape != 0 && codingType_ == kI) DecodeIntraVopWithShape();
   else if (headers.layer.video_object_layer_shape != 0) DecodePVopWithShape();
   else if (isB) DecodeBVop();
