@@ -35,6 +35,7 @@ class ShapeTextureEngine {
     l.video_object_layer_shape = 1;
     l.workingShape = 1;
     l.obmc_disable = 1;
+    l.timeIncrementBits = ShapeTextureModel::kTimeIncrementBits;
     l.data_partitioned = partitioned ? 1 : 0;
     VopState& v = headers_.vop;
     v.vop_coded = 1;
@@ -101,6 +102,7 @@ ShapeTextureVopPlan RandomVop(std::mt19937& random, bool predicted, bool partiti
   ShapeTextureVopPlan vop;
   vop.predicted = predicted;
   vop.partitioned = partitioned;
+  vop.headerExtension = (random() & 1) != 0;
   std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), shapeStep(-3, 3), kind(0, 3),
       vector(-10, 10), value(16, 240);
   for (int i = 0; i < kMacroblocks; ++i) {

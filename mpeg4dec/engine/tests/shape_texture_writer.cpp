@@ -274,7 +274,16 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
       out.Bit(false).AlignOnes();
       lastPacketBit_ = static_cast<int64_t>(out.BitCount());
       out.Bits(1, 17).Bits(static_cast<uint64_t>(i), MacroblockNumberBits());
-      out.Bits(kQuant, 5).Bit(false);  // quant_scale, no header extension
+      out.Bits(kQuant, 5).Bit(plan.headerExtension);  // quant_scale, header_extension_code
+      if (plan.headerExtension) {
+        // modulo_time_base, marker, vop_time_increment, marker, vop_coding_type
+        out.Bit(false).Bit(true).Bits(static_cast<uint64_t>(i), kTimeIncrementBits).Bit(true);
+        out.Bits(plan.predicted ? 1 : 0, 2);
+        out.Bit(false);                      // change_conv_ratio_disable
+        if (plan.predicted) out.Bit(true);   // vop_shape_coding_type
+        out.Bits(0, 3);                      // intra_dc_vlc_thr
+        if (plan.predicted) out.Bits(1, 3);  // vop_fcode_forward
+      }
       shape_.StartPacket(i);
       packetStart_ = i;
       ++packet_;

@@ -27,6 +27,8 @@ struct ShapeTextureMbPlan {
 struct ShapeTextureVopPlan {
   bool predicted = false;
   bool partitioned = false;  // data-partitioned packets
+  // Packet headers repeat the VOP header's codes, shape fields included.
+  bool headerExtension = false;
   std::vector<ShapeTextureMbPlan> mbs;  // raster order
   std::vector<int> packetStarts;        // macroblock indices after the first
 };
@@ -41,6 +43,8 @@ class ShapeTextureModel {
  public:
   // The VOP's quantiser (I and P alike) is 4, so DC scalers are 8.
   static constexpr int kQuant = 4;
+  // The layer's vop_time_increment length in header extensions.
+  static constexpr int kTimeIncrementBits = 5;
 
   ShapeTextureModel(int mbCols, int mbRows);
   // One VOP body (what follows the VOP header), stuffed to a byte; the
