@@ -8,6 +8,14 @@
 
 namespace mpeg4dec {
 
+namespace {
+
+// How far outside a shape reference's window vectors may reach; the stores
+// repeat the window's edges that far.
+constexpr int32_t kShapeWindowReach = 32;
+
+}  // namespace
+
 int32_t ChromaComponent(int32_t v, bool quarterSample) {
   return ChromaFromLuma(quarterSample ? v / 2 : v);
 }
@@ -34,7 +42,15 @@ void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t s
 
 void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,
                                       int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
-  const int32_t x0 = 16 * col + referenceOffsetX_, y0 = 16 * row + referenceOffsetY_;
+  int32_t x0 = 16 * col, y0 = 16 * row;
+  if (shapeVop_) {
+    // Vectors are relative to the picture; the reference's edges are
+    // repeated around its own window only.
+    x0 += current_->window.left - ref.window.left;
+    y0 += current_->window.top - ref.window.top;
+    bounds_ = {-kShapeWindowReach, -kShapeWindowReach, ref.window.Width() + kShapeWindowReach,
+               ref.window.Height() + kShapeWindowReach};
+  }
   int32_t cx, cy;
   if (fourMv) {
     for (int b = 0; b < 4; ++b) {

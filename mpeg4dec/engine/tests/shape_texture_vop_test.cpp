@@ -36,11 +36,12 @@ class ShapeTextureEngine {
     l.workingShape = 1;
     l.obmc_disable = 1;
     l.timeIncrementBits = ShapeTextureModel::kTimeIncrementBits;
+    l.vop_time_increment_resolution = 25;
     l.data_partitioned = partitioned ? 1 : 0;
     VopState& v = headers_.vop;
     v.vop_coded = 1;
     v.intraQuant = v.quant = ShapeTextureModel::kQuant;
-    v.vop_fcode_forward = 1;
+    v.vop_fcode_forward = v.vop_fcode_backward = 1;
     v.windowLeft = kLeft;
     v.windowTop = kTop;
     v.vop_width = kCols * 16;
@@ -54,22 +55,28 @@ class ShapeTextureEngine {
     ReleaseGlobalTables();
   }
 
-  // Decodes one VOP body into the current reference and pads its borders,
-  // as the driver does; false on vopError.
+  // Decodes one I- or P-VOP body into the current reference and pads its
+  // borders, as the driver does; false on vopError. References lie two
+  // ticks apart.
   bool Decode(const std::vector<uint8_t>& body, bool predicted) {
     stores_.AdvanceReferences();
     headers_.vop.vop_coding_type = predicted ? 1 : 0;
-    CoreBitReader reader;
-    reader.Bind(body.data(), body.size());
-    FrameStore& target = *stores_.Slot(StoreRole::CurrentReference);
-    const bool ok = decoder_->DecodePicture(headers_, reader, target);
-    PadFrameStore(target);
-    return ok;
+    referenceTime_ = predicted ? referenceTime_ + ShapeTextureModel::kTrd : 0;
+    headers_.vop.vop_time_increment = referenceTime_;
+    last_ = StoreRole::CurrentReference;
+    return DecodeInto(body, true);
+  }
+  // A B-VOP between the last two references.
+  bool DecodeB(const std::vector<uint8_t>& body) {
+    headers_.vop.vop_coding_type = 2;
+    headers_.vop.vop_time_increment = referenceTime_ - ShapeTextureModel::kTrd + ShapeTextureModel::kTrb;
+    last_ = StoreRole::BTarget;
+    return DecodeInto(body, false);
   }
 
   // The VOP window's planes of the last decoded VOP.
   TexturePlanes Planes() const {
-    const FrameStore& s = *stores_.Slot(StoreRole::CurrentReference);
+    const FrameStore& s = *stores_.Slot(last_);
     TexturePlanes p;
     p.width = kCols * 16;
     p.height = kRows * 16;
@@ -84,7 +91,7 @@ class ShapeTextureEngine {
   }
 
   std::vector<uint8_t> Shape() const {
-    const FrameStore& s = *stores_.Slot(StoreRole::CurrentReference);
+    const FrameStore& s = *stores_.Slot(last_);
     std::vector<uint8_t> out;
     for (int y = 0; y < kRows * 16; ++y)
       for (int x = 0; x < kCols * 16; ++x) out.push_back(*s.planes[kPlaneShape].At(kLeft + x, kTop + y) ? 1 : 0);
@@ -92,6 +99,17 @@ class ShapeTextureEngine {
   }
 
  private:
+  bool DecodeInto(const std::vector<uint8_t>& body, bool reference) {
+    CoreBitReader reader;
+    reader.Bind(body.data(), body.size());
+    FrameStore& target = *stores_.Slot(last_);
+    const bool ok = decoder_->DecodePicture(headers_, reader, target);
+    if (reference) PadFrameStore(target);
+    return ok;
+  }
+
+  StoreRole last_ = StoreRole::CurrentReference;
+  int referenceTime_ = 0;
   HeaderParser headers_;
   DspTable dsp_;
   CoreStores stores_;
@@ -118,6 +136,11 @@ ShapeTextureVopPlan RandomVop(std::mt19937& random, bool predicted, bool partiti
     mb.kind = predicted ? static_cast<TextureKind>(kind(random)) : TextureKind::Intra;
     for (ShapeVector& v : mb.vectors) v = ShapeVector{vector(random), vector(random)};
     for (int& v : mb.values) v = value(random);
+    mb.bType = kind(random);
+    mb.modb = kind(random) == 0;
+    mb.withCbpb = (random() & 1) != 0;
+    mb.delta = ShapeVector{vector(random) / 4, vector(random) / 4};
+    mb.backward = ShapeVector{vector(random), vector(random)};
     vop.mbs.push_back(mb);
   }
   vop.packetStarts = {7, 13};
@@ -148,6 +171,29 @@ TEST_P(ShapeTextureLoops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
       ASSERT_TRUE(engine.Decode(body, predicted)) << where;
       ASSERT_EQ(engine.Shape(), model.Shape()) << where;
       ExpectPlanes(engine.Planes(), model.Planes(), where);
+    }
+  }
+}
+
+ShapeTextureVopPlan RandomBVop(std::mt19937& random) {
+  ShapeTextureVopPlan vop = RandomVop(random, true);
+  vop.bidirectional = true;
+  vop.headerExtension = false;
+  return vop;
+}
+
+TEST(ShapeTextureBVops, DecodeBetweenTheirReferencesToTheWritersPlanes) {
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    std::mt19937 random(seed);
+    ShapeTextureModel model(kCols, kRows);
+    ShapeTextureEngine engine;
+    ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, false)), false));
+    for (int picture = 1; picture < 4; ++picture) {
+      const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
+      ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, true)), true)) << where;
+      ASSERT_TRUE(engine.DecodeB(model.WriteVop(RandomBVop(random)))) << where << " B";
+      ASSERT_EQ(engine.Shape(), model.Shape()) << where << " B";
+      ExpectPlanes(engine.Planes(), model.Planes(), where + " B");
     }
   }
 }
@@ -214,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Damage ------------------------------------------------------------------
 
 struct Streams {
-  std::vector<uint8_t> intra, predicted;
+  std::vector<uint8_t> intra, predicted, bidirectional;
   int64_t intraBits = 0, predictedBits = 0;
   int64_t intraLastPacket = 0, predictedLastPacket = 0;
   TexturePlanes intraPlanes;
@@ -232,6 +278,7 @@ const Streams& Built(bool partitioned) {
     s.predicted = model.WriteVop(RandomVop(random, true, partitioned));
     s.predictedBits = model.DataBits();
     s.predictedLastPacket = model.LastPacketBit();
+    s.bidirectional = model.WriteVop(RandomBVop(random));
     return s;
   };
   static const Streams plain = build(false), partitionedStreams = build(true);
@@ -285,6 +332,33 @@ TEST_P(ShapeTextureLoops, MutatedPVopsNeverReadOrWriteOutsideAndTheNextIVopDecod
 }
 
 INSTANTIATE_TEST_SUITE_P(Shape, ShapeTextureLoops, testing::Bool(), LoopName);
+
+void RunBMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
+  ShapeTextureEngine engine;
+  const Streams& built = Built(false);
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  ASSERT_TRUE(engine.Decode(built.predicted, true));
+  engine.DecodeB(mutant);
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  ExpectPlanes(engine.Planes(), built.intraPlanes, "after a mutant");
+}
+
+TEST(ShapeTextureBVops, MutatedBVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
+  spl_test::RunMutants(Built(false).bidirectional, &RunBMutant);
+}
+
+TEST(ShapeTextureBVops, CutBVopsNeverReachOutside) {
+  const Streams& built = Built(false);
+  ShapeTextureEngine engine;
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  ASSERT_TRUE(engine.Decode(built.predicted, true));
+  ASSERT_TRUE(engine.DecodeB(built.bidirectional));
+  // Cut in its first half, before its last packet begins, the B-VOP fails.
+  for (size_t cut = 0; cut < built.bidirectional.size() / 2; ++cut) {
+    const std::vector<uint8_t> part(built.bidirectional.begin(), built.bidirectional.begin() + static_cast<ptrdiff_t>(cut));
+    EXPECT_FALSE(engine.DecodeB(part)) << "cut at " << cut;
+  }
+}
 
 }  // namespace
 }  // namespace mpeg4dec_test

@@ -111,7 +111,7 @@ void ShapeTextureModel::TakeStatus(int col, int row, Mb& mb) const {
 bool ShapeTextureModel::VectorValid(int col, int row, int block, bool blockWise) const {
   if (col < 0 || col >= cols_ || row < 0 || row * cols_ + col < packetStart_) return false;
   const Mb& n = mbs_[static_cast<size_t>(row * cols_ + col)];
-  if (n.status == 0 || n.noVector[block]) return false;
+  if (n.status == 0) return false;
   return !blockWise || n.blockStatus[block - 1] != 0;
 }
 
@@ -210,28 +210,137 @@ void ShapeTextureModel::WriteVectors(BitWriter& out, int col, int row, const Sha
   int first = 1;
   while (first < 4 && mb.noVector[first]) ++first;
   mb.vectors[0] = mb.vectors[first];
-  mb.noVector[0] = false;
+  // Transparent blocks keep a neighbouring block's vector: 1 from 2, 3, 4;
+  // 2 from 1, 4, 3; 3 from 4, 1, 2; 4 from 3, 2, 1, each seeing the
+  // blocks filled before it.
+  static constexpr int kDonors[5][3] = {{}, {2, 3, 4}, {1, 4, 3}, {4, 1, 2}, {3, 2, 1}};
+  for (int b = 1; b <= 4; ++b) {
+    if (!mb.noVector[b]) continue;
+    for (int donor : kDonors[b]) {
+      if (mb.noVector[donor]) continue;
+      mb.vectors[b] = mb.vectors[donor];
+      mb.noVector[b] = false;
+      break;
+    }
+  }
 }
 
 void ShapeTextureModel::Predict(int col, int row, const Mb& mb) {
-  const TexturePlanes& ref = reference_;
+  PredictFrom(reference_, col, row, mb.vectors, mb.fourMv, mb, current_);
+}
+
+// The macroblock's prediction from `ref` with one vector ([0]) or four
+// (1-4), written into `into`.
+void ShapeTextureModel::PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
+                                    bool four, const Mb& mb, TexturePlanes& into) const {
   int sx = 0, sy = 0, k = 0;
   for (int b = 0; b < 4; ++b) {
-    // Transparent blocks are padded over afterwards: any vector will do.
-    const ShapeVector& v = mb.noVector[b + 1] ? mb.vectors[0] : mb.vectors[b + 1];
+    // Transparent blocks are padded over afterwards.
+    const ShapeVector& v = vectors[four ? b + 1 : 0];
     PredictBlock(ref.y, ref.width, ref.height, 2 * (16 * col + 8 * (b & 1)) + v.x, 2 * (16 * row + 8 * (b >> 1)) + v.y,
-                 8, current_.y, current_.width, 16 * col + 8 * (b & 1), 16 * row + 8 * (b >> 1));
+                 8, into.y, into.width, 16 * col + 8 * (b & 1), 16 * row + 8 * (b >> 1));
     if (mb.blockStatus[b] == 0) continue;
     sx += v.x;
     sy += v.y;
     ++k;
   }
   // Four vectors: chroma follows the blocks that hold part of the object.
-  const int cx = mb.fourMv ? ChromaOfSum(sx, k) : ChromaOfSum(mb.vectors[0].x, 1);
-  const int cy = mb.fourMv ? ChromaOfSum(sy, k) : ChromaOfSum(mb.vectors[0].y, 1);
+  const int cx = four ? ChromaOfSum(sx, k) : ChromaOfSum(vectors[0].x, 1);
+  const int cy = four ? ChromaOfSum(sy, k) : ChromaOfSum(vectors[0].y, 1);
   for (int p = 0; p < 2; ++p)
     PredictBlock(p == 0 ? ref.u : ref.v, ref.width / 2, ref.height / 2, 2 * 8 * col + cx, 2 * 8 * row + cy, 8,
-                 p == 0 ? current_.u : current_.v, current_.width / 2, 8 * col, 8 * row);
+                 p == 0 ? into.u : into.v, into.width / 2, 8 * col, 8 * row);
+}
+
+// A B-VOP: shape predicted from the future reference (the last VOP
+// written), texture from the past and future references, nothing padded
+// and nothing kept for later VOPs.
+void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& plan) {
+  const ShapeModel savedShape = shape_;
+  const std::vector<Mb> future = mbs_;
+  shape_.BeginVop();
+  bPicture_ = current_;
+  packetStart_ = packet_ = 0;
+  std::fill(mbs_.begin(), mbs_.end(), Mb{});
+  ShapeVector forwardPredictor{}, backwardPredictor{};
+  auto vector = [&](const ShapeVector& v, ShapeVector& predictor) {
+    WriteCode(out, VlcMvdCodes, v.x - predictor.x + 32);
+    WriteCode(out, VlcMvdCodes, v.y - predictor.y + 32);
+    predictor = v;
+  };
+  for (int i = 0; i < cols_ * rows_; ++i) {
+    const int col = i % cols_, row = i / cols_;
+    if (col == 0) forwardPredictor = backwardPredictor = ShapeVector{};
+    if (std::find(plan.packetStarts.begin(), plan.packetStarts.end(), i) != plan.packetStarts.end()) {
+      out.Bit(false).AlignOnes();
+      lastPacketBit_ = static_cast<int64_t>(out.BitCount());
+      out.Bits(1, 18).Bits(static_cast<uint64_t>(i), MacroblockNumberBits());  // f_codes 1: 18-bit marker
+      out.Bits(kQuant, 5).Bit(false);
+      shape_.StartPacket(i);
+      packetStart_ = i;
+      forwardPredictor = backwardPredictor = ShapeVector{};
+    }
+    const ShapeTextureMbPlan& p = plan.mbs[static_cast<size_t>(i)];
+    Mb& mb = mbs_[static_cast<size_t>(i)];
+    shape_.WriteBabP(out, col, row, p.bab, nullptr);
+    TakeStatus(col, row, mb);
+    const Mb& colocated = future[static_cast<size_t>(i)];
+    std::array<ShapeVector, 5> none{};
+    if (mb.status == 0 || colocated.skipped) {
+      // Copied from the past reference without more bits.
+      PredictFrom(reference_, col, row, none, false, mb, bPicture_);
+      continue;
+    }
+    std::array<ShapeVector, 5> forward{}, backward{};
+    bool four = false;
+    int type = p.modb ? 0 : p.bType;
+    if (p.modb) {
+      out.Bit(true);
+    } else {
+      out.Bit(false).Bit(!p.withCbpb);  // mb_type follows, with or without cbpb
+      WriteCode(out, VlcMbTypeBCodes, type);
+      int n = 0;
+      for (int s : mb.blockStatus) n += s != 0;
+      if (p.withCbpb) out.Bits(0, n + 2);
+    }
+    if (type == 0) {
+      const ShapeVector delta = p.modb ? ShapeVector{} : p.delta;
+      if (!p.modb) {
+        WriteCode(out, VlcMvdCodes, delta.x + 32);
+        WriteCode(out, VlcMvdCodes, delta.y + 32);
+      }
+      const bool still = colocated.intra || colocated.status == 0;
+      four = colocated.fourMv && !still;
+      for (int e = 0; e <= 4; ++e) {
+        const ShapeVector c = still ? ShapeVector{} : colocated.vectors[e];
+        forward[e] = ShapeVector{c.x * kTrb / kTrd + delta.x, c.y * kTrb / kTrd + delta.y};
+        backward[e] = ShapeVector{delta.x != 0 ? forward[e].x - c.x : c.x * (kTrb - kTrd) / kTrd,
+                                  delta.y != 0 ? forward[e].y - c.y : c.y * (kTrb - kTrd) / kTrd};
+      }
+    } else {
+      if (type != 2) vector(p.vectors[0], forwardPredictor);
+      if (type != 3) vector(p.backward, backwardPredictor);
+      forward.fill(p.vectors[0]);
+      backward.fill(p.backward);
+    }
+    TexturePlanes fromPast = bPicture_, fromFuture = bPicture_;
+    if (type != 2) PredictFrom(reference_, col, row, forward, four, mb, fromPast);
+    if (type != 3) PredictFrom(current_, col, row, backward, four, mb, fromFuture);
+    auto blend = [&](std::vector<uint8_t> TexturePlanes::*plane, int width, int size, int x0, int y0) {
+      for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c) {
+          const size_t at = static_cast<size_t>((y0 + r) * width + x0 + c);
+          const int f = (fromPast.*plane)[at], b = (fromFuture.*plane)[at];
+          (bPicture_.*plane)[at] = static_cast<uint8_t>(type == 3 ? f : type == 2 ? b : (f + b + 1) >> 1);
+        }
+    };
+    blend(&TexturePlanes::y, bPicture_.width, 16, 16 * col, 16 * row);
+    blend(&TexturePlanes::u, bPicture_.width / 2, 8, 8 * col, 8 * row);
+    blend(&TexturePlanes::v, bPicture_.width / 2, 8, 8 * col, 8 * row);
+  }
+  bShape_ = shape_.Plane();
+  shape_ = savedShape;
+  mbs_ = future;
 }
 
 void ShapeTextureModel::Pad() {
@@ -248,6 +357,14 @@ void ShapeTextureModel::Pad() {
 }
 
 std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan) {
+  lastWasB_ = plan.bidirectional;
+  if (plan.bidirectional) {
+    BitWriter out;
+    WriteBVop(out, plan);
+    dataBits_ = static_cast<int64_t>(out.BitCount());
+    out.Bit(false).AlignOnes();
+    return out.Take();
+  }
   // Data-partitioned VOPs collect each packet's first and second partition
   // apart and join them at the packet's end, with the marker between.
   BitWriter out, first, second;
@@ -311,6 +428,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
       continue;
     }
     if (p.kind == TextureKind::Skipped) {
+      mb.skipped = true;
       p1.Bit(true);
       Predict(col, row, mb);
       continue;

@@ -22,10 +22,19 @@ struct ShapeTextureMbPlan {
   std::array<ShapeVector, 4> vectors{};
   // Intra blocks: the sample value each of the six blocks decodes to.
   std::array<int, 6> values{};
+  // B-VOPs: mb_type (0 direct, 1 interpolated, 2 backward, 3 forward),
+  // modb (direct without delta), the direct delta and the backward vector
+  // (half samples); vectors[0] is the forward one.
+  int bType = 0;
+  bool modb = false;
+  bool withCbpb = false;  // an all-zero cbpb, one bit per block of the object and two for chroma
+  ShapeVector delta{}, backward{};
 };
 
 struct ShapeTextureVopPlan {
   bool predicted = false;
+  // A B-VOP between the last two I- or P-VOPs written (predicted, too).
+  bool bidirectional = false;
   bool partitioned = false;  // data-partitioned packets
   // Packet headers repeat the VOP header's codes, shape fields included.
   bool headerExtension = false;
@@ -50,8 +59,11 @@ class ShapeTextureModel {
   // One VOP body (what follows the VOP header), stuffed to a byte; the
   // model then holds the padded planes the decoder must give.
   std::vector<uint8_t> WriteVop(const ShapeTextureVopPlan& plan);
-  const TexturePlanes& Planes() const { return current_; }
-  const std::vector<uint8_t>& Shape() const { return shape_.Plane(); }
+  // The last VOP written.
+  const TexturePlanes& Planes() const { return lastWasB_ ? bPicture_ : current_; }
+  const std::vector<uint8_t>& Shape() const { return lastWasB_ ? bShape_ : shape_.Plane(); }
+  // B-VOPs lie at time 1 between references at times 0 and 2.
+  static constexpr int kTrb = 1, kTrd = 2;
   int MacroblockNumberBits() const;
   // The length of the last VOP's macroblock data, its stuffing left out.
   int64_t DataBits() const { return dataBits_; }
@@ -62,7 +74,7 @@ class ShapeTextureModel {
   struct Mb {
     int status = 0;                 // 0 transparent, 1 boundary, 2 opaque
     std::array<int, 4> blockStatus{};
-    bool intra = false, fourMv = false;
+    bool intra = false, fourMv = false, skipped = false;
     int packet = 0;
     std::array<ShapeVector, 5> vectors{};  // 0 the macroblock, 1-4 blocks
     std::array<bool, 5> noVector{};        // transparent blocks of four-vector macroblocks
@@ -77,6 +89,9 @@ class ShapeTextureModel {
   void WriteIntraBlocks(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
   void WriteVectors(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
   void Predict(int col, int row, const Mb& mb);
+  void WriteBVop(test_support::BitWriter& out, const ShapeTextureVopPlan& plan);
+  void PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
+                   bool four, const Mb& mb, TexturePlanes& into) const;
   void Pad();
 
   int cols_, rows_;
@@ -85,6 +100,9 @@ class ShapeTextureModel {
   ShapeModel shape_;
   std::vector<Mb> mbs_;
   TexturePlanes current_, reference_;
+  TexturePlanes bPicture_;
+  std::vector<uint8_t> bShape_;
+  bool lastWasB_ = false;
 };
 
 }  // namespace mpeg4dec_test

@@ -237,11 +237,16 @@ void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors
       vectors.fill(mv);
     }
   }
-  if (mode.fourMv) {
-    // The macroblock's own entry takes its first block that holds a vector.
+  if (mode.fourMv && shapeVop_) {
+    // The macroblock's own entry takes its first block that holds a vector;
+    // transparent blocks take a neighbouring block's, so they predict and
+    // serve direct mode like the others.
     int first = 1;
     while (first < 4 && vectors[static_cast<size_t>(first)] == kNoVectorMarker) ++first;
     vectors[0] = vectors[static_cast<size_t>(first)];
+    FillTransparentBlockMvs(mode.lumaStatus, vectors);
+  } else if (mode.fourMv) {
+    vectors[0] = vectors[1];
   }
 }
 

@@ -17,16 +17,13 @@ namespace mpeg4dec {
 namespace {
 
 constexpr int32_t kI = 0;
-// How far outside the reference's window vectors may reach; the stores
-// repeat the window's edges that far.
-constexpr int32_t kWindowReach = 32;
 constexpr uint8_t kPaddingGrey = 128;
 
 }  // namespace
 
-void VopDecoder::DecodeIntraVopWithShape() { DecodeShapeTextureVop(); }
+void VopDecoder::DecodeIntraVopWithShape() { DecodeShapeTextureMacroblocks(); }
 
-void VopDecoder::DecodePVopWithShape() { DecodeShapeTextureVop(); }
+void VopDecoder::DecodePVopWithShape() { DecodeShapeTextureMacroblocks(); }
 
 void VopDecoder::DecodeIVopWithShapePartitioned() {
   if (!BeginShapeTextureVop()) return;
@@ -51,7 +48,8 @@ void VopDecoder::TakeShapeStatus(MacroblockMode& mode, const BabResult& bab) con
 // Nothing of the object here: no header, no texture; padding fills it.
 void VopDecoder::MarkTransparent(MacroblockMode& mode) const {
   mode.codingMode = codingType_ == kI ? kIntra : kInter;
-  mode.notCoded = codingType_ != kI;
+  // Not "not coded": a B-VOP's macroblock over it still codes its own texture.
+  mode.notCoded = false;
   mode.fourMv = mode.gmc = false;
   mode.cbpc = mode.cbpy = mode.acPred = mode.dctType = mode.fieldPrediction = 0;
   mode.quantiser = quant_;
@@ -74,15 +72,12 @@ bool VopDecoder::DecodePartitionedBab(size_t index, int col, int row) {
   return false;
 }
 
-// A neighbour's vector predicts only when the neighbour decoded one: its
-// macroblock holds part of the object, and (for block-wise prediction) so
-// does the block; a transparent block of a four-vector macroblock keeps
-// the no-vector marker.
+// A neighbour's vector predicts only when its macroblock holds part of the
+// object, and (for block-wise prediction) so does the block.
 bool VopDecoder::MvCandidateValid(int index, int block, bool blockWise) const {
   const MacroblockMode& n = modes_[static_cast<size_t>(index)];
   if (n.picture != pictureSerial_ || n.shapeStatus == kShapeTransparent) return false;
-  if (blockWise && n.lumaStatus[static_cast<size_t>(block - 1)] == kShapeTransparent) return false;
-  return vectors_[static_cast<size_t>(index)][static_cast<size_t>(block)] != kNoVectorMarker;
+  return !blockWise || n.lumaStatus[static_cast<size_t>(block - 1)] != kShapeTransparent;
 }
 
 // The texture vectors the shape vector falls back on: block 2 of the left,
@@ -111,13 +106,10 @@ void VopDecoder::DecodeInterMvsShape(const MacroblockMode& mode, MbVectorSet& ve
   DecodeInterMvs(mode, vectors, col, row);
 }
 
-// Transparent blocks predict with a neighbouring block's vector; the
-// stored set keeps their marker.
+// Four-vector chroma counts only the blocks holding part of the object.
 void VopDecoder::PredictShapeInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
-  MbVectorSet filled = vectors;
-  FillTransparentBlockMvs(mode.lumaStatus, filled);
   predictionStatus_ = mode.lumaStatus;
-  PredictInterMb(mode, filled, col, row);
+  PredictInterMb(mode, vectors, col, row);
 }
 
 void VopDecoder::DecodeShapeMacroblock(int col, int row) {
@@ -169,14 +161,6 @@ bool VopDecoder::BeginShapeTextureVop() {
   shapeVop_ = true;
   if (!BeginShapeVop()) return false;
   const FrameStore& target = *current_;
-  if (codingType_ != kI) {
-    // Vectors are relative to the picture; the reference's window may sit
-    // elsewhere in it, and its edges are repeated around that window only.
-    const PictureRect& from = reference_->window;
-    referenceOffsetX_ = target.window.left - from.left;
-    referenceOffsetY_ = target.window.top - from.top;
-    bounds_ = {-kWindowReach, -kWindowReach, from.Width() + kWindowReach, from.Height() + kWindowReach};
-  }
   padding_.assign(static_cast<size_t>(mbWidth_ * mbHeight_), MacroblockPadding{});
   const ShapePlaneView shape = ShapeWindowView(target);
   ShapePaddingPlanes planes;
@@ -209,7 +193,7 @@ void VopDecoder::PadShapeMacroblocksUpTo(int end) {
   }
 }
 
-void VopDecoder::DecodeShapeTextureVop() {
+void VopDecoder::DecodeShapeTextureMacroblocks() {
   if (!BeginShapeTextureVop()) return;
   const int total = mbWidth_ * mbHeight_;
   const int markerLength = ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward, false);

@@ -153,7 +153,8 @@ class VopDecoder : public PictureDecoder {
   void DecodePVopWithShape();
   void DecodeIVopWithShapePartitioned();
   void DecodePVopWithShapePartitioned();
-  void DecodeShapeTextureVop();
+  void DecodeShapeTextureVop(bool isB);
+  void DecodeShapeTextureMacroblocks();
   bool BeginShapeTextureVop();
   // Pads the macroblocks up to `end` (raster index) that are not padded
   // yet, each from its BAB in the shape plane.
@@ -212,6 +213,8 @@ class VopDecoder : public PictureDecoder {
   // B-VOPs.
   void DecodeBVop();
   void DecodeBMacroblock(int col, int row);
+  void DecodeBVopWithShape();
+  bool DecodeBShape(int col, int row, size_t& colocated);
   bool DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b);
   void DecodeBMvs(BMacroblock& b, size_t colocated);
   void DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
@@ -253,10 +256,9 @@ class VopDecoder : public PictureDecoder {
   FrameStore* current_ = nullptr;
   const FrameStore* reference_ = nullptr;
   // VOPs with shape: statuses count in cbpy, intra and vector prediction;
-  // the reference's window may lie elsewhere in the picture than the
-  // current one's, so predictions add the distance between them.
+  // a reference's window may lie elsewhere in the picture than the current
+  // one's, so predictions add the distance between them.
   bool shapeVop_ = false;
-  int32_t referenceOffsetX_ = 0, referenceOffsetY_ = 0;
   // The luma block statuses the chroma vector of a four-vector prediction
   // counts (all opaque outside shape VOPs).
   LumaBlockStatus predictionStatus_{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};

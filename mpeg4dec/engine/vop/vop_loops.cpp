@@ -33,11 +33,11 @@ bool VopDecoder::Supported() const {
   if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
-  // Of the layers with shape, binary-only ones and binary shape with
-  // progressive texture decode, I- and P-VOPs only; the shape loops do not
-  // blend overlapped predictions.
+  // Of the layers with shape, binary-only ones (I- and P-VOPs) and binary
+  // shape with progressive texture (I-, P- and B-VOPs) decode; the shape
+  // loops do not blend overlapped predictions.
   if (l.video_object_layer_shape != 0) {
-    if (type != kI && type != kP) return false;
+    if (type != kI && type != kP && !(type == kB && !l.binaryOnly)) return false;
     if (!l.binaryOnly && (l.video_object_layer_shape != 1 || l.interlaced || !l.obmc_disable)) return false;
   }
   return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
@@ -90,7 +90,6 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   gmcVop_ = codingType_ == kS && h.layer.spriteMode == SpriteMode::Gmc;
   partitionDc_ = nullptr;
   shapeVop_ = false;
-  referenceOffsetX_ = referenceOffsetY_ = 0;
   predictionStatus_.fill(kShapeOpaque);
   // A store a shape layer used keeps that VOP's window.
   if (h.layer.video_object_layer_shape == 0) ResetWindow(target);
@@ -135,16 +134,22 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   }
   if (shortHeader_) DecodeShortHeaderPicture();
   else if (headers.layer.binaryOnly) DecodeShapeOnlyVop();
-  else if (headers.layer.video_object_layer_shape != 0 && dataPartitioned_ && codingType_ == kI)
-    DecodeIVopWithShapePartitioned();
-  else if (headers.layer.video_object_layer_shape != 0 && dataPartitioned_) DecodePVopWithShapePartitioned();
-  else if (headers.layer.video_object_layer_shape != 0 && codingType_ == kI) DecodeIntraVopWithShape();
-  else if (headers.layer.video_object_layer_shape != 0) DecodePVopWithShape();
+  else if (headers.layer.video_object_layer_shape != 0) DecodeShapeTextureVop(isB);
   else if (isB) DecodeBVop();
   else if (dataPartitioned_ && codingType_ == kI) DecodeIVopPartitioned();
   else if (dataPartitioned_) DecodePVopPartitioned();
   else DecodeMpeg4Vop();
   return !vopError_;
+}
+
+// The loops of layers with binary shape and texture; B-VOPs are never
+// partitioned.
+void VopDecoder::DecodeShapeTextureVop(bool isB) {
+  if (isB) DecodeBVopWithShape();
+  else if (dataPartitioned_ && codingType_ == kI) DecodeIVopWithShapePartitioned();
+  else if (dataPartitioned_) DecodePVopWithShapePartitioned();
+  else if (codingType_ == kI) DecodeIntraVopWithShape();
+  else DecodePVopWithShape();
 }
 
 void VopDecoder::CopyNotCodedPicture() {
