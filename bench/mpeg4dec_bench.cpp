@@ -11,7 +11,7 @@
 // per second of each and their ratio, best of three runs. Then the output
 // path's steps against their FFmpeg counterparts.
 //
-// Then binary shape (I- and P-VOPs) against the same texture without a
+// Then binary shape (I-, P- and B-VOPs) against the same texture without a
 // visible shape, in the engine alone (no peer decodes shape).
 //
 //   mpeg4dec_bench [seconds [decoding [kind]]]   (decoding: the decoding comparison only;
@@ -297,11 +297,14 @@ void CompareOutputPath(int32_t width, int32_t height) {
 }
 
 // Binary shape. No peer decodes it, so the shape path's cost shows next to
-// the same texture under an all-opaque shape: CIF I- and P-VOPs (an I-VOP
-// every 12; DC-only intra blocks, residual-free inter blocks with one or
-// four vectors, skips; random masks through CAE at every ratio) written by
-// the engine's test-only shape writer and fed to the picture decoder one VOP
-// at a time, as the driver would after reading each VOP header.
+// the same texture under an all-opaque shape: CIF I-, P- and B-VOPs (in
+// decoding order an I-VOP every 12, then P- and B-VOPs taking turns;
+// DC-only intra blocks, residual-free inter blocks with one or four vectors,
+// skips, all four B modes; random masks through CAE at every ratio) written
+// by the engine's test-only shape writer and fed to the picture decoder one
+// VOP at a time, as the driver would after reading each VOP header.
+int ShapeVopType(size_t index) { return index % 12 == 0 ? 0 : index % 2 == 1 ? 1 : 2; }
+
 class ShapeVopRunner {
  public:
   ShapeVopRunner(int width, int height) {
@@ -313,7 +316,8 @@ class ShapeVopRunner {
     headers_.layer.obmc_disable = 1;
     headers_.vop.vop_coded = 1;
     headers_.vop.intraQuant = headers_.vop.quant = mpeg4dec_test::ShapeTextureModel::kQuant;
-    headers_.vop.vop_fcode_forward = 1;
+    headers_.vop.vop_fcode_forward = headers_.vop.vop_fcode_backward = 1;
+    headers_.layer.vop_time_increment_resolution = 1 << 16;
     headers_.vop.vop_width = width;
     headers_.vop.vop_height = height;
     SetUpDspTable(dsp_, DetectCpuInfo(), 0);
@@ -324,19 +328,24 @@ class ShapeVopRunner {
     decoder_.reset();
     mpeg4dec::ReleaseGlobalTables();
   }
-  // Decodes every body (a P-VOP unless its index is a multiple of 12);
-  // returns the VOPs that decoded without error.
+  // Decodes every body (types by ShapeVopType, references two ticks
+  // apart, B-VOPs between them); returns the VOPs decoded without error.
   int Run(const std::vector<std::vector<uint8_t>>& bodies) {
     using namespace mpeg4dec;
-    int good = 0;
+    int good = 0, time = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
-      stores_.AdvanceReferences();
-      headers_.vop.vop_coding_type = i % 12 == 0 ? 0 : 1;
+      const int type = ShapeVopType(i);
+      if (type != 2) {
+        stores_.AdvanceReferences();
+        time += 2;
+      }
+      headers_.vop.vop_coding_type = type;
+      headers_.vop.vop_time_increment = type == 2 ? time - 1 : time;
       CoreBitReader reader;
       reader.Bind(bodies[i].data(), bodies[i].size());
-      FrameStore& target = *stores_.Slot(StoreRole::CurrentReference);
+      FrameStore& target = *stores_.Slot(type == 2 ? StoreRole::BTarget : StoreRole::CurrentReference);
       good += decoder_->DecodePicture(headers_, reader, target);
-      PadFrameStore(target);
+      if (type != 2) PadFrameStore(target);
     }
     return good;
   }
@@ -357,7 +366,8 @@ std::vector<std::vector<uint8_t>> ShapeVopBodies(int cols, int rows, int count, 
   std::vector<std::vector<uint8_t>> bodies;
   for (int v = 0; v < count; ++v) {
     ShapeTextureVopPlan plan;
-    plan.predicted = v % 12 != 0;
+    plan.predicted = ShapeVopType(static_cast<size_t>(v)) != 0;
+    plan.bidirectional = ShapeVopType(static_cast<size_t>(v)) == 2;
     for (int i = 0; i < cols * rows; ++i) {
       ShapeTextureMbPlan mb;
       const int roll = plan.predicted ? interType(random) : intraType(random);
@@ -369,6 +379,9 @@ std::vector<std::vector<uint8_t>> ShapeVopBodies(int cols, int rows, int count, 
       mb.kind = plan.predicted ? static_cast<TextureKind>(kind(random)) : TextureKind::Intra;
       for (ShapeVector& m : mb.vectors) m = ShapeVector{vector(random), vector(random)};
       for (int& x : mb.values) x = value(random);
+      mb.bType = kind(random);
+      mb.backward = ShapeVector{vector(random), vector(random)};
+      mb.delta = ShapeVector{vector(random) / 4, vector(random) / 4};
       plan.mbs.push_back(mb);
     }
     bodies.push_back(model.WriteVop(plan));
@@ -379,7 +392,7 @@ std::vector<std::vector<uint8_t>> ShapeVopBodies(int cols, int rows, int count, 
 void CompareShape(int seconds) {
   constexpr int kCols = 22, kRows = 18;  // 352x288
   const int count = 25 * seconds;
-  std::printf("\nBinary shape, 352x288, %d I- and P-VOPs (an I-VOP every 12), engine picture decoder alone\n", count);
+  std::printf("\nBinary shape, 352x288, %d I-, P- and B-VOPs, engine picture decoder alone\n", count);
   double fps[2] = {};
   for (bool masked : {true, false}) {
     const std::vector<std::vector<uint8_t>> bodies = ShapeVopBodies(kCols, kRows, count, masked);
