@@ -11,8 +11,11 @@
 // per second of each and their ratio, best of three runs. Then the output
 // path's steps against their FFmpeg counterparts.
 //
+// Then binary shape (I-, P- and B-VOPs) against the same texture without a
+// visible shape, in the engine alone (no peer decodes shape).
+//
 //   mpeg4dec_bench [seconds [decoding [kind]]]   (decoding: the decoding comparison only;
-//                                                kind: sp, asp, ilace or gmc alone)
+//                                                kind: sp, asp, ilace, gmc or shape alone)
 
 #include <algorithm>
 #include <cstdint>
@@ -28,12 +31,18 @@ extern "C" {
 }
 
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "bench/parser_bench.h"
 #include "bench/spawned.h"
 #include "mpeg4dec/engine/decoder_stream.h"
+#include "mpeg4dec/engine/dsp/cpu_info.h"
+#include "mpeg4dec/engine/header_parser.h"
 #include "mpeg4dec/engine/store/core_stores.h"
+#include "mpeg4dec/engine/tests/shape_test_support.h"
+#include "mpeg4dec/engine/tests/shape_texture_writer.h"
+#include "mpeg4dec/engine/vop/vop_decoder.h"
 #include "tests/support/lavc_oracle.h"
 
 namespace {
@@ -258,6 +267,122 @@ void CompareOutputPath(int32_t width, int32_t height) {
   pp_free_context(context);
 }
 
+// Binary shape. No peer decodes it, so the shape path's cost shows next to
+// the same texture under an all-opaque shape: CIF I-, P- and B-VOPs (in
+// decoding order an I-VOP every 12, then P- and B-VOPs taking turns;
+// DC-only intra blocks, residual-free inter blocks with one or four vectors,
+// skips, all four B modes; random masks through CAE at every ratio) written
+// by the engine's test-only shape writer and fed to the picture decoder one
+// VOP at a time, as the driver would after reading each VOP header.
+int ShapeVopType(size_t index) { return index % 12 == 0 ? 0 : index % 2 == 1 ? 1 : 2; }
+
+class ShapeVopRunner {
+ public:
+  ShapeVopRunner(int width, int height) {
+    using namespace mpeg4dec;
+    AcquireGlobalTables();
+    headers_.tables = GlobalTables();
+    headers_.layer.video_object_layer_shape = 1;
+    headers_.layer.workingShape = 1;
+    headers_.layer.obmc_disable = 1;
+    headers_.vop.vop_coded = 1;
+    headers_.vop.intraQuant = headers_.vop.quant = mpeg4dec_test::ShapeTextureModel::kQuant;
+    headers_.vop.vop_fcode_forward = headers_.vop.vop_fcode_backward = 1;
+    headers_.layer.vop_time_increment_resolution = 1 << 16;
+    headers_.vop.vop_width = width;
+    headers_.vop.vop_height = height;
+    SetUpDspTable(dsp_, DetectCpuInfo(), 0);
+    stores_.Allocate(width, height);
+    decoder_ = std::make_unique<VopDecoder>(stores_, dsp_);
+  }
+  ~ShapeVopRunner() {
+    decoder_.reset();
+    mpeg4dec::ReleaseGlobalTables();
+  }
+  // Decodes every body (types by ShapeVopType, references two ticks
+  // apart, B-VOPs between them); returns the VOPs decoded without error.
+  int Run(const std::vector<std::vector<uint8_t>>& bodies) {
+    using namespace mpeg4dec;
+    int good = 0, time = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      const int type = ShapeVopType(i);
+      if (type != 2) {
+        stores_.AdvanceReferences();
+        time += 2;
+      }
+      headers_.vop.vop_coding_type = type;
+      headers_.vop.vop_time_increment = type == 2 ? time - 1 : time;
+      CoreBitReader reader;
+      reader.Bind(bodies[i].data(), bodies[i].size());
+      FrameStore& target = *stores_.Slot(type == 2 ? StoreRole::BTarget : StoreRole::CurrentReference);
+      good += decoder_->DecodePicture(headers_, reader, target);
+      if (type != 2) PadFrameStore(target);
+    }
+    return good;
+  }
+
+ private:
+  mpeg4dec::HeaderParser headers_;
+  mpeg4dec::DspTable dsp_;
+  mpeg4dec::CoreStores stores_;
+  std::unique_ptr<mpeg4dec::VopDecoder> decoder_;
+};
+
+std::vector<std::vector<uint8_t>> ShapeVopBodies(int cols, int rows, int count, bool masked) {
+  using namespace mpeg4dec_test;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), kind(0, 3), vector(-10, 10),
+      value(16, 240);
+  ShapeTextureModel model(cols, rows);
+  std::vector<std::vector<uint8_t>> bodies;
+  for (int v = 0; v < count; ++v) {
+    ShapeTextureVopPlan plan;
+    plan.predicted = ShapeVopType(static_cast<size_t>(v)) != 0;
+    plan.bidirectional = ShapeVopType(static_cast<size_t>(v)) == 2;
+    for (int i = 0; i < cols * rows; ++i) {
+      ShapeTextureMbPlan mb;
+      const int roll = plan.predicted ? interType(random) : intraType(random);
+      mb.bab.type = !masked ? 1 : plan.predicted ? roll : (roll == 0 ? 0 : roll == 1 ? 1 : 2);
+      mb.bab.ratio = 1 << ratio(random);
+      mb.bab.horizontal = (random() & 1) != 0;
+      mb.bab.mask = RandomMask(random);
+      mb.bab.difference = ShapeVector{1, 0};
+      mb.kind = plan.predicted ? static_cast<TextureKind>(kind(random)) : TextureKind::Intra;
+      for (ShapeVector& m : mb.vectors) m = ShapeVector{vector(random), vector(random)};
+      for (int& x : mb.values) x = value(random);
+      mb.bType = kind(random);
+      mb.backward = ShapeVector{vector(random), vector(random)};
+      mb.delta = ShapeVector{vector(random) / 4, vector(random) / 4};
+      plan.mbs.push_back(mb);
+    }
+    bodies.push_back(model.WriteVop(plan));
+  }
+  return bodies;
+}
+
+void CompareShape(int seconds) {
+  constexpr int kCols = 22, kRows = 18;  // 352x288
+  const int count = 25 * seconds;
+  std::printf("\nBinary shape, 352x288, %d I-, P- and B-VOPs, engine picture decoder alone\n", count);
+  double fps[2] = {};
+  for (bool masked : {true, false}) {
+    const std::vector<std::vector<uint8_t>> bodies = ShapeVopBodies(kCols, kRows, count, masked);
+    double best = 1e30;
+    int good = 0;
+    for (int run = 0; run < 3; ++run) {
+      ShapeVopRunner runner(kCols * 16, kRows * 16);
+      const auto start = parser_bench::Clock::now();
+      good = runner.Run(bodies);
+      best = std::min(best, parser_bench::Seconds(start));
+    }
+    fps[masked ? 0 : 1] = count / best;
+    std::printf("  %-34s %9.1f frames/s (%d of %d VOPs decoded)\n",
+                masked ? "random masks (CAE, padding)" : "all-opaque shape (same texture)", count / best, good,
+                count);
+  }
+  std::printf("  shape path costs %.2fx the all-opaque decode\n", fps[1] / fps[0]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,6 +397,7 @@ int main(int argc, char** argv) {
     same = CompareDecoding(dir, *kind, 1280, 720, seconds) && same;
   }
   spawned::Run({"rm", "-rf", dir});
+  if (argc <= 3 || std::string(argv[3]) == "shape") CompareShape(seconds);
   if (argc > 2 && std::string(argv[2]) == "decoding") return same ? 0 : 2;
   CompareOutputPath(720, 576);
   CompareOutputPath(1920, 1080);

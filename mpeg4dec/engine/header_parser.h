@@ -75,11 +75,6 @@ class HeaderParser {
 
   const SharedVlcTables* tables = nullptr;
 
-  // Layers with binary shape and texture are taken only where the picture
-  // decoder decodes them (binary-only layers always are); grey-scale alpha
-  // is refused.
-  bool acceptBinaryShape = false;
-
  private:
   bool ReadVopWindow();
   int FinishVopHeader(int type);

@@ -171,11 +171,9 @@ bool HeaderParser::decodeVOLHead() {
   l.timeIncrementBits = TimeIncrementBits(l.vop_time_increment_resolution);
   l.fixed_vop_rate = static_cast<uint8_t>(reader.ReadBit());
   l.fixed_vop_time_increment = l.fixed_vop_rate ? static_cast<int32_t>(reader.ReadBits(l.timeIncrementBits)) : 0;
-  // Grey-scale alpha is not decoded: such layers are refused whole, and so
-  // are layers with binary shape and texture where the picture decoder does
-  // not take them. Binary-only layers decode.
+  // Grey-scale alpha is not decoded: such layers are refused whole.
   const uint8_t shape = l.video_object_layer_shape;
-  if (shape == 3 || (shape == 1 && !acceptBinaryShape)) return fail();
+  if (shape == 3) return fail();
   l.binaryOnly = shape == 2;
   l.workingShape = shape == 0 ? 0 : shape == 3 ? 2 : 1;
   l.sadct_disable = 1;
@@ -275,6 +273,9 @@ bool HeaderParser::decodeVOLHead() {
   // scalable-layer fields: such layers would be misparsed, so they are
   // refused. So is a layer the data ran out in.
   if (l.newpred_enable || l.reduced_resolution_vop_enable || l.scalability || reader.Overrun()) return fail();
+  // Binary shape with texture decodes progressive VOPs without overlapped
+  // compensation; layers with the other tools are refused.
+  if (shape == 1 && (l.interlaced || !l.obmc_disable)) return fail();
 
   l.parsed = true;
   reader.AlignToByte();

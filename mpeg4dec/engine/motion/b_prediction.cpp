@@ -8,6 +8,14 @@
 
 namespace mpeg4dec {
 
+namespace {
+
+// How far outside a shape reference's window vectors may reach; the stores
+// repeat the window's edges that far.
+constexpr int32_t kShapeWindowReach = 32;
+
+}  // namespace
+
 int32_t ChromaComponent(int32_t v, bool quarterSample) {
   return ChromaFromLuma(quarterSample ? v / 2 : v);
 }
@@ -34,7 +42,15 @@ void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t s
 
 void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,
                                       int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
-  const int32_t x0 = 16 * col, y0 = 16 * row;
+  int32_t x0 = 16 * col, y0 = 16 * row;
+  if (shapeVop_) {
+    // Vectors are relative to the picture; the reference's edges are
+    // repeated around its own window only.
+    x0 += current_->window.left - ref.window.left;
+    y0 += current_->window.top - ref.window.top;
+    bounds_ = {-kShapeWindowReach, -kShapeWindowReach, ref.window.Width() + kShapeWindowReach,
+               ref.window.Height() + kShapeWindowReach};
+  }
   int32_t cx, cy;
   if (fourMv) {
     for (int b = 0; b < 4; ++b) {
@@ -42,8 +58,15 @@ void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& 
       PredictLumaBlock(y + 8 * cb + 128 * rb, ref, 8, x0 + 8 * cb, y0 + 8 * rb, vectors[static_cast<size_t>(b + 1)],
                        rc);
     }
-    cx = ChromaComponentOfFour(vectors, false, quarterSample_);
-    cy = ChromaComponentOfFour(vectors, true, quarterSample_);
+    if (shapeVop_) {
+      // Only the blocks holding part of the object count toward chroma.
+      const MotionVector c = DeriveChromaMvCounted(vectors, predictionStatus_, true, quarterSample_);
+      cx = c.x;
+      cy = c.y;
+    } else {
+      cx = ChromaComponentOfFour(vectors, false, quarterSample_);
+      cy = ChromaComponentOfFour(vectors, true, quarterSample_);
+    }
   } else {
     PredictLumaBlock(y, ref, 16, x0, y0, vectors[0], rc);
     cx = ChromaComponent(vectors[0].x, quarterSample_);

@@ -31,7 +31,9 @@ void VopDecoder::DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, 
     DeriveFieldDirectVectors(b, delta, colocated);
     return;
   }
-  const bool intra = mode.Intra();
+  // A transparent co-located macroblock decoded no vectors: like an intra
+  // one it counts as the zero vector.
+  const bool intra = mode.Intra() || (shapeVop_ && mode.shapeStatus == kShapeTransparent);
   b.fourMv = mode.fourMv && !intra;
   const MbVectorSet& colocatedVectors = vectors_[colocated];
   auto forward = [&](int32_t c, int32_t d) { return Limited(c * trb / trd + d); };
@@ -40,6 +42,12 @@ void VopDecoder::DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, 
   };
   for (size_t e = 0; e <= 4; ++e) {
     const MotionVector c = intra ? MotionVector{} : colocatedVectors[e];
+    // A transparent block of a four-vector co-located macroblock has no
+    // vector to scale.
+    if (c == kNoVectorMarker) {
+      Fail();
+      return;
+    }
     MotionVector& f = b.forward[e];
     f = {forward(c.x, delta.x), forward(c.y, delta.y)};
     b.backward[e] = {backward(c.x, delta.x, f.x), backward(c.y, delta.y, f.y)};

@@ -212,7 +212,7 @@ void ShapeModel::WriteBabI(BitWriter& out, int col, int row, const BabPlan& plan
   }
 }
 
-void ShapeModel::WriteBabP(BitWriter& out, int col, int row, const BabPlan& plan) {
+void ShapeModel::WriteBabP(BitWriter& out, int col, int row, const BabPlan& plan, const ShapeVector* textureFallback) {
   const int index = row * cols_ + col;
   const int previous = previousTypes_[static_cast<size_t>(index)];
   Word(out, t::kBabPWord[previous == 7 ? 0 : previous][plan.type]);
@@ -242,15 +242,19 @@ void ShapeModel::WriteBabP(BitWriter& out, int col, int row, const BabPlan& plan
     sign(difference.y);
   }
   ShapeVector prediction{};
+  bool found = false;
   const int neighbours[3][2] = {{col - 1, row}, {col, row - 1}, {col + 1, row - 1}};
   for (const auto& nb : neighbours) {
     if (!Neighbour(nb[0], nb[1], index)) continue;
     const int type = types_[static_cast<size_t>(nb[1] * cols_ + nb[0])];
     if (type >= 3 && type <= 6) {
       prediction = vectors_[static_cast<size_t>(nb[1] * cols_ + nb[0])];
+      found = true;
       break;
     }
   }
+  // Texture vectors are in half samples, shape vectors in whole ones.
+  if (!found && textureFallback) prediction = ShapeVector{textureFallback->x / 2, textureFallback->y / 2};
   const ShapeVector mv{prediction.x + difference.x, prediction.y + difference.y};
   vectors_[static_cast<size_t>(index)] = mv;
   if (plan.type == 3 || plan.type == 4) {

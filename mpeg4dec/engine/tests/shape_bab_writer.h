@@ -37,7 +37,11 @@ class ShapeModel {
   void SetChangeConvRatioDisable(bool disable) { noRatio_ = disable; }
 
   void WriteBabI(test_support::BitWriter& out, int col, int row, const BabPlan& plan);
-  void WriteBabP(test_support::BitWriter& out, int col, int row, const BabPlan& plan);
+  // `textureFallback`: the texture vector (half samples) the shape vector
+  // is predicted from when no neighbour has a shape vector (layers with
+  // texture), null when there is none.
+  void WriteBabP(test_support::BitWriter& out, int col, int row, const BabPlan& plan,
+                 const ShapeVector* textureFallback = nullptr);
 
   // What the decoder must give: 0/1 per luma sample of the VOP.
   const std::vector<uint8_t>& Plane() const { return plane_; }

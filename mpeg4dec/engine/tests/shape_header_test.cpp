@@ -22,14 +22,17 @@ bool Parse(HeaderParser& h, const std::vector<uint8_t>& unit, bool vol) {
   return vol ? h.decodeVOLHead() : h.decodeVOPHead() == 1;
 }
 
-TEST(ShapeLayerHeader, BinaryShapeWithTextureIsRefusedWhereThePictureDecoderDoesNotTakeIt) {
+TEST(ShapeLayerHeader, BinaryShapeWithInterlacedTextureIsRefused) {
   HeaderParser h;
-  EXPECT_FALSE(Parse(h, ShapeLayerBytes(ShapeLayerPlan{}), true));
+  ShapeLayerPlan interlaced;
+  interlaced.interlaced = true;
+  EXPECT_FALSE(Parse(h, ShapeLayerBytes(interlaced), true));
   EXPECT_EQ(h.vopError, 1);
   EXPECT_FALSE(h.layer.parsed);
   // Binary-only layers have no texture and always decode.
   ShapeLayerPlan binaryOnly;
   binaryOnly.shape = 2;
+  binaryOnly.interlaced = true;
   EXPECT_TRUE(Parse(h, ShapeLayerBytes(binaryOnly), true));
   EXPECT_TRUE(h.layer.binaryOnly);
 }
@@ -46,7 +49,6 @@ class ShapeLayerAcceptance : public testing::TestWithParam<LayerCase> {};
 TEST_P(ShapeLayerAcceptance, TakesBinaryShapeAndRefusesWhatIsNotDecoded) {
   const LayerCase& c = GetParam();
   HeaderParser h;
-  h.acceptBinaryShape = true;
   EXPECT_EQ(Parse(h, ShapeLayerBytes(c.plan), true), c.accepted);
   if (!c.accepted) {
     EXPECT_EQ(h.vopError, 1);
@@ -75,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LayerCase{"Binary", Layer(1, 1), true, false},
         LayerCase{"BinaryVersion2", Layer(1, 2), true, false},
-        LayerCase{"BinaryInterlaced", Layer(1, 1, [](ShapeLayerPlan& p) { p.interlaced = true; }), true, false},
+        LayerCase{"BinaryInterlaced", Layer(1, 1, [](ShapeLayerPlan& p) { p.interlaced = true; }), false, false},
         LayerCase{"BinaryOnly", Layer(2, 1), true, true},
         LayerCase{"BinaryOnlyVersion2", Layer(2, 2), true, true},
         LayerCase{"BinaryOnlyScalable", Layer(2, 2, [](ShapeLayerPlan& p) { p.binaryOnlyScalable = 1; }), false,
@@ -87,7 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShapeLayerHeader, ABinaryLayerKeepsThePictureSizeOfTheLayerBefore) {
   HeaderParser h;
-  h.acceptBinaryShape = true;
   h.width = 176;
   h.height = 144;
   ASSERT_TRUE(Parse(h, ShapeLayerBytes(Layer(1, 1)), true));
@@ -106,7 +107,6 @@ class ShapeVopHeader : public testing::TestWithParam<VopCase> {};
 TEST_P(ShapeVopHeader, ReadsTheWindowAndShapeFieldsToTheLastBit) {
   const VopCase& c = GetParam();
   HeaderParser h;
-  h.acceptBinaryShape = true;
   ASSERT_TRUE(Parse(h, ShapeLayerBytes(c.layer), true));
   int64_t bits = 0;
   std::vector<uint8_t> unit = ShapeVopHeaderBytes(c.layer, c.vop, &bits);
@@ -149,7 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
                 Vop(1, [](ShapeVopHeaderPlan& v) { v.horizontalRef = -34; v.verticalRef = -2; })},
         VopCase{"NoRatioBitAndConstantAlpha", Layer(1, 1),
                 Vop(0, [](ShapeVopHeaderPlan& v) { v.changeConvRatioDisable = true; v.constantAlpha = 77; })},
-        VopCase{"InterlacedLayer", Layer(1, 1, [](ShapeLayerPlan& p) { p.interlaced = true; }), Vop(1)},
         VopCase{"BinaryOnlyIntra", Layer(2, 1), Vop(0)},
         VopCase{"BinaryOnlyPredicted", Layer(2, 1), Vop(1, [](ShapeVopHeaderPlan& v) { v.width = 352; })}),
     [](const testing::TestParamInfo<VopCase>& info) { return std::string(info.param.name); });
@@ -163,7 +162,6 @@ class BrokenShapeVopHeader : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenShapeVopHeader, SetsTheErrorAndReturnsNothing) {
   HeaderParser h;
-  h.acceptBinaryShape = true;
   ASSERT_TRUE(Parse(h, ShapeLayerBytes(Layer(1, 1)), true));
   ShapeVopHeaderPlan v = Vop(1);
   GetParam().change(v);

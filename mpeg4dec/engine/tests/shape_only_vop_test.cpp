@@ -239,7 +239,7 @@ const MutationStreams& Streams() {
 }
 
 void RunMutant(const std::vector<uint8_t>& mutant, bool predicted) {
-  static ShapeOnlyEngine engine;
+  ShapeOnlyEngine engine;
   ASSERT_TRUE(engine.Decode(Streams().intra, false));
   engine.Decode(mutant, predicted);
   ASSERT_TRUE(engine.Decode(Streams().intra, false));

@@ -134,6 +134,9 @@ const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, in
   const MacroblockMode& n = modes_[static_cast<size_t>(nrow * mbWidth_ + ncol)];
   const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
   if (n.picture != self.picture || !n.Intra() || n.packetNumber != self.packetNumber) return nullptr;
+  // A transparent block decoded nothing to predict from.
+  if (shapeVop_ && (n.shapeStatus == kShapeTransparent || (nblock < 4 && n.lumaStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
+    return nullptr;
   quantiser = n.quantiser;
   return &n.predictors[static_cast<size_t>(nblock)];
 }
@@ -252,8 +255,11 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
   uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
   // Field DCT: the upper blocks hold the top field's rows, the lower ones the bottom field's.
   const ptrdiff_t blockStride = mode.dctType ? 2 * ls : ls, lowerBlocks = mode.dctType ? ls : 8 * ls;
-  for (int b = 0; b < 4 && !vopError_; ++b)
+  for (int b = 0; b < 4 && !vopError_; ++b) {
+    // Transparent blocks of a shape VOP carry no texture, not even a DC.
+    if (mode.lumaStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
     DecodeIntraBlock(mode, b, col, row, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
+  }
   if (!vopError_) DecodeIntraBlock(mode, 4, col, row, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
   if (!vopError_) DecodeIntraBlock(mode, 5, col, row, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
 }

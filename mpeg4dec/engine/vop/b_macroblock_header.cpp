@@ -30,8 +30,10 @@ bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
   }
   b.type = type;
   if (withCbp) {
-    const int cbpb = static_cast<int>(r.ReadBits(6));
-    mode.cbpy = cbpb >> 2;
+    // In shape VOPs only the blocks holding part of the object have a bit.
+    const int blocks = shapeVop_ ? NonTransparentBlocks(mode.lumaStatus) : 4;
+    const int cbpb = static_cast<int>(r.ReadBits(blocks + 2));
+    mode.cbpy = shapeVop_ ? SpreadCbpyOverBlocks(cbpb >> 2, mode.lumaStatus) : cbpb >> 2;
     mode.cbpc = cbpb & 3;
     // dbquant: "0" keeps the quantiser, "10" lowers it by 2, "11" raises it by 2.
     if (type != kBDirect && cbpb != 0 && r.ReadBit())

@@ -3,6 +3,7 @@
 // without reading a bit; the others read their header, vectors and texture
 // and are predicted from one or both references.
 #include "mpeg4dec/engine/marker_search.h"
+#include "mpeg4dec/engine/store/shape_planes.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
 namespace mpeg4dec {
@@ -15,14 +16,15 @@ void VopDecoder::DecodeBVop() {
     const int col = mb % mbWidth_, row = mb / mbWidth_;
     // The vector predictors start from zero on every row.
     if (col == 0) bPredictors_ = {};
-    const bool colocatedSkipped = modes_[static_cast<size_t>(mb)].notCoded && !futureGmc_;
+    // Shape VOPs read every macroblock's BAB, so a packet may start anywhere.
+    const bool colocatedSkipped = !shapeVop_ && modes_[static_cast<size_t>(mb)].notCoded && !futureGmc_;
     if (!colocatedSkipped && mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
       int number = 0;
       ReadVideoPacketHeader(number);
       if (vopError_) return;
       // The packet may have begun at macroblocks copied without bits; any
       // other number is damage.
-      bool consistent = number <= mb;
+      bool consistent = number <= mb && (!shapeVop_ || number == mb);
       for (int i = number; consistent && i < mb; ++i) consistent = modes_[static_cast<size_t>(i)].notCoded && !futureGmc_;
       if (!consistent) {
         Fail();
@@ -31,9 +33,35 @@ void VopDecoder::DecodeBVop() {
       ++packetNumber_;
       packetFirstMb_ = mb;
       bPredictors_ = {};
+      if (shapeVop_) bab_.StartPacket(mb);
     }
     DecodeBMacroblock(col, row);
   }
+}
+
+// B-VOPs are no reference: their babType grid never becomes the previous
+// one, which stays the future reference's.
+void VopDecoder::DecodeBVopWithShape() {
+  shapeVop_ = true;
+  if (!BeginShapeVop()) return;
+  DecodeBVop();
+}
+
+// The BAB of a B macroblock (predicted from the future reference's shape)
+// and its co-located macroblock there, clamped into that reference's grid;
+// false when the macroblock is copied from the past reference without
+// more bits: transparent, after damage, or with a not-coded co-located one.
+bool VopDecoder::DecodeBShape(int col, int row, size_t& colocated) {
+  int32_t error = 0;
+  bab_.DecodeBabP(*reader_, error, col, row, ShapeMvCandidates{}, babResult_);
+  if (error) Fail();
+  TakeShapeStatus(bMode_, babResult_);
+  predictionStatus_ = bMode_.lumaStatus;
+  int32_t c = 0, r = 0;
+  if (!ClampColocatedMb(col, row, WindowMbCols(*future_), WindowMbRows(*future_), c, r)) Fail();
+  colocated = static_cast<size_t>(r * WindowMbCols(*future_) + c);
+  if (vopError_ || bMode_.shapeStatus == kShapeTransparent) return false;
+  return !(modes_[colocated].notCoded && !futureGmc_);
 }
 
 void VopDecoder::DecodeBMacroblock(int col, int row) {
@@ -49,17 +77,27 @@ void VopDecoder::DecodeBMacroblock(int col, int row) {
   const int64_t start = reader_->BitsLeft();
   int64_t vectorBits = 0, textureStart = start;
 
-  if (modes_[index].notCoded && !futureGmc_) {
+  size_t colocated = index;
+  bool copy = false;
+  if (shapeVop_) {
+    copy = !DecodeBShape(col, row, colocated);
+  } else {
+    copy = modes_[index].notCoded && !futureGmc_;
+  }
+  if (copy) {
     b.skipped = true;
     b.type = kBForward;
     mode.codingMode = kInter;
     mode.cbpc = mode.cbpy = 0;
+    mode.fieldPrediction = 0;
     mode.quantiser = quant_;
-    CopySkippedMb(col, row);
+    // The past reference's window may lie elsewhere in shape VOPs.
+    if (shapeVop_) PredictBMb(b, col, row, false);
+    else CopySkippedMb(col, row);
   } else {
     if (!DecodeBMbHeader(mode, b)) return;
     const int64_t vectorStart = reader_->BitsLeft();
-    DecodeBMvs(b, index);
+    DecodeBMvs(b, colocated);
     if (vopError_) return;
     textureStart = reader_->BitsLeft();
     vectorBits = vectorStart - textureStart;

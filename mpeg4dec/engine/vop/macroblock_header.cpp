@@ -68,21 +68,31 @@ MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const Motion
 }
 
 void VopDecoder::ReadCbpyAndDquant(MacroblockMode& mode, bool intra) {
+  ReadCbpy(mode, intra);
+  if (vopError_) return;
+  mode.quantiser = quant_;
+  if (mode.codingMode == kIntraQ || mode.codingMode == kInterQ) {
+    quant_ = std::clamp(quant_ + kDquant[reader_->ReadBits(2)], 1, maxQuant_);
+    mode.quantiser = quant_;
+  }
+}
+
+void VopDecoder::ReadCbpy(MacroblockMode& mode, bool intra) {
   int32_t error = 0;
-  const int cbpy = DecodeVlc(*reader_, tables_->cbpy4, error);
-  if (error || cbpy > 15) {
+  // In shape VOPs only the blocks holding part of the object have a bit.
+  const int blocks = shapeVop_ ? NonTransparentBlocks(mode.lumaStatus) : 4;
+  const VlcTable* table = CbpyTableFor(*tables_, blocks);
+  const int all = (1 << blocks) - 1;
+  const int cbpy = table ? DecodeVlc(*reader_, *table, error) : 0;
+  if (!table || error || cbpy > all) {
     Fail();
     return;
   }
   // The table gives the intra meaning; inter blocks code the inverse, except
   // with the alternative inter VLC when the chroma blocks are both coded.
   const bool keep = intra || (shortHeader_ && alternativeInterVlc_ && mode.cbpc == 3);
-  mode.cbpy = keep ? cbpy : 15 - cbpy;
-  mode.quantiser = quant_;
-  if (mode.codingMode == kIntraQ || mode.codingMode == kInterQ) {
-    quant_ = std::clamp(quant_ + kDquant[reader_->ReadBits(2)], 1, maxQuant_);
-    mode.quantiser = quant_;
-  }
+  mode.cbpy = keep ? cbpy : all - cbpy;
+  if (shapeVop_) mode.cbpy = SpreadCbpyOverBlocks(mode.cbpy, mode.lumaStatus);
 }
 
 void VopDecoder::DecodeIntraMbHeader(MacroblockMode& mode) {
@@ -178,11 +188,16 @@ MotionVector VopDecoder::PredictMv(int block, int col, int row, const MbVectorSe
       const int ncol = col + c.dcol, nrow = row + c.drow;
       if (ncol >= 0 && ncol < mbWidth_ && nrow >= 0) {
         const int index = nrow * mbWidth_ + ncol;
-        if (index >= packetFirstMb_) {
+        if (index >= packetFirstMb_ && (!shapeVop_ || MvCandidateValid(index, c.block, block != 0))) {
           valid[i] = true;
           v[i] = vectors_[static_cast<size_t>(index)][static_cast<size_t>(c.block)];
         }
       }
+    }
+    // A transparent block of the current macroblock holds no vector yet.
+    if (shapeVop_ && c.dcol == 0 && c.drow == 0 && current[static_cast<size_t>(c.block)] == kNoVectorMarker) {
+      valid[i] = false;
+      v[i] = {};
     }
     count += valid[i];
   }
@@ -201,6 +216,11 @@ void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors
   const int blocks = mode.fourMv ? 4 : 1;
   for (int b = 0; b < blocks; ++b) {
     const int block = mode.fourMv ? b + 1 : 0;
+    // A transparent block of a shape VOP codes no vector.
+    if (shapeVop_ && mode.fourMv && mode.lumaStatus[static_cast<size_t>(b)] == kShapeTransparent) {
+      vectors[static_cast<size_t>(block)] = kNoVectorMarker;
+      continue;
+    }
     const MotionVector p = PredictMv(block, col, row, vectors);
     int32_t dx = 0, dy = 0;
     if (!DecodeMvdComponent(*reader_, tables_->mvd, forward_, dx) ||
@@ -217,7 +237,17 @@ void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors
       vectors.fill(mv);
     }
   }
-  if (mode.fourMv) vectors[0] = vectors[1];
+  if (mode.fourMv && shapeVop_) {
+    // The macroblock's own entry takes its first block that holds a vector;
+    // transparent blocks take a neighbouring block's, so they predict and
+    // serve direct mode like the others.
+    int first = 1;
+    while (first < 4 && vectors[static_cast<size_t>(first)] == kNoVectorMarker) ++first;
+    vectors[0] = vectors[static_cast<size_t>(first)];
+    FillTransparentBlockMvs(mode.lumaStatus, vectors);
+  } else if (mode.fourMv) {
+    vectors[0] = vectors[1];
+  }
 }
 
 }  // namespace mpeg4dec

@@ -52,8 +52,13 @@ bool VopDecoder::ReadMcbpc(MacroblockMode& mode, bool intraVop) {
 void VopDecoder::DecodeIntraPartitionDc(size_t index) {
   PartitionedMb& p = partitioned_[index];
   p.dc.fill(0);
-  if (IntraDcWithAc(modes_[index].quantiser, h_->vop.intra_dc_vlc_thr)) return;
-  for (int b = 0; b < 6 && !vopError_; ++b) p.dc[static_cast<size_t>(b)] = static_cast<int16_t>(DecodeIntraDc(b < 4));
+  const MacroblockMode& mode = modes_[index];
+  if (IntraDcWithAc(mode.quantiser, h_->vop.intra_dc_vlc_thr)) return;
+  for (int b = 0; b < 6 && !vopError_; ++b) {
+    // Transparent blocks of a shape VOP code no DC.
+    if (b < 4 && mode.lumaStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
+    p.dc[static_cast<size_t>(b)] = static_cast<int16_t>(DecodeIntraDc(b < 4));
+  }
 }
 
 // Runs the packets of the VOP: partition 1 for each macroblock until the
@@ -68,7 +73,10 @@ void VopDecoder::DecodePartitionedPackets(int markerLength, uint32_t marker, Par
   if (partitioned_.size() != static_cast<size_t>(total)) partitioned_.assign(static_cast<size_t>(total), PartitionedMb{});
   int mb = 0;
   while (!vopError_) {
-    if (IsResyncMarkerNext(*reader_, resyncLength) && !StartVideoPacket(mb, false, mb)) return;
+    if (IsResyncMarkerNext(*reader_, resyncLength)) {
+      if (!StartVideoPacket(mb, false, mb)) return;
+      if (shapeVop_) bab_.StartPacket(mb);
+    }
     const int first = mb;
     do {
       // A first partition that runs to the end of the VOP lost its marker.
@@ -108,8 +116,10 @@ void VopDecoder::DecodePartitionedPackets(int markerLength, uint32_t marker, Par
 void VopDecoder::DecodeIVopPartitioned() {
   DecodePartitionedPackets(
       kDcMarkerLength, kDcMarker,
-      [this](size_t index, int, int) {
+      [this](size_t index, int col, int row) {
         MacroblockMode& mode = modes_[index];
+        partitioned_[index].transparent = false;
+        if (shapeVop_ && !DecodePartitionedBab(index, col, row)) return;
         if (!ReadMcbpc(mode, true)) return;
         if (mode.codingMode == kIntraQ) quant_ = std::clamp(quant_ + kDquant[reader_->ReadBits(2)], 1, maxQuant_);
         mode.quantiser = quant_;
@@ -120,12 +130,10 @@ void VopDecoder::DecodeIVopPartitioned() {
         partitioned_[index].vectorBits = 0;
       },
       [this](size_t index) {
+        if (partitioned_[index].transparent) return;
         MacroblockMode& mode = modes_[index];
         mode.acPred = static_cast<int32_t>(reader_->ReadBit());
-        int32_t error = 0;
-        const int cbpy = DecodeVlc(*reader_, tables_->cbpy4, error);
-        if (error || cbpy > 15) Fail();
-        mode.cbpy = cbpy & 15;
+        ReadCbpy(mode, true);
       });
 }
 
@@ -136,7 +144,8 @@ void VopDecoder::DecodePVopPartitioned() {
         MacroblockMode& mode = modes_[index];
         PartitionedMb& p = partitioned_[index];
         p.vectorBits = 0;
-        p.skipped = false;
+        p.skipped = p.transparent = false;
+        if (shapeVop_ && !DecodePartitionedBab(index, col, row)) return;
         // not_coded, then mcbpc; a stuffing macroblock repeats both.
         for (;;) {
           if (reader_->ReadBit()) {
@@ -171,6 +180,7 @@ void VopDecoder::DecodePVopPartitioned() {
         MacroblockMode& mode = modes_[index];
         PartitionedMb& p = partitioned_[index];
         p.dcBits = 0;
+        if (p.transparent) return;
         if (p.skipped) {
           mode.quantiser = quant_;
           return;
@@ -194,7 +204,15 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
     MacroblockMode& mode = modes_[index];
     const PartitionedMb& p = partitioned_[index];
     const int64_t start = reader_->BitsLeft();
-    if (p.skipped && mode.gmc) {
+    if (p.transparent) {
+      // Nothing coded; padding fills it.
+    } else if (shapeVop_ && p.skipped) {
+      // The reference's window may lie elsewhere: predict with the zero vector.
+      residualY_.fill(0);
+      residualU_.fill(0);
+      residualV_.fill(0);
+      PredictInterMb(mode, vectors_[index], col, row);
+    } else if (p.skipped && mode.gmc) {
       // Warped in the first partition.
     } else if (p.skipped && overlapped_) {
       // Its zero vector still blends with its neighbours' vectors.
@@ -210,13 +228,19 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
       partitionDc_ = nullptr;
     } else {
       DecodeInterMbTexture(mode);
-      if (!vopError_ && mode.gmc) AddResidualInPicture(col, row);
-      else if (!vopError_) PredictInterMb(mode, vectors_[index], col, row);
+      if (!vopError_ && mode.gmc) {
+        AddResidualInPicture(col, row);
+      } else if (!vopError_ && shapeVop_) {
+        PredictShapeInterMb(mode, vectors_[index], col, row);
+      } else if (!vopError_) {
+        PredictInterMb(mode, vectors_[index], col, row);
+      }
     }
     if (reader_->Overrun()) Fail();
     if (vopError_) return;
     const int64_t texture = start - reader_->BitsLeft();
     RecordMacroblock(index, p.skipped, p.headerBits + texture, p.dcBits + texture, p.vectorBits);
+    if (shapeVop_) PadShapeMacroblocksUpTo(i + 1);
   }
 }
 

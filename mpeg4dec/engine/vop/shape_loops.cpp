@@ -11,7 +11,7 @@ namespace mpeg4dec {
 
 namespace {
 
-constexpr int32_t kI = 0, kP = 1;
+constexpr int32_t kI = 0, kP = 1, kB = 2;
 
 }  // namespace
 
@@ -38,7 +38,9 @@ bool VopDecoder::BeginShapeVop() {
   setup.tables = tables_;
   setup.plane = ShapeWindowView(*current_);
   // A reference without shape planes (none decoded yet) reads as transparent.
+  // B-VOPs predict their shape from the future reference, the last decoded.
   if (codingType_ == kP && reference_ != nullptr) setup.previous = ShapeWindowView(*reference_);
+  if (codingType_ == kB && future_ != nullptr) setup.previous = ShapeWindowView(*future_);
   setup.mbCols = mbWidth_;
   setup.mbRows = mbHeight_;
   setup.interlaced = interlaced_;

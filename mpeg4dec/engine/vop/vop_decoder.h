@@ -8,12 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/motion/shape_vectors.h"
 #include "mpeg4dec/engine/picture_hooks.h"
 #include "mpeg4dec/engine/records/macroblock_records.h"
 #include "mpeg4dec/engine/shape/bab_decoder.h"
+#include "mpeg4dec/engine/shape/shape_padding.h"
 #include "mpeg4dec/engine/store/core_stores.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/dsp/dsp_table.h"
@@ -45,6 +48,10 @@ struct MacroblockMode {
   int32_t forwardTopFieldRef = 0, forwardBottomFieldRef = 0;
   int32_t backwardTopFieldRef = 0, backwardBottomFieldRef = 0;
   std::array<IntraPredictor, 6> predictors{};
+  // VOPs with shape: the transparency of the macroblock and of its luma
+  // blocks (rectangular VOPs leave them opaque and never read them).
+  int8_t shapeStatus = kShapeOpaque;
+  LumaBlockStatus lumaStatus{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
 
   bool Intra() const { return codingMode == kIntra || codingMode == kIntraQ; }
   uint8_t Cbp() const { return static_cast<uint8_t>((cbpy << 2) | cbpc); }
@@ -139,6 +146,29 @@ class VopDecoder : public PictureDecoder {
   // A not-coded VOP repeats the reference's shape too, so the next P-VOP
   // predicts its shape from it.
   void CopyNotCodedShape();
+  // Layers with binary shape and texture (shape_texture_loops.cpp): every
+  // macroblock's BAB comes before its header; transparent macroblocks and
+  // blocks carry no texture, and every macroblock is padded once decoded.
+  void DecodeIntraVopWithShape();
+  void DecodePVopWithShape();
+  void DecodeIVopWithShapePartitioned();
+  void DecodePVopWithShapePartitioned();
+  void DecodeShapeTextureVop(bool isB);
+  void DecodeShapeTextureMacroblocks();
+  bool BeginShapeTextureVop();
+  // Pads the macroblocks up to `end` (raster index) that are not padded
+  // yet, each from its BAB in the shape plane.
+  void PadShapeMacroblocksUpTo(int end);
+  void DecodeShapeMacroblock(int col, int row);
+  // Partition 1 of a shape VOP starts with the BAB; false for a
+  // transparent macroblock, which carries nothing more.
+  bool DecodePartitionedBab(size_t index, int col, int row);
+  void TakeShapeStatus(MacroblockMode& mode, const BabResult& bab) const;
+  void MarkTransparent(MacroblockMode& mode) const;
+  ShapeMvCandidates TextureVectorCandidates(int col, int row) const;
+  void DecodeInterMvsShape(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
+  void PredictShapeInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
+  bool MvCandidateValid(int index, int block, bool blockWise) const;
 
   // Data-partitioned VOPs (partitioned_loops.cpp).
   void DecodeIVopPartitioned();
@@ -160,6 +190,7 @@ class VopDecoder : public PictureDecoder {
   // false: not coded.
   bool DecodeInterMbHeader(MacroblockMode& mode);
   void ReadCbpyAndDquant(MacroblockMode& mode, bool intra);
+  void ReadCbpy(MacroblockMode& mode, bool intra);
   void DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
   MotionVector PredictMv(int block, int col, int row, const MbVectorSet& current) const;
   // Interlaced layers: dct_type, and field_prediction with the field
@@ -182,6 +213,8 @@ class VopDecoder : public PictureDecoder {
   // B-VOPs.
   void DecodeBVop();
   void DecodeBMacroblock(int col, int row);
+  void DecodeBVopWithShape();
+  bool DecodeBShape(int col, int row, size_t& colocated);
   bool DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b);
   void DecodeBMvs(BMacroblock& b, size_t colocated);
   void DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
@@ -222,6 +255,16 @@ class VopDecoder : public PictureDecoder {
   CoreBitReader* reader_ = nullptr;
   FrameStore* current_ = nullptr;
   const FrameStore* reference_ = nullptr;
+  // VOPs with shape: statuses count in cbpy, intra and vector prediction;
+  // a reference's window may lie elsewhere in the picture than the current
+  // one's, so predictions add the distance between them.
+  bool shapeVop_ = false;
+  // The luma block statuses the chroma vector of a four-vector prediction
+  // counts (all opaque outside shape VOPs).
+  LumaBlockStatus predictionStatus_{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
+  std::vector<MacroblockPadding> padding_;
+  std::optional<ShapePadder> padder_;
+  int paddedUpTo_ = 0;
 
   int32_t mbWidth_ = 0, mbHeight_ = 0;
   int32_t codingType_ = 0;
@@ -268,6 +311,7 @@ class VopDecoder : public PictureDecoder {
   struct PartitionedMb {
     std::array<int16_t, 6> dc{};
     bool skipped = false;
+    bool transparent = false;  // shape VOPs: nothing of the object, nothing coded
     int32_t headerBits = 0, dcBits = 0, vectorBits = 0;
   };
   std::vector<PartitionedMb> partitioned_;

@@ -33,8 +33,13 @@ bool VopDecoder::Supported() const {
   if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
-  // Of the layers with shape only binary-only ones decode, and without B-VOPs.
-  if (l.video_object_layer_shape != 0 && !(l.binaryOnly && (type == kI || type == kP))) return false;
+  // Of the layers with shape, binary-only ones (I- and P-VOPs) and binary
+  // shape with progressive texture (I-, P- and B-VOPs) decode; the shape
+  // loops do not blend overlapped predictions.
+  if (l.video_object_layer_shape != 0) {
+    if (type != kI && type != kP && !(type == kB && !l.binaryOnly)) return false;
+    if (!l.binaryOnly && (l.video_object_layer_shape != 1 || l.interlaced || !l.obmc_disable)) return false;
+  }
   return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
 }
@@ -84,6 +89,8 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   overlapped_ = codingType_ == kP && !h.layer.obmc_disable;
   gmcVop_ = codingType_ == kS && h.layer.spriteMode == SpriteMode::Gmc;
   partitionDc_ = nullptr;
+  shapeVop_ = false;
+  predictionStatus_.fill(kShapeOpaque);
   // A store a shape layer used keeps that VOP's window.
   if (h.layer.video_object_layer_shape == 0) ResetWindow(target);
   if (target.macroblockInfo.size() != count) target.macroblockInfo.assign(count, MacroblockInfo{});
@@ -127,11 +134,22 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   }
   if (shortHeader_) DecodeShortHeaderPicture();
   else if (headers.layer.binaryOnly) DecodeShapeOnlyVop();
+  else if (headers.layer.video_object_layer_shape != 0) DecodeShapeTextureVop(isB);
   else if (isB) DecodeBVop();
   else if (dataPartitioned_ && codingType_ == kI) DecodeIVopPartitioned();
   else if (dataPartitioned_) DecodePVopPartitioned();
   else DecodeMpeg4Vop();
   return !vopError_;
+}
+
+// The loops of layers with binary shape and texture; B-VOPs are never
+// partitioned.
+void VopDecoder::DecodeShapeTextureVop(bool isB) {
+  if (isB) DecodeBVopWithShape();
+  else if (dataPartitioned_ && codingType_ == kI) DecodeIVopWithShapePartitioned();
+  else if (dataPartitioned_) DecodePVopWithShapePartitioned();
+  else if (codingType_ == kI) DecodeIntraVopWithShape();
+  else DecodePVopWithShape();
 }
 
 void VopDecoder::CopyNotCodedPicture() {

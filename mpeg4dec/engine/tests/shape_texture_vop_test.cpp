@@ -1,0 +1,364 @@
+// Layers with binary shape and texture through the engine's picture
+// decoder: I- and P-VOPs with video packets, plain and data-partitioned, transparent and boundary
+// macroblocks, one and four vectors, intra macroblocks and skips, against
+// the test-only writer's own model of the reconstructed and padded planes;
+// cut and mutated VOPs fail cleanly and the next I-VOP decodes again.
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/store/shape_planes.h"
+#include "mpeg4dec/engine/tests/shape_test_support.h"
+#include "mpeg4dec/engine/tests/shape_texture_writer.h"
+#include "mpeg4dec/engine/vop/vop_decoder.h"
+#include "spl/tests/mutation.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+
+// A 5x4-macroblock VOP at (16, 32) in a 7x6-macroblock picture.
+constexpr int kCols = 5, kRows = 4, kMacroblocks = kCols * kRows;
+constexpr int kLeft = 16, kTop = 32, kPictureWidth = 112, kPictureHeight = 96;
+
+class ShapeTextureEngine {
+ public:
+  explicit ShapeTextureEngine(bool partitioned = false) {
+    AcquireGlobalTables();
+    headers_.tables = GlobalTables();
+    LayerState& l = headers_.layer;
+    l.video_object_layer_shape = 1;
+    l.workingShape = 1;
+    l.obmc_disable = 1;
+    l.timeIncrementBits = ShapeTextureModel::kTimeIncrementBits;
+    l.vop_time_increment_resolution = 25;
+    l.data_partitioned = partitioned ? 1 : 0;
+    VopState& v = headers_.vop;
+    v.vop_coded = 1;
+    v.intraQuant = v.quant = ShapeTextureModel::kQuant;
+    v.vop_fcode_forward = v.vop_fcode_backward = 1;
+    v.windowLeft = kLeft;
+    v.windowTop = kTop;
+    v.vop_width = kCols * 16;
+    v.vop_height = kRows * 16;
+    SetUpDspTable(dsp_, CpuInfo{}, 0);
+    stores_.Allocate(kPictureWidth, kPictureHeight);
+    decoder_ = std::make_unique<VopDecoder>(stores_, dsp_);
+  }
+  ~ShapeTextureEngine() {
+    decoder_.reset();
+    ReleaseGlobalTables();
+  }
+
+  // Decodes one I- or P-VOP body into the current reference and pads its
+  // borders, as the driver does; false on vopError. References lie two
+  // ticks apart.
+  bool Decode(const std::vector<uint8_t>& body, bool predicted) {
+    stores_.AdvanceReferences();
+    headers_.vop.vop_coding_type = predicted ? 1 : 0;
+    referenceTime_ = predicted ? referenceTime_ + ShapeTextureModel::kTrd : 0;
+    headers_.vop.vop_time_increment = referenceTime_;
+    last_ = StoreRole::CurrentReference;
+    return DecodeInto(body, true);
+  }
+  // A B-VOP between the last two references.
+  bool DecodeB(const std::vector<uint8_t>& body) {
+    headers_.vop.vop_coding_type = 2;
+    headers_.vop.vop_time_increment = referenceTime_ - ShapeTextureModel::kTrd + ShapeTextureModel::kTrb;
+    last_ = StoreRole::BTarget;
+    return DecodeInto(body, false);
+  }
+
+  // The VOP window's planes of the last decoded VOP.
+  TexturePlanes Planes() const {
+    const FrameStore& s = *stores_.Slot(last_);
+    TexturePlanes p;
+    p.width = kCols * 16;
+    p.height = kRows * 16;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) p.y.push_back(*s.planes[kPlaneY].At(kLeft + x, kTop + y));
+    for (int y = 0; y < p.height / 2; ++y)
+      for (int x = 0; x < p.width / 2; ++x) {
+        p.u.push_back(*s.planes[kPlaneU].At(kLeft / 2 + x, kTop / 2 + y));
+        p.v.push_back(*s.planes[kPlaneV].At(kLeft / 2 + x, kTop / 2 + y));
+      }
+    return p;
+  }
+
+  std::vector<uint8_t> Shape() const {
+    const FrameStore& s = *stores_.Slot(last_);
+    std::vector<uint8_t> out;
+    for (int y = 0; y < kRows * 16; ++y)
+      for (int x = 0; x < kCols * 16; ++x) out.push_back(*s.planes[kPlaneShape].At(kLeft + x, kTop + y) ? 1 : 0);
+    return out;
+  }
+
+ private:
+  bool DecodeInto(const std::vector<uint8_t>& body, bool reference) {
+    CoreBitReader reader;
+    reader.Bind(body.data(), body.size());
+    FrameStore& target = *stores_.Slot(last_);
+    const bool ok = decoder_->DecodePicture(headers_, reader, target);
+    if (reference) PadFrameStore(target);
+    return ok;
+  }
+
+  StoreRole last_ = StoreRole::CurrentReference;
+  int referenceTime_ = 0;
+  HeaderParser headers_;
+  DspTable dsp_;
+  CoreStores stores_;
+  std::unique_ptr<VopDecoder> decoder_;
+};
+
+ShapeTextureVopPlan RandomVop(std::mt19937& random, bool predicted, bool partitioned = false) {
+  ShapeTextureVopPlan vop;
+  vop.predicted = predicted;
+  vop.partitioned = partitioned;
+  vop.headerExtension = (random() & 1) != 0;
+  std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), shapeStep(-3, 3), kind(0, 3),
+      vector(-10, 10), value(16, 240);
+  for (int i = 0; i < kMacroblocks; ++i) {
+    ShapeTextureMbPlan mb;
+    BabPlan& bab = mb.bab;
+    const int roll = predicted ? interType(random) : intraType(random);
+    bab.type = predicted ? roll : (roll == 0 ? kBabTransparent : roll == 1 ? kBabOpaque : kBabIntraCae);
+    bab.ratio = 1 << ratio(random);
+    bab.horizontal = (random() & 1) != 0;
+    bab.mask = RandomMask(random);
+    do bab.difference = ShapeVector{shapeStep(random), shapeStep(random)};
+    while (bab.difference.x == 0 && bab.difference.y == 0);
+    mb.kind = predicted ? static_cast<TextureKind>(kind(random)) : TextureKind::Intra;
+    for (ShapeVector& v : mb.vectors) v = ShapeVector{vector(random), vector(random)};
+    for (int& v : mb.values) v = value(random);
+    mb.bType = kind(random);
+    mb.modb = kind(random) == 0;
+    mb.withCbpb = (random() & 1) != 0;
+    mb.delta = ShapeVector{vector(random) / 4, vector(random) / 4};
+    mb.backward = ShapeVector{vector(random), vector(random)};
+    vop.mbs.push_back(mb);
+  }
+  vop.packetStarts = {7, 13};
+  return vop;
+}
+
+void ExpectPlanes(const TexturePlanes& decoded, const TexturePlanes& model, const std::string& where) {
+  ASSERT_EQ(decoded.y, model.y) << "luma, " << where;
+  ASSERT_EQ(decoded.u, model.u) << "Cb, " << where;
+  ASSERT_EQ(decoded.v, model.v) << "Cr, " << where;
+}
+
+// Plain or data-partitioned packets.
+class ShapeTextureLoops : public testing::TestWithParam<bool> {};
+
+std::string LoopName(const testing::TestParamInfo<bool>& info) { return info.param ? "Partitioned" : "Plain"; }
+
+TEST_P(ShapeTextureLoops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
+  const bool partitioned = GetParam();
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    std::mt19937 random(seed);
+    ShapeTextureModel model(kCols, kRows);
+    ShapeTextureEngine engine(partitioned);
+    for (int picture = 0; picture < 4; ++picture) {
+      const bool predicted = picture > 0;
+      const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
+      const std::vector<uint8_t> body = model.WriteVop(RandomVop(random, predicted, partitioned));
+      ASSERT_TRUE(engine.Decode(body, predicted)) << where;
+      ASSERT_EQ(engine.Shape(), model.Shape()) << where;
+      ExpectPlanes(engine.Planes(), model.Planes(), where);
+    }
+  }
+}
+
+ShapeTextureVopPlan RandomBVop(std::mt19937& random) {
+  ShapeTextureVopPlan vop = RandomVop(random, true);
+  vop.bidirectional = true;
+  vop.headerExtension = false;
+  return vop;
+}
+
+TEST(ShapeTextureBVops, DecodeBetweenTheirReferencesToTheWritersPlanes) {
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    std::mt19937 random(seed);
+    ShapeTextureModel model(kCols, kRows);
+    ShapeTextureEngine engine;
+    ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, false)), false));
+    for (int picture = 1; picture < 4; ++picture) {
+      const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
+      ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, true)), true)) << where;
+      ASSERT_TRUE(engine.DecodeB(model.WriteVop(RandomBVop(random)))) << where << " B";
+      ASSERT_EQ(engine.Shape(), model.Shape()) << where << " B";
+      ExpectPlanes(engine.Planes(), model.Planes(), where + " B");
+    }
+  }
+}
+
+// Hand-set macroblocks: the cases the random VOPs meet only by chance.
+struct MacroblockCase {
+  const char* name;
+  TextureKind kind;
+  // The 16x16 mask of macroblock 6 (the second row's second), 0/1.
+  std::array<uint8_t, 256> (*mask)();
+};
+
+std::array<uint8_t, 256> OnlyTopLeftBlock() {
+  std::array<uint8_t, 256> m{};
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) m[static_cast<size_t>(r * 16 + c)] = 1;
+  return m;
+}
+std::array<uint8_t, 256> OnlyLastRowOfBlockFour() {
+  std::array<uint8_t, 256> m{};
+  for (int c = 8; c < 16; ++c) m[static_cast<size_t>(15 * 16 + c)] = 1;
+  return m;
+}
+std::array<uint8_t, 256> TransparentFirstRow() {
+  std::array<uint8_t, 256> m{};
+  m.fill(1);
+  for (int c = 0; c < 16; ++c) m[static_cast<size_t>(c)] = 0;
+  return m;
+}
+
+class ShapeTextureMacroblock : public testing::TestWithParam<MacroblockCase> {};
+
+TEST_P(ShapeTextureMacroblock, DecodesToTheWritersPlanes) {
+  const MacroblockCase& c = GetParam();
+  std::mt19937 random(21);
+  ShapeTextureModel model(kCols, kRows);
+  ShapeTextureEngine engine;
+  ShapeTextureVopPlan intra = RandomVop(random, false);
+  ASSERT_TRUE(engine.Decode(model.WriteVop(intra), false));
+  ShapeTextureVopPlan plan = RandomVop(random, true);
+  for (ShapeTextureMbPlan& mb : plan.mbs) {
+    mb.bab.type = kBabOpaque;
+    mb.kind = TextureKind::OneVector;
+  }
+  ShapeTextureMbPlan& mb = plan.mbs[6];
+  mb.bab.type = kBabIntraCae;
+  mb.bab.ratio = 1;
+  mb.bab.mask = c.mask();
+  mb.kind = c.kind;
+  ASSERT_TRUE(engine.Decode(model.WriteVop(plan), true));
+  ASSERT_EQ(engine.Shape(), model.Shape());
+  ExpectPlanes(engine.Planes(), model.Planes(), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shape, ShapeTextureMacroblock,
+    testing::Values(MacroblockCase{"FourVectorsWithOneBlockOfTheObject", TextureKind::FourVectors, OnlyTopLeftBlock},
+                    MacroblockCase{"FourVectorsWithOnlyTheLastRow", TextureKind::FourVectors, OnlyLastRowOfBlockFour},
+                    MacroblockCase{"IntraWithOneBlockOfTheObject", TextureKind::Intra, OnlyTopLeftBlock},
+                    MacroblockCase{"IntraWithATransparentFirstRow", TextureKind::Intra, TransparentFirstRow},
+                    MacroblockCase{"SkippedBoundaryMacroblock", TextureKind::Skipped, OnlyLastRowOfBlockFour}),
+    [](const testing::TestParamInfo<MacroblockCase>& info) { return std::string(info.param.name); });
+
+// --- Damage ------------------------------------------------------------------
+
+struct Streams {
+  std::vector<uint8_t> intra, predicted, bidirectional;
+  int64_t intraBits = 0, predictedBits = 0;
+  int64_t intraLastPacket = 0, predictedLastPacket = 0;
+  TexturePlanes intraPlanes;
+};
+
+const Streams& Built(bool partitioned) {
+  auto build = [](bool partitioned) {
+    std::mt19937 random(31);
+    ShapeTextureModel model(kCols, kRows);
+    Streams s;
+    s.intra = model.WriteVop(RandomVop(random, false, partitioned));
+    s.intraBits = model.DataBits();
+    s.intraLastPacket = model.LastPacketBit();
+    s.intraPlanes = model.Planes();
+    s.predicted = model.WriteVop(RandomVop(random, true, partitioned));
+    s.predictedBits = model.DataBits();
+    s.predictedLastPacket = model.LastPacketBit();
+    s.bidirectional = model.WriteVop(RandomBVop(random));
+    return s;
+  };
+  static const Streams plain = build(false), partitionedStreams = build(true);
+  return partitioned ? partitionedStreams : plain;
+}
+
+// Arithmetic-coded shape reads ahead of what it consumes, so a VOP cut
+// in its last packet may still end exactly at the cut and decode to
+// something; a cut before the last packet leaves macroblocks to read from
+// nothing and always fails.
+TEST_P(ShapeTextureLoops, CutVopsNeverReachOutsideAndTheNextIVopDecodes) {
+  const Streams& built = Built(GetParam());
+  ShapeTextureEngine engine(GetParam());
+  for (bool predicted : {false, true}) {
+    const std::vector<uint8_t>& body = predicted ? built.predicted : built.intra;
+    const int64_t dataBits = predicted ? built.predictedBits : built.intraBits;
+    const int64_t lastPacket = predicted ? built.predictedLastPacket : built.intraLastPacket;
+    for (size_t cut = 0; static_cast<int64_t>(cut) * 8 < dataBits; ++cut) {
+      ASSERT_TRUE(engine.Decode(built.intra, false));
+      const std::vector<uint8_t> part(body.begin(), body.begin() + static_cast<ptrdiff_t>(cut));
+      const bool decoded = engine.Decode(part, predicted);
+      if (static_cast<int64_t>(cut) * 8 < lastPacket) {
+        EXPECT_FALSE(decoded) << "cut at " << cut;
+      }
+    }
+    ASSERT_TRUE(engine.Decode(built.intra, false));
+    ExpectPlanes(engine.Planes(), built.intraPlanes, "after the cuts");
+  }
+}
+
+void RunMutant(const std::vector<uint8_t>& mutant, bool predicted, bool partitioned) {
+  ShapeTextureEngine engine(partitioned);
+  const Streams& built = Built(partitioned);
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  engine.Decode(mutant, predicted);
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  ExpectPlanes(engine.Planes(), built.intraPlanes, "after a mutant");
+}
+
+template <bool kPredicted, bool kPartitioned>
+void Mutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
+  RunMutant(mutant, kPredicted, kPartitioned);
+}
+
+TEST_P(ShapeTextureLoops, MutatedIVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
+  spl_test::RunMutants(Built(GetParam()).intra, GetParam() ? &Mutant<false, true> : &Mutant<false, false>);
+}
+
+TEST_P(ShapeTextureLoops, MutatedPVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
+  spl_test::RunMutants(Built(GetParam()).predicted, GetParam() ? &Mutant<true, true> : &Mutant<true, false>);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeTextureLoops, testing::Bool(), LoopName);
+
+void RunBMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
+  ShapeTextureEngine engine;
+  const Streams& built = Built(false);
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  ASSERT_TRUE(engine.Decode(built.predicted, true));
+  engine.DecodeB(mutant);
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  ExpectPlanes(engine.Planes(), built.intraPlanes, "after a mutant");
+}
+
+TEST(ShapeTextureBVops, MutatedBVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
+  spl_test::RunMutants(Built(false).bidirectional, &RunBMutant);
+}
+
+TEST(ShapeTextureBVops, CutBVopsNeverReachOutside) {
+  const Streams& built = Built(false);
+  ShapeTextureEngine engine;
+  ASSERT_TRUE(engine.Decode(built.intra, false));
+  ASSERT_TRUE(engine.Decode(built.predicted, true));
+  ASSERT_TRUE(engine.DecodeB(built.bidirectional));
+  // Cut in its first half, before its last packet begins, the B-VOP fails.
+  for (size_t cut = 0; cut < built.bidirectional.size() / 2; ++cut) {
+    const std::vector<uint8_t> part(built.bidirectional.begin(), built.bidirectional.begin() + static_cast<ptrdiff_t>(cut));
+    EXPECT_FALSE(engine.DecodeB(part)) << "cut at " << cut;
+  }
+}
+
+}  // namespace
+}  // namespace mpeg4dec_test

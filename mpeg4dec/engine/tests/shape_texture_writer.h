@@ -1,0 +1,108 @@
+#pragma once
+// Test-only writer of I- and P-VOPs of layers with binary shape and
+// texture, with its own plain model of what a decoder must make of them:
+// BABs through the shape writer, then for every macroblock holding part of
+// the object its header, vectors and DC-only intra blocks or residual-free
+// inter blocks, reconstructed and padded here without the engine's code.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "mpeg4dec/engine/tests/shape_bab_writer.h"
+
+namespace mpeg4dec_test {
+
+enum class TextureKind { Skipped, OneVector, FourVectors, Intra };
+
+struct ShapeTextureMbPlan {
+  BabPlan bab;
+  TextureKind kind = TextureKind::Intra;  // I-VOPs: always intra
+  // Half samples: [0] the macroblock's vector, or one per luma block.
+  std::array<ShapeVector, 4> vectors{};
+  // Intra blocks: the sample value each of the six blocks decodes to.
+  std::array<int, 6> values{};
+  // B-VOPs: mb_type (0 direct, 1 interpolated, 2 backward, 3 forward),
+  // modb (direct without delta), the direct delta and the backward vector
+  // (half samples); vectors[0] is the forward one.
+  int bType = 0;
+  bool modb = false;
+  bool withCbpb = false;  // an all-zero cbpb, one bit per block of the object and two for chroma
+  ShapeVector delta{}, backward{};
+};
+
+struct ShapeTextureVopPlan {
+  bool predicted = false;
+  // A B-VOP between the last two I- or P-VOPs written (predicted, too).
+  bool bidirectional = false;
+  bool partitioned = false;  // data-partitioned packets
+  // Packet headers repeat the VOP header's codes, shape fields included.
+  bool headerExtension = false;
+  std::vector<ShapeTextureMbPlan> mbs;  // raster order
+  std::vector<int> packetStarts;        // macroblock indices after the first
+};
+
+// Picture planes of one VOP window: luma width x height, chroma halved.
+struct TexturePlanes {
+  int width = 0, height = 0;
+  std::vector<uint8_t> y, u, v;
+};
+
+class ShapeTextureModel {
+ public:
+  // The VOP's quantiser (I and P alike) is 4, so DC scalers are 8.
+  static constexpr int kQuant = 4;
+  // The layer's vop_time_increment length in header extensions.
+  static constexpr int kTimeIncrementBits = 5;
+
+  ShapeTextureModel(int mbCols, int mbRows);
+  // One VOP body (what follows the VOP header), stuffed to a byte; the
+  // model then holds the padded planes the decoder must give.
+  std::vector<uint8_t> WriteVop(const ShapeTextureVopPlan& plan);
+  // The last VOP written.
+  const TexturePlanes& Planes() const { return lastWasB_ ? bPicture_ : current_; }
+  const std::vector<uint8_t>& Shape() const { return lastWasB_ ? bShape_ : shape_.Plane(); }
+  // B-VOPs lie at time 1 between references at times 0 and 2.
+  static constexpr int kTrb = 1, kTrd = 2;
+  int MacroblockNumberBits() const;
+  // The length of the last VOP's macroblock data, its stuffing left out.
+  int64_t DataBits() const { return dataBits_; }
+  // Where the last VOP's last video packet header starts.
+  int64_t LastPacketBit() const { return lastPacketBit_; }
+
+ private:
+  struct Mb {
+    int status = 0;                 // 0 transparent, 1 boundary, 2 opaque
+    std::array<int, 4> blockStatus{};
+    bool intra = false, fourMv = false, skipped = false;
+    int packet = 0;
+    std::array<ShapeVector, 5> vectors{};  // 0 the macroblock, 1-4 blocks
+    std::array<bool, 5> noVector{};        // transparent blocks of four-vector macroblocks
+    std::array<int, 6> dc{};               // dequantised DC of intra blocks
+  };
+
+  void TakeStatus(int col, int row, Mb& mb) const;
+  bool VectorValid(int col, int row, int block, bool blockWise) const;
+  ShapeVector PredictVector(int col, int row, int block, const Mb& current) const;
+  const ShapeVector* ShapeFallback(int col, int row, ShapeVector& out) const;
+  int IntraDcNeighbour(int col, int row, int block, int dcol, int drow) const;
+  void WriteIntraBlocks(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
+  void WriteVectors(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
+  void Predict(int col, int row, const Mb& mb);
+  void WriteBVop(test_support::BitWriter& out, const ShapeTextureVopPlan& plan);
+  void PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
+                   bool four, const Mb& mb, TexturePlanes& into) const;
+  void Pad();
+
+  int cols_, rows_;
+  int packetStart_ = 0, packet_ = 0;
+  int64_t dataBits_ = 0, lastPacketBit_ = 0;
+  ShapeModel shape_;
+  std::vector<Mb> mbs_;
+  TexturePlanes current_, reference_;
+  TexturePlanes bPicture_;
+  std::vector<uint8_t> bShape_;
+  bool lastWasB_ = false;
+};
+
+}  // namespace mpeg4dec_test
