@@ -1,7 +1,6 @@
 #include "spl/ts/ts_transport_stream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -57,9 +56,10 @@ int32_t TSTransportStream::CheckContinuity(const TSPacketHdr& header, std::span<
     // spliced streams restart their counters and may meet on the same value.
     LastPayload& last = LastPayloadOf(pid);
     const size_t size = std::min(payload.size(), last.bytes.size());
-    if (old == counter) samePayload = last.size == size && std::memcmp(last.bytes.data(), payload.data(), size) == 0;
+    const auto bytes = payload.first(size);
+    if (old == counter) samePayload = last.size == size && std::equal(bytes.begin(), bytes.end(), last.bytes.begin());
     last.size = static_cast<uint8_t>(size);
-    std::memcpy(last.bytes.data(), payload.data(), size);
+    std::copy(bytes.begin(), bytes.end(), last.bytes.begin());
   }
   if (old < 0) return 0;
   if (old == counter) return samePayload ? 2 : 1;
