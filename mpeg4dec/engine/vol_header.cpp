@@ -274,8 +274,9 @@ bool HeaderParser::decodeVOLHead() {
   // refused. So is a layer the data ran out in.
   if (l.newpred_enable || l.reduced_resolution_vop_enable || l.scalability || reader.Overrun()) return fail();
   // Binary shape with texture decodes progressive VOPs without overlapped
-  // compensation; layers with the other tools are refused.
-  if (shape == 1 && (l.interlaced || !l.obmc_disable)) return fail();
+  // compensation; layers with the other tools are refused. GMC among them:
+  // its warping divides by a layer size that layers with shape do not code.
+  if (shape == 1 && (l.interlaced || !l.obmc_disable || l.sprite_enable != 0)) return fail();
 
   l.parsed = true;
   reader.AlignToByte();
