@@ -41,6 +41,7 @@ struct ExpectedPicture {
   int time = 0;
   int pictureWidth = 0, pictureHeight = 0;
   GroupWindow window{};
+  bool texture = true;  // false in binary-only layers: the shape alone is checked
   TexturePlanes planes;
   std::vector<uint8_t> shape;
 };
@@ -54,8 +55,12 @@ void AppendBits(BitWriter& out, const std::vector<uint8_t>& bytes, int64_t bits)
   for (int64_t i = 0; i < bits; ++i) out.Bit(((bytes[static_cast<size_t>(i / 8)] >> (7 - i % 8)) & 1) != 0);
 }
 
-// Groups of I P B P B (times t, t+2, t+1, t+4, t+3), one window each; the
-// picture is as large as the windows so far.
+// The times of a group's five VOPs in coding order: I P B P B at t, t+2,
+// t+1, t+4, t+3.
+int TimeInGroup(int index) { return index == 0 ? 0 : index % 2 == 1 ? index + 1 : index - 1; }
+
+// Groups of I P B P B, one window each; the picture is as large as the
+// windows so far.
 ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
   std::mt19937 random(seed);
   ShapeLayerPlan layer;
@@ -81,7 +86,7 @@ ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
       const std::vector<uint8_t> body = model.WriteVop(plan);
       ShapeVopHeaderPlan header;
       header.type = type;
-      header.timeIncrement = time + (type == 0 ? 0 : type == 1 ? i + 1 : i - 1);
+      header.timeIncrement = time + TimeInGroup(i);
       header.width = 16 * g.cols - g.trim;
       header.height = 16 * g.rows - g.trim;
       header.horizontalRef = g.left;
@@ -104,6 +109,58 @@ ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
       group.push_back(std::move(e));
     }
     // Display order: I, B, P, B, P.
+    for (int i : {0, 2, 1, 4, 3}) stream.pictures.push_back(std::move(group[static_cast<size_t>(i)]));
+    time += 6;
+  }
+  return stream;
+}
+
+// The same groups in a binary-only layer: BABs alone, B-VOPs predicting
+// theirs from the future reference.
+ShapeStream BuildShapeOnlyStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
+  std::mt19937 random(seed);
+  ShapeLayerPlan layer;
+  layer.shape = 2;
+  ShapeStream stream;
+  stream.bytes = ShapeLayerBytes(layer);
+  int pictureWidth = 0, pictureHeight = 0, time = 0;
+  for (const GroupWindow& g : groups) {
+    pictureWidth = std::max(pictureWidth, g.left + 16 * g.cols);
+    pictureHeight = std::max(pictureHeight, g.top + 16 * g.rows);
+    ShapeModel model(g.cols, g.rows);
+    std::vector<ExpectedPicture> group;
+    for (int i = 0; i < 5; ++i) {
+      const int type = i == 0 ? 0 : i % 2 == 1 ? 1 : 2;
+      ShapeVopPlan plan = RandomShapeVop(random, g.cols * g.rows, type != 0);
+      plan.packetStarts.clear();
+      // A B-VOP leaves the model as its future reference left it.
+      const ShapeModel beforeB = model;
+      int64_t bodyBits = 0;
+      const std::vector<uint8_t> body = WriteShapeVop(model, plan, &bodyBits);
+      ShapeVopHeaderPlan header;
+      header.type = type;
+      header.timeIncrement = time + TimeInGroup(i);
+      header.width = 16 * g.cols - g.trim;
+      header.height = 16 * g.rows - g.trim;
+      header.horizontalRef = g.left;
+      header.verticalRef = g.top;
+      int64_t headerBits = 0;
+      const std::vector<uint8_t> headerBytes = ShapeVopHeaderBytes(layer, header, &headerBits);
+      BitWriter out;
+      AppendBits(out, headerBytes, headerBits + 24);
+      AppendBits(out, body, bodyBits);
+      out.Bit(false).AlignOnes();
+      test_support::Append(stream.bytes, out.Take());
+      ExpectedPicture e;
+      e.time = header.timeIncrement;
+      e.pictureWidth = pictureWidth;
+      e.pictureHeight = pictureHeight;
+      e.window = g;
+      e.texture = false;
+      e.shape = model.Plane();
+      group.push_back(std::move(e));
+      if (type == 2) model = beforeB;
+    }
     for (int i : {0, 2, 1, 4, 3}) stream.pictures.push_back(std::move(group[static_cast<size_t>(i)]));
     time += 6;
   }
@@ -163,6 +220,7 @@ void ExpectPicture(const WindowOutput::Picture& got, const ExpectedPicture& want
   ASSERT_EQ(got.window.Width(), 16 * w.cols) << where;
   ASSERT_EQ(got.window.Height(), 16 * w.rows) << where;
   ASSERT_EQ(got.shape, want.shape) << "shape, " << where;
+  if (!want.texture) return;
   ASSERT_EQ(got.planes.y, want.planes.y) << "luma, " << where;
   ASSERT_EQ(got.planes.u, want.planes.u) << "Cb, " << where;
   ASSERT_EQ(got.planes.v, want.planes.v) << "Cr, " << where;
@@ -209,6 +267,18 @@ INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamWindow, testing::ValuesIn(MovingWindo
                                   std::to_string(g.cols) + "x" + std::to_string(g.rows) + "Trim" +
                                   std::to_string(g.trim);
                          });
+
+TEST(ShapeStream, BinaryOnlyLayersDecodeIPAndBVopsInMovingWindowsToTheWritersShapes) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    const ShapeStream stream = BuildShapeOnlyStream(MovingWindows(), seed);
+    WindowOutput output;
+    DecodeWithEngine(stream.bytes, 1, output);
+    ASSERT_EQ(output.pictures.size(), stream.pictures.size()) << "seed " << seed;
+    for (size_t i = 0; i < stream.pictures.size(); ++i)
+      ExpectPicture(output.pictures[i], stream.pictures[i],
+                    "seed " + std::to_string(seed) + " picture " + std::to_string(i));
+  }
+}
 
 // As the decoder filter sees it: the picture format is the size the
 // window gives, and each picture arrives whole in the caller's I420 buffer
@@ -280,13 +350,19 @@ TEST(ShapeStream, AWindowLeftOfThePictureIsNotDecodedAndTheNextGroupIs) {
   ExpectPicture(output.pictures.back(), after.pictures.back(), "the last picture");
 }
 
-const ShapeStream& DamageStream() {
-  static const ShapeStream stream = BuildStream({{16, 32, 3, 2, 0}, {48, 16, 2, 3, 0}}, 11);
-  return stream;
+// Two groups in different windows, with texture or binary only.
+const ShapeStream& DamageStream(bool binaryOnly) {
+  static const std::vector<GroupWindow> groups = {{16, 32, 3, 2, 0}, {48, 16, 2, 3, 0}};
+  static const ShapeStream texture = BuildStream(groups, 11), shapeOnly = BuildShapeOnlyStream(groups, 11);
+  return binaryOnly ? shapeOnly : texture;
 }
 
-TEST(ShapeStream, CutStreamsNeverReachOutside) {
-  const ShapeStream& stream = DamageStream();
+class ShapeStreamDamage : public testing::TestWithParam<bool> {};
+
+std::string LayerName(const testing::TestParamInfo<bool>& info) { return info.param ? "BinaryOnly" : "WithTexture"; }
+
+TEST_P(ShapeStreamDamage, CutStreamsNeverReachOutside) {
+  const ShapeStream& stream = DamageStream(GetParam());
   for (size_t cut = 0; cut < stream.bytes.size(); ++cut) {
     const std::vector<uint8_t> part(stream.bytes.begin(), stream.bytes.begin() + static_cast<ptrdiff_t>(cut));
     WindowOutput output;
@@ -297,8 +373,9 @@ TEST(ShapeStream, CutStreamsNeverReachOutside) {
 
 // A mutant, then the whole stream again: whatever the mutant left, the
 // clean stream's last picture decodes as the model made it.
+template <bool kBinaryOnly>
 void RunStreamMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
-  const ShapeStream& stream = DamageStream();
+  const ShapeStream& stream = DamageStream(kBinaryOnly);
   std::vector<uint8_t> bytes = mutant;
   bytes.insert(bytes.end(), stream.bytes.begin(), stream.bytes.end());
   WindowOutput output;
@@ -307,9 +384,11 @@ void RunStreamMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
   ExpectPicture(output.pictures.back(), stream.pictures.back(), "the clean stream's last picture", false);
 }
 
-TEST(ShapeStream, MutatedStreamsNeverReadOrWriteOutsideAndTheCleanStreamDecodesAfter) {
-  spl_test::RunMutants(DamageStream().bytes, &RunStreamMutant);
+TEST_P(ShapeStreamDamage, MutatedStreamsNeverReadOrWriteOutsideAndTheCleanStreamDecodesAfter) {
+  spl_test::RunMutants(DamageStream(GetParam()).bytes, GetParam() ? &RunStreamMutant<true> : &RunStreamMutant<false>);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamDamage, testing::Bool(), LayerName);
 
 }  // namespace
 }  // namespace mpeg4dec_test

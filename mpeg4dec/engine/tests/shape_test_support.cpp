@@ -87,6 +87,25 @@ std::array<uint8_t, 256> RandomMask(std::mt19937& random) {
   return mask;
 }
 
+ShapeVopPlan RandomShapeVop(std::mt19937& random, int macroblocks, bool predicted) {
+  ShapeVopPlan vop;
+  vop.predicted = predicted;
+  std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), magnitude(-5, 5);
+  for (int i = 0; i < macroblocks; ++i) {
+    BabPlan bab;
+    const int roll = predicted ? interType(random) : intraType(random);
+    bab.type = predicted ? roll : (roll == 0 ? kBabTransparent : roll == 1 ? kBabOpaque : kBabIntraCae);
+    bab.ratio = 1 << ratio(random);
+    bab.horizontal = (random() & 1) != 0;
+    bab.mask = RandomMask(random);
+    do bab.difference = ShapeVector{magnitude(random), magnitude(random)};
+    while (bab.difference.x == 0 && bab.difference.y == 0);
+    vop.babs.push_back(bab);
+  }
+  vop.packetStarts = {7, 13};
+  return vop;
+}
+
 ShapeTextureVopPlan RandomTextureVop(std::mt19937& random, int macroblocks, bool predicted, bool partitioned) {
   ShapeTextureVopPlan vop;
   vop.predicted = predicted;
