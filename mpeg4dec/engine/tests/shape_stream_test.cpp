@@ -1,9 +1,10 @@
-// Layers with binary shape and texture as whole streams through the
-// driver: the layer header carries no picture size, so the VOP windows size
-// the pictures, growing them when a later window reaches further. I-, P-
-// and B-VOPs in windows that move and change size between groups are
-// delivered in display order with the planes and shape the test-only
-// writer's model computed; cut and mutated streams never reach outside.
+// Layers with binary shape, with texture or binary only, as whole streams
+// through the driver and the stream API: the layer header carries no
+// picture size, so the VOP windows size the pictures, growing them when a
+// later window reaches further. I-, P- and B-VOPs in windows that move and
+// change size between groups are delivered in display order with the
+// planes and shape the test-only writers' models computed; cut and mutated
+// streams never reach outside.
 #include <memory>
 #include <random>
 #include <string>
@@ -59,31 +60,32 @@ void AppendBits(BitWriter& out, const std::vector<uint8_t>& bytes, int64_t bits)
 // t+1, t+4, t+3.
 int TimeInGroup(int index) { return index == 0 ? 0 : index % 2 == 1 ? index + 1 : index - 1; }
 
-// Groups of I P B P B, one window each; the picture is as large as the
-// windows so far.
-ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
+// One VOP body (its macroblock data and their length) and the planes and
+// shape the writer's model says it decodes to.
+struct WrittenVop {
+  std::vector<uint8_t> body;
+  int64_t bits = 0;
+  ExpectedPicture picture;
+};
+
+// Groups of I P B P B, one window each, a new `Model` of the window's size
+// for each group; `write(model, type, macroblocks, random)` writes one VOP
+// body (type 0 I, 1 P, 2 B). The picture is as large as the windows so far.
+template <typename Model, typename Write>
+ShapeStream BuildGroups(const ShapeLayerPlan& layer, int quant, const std::vector<GroupWindow>& groups,
+                        uint32_t seed, Write write) {
   std::mt19937 random(seed);
-  ShapeLayerPlan layer;
-  layer.shape = 1;
-  layer.resolution = 25;  // vop_time_increment in 5 bits, as the model's header extensions
   ShapeStream stream;
   stream.bytes = ShapeLayerBytes(layer);
   int pictureWidth = 0, pictureHeight = 0, time = 0;
   for (const GroupWindow& g : groups) {
     pictureWidth = std::max(pictureWidth, g.left + 16 * g.cols);
     pictureHeight = std::max(pictureHeight, g.top + 16 * g.rows);
-    ShapeTextureModel model(g.cols, g.rows);
-    const int macroblocks = g.cols * g.rows;
+    Model model(g.cols, g.rows);
     std::vector<ExpectedPicture> group;
     for (int i = 0; i < 5; ++i) {
       const int type = i == 0 ? 0 : i % 2 == 1 ? 1 : 2;
-      ShapeTextureVopPlan plan = type == 2 ? RandomTextureBVop(random, macroblocks)
-                                           : RandomTextureVop(random, macroblocks, type == 1);
-      // Packets must start on stream bytes, which the model's VOP bodies
-      // do not know: one packet per VOP.
-      plan.packetStarts.clear();
-      plan.headerExtension = false;
-      const std::vector<uint8_t> body = model.WriteVop(plan);
+      WrittenVop vop = write(model, type, g.cols * g.rows, random);
       ShapeVopHeaderPlan header;
       header.type = type;
       header.timeIncrement = time + TimeInGroup(i);
@@ -91,21 +93,19 @@ ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
       header.height = 16 * g.rows - g.trim;
       header.horizontalRef = g.left;
       header.verticalRef = g.top;
-      header.quant = ShapeTextureModel::kQuant;
+      header.quant = quant;
       int64_t headerBits = 0;
       const std::vector<uint8_t> headerBytes = ShapeVopHeaderBytes(layer, header, &headerBits);
       BitWriter out;
       AppendBits(out, headerBytes, headerBits + 24);
-      AppendBits(out, body, model.DataBits());
+      AppendBits(out, vop.body, vop.bits);
       out.Bit(false).AlignOnes();
       test_support::Append(stream.bytes, out.Take());
-      ExpectedPicture e;
+      ExpectedPicture& e = vop.picture;
       e.time = header.timeIncrement;
       e.pictureWidth = pictureWidth;
       e.pictureHeight = pictureHeight;
       e.window = g;
-      e.planes = model.Planes();
-      e.shape = model.Shape();
       group.push_back(std::move(e));
     }
     // Display order: I, B, P, B, P.
@@ -115,56 +115,46 @@ ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
   return stream;
 }
 
+// A layer with binary shape and texture.
+ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
+  ShapeLayerPlan layer;
+  layer.shape = 1;
+  layer.resolution = 25;  // vop_time_increment in 5 bits, as the model's header extensions
+  auto write = [](ShapeTextureModel& model, int type, int macroblocks, std::mt19937& random) {
+    ShapeTextureVopPlan plan =
+        type == 2 ? RandomTextureBVop(random, macroblocks) : RandomTextureVop(random, macroblocks, type == 1);
+    // Packets must start on stream bytes, which the model's VOP bodies do
+    // not know: one packet per VOP.
+    plan.packetStarts.clear();
+    plan.headerExtension = false;
+    WrittenVop vop;
+    vop.body = model.WriteVop(plan);
+    vop.bits = model.DataBits();
+    vop.picture.planes = model.Planes();
+    vop.picture.shape = model.Shape();
+    return vop;
+  };
+  return BuildGroups<ShapeTextureModel>(layer, ShapeTextureModel::kQuant, groups, seed, write);
+}
+
 // The same groups in a binary-only layer: BABs alone, B-VOPs predicting
 // theirs from the future reference.
 ShapeStream BuildShapeOnlyStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
-  std::mt19937 random(seed);
   ShapeLayerPlan layer;
   layer.shape = 2;
-  ShapeStream stream;
-  stream.bytes = ShapeLayerBytes(layer);
-  int pictureWidth = 0, pictureHeight = 0, time = 0;
-  for (const GroupWindow& g : groups) {
-    pictureWidth = std::max(pictureWidth, g.left + 16 * g.cols);
-    pictureHeight = std::max(pictureHeight, g.top + 16 * g.rows);
-    ShapeModel model(g.cols, g.rows);
-    std::vector<ExpectedPicture> group;
-    for (int i = 0; i < 5; ++i) {
-      const int type = i == 0 ? 0 : i % 2 == 1 ? 1 : 2;
-      ShapeVopPlan plan = RandomShapeVop(random, g.cols * g.rows, type != 0);
-      plan.packetStarts.clear();
-      // A B-VOP leaves the model as its future reference left it.
-      const ShapeModel beforeB = model;
-      int64_t bodyBits = 0;
-      const std::vector<uint8_t> body = WriteShapeVop(model, plan, &bodyBits);
-      ShapeVopHeaderPlan header;
-      header.type = type;
-      header.timeIncrement = time + TimeInGroup(i);
-      header.width = 16 * g.cols - g.trim;
-      header.height = 16 * g.rows - g.trim;
-      header.horizontalRef = g.left;
-      header.verticalRef = g.top;
-      int64_t headerBits = 0;
-      const std::vector<uint8_t> headerBytes = ShapeVopHeaderBytes(layer, header, &headerBits);
-      BitWriter out;
-      AppendBits(out, headerBytes, headerBits + 24);
-      AppendBits(out, body, bodyBits);
-      out.Bit(false).AlignOnes();
-      test_support::Append(stream.bytes, out.Take());
-      ExpectedPicture e;
-      e.time = header.timeIncrement;
-      e.pictureWidth = pictureWidth;
-      e.pictureHeight = pictureHeight;
-      e.window = g;
-      e.texture = false;
-      e.shape = model.Plane();
-      group.push_back(std::move(e));
-      if (type == 2) model = beforeB;
-    }
-    for (int i : {0, 2, 1, 4, 3}) stream.pictures.push_back(std::move(group[static_cast<size_t>(i)]));
-    time += 6;
-  }
-  return stream;
+  auto write = [](ShapeModel& model, int type, int macroblocks, std::mt19937& random) {
+    ShapeVopPlan plan = RandomShapeVop(random, macroblocks, type != 0);
+    plan.packetStarts.clear();
+    // A B-VOP leaves the model as its future reference left it.
+    const ShapeModel beforeB = model;
+    WrittenVop vop;
+    vop.body = WriteShapeVop(model, plan, &vop.bits);
+    vop.picture.texture = false;
+    vop.picture.shape = model.Plane();
+    if (type == 2) model = beforeB;
+    return vop;
+  };
+  return BuildGroups<ShapeModel>(layer, 0, groups, seed, write);
 }
 
 // What the driver delivers: each picture's size, time, window and the
@@ -236,28 +226,26 @@ const std::vector<GroupWindow>& MovingWindows() {
   return groups;
 }
 
+// Every picture of `stream` is delivered, in display order, as the model
+// made it.
+void ExpectStreamDecodes(const ShapeStream& stream, const std::string& where) {
+  WindowOutput output;
+  DecodeWithEngine(stream.bytes, 1, output);
+  ASSERT_EQ(output.pictures.size(), stream.pictures.size()) << where;
+  for (size_t i = 0; i < stream.pictures.size(); ++i)
+    ExpectPicture(output.pictures[i], stream.pictures[i], where + " picture " + std::to_string(i));
+}
+
 TEST(ShapeStream, PicturesAreSizedByTheVopWindowsAndDecodeToTheWritersPlanes) {
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
-    const ShapeStream stream = BuildStream(MovingWindows(), seed);
-    WindowOutput output;
-    DecodeWithEngine(stream.bytes, 1, output);
-    ASSERT_EQ(output.pictures.size(), stream.pictures.size()) << "seed " << seed;
-    for (size_t i = 0; i < stream.pictures.size(); ++i)
-      ExpectPicture(output.pictures[i], stream.pictures[i],
-                    "seed " + std::to_string(seed) + " picture " + std::to_string(i));
-  }
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildStream(MovingWindows(), seed), "seed " + std::to_string(seed));
 }
 
 // Each group alone: the picture is just as large as its window reaches.
 class ShapeStreamWindow : public testing::TestWithParam<GroupWindow> {};
 
 TEST_P(ShapeStreamWindow, OneGroupSizesThePictureToItsWindow) {
-  const ShapeStream stream = BuildStream({GetParam()}, 7);
-  WindowOutput output;
-  DecodeWithEngine(stream.bytes, 1, output);
-  ASSERT_EQ(output.pictures.size(), stream.pictures.size());
-  for (size_t i = 0; i < stream.pictures.size(); ++i)
-    ExpectPicture(output.pictures[i], stream.pictures[i], "picture " + std::to_string(i));
+  ExpectStreamDecodes(BuildStream({GetParam()}, 7), "one group");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamWindow, testing::ValuesIn(MovingWindows()),
@@ -269,15 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamWindow, testing::ValuesIn(MovingWindo
                          });
 
 TEST(ShapeStream, BinaryOnlyLayersDecodeIPAndBVopsInMovingWindowsToTheWritersShapes) {
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
-    const ShapeStream stream = BuildShapeOnlyStream(MovingWindows(), seed);
-    WindowOutput output;
-    DecodeWithEngine(stream.bytes, 1, output);
-    ASSERT_EQ(output.pictures.size(), stream.pictures.size()) << "seed " << seed;
-    for (size_t i = 0; i < stream.pictures.size(); ++i)
-      ExpectPicture(output.pictures[i], stream.pictures[i],
-                    "seed " + std::to_string(seed) + " picture " + std::to_string(i));
-  }
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildShapeOnlyStream(MovingWindows(), seed), "seed " + std::to_string(seed));
 }
 
 // As the decoder filter sees it: the picture format is the size the
