@@ -314,6 +314,28 @@ TEST(ShapeStream, TheStreamApiDeliversWholePicturesWithTheObjectInItsWindow) {
   }
 }
 
+// A P-VOP whose window reaches past the picture makes the picture larger
+// too, but its reference goes with the old stores: the pictures before it
+// are shown, it is lost, and the layer goes on with the next I-VOP.
+TEST(ShapeStream, APVopWhoseWindowReachesFurtherIsLostAndTheNextIVopDecodes) {
+  const ShapeStream narrow = BuildStream({{0, 0, 2, 2, 0}, {0, 0, 2, 2, 0}}, 5);
+  const ShapeStream wide = BuildStream({{0, 0, 3, 2, 0}}, 5);
+  const std::vector<Unit> narrowUnits = SplitUnits(narrow.bytes), wideUnits = SplitUnits(wide.bytes);
+  // The layer and the first I-VOP, the wide P-VOP, then the second group.
+  std::vector<uint8_t> bytes(narrow.bytes.begin(), narrow.bytes.begin() + static_cast<ptrdiff_t>(narrowUnits[1].end));
+  bytes.insert(bytes.end(), wide.bytes.begin() + static_cast<ptrdiff_t>(wideUnits[2].begin),
+               wide.bytes.begin() + static_cast<ptrdiff_t>(wideUnits[2].end));
+  bytes.insert(bytes.end(), narrow.bytes.begin() + static_cast<ptrdiff_t>(narrowUnits[6].begin), narrow.bytes.end());
+  WindowOutput output;
+  DecodeWithEngine(bytes, 1, output);
+  ASSERT_EQ(output.pictures.size(), 6u);
+  ExpectPicture(output.pictures[0], narrow.pictures[0], "the I-VOP before");
+  for (size_t i = 1; i < 6; ++i) {
+    EXPECT_EQ(output.pictures[i].width, 48);
+    ExpectPicture(output.pictures[i], narrow.pictures[i + 4], "second group picture " + std::to_string(i), false);
+  }
+}
+
 // A window above or left of the picture's corner cannot be placed: that
 // VOP is lost, and the layer goes on with the next I-VOP.
 TEST(ShapeStream, AWindowLeftOfThePictureIsNotDecodedAndTheNextGroupIs) {
