@@ -330,8 +330,11 @@ void HeaderParser::FillVolSummary() {
   s.vop_time_increment_resolution = static_cast<uint16_t>(l.vop_time_increment_resolution);
   s.fixed_vop_rate = l.fixed_vop_rate;
   s.fixed_vop_time_increment = static_cast<uint16_t>(l.fixed_vop_time_increment);
-  s.width = static_cast<uint16_t>(l.width);
-  s.height = static_cast<uint16_t>(l.height);
+  // Layers with shape code no size: callers see the size their VOP windows
+  // gave the pictures so far.
+  const bool shaped = l.video_object_layer_shape != 0;
+  s.width = static_cast<uint16_t>(shaped ? width : l.width);
+  s.height = static_cast<uint16_t>(shaped ? height : l.height);
   s.interlaced = l.interlaced;
   s.obmc_disable = l.obmc_disable;
   s.sprite_enable = l.sprite_enable;

@@ -262,12 +262,16 @@ TEST(ShapeStream, BinaryOnlyLayersDecodeIPAndBVopsInMovingWindowsToTheWritersSha
 }
 
 // As the decoder filter sees it: the picture format is the size the
-// window gives, and each picture arrives whole in the caller's I420 buffer
+// window gives (a layer header after it included), and each picture arrives whole in the caller's I420 buffer
 // with the object where its window lies.
 TEST(ShapeStream, TheStreamApiDeliversWholePicturesWithTheObjectInItsWindow) {
   const GroupWindow window{16, 32, 5, 4, 0};
   const int width = 96, height = 96;
-  const ShapeStream stream = BuildStream({window}, 3);
+  ShapeStream stream = BuildStream({window}, 3);
+  // A repeated layer header leaves the picture format as the windows made it.
+  ShapeLayerPlan layer;
+  layer.resolution = 25;
+  test_support::Append(stream.bytes, ShapeLayerBytes(layer));
   StreamPtr s(CreateDecoderStream());
   ASSERT_EQ(s->Control(s.get(), 0, DECODER_CMD_RESET, nullptr, 0), 0);
   std::vector<uint8_t> buffer(width * height * 3 / 2);
