@@ -46,9 +46,9 @@ class HeaderParser {
   bool video_plane_with_short_header();
   // Layers with shape carry no picture size: the picture grows to cover the
   // window of every coded VOP read, whole macroblocks included, from the
-  // picture's top-left corner. A window that lies above or left of that
-  // corner, or past the largest picture, leaves the size alone (such a VOP
-  // cannot be placed). True when the size changed.
+  // picture's top-left corner. An empty window, one that lies above or left
+  // of that corner, or one past the largest picture leaves the size alone
+  // (such a VOP cannot be placed). True when the size changed.
   bool CoverVopWindow();
 
   CoreBitReader reader;

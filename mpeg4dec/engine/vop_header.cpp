@@ -314,7 +314,7 @@ bool HeaderParser::ReadVopWindow() {
 }
 
 bool HeaderParser::CoverVopWindow() {
-  if (layer.workingShape == 0 || !vop.vop_coded) return false;
+  if (layer.workingShape == 0 || !vop.vop_coded || vop.vop_width <= 0 || vop.vop_height <= 0) return false;
   const int64_t right = int64_t{vop.windowLeft} + ((int64_t{vop.vop_width} + 15) & ~int64_t{15});
   const int64_t bottom = int64_t{vop.windowTop} + ((int64_t{vop.vop_height} + 15) & ~int64_t{15});
   if (vop.windowLeft < 0 || vop.windowTop < 0 || right > kMaxPictureSide || bottom > kMaxPictureSide) return false;
