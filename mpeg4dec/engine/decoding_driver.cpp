@@ -222,6 +222,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   const bool isShort = buffer_[begin + 2] != 1;
   bool skippedByRule = false;
   if (!isShort) {
+    const VopState vopBefore = h.vop;
     const int coded = h.decodeVOPHead();
     if (coded == 0 && h.vopError) {
       EngineTrace("Error in DecodeData: Bad coded VOP Head skip to I frame");
@@ -232,6 +233,17 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     }
     if (coded == 0) EngineTrace("DecodeData Not coded VOP");
     h.unsupported = UnsupportedTool::None;
+    // A VOP of a shape layer whose window reaches past the picture makes
+    // the picture larger: the pictures of the old size leave first, and the
+    // header is read again (from the state before it) once they are out.
+    if (coded != 0 && h.layer.workingShape != 0) {
+      h.CoverVopWindow();
+      bool delivered = false;
+      if (!EnsureStores(result, delivered) && delivered) {
+        h.vop = vopBefore;
+        return UnitOutcome::Retry;
+      }
+    }
   } else {
     if (!h.video_plane_with_short_header()) {
       volSeen = false;

@@ -44,6 +44,12 @@ class HeaderParser {
   int decodeVOPHead();
   // false: forbidden source format or a malformed PLUSPTYPE.
   bool video_plane_with_short_header();
+  // Layers with shape carry no picture size: the picture grows to cover the
+  // window of every coded VOP read, whole macroblocks included, from the
+  // picture's top-left corner. An empty window, one that lies above or left
+  // of that corner, or one past the largest picture leaves the size alone
+  // (such a VOP cannot be placed). True when the size changed.
+  bool CoverVopWindow();
 
   CoreBitReader reader;
   int32_t streamMode = kStreamModeNone;

@@ -274,8 +274,9 @@ bool HeaderParser::decodeVOLHead() {
   // refused. So is a layer the data ran out in.
   if (l.newpred_enable || l.reduced_resolution_vop_enable || l.scalability || reader.Overrun()) return fail();
   // Binary shape with texture decodes progressive VOPs without overlapped
-  // compensation; layers with the other tools are refused.
-  if (shape == 1 && (l.interlaced || !l.obmc_disable)) return fail();
+  // compensation; layers with the other tools are refused. GMC among them:
+  // its warping divides by a layer size that layers with shape do not code.
+  if (shape == 1 && (l.interlaced || !l.obmc_disable || l.sprite_enable != 0)) return fail();
 
   l.parsed = true;
   reader.AlignToByte();
@@ -329,8 +330,11 @@ void HeaderParser::FillVolSummary() {
   s.vop_time_increment_resolution = static_cast<uint16_t>(l.vop_time_increment_resolution);
   s.fixed_vop_rate = l.fixed_vop_rate;
   s.fixed_vop_time_increment = static_cast<uint16_t>(l.fixed_vop_time_increment);
-  s.width = static_cast<uint16_t>(l.width);
-  s.height = static_cast<uint16_t>(l.height);
+  // Layers with shape code no size: callers see the size their VOP windows
+  // gave the pictures so far.
+  const bool shaped = l.video_object_layer_shape != 0;
+  s.width = static_cast<uint16_t>(shaped ? width : l.width);
+  s.height = static_cast<uint16_t>(shaped ? height : l.height);
   s.interlaced = l.interlaced;
   s.obmc_disable = l.obmc_disable;
   s.sprite_enable = l.sprite_enable;

@@ -313,6 +313,27 @@ bool HeaderParser::ReadVopWindow() {
   return true;
 }
 
+bool HeaderParser::CoverVopWindow() {
+  if (layer.workingShape == 0 || !vop.vop_coded || vop.vop_width <= 0 || vop.vop_height <= 0) return false;
+  const int64_t right = int64_t{vop.windowLeft} + ((int64_t{vop.vop_width} + 15) & ~int64_t{15});
+  const int64_t bottom = int64_t{vop.windowTop} + ((int64_t{vop.vop_height} + 15) & ~int64_t{15});
+  if (vop.windowLeft < 0 || vop.windowTop < 0 || right > kMaxPictureSide || bottom > kMaxPictureSide) return false;
+  if (right <= width && bottom <= height) return false;
+  previousWidth = width;
+  previousHeight = height;
+  width = std::max(width, static_cast<int32_t>(right));
+  height = std::max(height, static_cast<int32_t>(bottom));
+  // Callers asking for the picture format see the size the pictures have.
+  volSummary.width = static_cast<uint16_t>(width);
+  volSummary.height = static_cast<uint16_t>(height);
+  if (outputWidth <= 0 || outputHeight <= 0) {
+    outputWidth = width;
+    outputHeight = height;
+  }
+  sizeChanged = previousWidth != 0 && previousHeight != 0;
+  return true;
+}
+
 void HeaderParser::FillVopSummary() {
   VopSummary& s = vopSummary;
   s = VopSummary{};

@@ -93,7 +93,7 @@ OutputResult OutputPath::OutputPicture(FrameStore& s, const OutputSettings& sett
     // Neutral settings without the counters leave the luma as it is: the
     // picture is converted straight from the store, with no copy.
     const bool adjusted = settings.brightnessOffset != 0 || settings.contrastFactor != 1.0;
-    const uint8_t* luma = s.Origin(kPlaneY);
+    const uint8_t* luma = s.PictureOrigin(kPlaneY);
     ptrdiff_t lumaStride = stride;
     if (adjusted || settings.onScreenDisplay) {
       uint8_t* work = lumaWork_.data();
@@ -105,12 +105,12 @@ OutputResult OutputPath::OutputPicture(FrameStore& s, const OutputSettings& sett
       luma = work;
       lumaStride = workStride_;
     }
-    SourcePicture source{luma, s.Origin(kPlaneU), s.Origin(kPlaneV), lumaStride, chromaStride, chromaStride,
+    SourcePicture source{luma, s.PictureOrigin(kPlaneU), s.PictureOrigin(kPlaneV), lumaStride, chromaStride, chromaStride,
                          s.width, s.height};
     if (settings.postProcessing && post_.Ready()) {
       post_.SetStrength(settings.deblockingStrength);
       const int32_t width = 16 * s.mbWidth;
-      const uint8_t* src[3] = {luma, s.Origin(kPlaneU), s.Origin(kPlaneV)};
+      const uint8_t* src[3] = {luma, s.PictureOrigin(kPlaneU), s.PictureOrigin(kPlaneV)};
       const int srcStride[3] = {static_cast<int>(lumaStride), static_cast<int>(chromaStride),
                                 static_cast<int>(chromaStride)};
       uint8_t* dst[3] = {postY_.data(), postU_.data(), postV_.data()};

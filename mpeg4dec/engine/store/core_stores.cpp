@@ -32,8 +32,9 @@ bool CoreStores::Allocate(int32_t width, int32_t height) {
     }
   }
   for (int i = 0; i < kDecodeStores; ++i) slots_[static_cast<size_t>(i)] = &stores_[static_cast<size_t>(i)];
-  FillFrameStore(*Slot(StoreRole::PreviousReference), 0x80);
-  FillFrameStore(*Slot(StoreRole::CurrentReference), 0x80);
+  // Every store starts mid-grey: pictures of shape layers are shown whole,
+  // and their VOPs write only their windows.
+  for (FrameStore& s : stores_) FillFrameStore(s, 0x80);
   clip.Build();
   geometry_ = g;
   allocated_ = true;

@@ -43,8 +43,8 @@ struct StoreGeometry {
 class CoreStores {
  public:
   // Makes the five stores for a picture of width x height (each 1..4096)
-  // and fills the Y, U and V planes of both reference stores with mid-grey,
-  // so a predicted picture without a decoded reference predicts from grey.
+  // and fills their Y, U and V planes with mid-grey, so a predicted picture
+  // without a decoded reference predicts from grey.
   // false, with no stores, when memory fails or the size is out of range.
   bool Allocate(int32_t width, int32_t height);
   void FreeAll();

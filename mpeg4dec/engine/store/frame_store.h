@@ -54,6 +54,9 @@ struct FrameStore {
     const PictureRect& w = plane == kPlaneU || plane == kPlaneV ? chromaWindow : window;
     return planes[plane].At(w.left, w.top);
   }
+  // Top-left sample of the picture in a plane: where the shown picture
+  // starts, whatever window the last VOP of a shape layer had.
+  uint8_t* PictureOrigin(int plane) const { return planes[plane].At(0, 0); }
   ptrdiff_t Stride(int plane) const { return planes[plane].rect.stride; }
 };
 

@@ -40,7 +40,7 @@ class CollectingOutput : public OutputHook {
     for (int plane = kPlaneY; plane <= kPlaneV; ++plane) {
       const int w = plane == kPlaneY ? p.width : cw, h = plane == kPlaneY ? p.height : ch;
       for (int y = 0; y < h; ++y) {
-        const uint8_t* row = store.Origin(plane) + y * store.Stride(plane);
+        const uint8_t* row = store.PictureOrigin(plane) + y * store.Stride(plane);
         p.samples.insert(p.samples.end(), row, row + w);
       }
     }
@@ -54,9 +54,14 @@ class CollectingOutput : public OutputHook {
 }  // namespace
 
 std::vector<I420Picture> DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision) {
+  CollectingOutput output;
+  DecodeWithEngine(stream, idctPrecision, output);
+  return std::move(output.pictures);
+}
+
+void DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision, OutputHook& output) {
   Mpeg4DecoderCore core;
   core.SetIdctPrecision(idctPrecision);
-  CollectingOutput output;
   core.SetOutputHook(&output);
   int32_t pending = 0;
   DecodeResult r{};
@@ -68,7 +73,6 @@ std::vector<I420Picture> DecodeWithEngine(const std::vector<uint8_t>& stream, ui
     if (pending == 0) break;
   }
   core.SetOutputHook(nullptr);
-  return std::move(output.pictures);
 }
 
 std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bitexact) {

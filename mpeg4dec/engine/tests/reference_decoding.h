@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mpeg4dec/engine/frame_info.h"
+#include "mpeg4dec/engine/picture_hooks.h"
 
 namespace mpeg4dec_test {
 
@@ -22,6 +23,9 @@ struct I420Picture {
 
 // Every picture the engine delivers for `stream`, with `idctPrecision`.
 std::vector<I420Picture> DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision);
+// Pushes `stream` whole through a new core, then drains it, every delivered
+// picture handed to `output`.
+void DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision, mpeg4dec::OutputHook& output);
 // Every picture libavcodec decodes from the elementary stream file `path`
 // (MPEG-4 Part 2 for .m4v, H.263 otherwise).
 std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bitexact = true);

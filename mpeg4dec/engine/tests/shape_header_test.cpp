@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayerCase{"BinaryOnlyScalable", Layer(2, 2, [](ShapeLayerPlan& p) { p.binaryOnlyScalable = 1; }), false,
                   true},
         LayerCase{"ShapeAdaptiveDct", Layer(1, 2, [](ShapeLayerPlan& p) { p.sadctDisable = 0; }), false, false},
+        LayerCase{"BinaryWithGmc", Layer(1, 2, [](ShapeLayerPlan& p) { p.gmcPoints = 2; }), false, false},
         LayerCase{"GreyScale", Layer(3, 1), false, false},
         LayerCase{"GreyScaleVersion2", Layer(3, 2), false, false}),
     [](const testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });

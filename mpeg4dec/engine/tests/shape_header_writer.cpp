@@ -33,7 +33,10 @@ std::vector<uint8_t> ShapeLayerBytes(const ShapeLayerPlan& p) {
     w.Bit(p.resyncMarkerDisable);
   } else {
     w.Bit(p.interlaced).Bit(true);     // obmc disabled
-    w.Bits(0, p.verid == 1 ? 1 : 2);   // no sprite
+    if (p.gmcPoints > 0)               // GMC: points, accuracy, no brightness change
+      w.Bits(2, 2).Bits(static_cast<uint64_t>(p.gmcPoints), 6).Bits(0, 2).Bit(false);
+    else
+      w.Bits(0, p.verid == 1 ? 1 : 2);  // no sprite
     if (p.verid != 1) w.Bit(p.sadctDisable != 0);
     w.Bit(false);                      // 8-bit
     if (p.shape == 3) w.Bits(0, 3);    // no_gray_quant_update, composition

@@ -16,6 +16,7 @@ struct ShapeLayerPlan {
   int sadctDisable = 1;        // version 2 layers
   int binaryOnlyScalable = 0;  // version 2 binary-only layers
   bool resyncMarkerDisable = true;
+  int gmcPoints = 0;  // version 2 layers with texture: sprite_enable 2 (GMC) with that many points
 };
 
 struct ShapeVopHeaderPlan {

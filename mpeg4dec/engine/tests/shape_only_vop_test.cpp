@@ -48,25 +48,6 @@ std::vector<uint8_t> WriteShapeOnlyVop(ShapeModel& model, const ShapeVopPlan& pl
   return out.Take();
 }
 
-ShapeVopPlan RandomVop(std::mt19937& random, bool predicted) {
-  ShapeVopPlan vop;
-  vop.predicted = predicted;
-  std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), magnitude(-5, 5);
-  for (int i = 0; i < kMacroblocks; ++i) {
-    BabPlan bab;
-    const int roll = predicted ? interType(random) : intraType(random);
-    bab.type = predicted ? roll : (roll == 0 ? kBabTransparent : roll == 1 ? kBabOpaque : kBabIntraCae);
-    bab.ratio = 1 << ratio(random);
-    bab.horizontal = (random() & 1) != 0;
-    bab.mask = RandomMask(random);
-    do bab.difference = ShapeVector{magnitude(random), magnitude(random)};
-    while (bab.difference.x == 0 && bab.difference.y == 0);
-    vop.babs.push_back(bab);
-  }
-  vop.packetStarts = {7, 13};
-  return vop;
-}
-
 // The engine's picture decoder over the core's stores, fed VOP bodies.
 class ShapeOnlyEngine {
  public:
@@ -130,7 +111,7 @@ TEST(ShapeOnlyVops, IAndPVopsWithPacketsDecodeToTheWritersShape) {
     ShapeOnlyEngine engine;
     for (int picture = 0; picture < 4; ++picture) {
       const bool predicted = picture > 0;
-      const std::vector<uint8_t> body = WriteShapeOnlyVop(model, RandomVop(random, predicted));
+      const std::vector<uint8_t> body = WriteShapeOnlyVop(model, RandomShapeVop(random, kMacroblocks, predicted));
       ASSERT_TRUE(engine.Decode(body, predicted)) << "seed " << seed << " picture " << picture;
       ASSERT_EQ(engine.Shape(), model.Plane()) << "seed " << seed << " picture " << picture;
     }
@@ -149,8 +130,8 @@ TEST_P(ShapeOnlyPacketTest, PacketNumberOtherThanItsMacroblockFailsTheVop) {
   std::mt19937 random(3);
   ShapeModel model(kCols, kRows);
   ShapeOnlyEngine engine;
-  ASSERT_TRUE(engine.Decode(WriteShapeOnlyVop(model, RandomVop(random, false)), false));
-  EXPECT_FALSE(engine.Decode(WriteShapeOnlyVop(model, RandomVop(random, c.predicted), c.number), c.predicted));
+  ASSERT_TRUE(engine.Decode(WriteShapeOnlyVop(model, RandomShapeVop(random, kMacroblocks, false)), false));
+  EXPECT_FALSE(engine.Decode(WriteShapeOnlyVop(model, RandomShapeVop(random, kMacroblocks, c.predicted), c.number), c.predicted));
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, ShapeOnlyPacketTest,
@@ -196,18 +177,18 @@ TEST(ShapeOnlyVops, PVopAfterANotCodedVopPredictsFromTheShapeBeforeIt) {
   std::mt19937 random(8);
   ShapeModel model(kCols, kRows);
   ShapeOnlyEngine engine;
-  ASSERT_TRUE(engine.Decode(WriteShapeOnlyVop(model, RandomVop(random, false)), false));
+  ASSERT_TRUE(engine.Decode(WriteShapeOnlyVop(model, RandomShapeVop(random, kMacroblocks, false)), false));
   const std::vector<uint8_t> intra = model.Plane();
   ASSERT_TRUE(engine.Decode({}, true, false));
   EXPECT_EQ(engine.Shape(), intra) << "the not-coded VOP repeats the shape";
-  ASSERT_TRUE(engine.Decode(WriteShapeOnlyVop(model, RandomVop(random, true)), true));
+  ASSERT_TRUE(engine.Decode(WriteShapeOnlyVop(model, RandomShapeVop(random, kMacroblocks, true)), true));
   EXPECT_EQ(engine.Shape(), model.Plane());
 }
 
 TEST(ShapeOnlyVops, CutVopsFailAndTheNextIVopDecodes) {
   std::mt19937 random(5);
   ShapeModel model(kCols, kRows);
-  const ShapeVopPlan plan = RandomVop(random, false);
+  const ShapeVopPlan plan = RandomShapeVop(random, kMacroblocks, false);
   const std::vector<uint8_t> body = WriteShapeOnlyVop(model, plan);
   const std::vector<uint8_t> expected = model.Plane();
   ShapeOnlyEngine engine;
@@ -230,9 +211,9 @@ const MutationStreams& Streams() {
     std::mt19937 random(11);
     ShapeModel model(kCols, kRows);
     MutationStreams s;
-    s.intra = WriteShapeOnlyVop(model, RandomVop(random, false));
+    s.intra = WriteShapeOnlyVop(model, RandomShapeVop(random, kMacroblocks, false));
     s.intraShape = model.Plane();
-    s.predicted = WriteShapeOnlyVop(model, RandomVop(random, true));
+    s.predicted = WriteShapeOnlyVop(model, RandomShapeVop(random, kMacroblocks, true));
     return s;
   }();
   return streams;

@@ -87,4 +87,61 @@ std::array<uint8_t, 256> RandomMask(std::mt19937& random) {
   return mask;
 }
 
+ShapeVopPlan RandomShapeVop(std::mt19937& random, int macroblocks, bool predicted) {
+  ShapeVopPlan vop;
+  vop.predicted = predicted;
+  std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), magnitude(-5, 5);
+  for (int i = 0; i < macroblocks; ++i) {
+    BabPlan bab;
+    const int roll = predicted ? interType(random) : intraType(random);
+    bab.type = predicted ? roll : (roll == 0 ? kBabTransparent : roll == 1 ? kBabOpaque : kBabIntraCae);
+    bab.ratio = 1 << ratio(random);
+    bab.horizontal = (random() & 1) != 0;
+    bab.mask = RandomMask(random);
+    do bab.difference = ShapeVector{magnitude(random), magnitude(random)};
+    while (bab.difference.x == 0 && bab.difference.y == 0);
+    vop.babs.push_back(bab);
+  }
+  vop.packetStarts = {7, 13};
+  return vop;
+}
+
+ShapeTextureVopPlan RandomTextureVop(std::mt19937& random, int macroblocks, bool predicted, bool partitioned) {
+  ShapeTextureVopPlan vop;
+  vop.predicted = predicted;
+  vop.partitioned = partitioned;
+  vop.headerExtension = (random() & 1) != 0;
+  std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), shapeStep(-3, 3), kind(0, 3),
+      vector(-10, 10), value(16, 240);
+  for (int i = 0; i < macroblocks; ++i) {
+    ShapeTextureMbPlan mb;
+    BabPlan& bab = mb.bab;
+    const int roll = predicted ? interType(random) : intraType(random);
+    bab.type = predicted ? roll : (roll == 0 ? kBabTransparent : roll == 1 ? kBabOpaque : kBabIntraCae);
+    bab.ratio = 1 << ratio(random);
+    bab.horizontal = (random() & 1) != 0;
+    bab.mask = RandomMask(random);
+    do bab.difference = ShapeVector{shapeStep(random), shapeStep(random)};
+    while (bab.difference.x == 0 && bab.difference.y == 0);
+    mb.kind = predicted ? static_cast<TextureKind>(kind(random)) : TextureKind::Intra;
+    for (ShapeVector& v : mb.vectors) v = ShapeVector{vector(random), vector(random)};
+    for (int& v : mb.values) v = value(random);
+    mb.bType = kind(random);
+    mb.modb = kind(random) == 0;
+    mb.withCbpb = (random() & 1) != 0;
+    mb.delta = ShapeVector{vector(random) / 4, vector(random) / 4};
+    mb.backward = ShapeVector{vector(random), vector(random)};
+    vop.mbs.push_back(mb);
+  }
+  vop.packetStarts = {7, 13};
+  return vop;
+}
+
+ShapeTextureVopPlan RandomTextureBVop(std::mt19937& random, int macroblocks) {
+  ShapeTextureVopPlan vop = RandomTextureVop(random, macroblocks, true);
+  vop.bidirectional = true;
+  vop.headerExtension = false;
+  return vop;
+}
+
 }  // namespace mpeg4dec_test

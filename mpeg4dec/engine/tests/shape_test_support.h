@@ -8,6 +8,7 @@
 
 #include "mpeg4dec/engine/shape/bab_decoder.h"
 #include "mpeg4dec/engine/tests/shape_bab_writer.h"
+#include "mpeg4dec/engine/tests/shape_texture_writer.h"
 
 namespace mpeg4dec_test {
 
@@ -47,5 +48,16 @@ std::vector<uint8_t> WriteShapeVop(ShapeModel& model, const ShapeVopPlan& plan, 
 
 // A random mask of blobs: smooth enough for CAE contexts to matter.
 std::array<uint8_t, 256> RandomMask(std::mt19937& random);
+
+// A random I- or P-VOP of a binary-only layer: every BAB type and ratio in
+// both scans, packets from macroblocks 7 and 13 on.
+ShapeVopPlan RandomShapeVop(std::mt19937& random, int macroblocks, bool predicted);
+
+// A random I- or P-VOP of `macroblocks` macroblocks with shape and texture:
+// every BAB type and ratio, every texture kind, packets from macroblocks 7
+// and 13 on, a header extension in them by chance.
+ShapeTextureVopPlan RandomTextureVop(std::mt19937& random, int macroblocks, bool predicted, bool partitioned = false);
+// The same for a B-VOP (no header extensions).
+ShapeTextureVopPlan RandomTextureBVop(std::mt19937& random, int macroblocks);
 
 }  // namespace mpeg4dec_test

@@ -116,37 +116,6 @@ class ShapeTextureEngine {
   std::unique_ptr<VopDecoder> decoder_;
 };
 
-ShapeTextureVopPlan RandomVop(std::mt19937& random, bool predicted, bool partitioned = false) {
-  ShapeTextureVopPlan vop;
-  vop.predicted = predicted;
-  vop.partitioned = partitioned;
-  vop.headerExtension = (random() & 1) != 0;
-  std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), shapeStep(-3, 3), kind(0, 3),
-      vector(-10, 10), value(16, 240);
-  for (int i = 0; i < kMacroblocks; ++i) {
-    ShapeTextureMbPlan mb;
-    BabPlan& bab = mb.bab;
-    const int roll = predicted ? interType(random) : intraType(random);
-    bab.type = predicted ? roll : (roll == 0 ? kBabTransparent : roll == 1 ? kBabOpaque : kBabIntraCae);
-    bab.ratio = 1 << ratio(random);
-    bab.horizontal = (random() & 1) != 0;
-    bab.mask = RandomMask(random);
-    do bab.difference = ShapeVector{shapeStep(random), shapeStep(random)};
-    while (bab.difference.x == 0 && bab.difference.y == 0);
-    mb.kind = predicted ? static_cast<TextureKind>(kind(random)) : TextureKind::Intra;
-    for (ShapeVector& v : mb.vectors) v = ShapeVector{vector(random), vector(random)};
-    for (int& v : mb.values) v = value(random);
-    mb.bType = kind(random);
-    mb.modb = kind(random) == 0;
-    mb.withCbpb = (random() & 1) != 0;
-    mb.delta = ShapeVector{vector(random) / 4, vector(random) / 4};
-    mb.backward = ShapeVector{vector(random), vector(random)};
-    vop.mbs.push_back(mb);
-  }
-  vop.packetStarts = {7, 13};
-  return vop;
-}
-
 void ExpectPlanes(const TexturePlanes& decoded, const TexturePlanes& model, const std::string& where) {
   ASSERT_EQ(decoded.y, model.y) << "luma, " << where;
   ASSERT_EQ(decoded.u, model.u) << "Cb, " << where;
@@ -167,7 +136,7 @@ TEST_P(ShapeTextureLoops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
     for (int picture = 0; picture < 4; ++picture) {
       const bool predicted = picture > 0;
       const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
-      const std::vector<uint8_t> body = model.WriteVop(RandomVop(random, predicted, partitioned));
+      const std::vector<uint8_t> body = model.WriteVop(RandomTextureVop(random, kMacroblocks, predicted, partitioned));
       ASSERT_TRUE(engine.Decode(body, predicted)) << where;
       ASSERT_EQ(engine.Shape(), model.Shape()) << where;
       ExpectPlanes(engine.Planes(), model.Planes(), where);
@@ -175,23 +144,16 @@ TEST_P(ShapeTextureLoops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
   }
 }
 
-ShapeTextureVopPlan RandomBVop(std::mt19937& random) {
-  ShapeTextureVopPlan vop = RandomVop(random, true);
-  vop.bidirectional = true;
-  vop.headerExtension = false;
-  return vop;
-}
-
 TEST(ShapeTextureBVops, DecodeBetweenTheirReferencesToTheWritersPlanes) {
   for (uint32_t seed = 1; seed <= 16; ++seed) {
     std::mt19937 random(seed);
     ShapeTextureModel model(kCols, kRows);
     ShapeTextureEngine engine;
-    ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, false)), false));
+    ASSERT_TRUE(engine.Decode(model.WriteVop(RandomTextureVop(random, kMacroblocks, false)), false));
     for (int picture = 1; picture < 4; ++picture) {
       const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
-      ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, true)), true)) << where;
-      ASSERT_TRUE(engine.DecodeB(model.WriteVop(RandomBVop(random)))) << where << " B";
+      ASSERT_TRUE(engine.Decode(model.WriteVop(RandomTextureVop(random, kMacroblocks, true)), true)) << where;
+      ASSERT_TRUE(engine.DecodeB(model.WriteVop(RandomTextureBVop(random, kMacroblocks)))) << where << " B";
       ASSERT_EQ(engine.Shape(), model.Shape()) << where << " B";
       ExpectPlanes(engine.Planes(), model.Planes(), where + " B");
     }
@@ -231,9 +193,9 @@ TEST_P(ShapeTextureMacroblock, DecodesToTheWritersPlanes) {
   std::mt19937 random(21);
   ShapeTextureModel model(kCols, kRows);
   ShapeTextureEngine engine;
-  ShapeTextureVopPlan intra = RandomVop(random, false);
+  ShapeTextureVopPlan intra = RandomTextureVop(random, kMacroblocks, false);
   ASSERT_TRUE(engine.Decode(model.WriteVop(intra), false));
-  ShapeTextureVopPlan plan = RandomVop(random, true);
+  ShapeTextureVopPlan plan = RandomTextureVop(random, kMacroblocks, true);
   for (ShapeTextureMbPlan& mb : plan.mbs) {
     mb.bab.type = kBabOpaque;
     mb.kind = TextureKind::OneVector;
@@ -271,14 +233,14 @@ const Streams& Built(bool partitioned) {
     std::mt19937 random(31);
     ShapeTextureModel model(kCols, kRows);
     Streams s;
-    s.intra = model.WriteVop(RandomVop(random, false, partitioned));
+    s.intra = model.WriteVop(RandomTextureVop(random, kMacroblocks, false, partitioned));
     s.intraBits = model.DataBits();
     s.intraLastPacket = model.LastPacketBit();
     s.intraPlanes = model.Planes();
-    s.predicted = model.WriteVop(RandomVop(random, true, partitioned));
+    s.predicted = model.WriteVop(RandomTextureVop(random, kMacroblocks, true, partitioned));
     s.predictedBits = model.DataBits();
     s.predictedLastPacket = model.LastPacketBit();
-    s.bidirectional = model.WriteVop(RandomBVop(random));
+    s.bidirectional = model.WriteVop(RandomTextureBVop(random, kMacroblocks));
     return s;
   };
   static const Streams plain = build(false), partitionedStreams = build(true);

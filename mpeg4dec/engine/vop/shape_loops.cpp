@@ -81,16 +81,23 @@ void VopDecoder::DecodeShapeOnlyVop() {
     StartMacroblock(index);
     const int64_t start = reader_->BitsLeft();
     const int col = mb % mbWidth_, row = mb / mbWidth_;
+    // B-VOPs predict their BABs from the future reference as P-VOPs do
+    // from the past one.
     if (codingType_ == kI) bab_.DecodeBabI(*reader_, error, col, row, babResult_);
     else bab_.DecodeBabP(*reader_, error, col, row, ShapeMvCandidates{}, babResult_);
     if (error || reader_->Overrun()) Fail();
-    MacroblockMode& mode = modes_[index];
-    mode.codingMode = codingType_ == kI ? kIntra : kInter;
-    mode.cbpc = mode.cbpy = 0;
+    // The macroblock modes are the last reference's, which B-VOPs are not.
+    if (codingType_ != kB) {
+      MacroblockMode& mode = modes_[index];
+      mode.codingMode = codingType_ == kI ? kIntra : kInter;
+      mode.cbpc = mode.cbpy = 0;
+    }
     RecordMacroblock(index, false, start - reader_->BitsLeft(), 0, 0);
     ++mb;
   }
-  bab_.EndVop();
+  // Nor does a B-VOP's babType grid become the previous one: the next
+  // P-VOP's bab_type codes refer to the future reference's.
+  if (codingType_ != kB) bab_.EndVop();
 }
 
 }  // namespace mpeg4dec

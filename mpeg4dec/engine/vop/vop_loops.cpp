@@ -33,11 +33,11 @@ bool VopDecoder::Supported() const {
   if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
-  // Of the layers with shape, binary-only ones (I- and P-VOPs) and binary
-  // shape with progressive texture (I-, P- and B-VOPs) decode; the shape
-  // loops do not blend overlapped predictions.
+  // Of the layers with shape, binary-only ones and binary shape with
+  // progressive texture decode (I-, P- and B-VOPs); the shape loops do not
+  // blend overlapped predictions.
   if (l.video_object_layer_shape != 0) {
-    if (type != kI && type != kP && !(type == kB && !l.binaryOnly)) return false;
+    if (type != kI && type != kP && type != kB) return false;
     if (!l.binaryOnly && (l.video_object_layer_shape != 1 || l.interlaced || !l.obmc_disable)) return false;
   }
   return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||

@@ -1,0 +1,401 @@
+// Layers with binary shape, with texture or binary only, as whole streams
+// through the driver and the stream API: the layer header carries no
+// picture size, so the VOP windows size the pictures, growing them when a
+// later window reaches further. I-, P- and B-VOPs in windows that move and
+// change size between groups are delivered in display order with the
+// planes and shape the test-only writers' models computed; cut and mutated
+// streams never reach outside.
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/engine/decoder_stream.h"
+#include "mpeg4dec/engine/store/frame_store.h"
+#include "mpeg4dec/engine/store/shape_planes.h"
+#include "mpeg4dec/engine/tests/engine_test_support.h"
+#include "mpeg4dec/engine/tests/reference_decoding.h"
+#include "mpeg4dec/engine/tests/shape_header_writer.h"
+#include "mpeg4dec/engine/tests/shape_test_support.h"
+#include "mpeg4dec/engine/tests/shape_texture_writer.h"
+#include "spl/tests/mutation.h"
+#include "tests/support/bit_writer.h"
+
+namespace mpeg4dec_test {
+namespace {
+
+using namespace mpeg4dec;
+using test_support::BitWriter;
+
+// Where one group of VOPs lies in the picture: luma position and size in
+// macroblocks; `trim` samples less than whole macroblocks are coded as the
+// VOP's width and height (the VOP still covers whole macroblocks).
+struct GroupWindow {
+  int left, top, cols, rows, trim;
+};
+
+// What a delivered picture must hold: its window and, inside it, the planes
+// and shape of the model.
+struct ExpectedPicture {
+  int time = 0;
+  int pictureWidth = 0, pictureHeight = 0;
+  GroupWindow window{};
+  bool texture = true;  // false in binary-only layers: the shape alone is checked
+  TexturePlanes planes;
+  std::vector<uint8_t> shape;
+};
+
+struct ShapeStream {
+  std::vector<uint8_t> bytes;
+  std::vector<ExpectedPicture> pictures;  // display order
+};
+
+void AppendBits(BitWriter& out, const std::vector<uint8_t>& bytes, int64_t bits) {
+  for (int64_t i = 0; i < bits; ++i) out.Bit(((bytes[static_cast<size_t>(i / 8)] >> (7 - i % 8)) & 1) != 0);
+}
+
+// The times of a group's five VOPs in coding order: I P B P B at t, t+2,
+// t+1, t+4, t+3.
+int TimeInGroup(int index) { return index == 0 ? 0 : index % 2 == 1 ? index + 1 : index - 1; }
+
+// One VOP body (its macroblock data and their length) and the planes and
+// shape the writer's model says it decodes to.
+struct WrittenVop {
+  std::vector<uint8_t> body;
+  int64_t bits = 0;
+  ExpectedPicture picture;
+};
+
+// Groups of I P B P B, one window each, a new `Model` of the window's size
+// for each group; `write(model, type, macroblocks, random)` writes one VOP
+// body (type 0 I, 1 P, 2 B). The picture is as large as the windows so far.
+template <typename Model, typename Write>
+ShapeStream BuildGroups(const ShapeLayerPlan& layer, int quant, const std::vector<GroupWindow>& groups,
+                        uint32_t seed, Write write) {
+  std::mt19937 random(seed);
+  ShapeStream stream;
+  stream.bytes = ShapeLayerBytes(layer);
+  int pictureWidth = 0, pictureHeight = 0, time = 0;
+  for (const GroupWindow& g : groups) {
+    pictureWidth = std::max(pictureWidth, g.left + 16 * g.cols);
+    pictureHeight = std::max(pictureHeight, g.top + 16 * g.rows);
+    Model model(g.cols, g.rows);
+    std::vector<ExpectedPicture> group;
+    for (int i = 0; i < 5; ++i) {
+      const int type = i == 0 ? 0 : i % 2 == 1 ? 1 : 2;
+      WrittenVop vop = write(model, type, g.cols * g.rows, random);
+      ShapeVopHeaderPlan header;
+      header.type = type;
+      header.timeIncrement = time + TimeInGroup(i);
+      header.width = 16 * g.cols - g.trim;
+      header.height = 16 * g.rows - g.trim;
+      header.horizontalRef = g.left;
+      header.verticalRef = g.top;
+      header.quant = quant;
+      int64_t headerBits = 0;
+      const std::vector<uint8_t> headerBytes = ShapeVopHeaderBytes(layer, header, &headerBits);
+      BitWriter out;
+      AppendBits(out, headerBytes, headerBits + 24);
+      AppendBits(out, vop.body, vop.bits);
+      out.Bit(false).AlignOnes();
+      test_support::Append(stream.bytes, out.Take());
+      ExpectedPicture& e = vop.picture;
+      e.time = header.timeIncrement;
+      e.pictureWidth = pictureWidth;
+      e.pictureHeight = pictureHeight;
+      e.window = g;
+      group.push_back(std::move(e));
+    }
+    // Display order: I, B, P, B, P.
+    for (int i : {0, 2, 1, 4, 3}) stream.pictures.push_back(std::move(group[static_cast<size_t>(i)]));
+    time += 6;
+  }
+  return stream;
+}
+
+// A layer with binary shape and texture.
+ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
+  ShapeLayerPlan layer;
+  layer.shape = 1;
+  layer.resolution = 25;  // vop_time_increment in 5 bits, as the model's header extensions
+  auto write = [](ShapeTextureModel& model, int type, int macroblocks, std::mt19937& random) {
+    ShapeTextureVopPlan plan =
+        type == 2 ? RandomTextureBVop(random, macroblocks) : RandomTextureVop(random, macroblocks, type == 1);
+    // Packets must start on stream bytes, which the model's VOP bodies do
+    // not know: one packet per VOP.
+    plan.packetStarts.clear();
+    plan.headerExtension = false;
+    WrittenVop vop;
+    vop.body = model.WriteVop(plan);
+    vop.bits = model.DataBits();
+    vop.picture.planes = model.Planes();
+    vop.picture.shape = model.Shape();
+    return vop;
+  };
+  return BuildGroups<ShapeTextureModel>(layer, ShapeTextureModel::kQuant, groups, seed, write);
+}
+
+// The same groups in a binary-only layer: BABs alone, B-VOPs predicting
+// theirs from the future reference.
+ShapeStream BuildShapeOnlyStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
+  ShapeLayerPlan layer;
+  layer.shape = 2;
+  auto write = [](ShapeModel& model, int type, int macroblocks, std::mt19937& random) {
+    ShapeVopPlan plan = RandomShapeVop(random, macroblocks, type != 0);
+    plan.packetStarts.clear();
+    // A B-VOP leaves the model as its future reference left it.
+    const ShapeModel beforeB = model;
+    WrittenVop vop;
+    vop.body = WriteShapeVop(model, plan, &vop.bits);
+    vop.picture.texture = false;
+    vop.picture.shape = model.Plane();
+    if (type == 2) model = beforeB;
+    return vop;
+  };
+  return BuildGroups<ShapeModel>(layer, 0, groups, seed, write);
+}
+
+// What the driver delivers: each picture's size, time, window and the
+// planes and shape inside the window.
+class WindowOutput : public OutputHook {
+ public:
+  struct Picture {
+    int width = 0, height = 0, time = -1;
+    PictureRect window;
+    TexturePlanes planes;
+    std::vector<uint8_t> shape;
+  };
+
+  void Deliver(const FrameStore& s) override {
+    Picture p;
+    p.width = s.width;
+    p.height = s.height;
+    p.time = s.picture.vopTimeIncrement;
+    p.window = s.window;
+    if (s.planeMode == PlaneMode::BinaryShape && s.window.Valid()) {
+      const PictureRect& w = s.window;
+      p.planes.width = w.Width();
+      p.planes.height = w.Height();
+      for (int y = w.top; y < w.bottom; ++y)
+        for (int x = w.left; x < w.right; ++x) {
+          p.planes.y.push_back(*s.planes[kPlaneY].At(x, y));
+          p.shape.push_back(*s.planes[kPlaneShape].At(x, y) ? 1 : 0);
+        }
+      const PictureRect& c = s.chromaWindow;
+      for (int y = c.top; y < c.bottom; ++y)
+        for (int x = c.left; x < c.right; ++x) {
+          p.planes.u.push_back(*s.planes[kPlaneU].At(x, y));
+          p.planes.v.push_back(*s.planes[kPlaneV].At(x, y));
+        }
+    }
+    pictures.push_back(std::move(p));
+  }
+  std::vector<Picture> pictures;
+};
+
+// `sized`: the picture has the size the windows so far give it (a mutant
+// before the stream may have made it larger).
+void ExpectPicture(const WindowOutput::Picture& got, const ExpectedPicture& want, const std::string& where,
+                   bool sized = true) {
+  EXPECT_EQ(got.time, want.time) << where;
+  if (sized) {
+    EXPECT_EQ(got.width, want.pictureWidth) << where;
+    EXPECT_EQ(got.height, want.pictureHeight) << where;
+  }
+  const GroupWindow& w = want.window;
+  ASSERT_EQ(got.window.left, w.left) << where;
+  ASSERT_EQ(got.window.top, w.top) << where;
+  ASSERT_EQ(got.window.Width(), 16 * w.cols) << where;
+  ASSERT_EQ(got.window.Height(), 16 * w.rows) << where;
+  ASSERT_EQ(got.shape, want.shape) << "shape, " << where;
+  if (!want.texture) return;
+  ASSERT_EQ(got.planes.y, want.planes.y) << "luma, " << where;
+  ASSERT_EQ(got.planes.u, want.planes.u) << "Cb, " << where;
+  ASSERT_EQ(got.planes.v, want.planes.v) << "Cr, " << where;
+}
+
+// The first group sizes the picture; the second reaches further right, so
+// the picture grows (the first group's pictures are all shown before); the
+// third is small, off the macroblock grid and codes a size short of whole
+// macroblocks.
+const std::vector<GroupWindow>& MovingWindows() {
+  static const std::vector<GroupWindow> groups = {
+      {16, 32, 5, 4, 0}, {64, 48, 4, 3, 0}, {2, 6, 2, 2, 6}};
+  return groups;
+}
+
+// Every picture of `stream` is delivered, in display order, as the model
+// made it.
+void ExpectStreamDecodes(const ShapeStream& stream, const std::string& where) {
+  WindowOutput output;
+  DecodeWithEngine(stream.bytes, 1, output);
+  ASSERT_EQ(output.pictures.size(), stream.pictures.size()) << where;
+  for (size_t i = 0; i < stream.pictures.size(); ++i)
+    ExpectPicture(output.pictures[i], stream.pictures[i], where + " picture " + std::to_string(i));
+}
+
+TEST(ShapeStream, PicturesAreSizedByTheVopWindowsAndDecodeToTheWritersPlanes) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildStream(MovingWindows(), seed), "seed " + std::to_string(seed));
+}
+
+// Each group alone: the picture is just as large as its window reaches.
+class ShapeStreamWindow : public testing::TestWithParam<GroupWindow> {};
+
+TEST_P(ShapeStreamWindow, OneGroupSizesThePictureToItsWindow) {
+  ExpectStreamDecodes(BuildStream({GetParam()}, 7), "one group");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamWindow, testing::ValuesIn(MovingWindows()),
+                         [](const testing::TestParamInfo<GroupWindow>& info) {
+                           const GroupWindow& g = info.param;
+                           return "At" + std::to_string(g.left) + "x" + std::to_string(g.top) + "Size" +
+                                  std::to_string(g.cols) + "x" + std::to_string(g.rows) + "Trim" +
+                                  std::to_string(g.trim);
+                         });
+
+TEST(ShapeStream, BinaryOnlyLayersDecodeIPAndBVopsInMovingWindowsToTheWritersShapes) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildShapeOnlyStream(MovingWindows(), seed), "seed " + std::to_string(seed));
+}
+
+// As the decoder filter sees it: the picture format is the size the
+// window gives (a layer header after it included), and each picture arrives whole in the caller's I420 buffer
+// with the object where its window lies.
+TEST(ShapeStream, TheStreamApiDeliversWholePicturesWithTheObjectInItsWindow) {
+  const GroupWindow window{16, 32, 5, 4, 0};
+  const int width = 96, height = 96;
+  ShapeStream stream = BuildStream({window}, 3);
+  // A repeated layer header leaves the picture format as the windows made it.
+  ShapeLayerPlan layer;
+  layer.resolution = 25;
+  test_support::Append(stream.bytes, ShapeLayerBytes(layer));
+  StreamPtr s(CreateDecoderStream());
+  ASSERT_EQ(s->Control(s.get(), 0, DECODER_CMD_RESET, nullptr, 0), 0);
+  std::vector<uint8_t> buffer(width * height * 3 / 2);
+  DecoderOutputDesc desc{};
+  desc.width = width;
+  desc.height = height;
+  desc.fourcc = MakeFourCC('I', '4', '2', '0');
+  desc.buffer = buffer.data();
+  desc.bufferSize = buffer.size();
+  s->Control(s.get(), 0, DECODER_CMD_OPEN, &desc, sizeof desc);
+  std::vector<std::vector<uint8_t>> shown;
+  auto collect = [&] {
+    if (s->Control(s.get(), 0, DECODER_CMD_GET_STATUS, nullptr, 0) & 1) shown.push_back(buffer);
+  };
+  for (int tries = 0; tries < 20; ++tries) {
+    const int32_t r = s->Push(s.get(), stream.bytes.data(), static_cast<int32_t>(stream.bytes.size()));
+    collect();
+    if (r != 0) break;
+  }
+  for (int i = 0; i < 20 && s->Push(s.get(), nullptr, 0) != 0; ++i) collect();
+
+  PictureFormat* format = nullptr;
+  ASSERT_EQ(s->Control(s.get(), 0, DECODER_CMD_GET_FORMAT, &format, sizeof format), 0);
+  EXPECT_EQ(format->width, width);
+  EXPECT_EQ(format->height, height);
+  ASSERT_EQ(shown.size(), stream.pictures.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const TexturePlanes& want = stream.pictures[i].planes;
+    TexturePlanes got;
+    for (int y = 0; y < want.height; ++y)
+      for (int x = 0; x < want.width; ++x)
+        got.y.push_back(shown[i][static_cast<size_t>((window.top + y) * width + window.left + x)]);
+    const uint8_t* u = shown[i].data() + width * height;
+    const uint8_t* v = u + width * height / 4;
+    for (int y = 0; y < want.height / 2; ++y)
+      for (int x = 0; x < want.width / 2; ++x) {
+        const size_t at = static_cast<size_t>((window.top / 2 + y) * (width / 2) + window.left / 2 + x);
+        got.u.push_back(u[at]);
+        got.v.push_back(v[at]);
+      }
+    ASSERT_EQ(got.y, want.y) << "luma, picture " << i;
+    ASSERT_EQ(got.u, want.u) << "Cb, picture " << i;
+    ASSERT_EQ(got.v, want.v) << "Cr, picture " << i;
+  }
+}
+
+// A P-VOP whose window reaches past the picture makes the picture larger
+// too, but its reference goes with the old stores: the pictures before it
+// are shown, it is lost, and the layer goes on with the next I-VOP.
+TEST(ShapeStream, APVopWhoseWindowReachesFurtherIsLostAndTheNextIVopDecodes) {
+  const ShapeStream narrow = BuildStream({{0, 0, 2, 2, 0}, {0, 0, 2, 2, 0}}, 5);
+  const ShapeStream wide = BuildStream({{0, 0, 3, 2, 0}}, 5);
+  const std::vector<Unit> narrowUnits = SplitUnits(narrow.bytes), wideUnits = SplitUnits(wide.bytes);
+  // The layer and the first I-VOP, the wide P-VOP, then the second group.
+  std::vector<uint8_t> bytes(narrow.bytes.begin(), narrow.bytes.begin() + static_cast<ptrdiff_t>(narrowUnits[1].end));
+  bytes.insert(bytes.end(), wide.bytes.begin() + static_cast<ptrdiff_t>(wideUnits[2].begin),
+               wide.bytes.begin() + static_cast<ptrdiff_t>(wideUnits[2].end));
+  bytes.insert(bytes.end(), narrow.bytes.begin() + static_cast<ptrdiff_t>(narrowUnits[6].begin), narrow.bytes.end());
+  WindowOutput output;
+  DecodeWithEngine(bytes, 1, output);
+  ASSERT_EQ(output.pictures.size(), 6u);
+  ExpectPicture(output.pictures[0], narrow.pictures[0], "the I-VOP before");
+  for (size_t i = 1; i < 6; ++i) {
+    EXPECT_EQ(output.pictures[i].width, 48);
+    ExpectPicture(output.pictures[i], narrow.pictures[i + 4], "second group picture " + std::to_string(i), false);
+  }
+}
+
+// A window above or left of the picture's corner cannot be placed: that
+// VOP is lost, and the layer goes on with the next I-VOP.
+TEST(ShapeStream, AWindowLeftOfThePictureIsNotDecodedAndTheNextGroupIs) {
+  const ShapeStream placed = BuildStream({{16, 16, 2, 2, 0}}, 9);
+  ShapeStream stream = BuildStream({{-16, 16, 2, 2, 0}}, 9);
+  const ShapeStream after = BuildStream({{16, 16, 2, 2, 0}, {16, 16, 2, 2, 0}}, 9);
+  // The second group of `after`, behind the unplaceable one.
+  const size_t layerBytes = ShapeLayerBytes(ShapeLayerPlan{}).size();
+  const size_t firstGroup = placed.bytes.size() - layerBytes;
+  stream.bytes.insert(stream.bytes.end(), after.bytes.begin() + static_cast<ptrdiff_t>(layerBytes + firstGroup),
+                      after.bytes.end());
+  WindowOutput output;
+  DecodeWithEngine(stream.bytes, 1, output);
+  ASSERT_FALSE(output.pictures.empty());
+  ExpectPicture(output.pictures.back(), after.pictures.back(), "the last picture");
+}
+
+// Two groups in different windows, with texture or binary only.
+const ShapeStream& DamageStream(bool binaryOnly) {
+  static const std::vector<GroupWindow> groups = {{16, 32, 3, 2, 0}, {48, 16, 2, 3, 0}};
+  static const ShapeStream texture = BuildStream(groups, 11), shapeOnly = BuildShapeOnlyStream(groups, 11);
+  return binaryOnly ? shapeOnly : texture;
+}
+
+class ShapeStreamDamage : public testing::TestWithParam<bool> {};
+
+std::string LayerName(const testing::TestParamInfo<bool>& info) { return info.param ? "BinaryOnly" : "WithTexture"; }
+
+TEST_P(ShapeStreamDamage, CutStreamsNeverReachOutside) {
+  const ShapeStream& stream = DamageStream(GetParam());
+  for (size_t cut = 0; cut < stream.bytes.size(); ++cut) {
+    const std::vector<uint8_t> part(stream.bytes.begin(), stream.bytes.begin() + static_cast<ptrdiff_t>(cut));
+    WindowOutput output;
+    DecodeWithEngine(part, 1, output);
+    EXPECT_LE(output.pictures.size(), stream.pictures.size()) << "cut at " << cut;
+  }
+}
+
+// A mutant, then the whole stream again: whatever the mutant left, the
+// clean stream's last picture decodes as the model made it.
+template <bool kBinaryOnly>
+void RunStreamMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
+  const ShapeStream& stream = DamageStream(kBinaryOnly);
+  std::vector<uint8_t> bytes = mutant;
+  bytes.insert(bytes.end(), stream.bytes.begin(), stream.bytes.end());
+  WindowOutput output;
+  DecodeWithEngine(bytes, 1, output);
+  ASSERT_FALSE(output.pictures.empty());
+  ExpectPicture(output.pictures.back(), stream.pictures.back(), "the clean stream's last picture", false);
+}
+
+TEST_P(ShapeStreamDamage, MutatedStreamsNeverReadOrWriteOutsideAndTheCleanStreamDecodesAfter) {
+  spl_test::RunMutants(DamageStream(GetParam()).bytes, GetParam() ? &RunStreamMutant<true> : &RunStreamMutant<false>);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamDamage, testing::Bool(), LayerName);
+
+}  // namespace
+}  // namespace mpeg4dec_test
