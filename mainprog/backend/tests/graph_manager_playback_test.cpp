@@ -13,6 +13,9 @@
 #include "mainprog/backend/tests/engine_parts.h"
 #include "mainprog/backend/tests/hashing_codec_view.h"
 #include "mainprog/backend/tests/pelisk_components.h"
+#include "moduleconfig/interfaces.h"
+#include "mpeg4dec/filter/decoder_params.h"
+#include "platform/com/variant.h"
 #include "tests/dshow/temp_registry.h"
 #include "tests/support/test_data.h"
 
@@ -21,9 +24,40 @@ namespace {
 using namespace std::chrono_literals;
 using pelisk_test::EngineParts;
 
+// Hashing views that set the MPEG-4 decoder they are connected to to its
+// float IDCT, which FFmpeg's simple IDCT (the oracles') matches bit for
+// bit. They connect while the graph is still stopped: the decoder takes
+// new settings only between pictures.
+class FloatIdctView : public pelisk_test::HashingCodecView {
+ public:
+  using HashingCodecView::HashingCodecView;
+  HRESULT Connect(IBaseFilter* decoder, const SettingsStore* settings) override {
+    ComPtr<IModuleConfig> config;
+    if (decoder && SUCCEEDED(decoder->QueryInterface(IID_IModuleConfig, config.ReleaseAndGetVoidAddress()))) {
+      VARIANT precision;
+      VariantInit(&precision);
+      precision.vt = VT_UI4;
+      precision.ulVal = 1;
+      HRESULT hr = config->SetValue(&mpeg4dec::decoder_params::kIdctPrecision, &precision);
+      if (SUCCEEDED(hr)) hr = config->ApplyChanges(nullptr);
+      if (FAILED(hr)) return hr;
+    }
+    return HashingCodecView::Connect(decoder, settings);
+  }
+};
+
+class FloatIdctViewFactory : public pelisk_test::HashingViewFactory {
+ public:
+  using HashingViewFactory::HashingViewFactory;
+  std::unique_ptr<CodecView> Create(int codecKind) override {
+    if (codecKind != kCodecMpeg4) return HashingViewFactory::Create(codecKind);
+    return std::make_unique<FloatIdctView>(&manager, Hashes());
+  }
+};
+
 // A stream opened as the program opens it: the graph; the MPEG
-// demultiplexer's index built by the index builder, or the MP4
-// demultiplexer's own list; the clock off.
+// demultiplexer's index built by the index builder, the MP4
+// demultiplexer's own list or the AVI file's; the clock off.
 class OpenedStream {
  public:
   explicit OpenedStream(const std::string& fixture)
@@ -35,6 +69,7 @@ class OpenedStream {
   }
 
   void Open() {
+    ASSERT_EQ(pelisk_test::RegisterAviSplitter(), S_OK);
     navigator.SetEngine(&indexing, graphParts);
     int32_t kind = 0;
     ASSERT_EQ(navigator.Open(dir.File("stream.vlmix"), path, &kind), S_OK);
@@ -73,7 +108,7 @@ class OpenedStream {
   const std::vector<std::string> expected;
   EngineParts parts;
   pelisk_test::PictureHashes hashes;
-  pelisk_test::HashingViewFactory views{&hashes};
+  FloatIdctViewFactory views{&hashes};
   pelisk_test::IndexingOwner indexing;
   GraphManagerParts graphParts;
   CMNavigator navigator;
@@ -151,8 +186,9 @@ TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy,
                          ::testing::Values("mp4_h264_aac.mp4", "ves_mpeg2.m2v", "ves_mpeg2_interlaced.m2v",
-                                           "ves_mpeg1.m1v", "es_h264.264", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts",
-                                           "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "es_h264_open_gop.264"),
+                                           "ves_mpeg1.m1v", "es_h264.264", "es_mpeg4.m4v", "ts_mpeg2_mp2.ts",
+                                           "ts_h264_aac.ts", "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts",
+                                           "es_h264_open_gop.264", "avi_xvid_bf1_mp3.avi", "avi_xvid_bf2_pcm.avi"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& ch : name)
