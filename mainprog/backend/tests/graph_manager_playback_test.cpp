@@ -196,4 +196,78 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy,
                            return name;
                          });
 
+// The picture-type modes: each step lands on the next (or previous)
+// record, in stream order, of the mode's types, as FFmpeg types the
+// picture with that display number, and shows that picture.
+struct TypeMode {
+  const char* name;
+  int32_t mode;
+  const char* types;  // FFmpeg's letters the mode stops at
+};
+
+const TypeMode kTypeModes[] = {{"I", 2, "I"}, {"P", 3, "P"}, {"B", 4, "B"}, {"IP", 5, "IP"}};
+
+char TypeLetter(int32_t type) { return type == kFrameI ? 'I' : type == kFrameP ? 'P' : 'B'; }
+
+class TypeModeSteps : public ::testing::TestWithParam<std::tuple<const char*, TypeMode>> {};
+
+TEST_P(TypeModeSteps, LandOnThePicturesOfTheModesTypesEachWay) {
+  const auto& [fixture, mode] = GetParam();
+  OpenedStream stream(fixture);
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const std::vector<std::string> types =
+      test_support::CsvColumn(test_support::ReadCsv(std::string(fixture) + ".frames.csv"), "pict_type");
+  const int32_t count = stream.navigator.GetFrameCount();
+  ASSERT_EQ(size_t(count), types.size());
+  const auto typeOf = [&](int32_t position) { return types[size_t(stream.navigator.GetFrame(position)->number)]; };
+  const auto stopsAt = [&](int32_t position) { return std::string(mode.types).find(typeOf(position)) != std::string::npos; };
+
+  AppSettings settings = *stream.parts.settings.Current();
+  settings.m_eNavigationMode = mode.mode;
+  stream.parts.settings.Publish(settings);
+
+  // Steps from the current picture while the steps move; the positions
+  // landed on.
+  const auto walk = [&](bool forward) {
+    std::vector<int32_t> landed;
+    for (int32_t step = 0; step <= count; ++step) {
+      const int32_t before = stream.navigator.CurrentPosition();
+      const HRESULT hr = forward ? stream.navigator.GoToNextFrame() : stream.navigator.GoToPrevFrame();
+      const int32_t after = stream.navigator.CurrentPosition();
+      if (after == before) {
+        // Nothing further of the mode's types, or the end of the list.
+        EXPECT_TRUE(hr == S_OK || hr == 1) << std::hex << hr;
+        break;
+      }
+      EXPECT_EQ(hr, S_OK);
+      const std::optional<FrameRecord> record = stream.navigator.GetFrame(after);
+      EXPECT_EQ(std::string(1, TypeLetter(record->type)), typeOf(after)) << "record " << after;
+      EXPECT_EQ(stream.ShownHash(), stream.ExpectedAt(after)) << "record " << after;
+      landed.push_back(after);
+    }
+    return landed;
+  };
+
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  std::vector<int32_t> forward;
+  for (int32_t i = 1; i < count; ++i)
+    if (stopsAt(i)) forward.push_back(i);
+  ASSERT_FALSE(forward.empty());
+  EXPECT_EQ(walk(true), forward);
+
+  ASSERT_EQ(stream.navigator.GoToFrame(count - 1, true), S_OK);
+  std::vector<int32_t> backward;
+  for (int32_t i = count - 2; i >= 0; --i)
+    if (stopsAt(i)) backward.push_back(i);
+  EXPECT_EQ(walk(false), backward);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealStreams, TypeModeSteps,
+                         ::testing::Combine(::testing::Values("ves_mpeg2.m2v", "es_h264.264", "avi_xvid_bf2_pcm.avi"),
+                                            ::testing::ValuesIn(kTypeModes)),
+                         [](const auto& info) {
+                           return test_support::FixtureTestName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
 }  // namespace
