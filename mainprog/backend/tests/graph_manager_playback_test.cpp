@@ -8,112 +8,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "mainprog/backend/frame_list.h"
-#include "mainprog/backend/navigator.h"
-#include "mainprog/backend/tests/engine_parts.h"
-#include "mainprog/backend/tests/hashing_codec_view.h"
-#include "mainprog/backend/tests/pelisk_components.h"
-#include "moduleconfig/interfaces.h"
-#include "mpeg4dec/filter/decoder_params.h"
-#include "platform/com/variant.h"
-#include "tests/dshow/temp_registry.h"
+#include "mainprog/backend/tests/opened_stream.h"
 #include "tests/support/test_data.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using pelisk_test::EngineParts;
-
-// Hashing views that set the MPEG-4 decoder they are connected to to its
-// float IDCT, which FFmpeg's simple IDCT (the oracles') matches bit for
-// bit. They connect while the graph is still stopped: the decoder takes
-// new settings only between pictures.
-class FloatIdctView : public pelisk_test::HashingCodecView {
- public:
-  using HashingCodecView::HashingCodecView;
-  HRESULT Connect(IBaseFilter* decoder, const SettingsStore* settings) override {
-    ComPtr<IModuleConfig> config;
-    if (decoder && SUCCEEDED(decoder->QueryInterface(IID_IModuleConfig, config.ReleaseAndGetVoidAddress()))) {
-      VARIANT precision;
-      VariantInit(&precision);
-      precision.vt = VT_UI4;
-      precision.ulVal = 1;
-      HRESULT hr = config->SetValue(&mpeg4dec::decoder_params::kIdctPrecision, &precision);
-      if (SUCCEEDED(hr)) hr = config->ApplyChanges(nullptr);
-      if (FAILED(hr)) return hr;
-    }
-    return HashingCodecView::Connect(decoder, settings);
-  }
-};
-
-class FloatIdctViewFactory : public pelisk_test::HashingViewFactory {
- public:
-  using HashingViewFactory::HashingViewFactory;
-  std::unique_ptr<CodecView> Create(int codecKind) override {
-    if (codecKind != kCodecMpeg4) return HashingViewFactory::Create(codecKind);
-    return std::make_unique<FloatIdctView>(&manager, Hashes());
-  }
-};
-
-// A stream opened as the program opens it: the graph; the MPEG
-// demultiplexer's index built by the index builder, the MP4
-// demultiplexer's own list or the AVI file's; the clock off.
-class OpenedStream {
- public:
-  explicit OpenedStream(const std::string& fixture)
-      : path(test_support::TestDataPath(fixture)),
-        expected(outside_test::FrameMd5(fixture + ".framemd5")),
-        navigator(&parts.settings, nullptr, &parts.messages) {
-    graphParts = parts.For();
-    graphParts.views = &views;
-  }
-
-  void Open() {
-    ASSERT_EQ(pelisk_test::RegisterAviSplitter(), S_OK);
-    navigator.SetEngine(&indexing, graphParts);
-    int32_t kind = 0;
-    ASSERT_EQ(navigator.Open(dir.File("stream.vlmix"), path, &kind), S_OK);
-    manager = navigator.Player();
-    views.manager = manager;
-    ASSERT_EQ(navigator.SetUseClock(false), S_OK);
-  }
-
-  // The hash the statistics of record `position` were taken from.
-  std::string HashOnRecord(int32_t position) const {
-    return hashes.Of(navigator.GetFrame(position)->stats.mbCount);
-  }
-  // The hash of the picture last shown.
-  std::string ShownHash() {
-    pelisk_test::PictureHashes once;
-    return once.Of(once.Add(manager->LastPicture()));
-  }
-  std::string ExpectedAt(int32_t position) const {
-    const int32_t number = navigator.GetFrame(position)->number;
-    return number >= 0 && number < int32_t(expected.size()) ? expected[size_t(number)] : "(no picture)";
-  }
-  bool WaitForEnd(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (parts.owner.Count(EngineMessage::kEndOfStream) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      manager->PictureMessageTaken();
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
-  dshow_test::TempRegistry registry;
-  pelisk_test::BuiltComponents components;
-  test_support::TempDir dir;
-  const std::string path;
-  const std::vector<std::string> expected;
-  EngineParts parts;
-  pelisk_test::PictureHashes hashes;
-  FloatIdctViewFactory views{&hashes};
-  pelisk_test::IndexingOwner indexing;
-  GraphManagerParts graphParts;
-  CMNavigator navigator;
-  CGraphManager* manager = nullptr;
-};
+using pelisk_test::OpenedStream;
 
 class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
 
@@ -269,5 +170,27 @@ INSTANTIATE_TEST_SUITE_P(RealStreams, TypeModeSteps,
                            return test_support::FixtureTestName(std::get<0>(info.param)) + "_" +
                                   std::get<1>(info.param).name;
                          });
+
+// The MPEG-4 decoder changes its output size where the stream does: the
+// pictures after the change reach the window at the new size.
+TEST(SizeChange, PicturesAfterTheChangeReachTheWindowAtTheNewSize) {
+  OpenedStream stream("es_mpeg4_sizechange.m4v");
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  HeadlessPlaybackWindow* window = stream.parts.windows.Last();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Surface().Width(), 352);
+  EXPECT_EQ(window->Surface().Height(), 288);
+  const int64_t shownBefore = window->Published();
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  ASSERT_TRUE(stream.WaitForEnd(20s));
+  EXPECT_GT(window->Published(), shownBefore);
+  EXPECT_EQ(stream.manager->LastPicture().Width(), 176);
+  EXPECT_EQ(stream.manager->LastPicture().Height(), 144);
+  EXPECT_EQ(window->Surface().Width(), 176);
+  EXPECT_EQ(window->Surface().Height(), 144);
+  ASSERT_EQ(stream.manager->UpdateVideoWindowSize(), S_OK);
+  EXPECT_EQ(window->ClientSize().width, 176);
+}
 
 }  // namespace
