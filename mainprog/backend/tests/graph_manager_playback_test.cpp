@@ -16,9 +16,29 @@ namespace {
 using namespace std::chrono_literals;
 using pelisk_test::OpenedStream;
 
-class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
+std::string StreamTestName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& ch : name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
 
-TEST_P(FrameAccuracy, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
+// Streams every kind of splitter and decoder opens, which seek onto every
+// picture.
+const char* const kSeekableStreams[] = {
+    "mp4_h264_aac.mp4",     "ves_mpeg2.m2v",        "ves_mpeg2_interlaced.m2v", "ves_mpeg1.m1v",
+    "es_h264.264",          "es_mpeg4.m4v",         "ts_mpeg2_mp2.ts",          "ts_h264_aac.ts",
+    "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts",  "es_h264_open_gop.264",     "avi_xvid_bf1_mp3.avi",
+    "avi_xvid_bf2_pcm.avi"};
+// Streams that play onto their own records, but whose seeks do not yet
+// land on every picture: the programme stream's beyond its first GOP show
+// another picture; in MPEG-4 Part 2 in MP4, a seek to the B picture just
+// before an I picture shows the I picture.
+const char* const kPlayOnlyStreams[] = {"ps_mp2.vob", "mp4_mpeg4_aac.mp4"};
+
+class PlayedThrough : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlayedThrough, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
   OpenedStream stream(GetParam());
   ASSERT_NO_FATAL_FAILURE(stream.Open());
   ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
@@ -30,6 +50,11 @@ TEST_P(FrameAccuracy, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
     EXPECT_EQ(stream.HashOnRecord(i), stream.ExpectedAt(i)) << "record " << i;
   EXPECT_EQ(stream.parts.owner.Count(EngineMessage::kFirstPicture), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(SeekableStreams, PlayedThrough, ::testing::ValuesIn(kSeekableStreams), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(PlayOnlyStreams, PlayedThrough, ::testing::ValuesIn(kPlayOnlyStreams), StreamTestName);
+
+class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FrameAccuracy, GoingToAPictureShowsThatPicture) {
   OpenedStream stream(GetParam());
@@ -85,17 +110,7 @@ TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
     EXPECT_EQ(stream.HashOnRecord(stream.navigator.FrameIndexFromSample(k)), stream.expected[size_t(k)]) << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy,
-                         ::testing::Values("mp4_h264_aac.mp4", "ves_mpeg2.m2v", "ves_mpeg2_interlaced.m2v",
-                                           "ves_mpeg1.m1v", "es_h264.264", "es_mpeg4.m4v", "ts_mpeg2_mp2.ts",
-                                           "ts_h264_aac.ts", "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts",
-                                           "es_h264_open_gop.264", "avi_xvid_bf1_mp3.avi", "avi_xvid_bf2_pcm.avi"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& ch : name)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy, ::testing::ValuesIn(kSeekableStreams), StreamTestName);
 
 // The picture-type modes: each step lands on the next (or previous)
 // record, in stream order, of the mode's types, as FFmpeg types the
