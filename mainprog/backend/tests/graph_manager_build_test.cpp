@@ -57,6 +57,10 @@ const BuildCase kBuildCases[] = {
     {"ves_mpeg2.m2v", kStreamMpeg, kCodecMpeg2, "Veloran Mpeg Demuxer", "Veloran MPEG2 Decoder +", "MPEG2 Decoder"},
     {"es_h264.264", kStreamMpeg, kCodecAvc, "Veloran Mpeg Demuxer", "Veloran AVC Decoder +", "H264 Decoder"},
     {"es_mpeg4.m4v", kStreamMpeg, kCodecMpeg4, "Veloran Mpeg Demuxer", "Veloran MPEG4 Decoder +", "MPEG4 Decoder"},
+    {"avi_xvid_bf1_mp3.avi", kStreamAvi, kCodecMpeg4, "AVI Splitter Filter", "Veloran MPEG4 Decoder +",
+     "MPEG4 Decoder"},
+    {"avi_xvid_bf2_pcm.avi", kStreamAvi, kCodecMpeg4, "AVI Splitter Filter", "Veloran MPEG4 Decoder +",
+     "MPEG4 Decoder"},
 };
 
 class PlaybackGraphBuild : public ::testing::TestWithParam<std::tuple<BuildCase, uint32_t>> {
@@ -67,6 +71,7 @@ class PlaybackGraphBuild : public ::testing::TestWithParam<std::tuple<BuildCase,
 
 TEST_P(PlaybackGraphBuild, TakesTheFileWithOneSplitterAndOneDecoder) {
   const auto& [c, registerBits] = GetParam();
+  ASSERT_EQ(pelisk_test::RegisterAviSplitter(), S_OK);
   if (registerBits != 0) {
     for (const char* file : kComponentFiles) ASSERT_EQ(RegisterServerFile(ComponentFile(file)), S_OK) << file;
   }
@@ -159,6 +164,7 @@ class PlaybackGraphRefusal : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(PlaybackGraphRefusal, FailsAndReleasesTheGraph) {
+  ASSERT_EQ(pelisk_test::RegisterAviSplitter(), S_OK);
   EngineParts parts;
   CGraphManager manager(parts.For());
   int32_t kind = 0;
@@ -216,6 +222,7 @@ class PlaybackGraphFileType : public ::testing::TestWithParam<FileTypeCase> {
 };
 
 TEST_P(PlaybackGraphFileType, NamesTheContainer) {
+  ASSERT_EQ(pelisk_test::RegisterAviSplitter(), S_OK);
   EngineParts parts;
   CGraphManager manager(parts.For());
   int32_t kind = 0;
@@ -228,7 +235,8 @@ TEST_P(PlaybackGraphFileType, NamesTheContainer) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, PlaybackGraphFileType,
                          ::testing::Values(FileTypeCase{"ts_mpeg2_mp2.ts", "TS"}, FileTypeCase{"ps_mp2.vob", "PS"},
                                            FileTypeCase{"ves_mpeg2.m2v", "ES"}, FileTypeCase{"es_h264.264", "ES"},
-                                           FileTypeCase{"mp4_h264_aac.mp4", "MP4"}),
+                                           FileTypeCase{"mp4_h264_aac.mp4", "MP4"},
+                                           FileTypeCase{"avi_xvid_bf1_mp3.avi", "AVI"}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            for (char& ch : name)

@@ -8,81 +8,37 @@
 #include <filesystem>
 #include <thread>
 
-#include "mainprog/backend/frame_list.h"
-#include "mainprog/backend/navigator.h"
-#include "mainprog/backend/tests/engine_parts.h"
-#include "mainprog/backend/tests/hashing_codec_view.h"
-#include "mainprog/backend/tests/pelisk_components.h"
-#include "tests/dshow/temp_registry.h"
+#include "mainprog/backend/tests/opened_stream.h"
 #include "tests/support/test_data.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using pelisk_test::EngineParts;
+using pelisk_test::OpenedStream;
 
-// A stream opened as the program opens it: the graph; the MPEG
-// demultiplexer's index built by the index builder, or the MP4
-// demultiplexer's own list; the clock off.
-class OpenedStream {
- public:
-  explicit OpenedStream(const std::string& fixture)
-      : path(test_support::TestDataPath(fixture)),
-        expected(outside_test::FrameMd5(fixture + ".framemd5")),
-        navigator(&parts.settings, nullptr, &parts.messages) {
-    graphParts = parts.For();
-    graphParts.views = &views;
-  }
+std::string StreamTestName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& ch : name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
 
-  void Open() {
-    navigator.SetEngine(&indexing, graphParts);
-    int32_t kind = 0;
-    ASSERT_EQ(navigator.Open(dir.File("stream.vlmix"), path, &kind), S_OK);
-    manager = navigator.Player();
-    views.manager = manager;
-    ASSERT_EQ(navigator.SetUseClock(false), S_OK);
-  }
+// Streams every kind of splitter and decoder opens, which seek onto every
+// picture.
+const char* const kSeekableStreams[] = {
+    "mp4_h264_aac.mp4",     "ves_mpeg2.m2v",        "ves_mpeg2_interlaced.m2v", "ves_mpeg1.m1v",
+    "es_h264.264",          "es_mpeg4.m4v",         "ts_mpeg2_mp2.ts",          "ts_h264_aac.ts",
+    "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts",  "es_h264_open_gop.264",     "avi_xvid_bf1_mp3.avi",
+    "avi_xvid_bf2_pcm.avi"};
+// Streams that play onto their own records, but whose seeks do not yet
+// land on every picture: the programme stream's beyond its first GOP show
+// another picture; in MPEG-4 Part 2 in MP4, a seek to the B picture just
+// before an I picture shows the I picture.
+const char* const kPlayOnlyStreams[] = {"ps_mp2.vob", "mp4_mpeg4_aac.mp4"};
 
-  // The hash the statistics of record `position` were taken from.
-  std::string HashOnRecord(int32_t position) const {
-    return hashes.Of(navigator.GetFrame(position)->stats.mbCount);
-  }
-  // The hash of the picture last shown.
-  std::string ShownHash() {
-    pelisk_test::PictureHashes once;
-    return once.Of(once.Add(manager->LastPicture()));
-  }
-  std::string ExpectedAt(int32_t position) const {
-    const int32_t number = navigator.GetFrame(position)->number;
-    return number >= 0 && number < int32_t(expected.size()) ? expected[size_t(number)] : "(no picture)";
-  }
-  bool WaitForEnd(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (parts.owner.Count(EngineMessage::kEndOfStream) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      manager->PictureMessageTaken();
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
+class PlayedThrough : public ::testing::TestWithParam<const char*> {};
 
-  dshow_test::TempRegistry registry;
-  pelisk_test::BuiltComponents components;
-  test_support::TempDir dir;
-  const std::string path;
-  const std::vector<std::string> expected;
-  EngineParts parts;
-  pelisk_test::PictureHashes hashes;
-  pelisk_test::HashingViewFactory views{&hashes};
-  pelisk_test::IndexingOwner indexing;
-  GraphManagerParts graphParts;
-  CMNavigator navigator;
-  CGraphManager* manager = nullptr;
-};
-
-class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(FrameAccuracy, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
+TEST_P(PlayedThrough, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
   OpenedStream stream(GetParam());
   ASSERT_NO_FATAL_FAILURE(stream.Open());
   ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
@@ -94,6 +50,11 @@ TEST_P(FrameAccuracy, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
     EXPECT_EQ(stream.HashOnRecord(i), stream.ExpectedAt(i)) << "record " << i;
   EXPECT_EQ(stream.parts.owner.Count(EngineMessage::kFirstPicture), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(SeekableStreams, PlayedThrough, ::testing::ValuesIn(kSeekableStreams), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(PlayOnlyStreams, PlayedThrough, ::testing::ValuesIn(kPlayOnlyStreams), StreamTestName);
+
+class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FrameAccuracy, GoingToAPictureShowsThatPicture) {
   OpenedStream stream(GetParam());
@@ -149,15 +110,102 @@ TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
     EXPECT_EQ(stream.HashOnRecord(stream.navigator.FrameIndexFromSample(k)), stream.expected[size_t(k)]) << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy,
-                         ::testing::Values("mp4_h264_aac.mp4", "ves_mpeg2.m2v", "ves_mpeg2_interlaced.m2v",
-                                           "ves_mpeg1.m1v", "es_h264.264", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts",
-                                           "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "es_h264_open_gop.264"),
+INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy, ::testing::ValuesIn(kSeekableStreams), StreamTestName);
+
+// The picture-type modes: each step lands on the next (or previous)
+// record, in stream order, of the mode's types, as FFmpeg types the
+// picture with that display number, and shows that picture.
+struct TypeMode {
+  const char* name;
+  int32_t mode;
+  const char* types;  // FFmpeg's letters the mode stops at
+};
+
+const TypeMode kTypeModes[] = {{"I", 2, "I"}, {"P", 3, "P"}, {"B", 4, "B"}, {"IP", 5, "IP"}};
+
+char TypeLetter(int32_t type) { return type == kFrameI ? 'I' : type == kFrameP ? 'P' : 'B'; }
+
+class TypeModeSteps : public ::testing::TestWithParam<std::tuple<const char*, TypeMode>> {};
+
+TEST_P(TypeModeSteps, LandOnThePicturesOfTheModesTypesEachWay) {
+  const auto& [fixture, mode] = GetParam();
+  OpenedStream stream(fixture);
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const std::vector<std::string> types =
+      test_support::CsvColumn(test_support::ReadCsv(std::string(fixture) + ".frames.csv"), "pict_type");
+  const int32_t count = stream.navigator.GetFrameCount();
+  ASSERT_EQ(size_t(count), types.size());
+  const auto typeOf = [&](int32_t position) { return types[size_t(stream.navigator.GetFrame(position)->number)]; };
+  const auto stopsAt = [&](int32_t position) { return std::string(mode.types).find(typeOf(position)) != std::string::npos; };
+
+  AppSettings settings = *stream.parts.settings.Current();
+  settings.m_eNavigationMode = mode.mode;
+  stream.parts.settings.Publish(settings);
+
+  // Steps from the current picture while the steps move; the positions
+  // landed on.
+  const auto walk = [&](bool forward) {
+    std::vector<int32_t> landed;
+    for (int32_t step = 0; step <= count; ++step) {
+      const int32_t before = stream.navigator.CurrentPosition();
+      const HRESULT hr = forward ? stream.navigator.GoToNextFrame() : stream.navigator.GoToPrevFrame();
+      const int32_t after = stream.navigator.CurrentPosition();
+      if (after == before) {
+        // Nothing further of the mode's types, or the end of the list.
+        EXPECT_TRUE(hr == S_OK || hr == 1) << std::hex << hr;
+        break;
+      }
+      EXPECT_EQ(hr, S_OK);
+      const std::optional<FrameRecord> record = stream.navigator.GetFrame(after);
+      EXPECT_EQ(std::string(1, TypeLetter(record->type)), typeOf(after)) << "record " << after;
+      EXPECT_EQ(stream.ShownHash(), stream.ExpectedAt(after)) << "record " << after;
+      landed.push_back(after);
+    }
+    return landed;
+  };
+
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  std::vector<int32_t> forward;
+  for (int32_t i = 1; i < count; ++i)
+    if (stopsAt(i)) forward.push_back(i);
+  ASSERT_FALSE(forward.empty());
+  EXPECT_EQ(walk(true), forward);
+
+  ASSERT_EQ(stream.navigator.GoToFrame(count - 1, true), S_OK);
+  std::vector<int32_t> backward;
+  for (int32_t i = count - 2; i >= 0; --i)
+    if (stopsAt(i)) backward.push_back(i);
+  EXPECT_EQ(walk(false), backward);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealStreams, TypeModeSteps,
+                         ::testing::Combine(::testing::Values("ves_mpeg2.m2v", "es_h264.264", "avi_xvid_bf2_pcm.avi"),
+                                            ::testing::ValuesIn(kTypeModes)),
                          [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& ch : name)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
+                           return test_support::FixtureTestName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
                          });
+
+// The MPEG-4 decoder changes its output size where the stream does: the
+// pictures after the change reach the window at the new size.
+TEST(SizeChange, PicturesAfterTheChangeReachTheWindowAtTheNewSize) {
+  OpenedStream stream("es_mpeg4_sizechange.m4v");
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  HeadlessPlaybackWindow* window = stream.parts.windows.Last();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Surface().Width(), 352);
+  EXPECT_EQ(window->Surface().Height(), 288);
+  const int64_t shownBefore = window->Published();
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  ASSERT_TRUE(stream.WaitForEnd(20s));
+  EXPECT_GT(window->Published(), shownBefore);
+  EXPECT_EQ(stream.manager->LastPicture().Width(), 176);
+  EXPECT_EQ(stream.manager->LastPicture().Height(), 144);
+  EXPECT_EQ(window->Surface().Width(), 176);
+  EXPECT_EQ(window->Surface().Height(), 144);
+  ASSERT_EQ(stream.manager->UpdateVideoWindowSize(), S_OK);
+  EXPECT_EQ(window->ClientSize().width, 176);
+}
 
 }  // namespace

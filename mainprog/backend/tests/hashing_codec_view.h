@@ -64,6 +64,9 @@ class HashingViewFactory : public CodecViewFactory {
   std::unique_ptr<CodecView> Create(int) override { return std::make_unique<HashingCodecView>(&manager, hashes_); }
   const CGraphManager* manager = nullptr;
 
+ protected:
+  PictureHashes* Hashes() const { return hashes_; }
+
  private:
   PictureHashes* hashes_;
 };

@@ -18,6 +18,10 @@ class BuiltComponents {
   ~BuiltComponents() { SetAppDirectoryForTesting({}); }
 };
 
+// Registers the AVI splitter of the build's dll/, which the program makes
+// by class alone (into the registry in force: a test's TempRegistry).
+HRESULT RegisterAviSplitter();
+
 // A folder whose dll/ holds `module` under `fileName` (e.g. "Tarsenel.so").
 class SubstitutedComponent {
  public:

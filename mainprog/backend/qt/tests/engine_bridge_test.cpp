@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "mainprog/backend/graph/component_loader.h"
 #include "mainprog/backend/qt/engine_bridge.h"
@@ -22,6 +25,26 @@ namespace {
 class FakeViews : public CodecViewFactory {
  public:
   std::unique_ptr<CodecView> Create(int) override { return std::make_unique<pelisk_test::FakeCodecView>(16, 16); }
+};
+
+// Views whose every picture holds the streaming thread for two seconds
+// while `stall` is set, as a decoder stuck on each picture would.
+class StallingView : public pelisk_test::FakeCodecView {
+ public:
+  explicit StallingView(const std::atomic<bool>* stall) : FakeCodecView(16, 16), stall_(stall) {}
+  HRESULT FetchPictureData() override {
+    if (stall_->load()) std::this_thread::sleep_for(std::chrono::seconds(2));
+    return FakeCodecView::FetchPictureData();
+  }
+
+ private:
+  const std::atomic<bool>* stall_;
+};
+
+class StallingViews : public CodecViewFactory {
+ public:
+  std::unique_ptr<CodecView> Create(int) override { return std::make_unique<StallingView>(&stall); }
+  std::atomic<bool> stall = false;
 };
 
 // Measures the longest time the event loop went without turning.
@@ -111,6 +134,49 @@ TEST_F(EngineBridgeOffscreen, TheEventLoopNeverStallsWhileTheEngineWorks) {
   // The first seek may have started; every later one but the last was
   // replaced while it waited.
   EXPECT_LE(positionedCount, 2);
+  EXPECT_EQ(bridge->Navigator().CurrentPosition(), last);
+  bridge.reset();
+  EXPECT_LT(worst, 30 + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
+}
+
+// The streaming thread stuck two seconds on every picture: the loop keeps
+// turning, and the seeks given meanwhile run once the engine is free, the
+// latest winning.
+TEST_F(EngineBridgeOffscreen, AStreamStuckOnEveryPictureNeverStallsTheLoop) {
+  qint64 machine = 0;
+  {
+    LoopProbe idle;
+    Spin([] { return false; }, 500);
+    machine = idle.WorstStallMs();
+  }
+  StallingViews stalling;
+  auto bridge = std::make_unique<EngineBridge>(&settings, &stalling, &windows);
+  int openResult = 1;
+  int lastPosition = -1;
+  QObject::connect(bridge.get(), &EngineBridge::opened, [&](qint32 hr, qint32) { openResult = hr; });
+  QObject::connect(bridge.get(), &EngineBridge::positioned,
+                   [&](qint32, qint32 position) { lastPosition = position; });
+  bridge->Open(dir.File("stream.vlmix"), test_support::TestDataPath("ves_mpeg2.m2v"), true);
+  ASSERT_TRUE(Spin([&] { return openResult != 1; }, 20000));
+  ASSERT_EQ(openResult, S_OK);
+  const int32_t count = bridge->Navigator().GetFrameCount();
+  ASSERT_GT(count, 10);
+
+  LoopProbe probe;
+  stalling.stall = true;
+  bridge->SetUseClock(false);
+  bridge->PlayPause();
+  // Commands given while the stream is stuck: a few seeks, spread out.
+  int32_t last = 0;
+  for (int i = 1; i <= 5; ++i) {
+    Spin([] { return false; }, 300);
+    last = (i * 7) % count;
+    bridge->GoToFrame(last, true);
+  }
+  Spin([] { return false; }, 2500);
+  const qint64 worst = probe.WorstStallMs();
+  stalling.stall = false;
+  ASSERT_TRUE(Spin([&] { return lastPosition == last; }, 30000));
   EXPECT_EQ(bridge->Navigator().CurrentPosition(), last);
   bridge.reset();
   EXPECT_LT(worst, 30 + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
