@@ -393,7 +393,6 @@ TEST_P(ReadBoundaries, LoopedStreamGivesTheSameElementsReadInStepsAsInOnePiece) 
 TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
   const Bytes& stream = AllStreams().at(GetParam().name);
   const Bytes looped = LoopedOverTwoReads(stream);
-  const auto copies = static_cast<int64_t>(looped.size() / stream.size());
   session_test::MemorySource once(stream);
   session_test::MemorySource inSteps(looped);
   const ParseResult one = Parsed(once, false);
@@ -403,6 +402,7 @@ TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
     return;
   }
   ASSERT_EQ(all.ended, S_FALSE);
+  const auto copies = static_cast<int64_t>(looped.size() / stream.size());
   std::map<int32_t, int64_t> kinds = one.countOfKind;
   kinds.insert(all.countOfKind.begin(), all.countOfKind.end());
   for (const auto& [kind, unused] : kinds) {
