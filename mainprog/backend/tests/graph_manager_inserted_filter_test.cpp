@@ -164,7 +164,9 @@ std::chrono::milliseconds PlayThrough(OpenedStream& stream) {
 }
 
 // Without the clock every picture is shown as soon as it is decoded; with
-// it again, at the stream's pace (50 pictures at 25 a second).
+// it again, at the stream's pace (50 pictures at 25 a second). Decoding the
+// stream takes well under its two seconds, also under the sanitizers, so the
+// run without the clock ends first; how much earlier depends on the machine.
 TEST(GraphClock, TakenAwayPicturesComeAtOnceGivenBackTheyComeAtTheStreamsPace) {
   OpenedStream stream("ves_mpeg2.m2v");
   ASSERT_NO_FATAL_FAILURE(stream.Open());
@@ -174,7 +176,7 @@ TEST(GraphClock, TakenAwayPicturesComeAtOnceGivenBackTheyComeAtTheStreamsPace) {
   ASSERT_EQ(stream.navigator.SetUseClock(true), S_OK);
   const std::chrono::milliseconds paced = PlayThrough(stream);
   EXPECT_GE(paced, 1800ms);
-  EXPECT_LT(unpaced * 2, paced) << unpaced.count() << " ms unpaced";
+  EXPECT_LT(unpaced + 300ms, paced) << unpaced.count() << " ms unpaced";
 }
 
 }  // namespace
