@@ -1,0 +1,80 @@
+#pragma once
+// The neighbours of the macroblock being read: the macroblocks A (left) and
+// B (above) and the macroblock and sample position covering any luma or
+// chroma location next to it, for frames, fields and MBAFF frames alike
+// (MBAFF pairs of different field/frame coding included).
+
+#include <cstdint>
+
+#include "outside/h264walk/h264walk_mb_state.h"
+
+namespace h264walk {
+
+// A location's macroblock (null when not available) and the location
+// inside it, in samples of the component asked for.
+struct Location {
+  const MbState* mb = nullptr;
+  int x = 0, y = 0;
+};
+
+class Neighbours {
+ public:
+  // The picture's macroblock states (one per address), its width in
+  // macroblocks and whether it is an MBAFF frame; chroma size of a
+  // macroblock in samples (0 without chroma).
+  void Bind(const MbState* mbs, int widthMbs, bool mbaff, int chromaWidth, int chromaHeight);
+  // The macroblock at address addr of the slice numbered slice: computes
+  // the availability of A, B (and their pairs in MBAFF). In MBAFF the
+  // current pair's field flag must be set in mbs[addr] before.
+  void Enter(int addr, int slice);
+
+  // mbAddrA / mbAddrB of 6.4.11.1 (in MBAFF the macroblock of the pair next
+  // to this one that 6.4.12.2 gives for the location (-1, 0) / (0, -1)).
+  const MbState* A() const { return a_; }
+  const MbState* B() const { return b_; }
+  // The top macroblock of the left / upper pair in MBAFF (6.4.10.1, for
+  // mb_skip_flag and mb_field_decoding_flag); A() / B() otherwise.
+  const MbState* PairA() const { return pairA_; }
+  const MbState* PairB() const { return pairB_; }
+
+  // The location (xN, yN) relative to the current macroblock's upper-left
+  // sample, -1 <= xN, -1 <= yN (6.4.12). luma false: a chroma location.
+  Location Luma(int xN, int yN) const { return Locate(xN, yN, 16, 16); }
+  Location Chroma(int xN, int yN) const { return Locate(xN, yN, chromaW_, chromaH_); }
+
+  // The 4x4 blocks left of (A) and above (B) luma4x4BlkIdx blk (6.4.11.4):
+  // the macroblock and the neighbour's luma4x4BlkIdx.
+  struct Block {
+    const MbState* mb = nullptr;
+    int blk = 0;
+  };
+  Block Luma4x4A(int blk) const;
+  Block Luma4x4B(int blk) const;
+  // The same for chroma4x4BlkIdx (4:2:0 and 4:2:2, 6.4.11.5).
+  Block Chroma4x4A(int blk) const;
+  Block Chroma4x4B(int blk) const;
+
+  const MbState* Current() const { return cur_; }
+  int Address() const { return addr_; }
+
+ private:
+  Location Locate(int xN, int yN, int maxW, int maxH) const;
+  Location LocateMbaff(int xN, int yN, int maxW, int maxH) const;
+  const MbState* Available(int addr) const;
+
+  const MbState* mbs_ = nullptr;
+  int width_ = 0;
+  bool mbaff_ = false;
+  int chromaW_ = 0, chromaH_ = 0;
+  int addr_ = 0, slice_ = -1;
+  const MbState* cur_ = nullptr;
+  // MBAFF: the four neighbour pairs' top macroblocks (A left, B above,
+  // C above right, D above left), null when not available.
+  const MbState* pairTop_[4] = {};
+  const MbState* a_ = nullptr;
+  const MbState* b_ = nullptr;
+  const MbState* pairA_ = nullptr;
+  const MbState* pairB_ = nullptr;
+};
+
+}  // namespace h264walk
