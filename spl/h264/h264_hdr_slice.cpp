@@ -13,6 +13,7 @@ bool H264HdrSlice::ReadRest(H264SyntaxReader& io, H264BitstreamReader& bits, con
                             const H264HdrPictParSet& pps) {
   io.Require(pic_parameter_set_id == pps.pic_parameter_set_id && pps.seq_parameter_set_id == sps.seq_parameter_set_id);
   if (io.Ok()) SyntaxRest(io, sps, pps);
+  slice_data_bit = bits.GetBitPosition();
   return Conclude(io, bits);
 }
 

@@ -54,6 +54,9 @@ struct H264SliceFields {
   int32_t slice_alpha_c0_offset_div2 = 0;
   int32_t slice_beta_offset_div2 = 0;
   uint32_t slice_group_change_cycle = 0;
+  // Where slice_data() starts: payload bits after the NAL header byte,
+  // emulation-prevention bytes not counted.
+  uint64_t slice_data_bit = 0;
 };
 
 class H264HdrSlice : public H264NalHeader, public H264SliceFields {

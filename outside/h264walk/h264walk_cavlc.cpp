@@ -1,0 +1,179 @@
+#include "outside/h264walk/h264walk_cavlc.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "outside/h264walk/h264walk_cavlc_tables.h"
+
+namespace h264walk {
+
+namespace {
+
+// A code table read with one look-up of its longest code's length: each
+// entry holds value << 5 | length, 0 where no code starts.
+struct Vlc {
+  int bits = 0;
+  std::vector<uint16_t> table;
+
+  void Add(int length, uint32_t code, int value) {
+    if (length == 0) return;
+    const int spare = bits - length;
+    const uint32_t first = code << spare;
+    for (uint32_t i = 0; i < (1u << spare); ++i)
+      table[first + i] = static_cast<uint16_t>(value << 5 | length);
+  }
+  void Size(const uint8_t* lengths, int count) {
+    bits = *std::max_element(lengths, lengths + count);
+    table.assign(size_t{1} << bits, 0);
+  }
+  // The value of the next code; -1 (and the reader failed) for none.
+  int Read(SliceBits& in) const {
+    const uint16_t e = table[in.Peek(bits)];
+    if (e == 0) {
+      in.SetFailed();
+      return -1;
+    }
+    in.Skip(e & 31);
+    return e >> 5;
+  }
+};
+
+struct Tables {
+  Vlc coeffToken[4];  // by nC range
+  Vlc chromaDc, chroma422Dc;
+  Vlc totalZeros[15], chromaDcTotalZeros[3], chroma422DcTotalZeros[7];
+  Vlc runBefore[7];
+
+  Tables() {
+    // coeff_token values: TotalCoeff << 2 | TrailingOnes.
+    auto token = [](Vlc& v, const uint8_t* len, const uint8_t* code, int count) {
+      v.Size(len, count);
+      for (int i = 0; i < count; ++i) v.Add(len[i], code[i], i);
+    };
+    for (int t = 0; t < 4; ++t) token(coeffToken[t], kCoeffTokenLength[t], kCoeffTokenCode[t], 68);
+    token(chromaDc, kChromaDcCoeffTokenLength, kChromaDcCoeffTokenCode, 20);
+    token(chroma422Dc, kChroma422DcCoeffTokenLength, kChroma422DcCoeffTokenCode, 36);
+    for (int t = 0; t < 15; ++t) token(totalZeros[t], kTotalZerosLength[t], kTotalZerosCode[t], 16);
+    for (int t = 0; t < 3; ++t) token(chromaDcTotalZeros[t], kChromaDcTotalZerosLength[t], kChromaDcTotalZerosCode[t], 4);
+    for (int t = 0; t < 7; ++t)
+      token(chroma422DcTotalZeros[t], kChroma422DcTotalZerosLength[t], kChroma422DcTotalZerosCode[t], 8);
+    for (int t = 0; t < 7; ++t) token(runBefore[t], kRunBeforeLength[t], kRunBeforeCode[t], 16);
+  }
+};
+
+const Tables& CavlcCodes() {
+  static const Tables tables;
+  return tables;
+}
+
+}  // namespace
+
+uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
+  const uint32_t codeNum = bits_.ReadUE();
+  const bool intra = c.cur->kind == MbKind::kINxN;
+  if (c.chroma_array_type == 1 || c.chroma_array_type == 2) {
+    if (codeNum >= 48) {
+      bits_.SetFailed();
+      return 0;
+    }
+    return intra ? kCbpIntra[codeNum] : kCbpInter[codeNum];
+  }
+  if (codeNum >= 16) {
+    bits_.SetFailed();
+    return 0;
+  }
+  return intra ? kCbpIntraNoChroma[codeNum] : kCbpInterNoChroma[codeNum];
+}
+
+int CavlcReader::PredictedCount(const MbContext& c, const ResidualBlock& r) {
+  Neighbours::Block a, b;
+  int comp = r.comp;
+  if (r.cat == BlockCat::kChromaAc) {
+    a = c.nb->Chroma4x4A(r.blk);
+    b = c.nb->Chroma4x4B(r.blk);
+  } else {
+    const int blk = (r.cat == BlockCat::kLumaDc || r.cat == BlockCat::kCbDc || r.cat == BlockCat::kCrDc) ? 0 : r.blk;
+    a = c.nb->Luma4x4A(blk);
+    b = c.nb->Luma4x4B(blk);
+  }
+  const int nA = a.mb ? a.mb->total_coeff[comp][a.blk] : 0;
+  const int nB = b.mb ? b.mb->total_coeff[comp][b.blk] : 0;
+  if (a.mb && b.mb) return (nA + nB + 1) >> 1;
+  if (a.mb) return nA;
+  if (b.mb) return nB;
+  return 0;
+}
+
+int CavlcReader::Residual(const MbContext& c, const ResidualBlock& r) {
+  const Tables& t = CavlcCodes();
+  const bool chromaDc = r.cat == BlockCat::kChromaDc;
+  int token;
+  if (chromaDc) {
+    token = (c.chroma_array_type == 1 ? t.chromaDc : t.chroma422Dc).Read(bits_);
+  } else {
+    const int nC = PredictedCount(c, r);
+    token = t.coeffToken[nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3].Read(bits_);
+  }
+  if (token < 0) return 0;
+  const int totalCoeff = token >> 2, trailingOnes = token & 3;
+  const int maxCoeff = r.end - r.start + 1;
+  if (totalCoeff > maxCoeff) {
+    bits_.SetFailed();
+    return 0;
+  }
+  if (totalCoeff == 0) return 0;
+  bits_.Skip(trailingOnes);  // trailing_ones_sign_flag
+  int suffixLength = (totalCoeff > 10 && trailingOnes < 3) ? 1 : 0;
+  for (int i = trailingOnes; i < totalCoeff; ++i) {
+    // level_prefix: leading zero bits before a 1.
+    const uint32_t peek = bits_.Peek(32);
+    if (peek == 0) {
+      bits_.SetFailed();
+      return 0;
+    }
+    const int prefix = __builtin_clz(peek);
+    bits_.Skip(prefix + 1);
+    // Past 8 + 16 bits of suffix no 8-bit or higher-depth level fits.
+    if (prefix > 24) {
+      bits_.SetFailed();
+      return 0;
+    }
+    int64_t levelCode = static_cast<int64_t>(std::min(15, prefix)) << suffixLength;
+    if (suffixLength > 0 || prefix >= 14) {
+      const int size = (prefix == 14 && suffixLength == 0) ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+      levelCode += bits_.Read(size);
+    }
+    if (prefix >= 15 && suffixLength == 0) levelCode += 15;
+    if (prefix >= 16) levelCode += (int64_t{1} << (prefix - 3)) - 4096;
+    if (i == trailingOnes && trailingOnes < 3) levelCode += 2;
+    const int64_t level = (levelCode % 2 == 0) ? (levelCode + 2) >> 1 : (-levelCode - 1) >> 1;
+    if (suffixLength == 0) suffixLength = 1;
+    if ((level < 0 ? -level : level) > (int64_t{3} << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
+  }
+  int zerosLeft = 0;
+  if (totalCoeff < maxCoeff) {
+    const Vlc* table;
+    if (chromaDc)
+      table = c.chroma_array_type == 1 ? &t.chromaDcTotalZeros[totalCoeff - 1] : &t.chroma422DcTotalZeros[totalCoeff - 1];
+    else
+      table = &t.totalZeros[totalCoeff - 1];
+    zerosLeft = table->Read(bits_);
+    if (zerosLeft < 0) return 0;
+    if (zerosLeft > maxCoeff - totalCoeff) {
+      bits_.SetFailed();
+      return 0;
+    }
+  }
+  for (int i = 0; i < totalCoeff - 1 && zerosLeft > 0; ++i) {
+    const int run = t.runBefore[std::min(zerosLeft, 7) - 1].Read(bits_);
+    if (run < 0 || run > zerosLeft) {
+      bits_.SetFailed();
+      return 0;
+    }
+    zerosLeft -= run;
+  }
+  return totalCoeff;
+}
+
+}  // namespace h264walk
