@@ -358,7 +358,9 @@ TEST(CabacIntraModes, PredictionModesAndChromaModesComeBack) {
         [&](CabacReader& r) {
           for (int i = 0; i < 32; ++i) {
             ASSERT_EQ(r.PrevIntraPredModeFlag(), i % 3 == 0);
-            if (i % 3) ASSERT_EQ(r.RemIntraPredMode(), static_cast<uint32_t>(i % 8));
+            if (i % 3) {
+              ASSERT_EQ(r.RemIntraPredMode(), static_cast<uint32_t>(i % 8));
+            }
             ASSERT_EQ(r.IntraChromaPredMode(c), static_cast<uint32_t>(i % 4));
           }
         });
@@ -430,7 +432,7 @@ TEST(CabacCodedBlockPattern, EveryValueComesBackWithItsBinContexts) {
       if (!tc.available) return 0;
       if (tc.kind == MbKind::kIPcm) return 1;
       if (tc.kind == MbKind::kSkip) return 0;
-      return bin == 0 ? (tc.cbp >> 4) != 0 : (tc.cbp >> 4) == 2;
+      return int(bin == 0 ? (tc.cbp >> 4) != 0 : (tc.cbp >> 4) == 2);
     };
     RoundTrip(
         SliceKind::kP, 0, 26,
