@@ -1,0 +1,133 @@
+// residual_block_cabac(): coded_block_flag, the significance map and the
+// levels of one block, counted rather than kept.
+
+#include <algorithm>
+
+#include "outside/h264walk/h264walk_cabac.h"
+
+namespace h264walk {
+namespace {
+
+// Where each ctxBlockCat's contexts start: ctxIdxOffset plus
+// ctxBlockCatOffset of every element of a residual block.
+struct CatContexts {
+  int codedBlockFlag;
+  int significant[2];  // frame coded, field coded
+  int last[2];
+  int absLevel;
+};
+
+constexpr CatContexts kCatContexts[14] = {
+    {85 + 0, {105 + 0, 277 + 0}, {166 + 0, 338 + 0}, 227 + 0},     // Intra16x16DCLevel
+    {85 + 4, {105 + 15, 277 + 15}, {166 + 15, 338 + 15}, 227 + 10},  // Intra16x16ACLevel
+    {85 + 8, {105 + 29, 277 + 29}, {166 + 29, 338 + 29}, 227 + 20},  // LumaLevel4x4
+    {85 + 12, {105 + 44, 277 + 44}, {166 + 44, 338 + 44}, 227 + 30}, // ChromaDCLevel
+    {85 + 16, {105 + 47, 277 + 47}, {166 + 47, 338 + 47}, 227 + 39}, // ChromaACLevel
+    {1012 + 0, {402, 436}, {417, 451}, 426},                          // LumaLevel8x8
+    {460 + 0, {484 + 0, 776 + 0}, {572 + 0, 864 + 0}, 952 + 0},       // Cb
+    {460 + 4, {484 + 15, 776 + 15}, {572 + 15, 864 + 15}, 952 + 10},
+    {460 + 8, {484 + 29, 776 + 29}, {572 + 29, 864 + 29}, 952 + 20},
+    {1012 + 4, {660, 675}, {690, 699}, 708},
+    {472 + 0, {528 + 0, 820 + 0}, {616 + 0, 908 + 0}, 982 + 0},       // Cr
+    {472 + 4, {528 + 15, 820 + 15}, {616 + 15, 908 + 15}, 982 + 10},
+    {472 + 8, {528 + 29, 820 + 29}, {616 + 29, 908 + 29}, 982 + 20},
+    {1012 + 8, {718, 733}, {748, 757}, 766},
+};
+
+bool IsDc(BlockCat cat) { return cat == BlockCat::kLumaDc || cat == BlockCat::kCbDc || cat == BlockCat::kCrDc; }
+bool Is8x8(BlockCat cat) { return cat == BlockCat::kLuma8x8 || cat == BlockCat::kCb8x8 || cat == BlockCat::kCr8x8; }
+}  // namespace
+
+// coded_block_flag's ctxIdxInc: the flags of the blocks left of and above
+// this one (the same kind of block in the neighbouring macroblock), with
+// missing neighbours counting as coded for intra and uncoded for inter
+// macroblocks, I_PCM ones as coded, and blocks their macroblock did not
+// code as uncoded.
+int CabacReader::CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) const {
+  auto flag = [&](bool left) {
+    const MbState* n = nullptr;
+    int bit = -1;  // the neighbour's block in MbState::coded_blocks; -1: none
+    auto coded = [](const MbState* m) { return !m->Skipped() && !m->Pcm(); };
+    if (IsDc(r.cat)) {
+      n = left ? c.nb->A() : c.nb->B();
+      if (n && n->kind == MbKind::kI16x16) bit = kCodedBlockDcBit + r.comp;
+    } else if (r.cat == BlockCat::kChromaDc) {
+      n = left ? c.nb->A() : c.nb->B();
+      if (n && coded(n) && (n->cbp >> 4) != 0) bit = kCodedBlockDcBit + r.comp;
+    } else if (r.cat == BlockCat::kChromaAc) {
+      const Neighbours::Block nb = left ? c.nb->Chroma4x4A(r.blk) : c.nb->Chroma4x4B(r.blk);
+      n = nb.mb;
+      if (n && coded(n) && (n->cbp >> 4) == 2) bit = 16 * r.comp + nb.blk;
+    } else {
+      const bool is8x8 = Is8x8(r.cat);
+      const int blk = is8x8 ? r.blk * 4 : r.blk;
+      const Neighbours::Block nb = left ? c.nb->Luma4x4A(blk) : c.nb->Luma4x4B(blk);
+      n = nb.mb;
+      if (n && coded(n) && ((n->cbp >> (nb.blk >> 2)) & 1) && (!is8x8 || n->transform8x8))
+        bit = 16 * r.comp + nb.blk;
+    }
+    if (!n) return c.cur->intra ? 1 : 0;
+    if (n->Pcm()) return 1;
+    if (bit < 0) return 0;
+    return static_cast<int>((n->coded_blocks >> bit) & 1);
+  };
+  return flag(true) + 2 * flag(false);
+}
+
+int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
+  const int cat = static_cast<int>(r.cat);
+  if (cat < 0 || cat > 13 || r.start < 0 || r.end >= r.max_coeff || r.start > r.end || r.max_coeff > 64) {
+    bits_.SetFailed();
+    return 0;
+  }
+  const CatContexts& ctx = kCatContexts[cat];
+  if (r.max_coeff != 64 || c.chroma_array_type == 3) {
+    if (!Decision(ctx.codedBlockFlag + CodedBlockFlagInc(c, r))) return 0;
+  }
+
+  // Field macroblocks and field pictures scan their blocks the field way.
+  const int field = c.cur->field ? 1 : 0;
+  const int significantBase = ctx.significant[field];
+  const int lastBase = ctx.last[field];
+  const bool is8x8 = Is8x8(r.cat);
+  const bool chromaDc = r.cat == BlockCat::kChromaDc;
+  const int numC8x8 = c.chroma_array_type == 2 ? 2 : 1;  // 4 / (SubWidthC * SubHeightC)
+
+  // The significance map: the last coefficient of the block is significant
+  // whenever no earlier one was marked last.
+  int count = 0;
+  bool lastSeen = false;
+  for (int i = r.start; i < r.end; ++i) {
+    const int sigInc = is8x8 ? kCabacSignificant8x8Inc[field][i] : chromaDc ? std::min(i / numC8x8, 2) : i;
+    if (!Decision(significantBase + sigInc)) continue;
+    ++count;
+    const int lastInc = is8x8 ? kCabacLast8x8Inc[i] : chromaDc ? std::min(i / numC8x8, 2) : i;
+    if (Decision(lastBase + lastInc)) {
+      lastSeen = true;
+      break;
+    }
+  }
+  if (!lastSeen) ++count;
+
+  // coeff_abs_level_minus1 and coeff_sign_flag of each significant
+  // coefficient; the contexts follow how many levels so far were 1 and how
+  // many above 1.
+  const int levelBase = ctx.absLevel;
+  const int gt1Cap = chromaDc ? 3 : 4;
+  int eq1 = 0, gt1 = 0;
+  for (int k = 0; k < count; ++k) {
+    int prefix = 0;
+    if (Decision(levelBase + (gt1 != 0 ? 0 : std::min(4, 1 + eq1)))) {
+      const int binCtx = levelBase + 5 + std::min(gt1Cap, gt1);
+      prefix = 1;
+      while (prefix < 14 && Decision(binCtx)) ++prefix;
+      if (prefix == 14) ExpGolombBypass(0);  // UEG0 suffix
+    }
+    engine_.Bypass();  // coeff_sign_flag
+    if (prefix == 0) ++eq1;
+    else ++gt1;
+  }
+  return count;
+}
+
+}  // namespace h264walk
