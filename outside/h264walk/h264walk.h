@@ -31,7 +31,6 @@ enum class Unsupported : uint8_t {
   kBitDepth,            // bit depths above 8 where the syntax differs (PCM sample sizes are handled)
   kSliceOrder,          // a slice starting at or before the last macroblock walked (ASO, redundant slices)
   kSeparatePlanes,      // separate_colour_plane_flag
-  kEntropy,             // CABAC before the CABAC reader is in
 };
 
 struct WalkStats {
