@@ -17,5 +17,5 @@ $FF $SMALL -t 0.4 -pix_fmt yuv444p -c:v libx264 -qp 0 -g 12 -bf 2 \
   -x264-params cabac=0 $BX -f h264 es_h264_cavlc_444.264
 for f in es_h264_cavlc_baseline.264 es_h264_cavlc_422.264 es_h264_cavlc_mbaff.264 es_h264_cavlc_pcm.264 \
   es_h264_cavlc_444.264; do
-  oracle_packets $f; oracle_streams $f; oracle_frames $f
+  oracle_packets $f; oracle_streams $f; oracle_frames $f; oracle_trace $f
 done
