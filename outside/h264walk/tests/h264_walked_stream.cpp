@@ -108,6 +108,25 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
   return pictures;
 }
 
+std::unique_ptr<SPL_H264::H264ParameterSets> ParameterSetsOf(const std::vector<uint8_t>& stream) {
+  auto sets = std::make_unique<SPL_H264::H264ParameterSets>();
+  outside::ForEachStartCodeUnit(stream, [&](const uint8_t* nal, size_t size) {
+    const int type = nal[0] & 0x1F;
+    const auto size32 = static_cast<uint32_t>(size);
+    if (type == 7) {
+      SPL_H264::H264HdrSeqParSet sps;
+      if (sps.ParseNal(nal, size32)) sets->Store(sps);
+    } else if (type == 8) {
+      uint32_t spsId = 0;
+      SPL_H264::H264HdrPictParSet pps;
+      if (SPL_H264::H264HdrPictParSet::PeekSeqParameterSetId(nal, size32, &spsId) &&
+          pps.ParseNal(nal, size32, sets->GetSeqParSet(spsId)))
+        sets->Store(pps);
+    }
+  });
+  return sets;
+}
+
 std::vector<const WalkedPicture*> DisplayOrder(const std::vector<WalkedPicture>& pictures) {
   std::vector<const WalkedPicture*> display;
   for (const WalkedPicture& p : pictures) display.push_back(&p);

@@ -4,10 +4,15 @@
 // walker's tests and benchmark read it.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "mainprog/records/avc_records.h"
 #include "outside/h264walk/h264walk.h"
+
+namespace SPL_H264 {
+class H264ParameterSets;
+}
 
 namespace h264walk_test {
 
@@ -30,6 +35,9 @@ struct WalkedPicture {
 
 // Walks every picture of stream (a field picture is a picture of its own).
 std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream);
+
+// Every parameter set of stream (the last of each id).
+std::unique_ptr<SPL_H264::H264ParameterSets> ParameterSetsOf(const std::vector<uint8_t>& stream);
 
 // The pictures in display order.
 std::vector<const WalkedPicture*> DisplayOrder(const std::vector<WalkedPicture>& pictures);
