@@ -97,7 +97,9 @@ TEST_P(H264WalkerBadInput, SlicesCutAtEveryByteEndWithAnErrorAndNoStrayRead) {
       }
     }
     // Nearly every cut of a slice read whole falls inside a macroblock.
-    if (whole) EXPECT_GT(errors, cuts * 9 / 10);
+    if (whole) {
+      EXPECT_GT(errors, cuts * 9 / 10);
+    }
   }
 }
 
