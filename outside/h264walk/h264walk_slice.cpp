@@ -2,6 +2,7 @@
 
 #include "outside/h264walk/h264walk.h"
 #include "outside/h264walk/h264walk_bits.h"
+#include "outside/h264walk/h264walk_cabac.h"
 #include "outside/h264walk/h264walk_cavlc.h"
 #include "outside/h264walk/h264walk_record.h"
 #include "outside/h264walk/h264walk_slice_data.h"
@@ -93,7 +94,6 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   if (size < 2 || states_.empty()) return unsupported(Unsupported::kNoParameterSets);
   if (pps.num_slice_groups_minus1 > 0) return unsupported(Unsupported::kSliceGroups);
   if (sps.residue_transform_flag) return unsupported(Unsupported::kSeparatePlanes);
-  if (pps.entropy_coding_mode_flag) return unsupported(Unsupported::kEntropy);
   const bool mbaff = sps.mb_adaptive_frame_field_flag && !slice.field_pic_flag;
   const int width = static_cast<int>(sps.PicWidthInMbs());
   const int total = static_cast<int>(states_.size());
@@ -129,8 +129,14 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   nb.Bind(states_.data(), width, mbaff, p.mb_width_c, p.mb_height_c);
   const bool bottomField = slice.field_pic_flag && slice.bottom_field_flag;
   RecordSink sink(mbs_, count_, width, mbaff, bottomField, p.kind == SliceKind::kB, cat);
-  CavlcReader reader(bits);
-  const bool ok = ReadSliceData(reader, p, states_.data(), total, first, sliceNumber, qp, nb, sink);
+  bool ok;
+  if (pps.entropy_coding_mode_flag) {
+    CabacReader reader(bits, qp, static_cast<int>(slice.cabac_init_idc), p.kind);
+    ok = ReadSliceData(reader, p, states_.data(), total, first, sliceNumber, qp, nb, sink);
+  } else {
+    CavlcReader reader(bits);
+    ok = ReadSliceData(reader, p, states_.data(), total, first, sliceNumber, qp, nb, sink);
+  }
   const int last = sink.Last();
   stats_.macroblocks += last >= first ? last - first + 1 : 0;
   if (!ok) {
