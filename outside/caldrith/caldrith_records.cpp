@@ -76,6 +76,7 @@ void CaldrithRecords::Restart(std::span<const uint8_t> streamHeaders) {
   DropUnits();
   state_.reset();
   droppedSei_ = 0;
+  walkCounts_ = CaldrithWalkCounts{};
   TakeParameterSets(streamHeaders);
 }
 
@@ -173,6 +174,7 @@ void CaldrithRecords::Build() {
   r.sei_count = 0;
   slicesUsed_ = 0;
   spans_.clear();
+  sliceUnits_.clear();
   pictureSps_ = nullptr;
   mbaff_ = false;
 
@@ -196,6 +198,7 @@ void CaldrithRecords::Build() {
       fieldCount = 2;
     } else {
       spans_.resize(spansBefore);
+      sliceUnits_.resize(spansBefore);
       slicesUsed_ = slicesBefore;
       for (int32_t i = seiBefore; i < r.sei_count; ++i) std::memset(&r.sei[i], 0, sizeof r.sei[i]);
       r.sei_count = seiBefore;
@@ -208,6 +211,13 @@ void CaldrithRecords::Build() {
   FillMacroblocks(fieldCount);
   r.mbs = mbs_.empty() ? nullptr : mbs_.data();
   r.available = pictureSps_ ? kCaldrithAvailable : 0;
+  bool derivedRefIdx = false;
+  if (pictureSps_ && !mbs_.empty()) {
+    if (WalkMacroblocks(fieldCount, derivedRefIdx))
+      r.available |= kCaldrithWalkedAvailable | (derivedRefIdx ? 0u : static_cast<uint32_t>(kAvcHasRefIdx));
+    else
+      FillMacroblocks(fieldCount);  // what the walk wrote goes: libavcodec's fields alone
+  }
 }
 
 void CaldrithRecords::ReadUnit(const Units::Unit& unit, int& sliceNumber) {
@@ -230,6 +240,7 @@ void CaldrithRecords::ReadUnit(const Units::Unit& unit, int& sliceNumber) {
       mbaff_ = sps->mb_adaptive_frame_field_flag && !slice.field_pic_flag;
       const int parity = slice.field_pic_flag ? slice.bottom_field_flag : -1;
       spans_.push_back({slice.first_mb_in_slice * (mbaff_ ? 2u : 1u), sliceNumber++, SliceTypeBits(slice), parity});
+      sliceUnits_.push_back({nal, size});
     } else if (type == kNalSei) {
       SPL_H264::H264HdrSEI sei;
       sei.ParseNal(nal, size32, sets_);
@@ -307,6 +318,50 @@ void CaldrithRecords::FillMacroblocks(int fieldCount) {
     }
   }
   FillSideData();
+}
+
+bool CaldrithRecords::WalkMacroblocks(int fieldCount, bool& derivedRefIdx) {
+  AvcPictureInfo& r = *record_;
+  const size_t w = static_cast<size_t>(r.width_mbs);
+  const bool field = spans_.front().field >= 0;
+  const size_t partRows = static_cast<size_t>(r.height_mbs) / static_cast<size_t>(fieldCount);
+  bool whole = true;
+  derivedRefIdx = false;
+  int part = -2;  // the field parity (-1: the frame) being walked
+  // The part just walked was read to its last macroblock without a fault.
+  auto partWhole = [&] {
+    const h264walk::WalkStats& st = walker_.Stats();
+    derivedRefIdx |= st.direct_macroblocks > 0;
+    return st.errors == 0 && st.unsupported == 0 && static_cast<size_t>(st.macroblocks) == partRows * w;
+  };
+  for (size_t i = 0; i < sliceUnits_.size(); ++i) {
+    SPL_H264::H264HdrSlice slice;
+    const SliceUnit& unit = sliceUnits_[i];
+    const auto size32 = static_cast<uint32_t>(std::min<size_t>(unit.size, UINT32_MAX));
+    const auto* pps = slice.ParseNal(unit.nal, size32, sets_) ? sets_.GetPictParSet(slice.pic_parameter_set_id) : nullptr;
+    const auto* sps = pps ? sets_.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
+    if (!sps || sps != pictureSps_) {
+      whole = false;
+      continue;
+    }
+    if (spans_[i].field != part) {
+      // A new picture for the walker: the frame, or one field of the pair.
+      if (part != -2) whole &= partWhole();
+      part = spans_[i].field;
+      const size_t base = fieldCount == 2 && part == 1 ? partRows * w : 0;
+      walker_.BeginPicture(*sps, slice, mbs_.data() + base, partRows * w);
+    }
+    const h264walk::WalkStats was = walker_.Stats();
+    walker_.WalkSlice(unit.nal, unit.size, *sps, *pps, slice, spans_[i].number);
+    const h264walk::WalkStats& now = walker_.Stats();
+    walkCounts_.errors += static_cast<uint32_t>(now.errors - was.errors);
+    walkCounts_.unsupported += static_cast<uint32_t>(now.unsupported - was.unsupported);
+    if (now.unsupported != was.unsupported) walkCounts_.last_unsupported = now.last_unsupported;
+  }
+  whole &= part != -2 && partWhole();
+  (void)field;
+  if (whole) ++walkCounts_.pictures;
+  return whole;
 }
 
 void CaldrithRecords::FillSideData() {

@@ -5,8 +5,9 @@
 // and chroma presence from the slices and SPS, QP and vectors from
 // libavcodec's side data, copied into the record. What libavcodec does not
 // export (kinds, mb_type, coded-block bits, intra modes, sub-partitions,
-// reference indices, bit counts, MBAFF field flags) stays 0 with its bit
-// of `available` clear.
+// reference indices, bit counts, MBAFF field flags) the macroblock walker
+// reads from the picture's slices; a picture it cannot walk whole keeps
+// those fields 0 with their bits of `available` clear.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "mainprog/records/avc_records.h"
 #include "outside/common/kept_units.h"
 #include "outside/common/picture_records.h"
+#include "outside/h264walk/h264walk.h"
 #include "spl/h264/h264_parameter_sets.h"
 
 extern "C" {
@@ -30,6 +32,22 @@ inline constexpr uint32_t kCaldrithAvailable = avc_records::kAvcHasQp | avc_reco
                                                avc_records::kAvcHasPartitions |
                                                avc_records::kAvcHasPredDirections |
                                                avc_records::kAvcHasSliceNumbers;
+
+// The bits of `available` the walker adds on a picture it read whole; the
+// reference indices only where no block took them from direct prediction
+// (derived, not coded).
+inline constexpr uint32_t kCaldrithWalkedAvailable =
+    avc_records::kAvcHasMbKind | avc_records::kAvcHasFieldFlags | avc_records::kAvcHasTransform8x8 |
+    avc_records::kAvcHasCodedBlockBits | avc_records::kAvcHasIntraModes | avc_records::kAvcHasSubPartitions |
+    avc_records::kAvcHasMbBits;
+
+// Why pictures were left unwalked, counted since Restart.
+struct CaldrithWalkCounts {
+  uint32_t pictures = 0;       // walked whole
+  uint32_t errors = 0;         // slices ended early by a syntax error
+  uint32_t unsupported = 0;    // slices the walker does not read
+  h264walk::Unsupported last_unsupported = h264walk::Unsupported::kNone;
+};
 
 // The parameter-set units a stream has sent up to a unit, by id, as coded.
 struct AvcParameterUnits {
@@ -49,6 +67,7 @@ class CaldrithRecords : public PictureRecords {
 
   // SEI units past the record's 32 slots, dropped, since Restart.
   uint32_t DroppedSeiUnits() const { return droppedSei_; }
+  const CaldrithWalkCounts& WalkCounts() const { return walkCounts_; }
 
  private:
   using Units = KeptUnits<AvcParameterUnits>;
@@ -60,6 +79,10 @@ class CaldrithRecords : public PictureRecords {
   // Slices and SEI of one unit; slice numbers go on from `sliceNumber`.
   void ReadUnit(const Units::Unit& unit, int& sliceNumber);
   void FillMacroblocks(int fieldCount);
+  // Runs the walker over the picture's slices; true when it read them all.
+  // derivedRefIdx: some block's reference indices come from direct
+  // prediction, which the walker does not derive.
+  bool WalkMacroblocks(int fieldCount, bool& derivedRefIdx);
   void FillSideData();
   void ReleaseSideData();
 
@@ -94,6 +117,14 @@ class CaldrithRecords : public PictureRecords {
     int field;
   };
   std::vector<SliceSpan> spans_;
+  // The picture's slice units (inside first_ or the second field's unit).
+  struct SliceUnit {
+    const uint8_t* nal;
+    size_t size;
+  };
+  std::vector<SliceUnit> sliceUnits_;
+  h264walk::PictureWalker walker_;
+  CaldrithWalkCounts walkCounts_;
   const SPL_H264::H264HdrSeqParSet* pictureSps_ = nullptr;
   bool mbaff_ = false;
   uint32_t droppedSei_ = 0;

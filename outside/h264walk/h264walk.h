@@ -31,7 +31,6 @@ enum class Unsupported : uint8_t {
   kBitDepth,            // bit depths above 8 where the syntax differs (PCM sample sizes are handled)
   kSliceOrder,          // a slice starting at or before the last macroblock walked (ASO, redundant slices)
   kSeparatePlanes,      // separate_colour_plane_flag
-  kEntropy,             // CABAC before the CABAC reader is in
 };
 
 struct WalkStats {
@@ -40,6 +39,7 @@ struct WalkStats {
   int unsupported = 0;  // slices not walked
   Unsupported last_unsupported = Unsupported::kNone;
   int macroblocks = 0;
+  int direct_macroblocks = 0;  // with a block in direct prediction (B_Skip, B_Direct_16x16, B_Direct_8x8)
 };
 
 // The walk of one picture (a frame, a field, or an MBAFF frame): the
@@ -47,7 +47,8 @@ struct WalkStats {
 // reused, so nothing is allocated per macroblock.
 class PictureWalker {
  public:
-  // Starts a picture of the slice's size and structure. mbs: the
+  // Starts a picture of the slice's size and structure (and its counts
+  // in Stats()). mbs: the
   // record's array for this picture (a field: its rows, which the caller
   // places), width_mbs × rows entries, all left as they are until a slice
   // reaches them.

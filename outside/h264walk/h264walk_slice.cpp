@@ -26,6 +26,7 @@ class RecordSink : public MbSink {
       const bool bottom = mbaff_ ? addr % 2 == 1 : bottomField_;
       FillRecord(state, syntax, bSlice_, chroma_, bottom, bits, *mb);
     }
+    if (state.direct8x8) ++direct_;
     last_ = addr;
   }
   void FieldFlagChanged(int addr, bool field) override {
@@ -47,6 +48,7 @@ class RecordSink : public MbSink {
     return index < count_ ? &mbs_[index] : nullptr;
   }
   int Last() const { return last_; }
+  int Direct() const { return direct_; }
 
  private:
   AvcMbInfo* mbs_;
@@ -55,6 +57,7 @@ class RecordSink : public MbSink {
   bool mbaff_, bottomField_, bSlice_;
   int chroma_;
   int last_ = -1;
+  int direct_ = 0;
 };
 
 // Clears what the walker writes in a record it could not finish.
@@ -80,6 +83,7 @@ void PictureWalker::BeginPicture(const SPL_H264::H264HdrSeqParSet& sps, const SP
   mbs_ = mbs;
   count_ = count;
   lastAddr_ = -1;
+  stats_ = WalkStats{};
 }
 
 bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H264HdrSeqParSet& sps,
@@ -139,6 +143,7 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   }
   const int last = sink.Last();
   stats_.macroblocks += last >= first ? last - first + 1 : 0;
+  stats_.direct_macroblocks += sink.Direct();
   if (!ok) {
     ++stats_.errors;
     // The macroblocks after the error keep nothing of the walk, up to the

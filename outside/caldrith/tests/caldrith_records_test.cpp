@@ -57,8 +57,14 @@ TEST_P(AvcRecordStreams, QpAndVectorsAreLibavcodecsOnEveryPicture) {
       const AvcMotionVector& e = mb.mv[list * 16 + ((y % 16) / 4) * 4 + (x % 16) / 4];
       ASSERT_EQ(e.x, v.motion_x * 4 / v.motion_scale) << "block at " << x << "," << y;
       ASSERT_EQ(e.y, v.motion_y * 4 / v.motion_scale) << "block at " << x << "," << y;
-      ASSERT_EQ(e.ref_idx, 0);
-      EXPECT_NE(mb.pred_direction[((y % 16) / 8) * 2 + (x % 16) / 8] & (list + 1), 0);
+      // libavcodec exports every partition for each list the macroblock
+      // uses; the walker knows which partitions use it (-1 for the others).
+      if (r.available & kAvcHasMbKind) {
+        ASSERT_GE(e.ref_idx, -1);
+      } else {
+        ASSERT_EQ(e.ref_idx, 0);
+        EXPECT_NE(mb.pred_direction[((y % 16) / 8) * 2 + (x % 16) / 8] & (list + 1), 0);
+      }
       inter[size_t(row * r.width + col)] = true;
     }
     for (size_t m = 0; m < r.mbs.size(); ++m) {
@@ -71,12 +77,15 @@ TEST_P(AvcRecordStreams, QpAndVectorsAreLibavcodecsOnEveryPicture) {
   }
 }
 
-TEST_P(AvcRecordStreams, MaskClearsEverythingLibavcodecDoesNotExport) {
+// What libavcodec exports is always there; the walker's fields are either
+// all available or all 0.
+TEST_P(AvcRecordStreams, MaskClearsEverythingNobodyFilled) {
   const std::vector<AvcRecordCopy> records = AvcRecordsOf(GetParam());
   ASSERT_FALSE(records.empty());
   for (const AvcRecordCopy& r : records) {
-    EXPECT_EQ(r.available, kAvcHasQp | kAvcHasVectors | kAvcHasPartitions | kAvcHasPredDirections |
-                               kAvcHasSliceNumbers);
+    EXPECT_EQ(r.available & outside::kCaldrithAvailable, outside::kCaldrithAvailable);
+    if ((r.available & outside::kCaldrithWalkedAvailable) == outside::kCaldrithWalkedAvailable) continue;
+    EXPECT_EQ(r.available, outside::kCaldrithAvailable);
     for (const AvcMbInfo& mb : r.mbs) {
       ASSERT_EQ(mb.kind, 0);
       ASSERT_EQ(mb.mb_type, 0);
@@ -115,7 +124,41 @@ TEST_P(AvcRecordStreams, SliceNumbersChangeExactlyAtFirstMbInSlice) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AvcRecordStreams,
                          testing::Values("es_h264.264", "es_h264_pyramid.264", "es_h264_slices8.264",
-                                         "es_h264_open_gop.264", "es_h264_interlaced.264", "es_h264_444.264"),
+                                         "es_h264_open_gop.264", "es_h264_interlaced.264", "es_h264_444.264",
+                                         "es_h264_cavlc_baseline.264", "es_h264_cavlc_mbaff.264"),
+                         FileName);
+
+// The walker's fields on the streams it reads: every picture walked whole,
+// and each macroblock's kind and field flag the ones libavcodec's cells show.
+class AvcWalkedStreams : public testing::TestWithParam<const char*> {};
+
+TEST_P(AvcWalkedStreams, EveryPictureWalkedAndItsKindsAreLibavcodecs) {
+  const std::vector<AvcRecordCopy> records = AvcRecordsOf(GetParam());
+  test_support::LavcOptions options;
+  options.macroblockCells = true;
+  const std::vector<test_support::LavcPicture> oracle =
+      test_support::LavcOracleOfFile(test_support::TestDataPath(GetParam()), options);
+  ASSERT_EQ(records.size(), oracle.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const AvcRecordCopy& r = records[i];
+    ASSERT_EQ(r.available & outside::kCaldrithWalkedAvailable, outside::kCaldrithWalkedAvailable) << "picture " << i;
+    for (int row = 0; row < r.height; ++row)
+      for (int col = 0; col < r.width; ++col) {
+        const AvcMbInfo& mb = r.mbs[size_t(row * r.width + col)];
+        const std::string cell = oracle[i].CellAt(col, row);
+        ASSERT_EQ(cell.size(), 3u);
+        const char kind = mb.kind == 9 ? 'i' : mb.kind == 6 ? 'I' : mb.kind == 7 ? 'P' : '.';
+        if (kind != '.') EXPECT_EQ(cell[0], kind) << "picture " << i << " mb " << col << "," << row;
+        else EXPECT_TRUE(cell[0] != 'i' && cell[0] != 'I' && cell[0] != 'P') << "picture " << i << " mb " << col << "," << row;
+        EXPECT_EQ(cell[2] == '=', (mb.flags & kAvcMbField) != 0) << "picture " << i << " mb " << col << "," << row;
+        EXPECT_GT(mb.size_bits, mb.kind == 0 ? -1 : 0);
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AvcWalkedStreams,
+                         testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
+                                         "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264"),
                          FileName);
 
 TEST(AvcRecords, EightSlicesPerPictureWithTheirHeaders) {

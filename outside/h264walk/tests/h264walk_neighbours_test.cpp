@@ -1,0 +1,125 @@
+// Neighbour derivation in MBAFF frames (Table 6-4): for each combination of
+// frame/field coding of the current pair and its neighbour pair, and top or
+// bottom macroblock, the macroblock and row a location left of or above the
+// current macroblock falls in. Plus availability across slices and the
+// picture's edges.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "outside/h264walk/h264walk_neighbours.h"
+
+namespace {
+
+using namespace h264walk;
+
+// A picture two pairs wide and two pairs high: pairs 0 1 / 2 3, macroblock
+// addresses 2 * pair (top) and 2 * pair + 1 (bottom), all in slice 0.
+struct MbaffPicture {
+  std::vector<MbState> mbs = std::vector<MbState>(8);
+  Neighbours nb;
+
+  MbaffPicture(bool currentField, bool neighbourField) {
+    for (MbState& m : mbs) m.slice = 0;
+    for (int pair = 0; pair < 4; ++pair) mbs[2 * pair].field = mbs[2 * pair + 1].field = neighbourField;
+    mbs[6].field = mbs[7].field = currentField;  // pair 3, right of pair 2, below pair 1
+    nb.Bind(mbs.data(), 2, true, 8, 8);
+  }
+  // The address of the macroblock a location falls in, -1 for none.
+  int AddressOf(const Location& l) const { return l.mb ? static_cast<int>(l.mb - mbs.data()) : -1; }
+};
+
+struct Case {
+  bool currentField, bottom, neighbourField;
+  int xN, yN;
+  int address, yM;
+};
+
+TEST(MbaffNeighbours, LocationsLeftAndAboveFollowTable6_4) {
+  // Pair 3 is current; pair 2 is left (A: 4, 5), pair 1 above (B: 2, 3),
+  // pair 0 above left (D: 0, 1).
+  const Case cases[] = {
+      // Left, frame macroblock.
+      {false, false, false, -1, 5, 4, 5},
+      {false, false, true, -1, 5, 5, 2},
+      {false, false, true, -1, 4, 4, 2},
+      {false, true, false, -1, 5, 5, 5},
+      {false, true, true, -1, 4, 4, 10},
+      {false, true, true, -1, 5, 5, 10},
+      // Left, field macroblock.
+      {true, false, false, -1, 5, 4, 10},
+      {true, false, false, -1, 12, 5, 8},
+      {true, false, true, -1, 5, 4, 5},
+      {true, true, false, -1, 5, 4, 11},
+      {true, true, false, -1, 12, 5, 9},
+      {true, true, true, -1, 5, 5, 5},
+      // Above.
+      {false, false, false, 0, -1, 3, 15},
+      {false, false, true, 0, -1, 3, 15},
+      {false, true, false, 0, -1, 6, 15},
+      {false, true, true, 0, -1, 6, 15},
+      {true, false, false, 0, -1, 3, 14},
+      {true, false, true, 0, -1, 2, 15},
+      {true, true, false, 0, -1, 3, 15},
+      {true, true, true, 0, -1, 3, 15},
+      // Above left.
+      {false, false, false, -1, -1, 1, 15},
+      {false, true, false, -1, -1, 4, 15},
+      {false, true, true, -1, -1, 4, 7},
+      {true, false, false, -1, -1, 1, 14},
+      {true, false, true, -1, -1, 0, 15},
+      {true, true, true, -1, -1, 1, 15},
+      // Above right of the right-most pair: outside the picture.
+      {false, false, false, 16, -1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    MbaffPicture p(c.currentField, c.neighbourField);
+    p.nb.Enter(6 + (c.bottom ? 1 : 0), 0);
+    const Location l = p.nb.Luma(c.xN, c.yN);
+    SCOPED_TRACE(testing::Message() << "current " << (c.currentField ? "field" : "frame") << (c.bottom ? " bottom" : " top")
+                                    << ", neighbours " << (c.neighbourField ? "field" : "frame") << ", (" << c.xN << ","
+                                    << c.yN << ")");
+    EXPECT_EQ(p.AddressOf(l), c.address);
+    if (c.address >= 0) {
+      EXPECT_EQ(l.y, c.yM);
+    }
+  }
+}
+
+TEST(MbaffNeighbours, PairsOfAnotherSliceAreNotAvailable) {
+  MbaffPicture p(false, false);
+  p.mbs[4].slice = p.mbs[5].slice = 1;  // the left pair
+  p.nb.Enter(6, 0);
+  EXPECT_EQ(p.nb.A(), nullptr);
+  EXPECT_EQ(p.nb.PairA(), nullptr);
+  EXPECT_EQ(p.nb.B(), &p.mbs[3]);
+  EXPECT_EQ(p.nb.PairB(), &p.mbs[2]);
+}
+
+TEST(FrameNeighbours, BlocksLeftAndAboveCrossIntoTheNeighbouringMacroblocks) {
+  std::vector<MbState> mbs(4);  // 2 x 2 macroblocks
+  for (MbState& m : mbs) m.slice = 0;
+  Neighbours nb;
+  nb.Bind(mbs.data(), 2, false, 8, 8);
+  nb.Enter(3, 0);
+  // luma4x4BlkIdx 0 takes block 5 of the left macroblock and 10 of the one above.
+  EXPECT_EQ(nb.Luma4x4A(0).mb, &mbs[2]);
+  EXPECT_EQ(nb.Luma4x4A(0).blk, 5);
+  EXPECT_EQ(nb.Luma4x4B(0).mb, &mbs[1]);
+  EXPECT_EQ(nb.Luma4x4B(0).blk, 10);
+  // Block 3 has both inside its own macroblock.
+  EXPECT_EQ(nb.Luma4x4A(3).mb, &mbs[3]);
+  EXPECT_EQ(nb.Luma4x4A(3).blk, 2);
+  EXPECT_EQ(nb.Luma4x4B(3).blk, 1);
+  // Chroma 4:2:0 block 2 (lower left): block 3 of the left macroblock.
+  EXPECT_EQ(nb.Chroma4x4A(2).mb, &mbs[2]);
+  EXPECT_EQ(nb.Chroma4x4A(2).blk, 3);
+  // The first macroblock has none.
+  nb.Enter(0, 0);
+  EXPECT_EQ(nb.A(), nullptr);
+  EXPECT_EQ(nb.B(), nullptr);
+  EXPECT_EQ(nb.Luma(-1, -1).mb, nullptr);
+}
+
+}  // namespace
