@@ -159,9 +159,7 @@ INSTANTIATE_TEST_SUITE_P(CavlcStreams, H264WalkerOracle,
                                            "es_h264_cavlc_pcm.264", "es_h264_cavlc_444.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
-// Not yet: the macroblock after an I_16x16 one with a coded Intra16x16DCLevel
-// block goes wrong (first on picture 0 of es_h264.264, macroblock 12).
-INSTANTIATE_TEST_SUITE_P(DISABLED_CabacStreams, H264WalkerOracle,
+INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
                          ::testing::Values("es_h264.264", "es_h264_pyramid.264", "es_h264_slices8.264",
                                            "es_h264_high422.264", "es_h264_444.264", "es_h264_interlaced.264",
                                            "es_h264_open_gop.264", "es_h264_poc2.264"),
