@@ -162,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(CavlcStreams, H264WalkerOracle,
 INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
                          ::testing::Values("es_h264.264", "es_h264_pyramid.264", "es_h264_slices8.264",
                                            "es_h264_high422.264", "es_h264_444.264", "es_h264_interlaced.264",
-                                           "es_h264_open_gop.264", "es_h264_poc2.264"),
+                                           "es_h264_open_gop.264", "es_h264_poc2.264", "es_h264_cabac_mbaff.264",
+                                           "es_h264_cabac_pcm.264", "es_h264_cabac_idc2.264",
+                                           "es_h264_cabac_idc1.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 }  // namespace
