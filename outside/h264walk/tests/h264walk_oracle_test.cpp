@@ -167,4 +167,25 @@ INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
                                            "es_h264_cabac_idc1.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
+// cabac_init_idc 1 with the 8x8 transform: the I slices are walked, the P
+// and B slices are reported as not supported (their records stay unfilled)
+// rather than walked into wrong values.
+TEST(H264WalkerCabac, InitIdc1With8x8TransformIsNotSupportedInInterSlices) {
+  const std::vector<uint8_t> stream = test_support::ReadTestData("es_h264_cabac_idc1_8x8.264");
+  const std::vector<WalkedPicture> walked = WalkStream(stream);
+  ASSERT_FALSE(walked.empty());
+  int inter = 0;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    const WalkedPicture& p = walked[i];
+    const bool intra = (p.slices.front().slice_type % 5) == 2;
+    EXPECT_EQ(p.stats.errors, 0) << "coded picture " << i;
+    EXPECT_EQ(p.stats.unsupported, intra ? 0 : 1) << "coded picture " << i;
+    if (!intra) {
+      ++inter;
+      EXPECT_EQ(p.stats.last_unsupported, h264walk::Unsupported::kCabacInitIdc1With8x8);
+    }
+  }
+  EXPECT_GT(inter, 0);
+}
+
 }  // namespace
