@@ -252,15 +252,15 @@ void CabacReader::Pcm(int samples, int bitsPerSample) {
 
 bool CabacReader::MoreData() {
   if (!engine_.Terminate()) return true;
-  // The arithmetic code ends on the rbsp_stop_one_bit: only zero bits
-  // (alignment, cabac_zero_words) may follow it.
+  // The arithmetic code ends on a 1 bit in the slice's last byte with data:
+  // the rbsp_stop_one_bit. x264 leaves bits of its coder's register after
+  // it in that byte, so only the bytes after it must be zero
+  // (cabac_zero_words). Ending anywhere else means the walk lost step.
   const int64_t pos = bits_.Position();
   const uint8_t* data = bits_.Data();
-  const int64_t size = bits_.Size();
-  bool clean = pos >= 1 && pos <= size && ((data[(pos - 1) >> 3] >> (7 - ((pos - 1) & 7))) & 1);
-  if (clean && (pos & 7) && (data[pos >> 3] & (0xFF >> (pos & 7)))) clean = false;
-  for (int64_t i = (pos + 7) >> 3; clean && i < size / 8; ++i)
-    if (data[i]) clean = false;
+  int64_t lastByte = bits_.Size() / 8 - 1;
+  while (lastByte >= 0 && data[lastByte] == 0) --lastByte;
+  const bool clean = pos >= 1 && ((pos - 1) >> 3) == lastByte && ((data[lastByte] >> (7 - ((pos - 1) & 7))) & 1);
   if (!clean) bits_.SetFailed();
   return false;
 }

@@ -540,8 +540,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the slice's end ----
 
-// end_of_slice_flag must land on the rbsp_stop_one_bit: cabac_zero_words
-// may follow, other bits may not; cabac_alignment_one_bits must be ones.
+// end_of_slice_flag must land on the rbsp_stop_one_bit in the slice's last
+// byte with data: cabac_zero_words may follow, and (as x264 writes them)
+// bits after the stop bit inside that byte, but no later data;
+// cabac_alignment_one_bits must be ones.
 TEST(CabacSliceEnd, OnlyZeroBytesMayFollowTheStopBit) {
   struct Case {
     const char* what;
@@ -549,17 +551,20 @@ TEST(CabacSliceEnd, OnlyZeroBytesMayFollowTheStopBit) {
     uint8_t alignment;
     std::vector<uint8_t> tail;
     bool failed;
+    bool setLastBit = false;
   };
   const Case cases[] = {{"clean", 0x5, 0x1F, {}, false},
                         {"cabac_zero_words", 0x5, 0x1F, {0, 0, 0, 0}, false},
                         {"a bit after the stop bit", 0x5, 0x1F, {0, 0x01}, true},
-                        {"a zero alignment bit", 0x5, 0x1B, {}, true}};
+                        {"a zero alignment bit", 0x5, 0x1B, {}, true},
+                        {"coder bits after the stop bit in its byte", 0x5, 0x1F, {}, false, true}};
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
     CabacTestEncoder enc(true, 0, 26);
     for (int i = 0; i < 50; ++i) enc.Decision(68, i % 3 == 0);
     std::vector<uint8_t> data = {static_cast<uint8_t>(tc.header << 5 | tc.alignment)};
-    const std::vector<uint8_t> slice = enc.Finish();
+    std::vector<uint8_t> slice = enc.Finish();
+    if (tc.setLastBit) slice.back() |= 0x01;
     data.insert(data.end(), slice.begin(), slice.end());
     data.insert(data.end(), tc.tail.begin(), tc.tail.end());
     SliceBits bits(data.data(), data.size());

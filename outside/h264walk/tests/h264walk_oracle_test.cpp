@@ -159,12 +159,33 @@ INSTANTIATE_TEST_SUITE_P(CavlcStreams, H264WalkerOracle,
                                            "es_h264_cavlc_pcm.264", "es_h264_cavlc_444.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
-// Not yet: the macroblock after an I_16x16 one with a coded Intra16x16DCLevel
-// block goes wrong (first on picture 0 of es_h264.264, macroblock 12).
-INSTANTIATE_TEST_SUITE_P(DISABLED_CabacStreams, H264WalkerOracle,
+INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
                          ::testing::Values("es_h264.264", "es_h264_pyramid.264", "es_h264_slices8.264",
                                            "es_h264_high422.264", "es_h264_444.264", "es_h264_interlaced.264",
-                                           "es_h264_open_gop.264", "es_h264_poc2.264"),
+                                           "es_h264_open_gop.264", "es_h264_poc2.264", "es_h264_cabac_mbaff.264",
+                                           "es_h264_cabac_pcm.264", "es_h264_cabac_idc2.264",
+                                           "es_h264_cabac_idc1.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
+
+// cabac_init_idc 1 with the 8x8 transform: the I slices are walked, the P
+// and B slices are reported as not supported (their records stay unfilled)
+// rather than walked into wrong values.
+TEST(H264WalkerCabac, InitIdc1With8x8TransformIsNotSupportedInInterSlices) {
+  const std::vector<uint8_t> stream = test_support::ReadTestData("es_h264_cabac_idc1_8x8.264");
+  const std::vector<WalkedPicture> walked = WalkStream(stream);
+  ASSERT_FALSE(walked.empty());
+  int inter = 0;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    const WalkedPicture& p = walked[i];
+    const bool intra = (p.slices.front().slice_type % 5) == 2;
+    EXPECT_EQ(p.stats.errors, 0) << "coded picture " << i;
+    EXPECT_EQ(p.stats.unsupported, intra ? 0 : 1) << "coded picture " << i;
+    if (!intra) {
+      ++inter;
+      EXPECT_EQ(p.stats.last_unsupported, h264walk::Unsupported::kCabacInitIdc1With8x8);
+    }
+  }
+  EXPECT_GT(inter, 0);
+}
 
 }  // namespace
