@@ -1,5 +1,7 @@
 #include "outside/h264walk/h264walk_record.h"
 
+#include <cstring>
+
 namespace h264walk {
 
 using namespace avc_records;
@@ -7,7 +9,10 @@ using namespace avc_records;
 namespace {
 
 // Raster position (row * 4 + column) of luma4x4BlkIdx.
-int Raster(int blk) { return 4 * (2 * (blk / 8) + (blk % 4) / 2) + 2 * ((blk / 4) % 2) + (blk % 2); }
+constexpr uint8_t kRaster[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
+int Raster(int blk) { return kRaster[blk]; }
+// The raster positions of the 4x4 blocks of each 8x8 block.
+constexpr uint8_t kRasterOf8x8[4][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}, {8, 9, 12, 13}, {10, 11, 14, 15}};
 
 int32_t KindOf(const MbState& m, const MbSyntax& s) {
   switch (m.kind) {
@@ -25,18 +30,18 @@ int32_t KindOf(const MbState& m, const MbSyntax& s) {
 }  // namespace
 
 uint64_t RecordCodedBlockBits(const MbState& m, int chromaArrayType) {
-  uint64_t bits = 0;
   const uint64_t coded = m.coded_blocks;
+  if (coded == 0) return 0;
+  uint64_t bits = 0;
   if (coded >> kCodedBlockDcBit & 1) bits |= 1;
   if (coded >> (kCodedBlockDcBit + 1) & 1) bits |= uint64_t{1} << 17;
   if (coded >> (kCodedBlockDcBit + 2) & 1) bits |= uint64_t{1} << 18;
-  for (int blk = 0; blk < 16; ++blk)
-    if (coded >> blk & 1) bits |= uint64_t{1} << (1 + Raster(blk));
+  for (uint64_t b = coded & 0xFFFF; b; b &= b - 1) bits |= uint64_t{1} << (1 + Raster(__builtin_ctzll(b)));
+  const uint64_t blocks = chromaArrayType == 3 ? 0xFFFF : chromaArrayType == 2 ? 0xFF : chromaArrayType == 1 ? 0xF : 0;
   for (int comp = 1; comp <= 2; ++comp) {
     const int base = comp == 1 ? 32 : 48;
-    const int blocks = chromaArrayType == 3 ? 16 : chromaArrayType == 2 ? 8 : chromaArrayType == 1 ? 4 : 0;
-    for (int blk = 0; blk < blocks; ++blk) {
-      if (!(coded >> (16 * comp + blk) & 1)) continue;
+    for (uint64_t b = (coded >> (16 * comp)) & blocks; b; b &= b - 1) {
+      const int blk = __builtin_ctzll(b);
       // 4:4:4 chroma blocks are numbered as luma; the others in rows of two.
       const int pos = chromaArrayType == 3 ? Raster(blk) : 4 * (blk / 2) + blk % 2;
       bits |= uint64_t{1} << (base + pos);
@@ -61,8 +66,7 @@ void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArra
   mb.intra_chroma_pred_mode = static_cast<int8_t>(m.intra ? m.intra_chroma_pred_mode : 0);
   // libavcodec and the deblocking filter take 0 for I_PCM.
   mb.qp = m.Pcm() ? 0 : m.qp;
-  for (int r = 0; r < 4; ++r)
-    for (int col = 0; col < 4; ++col) mb.intra4x4_pred_mode[6 * r + col] = 0;
+  std::memset(mb.intra4x4_pred_mode, 0, sizeof mb.intra4x4_pred_mode);
   if (m.kind == MbKind::kINxN)
     for (int blk = 0; blk < 16; ++blk) {
       const int raster = Raster(blk);
@@ -77,12 +81,11 @@ void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArra
   }
   // Direct and B_Skip partitions come from the vectors the decoder derived.
   if (!direct) mb.partition_mode = inter ? s.type.shape : 0;
-  for (int list = 0; list < 2; ++list)
-    for (int blk = 0; blk < 16; ++blk) {
-      const int b8 = (blk / 8) * 2 + (blk % 4) / 2;  // raster blk -> its 8x8 block
-      if (m.direct8x8 >> b8 & 1) continue;          // derived, left as the decoder has it
-      mb.mv[16 * list + blk].ref_idx = m.ref_idx[list][b8];
-    }
+  for (int b8 = 0; b8 < 4; ++b8) {
+    if (m.direct8x8 >> b8 & 1) continue;  // derived, left as the decoder has it
+    for (int list = 0; list < 2; ++list)
+      for (uint8_t raster : kRasterOf8x8[b8]) mb.mv[16 * list + raster].ref_idx = m.ref_idx[list][b8];
+  }
   mb.size_bits = static_cast<int32_t>(bits);
   mb.mv_bits = static_cast<int32_t>(s.mv_bits);
   mb.coefficient_bits = static_cast<int32_t>(s.coefficient_bits);

@@ -11,6 +11,7 @@
 
 #include "outside/h264walk/h264walk_cavlc_tables.h"
 #include "outside/h264walk/h264walk_mb_types.h"
+#include "outside/h264walk/h264walk_record.h"
 
 namespace {
 
@@ -136,6 +137,32 @@ TEST(MbTypeTables, GiveTheKindShapeAndListsOfEachRow) {
   ASSERT_TRUE(SubMbTypeOf(true, 9, sub));
   EXPECT_EQ(sub.shape, kSub4x8);
   EXPECT_EQ(sub.pred, kPredBi);
+}
+
+}  // namespace
+
+namespace {
+
+// The record's coded-block bits: luma DC 0, luma blocks 1..16 in raster
+// order, chroma DC 17 and 18, Cb blocks from 32 and Cr from 48 in rows of
+// four.
+TEST(RecordCodedBlockBits, PutEachBlockAtItsRasterPlace) {
+  struct Case {
+    int chromaArrayType;
+    int comp, blk;  // blk -1: the component's DC
+    int bit;
+  };
+  const Case cases[] = {
+      {1, 0, -1, 0},  {1, 0, 0, 1},   {1, 0, 2, 5},   {1, 0, 4, 3},   {1, 0, 15, 16},
+      {1, 1, -1, 17}, {1, 2, -1, 18}, {1, 1, 0, 32},  {1, 1, 3, 37},  {1, 2, 2, 52},
+      {2, 1, 7, 45},  {2, 2, 5, 57},  {3, 1, 4, 34},  {3, 2, 15, 63},
+  };
+  for (const Case& c : cases) {
+    h264walk::MbState m;
+    m.coded_blocks = uint64_t{1} << (c.blk < 0 ? h264walk::kCodedBlockDcBit + c.comp : 16 * c.comp + c.blk);
+    EXPECT_EQ(h264walk::RecordCodedBlockBits(m, c.chromaArrayType), uint64_t{1} << c.bit)
+        << "chroma " << c.chromaArrayType << " component " << c.comp << " block " << c.blk;
+  }
 }
 
 }  // namespace
