@@ -13,8 +13,11 @@
 
 namespace h264walk {
 
-// A context variable packed as pStateIdx * 2 + valMPS.
-using CabacState = uint8_t;
+// A context variable packed as pStateIdx * 2 + valMPS; a type of its own
+// (not a character type) so that writing a state cannot alias the engine's
+// registers and they stay in machine registers across bins.
+enum class CabacState : uint8_t {};
+inline int StateValue(CabacState s) { return static_cast<int>(s); }
 
 // The states of every context after initialisation for a slice: I and SI
 // slices take intra = true; the others their cabac_init_idc (0..2).
@@ -45,19 +48,20 @@ class CabacEngine {
   }
 
   __attribute__((always_inline)) int Decision(CabacState& state) {
-    const uint32_t lps = kCabacRangeTabLps[state >> 1][(range_ >> 6) & 3];
+    const int s = StateValue(state);
+    const uint32_t lps = kCabacRangeTabLps[s >> 1][(range_ >> 6) & 3];
     range_ -= lps;
     const uint64_t scaled = static_cast<uint64_t>(range_) << pending_;
     int bin;
     if (window_ < scaled) {
-      bin = state & 1;
-      state = kCabacNextStateMps[state];
+      bin = s & 1;
+      state = static_cast<CabacState>(kCabacNextStateMps[static_cast<size_t>(s)]);
       if (range_ >= 256) return bin;
     } else {
       window_ -= scaled;
       range_ = lps;
-      bin = (state & 1) ^ 1;
-      state = kCabacNextStateLps[state];
+      bin = (s & 1) ^ 1;
+      state = static_cast<CabacState>(kCabacNextStateLps[static_cast<size_t>(s)]);
     }
     const int shift = __builtin_clz(range_) - 23;  // range_ < 256 here
     range_ <<= shift;

@@ -18,6 +18,7 @@ namespace {
 
 using h264walk::CabacEngine;
 using h264walk::CabacState;
+using h264walk::StateValue;
 using h264walk::SliceBits;
 
 enum class Op { kDecision, kBypass, kTerminate0, kPcm };
@@ -105,7 +106,8 @@ TEST_P(CabacEngineRoundTrip, EveryBinComesBackAndTheSliceEndsOnItsStopBit) {
   EXPECT_EQ(engine.Terminate(), 1);
   EXPECT_EQ(engine.Position(), StopBitEnd(data));
   EXPECT_FALSE(engine.Failed());
-  for (int i = 0; i < h264walk::kCabacContextCount; ++i) ASSERT_EQ(states[i], enc.State(i)) << "ctxIdx " << i;
+  for (int i = 0; i < h264walk::kCabacContextCount; ++i)
+    ASSERT_EQ(StateValue(states[i]), StateValue(enc.State(i))) << "ctxIdx " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,8 +138,8 @@ TEST(CabacContextInit, StatesFollowThePreStateOfEachPair) {
   for (const Case& c : cases) {
     CabacState states[h264walk::kCabacContextCount];
     h264walk::InitCabacStates(states, c.intra, c.idc, c.qp);
-    EXPECT_EQ(states[c.ctxIdx] >> 1, c.pStateIdx) << "ctxIdx " << c.ctxIdx << " qp " << c.qp;
-    EXPECT_EQ(states[c.ctxIdx] & 1, c.valMps) << "ctxIdx " << c.ctxIdx << " qp " << c.qp;
+    EXPECT_EQ(StateValue(states[c.ctxIdx]) >> 1, c.pStateIdx) << "ctxIdx " << c.ctxIdx << " qp " << c.qp;
+    EXPECT_EQ(StateValue(states[c.ctxIdx]) & 1, c.valMps) << "ctxIdx " << c.ctxIdx << " qp " << c.qp;
   }
 }
 
