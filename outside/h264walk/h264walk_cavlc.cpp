@@ -71,7 +71,8 @@ const Tables& CavlcCodes() {
 
 uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
   const uint32_t codeNum = bits_.ReadUE();
-  const bool intra = c.cur->kind == MbKind::kINxN;
+  // The intra column for Intra_4x4 and Intra_8x8 prediction, SI's included.
+  const bool intra = c.cur->kind == MbKind::kINxN || c.cur->kind == MbKind::kSI;
   if (c.chroma_array_type == 1 || c.chroma_array_type == 2) {
     if (codeNum >= 48) {
       bits_.SetFailed();

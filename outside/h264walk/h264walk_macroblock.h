@@ -45,7 +45,8 @@ inline int Luma4x4Y(int blk) { return 8 * (blk / 8) + 4 * ((blk % 4) / 2); }
 inline int NeighbourMode(const MbContext& c, const Location& l, int blk) {
   if (!l.mb) return -1;
   if (!l.mb->intra && c.constrained_intra_pred) return -1;
-  if (l.mb->kind != MbKind::kINxN) return 2;
+  // SI macroblocks predict as Intra_4x4 (Table 7-12).
+  if (l.mb->kind != MbKind::kINxN && l.mb->kind != MbKind::kSI) return 2;
   return l.mb->intra_pred_mode[blk];
 }
 
@@ -177,7 +178,7 @@ bool ReadMacroblockLayer(E& e, const SliceParams& p, MbContext& c, MbSyntax& syn
     // mb_pred()
     if (m.intra) {
       const int64_t start = e.BitPosition();
-      if (m.kind == MbKind::kINxN) detail::ReadIntraModes(e, c, m.transform8x8);
+      if (m.kind == MbKind::kINxN || m.kind == MbKind::kSI) detail::ReadIntraModes(e, c, m.transform8x8);
       if (p.chroma_array_type == 1 || p.chroma_array_type == 2) {
         const uint32_t mode = e.IntraChromaPredMode(c);
         if (mode > 3) return false;

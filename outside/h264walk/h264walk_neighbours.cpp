@@ -48,6 +48,8 @@ void Neighbours::Enter(int addr, int slice) {
 }
 
 Location Neighbours::Locate(int xN, int yN, int maxW, int maxH) const {
+  // Most locations asked for lie inside the current macroblock.
+  if (xN >= 0 && yN >= 0 && xN < maxW && yN < maxH) return {cur_, xN, yN};
   if (mbaff_) return LocateMbaff(xN, yN, maxW, maxH);
   int addr = -1;
   const bool left = addr_ % width_ != 0, right = (addr_ + 1) % width_ != 0;

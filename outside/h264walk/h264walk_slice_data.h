@@ -111,9 +111,9 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
         }
       }
     }
-    // A coded macroblock.
-    MbState& m = begin(addr);
-    if (p.mbaff && addr % 2 == 0) m.field = inferredField(addr);
+    // A coded macroblock (begun already when its skip flag was read).
+    MbState& m = E::kCabac && !intraSlice ? states[addr] : begin(addr);
+    if (p.mbaff && addr % 2 == 0 && !(E::kCabac && !intraSlice)) m.field = inferredField(addr);
     c.cur = &m;
     if (p.mbaff && (addr % 2 == 0 || prevSkipped)) {
       nb.Enter(addr, sliceNumber);

@@ -151,14 +151,16 @@ TEST_P(AvcWalkedStreams, EveryPictureWalkedAndItsKindsAreLibavcodecs) {
         if (kind != '.') EXPECT_EQ(cell[0], kind) << "picture " << i << " mb " << col << "," << row;
         else EXPECT_TRUE(cell[0] != 'i' && cell[0] != 'I' && cell[0] != 'P') << "picture " << i << " mb " << col << "," << row;
         EXPECT_EQ(cell[2] == '=', (mb.flags & kAvcMbField) != 0) << "picture " << i << " mb " << col << "," << row;
-        EXPECT_GT(mb.size_bits, mb.kind == 0 ? -1 : 0);
+        // A CABAC macroblock may take less than a bit of the engine's reading.
+        EXPECT_GE(mb.size_bits, 0);
       }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AvcWalkedStreams,
                          testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
-                                         "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264"),
+                                         "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264", "es_h264.264",
+                                         "es_h264_cabac_mbaff.264", "es_h264_interlaced.264"),
                          FileName);
 
 TEST(AvcRecords, EightSlicesPerPictureWithTheirHeaders) {
