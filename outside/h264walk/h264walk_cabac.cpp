@@ -245,6 +245,7 @@ uint32_t CabacReader::ExpGolombBypass(int k) {
 }
 
 void CabacReader::Pcm(int samples, int bitsPerSample) {
+  bits_.SkipLong(engine_.Position() - bits_.Position());  // where the arithmetic code ended
   while (!bits_.ByteAligned()) bits_.ReadBit();  // pcm_alignment_zero_bit
   bits_.SkipLong(static_cast<int64_t>(samples) * bitsPerSample);
   engine_.Start();
@@ -256,7 +257,7 @@ bool CabacReader::MoreData() {
   // the rbsp_stop_one_bit. x264 leaves bits of its coder's register after
   // it in that byte, so only the bytes after it must be zero
   // (cabac_zero_words). Ending anywhere else means the walk lost step.
-  const int64_t pos = bits_.Position();
+  const int64_t pos = engine_.Position();
   const uint8_t* data = bits_.Data();
   int64_t lastByte = bits_.Size() / 8 - 1;
   while (lastByte >= 0 && data[lastByte] == 0) --lastByte;

@@ -39,8 +39,8 @@ class CabacReader {
   int Residual(const MbContext& c, const ResidualBlock& r);
   void Pcm(int samples, int bitsPerSample);
   bool MoreData();
-  int64_t BitPosition() const { return bits_.Position(); }
-  bool Failed() const { return bits_.Failed(); }
+  int64_t BitPosition() const { return engine_.Position(); }
+  bool Failed() const { return bits_.Failed() || engine_.Failed(); }
 
  private:
   int Decision(int ctxIdx) { return engine_.Decision(states_[ctxIdx]); }

@@ -1,10 +1,11 @@
 #pragma once
 // The CABAC arithmetic decoding engine: the context variables of a slice
 // and the three ways to decode a bin (with a context, bypass, terminate),
-// reading through the slice's SliceBits one renormalisation at a time, so
-// the reader's position is always the number of bits the engine consumed.
+// with the number of bits it has consumed (per macroblock bit counts, the
+// slice's end, I_PCM samples).
 
 #include <cstdint>
+#include <cstring>
 
 #include "outside/h264walk/h264walk_bits.h"
 #include "outside/h264walk/h264walk_cabac_init_values.h"
@@ -12,71 +13,117 @@
 
 namespace h264walk {
 
-// A context variable packed as pStateIdx * 2 + valMPS.
-using CabacState = uint8_t;
+// A context variable packed as pStateIdx * 2 + valMPS; a type of its own
+// (not a character type) so that writing a state cannot alias the engine's
+// registers and they stay in machine registers across bins.
+enum class CabacState : uint8_t {};
+inline int StateValue(CabacState s) { return static_cast<int>(s); }
 
 // The states of every context after initialisation for a slice: I and SI
 // slices take intra = true; the others their cabac_init_idc (0..2).
 // sliceQp is SliceQPY, clipped to 0..51 as the initialisation asks.
 void InitCabacStates(CabacState* states, bool intra, int cabacInitIdc, int sliceQp);
 
+// The engine keeps codIOffset at the top of a 64-bit window with the next
+// bits of the slice already loaded below it, so renormalising only moves
+// the boundary; bytes are loaded four at a time. It reads the slice's bytes
+// itself from where SliceBits stands at Start() (zeros past the end, with
+// the overrun reported through Overrun()).
 class CabacEngine {
  public:
   explicit CabacEngine(SliceBits& bits) : bits_(bits) {}
 
-  // Loads the first 9 bits; bits must stand at a byte boundary.
+  // Loads the first 9 bits from SliceBits' position, which must stand at a
+  // byte boundary.
   void Start() {
+    data_ = bits_.Data();
+    size_ = static_cast<size_t>(bits_.Size() / 8);
+    next_ = static_cast<size_t>(bits_.Position() / 8);
+    window_ = 0;
+    pending_ = -9;
+    Refill();
     range_ = 510;
-    offset_ = bits_.Read(9);
     // 510 and 511 are not allowed: the engine would leave its range.
-    if (offset_ >= 510) bits_.SetFailed();
+    if ((window_ >> pending_) >= 510) failed_ = true;
   }
 
-  int Decision(CabacState& state) {
-    const uint32_t lps = kCabacRangeTabLps[state >> 1][(range_ >> 6) & 3];
+  __attribute__((always_inline)) int Decision(CabacState& state) {
+    const int s = StateValue(state);
+    const uint32_t lps = kCabacRangeTabLps[s >> 1][(range_ >> 6) & 3];
     range_ -= lps;
+    const uint64_t scaled = static_cast<uint64_t>(range_) << pending_;
     int bin;
-    if (offset_ < range_) {
-      bin = state & 1;
-      state = kCabacNextStateMps[state];
+    if (window_ < scaled) {
+      bin = s & 1;
+      state = static_cast<CabacState>(kCabacNextStateMps[static_cast<size_t>(s)]);
       if (range_ >= 256) return bin;
     } else {
-      offset_ -= range_;
+      window_ -= scaled;
       range_ = lps;
-      bin = (state & 1) ^ 1;
-      state = kCabacNextStateLps[state];
+      bin = (s & 1) ^ 1;
+      state = static_cast<CabacState>(kCabacNextStateLps[static_cast<size_t>(s)]);
     }
     const int shift = __builtin_clz(range_) - 23;  // range_ < 256 here
     range_ <<= shift;
-    offset_ = (offset_ << shift) | bits_.Read(shift);
+    pending_ -= shift;
+    if (pending_ < 8) Refill();
     return bin;
   }
 
   int Bypass() {
-    offset_ = (offset_ << 1) | bits_.ReadBit();
-    if (offset_ >= range_) {
-      offset_ -= range_;
-      return 1;
+    --pending_;
+    const uint64_t scaled = static_cast<uint64_t>(range_) << pending_;
+    int bin = 0;
+    if (window_ >= scaled) {
+      window_ -= scaled;
+      bin = 1;
     }
-    return 0;
+    if (pending_ < 8) Refill();
+    return bin;
   }
 
   // end_of_slice_flag and the bin of mb_type that means I_PCM: a 1 ends the
   // arithmetic code, whose last bit has then been read.
   int Terminate() {
     range_ -= 2;
-    if (offset_ >= range_) return 1;
+    if (window_ >= static_cast<uint64_t>(range_) << pending_) return 1;
     if (range_ < 256) {
       range_ <<= 1;
-      offset_ = (offset_ << 1) | bits_.ReadBit();
+      --pending_;
+      if (pending_ < 8) Refill();
     }
     return 0;
   }
 
+  // Bits of the slice consumed into codIOffset.
+  int64_t Position() const { return static_cast<int64_t>(next_) * 8 - pending_; }
+  bool Overrun() const { return Position() > static_cast<int64_t>(size_) * 8; }
+  bool Failed() const { return failed_ || Overrun(); }
+
  private:
+  // Loads four more bytes below the window (zeros past the end).
+  void Refill() {
+    uint32_t v;
+    if (next_ + 4 <= size_) {
+      std::memcpy(&v, data_ + next_, 4);
+      v = __builtin_bswap32(v);
+    } else {
+      v = 0;
+      for (size_t i = 0; i < 4; ++i) v = v << 8 | (next_ + i < size_ ? data_[next_ + i] : 0);
+    }
+    next_ += 4;
+    window_ = window_ << 32 | v;
+    pending_ += 32;
+  }
+
   SliceBits& bits_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t next_ = 0;      // the next byte to load
+  uint64_t window_ = 0;  // codIOffset followed by pending_ loaded bits
+  int pending_ = 0;      // loaded bits not yet in codIOffset
   uint32_t range_ = 510;  // codIRange
-  uint32_t offset_ = 0;   // codIOffset
+  bool failed_ = false;
 };
 
 }  // namespace h264walk

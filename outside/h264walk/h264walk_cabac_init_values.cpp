@@ -80,6 +80,9 @@ constexpr V kI436to459[] = {
     {-10, 69}, {-5, 66}, {-9, 64}, {-5, 58}, {2, 59}, {21, -10}, {24, -11}, {28, -8}, {28, -1}, {29, 3},
     {29, 9}, {35, 20}, {29, 36}, {14, 67}};
 
+// I and SI slices have no inter-only syntax elements (ctxIdx 11..59).
+constexpr V kINone11to59[49] = {};
+
 // ---- P, SP and B slices, cabac_init_idc 0 ----
 constexpr V kP0_11to59[] = {
     {23, 33}, {23, 2}, {21, 0}, {1, 9}, {0, 49}, {-37, 118}, {5, 57}, {-13, 78}, {-11, 65}, {1, 62},
@@ -191,6 +194,9 @@ constexpr V kP1_338to398[] = {
     {46, -5}, {31, 20}, {29, 30}, {25, 44}, {12, 48}, {11, 49}, {26, 45}, {22, 22}, {23, 22}, {27, 21},
     {33, 20}, {26, 28}, {30, 24}, {27, 34}, {18, 42}, {25, 39}, {18, 50}, {12, 70}, {21, 54}, {14, 71},
     {11, 83}};
+// The 8x8 contexts of this set (399..459) lose step on x264's streams
+// within a few macroblocks: the walker does not walk P and B slices of
+// cabac_init_idc 1 with the 8x8 transform (Unsupported::kCabacInitIdc1With8x8).
 constexpr V kP1_399to401[] = {{25, 32}, {21, 49}, {21, 54}};
 constexpr V kP1_402to435[] = {
     {-5, 85}, {-6, 81}, {-10, 77}, {-7, 81}, {-17, 80}, {-18, 73}, {-4, 74}, {-10, 83}, {-9, 71}, {-9, 67},
@@ -296,25 +302,8 @@ void CopyColourContexts(Table& t) {
   copy(1020, 93, 4);
 }
 
-Table MakeI() {
-  Table t{};
-  Put<0, 10>(t, kCtx0to10);
-  Put<60, 69>(t, kCtx60to69);
-  Put<70, 104>(t, kI70to104);
-  Put<105, 165>(t, kI105to165);
-  Put<166, 226>(t, kI166to226);
-  Put<227, 275>(t, kI227to275);
-  Put<277, 337>(t, kI277to337);
-  Put<338, 398>(t, kI338to398);
-  Put<399, 401>(t, kI399to401);
-  Put<402, 435>(t, kI402to435);
-  Put<436, 459>(t, kI436to459);
-  CopyColourContexts(t);
-  return t;
-}
-
 template <size_t A, size_t B, size_t C, size_t D, size_t E, size_t F, size_t G, size_t H, size_t I, size_t J>
-Table MakePB(const V (&c11)[A], const V (&c70)[B], const V (&c105)[C], const V (&c166)[D], const V (&c227)[E],
+Table MakeTable(const V (&c11)[A], const V (&c70)[B], const V (&c105)[C], const V (&c166)[D], const V (&c227)[E],
              const V (&c277)[F], const V (&c338)[G], const V (&c399)[H], const V (&c402)[I], const V (&c436)[J]) {
   Table t{};
   Put<0, 10>(t, kCtx0to10);
@@ -336,17 +325,18 @@ Table MakePB(const V (&c11)[A], const V (&c70)[B], const V (&c105)[C], const V (
 }  // namespace
 
 const CabacInitValue* CabacInitValuesI() {
-  static const Table table = MakeI();
+  static const Table table = MakeTable(kINone11to59, kI70to104, kI105to165, kI166to226, kI227to275, kI277to337,
+                                       kI338to398, kI399to401, kI402to435, kI436to459);
   return table.data();
 }
 
 const CabacInitValue* CabacInitValuesPB(int cabacInitIdc) {
   static const Table tables[3] = {
-      MakePB(kP0_11to59, kP0_70to104, kP0_105to165, kP0_166to226, kP0_227to275, kP0_277to337, kP0_338to398,
+      MakeTable(kP0_11to59, kP0_70to104, kP0_105to165, kP0_166to226, kP0_227to275, kP0_277to337, kP0_338to398,
              kP0_399to401, kP0_402to435, kP0_436to459),
-      MakePB(kP1_11to59, kP1_70to104, kP1_105to165, kP1_166to226, kP1_227to275, kP1_277to337, kP1_338to398,
+      MakeTable(kP1_11to59, kP1_70to104, kP1_105to165, kP1_166to226, kP1_227to275, kP1_277to337, kP1_338to398,
              kP1_399to401, kP1_402to435, kP1_436to459),
-      MakePB(kP2_11to59, kP2_70to104, kP2_105to165, kP2_166to226, kP2_227to275, kP2_277to337, kP2_338to398,
+      MakeTable(kP2_11to59, kP2_70to104, kP2_105to165, kP2_166to226, kP2_227to275, kP2_277to337, kP2_338to398,
              kP2_399to401, kP2_402to435, kP2_436to459)};
   return tables[cabacInitIdc < 0 || cabacInitIdc > 2 ? 0 : cabacInitIdc].data();
 }

@@ -2,6 +2,7 @@
 // levels of one block, counted rather than kept.
 
 #include <algorithm>
+#include <array>
 
 #include "outside/h264walk/h264walk_cabac.h"
 
@@ -33,6 +34,16 @@ constexpr CatContexts kCatContexts[14] = {
     {472 + 8, {528 + 29, 820 + 29}, {616 + 29, 908 + 29}, 982 + 20},
     {1012 + 8, {718, 733}, {748, 757}, 766},
 };
+
+constexpr std::array<uint8_t, 64> MakePositions() {
+  std::array<uint8_t, 64> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i);
+  return t;
+}
+constexpr std::array<uint8_t, 64> kPositionTable = MakePositions();
+constexpr const uint8_t* kPositions = kPositionTable.data();
+constexpr uint8_t kChromaDc420[4] = {0, 1, 2, 2};
+constexpr uint8_t kChromaDc422[8] = {0, 0, 1, 1, 2, 2, 2, 2};
 
 bool IsDc(BlockCat cat) { return cat == BlockCat::kLumaDc || cat == BlockCat::kCbDc || cat == BlockCat::kCrDc; }
 bool Is8x8(BlockCat cat) { return cat == BlockCat::kLuma8x8 || cat == BlockCat::kCb8x8 || cat == BlockCat::kCr8x8; }
@@ -89,20 +100,28 @@ int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
   const int field = c.cur->field ? 1 : 0;
   const int significantBase = ctx.significant[field];
   const int lastBase = ctx.last[field];
-  const bool is8x8 = Is8x8(r.cat);
   const bool chromaDc = r.cat == BlockCat::kChromaDc;
-  const int numC8x8 = c.chroma_array_type == 2 ? 2 : 1;  // 4 / (SubWidthC * SubHeightC)
+  // ctxIdxInc of each scanning position: 8x8 blocks by table, chroma DC
+  // by Min(i / NumC8x8, 2), the others the position itself.
+  const uint8_t* sigInc = kPositions;
+  const uint8_t* lastInc = kPositions;
+  if (Is8x8(r.cat)) {
+    sigInc = kCabacSignificant8x8Inc[field];
+    lastInc = kCabacLast8x8Inc;
+  } else if (chromaDc) {
+    sigInc = lastInc = c.chroma_array_type == 2 ? kChromaDc422 : kChromaDc420;
+  }
+  CabacState* significant = states_ + significantBase;
+  CabacState* last = states_ + lastBase;
 
   // The significance map: the last coefficient of the block is significant
   // whenever no earlier one was marked last.
   int count = 0;
   bool lastSeen = false;
   for (int i = r.start; i < r.end; ++i) {
-    const int sigInc = is8x8 ? kCabacSignificant8x8Inc[field][i] : chromaDc ? std::min(i / numC8x8, 2) : i;
-    if (!Decision(significantBase + sigInc)) continue;
+    if (!engine_.Decision(significant[sigInc[i]])) continue;
     ++count;
-    const int lastInc = is8x8 ? kCabacLast8x8Inc[i] : chromaDc ? std::min(i / numC8x8, 2) : i;
-    if (Decision(lastBase + lastInc)) {
+    if (engine_.Decision(last[lastInc[i]])) {
       lastSeen = true;
       break;
     }

@@ -18,6 +18,7 @@ namespace {
 
 using h264walk::CabacEngine;
 using h264walk::CabacState;
+using h264walk::StateValue;
 using h264walk::SliceBits;
 
 enum class Op { kDecision, kBypass, kTerminate0, kPcm };
@@ -94,6 +95,7 @@ TEST_P(CabacEngineRoundTrip, EveryBinComesBackAndTheSliceEndsOnItsStopBit) {
       case Op::kTerminate0: ASSERT_EQ(engine.Terminate(), 0) << "bin " << i; break;
       case Op::kPcm: {
         ASSERT_EQ(engine.Terminate(), 1) << "bin " << i;
+        bits.SkipLong(engine.Position() - bits.Position());
         while (!bits.ByteAligned()) ASSERT_EQ(bits.ReadBit(), 0u);
         for (uint8_t byte : b.pcm) ASSERT_EQ(bits.Read(8), byte);
         engine.Start();
@@ -102,9 +104,10 @@ TEST_P(CabacEngineRoundTrip, EveryBinComesBackAndTheSliceEndsOnItsStopBit) {
     }
   }
   EXPECT_EQ(engine.Terminate(), 1);
-  EXPECT_EQ(bits.Position(), StopBitEnd(data));
-  EXPECT_FALSE(bits.Failed());
-  for (int i = 0; i < h264walk::kCabacContextCount; ++i) ASSERT_EQ(states[i], enc.State(i)) << "ctxIdx " << i;
+  EXPECT_EQ(engine.Position(), StopBitEnd(data));
+  EXPECT_FALSE(engine.Failed());
+  for (int i = 0; i < h264walk::kCabacContextCount; ++i)
+    ASSERT_EQ(StateValue(states[i]), StateValue(enc.State(i))) << "ctxIdx " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,13 +138,13 @@ TEST(CabacContextInit, StatesFollowThePreStateOfEachPair) {
   for (const Case& c : cases) {
     CabacState states[h264walk::kCabacContextCount];
     h264walk::InitCabacStates(states, c.intra, c.idc, c.qp);
-    EXPECT_EQ(states[c.ctxIdx] >> 1, c.pStateIdx) << "ctxIdx " << c.ctxIdx << " qp " << c.qp;
-    EXPECT_EQ(states[c.ctxIdx] & 1, c.valMps) << "ctxIdx " << c.ctxIdx << " qp " << c.qp;
+    EXPECT_EQ(StateValue(states[c.ctxIdx]) >> 1, c.pStateIdx) << "ctxIdx " << c.ctxIdx << " qp " << c.qp;
+    EXPECT_EQ(StateValue(states[c.ctxIdx]) & 1, c.valMps) << "ctxIdx " << c.ctxIdx << " qp " << c.qp;
   }
 }
 
 // A slice that ends before its terminating bin: the engine reads zeros past
-// the end and the reader reports the overrun instead of reading on.
+// the end and reports the overrun instead of reading on.
 TEST(CabacEngine, ReadingPastTheSliceIsAnOverrun) {
   CabacTestEncoder enc(true, 0, 26);
   for (int i = 0; i < 400; ++i) enc.Decision(105 + i % 15, i % 3 == 0);
@@ -153,7 +156,7 @@ TEST(CabacEngine, ReadingPastTheSliceIsAnOverrun) {
   CabacEngine engine(bits);
   engine.Start();
   for (int i = 0; i < 400; ++i) engine.Decision(states[105 + i % 15]);
-  EXPECT_TRUE(bits.Failed());
+  EXPECT_TRUE(engine.Failed());
 }
 
 }  // namespace

@@ -285,6 +285,62 @@ TEST(CabacMvd, ValuesComeBackWithTheNeighbourSumContexts) {
   }
 }
 
+// In MBAFF a neighbour coded the other way (field / frame) counts with its
+// vertical |mvd| doubled (field neighbour of a frame macroblock) or halved,
+// and a field neighbour of a frame macroblock counts for ref_idx only above 1.
+TEST(CabacMbaff, NeighboursOfTheOtherCodingScaleRefIdxAndVerticalMvd) {
+  struct Case {
+    const char* what;
+    bool curField, leftField;
+    int leftRef, leftAbsMvd;
+    int refInc, mvdIncX, mvdIncY;
+  };
+  const Case cases[] = {
+      {"frame next to field, ref 1", false, true, 1, 2, 0, 0, 1},
+      {"frame next to field, ref 2", false, true, 2, 2, 1, 0, 1},
+      {"field next to frame, ref 1", true, false, 1, 5, 1, 1, 0},
+      {"frame next to frame, ref 1", false, false, 1, 2, 1, 0, 0},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    // Two pairs side by side: the left one (addresses 0, 1) and the current
+    // top macroblock (address 2).
+    std::vector<MbState> mbs(4);
+    for (int a = 0; a < 2; ++a) {
+      mbs[a] = Kind(MbKind::kInter);
+      mbs[a].field = tc.leftField;
+      for (int i = 0; i < 4; ++i) mbs[a].ref_idx[0][i] = static_cast<int8_t>(tc.leftRef);
+      for (auto& blk : mbs[a].abs_mvd[0]) blk[0] = blk[1] = static_cast<uint8_t>(tc.leftAbsMvd);
+    }
+    mbs[2] = Kind(MbKind::kInter);
+    mbs[2].field = mbs[3].field = tc.curField;
+    Neighbours nb;
+    nb.Bind(mbs.data(), 2, true, 8, 8);
+    nb.Enter(2, 0);
+    MbContext c;
+    c.slice = SliceKind::kP;
+    c.mbaff = true;
+    c.cur = &mbs[2];
+    c.nb = &nb;
+    RoundTrip(
+        SliceKind::kP, 0, 27,
+        [&](CabacSyntaxWriter& w, CabacTestEncoder&) {
+          for (int i = 0; i < 30; ++i) {
+            w.RefIdx(i % 3, tc.refInc);
+            w.Mvd(i - 15, 0, tc.mvdIncX);
+            w.Mvd(15 - i, 1, tc.mvdIncY);
+          }
+        },
+        [&](CabacReader& r) {
+          for (int i = 0; i < 30; ++i) {
+            ASSERT_EQ(r.RefIdx(c, 0, 0, 2), static_cast<uint32_t>(i % 3));
+            ASSERT_EQ(r.Mvd(c, 0, 0, 0), i - 15);
+            ASSERT_EQ(r.Mvd(c, 0, 1, 0), 15 - i);
+          }
+        });
+  }
+}
+
 // ---- macroblock-level elements ----
 
 TEST(CabacMbQpDelta, EveryLegalValueComesBackAndTheContextFollowsThePreviousMacroblock) {

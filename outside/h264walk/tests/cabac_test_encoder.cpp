@@ -41,15 +41,15 @@ void CabacTestEncoder::Renormalise() {
 }
 
 void CabacTestEncoder::Decision(int ctxIdx, int bin) {
-  CabacState& s = states_[ctxIdx];
+  const int s = StateValue(states_[ctxIdx]);
   const uint32_t lps = kCabacRangeTabLps[s >> 1][(range_ >> 6) & 3];
   range_ -= lps;
   if (bin != (s & 1)) {
     low_ += range_;
     range_ = lps;
-    s = kCabacNextStateLps[s];
+    states_[ctxIdx] = static_cast<CabacState>(kCabacNextStateLps[static_cast<size_t>(s)]);
   } else {
-    s = kCabacNextStateMps[s];
+    states_[ctxIdx] = static_cast<CabacState>(kCabacNextStateMps[static_cast<size_t>(s)]);
   }
   Renormalise();
 }

@@ -27,7 +27,7 @@ class CabacTestEncoder {
   // end_of_slice_flag = 1 and the alignment zeros: the slice data's bytes.
   std::vector<uint8_t> Finish();
 
-  int State(int ctxIdx) const { return states_[ctxIdx]; }
+  h264walk::CabacState State(int ctxIdx) const { return states_[ctxIdx]; }
 
  private:
   void Start();

@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, H264WalkerBadInput,
                          ::testing::Values("es_h264_cavlc_id3.264", "es_h264_cavlc_mbaff.264",
                                            "es_h264_cavlc_422.264", "es_h264_cavlc_pcm.264",
                                            "es_h264_cavlc_444.264", "es_h264_pyramid.264",
-                                           "es_h264_interlaced.264"),
+                                           "es_h264_interlaced.264", "es_h264_cabac_mbaff.264",
+                                           "es_h264_cabac_pcm.264", "es_h264_444.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 // Slices a picture cannot take: they are counted and leave the records as
