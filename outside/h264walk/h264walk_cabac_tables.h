@@ -4,6 +4,7 @@
 // states packed as pStateIdx * 2 + valMPS.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace h264walk {
