@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/h264walk/h264walk_bits.h"
 #include "outside/h264walk/h264walk_mb_types.h"
 #include "outside/h264walk/h264walk_record.h"
 #include "outside/h264walk/tests/h264_walked_stream.h"
@@ -82,6 +83,32 @@ TEST_P(H264WalkerOracle, AgreesWithLibavcodecOnEveryMacroblock) {
     EXPECT_EQ(p.stats.unsupported, 0) << "coded picture " << i;
     EXPECT_EQ(p.stats.macroblocks, p.width_mbs * p.height_mbs) << "coded picture " << i;
   }
+  // Bit counts: each macroblock's parts within its size, and the sizes of a
+  // picture summing to its slices' data, less at most the skip runs that
+  // end them (CAVLC: exact positions; CABAC counts what its engine read).
+  std::vector<uint8_t> rbsp;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    const WalkedPicture& p = walked[i];
+    int64_t sizes = 0, data = 0;
+    for (const AvcMbInfo& mb : p.mbs) {
+      sizes += mb.size_bits;
+      EXPECT_LE(mb.mv_bits + mb.coefficient_bits + mb.intra_pred_bits, mb.size_bits) << "coded picture " << i;
+    }
+    for (const WalkedSlice& s : p.slices) {
+      h264walk::RbspOf(stream.data() + s.nal + 1, s.size - 1, rbsp);
+      while (!rbsp.empty() && rbsp.back() == 0) rbsp.pop_back();
+      ASSERT_FALSE(rbsp.empty());
+      data += static_cast<int64_t>(rbsp.size()) * 8 - __builtin_ctz(rbsp.back()) - 1 - static_cast<int64_t>(s.data_bit);
+    }
+    const int64_t slack = 32 * static_cast<int64_t>(p.slices.size());
+    if (name.find("cavlc") != std::string::npos) {
+      EXPECT_LE(sizes, data) << "coded picture " << i;
+      EXPECT_GE(sizes, data - slack) << "coded picture " << i;
+    } else {
+      EXPECT_NEAR(static_cast<double>(sizes), static_cast<double>(data), static_cast<double>(slack)) << "coded picture " << i;
+    }
+  }
+
   const std::vector<const WalkedPicture*> display = DisplayOrder(walked);
   test_support::LavcOptions options;
   options.macroblockCells = true;
