@@ -34,6 +34,7 @@ OverlayCanvas& QtOverlayCanvas::Begin(uint8_t* bits, ptrdiff_t pitch, int width,
   pitch_ = pitch;
   width_ = width;
   height_ = height;
+  saved_.clear();
   return *this;
 }
 
@@ -66,6 +67,20 @@ void QtOverlayCanvas::SetPen(COLORREF colour, int width) {
   pen_ = colour;
   penWidth_ = std::clamp(width, 0, 3);
   hasPen_ = true;
+}
+
+void QtOverlayCanvas::SaveSelection() { saved_.push_back({pen_, brush_, penWidth_, hasPen_, hasBrush_, font_}); }
+
+void QtOverlayCanvas::RestoreSelection() {
+  if (saved_.empty()) return;
+  const Selection& s = saved_.back();
+  pen_ = s.pen;
+  brush_ = s.brush;
+  penWidth_ = s.penWidth;
+  hasPen_ = s.hasPen;
+  hasBrush_ = s.hasBrush;
+  font_ = s.font;
+  saved_.pop_back();
 }
 
 void QtOverlayCanvas::Plot(int x, int y, COLORREF c) {
