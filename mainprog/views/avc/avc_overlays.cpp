@@ -186,10 +186,8 @@ void DrawAvcPartitions(OverlayCanvas& canvas, const AvcOverlayPicture& in) {
       const bool nxn = kinds && ((slice == kSliceI && mb.mb_type == 0) || (slice == kSliceP && mb.mb_type == 5) ||
                                  (slice == kSliceB && mb.mb_type == 23));
       if (!nxn) return;
-      for (int d = 4; d < 16; d += 4) {
-        Line(canvas, x + d, y, x + d, y + 16);
-        Line(canvas, x, y + d, x + 16, y + d);
-      }
+      for (int d = 4; d < 16; d += 4) Line(canvas, x + d, y, x + d, y + 16);
+      for (int d = 4; d < 16; d += 4) Line(canvas, x, y + d, x + 16, y + d);
       return;
     }
     if (kinds && slice == kSliceB && ((mb.mb_type & 0xFF) == 0 || (mb.mb_type & 0xFF) == 23)) {
