@@ -35,7 +35,7 @@ int Pick(std::mt19937_64& rng, std::initializer_list<int> values) {
 // Sizes to claim: mostly small pictures, sometimes what no array could hold.
 int ClaimedSize(std::mt19937_64& rng) {
   if (rng() % 6) return static_cast<int>(rng() % 9);
-  return Pick(rng, {-1, INT32_MIN, INT32_MAX, 139265, 65536, 8193});
+  return Pick(rng, {-1, INT32_MIN, INT32_MAX, 139265});
 }
 
 int Coordinate(std::mt19937_64& rng, int limit) {
@@ -53,7 +53,9 @@ TEST(AvcViewHostile, SeededRecordsThroughEveryOperation) {
     if (test_support::MutantIndex() >= 0 && iteration != test_support::MutantIndex()) continue;
     SCOPED_TRACE(testing::Message() << "--seed=" << seed << " --mutant=" << iteration);
     std::mt19937_64 rng(seed * 1000003 + static_cast<uint64_t>(iteration));
-    const int w = ClaimedSize(rng), h = ClaimedSize(rng);
+    int w = ClaimedSize(rng), h = ClaimedSize(rng);
+    // Just past the largest picture, each side possible alone.
+    if (rng() % 20 == 0) w = 8193, h = 17;
     const bool possible = w >= 1 && h >= 1 && int64_t{w} * h <= kAvcMaxPictureMbs;
     // An impossible claim gets a one-macroblock array: the view must refuse
     // before it reads any of it.
