@@ -45,7 +45,7 @@ int Coordinate(std::mt19937_64& rng, int limit) {
 
 TEST(AvcViewHostile, SeededRecordsThroughEveryOperation) {
   const uint64_t seed = test_support::Seed();
-  const int iterations = test_support::Iterations(300);
+  const int iterations = test_support::Iterations(2000);
   // One view for the whole run: each record also follows whatever the
   // previous one left.
   ViewRig rig;
