@@ -1,5 +1,8 @@
 #include "mainprog/backend/qt/qt_overlay_canvas.h"
 
+#include <bit>
+#include <cstring>
+
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
@@ -105,9 +108,16 @@ void QtOverlayCanvas::FillSpan(int x0, int x1, int y, COLORREF c) {
     for (int x = x0; x < x1; ++x) Plot(x, y, c);
     return;
   }
-  const uint8_t b = GetBValue(c), g = GetGValue(c), r = GetRValue(c);
+  // Whole pixels at a time, the fourth byte kept: B, G, R in memory order.
+  static_assert(std::endian::native == std::endian::little);
+  const uint32_t bgr = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
   uint8_t* row = bits_ + y * pitch_;
-  for (int x = x0; x < x1; ++x) row[4 * x] = b, row[4 * x + 1] = g, row[4 * x + 2] = r;
+  for (int x = x0; x < x1; ++x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * x, 4);
+    pixel = (pixel & 0xFF000000u) | bgr;
+    std::memcpy(row + 4 * x, &pixel, 4);
+  }
 }
 
 void QtOverlayCanvas::ThinLine(int x0, int y0, int x1, int y1) {
@@ -316,6 +326,10 @@ void QtOverlayCanvas::Blend(const Stamp& stamp, int x0, int y0, COLORREF colour,
       const int a = cover[x - x0];
       if (a == 0) continue;
       uint8_t* p = row + x * 4;
+      if (a == 255) {
+        p[0] = uint8_t(c[0]), p[1] = uint8_t(c[1]), p[2] = uint8_t(c[2]);
+        continue;
+      }
       // t / 255 rounded, without a division.
       for (int k = 0; k < 3; ++k) {
         const int t = p[k] * (255 - a) + c[k] * a + 128;
@@ -345,11 +359,13 @@ void QtOverlayCanvas::DrawText(std::string_view text, const RECT& box, uint32_t 
     return;
   }
   const FontStamps& f = Measured(font_);
-  std::string shown(text);
+  std::string_view shown = text;
+  std::string elided;  // only when the text does not fit
   const int boxWidth = int(box.right - box.left), boxHeight = int(box.bottom - box.top);
   if ((flags & DT_END_ELLIPSIS) && f.advance > 0 && double(shown.size()) * f.advance > boxWidth) {
     const int fit = std::max(int(boxWidth / f.advance), 0);
-    shown = fit > 3 ? shown.substr(0, size_t(fit - 3)) + "..." : std::string("...").substr(0, size_t(fit));
+    elided = fit > 3 ? std::string(text.substr(0, size_t(fit - 3))) + "..." : std::string("...").substr(0, size_t(fit));
+    shown = elided;
   }
   const double textWidth = double(shown.size()) * f.advance;
   double x = box.left;
