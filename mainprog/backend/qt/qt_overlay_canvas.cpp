@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -112,7 +115,17 @@ void QtOverlayCanvas::FillSpan(int x0, int x1, int y, COLORREF c) {
   static_assert(std::endian::native == std::endian::little);
   const uint32_t bgr = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
   uint8_t* row = bits_ + y * pitch_;
-  for (int x = x0; x < x1; ++x) {
+  int x = x0;
+#ifdef __SSE2__
+  // Four pixels a step: the unaligned loads and stores of SSE2 may touch
+  // the bytes of the picture whatever their type.
+  const __m128i keep = _mm_set1_epi32(int(0xFF000000u)), fill = _mm_set1_epi32(int(bgr));
+  for (; x + 4 <= x1; x += 4) {
+    auto* at = reinterpret_cast<__m128i*>(row + 4 * x);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), keep), fill));
+  }
+#endif
+  for (; x < x1; ++x) {
     uint32_t pixel;
     std::memcpy(&pixel, row + 4 * x, 4);
     pixel = (pixel & 0xFF000000u) | bgr;
