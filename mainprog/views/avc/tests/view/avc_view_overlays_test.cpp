@@ -110,7 +110,7 @@ TEST(AvcViewOverlays, SliceBoundariesOnBothSidesOfInnerBordersOnly) {
 
 TEST(AvcViewOverlays, TypeDiscsDirectQuartersSkipCrossesAndFieldBar) {
   ViewRig rig;
-  const AvcColors& c = rig.settings.Current()->m_avcColors;
+  const AvcColors c = rig.settings.Current()->m_avcColors;
   BuiltPicture picture(4, 2);
   picture.Mb(0, 0).flags |= kAvcMbTransform8x8;           // intra 8x8
   MakeInter(picture.Mb(1, 0), kB);                         // B with two direct quarters
@@ -170,7 +170,7 @@ TEST(AvcViewOverlays, PartitionLinesByTypeAndShape) {
 
 TEST(AvcViewOverlays, VectorsStartAtTheirPartitionInWholePixels) {
   ViewRig rig;
-  const AvcColors& c = rig.settings.Current()->m_avcColors;
+  const AvcColors c = rig.settings.Current()->m_avcColors;
   BuiltPicture picture(3, 2);
   AvcMbInfo& mb = picture.Mb(2, 1);
   MakeInter(mb, kB);
