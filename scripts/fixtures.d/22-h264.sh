@@ -31,3 +31,14 @@ $FF $V -t 2 -pix_fmt yuv420p -c:v libx264 $GOP -flags +ildct \
   $BX -f h264 es_h264_sei.264
 video_oracles es_h264_sei.264
 oracle_trace es_h264_sei.264
+# 1080-line pictures for the H.264 view: 1920x1080 coded as 1920x1088 with
+# frame_crop_bottom_offset 4 (4:2:0) and 8 (4:2:2, whose crop unit is one
+# line), 5 pictures (I P B B P) of 4 slices each, 8160 macroblocks a picture.
+for fmt in 420 422; do
+  f=es_h264_1080.264
+  [ $fmt = 422 ] && f=es_h264_422_1080.264
+  $FF -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 5 -pix_fmt yuv${fmt}p -c:v libx264 -g 12 -bf 2 \
+    -crf 23 -x264-params slices=4 $BX -f h264 $f
+  video_oracles $f
+  oracle_trace $f
+done

@@ -1,5 +1,11 @@
 #include "mainprog/backend/qt/qt_overlay_canvas.h"
 
+#include <bit>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +40,7 @@ OverlayCanvas& QtOverlayCanvas::Begin(uint8_t* bits, ptrdiff_t pitch, int width,
   pitch_ = pitch;
   width_ = width;
   height_ = height;
+  saved_.clear();
   return *this;
 }
 
@@ -68,6 +75,20 @@ void QtOverlayCanvas::SetPen(COLORREF colour, int width) {
   hasPen_ = true;
 }
 
+void QtOverlayCanvas::SaveSelection() { saved_.push_back({pen_, brush_, penWidth_, hasPen_, hasBrush_, font_}); }
+
+void QtOverlayCanvas::RestoreSelection() {
+  if (saved_.empty()) return;
+  const Selection& s = saved_.back();
+  pen_ = s.pen;
+  brush_ = s.brush;
+  penWidth_ = s.penWidth;
+  hasPen_ = s.hasPen;
+  hasBrush_ = s.hasBrush;
+  font_ = s.font;
+  saved_.pop_back();
+}
+
 void QtOverlayCanvas::Plot(int x, int y, COLORREF c) {
   if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return;
   uint8_t* p = bits_ + y * pitch_ + ptrdiff_t(x) * 4;
@@ -90,9 +111,26 @@ void QtOverlayCanvas::FillSpan(int x0, int x1, int y, COLORREF c) {
     for (int x = x0; x < x1; ++x) Plot(x, y, c);
     return;
   }
-  const uint8_t b = GetBValue(c), g = GetGValue(c), r = GetRValue(c);
+  // Whole pixels at a time, the fourth byte kept: B, G, R in memory order.
+  static_assert(std::endian::native == std::endian::little);
+  const uint32_t bgr = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
   uint8_t* row = bits_ + y * pitch_;
-  for (int x = x0; x < x1; ++x) row[4 * x] = b, row[4 * x + 1] = g, row[4 * x + 2] = r;
+  int x = x0;
+#ifdef __SSE2__
+  // Four pixels a step: the unaligned loads and stores of SSE2 may touch
+  // the bytes of the picture whatever their type.
+  const __m128i keep = _mm_set1_epi32(int(0xFF000000u)), fill = _mm_set1_epi32(int(bgr));
+  for (; x + 4 <= x1; x += 4) {
+    auto* at = reinterpret_cast<__m128i*>(row + 4 * x);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), keep), fill));
+  }
+#endif
+  for (; x < x1; ++x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * x, 4);
+    pixel = (pixel & 0xFF000000u) | bgr;
+    std::memcpy(row + 4 * x, &pixel, 4);
+  }
 }
 
 void QtOverlayCanvas::ThinLine(int x0, int y0, int x1, int y1) {
@@ -301,6 +339,10 @@ void QtOverlayCanvas::Blend(const Stamp& stamp, int x0, int y0, COLORREF colour,
       const int a = cover[x - x0];
       if (a == 0) continue;
       uint8_t* p = row + x * 4;
+      if (a == 255) {
+        p[0] = uint8_t(c[0]), p[1] = uint8_t(c[1]), p[2] = uint8_t(c[2]);
+        continue;
+      }
       // t / 255 rounded, without a division.
       for (int k = 0; k < 3; ++k) {
         const int t = p[k] * (255 - a) + c[k] * a + 128;
@@ -330,11 +372,13 @@ void QtOverlayCanvas::DrawText(std::string_view text, const RECT& box, uint32_t 
     return;
   }
   const FontStamps& f = Measured(font_);
-  std::string shown(text);
+  std::string_view shown = text;
+  std::string elided;  // only when the text does not fit
   const int boxWidth = int(box.right - box.left), boxHeight = int(box.bottom - box.top);
   if ((flags & DT_END_ELLIPSIS) && f.advance > 0 && double(shown.size()) * f.advance > boxWidth) {
     const int fit = std::max(int(boxWidth / f.advance), 0);
-    shown = fit > 3 ? shown.substr(0, size_t(fit - 3)) + "..." : std::string("...").substr(0, size_t(fit));
+    elided = fit > 3 ? std::string(text.substr(0, size_t(fit - 3))) + "..." : std::string("...").substr(0, size_t(fit));
+    shown = elided;
   }
   const double textWidth = double(shown.size()) * f.advance;
   double x = box.left;

@@ -36,6 +36,8 @@ class QtOverlayCanvas : public OverlayCanvas, public OverlayTarget {
   }
   void SetNullBrush() override { hasBrush_ = false; }
   void SetXorPen(bool on) override { xor_ = on; }
+  void SaveSelection() override;
+  void RestoreSelection() override;
   void FillRect(const RECT& rect, COLORREF colour) override;
   void Rectangle(int left, int top, int right, int bottom) override;
   void Ellipse(int left, int top, int right, int bottom) override;
@@ -95,6 +97,13 @@ class QtOverlayCanvas : public OverlayCanvas, public OverlayTarget {
   int penWidth_ = 0;
   bool hasPen_ = true, hasBrush_ = true, xor_ = false, transparent_ = false;
   CanvasFont font_ = CanvasFont::kNormal14;
+  struct Selection {
+    COLORREF pen, brush;
+    int penWidth;
+    bool hasPen, hasBrush;
+    CanvasFont font;
+  };
+  std::vector<Selection> saved_;
   int x_ = 0, y_ = 0;
 
   std::array<FontStamps, 4> fonts_;

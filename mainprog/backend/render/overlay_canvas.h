@@ -40,6 +40,10 @@ class OverlayCanvas {
   virtual void SetNullBrush() = 0;
   // Lines and outlines combine with the picture by exclusive or.
   virtual void SetXorPen(bool on) = 0;
+  // Keeps the pen, brush and font in use until the matching
+  // RestoreSelection gives them back; pairs nest.
+  virtual void SaveSelection() = 0;
+  virtual void RestoreSelection() = 0;
 
   virtual void FillRect(const RECT& rect, COLORREF colour) = 0;
   virtual void Rectangle(int left, int top, int right, int bottom) = 0;

@@ -7,6 +7,8 @@ void RecordingCanvas::SetNullPen() { calls_.push_back("SetNullPen"); }
 void RecordingCanvas::SetBrush(COLORREF colour) { calls_.push_back(fmt::format("SetBrush {:06x}", colour)); }
 void RecordingCanvas::SetNullBrush() { calls_.push_back("SetNullBrush"); }
 void RecordingCanvas::SetXorPen(bool on) { calls_.push_back(fmt::format("SetXorPen {}", int(on))); }
+void RecordingCanvas::SaveSelection() { calls_.push_back("SaveSelection"); }
+void RecordingCanvas::RestoreSelection() { calls_.push_back("RestoreSelection"); }
 void RecordingCanvas::FillRect(const RECT& r, COLORREF colour) {
   calls_.push_back(fmt::format("FillRect {} {} {} {} {:06x}", r.left, r.top, r.right, r.bottom, colour));
 }

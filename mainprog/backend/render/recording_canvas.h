@@ -18,6 +18,8 @@ class RecordingCanvas : public OverlayCanvas {
   void SetBrush(COLORREF colour) override;
   void SetNullBrush() override;
   void SetXorPen(bool on) override;
+  void SaveSelection() override;
+  void RestoreSelection() override;
   void FillRect(const RECT& rect, COLORREF colour) override;
   void Rectangle(int left, int top, int right, int bottom) override;
   void Ellipse(int left, int top, int right, int bottom) override;

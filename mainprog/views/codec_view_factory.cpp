@@ -1,0 +1,8 @@
+#include "mainprog/views/codec_view_factory.h"
+
+#include "mainprog/views/avc/avc_view.h"
+
+std::unique_ptr<CodecView> PeliskCodecViewFactory::Create(int codecKind) {
+  if (codecKind == kCodecAvc) return std::make_unique<AvcView>();
+  return nullptr;
+}
