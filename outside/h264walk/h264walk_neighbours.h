@@ -68,6 +68,7 @@ class Neighbours {
   int chromaW_ = 0, chromaH_ = 0;
   int addr_ = 0, slice_ = -1;
   const MbState* cur_ = nullptr;
+  bool hasLeft_ = false, hasRight_ = false;
   // MBAFF: the four neighbour pairs' top macroblocks (A left, B above,
   // C above right, D above left), null when not available.
   const MbState* pairTop_[4] = {};
