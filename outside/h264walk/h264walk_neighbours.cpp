@@ -12,7 +12,7 @@ int Luma4x4At(int x, int y) { return 8 * (y / 8) + 4 * (x / 8) + 2 * ((y % 8) / 
 
 // (v + size) % size without a division for the neighbour locations, which
 // stand at most one macroblock outside the current one.
-int Wrap(int v, int size) {
+inline int Wrap(int v, int size) {
   if (v < 0 && v >= -size) return v + size;
   if (v >= 0 && v < size) return v;
   if (v >= size && v < 2 * size) return v - size;
@@ -186,12 +186,19 @@ Location Neighbours::LocateMbaff(int xN, int yN, int maxW, int maxH) const {
   return loc;
 }
 
+// luma4x4BlkIdx of the block left of / above each block when that lies in
+// the same macroblock (-1 when it lies in a neighbour): most blocks' do.
+constexpr int8_t kLeftInside[16] = {-1, 0, -1, 2, 1, 4, 3, 6, -1, 8, -1, 10, 9, 12, 11, 14};
+constexpr int8_t kAboveInside[16] = {-1, -1, 0, 1, -1, -1, 4, 5, 2, 3, 8, 9, 6, 7, 12, 13};
+
 Neighbours::Block Neighbours::Luma4x4A(int blk) const {
+  if (kLeftInside[blk] >= 0) return {cur_, kLeftInside[blk]};
   const Location l = Luma(Luma4x4X(blk) - 1, Luma4x4Y(blk));
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
 Neighbours::Block Neighbours::Luma4x4B(int blk) const {
+  if (kAboveInside[blk] >= 0) return {cur_, kAboveInside[blk]};
   const Location l = Luma(Luma4x4X(blk), Luma4x4Y(blk) - 1);
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
