@@ -186,29 +186,22 @@ Location Neighbours::LocateMbaff(int xN, int yN, int maxW, int maxH) const {
   return loc;
 }
 
-// luma4x4BlkIdx of the block left of / above each block when that lies in
-// the same macroblock (-1 when it lies in a neighbour): most blocks' do.
-constexpr int8_t kLeftInside[16] = {-1, 0, -1, 2, 1, 4, 3, 6, -1, 8, -1, 10, 9, 12, 11, 14};
-constexpr int8_t kAboveInside[16] = {-1, -1, 0, 1, -1, -1, 4, 5, 2, 3, 8, 9, 6, 7, 12, 13};
-
-Neighbours::Block Neighbours::Luma4x4A(int blk) const {
-  if (kLeftInside[blk] >= 0) return {cur_, kLeftInside[blk]};
+Neighbours::Block Neighbours::Luma4x4AOutside(int blk) const {
   const Location l = Luma(Luma4x4X(blk) - 1, Luma4x4Y(blk));
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
-Neighbours::Block Neighbours::Luma4x4B(int blk) const {
-  if (kAboveInside[blk] >= 0) return {cur_, kAboveInside[blk]};
+Neighbours::Block Neighbours::Luma4x4BOutside(int blk) const {
   const Location l = Luma(Luma4x4X(blk), Luma4x4Y(blk) - 1);
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
-Neighbours::Block Neighbours::Chroma4x4A(int blk) const {
+Neighbours::Block Neighbours::Chroma4x4AOutside(int blk) const {
   const Location l = Chroma(4 * (blk % 2) - 1, 4 * (blk / 2));
   return {l.mb, l.mb ? 2 * (l.y / 4) + l.x / 4 : 0};
 }
 
-Neighbours::Block Neighbours::Chroma4x4B(int blk) const {
+Neighbours::Block Neighbours::Chroma4x4BOutside(int blk) const {
   const Location l = Chroma(4 * (blk % 2), 4 * (blk / 2) - 1);
   return {l.mb, l.mb ? 2 * (l.y / 4) + l.x / 4 : 0};
 }
