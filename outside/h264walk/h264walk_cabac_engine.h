@@ -31,14 +31,14 @@ void InitCabacStates(CabacState* states, bool intra, int cabacInitIdc, int slice
 // the overrun reported through Overrun()).
 class CabacEngine {
  public:
-  explicit CabacEngine(SliceBits& bits) : bits_(bits) {}
+  explicit CabacEngine(SliceBits& bits) : bits_(&bits) {}
 
   // Loads the first 9 bits from SliceBits' position, which must stand at a
   // byte boundary.
   void Start() {
-    data_ = bits_.Data();
-    size_ = static_cast<size_t>(bits_.Size() / 8);
-    next_ = static_cast<size_t>(bits_.Position() / 8);
+    data_ = bits_->Data();
+    size_ = static_cast<size_t>(bits_->Size() / 8);
+    next_ = static_cast<size_t>(bits_->Position() / 8);
     window_ = 0;
     pending_ = -9;
     Refill();
@@ -66,11 +66,11 @@ class CabacEngine {
     const int shift = __builtin_clz(range_) - 23;  // range_ < 256 here
     range_ <<= shift;
     pending_ -= shift;
-    if (pending_ < 8) Refill();
+    if (pending_ < 8) [[unlikely]] Refill();
     return bin;
   }
 
-  int Bypass() {
+  __attribute__((always_inline)) int Bypass() {
     --pending_;
     const uint64_t scaled = static_cast<uint64_t>(range_) << pending_;
     int bin = 0;
@@ -78,7 +78,7 @@ class CabacEngine {
       window_ -= scaled;
       bin = 1;
     }
-    if (pending_ < 8) Refill();
+    if (pending_ < 8) [[unlikely]] Refill();
     return bin;
   }
 
@@ -90,7 +90,7 @@ class CabacEngine {
     if (range_ < 256) {
       range_ <<= 1;
       --pending_;
-      if (pending_ < 8) Refill();
+      if (pending_ < 8) [[unlikely]] Refill();
     }
     return 0;
   }
@@ -101,22 +101,30 @@ class CabacEngine {
   bool Failed() const { return failed_ || Overrun(); }
 
  private:
-  // Loads four more bytes below the window (zeros past the end).
-  void Refill() {
+  // Loads four more bytes below the window (zeros past the end). Inline
+  // and call-free on the common path, so that the engine's registers stay
+  // in machine registers through a block's bins.
+  __attribute__((always_inline)) void Refill() {
     uint32_t v;
-    if (next_ + 4 <= size_) {
+    if (next_ + 4 <= size_) [[likely]] {
       std::memcpy(&v, data_ + next_, 4);
       v = __builtin_bswap32(v);
     } else {
-      v = 0;
-      for (size_t i = 0; i < 4; ++i) v = v << 8 | (next_ + i < size_ ? data_[next_ + i] : 0);
+      v = TailBytes(data_, size_, next_);
     }
     next_ += 4;
     window_ = window_ << 32 | v;
     pending_ += 32;
   }
 
-  SliceBits& bits_;
+  // The last bytes of the slice, padded with zeros, big-endian.
+  [[gnu::noinline]] static uint32_t TailBytes(const uint8_t* data, size_t size, size_t next) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | (next + i < size ? data[next + i] : 0);
+    return v;
+  }
+
+  SliceBits* bits_;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t next_ = 0;      // the next byte to load

@@ -113,15 +113,18 @@ int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
   }
   CabacState* significant = states_ + significantBase;
   CabacState* last = states_ + lastBase;
+  // A local copy of the engine, so that its registers stay in machine
+  // registers through the block's bins rather than in this object.
+  CabacEngine engine = engine_;
 
   // The significance map: the last coefficient of the block is significant
   // whenever no earlier one was marked last.
   int count = 0;
   bool lastSeen = false;
   for (int i = r.start; i < r.end; ++i) {
-    if (!engine_.Decision(significant[sigInc[i]])) continue;
+    if (!engine.Decision(significant[sigInc[i]])) continue;
     ++count;
-    if (engine_.Decision(last[lastInc[i]])) {
+    if (engine.Decision(last[lastInc[i]])) {
       lastSeen = true;
       break;
     }
@@ -131,21 +134,26 @@ int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
   // coeff_abs_level_minus1 and coeff_sign_flag of each significant
   // coefficient; the contexts follow how many levels so far were 1 and how
   // many above 1.
-  const int levelBase = ctx.absLevel;
+  CabacState* levels = states_ + ctx.absLevel;
   const int gt1Cap = chromaDc ? 3 : 4;
   int eq1 = 0, gt1 = 0;
   for (int k = 0; k < count; ++k) {
     int prefix = 0;
-    if (Decision(levelBase + (gt1 != 0 ? 0 : std::min(4, 1 + eq1)))) {
-      const int binCtx = levelBase + 5 + std::min(gt1Cap, gt1);
+    if (engine.Decision(levels[gt1 != 0 ? 0 : std::min(4, 1 + eq1)])) {
+      CabacState& binState = levels[5 + std::min(gt1Cap, gt1)];
       prefix = 1;
-      while (prefix < 14 && Decision(binCtx)) ++prefix;
-      if (prefix == 14) ExpGolombBypass(0);  // UEG0 suffix
+      while (prefix < 14 && engine.Decision(binState)) ++prefix;
+      if (prefix == 14) {  // UEG0 suffix, rare: through the reader's engine
+        engine_ = engine;
+        ExpGolombBypass(0);
+        engine = engine_;
+      }
     }
-    engine_.Bypass();  // coeff_sign_flag
+    engine.Bypass();  // coeff_sign_flag
     if (prefix == 0) ++eq1;
     else ++gt1;
   }
+  engine_ = engine;
   return count;
 }
 

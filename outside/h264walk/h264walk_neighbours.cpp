@@ -10,6 +10,15 @@ int Luma4x4X(int blk) { return 8 * ((blk / 4) % 2) + 4 * ((blk % 4) % 2); }
 int Luma4x4Y(int blk) { return 8 * (blk / 8) + 4 * ((blk % 4) / 2); }
 int Luma4x4At(int x, int y) { return 8 * (y / 8) + 4 * (x / 8) + 2 * ((y % 8) / 4) + ((x % 8) / 4); }
 
+// (v + size) % size without a division for the neighbour locations, which
+// stand at most one macroblock outside the current one.
+inline int Wrap(int v, int size) {
+  if (v < 0 && v >= -size) return v + size;
+  if (v >= 0 && v < size) return v;
+  if (v >= size && v < 2 * size) return v - size;
+  return (v + size) % size;
+}
+
 }  // namespace
 
 void Neighbours::Bind(const MbState* mbs, int widthMbs, bool mbaff, int chromaWidth, int chromaHeight) {
@@ -29,9 +38,14 @@ void Neighbours::Enter(int addr, int slice) {
   addr_ = addr;
   slice_ = slice;
   cur_ = &mbs_[addr];
+  // Whether the macroblock has a column left / right of it, once here
+  // rather than a division at every location asked for.
+  const int column = (mbaff_ ? addr / 2 : addr) % width_;
+  hasLeft_ = column != 0;
+  hasRight_ = column + 1 != width_;
   if (mbaff_) {
     const int pair = addr / 2;
-    const bool left = pair % width_ != 0, right = (pair + 1) % width_ != 0;
+    const bool left = hasLeft_, right = hasRight_;
     pairTop_[kA] = left ? Available(2 * (pair - 1)) : nullptr;
     pairTop_[kB] = Available(2 * (pair - width_));
     pairTop_[kC] = right ? Available(2 * (pair - width_ + 1)) : nullptr;
@@ -52,7 +66,7 @@ Location Neighbours::Locate(int xN, int yN, int maxW, int maxH) const {
   if (xN >= 0 && yN >= 0 && xN < maxW && yN < maxH) return {cur_, xN, yN};
   if (mbaff_) return LocateMbaff(xN, yN, maxW, maxH);
   int addr = -1;
-  const bool left = addr_ % width_ != 0, right = (addr_ + 1) % width_ != 0;
+  const bool left = hasLeft_, right = hasRight_;
   if (yN < 0) {
     if (xN < 0) addr = left ? addr_ - width_ - 1 : -1;
     else if (xN < maxW) addr = addr_ - width_;
@@ -66,8 +80,8 @@ Location Neighbours::Locate(int xN, int yN, int maxW, int maxH) const {
   }
   Location loc;
   loc.mb = addr == addr_ ? cur_ : Available(addr);
-  loc.x = (xN + maxW) % maxW;
-  loc.y = (yN + maxH) % maxH;
+  loc.x = Wrap(xN, maxW);
+  loc.y = Wrap(yN, maxH);
   return loc;
 }
 
@@ -134,7 +148,7 @@ Location Neighbours::LocateMbaff(int xN, int yN, int maxW, int maxH) const {
         x = pairTop_[kB], n = 1, yM = yN;
       } else {
         // The top macroblock of the same pair.
-        Location loc{&mbs_[addr_ - 1], xN, (yN + maxH) % maxH};
+        Location loc{&mbs_[addr_ - 1], xN, Wrap(yN, maxH)};
         return loc;
       }
     } else {
@@ -167,27 +181,27 @@ Location Neighbours::LocateMbaff(int xN, int yN, int maxW, int maxH) const {
   if (!x) return {};
   Location loc;
   loc.mb = x + n;
-  loc.x = (xN + maxW) % maxW;
-  loc.y = (yM + maxH) % maxH;
+  loc.x = Wrap(xN, maxW);
+  loc.y = Wrap(yM, maxH);
   return loc;
 }
 
-Neighbours::Block Neighbours::Luma4x4A(int blk) const {
+Neighbours::Block Neighbours::Luma4x4AOutside(int blk) const {
   const Location l = Luma(Luma4x4X(blk) - 1, Luma4x4Y(blk));
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
-Neighbours::Block Neighbours::Luma4x4B(int blk) const {
+Neighbours::Block Neighbours::Luma4x4BOutside(int blk) const {
   const Location l = Luma(Luma4x4X(blk), Luma4x4Y(blk) - 1);
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
-Neighbours::Block Neighbours::Chroma4x4A(int blk) const {
+Neighbours::Block Neighbours::Chroma4x4AOutside(int blk) const {
   const Location l = Chroma(4 * (blk % 2) - 1, 4 * (blk / 2));
   return {l.mb, l.mb ? 2 * (l.y / 4) + l.x / 4 : 0};
 }
 
-Neighbours::Block Neighbours::Chroma4x4B(int blk) const {
+Neighbours::Block Neighbours::Chroma4x4BOutside(int blk) const {
   const Location l = Chroma(4 * (blk % 2), 4 * (blk / 2) - 1);
   return {l.mb, l.mb ? 2 * (l.y / 4) + l.x / 4 : 0};
 }

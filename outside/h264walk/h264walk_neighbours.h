@@ -48,16 +48,32 @@ class Neighbours {
     const MbState* mb = nullptr;
     int blk = 0;
   };
-  Block Luma4x4A(int blk) const;
-  Block Luma4x4B(int blk) const;
-  // The same for chroma4x4BlkIdx (4:2:0 and 4:2:2, 6.4.11.5).
-  Block Chroma4x4A(int blk) const;
-  Block Chroma4x4B(int blk) const;
+  // Blocks inside the macroblock, most of them, are found inline by table.
+  Block Luma4x4A(int blk) const {
+    const int inside = kLeftInside[blk & 15];
+    return inside >= 0 ? Block{cur_, inside} : Luma4x4AOutside(blk);
+  }
+  Block Luma4x4B(int blk) const {
+    const int inside = kAboveInside[blk & 15];
+    return inside >= 0 ? Block{cur_, inside} : Luma4x4BOutside(blk);
+  }
+  // The same for chroma4x4BlkIdx (4:2:0 and 4:2:2, 6.4.11.5): blocks
+  // stand in rows of two.
+  Block Chroma4x4A(int blk) const { return blk % 2 == 1 ? Block{cur_, blk - 1} : Chroma4x4AOutside(blk); }
+  Block Chroma4x4B(int blk) const { return blk >= 2 ? Block{cur_, blk - 2} : Chroma4x4BOutside(blk); }
 
   const MbState* Current() const { return cur_; }
   int Address() const { return addr_; }
 
  private:
+  // luma4x4BlkIdx of the block left of / above each block when that lies in
+  // the same macroblock, -1 when it lies in a neighbour.
+  static constexpr int8_t kLeftInside[16] = {-1, 0, -1, 2, 1, 4, 3, 6, -1, 8, -1, 10, 9, 12, 11, 14};
+  static constexpr int8_t kAboveInside[16] = {-1, -1, 0, 1, -1, -1, 4, 5, 2, 3, 8, 9, 6, 7, 12, 13};
+  Block Luma4x4AOutside(int blk) const;
+  Block Luma4x4BOutside(int blk) const;
+  Block Chroma4x4AOutside(int blk) const;
+  Block Chroma4x4BOutside(int blk) const;
   Location Locate(int xN, int yN, int maxW, int maxH) const;
   Location LocateMbaff(int xN, int yN, int maxW, int maxH) const;
   const MbState* Available(int addr) const;
@@ -68,6 +84,7 @@ class Neighbours {
   int chromaW_ = 0, chromaH_ = 0;
   int addr_ = 0, slice_ = -1;
   const MbState* cur_ = nullptr;
+  bool hasLeft_ = false, hasRight_ = false;
   // MBAFF: the four neighbour pairs' top macroblocks (A left, B above,
   // C above right, D above left), null when not available.
   const MbState* pairTop_[4] = {};

@@ -83,8 +83,16 @@ void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArra
   if (!direct) mb.partition_mode = inter ? s.type.shape : 0;
   for (int b8 = 0; b8 < 4; ++b8) {
     if (m.direct8x8 >> b8 & 1) continue;  // derived, left as the decoder has it
-    for (int list = 0; list < 2; ++list)
-      for (uint8_t raster : kRasterOf8x8[b8]) mb.mv[16 * list + raster].ref_idx = m.ref_idx[list][b8];
+    const uint8_t* raster = kRasterOf8x8[b8];
+    for (int list = 0; list < 2; ++list) {
+      // Unrolled: this runs for every partition of every macroblock.
+      auto* mv = mb.mv + 16 * list;
+      const auto ref = m.ref_idx[list][b8];
+      mv[raster[0]].ref_idx = ref;
+      mv[raster[1]].ref_idx = ref;
+      mv[raster[2]].ref_idx = ref;
+      mv[raster[3]].ref_idx = ref;
+    }
   }
   mb.size_bits = static_cast<int32_t>(bits);
   mb.mv_bits = static_cast<int32_t>(s.mv_bits);
