@@ -95,7 +95,10 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
     int64_t offset = 0;
     bool indexed = false;
     size_t cursor = 0;  // the entry the next picture should be
+    size_t key = 0;     // the entry decoding starts at
     size_t target = 0;  // the entry shown at time 0
+    // Intra entries stored before the key that start in its packet.
+    size_t intraBeforeKey = 0;
   };
   void StartReading();
   void StopReading();
@@ -104,6 +107,8 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   void ResumeAfterSeek();
   // Whether a packet of the container starts at `offset`.
   bool IsPacketStart(int64_t offset);
+  // The picture's time on the index's time line; none for a picture the
+  // index does not know or one stored before the key entry.
   std::optional<REFERENCE_TIME> IndexedTime(const PictureUnit& unit, bool* preroll);
   void ReadLoop();
   void DeliverPicture(size_t index, PictureUnit&& unit);
