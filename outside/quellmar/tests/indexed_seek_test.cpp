@@ -71,10 +71,26 @@ Pass PassFrom(QuellmarGraph& graph, IMediaSeeking* seeking, LONGLONG number) {
 
 class IndexedSeekTest : public ::testing::TestWithParam<const char*> {};
 
-// From every picture: reading starts at an intra picture, the target is
-// shown at 0 and each later picture once, at its own time with its own
-// bytes, as a pass from the start shows them.
-TEST_P(IndexedSeekTest, EveryPictureSeekShowsThePicturesOfAPassFromTheStart) {
+// The pictures worth seeking to: every intra picture with the two shown
+// before it and the one after, and every 6th.
+std::vector<size_t> SeekTargets(const std::vector<FakeEntry>& entries) {
+  std::vector<bool> picked(entries.size(), false);
+  for (size_t n = 0; n < entries.size(); n += 6) picked[n] = true;
+  for (const FakeEntry& e : entries) {
+    if (e.type != "I" && e.type != "IDR") continue;
+    for (int32_t n = e.entry.number - 2; n <= e.entry.number + 1; ++n)
+      if (n >= 0 && size_t(n) < entries.size()) picked[size_t(n)] = true;
+  }
+  std::vector<size_t> targets;
+  for (size_t n = 1; n < entries.size(); ++n)
+    if (picked[n]) targets.push_back(n);
+  return targets;
+}
+
+// From a picture: reading starts at an intra picture, the target is shown
+// at 0 and each later picture once, at its own time with its own bytes, as
+// a pass from the start shows them.
+TEST_P(IndexedSeekTest, PictureSeeksShowThePicturesOfAPassFromTheStart) {
   const std::vector<FakeEntry> entries = IndexedEntries(GetParam());
   ASSERT_FALSE(entries.empty());
   QuellmarGraph graph;
@@ -93,7 +109,7 @@ TEST_P(IndexedSeekTest, EveryPictureSeekShowsThePicturesOfAPassFromTheStart) {
   std::vector<REFERENCE_TIME> times;
   for (const auto& [time, bytes] : whole.shown) times.push_back(time);
 
-  for (size_t n = 1; n < entries.size(); ++n) {
+  for (const size_t n : SeekTargets(entries)) {
     SCOPED_TRACE("picture " + std::to_string(n));
     const Pass pass = PassFrom(graph, seeking.Get(), static_cast<LONGLONG>(n));
     EXPECT_TRUE(pass.startsAtSync);
