@@ -269,20 +269,26 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   } else {
     start = PassTimeOf(unit.pts, &preroll);
   }
+  if (!pin->Wants()) return;
   const REFERENCE_TIME period = session_->Outputs()[index].avgTimePerFrame;
   const REFERENCE_TIME duration = period ? period : probe_.framePeriod;
-  REFERENCE_TIME stop = start ? *start + std::max<REFERENCE_TIME>(duration, 1) : 0;
-  const HRESULT hr = pin->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr,
-                                       start ? &stop : nullptr, unit.sync, preroll, false);
+  outside::SampleTimes times;
+  times.start = start;
+  if (start) times.stop = *start + std::max<REFERENCE_TIME>(duration, 1);
+  times.sync = unit.sync;
+  times.preroll = preroll;
+  const HRESULT hr = pin->DeliverBytes(unit.bytes.data(), static_cast<uint32_t>(unit.bytes.size()), times);
   if (hr != S_OK && index == 0) halted_ = true;
 }
 
 void CQuellmarFilter::DeliverAudio(size_t index, AudioUnit&& unit) {
   if (stopping_ || halted_ || index >= outputs_.size()) return;
   bool preroll = false;
-  std::optional<REFERENCE_TIME> start = PassTimeOf(unit.pts, &preroll);
-  outputs_[index]->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr, nullptr, true,
-                                preroll, false);
+  outside::SampleTimes times;
+  times.start = PassTimeOf(unit.pts, &preroll);
+  times.sync = true;
+  times.preroll = preroll;
+  outputs_[index]->DeliverBytes(unit.bytes.data(), static_cast<uint32_t>(unit.bytes.size()), times);
 }
 
 // ---- interfaces -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "moduleconfig/module_config.h"
+#include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/elementary_clock.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "outside/quellmar/picture_index.h"
@@ -44,7 +45,10 @@ class CQuellmarParams : public ModuleConfig::CModuleConfigImpl<tagQuellmarParams
   IUnknown* owner_;
 };
 
-class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuellmarValue {
+class CQuellmarFilter : public CBaseFilter,
+                        public IQuellmarIndex,
+                        public IQuellmarValue,
+                        public outside::PullSplitterHost {
  public:
   static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
   ~CQuellmarFilter() override;
@@ -66,10 +70,10 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
 
   // --- for the input pin ---
   // Refuses what the probe does not accept (VFW_E_TYPE_NOT_ACCEPTED).
-  HRESULT CheckFile(IAsyncReader* reader);
+  HRESULT CheckFile(IAsyncReader* reader) override;
   // Pre-scans the file and makes the output pins.
-  HRESULT CompleteInput(IAsyncReader* reader);
-  void ReleaseOutputs();
+  HRESULT CompleteInput(IAsyncReader* reader) override;
+  void ReleaseOutputs() override;
 
   int32_t ContainerCode() const { return params_.container; }
   // Bytes asked of the source per read, before the input connects (tests
