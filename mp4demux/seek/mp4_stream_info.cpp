@@ -34,6 +34,18 @@ int32_t StopSampleFor(const CMP4SamplesTable& table, int32_t trackID, const CSee
   return q == table.End() ? 0 : q->second->number;
 }
 
+// The track's own sync sample stored before `key`; `key` itself when
+// there is none.
+CMP4SamplesTable::Position PreviousKey(const CMP4SamplesTable& table, CMP4SamplesTable::Position key,
+                                       int32_t trackID) {
+  for (auto it = key; it != table.GetSamples().begin();) {
+    --it;
+    const MP4SampleRecord& p = *it->second;
+    if (p.trackID == trackID && p.syncOffset == p.offset) return it;
+  }
+  return key;
+}
+
 }  // namespace
 
 CStreamInfoBase::CStreamInfoBase(const MP4OutputTrack& track, IMP4SampleOutput* output)
@@ -96,6 +108,10 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     auto key = target;
     while (key->second->offset != keyOffset && key != table.GetSamples().begin()) --key;
     if (key->second->offset != keyOffset) key = target;
+    // A picture shown before its key sample (a leading picture of an open
+    // group) refers to the group before it too: decoding starts at that
+    // group's key sample.
+    if (PresentationTime(r) < PresentationTime(*key->second)) key = PreviousKey(table, key, track);
 
     MP4SeekResult result;
     result.stopSample = StopSampleFor(table, track, position);

@@ -63,8 +63,10 @@ const char* const kReorderedByContainer[] = {"h264_aac.mp4", "h264_444.mp4", "mp
 class SeekToPacket : public ::testing::TestWithParam<const char*> {};
 
 // For every video packet R: reading restarts at the last key packet at or
-// before R in decode order, the packets from there come first, those shown
-// before R carry negative times and R is shown at 0.
+// before R in decode order (the one before that when R is shown before it:
+// a leading picture of an open group refers to the group before), the
+// packets from there come first, those shown before R carry negative times
+// and R is shown at 0.
 TEST_P(SeekToPacket, StartsAtTheKeyPacketBeforeItAndShowsItAtZero) {
   SeekRig rig(GetParam());
   ASSERT_EQ(rig.file->result, S_OK);
@@ -81,6 +83,10 @@ TEST_P(SeekToPacket, StartsAtTheKeyPacketBeforeItAndShowsItAtZero) {
     ASSERT_EQ(rig.manager->Seek(PresentationUnits(*target), INT64_MAX, 1.0), S_OK);
     size_t k = r;
     while (!packets[k].key) --k;
+    if (packets[r].pts < packets[k].pts && k > 0) {
+      --k;
+      while (!packets[k].key) --k;
+    }
     ASSERT_EQ(rig.LastRestartOffset(), packets[k].pos);
 
     rig.ReadFromRestart();

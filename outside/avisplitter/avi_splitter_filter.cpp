@@ -109,7 +109,7 @@ HRESULT CAviSplitterFilter::CheckFile(IAsyncReader* reader) {
   return S_OK;
 }
 
-HRESULT CAviSplitterFilter::CompleteInput() {
+HRESULT CAviSplitterFilter::CompleteInput(IAsyncReader* /*reader: the input pin's, read through it*/) {
   CAutoLock lock(&filterLock_);
   if (!file_) return E_UNEXPECTED;
   std::vector<std::unique_ptr<CAviSplitterOutputPin>> pins;
@@ -207,12 +207,14 @@ void CAviSplitterFilter::ReadLoop() {
     // An empty audio chunk is padding (a picture's is a repeated picture).
     if (!track.video && sample.size == 0) continue;
     SampleTimes times;
-    times.start = track.starts[i] - pass_.origin;
-    times.stop = i + 1 < track.starts.size() && !track.video ? track.starts[i + 1] - pass_.origin
-                                                             : times.start + std::max<int64_t>(track.period, 1);
+    const REFERENCE_TIME start = track.starts[i] - pass_.origin;
+    const REFERENCE_TIME stop = i + 1 < track.starts.size() && !track.video ? track.starts[i + 1] - pass_.origin
+                                                                          : start + std::max<int64_t>(track.period, 1);
+    times.start = start;
+    times.stop = stop;
     times.sync = track.keys[i] != 0;
     // What ends before the origin is only there to be decoded.
-    times.preroll = times.stop <= 0;
+    times.preroll = stop <= 0;
     times.discontinuity = discontinuity;
     CAviSplitterOutputPin* pin = outputs_[pick].get();
     if (!pin->Wants()) {

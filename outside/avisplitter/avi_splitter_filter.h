@@ -25,7 +25,7 @@ namespace avisplitter {
 constexpr CLSID CLSID_AviSplitter = MakeGuid("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}");
 constexpr GUID MEDIASUBTYPE_Avi = MakeGuid("{E436EB88-524F-11CE-9F53-0020AF0BA770}");
 
-class CAviSplitterFilter : public CBaseFilter {
+class CAviSplitterFilter : public CBaseFilter, public outside::PullSplitterHost {
  public:
   static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
   ~CAviSplitterFilter() override;
@@ -38,10 +38,10 @@ class CAviSplitterFilter : public CBaseFilter {
   // --- for the input pin ---
   // Reads the file's headers and indexes: VFW_E_TYPE_NOT_ACCEPTED for
   // anything but an AVI file with a video or audio sample.
-  HRESULT CheckFile(IAsyncReader* reader);
+  HRESULT CheckFile(IAsyncReader* reader) override;
   // Makes the output pins of the file CheckFile accepted.
-  HRESULT CompleteInput();
-  void ReleaseOutputs();
+  HRESULT CompleteInput(IAsyncReader* reader) override;
+  void ReleaseOutputs() override;
 
   // --- for the seeking ---
   CAviSplitterSeeking* Seeking() { return &seeking_; }

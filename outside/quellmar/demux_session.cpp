@@ -191,14 +191,14 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   return !outputs_.empty() && outputs_[0].stream.cls == StreamClass::Video;
 }
 
-void DemuxSession::Start(Sink sink) {
+void DemuxSession::Start(Sink sink, bool midStream) {
   sink_ = std::move(sink);
   delivering_ = true;
   audio_.assign(outputs_.size(), AudioUnit{});
   MakeCutters([this](size_t i, PictureUnit&& unit) {
     if (sink_.picture) sink_.picture(i, std::move(unit));
   });
-  Reset();
+  Reset(midStream);
 }
 
 void DemuxSession::Feed(int64_t offset, const uint8_t* data, size_t size) {
@@ -212,11 +212,11 @@ void DemuxSession::Finish() {
   for (size_t i = 0; i < audio_.size(); ++i) FlushAudio(i);
 }
 
-void DemuxSession::Reset() {
+void DemuxSession::Reset(bool midStream) {
   if (demuxer_) demuxer_->Reset();
   for (auto& cut : cuts_) {
     if (!cut) continue;
-    cut->cutter.Reset();
+    cut->cutter.Reset(midStream);
     cut->events.Reset();
   }
   for (AudioUnit& unit : audio_) unit = AudioUnit{};

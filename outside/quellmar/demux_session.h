@@ -57,12 +57,13 @@ class DemuxSession {
 
   const std::vector<OutputStream>& Outputs() const { return outputs_; }
 
-  // Delivery: pieces of the file from `offset` on.
-  void Start(Sink sink);
+  // Delivery: pieces of the file from `offset` on; midStream when they do
+  // not start at the file's start (see PictureCutter::Reset).
+  void Start(Sink sink, bool midStream = false);
   void Feed(int64_t offset, const uint8_t* data, size_t size);
   void Finish();
   // Before feeding from elsewhere (a seek).
-  void Reset();
+  void Reset(bool midStream = false);
 
  private:
   void OnStream(const DemuxStream& stream);

@@ -15,6 +15,10 @@ void PictureCutter::Push(int64_t fileOffset, const uint8_t* data, size_t size) {
     pieces_.push_back(Piece{fileOffset, position, size});
   held_.insert(held_.end(), data, data + size);
   if (held_.size() > kMaxUnitBytes) {
+    if (!current_ && dropLeading_) {
+      Take(heldStart_ + held_.size());
+      return;
+    }
     Emit(heldStart_ + held_.size());
     // What follows is still the same picture, as far as is known.
     current_ = PictureUnit{};
@@ -45,8 +49,11 @@ void PictureCutter::Picture(int64_t fileOffset, int64_t entryOffset, bool sync, 
     if (!position) return;
     start = Mark{*position, entryOffset};
   }
-  // Bytes before the first picture after a restart go with it.
-  if (current_) Emit(start->position);
+  if (current_) {
+    Emit(start->position);
+  } else if (dropLeading_) {
+    Take(start->position);
+  }
   current_ = PictureUnit{};
   current_->packetOffset = start->entryOffset;
   current_->sync = sync;
@@ -55,25 +62,32 @@ void PictureCutter::Picture(int64_t fileOffset, int64_t entryOffset, bool sync, 
 
 void PictureCutter::Emit(uint64_t end) {
   if (end <= heldStart_) return;
-  const size_t n = static_cast<size_t>(end - heldStart_);
   PictureUnit unit = current_ ? std::move(*current_) : PictureUnit{};
   current_.reset();
   unit.streamPosition = heldStart_;
-  unit.bytes.assign(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(n));
-  held_.erase(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(n));
+  unit.bytes = Take(end);
+  sink_(std::move(unit));
+}
+
+std::vector<uint8_t> PictureCutter::Take(uint64_t end) {
+  if (end <= heldStart_) return {};
+  const auto n = static_cast<ptrdiff_t>(end - heldStart_);
+  std::vector<uint8_t> bytes(held_.begin(), held_.begin() + n);
+  held_.erase(held_.begin(), held_.begin() + n);
   heldStart_ = end;
   // Pieces wholly before the held bytes are done with.
   while (!pieces_.empty() && pieces_.front().position + pieces_.front().size <= heldStart_) pieces_.pop_front();
   if (lead_ && lead_->position < heldStart_) lead_.reset();
-  sink_(std::move(unit));
+  return bytes;
 }
 
 void PictureCutter::Finish() {
-  if (!held_.empty()) Emit(heldStart_ + held_.size());
+  if (!held_.empty() && (current_ || !dropLeading_)) Emit(heldStart_ + held_.size());
   Reset();
 }
 
-void PictureCutter::Reset() {
+void PictureCutter::Reset(bool midStream) {
+  dropLeading_ = midStream;
   pieces_.clear();
   held_.clear();
   heldStart_ = 0;

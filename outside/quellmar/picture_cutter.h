@@ -43,8 +43,11 @@ class PictureCutter {
   void Picture(int64_t fileOffset, int64_t entryOffset, bool sync, std::optional<int64_t> pts);
   // The end of the stream: the picture under way is handed on.
   void Finish();
-  // Drops everything held (a seek restarts the stream elsewhere).
-  void Reset();
+  // Drops everything held (a seek restarts the stream elsewhere). After a
+  // restart mid-stream the bytes before the first picture are the end of a
+  // picture stored before it and are dropped; at the stream's start they
+  // go with the first picture.
+  void Reset(bool midStream = false);
 
   // A picture that grows past this without the next one beginning is
   // handed on as it stands, so damaged data cannot hold unbounded memory.
@@ -64,6 +67,8 @@ class PictureCutter {
   std::optional<uint64_t> PositionOf(int64_t fileOffset) const;
   // Hands on the held bytes before `end` as the picture under way.
   void Emit(uint64_t end);
+  // Removes the held bytes before `end` and returns them.
+  std::vector<uint8_t> Take(uint64_t end);
 
   Sink sink_;
   std::deque<Piece> pieces_;
@@ -72,6 +77,7 @@ class PictureCutter {
   std::optional<Mark> lead_;
   // The picture under way: its metadata, once a picture unit was seen.
   std::optional<PictureUnit> current_;
+  bool dropLeading_ = false;
 };
 
 }  // namespace quellmar

@@ -201,7 +201,8 @@ void CQuellmarFilter::ReadLoop() {
   IAsyncReader* reader = input_->Reader();
   std::vector<uint8_t> block(readSize_);
   session_->Start({[this](size_t i, PictureUnit&& unit) { DeliverPicture(i, std::move(unit)); },
-                   [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }});
+                   [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }},
+                  pass_.offset > 0);
   int64_t offset = pass_.offset;
   while (!stopping_ && !halted_) {
     const size_t got = ReadAt(reader, offset, block.data(), block.size());
@@ -234,6 +235,18 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::PassTimeOf(std::optional<int64_t>
 }
 
 std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& unit, bool* preroll) {
+  if (pass_.cursor <= pass_.key) {
+    // Reading starts at the key entry's packet, in which pictures stored
+    // before it may start too: they belong to the group before and are
+    // not delivered. The key is the intra picture that starts there after
+    // the intra entries stored before it with the same offset.
+    if (!unit.sync || unit.packetOffset != index_[pass_.key].offset) return std::nullopt;
+    if (pass_.intraBeforeKey > 0) {
+      --pass_.intraBeforeKey;
+      return std::nullopt;
+    }
+    pass_.cursor = pass_.key;
+  }
   const std::optional<size_t> entry = index_.Match(pass_.cursor, unit.packetOffset);
   if (!entry) return std::nullopt;
   pass_.cursor = *entry + 1;
@@ -256,20 +269,26 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   } else {
     start = PassTimeOf(unit.pts, &preroll);
   }
+  if (!pin->Wants()) return;
   const REFERENCE_TIME period = session_->Outputs()[index].avgTimePerFrame;
   const REFERENCE_TIME duration = period ? period : probe_.framePeriod;
-  REFERENCE_TIME stop = start ? *start + std::max<REFERENCE_TIME>(duration, 1) : 0;
-  const HRESULT hr = pin->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr,
-                                       start ? &stop : nullptr, unit.sync, preroll, false);
+  outside::SampleTimes times;
+  times.start = start;
+  if (start) times.stop = *start + std::max<REFERENCE_TIME>(duration, 1);
+  times.sync = unit.sync;
+  times.preroll = preroll;
+  const HRESULT hr = pin->DeliverBytes(unit.bytes.data(), static_cast<uint32_t>(unit.bytes.size()), times);
   if (hr != S_OK && index == 0) halted_ = true;
 }
 
 void CQuellmarFilter::DeliverAudio(size_t index, AudioUnit&& unit) {
   if (stopping_ || halted_ || index >= outputs_.size()) return;
   bool preroll = false;
-  std::optional<REFERENCE_TIME> start = PassTimeOf(unit.pts, &preroll);
-  outputs_[index]->DeliverBytes(unit.bytes.data(), unit.bytes.size(), start ? &*start : nullptr, nullptr, true,
-                                preroll, false);
+  outside::SampleTimes times;
+  times.start = PassTimeOf(unit.pts, &preroll);
+  times.sync = true;
+  times.preroll = preroll;
+  outputs_[index]->DeliverBytes(unit.bytes.data(), static_cast<uint32_t>(unit.bytes.size()), times);
 }
 
 // ---- interfaces -----------------------------------------------------------------
@@ -341,8 +360,10 @@ HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
     if (!target) return E_INVALIDARG;
     pass.indexed = true;
     pass.target = *target;
-    pass.cursor = index_.StartFor(*target, session_->Outputs().front().stream.video == outside::VideoCodec::H264);
-    pass.offset = index_[pass.cursor].offset;
+    pass.key = index_.StartFor(*target, session_->Outputs().front().stream.video == outside::VideoCodec::H264);
+    pass.offset = index_[pass.key].offset;
+    for (size_t i = pass.key; i > 0 && index_[i - 1].offset == pass.offset; --i)
+      if (index_[i - 1].intra) ++pass.intraBeforeKey;
     if (!IsPacketStart(pass.offset)) return E_FAIL;
     // A 192-byte packet starts with its time code, before the sync byte.
     if (probe_.container == Container::Transport && probe_.packetSize == 192) pass.offset -= 4;

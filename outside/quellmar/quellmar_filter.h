@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "moduleconfig/module_config.h"
+#include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/elementary_clock.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "outside/quellmar/picture_index.h"
@@ -44,7 +45,10 @@ class CQuellmarParams : public ModuleConfig::CModuleConfigImpl<tagQuellmarParams
   IUnknown* owner_;
 };
 
-class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuellmarValue {
+class CQuellmarFilter : public CBaseFilter,
+                        public IQuellmarIndex,
+                        public IQuellmarValue,
+                        public outside::PullSplitterHost {
  public:
   static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
   ~CQuellmarFilter() override;
@@ -66,10 +70,10 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
 
   // --- for the input pin ---
   // Refuses what the probe does not accept (VFW_E_TYPE_NOT_ACCEPTED).
-  HRESULT CheckFile(IAsyncReader* reader);
+  HRESULT CheckFile(IAsyncReader* reader) override;
   // Pre-scans the file and makes the output pins.
-  HRESULT CompleteInput(IAsyncReader* reader);
-  void ReleaseOutputs();
+  HRESULT CompleteInput(IAsyncReader* reader) override;
+  void ReleaseOutputs() override;
 
   int32_t ContainerCode() const { return params_.container; }
   // Bytes asked of the source per read, before the input connects (tests
@@ -95,7 +99,10 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
     int64_t offset = 0;
     bool indexed = false;
     size_t cursor = 0;  // the entry the next picture should be
+    size_t key = 0;     // the entry decoding starts at
     size_t target = 0;  // the entry shown at time 0
+    // Intra entries stored before the key that start in its packet.
+    size_t intraBeforeKey = 0;
   };
   void StartReading();
   void StopReading();
@@ -104,6 +111,8 @@ class CQuellmarFilter : public CBaseFilter, public IQuellmarIndex, public IQuell
   void ResumeAfterSeek();
   // Whether a packet of the container starts at `offset`.
   bool IsPacketStart(int64_t offset);
+  // The picture's time on the index's time line; none for a picture the
+  // index does not know or one stored before the key entry.
   std::optional<REFERENCE_TIME> IndexedTime(const PictureUnit& unit, bool* preroll);
   void ReadLoop();
   void DeliverPicture(size_t index, PictureUnit&& unit);

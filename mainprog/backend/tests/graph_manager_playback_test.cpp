@@ -23,18 +23,13 @@ std::string StreamTestName(const ::testing::TestParamInfo<const char*>& info) {
   return name;
 }
 
-// Streams every kind of splitter and decoder opens, which seek onto every
-// picture.
-const char* const kSeekableStreams[] = {
-    "mp4_h264_aac.mp4",     "ves_mpeg2.m2v",        "ves_mpeg2_interlaced.m2v", "ves_mpeg1.m1v",
-    "es_h264.264",          "es_mpeg4.m4v",         "ts_mpeg2_mp2.ts",          "ts_h264_aac.ts",
-    "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts",  "es_h264_open_gop.264",     "avi_xvid_bf1_mp3.avi",
-    "avi_xvid_bf2_pcm.avi"};
-// Streams that play onto their own records, but whose seeks do not yet
-// land on every picture: the programme stream's beyond its first GOP show
-// another picture; in MPEG-4 Part 2 in MP4, a seek to the B picture just
-// before an I picture shows the I picture.
-const char* const kPlayOnlyStreams[] = {"ps_mp2.vob", "mp4_mpeg4_aac.mp4"};
+// Streams of every kind of splitter and decoder, with closed and open
+// groups of pictures.
+const char* const kStreams[] = {"mp4_h264_aac.mp4",     "mp4_mpeg4_aac.mp4",        "ves_mpeg2.m2v",
+                                "ves_mpeg2_interlaced.m2v", "ves_mpeg1.m1v",        "es_h264.264",
+                                "es_mpeg4.m4v",         "ts_mpeg2_mp2.ts",          "ts_h264_aac.ts",
+                                "ps_mp2.vob",           "ts_mpeg2_open_gop.ts",     "ts_h264_open_gop.ts",
+                                "es_h264_open_gop.264", "avi_xvid_bf1_mp3.avi",     "avi_xvid_bf2_pcm.avi"};
 
 class PlayedThrough : public ::testing::TestWithParam<const char*> {};
 
@@ -51,18 +46,41 @@ TEST_P(PlayedThrough, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
   EXPECT_EQ(stream.parts.owner.Count(EngineMessage::kFirstPicture), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SeekableStreams, PlayedThrough, ::testing::ValuesIn(kSeekableStreams), StreamTestName);
-INSTANTIATE_TEST_SUITE_P(PlayOnlyStreams, PlayedThrough, ::testing::ValuesIn(kPlayOnlyStreams), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, PlayedThrough, ::testing::ValuesIn(kStreams), StreamTestName);
+
+// The positions (stream order) worth seeking to: the first and the last,
+// the first P and B, the second I, a B stored after an I and shown before
+// it (a leading picture of an open group; none in closed groups), and
+// every 7th.
+std::vector<int32_t> SeekTargets(const CMNavigator& navigator) {
+  const int32_t count = navigator.GetFrameCount();
+  std::vector<int32_t> targets = {0, count - 1};
+  const auto firstOf = [&](int32_t type, int32_t from) {
+    for (int32_t i = from; i < count; ++i)
+      if (navigator.GetFrame(i)->type == type) return i;
+    return int32_t{-1};
+  };
+  targets.push_back(firstOf(kFrameP, 0));
+  targets.push_back(firstOf(kFrameB, 0));
+  targets.push_back(firstOf(kFrameI, 1));
+  for (int32_t i = 1; i + 1 < count; ++i) {
+    const FrameRecord intra = *navigator.GetFrame(i), next = *navigator.GetFrame(i + 1);
+    if (intra.type == kFrameI && next.type == kFrameB && next.number < intra.number) {
+      targets.push_back(i + 1);
+      break;
+    }
+  }
+  for (int32_t i = 3; i < count; i += 7) targets.push_back(i);
+  std::erase(targets, -1);
+  return targets;
+}
 
 class FrameAccuracy : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FrameAccuracy, GoingToAPictureShowsThatPicture) {
   OpenedStream stream(GetParam());
   ASSERT_NO_FATAL_FAILURE(stream.Open());
-  const int32_t count = stream.navigator.GetFrameCount();
-  std::vector<int32_t> targets = {count - 1, 0};
-  for (int32_t i = 3; i < count; i += 7) targets.push_back(i);
-  for (const int32_t target : targets) {
+  for (const int32_t target : SeekTargets(stream.navigator)) {
     ASSERT_EQ(stream.navigator.GoToFrame(target, true), S_OK) << target;
     EXPECT_EQ(stream.ShownHash(), stream.ExpectedAt(target)) << "record " << target;
     EXPECT_EQ(stream.HashOnRecord(target), stream.ExpectedAt(target)) << "record " << target;
@@ -110,7 +128,7 @@ TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
     EXPECT_EQ(stream.HashOnRecord(stream.navigator.FrameIndexFromSample(k)), stream.expected[size_t(k)]) << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy, ::testing::ValuesIn(kSeekableStreams), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy, ::testing::ValuesIn(kStreams), StreamTestName);
 
 // The picture-type modes: each step lands on the next (or previous)
 // record, in stream order, of the mode's types, as FFmpeg types the
@@ -179,7 +197,7 @@ TEST_P(TypeModeSteps, LandOnThePicturesOfTheModesTypesEachWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealStreams, TypeModeSteps,
-                         ::testing::Combine(::testing::Values("ves_mpeg2.m2v", "es_h264.264", "avi_xvid_bf2_pcm.avi"),
+                         ::testing::Combine(::testing::ValuesIn(kStreams),
                                             ::testing::ValuesIn(kTypeModes)),
                          [](const auto& info) {
                            return test_support::FixtureTestName(std::get<0>(info.param)) + "_" +

@@ -1,0 +1,133 @@
+// Positioning by picture with the index builder's own index of the file
+// (not one made from FFmpeg's packet list): several pictures may then
+// start in one packet and share its offset.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "indexbuilder/analizer.h"
+#include "indexbuilder/tests/index_run.h"
+#include "outside/quellmar/tests/index_fake.h"
+#include "outside/quellmar/tests/quellmar_graph.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace quellmar::testing {
+namespace {
+
+using namespace test_support;
+
+std::vector<FakeEntry> IndexedEntries(const std::string& fixture) {
+  TempDir dir;
+  const std::string path = dir.File("index.vlmix");
+  CAnalizer analyzer;
+  EXPECT_EQ(index_test::IndexFile(analyzer, TestDataPath(fixture), path), S_OK);
+  std::vector<FakeEntry> out;
+  for (const MpegMIX::MIX_INDEX_ENTRY& e : index_test::ReadMix(path).entries) {
+    FakeEntry entry;
+    entry.type = index_test::TypeText(e);
+    entry.entry.time = e.time;
+    entry.entry.number = e.number;
+    entry.entry.offset = e.offset;
+    out.push_back(entry);
+  }
+  return out;
+}
+
+// One pass from a picture: the first sample's sync flag, and the shown
+// pictures' bytes by time.
+struct Pass {
+  bool startsAtSync = false;
+  size_t shownCount = 0;
+  std::map<REFERENCE_TIME, std::vector<uint8_t>> shown;
+};
+
+Pass PassFrom(QuellmarGraph& graph, IMediaSeeking* seeking, LONGLONG number) {
+  Pass pass;
+  dshow_test::CaptureSink* sink = graph.Sink(0);
+  sink->Clear();
+  EXPECT_EQ(seeking->SetPositions(&number, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK);
+  EXPECT_EQ(graph.Pause(), S_OK);
+  EXPECT_EQ(graph.Run(), S_OK);
+  EXPECT_TRUE(graph.WaitForEndOfStream(10000));
+  EXPECT_EQ(graph.Stop(), S_OK);
+  const auto samples = sink->Samples();
+  if (samples.empty()) return pass;
+  pass.startsAtSync = samples.front().sync;
+  for (const auto& s : samples) {
+    EXPECT_EQ(s.preroll, s.start < 0);
+    if (s.preroll) continue;
+    ++pass.shownCount;
+    pass.shown[s.start] = s.bytes;
+  }
+  return pass;
+}
+
+class IndexedSeekTest : public ::testing::TestWithParam<const char*> {};
+
+// The pictures worth seeking to: every intra picture with the two shown
+// before it and the one after, and every 6th.
+std::vector<size_t> SeekTargets(const std::vector<FakeEntry>& entries) {
+  std::vector<bool> picked(entries.size(), false);
+  for (size_t n = 0; n < entries.size(); n += 6) picked[n] = true;
+  for (const FakeEntry& e : entries) {
+    if (e.type != "I" && e.type != "IDR") continue;
+    for (int32_t n = e.entry.number - 2; n <= e.entry.number + 1; ++n)
+      if (n >= 0 && size_t(n) < entries.size()) picked[size_t(n)] = true;
+  }
+  std::vector<size_t> targets;
+  for (size_t n = 1; n < entries.size(); ++n)
+    if (picked[n]) targets.push_back(n);
+  return targets;
+}
+
+// From a picture: reading starts at an intra picture, the target is shown
+// at 0 and each later picture once, at its own time with its own bytes, as
+// a pass from the start shows them.
+TEST_P(IndexedSeekTest, PictureSeeksShowThePicturesOfAPassFromTheStart) {
+  const std::vector<FakeEntry> entries = IndexedEntries(GetParam());
+  ASSERT_FALSE(entries.empty());
+  QuellmarGraph graph;
+  ASSERT_EQ(graph.Connect(TestDataPath(GetParam())), S_OK);
+  graph.AttachSinks();
+  ComPtr<IQuellmarIndex> slot;
+  graph.Filter()->NonDelegatingQueryInterface(IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress());
+  ASSERT_EQ(slot->SetIndex(MakeFakeIndex(entries).Get()), S_OK);
+  ComPtr<IMediaSeeking> seeking;
+  graph.Output(0)->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress());
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+
+  const Pass whole = PassFrom(graph, seeking.Get(), 0);
+  ASSERT_EQ(whole.shownCount, entries.size());
+  ASSERT_EQ(whole.shown.size(), entries.size());
+  std::vector<REFERENCE_TIME> times;
+  for (const auto& [time, bytes] : whole.shown) times.push_back(time);
+
+  for (const size_t n : SeekTargets(entries)) {
+    SCOPED_TRACE("picture " + std::to_string(n));
+    const Pass pass = PassFrom(graph, seeking.Get(), static_cast<LONGLONG>(n));
+    EXPECT_TRUE(pass.startsAtSync);
+    EXPECT_EQ(pass.shownCount, entries.size() - n);
+    ASSERT_EQ(pass.shown.size(), entries.size() - n);
+    size_t k = n;
+    for (const auto& [time, bytes] : pass.shown) {
+      EXPECT_EQ(time, times[k] - times[n]) << "picture " << k;
+      EXPECT_TRUE(bytes == whole.shown.at(times[k])) << "picture " << k;
+      ++k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, IndexedSeekTest,
+                         ::testing::Values("ps_mp2.vob", "ps_h264.vob", "sys_mpeg1.mpg", "ts_mpeg2_mp2.ts",
+                                           "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "ves_mpeg2.m2v"),
+                         [](const auto& info) { return FixtureTestName(info.param); });
+
+}  // namespace
+}  // namespace quellmar::testing
