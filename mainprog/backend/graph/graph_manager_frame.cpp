@@ -19,7 +19,9 @@ HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {
   if (!sample) return E_POINTER;
   if (firstPicture_.exchange(false) && parts_.owner) parts_.owner->Post(EngineMessage::kFirstPicture);
   if (view_) view_->FetchPictureData();
-  lastPicture_.CopyFrom(*sample);
+  // The renderer writes every pixel of its sample anew for the next
+  // picture, so the buffers change places instead of a copy.
+  lastPicture_.TakeFrom(*sample);
   if (window_) window_->SetPictureSize(sample->Width(), sample->Height());
   RenderFrame();
 

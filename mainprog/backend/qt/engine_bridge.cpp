@@ -13,6 +13,9 @@ EngineBridge::EngineBridge(SettingsStore* settings, CodecViewFactory* views, Vid
 }
 
 EngineBridge::~EngineBridge() {
+  // An index step still running ends at its next look, not at the end of
+  // the whole build.
+  cancelIndexing_.store(true);
   engine_.RunAndWait([this] { navigator_.Close(); });
   engine_.Stop();
 }
@@ -60,6 +63,15 @@ void EngineBridge::SetUseClock(bool useClock) {
 
 void EngineBridge::SavePicture(const std::string& path) {
   engine_.Post([this, path] { navigator_.SavePicture(path); });
+}
+
+void EngineBridge::QueryMbRect(int x, int y, std::function<void(RECT)> answer) {
+  engine_.Post(EngineThread::Latest::kMbRect, [this, x, y, answer = std::move(answer)] {
+    CGraphManager* player = navigator_.Player();
+    CodecView* view = player ? player->View() : nullptr;
+    RECT rect{};
+    if (view && view->GetMbRect(&rect, x, y)) answer(rect);
+  });
 }
 
 int EngineBridge::RunIndexCreation(int32_t kind, const std::string& mediaFile, const std::string& indexFile) {

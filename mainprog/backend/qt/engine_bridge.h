@@ -14,8 +14,13 @@
 
 #include "mainprog/backend/engine_thread.h"
 #include "mainprog/backend/navigator.h"
+#include "mainprog/backend/qt/video_window.h"
 
-class EngineBridge : public QObject, public NavigatorOwner, public GraphOwner, public Notifier {
+class EngineBridge : public QObject,
+                     public NavigatorOwner,
+                     public GraphOwner,
+                     public Notifier,
+                     public MbRectQuery {
   Q_OBJECT
 
  public:
@@ -39,6 +44,11 @@ class EngineBridge : public QObject, public NavigatorOwner, public GraphOwner, p
   void SavePicture(const std::string& path);
   // Ends a running index step as cancelled.
   void CancelIndexing() { cancelIndexing_.store(true); }
+
+  // The video window's question for the macroblock under a picture point,
+  // answered on the engine thread by the codec view (the latest point
+  // wins); no answer without a view.
+  void QueryMbRect(int x, int y, std::function<void(RECT)> answer) override;
 
   const CMNavigator& Navigator() const { return navigator_; }
   // Runs `command` on the engine thread after everything given before it

@@ -1,6 +1,7 @@
 #include "mainprog/backend/qt/video_window.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -76,6 +77,14 @@ void VideoWindow::ClampAndMove() {
 void VideoWindow::MoveAndShow(int x, int y) {
   move(x, y);
   show();
+}
+
+void VideoWindow::SetTitle(const std::string& path) {
+  const QFontMetrics metrics(font());
+  const auto textWidth = [&metrics](const std::string& text) {
+    return metrics.horizontalAdvance(QString::fromStdString(text));
+  };
+  setWindowTitle(QString::fromStdString(FitPathToWidth(path, 32, "", "", width(), textWidth)));
 }
 
 HRESULT VideoWindow::SaveBitmap(const std::string& path) const { return model_.SaveBitmap(path, shown_); }

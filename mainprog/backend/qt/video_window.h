@@ -41,6 +41,8 @@ class VideoWindow : public gui::ZoomableView, public VideoWindowSink {
   // Client area Scale(width) × Scale(height), clamped to the work area,
   // then moved into it.
   void UpdateWindowSize(int width, int height, int scaleMode);
+  // The window's title: the path shortened in its middle until it fits.
+  void SetTitle(const std::string& path);
   // The picture as shown, outline included, as a bitmap file.
   HRESULT SaveBitmap(const std::string& path) const;
   // Asks where to save and saves; the answer of the writer is not shown.

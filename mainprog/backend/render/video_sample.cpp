@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/dshow/guids.h"
 
@@ -163,4 +164,21 @@ HRESULT CQuorvelVideoSample::CopyFrom(const CQuorvelVideoSample& other) {
   left_ = other.left_;
   top_ = other.top_;
   return S_OK;
+}
+
+HRESULT CQuorvelVideoSample::TakeFrom(CQuorvelVideoSample& other) {
+  if (&other == this) return S_OK;
+  {
+    std::scoped_lock lock(lock_, other.lock_);
+    if (other.buffer_ && buffer_ && format_ == other.format_ && width_ == other.width_ &&
+        height_ == other.height_) {
+      std::swap(buffer_, other.buffer_);
+      stride_ = other.stride_;
+      fullHeight_ = other.fullHeight_;
+      left_ = other.left_;
+      top_ = other.top_;
+      return S_OK;
+    }
+  }
+  return CopyFrom(other);
 }

@@ -42,6 +42,10 @@ class CQuorvelVideoSample {
   HRESULT SetTimes(IMediaSample* sample, int64_t base);
   // Format, size and pixels of `other` (not its times).
   HRESULT CopyFrom(const CQuorvelVideoSample& other);
+  // The same for a sample whose pixels are written anew before they are
+  // read again: with equal format and size the two buffers change places
+  // instead of a copy, and `other` is left holding this sample's old pixels.
+  HRESULT TakeFrom(CQuorvelVideoSample& other);
 
   PictureFormat Format() const { return format_; }
   int Width() const { return width_; }

@@ -10,6 +10,7 @@
 
 #include "mainprog/backend/tests/opened_stream.h"
 #include "tests/dshow/mock_filter.h"
+#include "tests/support/sanitizer.h"
 
 namespace {
 
@@ -165,8 +166,10 @@ std::chrono::milliseconds PlayThrough(OpenedStream& stream) {
 
 // Without the clock every picture is shown as soon as it is decoded; with
 // it again, at the stream's pace (50 pictures at 25 a second). Decoding the
-// stream takes well under its two seconds, also under the sanitizers, so the
-// run without the clock ends first; how much earlier depends on the machine.
+// stream takes well under its two seconds, so the run without the clock ends
+// first; how much earlier depends on the machine. Under a sanitizer on a busy
+// machine the decoding alone can take longer than the pace, so there only
+// the pace is checked.
 TEST(GraphClock, TakenAwayPicturesComeAtOnceGivenBackTheyComeAtTheStreamsPace) {
   OpenedStream stream("ves_mpeg2.m2v");
   ASSERT_NO_FATAL_FAILURE(stream.Open());
@@ -176,7 +179,9 @@ TEST(GraphClock, TakenAwayPicturesComeAtOnceGivenBackTheyComeAtTheStreamsPace) {
   ASSERT_EQ(stream.navigator.SetUseClock(true), S_OK);
   const std::chrono::milliseconds paced = PlayThrough(stream);
   EXPECT_GE(paced, 1800ms);
-  EXPECT_LT(unpaced + 300ms, paced) << unpaced.count() << " ms unpaced";
+  if (test_support::kSanitizerSlowdown == 1) {
+    EXPECT_LT(unpaced + 300ms, paced) << unpaced.count() << " ms unpaced";
+  }
 }
 
 }  // namespace

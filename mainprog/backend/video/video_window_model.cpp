@@ -117,12 +117,17 @@ WindowPoint VideoWindowModel::DragTo(WindowPoint mouse) {
   return dragCorner_;
 }
 
-HRESULT VideoWindowModel::SaveBitmap(const std::string& path, const std::shared_ptr<const RgbPicture>& picture) const {
+HRESULT SavePictureWithOutline(const std::string& path, const std::shared_ptr<const RgbPicture>& picture,
+                               const MbSelection& selection) {
   if (!picture) return E_POINTER;
   const size_t bytes = size_t(picture->pitch) * size_t(picture->height);
   std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes]);
   if (!copy) return E_OUTOFMEMORY;
   std::memcpy(copy.get(), picture->bits.get(), bytes);
-  if (selection_.IsVisible()) XorOutline(copy.get(), picture->pitch, picture->width, picture->height, selection_.GetRect());
+  if (selection.IsVisible()) XorOutline(copy.get(), picture->pitch, picture->width, picture->height, selection.GetRect());
   return WriteBitmapFile(path, copy.get(), picture->pitch, picture->width, picture->height);
+}
+
+HRESULT VideoWindowModel::SaveBitmap(const std::string& path, const std::shared_ptr<const RgbPicture>& picture) const {
+  return SavePictureWithOutline(path, picture, selection_);
 }

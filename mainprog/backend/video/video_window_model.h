@@ -55,6 +55,11 @@ std::string FitPathToWidth(const std::string& path, int margin, const std::strin
 // exactly "bmp".
 std::string BitmapPathFor(const std::string& chosen);
 
+// `picture` with `selection`'s outline drawn on a copy, as a bitmap file:
+// E_POINTER without a picture, else the writer's answer.
+HRESULT SavePictureWithOutline(const std::string& path, const std::shared_ptr<const RgbPicture>& picture,
+                               const MbSelection& selection);
+
 class VideoWindowModel {
  public:
   explicit VideoWindowModel(VideoWindowSink* sink) : sink_(sink) {}

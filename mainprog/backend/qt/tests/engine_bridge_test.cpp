@@ -14,13 +14,18 @@
 
 #include "mainprog/backend/graph/component_loader.h"
 #include "mainprog/backend/qt/engine_bridge.h"
+#include "mainprog/backend/qt/tests/event_loop.h"
 #include "mainprog/backend/tests/fake_codec_view.h"
 #include "mainprog/backend/video/headless_playback_window.h"
 #include "tests/dshow/temp_registry.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace {
+
+using pelisk_test::Spin;
+using test_support::kSanitizerSlowdown;
 
 class FakeViews : public CodecViewFactory {
  public:
@@ -47,6 +52,12 @@ class StallingViews : public CodecViewFactory {
   std::atomic<bool> stall = false;
 };
 
+// A turn of the loop longer than this, beyond what the machine alone costs,
+// is a wait for the engine. The loop's own work (the engine's queued
+// signals) takes several times as long under a sanitizer, and the engine's
+// threads then keep the machine busier than the idle measure shows.
+constexpr qint64 kStallBoundMs = 30 * kSanitizerSlowdown;
+
 // Measures the longest time the event loop went without turning.
 class LoopProbe {
  public:
@@ -66,18 +77,6 @@ class LoopProbe {
   QElapsedTimer clock_;
   qint64 last_ = 0, worst_ = 0;
 };
-
-// Turns the event loop until `done` or the time is up.
-template <class Done>
-bool Spin(Done done, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 class EngineBridgeOffscreen : public ::testing::Test {
  protected:
@@ -104,12 +103,12 @@ TEST_F(EngineBridgeOffscreen, TheEventLoopNeverStallsWhileTheEngineWorks) {
   auto bridge = std::make_unique<EngineBridge>(&settings, &views, &windows);
   int openResult = 1;
   int positionedCount = 0, lastPosition = -1, pictures = 0, ends = 0;
-  QObject::connect(bridge.get(), &EngineBridge::opened, [&](qint32 hr, qint32) { openResult = hr; });
-  QObject::connect(bridge.get(), &EngineBridge::positioned, [&](qint32, qint32 position) {
+  QObject::connect(bridge.get(), &EngineBridge::opened, bridge.get(), [&](qint32 hr, qint32) { openResult = hr; });
+  QObject::connect(bridge.get(), &EngineBridge::positioned, bridge.get(), [&](qint32, qint32 position) {
     ++positionedCount;
     lastPosition = position;
   });
-  QObject::connect(bridge.get(), &EngineBridge::engineMessage, [&](int message) {
+  QObject::connect(bridge.get(), &EngineBridge::engineMessage, bridge.get(), [&](int message) {
     if (message == static_cast<int>(EngineMessage::kPictureShown)) ++pictures;
     if (message == static_cast<int>(EngineMessage::kEndOfStream)) ++ends;
   });
@@ -136,7 +135,7 @@ TEST_F(EngineBridgeOffscreen, TheEventLoopNeverStallsWhileTheEngineWorks) {
   EXPECT_LE(positionedCount, 2);
   EXPECT_EQ(bridge->Navigator().CurrentPosition(), last);
   bridge.reset();
-  EXPECT_LT(worst, 30 + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
+  EXPECT_LT(worst, kStallBoundMs + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
 }
 
 // The streaming thread stuck two seconds on every picture: the loop keeps
@@ -153,8 +152,8 @@ TEST_F(EngineBridgeOffscreen, AStreamStuckOnEveryPictureNeverStallsTheLoop) {
   auto bridge = std::make_unique<EngineBridge>(&settings, &stalling, &windows);
   int openResult = 1;
   int lastPosition = -1;
-  QObject::connect(bridge.get(), &EngineBridge::opened, [&](qint32 hr, qint32) { openResult = hr; });
-  QObject::connect(bridge.get(), &EngineBridge::positioned,
+  QObject::connect(bridge.get(), &EngineBridge::opened, bridge.get(), [&](qint32 hr, qint32) { openResult = hr; });
+  QObject::connect(bridge.get(), &EngineBridge::positioned, bridge.get(),
                    [&](qint32, qint32 position) { lastPosition = position; });
   bridge->Open(dir.File("stream.vlmix"), test_support::TestDataPath("ves_mpeg2.m2v"), true);
   ASSERT_TRUE(Spin([&] { return openResult != 1; }, 20000));
@@ -179,15 +178,15 @@ TEST_F(EngineBridgeOffscreen, AStreamStuckOnEveryPictureNeverStallsTheLoop) {
   ASSERT_TRUE(Spin([&] { return lastPosition == last; }, 30000));
   EXPECT_EQ(bridge->Navigator().CurrentPosition(), last);
   bridge.reset();
-  EXPECT_LT(worst, 30 + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
+  EXPECT_LT(worst, kStallBoundMs + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
 }
 
 TEST_F(EngineBridgeOffscreen, ACancelledIndexStepSaysSo) {
   auto bridge = std::make_unique<EngineBridge>(&settings, &views, &windows);
   int openResult = 1;
   std::vector<std::string> messages;
-  QObject::connect(bridge.get(), &EngineBridge::opened, [&](qint32 hr, qint32) { openResult = hr; });
-  QObject::connect(bridge.get(), &EngineBridge::message,
+  QObject::connect(bridge.get(), &EngineBridge::opened, bridge.get(), [&](qint32 hr, qint32) { openResult = hr; });
+  QObject::connect(bridge.get(), &EngineBridge::message, bridge.get(),
                    [&](const QString& text, const QString&, int) { messages.push_back(text.toStdString()); });
   bridge->CancelIndexing();
   bridge->Open(dir.File("stream.vlmix"), test_support::TestDataPath("ts_h264_aac.ts"), true);
