@@ -13,8 +13,8 @@ bool IsRawExtension(const std::string& ext) {
 
 }  // namespace
 
-SablemereSession::SablemereSession(const MetricPluginHost* plugins, SessionPrompter* prompter)
-    : plugins_(plugins), prompter_(prompter) {
+SablemereSession::SablemereSession(const MetricPluginHost* plugins, SessionPrompter* prompter, SourceOpener* opener)
+    : plugins_(plugins), prompter_(prompter), opener_(opener) {
   thread_ = std::thread([this] { Loop(); });
 }
 
@@ -193,11 +193,33 @@ bool SablemereSession::OpenRaw(Side& side, int number, const std::string& path, 
     return false;
   }
   if (sourceHook_) sourceHook_(*source);
+  Install(side, std::move(source), path);
+  return true;
+}
+
+void SablemereSession::Install(Side& side, std::unique_ptr<PairSource> source, const std::string& path) {
   source->Stop(epoch_);
   side.source = std::move(source);
   side.file = path;
   side.ready = side.outstanding = side.ended = false;
+}
+
+bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path) {
+  if (!opener_) return false;
+  const SourceRequest request{number, path, mediaType_, this};
+  HRESULT hr = S_OK;
+  std::unique_ptr<PairSource> source = opener_->OpenMediaFile(request, &hr);
+  if (!source) source = opener_->OpenMediaFileBySystem(request, &hr);
+  if (!source) return false;
+  Install(side, std::move(source), path);
   return true;
+}
+
+void SablemereSession::FinishFirstOpen(const std::string& path) {
+  headerName1_ = path;
+  const int w = side1_.source->Width(), h = side1_.source->Height();
+  cropTexts_ = {"0", "0", std::to_string(w), std::to_string(h)};
+  side1_.source->SetOutline({0, 0, w, h, 0});
 }
 
 void SablemereSession::OpenFirstSource(const std::string& path, const std::string& ext, bool quiet) {
@@ -212,7 +234,10 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
       state_.endOfStream = false;
     }
     if (!IsRawExtension(ext)) {
-      // Media files open through the media graph; here only raw files do.
+      if (OpenMedia(side1_, 1, path)) {
+        FinishFirstOpen(path);
+        return;
+      }
       if (quiet) {
         Problem("cannot open " + path);
         return;
@@ -228,10 +253,7 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
     }
     if (!OpenRaw(side1_, 1, path, parameters, quiet)) return;
     mediaType_ = parameters.mediaType;
-    headerName1_ = path;
-    const int w = side1_.source->Width(), h = side1_.source->Height();
-    cropTexts_ = {"0", "0", std::to_string(w), std::to_string(h)};
-    side1_.source->SetOutline({0, 0, w, h, 0});
+    FinishFirstOpen(path);
   });
 }
 
@@ -245,16 +267,27 @@ void SablemereSession::OpenSecondSource(const std::string& path, const std::stri
       Problem("the second source cannot open before the first");
       return;
     }
+    const int w = side1_.source->Width(), h = side1_.source->Height();
+    bool opened = false;
     if (!IsRawExtension(ext)) {
-      if (quiet) {
+      opened = OpenMedia(side2_, 2, path);
+      if (!opened && quiet) {
         Problem("cannot open " + path);
         return;
       }
-      if (!prompter_->AskYesNo("Can't open file! Open it how RAW data?")) return;
+      if (!opened && !prompter_->AskYesNo("Can't open file! Open it how RAW data?")) return;
     }
-    const int w = side1_.source->Width(), h = side1_.source->Height();
     // The second raw source has the first one's size and format.
-    if (!OpenRaw(side2_, 2, path, {w, h, mediaType_}, quiet)) return;
+    if (!opened && !OpenRaw(side2_, 2, path, {w, h, mediaType_}, quiet)) return;
+    if (side2_.source->Width() != w || side2_.source->Height() != h) {
+      const std::string message = "VideoSize of Source 1 not equal VideoSize of Source 2!";
+      DoCloseSecond();
+      if (quiet)
+        Problem(message);
+      else
+        prompter_->Message(message);
+      return;
+    }
     PlaneLayout layout;
     if (!layout.Set(mediaType_ == "UYVY" ? PlaneLayout::kYv16Alt : PlaneLayout::kYv12, w, h)) {
       const std::string message = "Picture size " + std::to_string(w) + " x " + std::to_string(h) +
