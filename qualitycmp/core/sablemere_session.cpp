@@ -1,6 +1,7 @@
 #include "qualitycmp/core/sablemere_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
 
 #include "qualitycmp/core/result_picture.h"
@@ -183,18 +184,59 @@ void SablemereSession::DoResetMetrics() {
 
 bool SablemereSession::OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters,
                                bool quiet) {
-  auto source = std::make_unique<RawPairSource>(number, this);
   std::string message;
-  if (!source->Open(path, parameters, &message)) {
+  std::unique_ptr<PairSource> opened;
+  if (opener_) {
+    opened = opener_->OpenRawFile({number, path, parameters.mediaType, this}, parameters, &message);
+  } else {
+    auto source = std::make_unique<RawPairSource>(number, this);
+    if (source->Open(path, parameters, &message)) {
+      if (sourceHook_) sourceHook_(*source);
+      opened = std::move(source);
+    }
+  }
+  if (!opened) {
     if (quiet)
       Problem(message);
     else
       prompter_->Message(message);
     return false;
   }
-  if (sourceHook_) sourceHook_(*source);
+  Install(side, std::move(opened), path);
+  return true;
+}
+
+bool SablemereSession::OpenGraphFile(Side& side, int number, const std::string& path) {
+  if (!opener_) return false;
+  HRESULT hr = S_OK;
+  std::unique_ptr<PairSource> source = opener_->OpenGraphFile({number, path, mediaType_, this}, &hr);
+  if (!source) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    Problem("the graph file " + path + " could not be opened (" + code + ")");
+    return false;
+  }
   Install(side, std::move(source), path);
   return true;
+}
+
+HRESULT SablemereSession::SaveFirstGraph(const std::string& path) {
+  std::promise<HRESULT> done;
+  auto result = done.get_future();
+  Post([&] { done.set_value(SaveGraph(side1_, path)); });
+  return result.get();
+}
+
+HRESULT SablemereSession::SaveSecondGraph(const std::string& path) {
+  std::promise<HRESULT> done;
+  auto result = done.get_future();
+  Post([&] { done.set_value(SaveGraph(side2_, path)); });
+  return result.get();
+}
+
+HRESULT SablemereSession::SaveGraph(Side& side, const std::string& path) {
+  if (!side.source || !opener_) return E_FAIL;
+  return opener_->SaveGraph(*side.source, path);
 }
 
 void SablemereSession::Install(Side& side, std::unique_ptr<PairSource> source, const std::string& path) {
@@ -222,8 +264,9 @@ void SablemereSession::FinishFirstOpen(const std::string& path) {
   side1_.source->SetOutline({0, 0, w, h, 0});
 }
 
-void SablemereSession::OpenFirstSource(const std::string& path, const std::string& ext, bool quiet) {
-  Post([this, path, ext, quiet] {
+void SablemereSession::OpenFirstSource(const std::string& path, const std::string& ext, bool quiet,
+                                       bool isGraphFile) {
+  Post([this, path, ext, quiet, isGraphFile] {
     unattended_ = quiet;
     noRow_ = true;
     DoStop();
@@ -232,6 +275,10 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
     {
       std::lock_guard<std::mutex> hold(stateMutex_);
       state_.endOfStream = false;
+    }
+    if (isGraphFile) {
+      if (OpenGraphFile(side1_, 1, path)) FinishFirstOpen(path);
+      return;
     }
     if (!IsRawExtension(ext)) {
       if (OpenMedia(side1_, 1, path)) {
@@ -257,8 +304,9 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
   });
 }
 
-void SablemereSession::OpenSecondSource(const std::string& path, const std::string& ext, bool quiet) {
-  Post([this, path, ext, quiet] {
+void SablemereSession::OpenSecondSource(const std::string& path, const std::string& ext, bool quiet,
+                                        bool isGraphFile) {
+  Post([this, path, ext, quiet, isGraphFile] {
     noRow_ = true;
     DoStop();
     DoCloseSecond();
@@ -269,7 +317,10 @@ void SablemereSession::OpenSecondSource(const std::string& path, const std::stri
     }
     const int w = side1_.source->Width(), h = side1_.source->Height();
     bool opened = false;
-    if (!IsRawExtension(ext)) {
+    if (isGraphFile) {
+      if (!OpenGraphFile(side2_, 2, path)) return;
+      opened = true;
+    } else if (!IsRawExtension(ext)) {
       opened = OpenMedia(side2_, 2, path);
       if (!opened && quiet) {
         Problem("cannot open " + path);

@@ -77,8 +77,12 @@ class SablemereSession final : public SourceEventSink {
 
   // Commands (posted; they run in order on the session thread).
   void LoadSettings(bool suppressDialog);
-  void OpenFirstSource(const std::string& path, const std::string& ext, bool quiet);
-  void OpenSecondSource(const std::string& path, const std::string& ext, bool quiet);
+  void OpenFirstSource(const std::string& path, const std::string& ext, bool quiet, bool isGraphFile = false);
+  void OpenSecondSource(const std::string& path, const std::string& ext, bool quiet, bool isGraphFile = false);
+  // Saves the source's graph (waits for it); E_FAIL when the source is not
+  // open or not a graph. The source goes on playing either way.
+  HRESULT SaveFirstGraph(const std::string& path);
+  HRESULT SaveSecondGraph(const std::string& path);
   void CloseBothStreams();
   void CloseSecondStream();
   void Run();
@@ -144,6 +148,8 @@ class SablemereSession final : public SourceEventSink {
   bool OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters, bool quiet);
   // A media file through the opener: as it is, then by the system's choice.
   bool OpenMedia(Side& side, int number, const std::string& path);
+  bool OpenGraphFile(Side& side, int number, const std::string& path);
+  HRESULT SaveGraph(Side& side, const std::string& path);
   void Install(Side& side, std::unique_ptr<PairSource> source, const std::string& path);
   void FinishFirstOpen(const std::string& path);
   void DoStop();

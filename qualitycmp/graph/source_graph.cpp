@@ -6,6 +6,8 @@
 
 #include "platform/com/module_loader.h"
 #include "platform/dshow/errors.h"
+#include "outside/rawsource/raw_source_config.h"
+#include "platform/dshow/graph/graphfile.h"
 #include "platform/dshow/graph/pin_walk.h"
 #include "platform/text/utf.h"
 #include "qualitycmp/core/result_picture.h"
@@ -71,6 +73,8 @@ void CSourceGraph::TearDown() {
     for (auto& filter : filters) graph_->RemoveFilter(filter.Get());
   }
   fileSource_ = nullptr;
+  rawSource_ = nullptr;
+  trailingBytes_ = 0;
   renderer_ = nullptr;
   graph_ = nullptr;
   positionable_ = false;
@@ -139,6 +143,97 @@ HRESULT CSourceGraph::OpenMediaFileBySystem(const std::string& path, const GUID&
   }
   ConfigureDecoders(graph_.Get());
   return S_OK;
+}
+
+HRESULT CSourceGraph::OpenRawFile(const std::string& path, int width, int height, const std::string& mediaType) {
+  int32_t format = 0;
+  if (mediaType == "YV12") format = outside::kRawFormatYv12;
+  if (mediaType == "YV12 R") format = outside::kRawFormatYv12R;
+  if (mediaType == "UYVY") format = outside::kRawFormatUyvy;
+  if (format == 0) return E_INVALIDARG;
+  HRESULT hr = CreateGraph();
+  title_ = path;
+  if (SUCCEEDED(hr))
+    hr = CoCreateInstance(outside::CLSID_RawVideoSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          rawSource_.ReleaseAndGetVoidAddress());
+  const std::u16string wide = Utf8ToUtf16(path);
+  if (SUCCEEDED(hr)) hr = graph_->AddFilter(rawSource_.Get(), FilterNameOf(wide).c_str());
+  // The path goes in through Load, which takes any length; the record's
+  // path field is only for what fits it.
+  ComPtr<IFileSourceFilter> load;
+  if (SUCCEEDED(hr)) hr = rawSource_->QueryInterface(IID_IFileSourceFilter, load.ReleaseAndGetVoidAddress());
+  if (SUCCEEDED(hr)) hr = load->Load(wide.c_str(), nullptr);
+  ComPtr<outside::IRawVideoSourceConfig> config;
+  if (SUCCEEDED(hr))
+    hr = rawSource_->QueryInterface(outside::IID_IRawVideoSourceConfig, config.ReleaseAndGetVoidAddress());
+  outside::RawSourceRecord record{};
+  if (SUCCEEDED(hr)) hr = config->GetParameters(record.data());
+  if (SUCCEEDED(hr)) {
+    outside::RawSourceParameters p = outside::ReadRawSourceRecord(record.data());
+    p.width = width;
+    p.height = height;
+    p.frameRate = 50.0;
+    p.formatCode = format;
+    p.path.clear();  // the file Load opened stays
+    hr = config->SetParameters(outside::WriteRawSourceRecord(p).data());
+  }
+  if (SUCCEEDED(hr)) config->GetTrailingBytes(&trailingBytes_);
+  if (SUCCEEDED(hr)) hr = AddRenderer(SubtypeOfMediaType(mediaType));
+  if (SUCCEEDED(hr)) hr = ConnectRawSource();
+  if (FAILED(hr)) {
+    TearDown();
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CSourceGraph::ConnectRawSource() {
+  if (!graph_ || !rawSource_ || !renderer_) return E_UNEXPECTED;
+  auto outputs = pin_walk::Pins(rawSource_.Get(), PINDIR_OUTPUT);
+  ComPtr<IPin> in = FirstPin(renderer_.Get(), PINDIR_INPUT);
+  if (outputs.empty() || !in || pin_walk::PeerOf(outputs.back().Get()) || pin_walk::PeerOf(in.Get())) return E_FAIL;
+  HRESULT hr = graph_->Connect(outputs.back().Get(), in.Get());
+  if (FAILED(hr)) return hr;
+  return FinishConnection();
+}
+
+HRESULT CSourceGraph::OpenGraphFile(const std::string& path, const GUID& subtype) {
+  HRESULT hr = CreateGraph();
+  title_ = path;
+  if (SUCCEEDED(hr) && !IsGraphFile(path)) hr = E_FAIL;
+  if (SUCCEEDED(hr)) hr = LoadGraphFile(graph_.Get(), path);
+  if (SUCCEEDED(hr)) hr = AddRenderer(subtype);
+  if (SUCCEEDED(hr)) hr = ConnectLoadedGraph();
+  if (FAILED(hr)) {
+    TearDown();
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CSourceGraph::ConnectLoadedGraph() {
+  ComPtr<IPin> in = FirstPin(renderer_.Get(), PINDIR_INPUT);
+  ComPtr<IEnumFilters> all;
+  if (!in || FAILED(graph_->EnumFilters(all.ReleaseAndGetAddressOf())) || !all) return E_FAIL;
+  ComPtr<IBaseFilter> filter;
+  for (int n = 0; n < 1024 && all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter; ++n) {
+    auto outputs = pin_walk::Pins(filter.Get(), PINDIR_OUTPUT);
+    const bool dangling = !outputs.empty() && std::none_of(outputs.begin(), outputs.end(), [](const ComPtr<IPin>& pin) {
+      return bool(pin_walk::PeerOf(pin.Get()));
+    });
+    if (!dangling) continue;
+    HRESULT hr = graph_->ConnectDirect(outputs.front().Get(), in.Get(), nullptr);
+    if (FAILED(hr)) return hr;
+    return FinishConnection();
+  }
+  return E_FAIL;
+}
+
+HRESULT CSourceGraph::SaveGraph(const std::string& path) {
+  if (!graph_ || !renderer_) return E_FAIL;
+  // The renderer is left out, so the picture path upstream of it is saved
+  // unconnected; the running graph itself is not touched.
+  return SaveGraphFile(graph_.Get(), path, renderer_.Get());
 }
 
 HRESULT CSourceGraph::ConnectFileSource() {
@@ -348,7 +443,9 @@ void CSourceGraph::OnPictureMoved(CVideoFrame* picture) {
 
 void CSourceGraph::OnEndOfStream() {
   std::lock_guard<std::mutex> hold(mutex_);
-  PostLocked(SourceEvent::Kind::kEnd, {});
+  PostLocked(SourceEvent::Kind::kEnd, trailingBytes_ > 0 ? "the last " + std::to_string(trailingBytes_) +
+                                                               " bytes are not a whole picture"
+                                                         : std::string());
 }
 
 void CSourceGraph::OnPictureError(const std::string& why) {

@@ -42,6 +42,15 @@ class CSourceGraph final : public PairSource, public ISourceFrameSink {
   // The same with the source filter graph building picks for the file;
   // E_FAIL when that is only the plain file source.
   HRESULT OpenMediaFileBySystem(const std::string& path, const GUID& subtype);
+  // A raw YUV file through the raw-video source: pictures of width ×
+  // height in `mediaType` ("YV12", "UYVY", or "YV12 R" for a Y, U, V file).
+  HRESULT OpenRawFile(const std::string& path, int width, int height, const std::string& mediaType);
+  // A saved graph: its first filter whose outputs are all unconnected is
+  // connected to a new renderer. E_FAIL for a file that is no graph file.
+  HRESULT OpenGraphFile(const std::string& path, const GUID& subtype);
+  // Saves the graph without the renderer; the source goes on playing
+  // whatever the result.
+  HRESULT SaveGraph(const std::string& path);
   // Asks the graph to count in pictures: S_OK makes the source
   // positionable, any other answer (S_FALSE too) leaves it raw.
   HRESULT SetFrameTimeFormat();
@@ -86,6 +95,8 @@ class CSourceGraph final : public PairSource, public ISourceFrameSink {
  private:
   HRESULT AddFileSource(const std::string& path, ComPtr<IBaseFilter>* source);
   HRESULT ConnectFileSource();
+  HRESULT ConnectRawSource();
+  HRESULT ConnectLoadedGraph();
   // Window, no clock, control and seeking: what every connected graph gets.
   HRESULT FinishConnection();
   HRESULT WaitForState();
@@ -101,6 +112,8 @@ class CSourceGraph final : public PairSource, public ISourceFrameSink {
   ComPtr<IMediaControl> control_;
   ComPtr<IMediaSeeking> seeking_;
   ComPtr<IBaseFilter> fileSource_;
+  ComPtr<IBaseFilter> rawSource_;
+  int64_t trailingBytes_ = 0;  // after the raw file's last whole picture
   ComPtr<CSablemereRenderer> renderer_;
   std::string title_;
   GUID subtype_ = GUID_NULL;
