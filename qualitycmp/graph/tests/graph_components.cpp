@@ -13,7 +13,7 @@ std::string RegisteredComponents::File(const std::string& name) {
 
 RegisteredComponents::RegisteredComponents() {
   RegisterBuiltinClasses();
-  for (const char* file : {"Dunmarrow.so", "Quellmar.so", "Caldrith.so", "Ostrevin.so", "Halcyd.so"})
+  for (const char* file : {"Dunmarrow.so", "Quellmar.so", "Caldrith.so", "Ostrevin.so", "Halcyd.so", "RawSource.so"})
     EXPECT_EQ(RegisterServerFile(File(file)), S_OK) << file;
 }
 

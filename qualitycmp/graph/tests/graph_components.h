@@ -1,6 +1,6 @@
 #pragma once
-// The suite's demultiplexers and decoders registered in a private registry,
-// as graph building finds them in the program's component folder.
+// The suite's demultiplexers, decoders and raw-video source registered in
+// a private registry, as the program finds them in its component folder.
 
 #include <string>
 
