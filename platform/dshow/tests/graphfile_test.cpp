@@ -18,6 +18,7 @@
 #include "platform/dshow/tests/graph_fixture.h"
 #include "platform/text/utf.h"
 #include "tests/dshow/bounded_wait.h"
+#include "tests/dshow/graph_text.h"
 #include "tests/dshow/mock_filters_module.h"
 #include "tests/dshow/null_renderer.h"
 #include "tests/support/temp_dir.h"
@@ -47,29 +48,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
-}
-
-// A description without the block of the named filter.
-std::string WithoutFilter(const std::string& description, const std::string& name) {
-  std::istringstream in(description);
-  std::string line, out;
-  bool skipping = false;
-  while (std::getline(in, line)) {
-    if (!line.starts_with(" ")) skipping = line.starts_with("\"" + name + "\"");
-    if (!skipping) out += line + "\n";
-  }
-  return out;
-}
-
-// The description with the connections to the renderer undone.
-std::string Dangling(const std::string& description) {
-  std::istringstream in(description);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    const size_t at = line.find(" -> \"Renderer\".");
-    out += (at == std::string::npos ? line : line.substr(0, at) + " unconnected") + "\n";
-  }
-  return out;
 }
 
 ComPtr<IGraphBuilder> NewGraph() {
@@ -193,7 +171,7 @@ TEST_F(SavedGraph, SavingARunningGraphLeavesItPlaying) {
   ComPtr<IGraphBuilder> loaded;
   ASSERT_EQ(LoadText(text, &loaded), S_OK);
   // The same graph, but for the renderer and the connection to it.
-  EXPECT_EQ(DescribeGraph(loaded.Get()), Dangling(stopped));
+  EXPECT_EQ(DescribeGraph(loaded.Get()), WithoutConnectionsTo(stopped, "Renderer"));
 }
 
 TEST_F(SavedGraph, ThroughTheGraphsPersistStreamToo) {
