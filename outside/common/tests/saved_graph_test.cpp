@@ -14,7 +14,7 @@
 #include "platform/dshow/guids.h"
 #include "platform/text/utf.h"
 #include "tests/dshow/capture_sink.h"
-#include "tests/dshow/graph_text.h"
+#include "tests/dshow/graph_helpers.h"
 #include "tests/dshow/temp_registry.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
@@ -27,14 +27,6 @@ using namespace pin_walk;
 constexpr const char* kFile = "mp4_h264_aac.mp4";
 // A setting the comparison program stores on the H.264 decoder.
 constexpr GUID kSetting = MakeGuid("{23E71B01-F642-4A66-8C90-9749A5C094A4}");
-
-ComPtr<IGraphBuilder> NewGraph() {
-  ComPtr<IGraphBuilder> graph;
-  EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                             graph.ReleaseAndGetVoidAddress()),
-            S_OK);
-  return graph;
-}
 
 ComPtr<CaptureSink> AddYv12Sink(IGraphBuilder* graph) {
   ComPtr<CaptureSink> sink;
@@ -66,7 +58,7 @@ TEST(SavedRealGraph, ReloadsTheSameAndPlaysTheSamePicturesOnANewRenderer) {
   const std::string saved = dir.File("pair.grf");
   std::string before;
   {
-    ComPtr<IGraphBuilder> graph = NewGraph();
+    ComPtr<IGraphBuilder> graph = dshow_test::NewFilterGraph();
     ComPtr<IBaseFilter> source;
     ASSERT_EQ(graph->AddSourceFilter(Utf8ToUtf16(test_support::TestDataPath(kFile)).c_str(), u"File",
                                      source.ReleaseAndGetAddressOf()),
@@ -75,21 +67,12 @@ TEST(SavedRealGraph, ReloadsTheSameAndPlaysTheSamePicturesOnANewRenderer) {
     ASSERT_EQ(graph->Connect(Pins(source.Get(), PINDIR_OUTPUT).front().Get(), sink->Input()), S_OK);
     ComPtr<IModuleConfig> config = DecoderConfig(graph.Get());
     ASSERT_TRUE(config);
-    ComPtr<IParamConfig> param;
-    ASSERT_EQ(config->GetParamConfig(&kSetting, param.ReleaseAndGetAddressOf()), S_OK);
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_INT;
-    v.intVal = 2;
-    ASSERT_EQ(param->SetValue(&v, FALSE), S_OK);
-    VARIANT error;
-    VariantInit(&error);
-    ASSERT_EQ(config->ApplyChanges(&error), S_OK);
+    ASSERT_EQ(outside_test::StoreIntSetting(config.Get(), kSetting, 2), S_OK);
     before = DescribeGraph(graph.Get());
     ASSERT_EQ(SaveGraphFile(graph.Get(), saved, sink.Get()), S_OK);
   }
 
-  ComPtr<IGraphBuilder> graph = NewGraph();
+  ComPtr<IGraphBuilder> graph = dshow_test::NewFilterGraph();
   ASSERT_EQ(LoadGraphFile(graph.Get(), saved), S_OK);
   ComPtr<IModuleConfig> config = DecoderConfig(graph.Get());
   ASSERT_TRUE(config);
