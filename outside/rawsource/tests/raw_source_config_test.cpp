@@ -96,12 +96,7 @@ TEST(RawVideoSource, UyvyCifRecordReadsBackWithThePath) {
   EXPECT_EQ(back.formatCode, 8);
   EXPECT_EQ(back.path, path);
 
-  ComPtr<IFileSourceFilter> file;
-  ASSERT_EQ(source.As(&file), S_OK);
-  char16_t* name = nullptr;
-  ASSERT_EQ(file->GetCurFile(&name, nullptr), S_OK);
-  EXPECT_EQ(Utf16ToUtf8(name), path);
-  CoTaskMemFree(name);
+  EXPECT_EQ(CurrentFile(source.Get()), path);
 }
 
 TEST(RawVideoSource, StartsWithoutSizeOrFile) {
@@ -226,12 +221,7 @@ TEST(RawVideoSource, LongNonAsciiPathLoadsWhole) {
   p.width = 176;
   p.height = 144;
   ASSERT_EQ(WriteParameters(source.Get(), p), S_OK);  // an empty path keeps the file
-  ComPtr<IFileSourceFilter> file;
-  ASSERT_EQ(source.As(&file), S_OK);
-  char16_t* name = nullptr;
-  ASSERT_EQ(file->GetCurFile(&name, nullptr), S_OK);
-  EXPECT_EQ(Utf16ToUtf8(name), path);
-  CoTaskMemFree(name);
+  EXPECT_EQ(CurrentFile(source.Get()), path);
   EXPECT_EQ(ReadParameters(source.Get()).path, "");
 }
 

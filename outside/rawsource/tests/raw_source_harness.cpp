@@ -4,6 +4,7 @@
 
 #include "outside/rawsource/raw_source_filter.h"
 #include "platform/com/module_loader.h"
+#include "platform/com/task_mem.h"
 #include "platform/dshow/guids.h"
 #include "platform/text/utf.h"
 
@@ -42,6 +43,17 @@ HRESULT LoadFile(IBaseFilter* source, const std::string& path) {
   HRESULT hr = source->QueryInterface(IID_IFileSourceFilter, file.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) return hr;
   return file->Load(Utf8ToUtf16(path).c_str(), nullptr);
+}
+
+std::string CurrentFile(IBaseFilter* source) {
+  ComPtr<IFileSourceFilter> file;
+  char16_t* name = nullptr;
+  if (FAILED(source->QueryInterface(IID_IFileSourceFilter, file.ReleaseAndGetVoidAddress())) ||
+      FAILED(file->GetCurFile(&name, nullptr)) || !name)
+    return {};
+  std::string path = Utf16ToUtf8(name);
+  CoTaskMemFree(name);
+  return path;
 }
 
 RawGraph::RawGraph() {

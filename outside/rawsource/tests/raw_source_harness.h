@@ -21,6 +21,8 @@ ComPtr<outside::IRawVideoSourceConfig> ConfigOf(IBaseFilter* source);
 outside::RawSourceParameters ReadParameters(IBaseFilter* source);
 HRESULT WriteParameters(IBaseFilter* source, const outside::RawSourceParameters& p);
 HRESULT LoadFile(IBaseFilter* source, const std::string& path);
+// The file IFileSourceFilter::GetCurFile names; empty when it fails.
+std::string CurrentFile(IBaseFilter* source);
 
 // Raw source → capture sink in a graph with no clock.
 struct RawGraph {

@@ -135,6 +135,7 @@ bool ParseLine(const std::vector<std::string>& w, GraphImage* image) {
   if (w.empty()) return true;
   const std::string& kind = w[0];
   if (kind == "filter" && w.size() == 4) {
+    if (image->filters.size() == kMaxGraphImageFilters) return false;
     size_t index = 0;
     // Numbered in order: the next number, and only that one.
     if (!ParseFilterNumber(w[1], image->filters.size() + 1, &index) || index != image->filters.size()) return false;
@@ -160,6 +161,8 @@ bool ParseLine(const std::vector<std::string>& w, GraphImage* image) {
     return true;
   }
   if (kind == "connect" && w.size() == 9) {
+    // A pin connects once: no more connections than filters could have.
+    if (image->connections.size() == kMaxGraphImageFilters * kMaxGraphImageFilters) return false;
     GraphImageConnection c;
     const size_t count = image->filters.size();
     if (!ParseFilterNumber(w[1], count, &c.from) || !ParseFilterNumber(w[3], count, &c.to)) return false;

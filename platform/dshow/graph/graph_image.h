@@ -26,6 +26,9 @@
 constexpr std::string_view kGraphImageFirstLine = "VELORAN FILTER GRAPH 1";
 // Larger images are refused unread.
 constexpr size_t kMaxGraphImageBytes = size_t(16) << 20;
+// More filters than any graph of the suite holds: an image with more is
+// refused rather than made.
+constexpr size_t kMaxGraphImageFilters = 256;
 
 struct GraphImageFilter {
   CLSID clsid = GUID_NULL;
@@ -49,5 +52,6 @@ struct GraphImage {
 std::string FormatGraphImage(const GraphImage& image);
 // S_OK, or VFW_E_INVALID_FILE_FORMAT for anything that is not a whole
 // image: another first line, an unknown or malformed line, filters out of
-// order, a connection naming a filter not listed, no "end" (a cut file).
+// order or too many, a connection naming a filter not listed, no "end" (a
+// cut file).
 HRESULT ParseGraphImage(std::string_view text, GraphImage* image);

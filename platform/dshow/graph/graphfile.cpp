@@ -260,17 +260,21 @@ HRESULT SaveGraph(IFilterGraph* graph, IStream* stream, IBaseFilter* leaveOut) {
 HRESULT LoadGraph(IFilterGraph* graph, IStream* stream) {
   if (!stream) return E_POINTER;
   return GuardedCall([&]() -> HRESULT {
-    // One byte more than an image may hold tells a larger one.
-    std::string text(kMaxGraphImageBytes + 1, '\0');
-    size_t have = 0;
+    // Read in pieces up to one byte more than an image may hold, which
+    // tells a larger one.
+    constexpr size_t kPiece = 64 * 1024;
+    std::string text;
     for (;;) {
+      const size_t have = text.size();
+      const size_t want = std::min(kPiece, kMaxGraphImageBytes + 1 - have);
+      text.resize(have + want);
       ULONG read = 0;
-      HRESULT hr = stream->Read(text.data() + have, ULONG(text.size() - have), &read);
+      HRESULT hr = stream->Read(text.data() + have, ULONG(want), &read);
       if (FAILED(hr)) return hr;
-      have += read;
-      if (read == 0 || have == text.size()) break;
+      if (read > want) return E_UNEXPECTED;
+      text.resize(have + read);
+      if (read == 0 || text.size() > kMaxGraphImageBytes) break;
     }
-    text.resize(have);
     return LoadText(graph, text);
   });
 }

@@ -95,6 +95,13 @@ const std::string kGuids =
     "{E436EB83-524F-11CE-9F53-0020AF0BA770} {00000000-0000-0000-0000-000000000000} "
     "{00000000-0000-0000-0000-000000000000}";
 
+std::string ManyFilters(size_t count) {
+  std::string text = kHead;
+  for (size_t i = 1; i <= count; ++i)
+    text += "filter " + std::to_string(i) + " {5B0E5C0A-3D0F-4F41-9E47-8C3E2A8D7F10} \"a\"\n";
+  return text + "end\n";
+}
+
 const BadImage kBad[] = {
     {"empty", ""},
     {"otherFirstLine", "VELORAN FILTER GRAPH 2\nend\n"},
@@ -123,8 +130,15 @@ const BadImage kBad[] = {
     {"connectWithoutFormat", kHead + kFilter1 + kFilter2 + "connect 1 \"o\" 2 \"i\" " + kGuids + "\nend\n"},
     {"paramsAfterConnect",
      kHead + kFilter1 + kFilter2 + "connect 1 \"o\" 2 \"i\" " + kGuids + " -\nparams 00\nend\n"},
+    {"tooManyFilters", ManyFilters(kMaxGraphImageFilters + 1)},
     {"tooLarge", kHead + std::string(kMaxGraphImageBytes, '\n') + "end\n"},
 };
+TEST(GraphImage, AsManyFiltersAsAllowedAreRead) {
+  GraphImage image;
+  EXPECT_EQ(ParseGraphImage(ManyFilters(kMaxGraphImageFilters), &image), S_OK);
+  EXPECT_EQ(image.filters.size(), kMaxGraphImageFilters);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedImage, testing::ValuesIn(kBad),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -18,6 +18,7 @@
 #include "platform/dshow/tests/graph_fixture.h"
 #include "platform/text/utf.h"
 #include "tests/dshow/bounded_wait.h"
+#include "tests/dshow/graph_helpers.h"
 #include "tests/dshow/mock_filters_module.h"
 #include "tests/dshow/null_renderer.h"
 #include "tests/support/temp_dir.h"
@@ -47,37 +48,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
-}
-
-// A description without the block of the named filter.
-std::string WithoutFilter(const std::string& description, const std::string& name) {
-  std::istringstream in(description);
-  std::string line, out;
-  bool skipping = false;
-  while (std::getline(in, line)) {
-    if (!line.starts_with(" ")) skipping = line.starts_with("\"" + name + "\"");
-    if (!skipping) out += line + "\n";
-  }
-  return out;
-}
-
-// The description with the connections to the renderer undone.
-std::string Dangling(const std::string& description) {
-  std::istringstream in(description);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    const size_t at = line.find(" -> \"Renderer\".");
-    out += (at == std::string::npos ? line : line.substr(0, at) + " unconnected") + "\n";
-  }
-  return out;
-}
-
-ComPtr<IGraphBuilder> NewGraph() {
-  ComPtr<IGraphBuilder> graph;
-  EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                             graph.ReleaseAndGetVoidAddress()),
-            S_OK);
-  return graph;
 }
 
 // The first filter with output pins none of which is connected.
@@ -115,7 +85,7 @@ class SavedGraph : public GraphTest {
   // Loads `text` into a new graph; the graph must be empty after a failure.
   HRESULT LoadText(const std::string& text, ComPtr<IGraphBuilder>* loaded = nullptr) {
     WriteText(path, text);
-    ComPtr<IGraphBuilder> fresh = NewGraph();
+    ComPtr<IGraphBuilder> fresh = NewFilterGraph();
     HRESULT hr = LoadGraphFile(fresh.Get(), path);
     if (FAILED(hr)) {
       EXPECT_EQ(DescribeGraph(fresh.Get()), "") << text;
@@ -137,7 +107,7 @@ TEST_F(SavedGraph, ReloadsWithItsOutputDanglingForANewRenderer) {
   Save();
   ASSERT_TRUE(IsGraphFile(path));
 
-  ComPtr<IGraphBuilder> loaded = NewGraph();
+  ComPtr<IGraphBuilder> loaded = NewFilterGraph();
   ASSERT_EQ(LoadGraphFile(loaded.Get(), path), S_OK);
   ComPtr<IPin> dangling = DanglingOutput(loaded.Get());
   ASSERT_TRUE(dangling);
@@ -193,7 +163,7 @@ TEST_F(SavedGraph, SavingARunningGraphLeavesItPlaying) {
   ComPtr<IGraphBuilder> loaded;
   ASSERT_EQ(LoadText(text, &loaded), S_OK);
   // The same graph, but for the renderer and the connection to it.
-  EXPECT_EQ(DescribeGraph(loaded.Get()), Dangling(stopped));
+  EXPECT_EQ(DescribeGraph(loaded.Get()), WithoutConnectionsTo(stopped, "Renderer"));
 }
 
 TEST_F(SavedGraph, ThroughTheGraphsPersistStreamToo) {
@@ -215,7 +185,7 @@ TEST_F(SavedGraph, ThroughTheGraphsPersistStreamToo) {
   stream->Seek(0, STREAM_SEEK_END, &end);
   EXPECT_EQ(size, end);
   stream->Seek(0, STREAM_SEEK_SET, nullptr);
-  ComPtr<IGraphBuilder> loaded = NewGraph();
+  ComPtr<IGraphBuilder> loaded = NewFilterGraph();
   ComPtr<IPersistStream> into;
   ASSERT_EQ(loaded.As(&into), S_OK);
   ASSERT_EQ(into->Load(stream.Get()), S_OK);
