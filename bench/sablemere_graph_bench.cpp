@@ -36,7 +36,8 @@ class SilentPrompter final : public SessionPrompter {
 
 bool MakeFile(const fs::path& file, int crf) {
   std::error_code error;
-  if (fs::file_size(file, error) > 0) return true;
+  const auto size = fs::file_size(file, error);
+  if (!error && size > 0) return true;
   std::printf("making %s ...\n", file.c_str());
   return spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                        "testsrc2=size=1920x1080:rate=25", "-frames:v", std::to_string(kFrames), "-pix_fmt", "yuv420p",
@@ -62,6 +63,11 @@ double SessionSeconds(const fs::path& a, const fs::path& b, const fs::path& csv,
   session.LoadSettings(true);
   session.OpenFirstSource(a.string(), "mp4", true);
   session.OpenSecondSource(b.string(), "mp4", true);
+  session.Sync();
+  if (session.State().file1.empty() || session.State().file2.empty()) {
+    std::fprintf(stderr, "the files did not open\n");
+    return -1;
+  }
   session.StartCsvDump(csv.string());
   session.Run();
   if (!session.WaitForEndOfStream(std::chrono::minutes(10))) return -1;
