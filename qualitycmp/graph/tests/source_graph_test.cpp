@@ -150,6 +150,23 @@ TEST_F(SourceGraphTest, OffsetsMoveTheDecodedPicture) {
   EXPECT_EQ(Bytes(source.LatestPicture()), decoded);
 }
 
+TEST_F(SourceGraphTest, PositionsAreZeroWithoutAGraphAndCountPicturesInAnMp4) {
+  CSourceGraph empty(1, &log);
+  EXPECT_EQ(empty.PositionPerMille(), 0);
+  EXPECT_EQ(empty.Frames(), -1);
+  EXPECT_FALSE(empty.Positionable());
+  CSourceGraph source(1, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath("mp4_h264_aac.mp4"), MEDIASUBTYPE_YV12), S_OK);
+  ASSERT_EQ(source.SetFrameTimeFormat(), S_OK);
+  EXPECT_EQ(source.Frames(), 50);
+  source.Stop(1);
+  EXPECT_EQ(source.PositionPerMille(), 0);
+  Play(source, log, 1, 25);
+  const int half = source.PositionPerMille();
+  EXPECT_GT(half, 0);
+  EXPECT_LE(half, 1000);
+}
+
 TEST_F(SourceGraphTest, PicturesOfAnotherSizeThanTheFirstAreRefusedAsAnError) {
   CSourceGraph source(1, &log);
   CVideoFrame first, other;
