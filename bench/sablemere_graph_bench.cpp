@@ -65,6 +65,7 @@ double SessionSeconds(const fs::path& a, const fs::path& b, const fs::path& csv,
   session.OpenSecondSource(b.string(), "mp4", true);
   session.Sync();
   if (session.State().file1.empty() || session.State().file2.empty()) {
+    for (const auto& problem : session.State().problems) std::fprintf(stderr, "%s\n", problem.c_str());
     std::fprintf(stderr, "the files did not open\n");
     return -1;
   }
