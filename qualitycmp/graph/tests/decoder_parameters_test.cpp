@@ -14,6 +14,7 @@
 #include "platform/dshow/filter.h"
 #include "platform/dshow/registration.h"
 #include "qualitycmp/graph/decoder_parameters.h"
+#include "qualitycmp/graph/tests/graph_components.h"
 #include "tests/dshow/temp_registry.h"
 
 namespace {
@@ -193,7 +194,7 @@ TEST_F(DecoderSettingsTest, AParameterTheDecoderLacksDoesNotStopTheOthers) {
 
 // The suite's own decoders, as their modules make them, keep what was set.
 struct RealDecoder {
-  const char* file;
+  const char* name;
   CLSID clsid;
   size_t row;
 };
@@ -201,9 +202,7 @@ struct RealDecoder {
 class RealDecoderSettings : public testing::TestWithParam<RealDecoder> {};
 
 TEST_P(RealDecoderSettings, ReadTheValuesBack) {
-  dshow_test::TempRegistry registry;
-  RegisterBuiltinClasses();
-  ASSERT_EQ(RegisterServerFile(std::string(QUALITYCMP_COMPONENT_DIR) + "/" + GetParam().file), S_OK);
+  graph_test::RegisteredComponents components;
   ComPtr<IGraphBuilder> graph;
   ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                              graph.ReleaseAndGetVoidAddress()),
@@ -236,8 +235,8 @@ TEST_P(RealDecoderSettings, ReadTheValuesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, RealDecoderSettings,
-                         testing::Values(RealDecoder{"Halcyd.so", mpeg4dec::CLSID_Mpeg4DecoderFilter, 2},
-                                         RealDecoder{"Caldrith.so", outside::CLSID_Caldrith, 1}),
-                         [](const auto& info) { return info.param.row == 2 ? "Halcyd" : "Caldrith"; });
+                         testing::Values(RealDecoder{"Halcyd", mpeg4dec::CLSID_Mpeg4DecoderFilter, 2},
+                                         RealDecoder{"Caldrith", outside::CLSID_Caldrith, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
