@@ -95,9 +95,19 @@ void CSablemereRenderer::SetBypass(bool bypass) {
 }
 
 void CSablemereRenderer::ResetReleases() {
-  std::lock_guard<std::mutex> hold(endLock_);
-  releases_ = 0;
-  ended_ = false;
+  {
+    std::lock_guard<std::mutex> hold(endLock_);
+    releases_ = 0;
+    ended_ = false;
+  }
+  // Stop does not wait for a streaming thread already past its wait.
+  std::lock_guard<std::mutex> hold(pictureLock_);
+  ++generation_;
+}
+
+uint64_t CSablemereRenderer::Generation() {
+  std::lock_guard<std::mutex> hold(pictureLock_);
+  return generation_;
 }
 
 bool CSablemereRenderer::TakeRelease() {
@@ -119,27 +129,30 @@ HRESULT CSablemereRenderer::DoRenderSample(IMediaSample* sample) {
     firstShown_ = nullptr;
   }
   if (bypass_ || flushing_) return S_OK;
+  const uint64_t generation = Generation();
   // No lock is held while waiting: Stop, a flush, the bypass and a release
   // each end the wait.
   if (WaitUntil([this] { return releases_.load() > 0 || bypass_.load() || flushing_.load(); }) != S_OK)
     return S_OK;
   if (bypass_ || flushing_ || !TakeRelease()) return S_OK;
-  Deliver(sample);
+  Deliver(sample, generation);
   return S_OK;
 }
 
 void CSablemereRenderer::OnReceiveFirstSample(IMediaSample* sample) {
   // The paused picture is shown only when it was already asked for; it
   // never waits here, so pausing the graph always completes.
-  if (!sample || bypass_ || flushing_ || !TakeRelease()) return;
+  if (!sample || bypass_ || flushing_) return;
+  const uint64_t generation = Generation();
+  if (!TakeRelease()) return;
   {
     std::lock_guard<std::mutex> hold(pictureLock_);
     firstShown_ = sample;
   }
-  Deliver(sample);
+  Deliver(sample, generation);
 }
 
-void CSablemereRenderer::Deliver(IMediaSample* sample) {
+void CSablemereRenderer::Deliver(IMediaSample* sample, uint64_t generation) {
   BYTE* bytes = nullptr;
   if (FAILED(sample->GetPointer(&bytes)) || !bytes) {
     if (sink_) sink_->OnPictureError("a picture without a buffer");
@@ -147,6 +160,9 @@ void CSablemereRenderer::Deliver(IMediaSample* sample) {
   }
   const int64_t length = sample->GetActualDataLength();
   std::unique_lock<std::mutex> hold(pictureLock_);
+  // Released before the source was stopped: the picture belongs to a run
+  // that is over.
+  if (generation != generation_) return;
   const int64_t needed = CVideoFrame::ByteSize(format_, stride_, bufferRows_);
   if (needed == 0 || length < needed) {
     hold.unlock();

@@ -31,7 +31,8 @@ class CSablemereRenderer final : public CBaseRenderer {
   void ReleasePicture();
   // While set, pictures are neither waited for nor delivered.
   void SetBypass(bool bypass);
-  // Forgets releases and the end of stream (the source was stopped).
+  // Forgets releases and the end of stream (the source was stopped); a
+  // picture still on its way from before is not delivered.
   void ResetReleases();
   // Rows up, columns right; the picture on show is delivered again moved.
   void SetOffset(int rows, int columns);
@@ -56,7 +57,8 @@ class CSablemereRenderer final : public CBaseRenderer {
   bool TakeRelease();
   // Copies the sample's visible picture and delivers it; the release is
   // already taken.
-  void Deliver(IMediaSample* sample);
+  void Deliver(IMediaSample* sample, uint64_t generation);
+  uint64_t Generation();
   void ShiftAndDeliverLocked();
 
   ISourceFrameSink* const sink_;
@@ -80,6 +82,7 @@ class CSablemereRenderer final : public CBaseRenderer {
   CVideoFrame work_;        // the shifted copy handed out
   int offsetRows_ = 0, offsetColumns_ = 0;
   bool hasPicture_ = false;  // picture_ holds a delivered picture
+  uint64_t generation_ = 0;  // moved on by ResetReleases
   // The paused picture already delivered: its later rendering on Run is
   // not a new picture.
   IMediaSample* firstShown_ = nullptr;

@@ -105,8 +105,9 @@ TEST_P(CompressedPair, EveryRowAgreesWithFfmpegAndTheRowsNeverChange) {
       session.SetPictureTimeout(std::chrono::seconds(20));
       ASSERT_TRUE(CompareMediaToEnd(session, TestDataPath(c.first), TestDataPath(c.second), csv))
           << "run " << run << " seed " << seed;
-      const auto problems = session.State().problems;
-      EXPECT_TRUE(problems.empty()) << problems.front();
+      std::string problems;
+      for (const auto& problem : session.State().problems) problems += problem + "\n";
+      EXPECT_EQ(problems, "") << "run " << run << " seed " << seed;
     }
     EXPECT_TRUE(prompter.Messages().empty());
     const auto rows = ResultRows(csv);
@@ -148,8 +149,17 @@ class CountingOpener final : public SourceOpener {
     ++bySystem;
     return inner.OpenMediaFileBySystem(request, hr);
   }
+  std::unique_ptr<PairSource> OpenRawFile(const SourceRequest& request, const RawParameters& parameters,
+                                          std::string* message) override {
+    ++raw;
+    return inner.OpenRawFile(request, parameters, message);
+  }
+  std::unique_ptr<PairSource> OpenGraphFile(const SourceRequest& request, HRESULT* hr) override {
+    return inner.OpenGraphFile(request, hr);
+  }
+  HRESULT SaveGraph(PairSource& source, const std::string& path) override { return inner.SaveGraph(source, path); }
   GraphSourceOpener inner;
-  int mediaFile = 0, bySystem = 0;
+  int mediaFile = 0, bySystem = 0, raw = 0;
 };
 
 struct OpenCase {
@@ -157,7 +167,7 @@ struct OpenCase {
   const char* first;   // test data, or "raw" for a raw file made here
   const char* second;  // null: only the first is opened
   bool quiet;
-  int mediaFileCalls, bySystemCalls;
+  int mediaFileCalls, bySystemCalls, rawCalls;
   std::vector<std::string> messages;
   bool firstOpen, secondOpen;
 };
@@ -197,6 +207,7 @@ TEST_P(OpenOrder, TriesTheGraphThenTheSystemThenAsksForRaw) {
   }
   EXPECT_EQ(opener.mediaFile, c.mediaFileCalls);
   EXPECT_EQ(opener.bySystem, c.bySystemCalls);
+  EXPECT_EQ(opener.raw, c.rawCalls);
   EXPECT_EQ(prompter.Messages(), c.messages);
 }
 
@@ -205,16 +216,16 @@ const char* const kRawPrompt = "Can't open file! Open it how RAW data?";
 INSTANTIATE_TEST_SUITE_P(
     Rows, OpenOrder,
     testing::Values(
-        // A raw extension goes straight to the raw parameters, no prompt.
-        OpenCase{"YuvStraightToRaw", "raw", nullptr, false, 0, 0, {}, true, false},
+        // A raw extension goes straight to the raw source, no prompt.
+        OpenCase{"YuvStraightToRaw", "raw", nullptr, false, 0, 0, 1, {}, true, false},
         // Neither graph takes the file: the prompt, answered No.
-        OpenCase{"RefusedAsksForRaw", "refuse.mkv", nullptr, false, 1, 1, {kRawPrompt}, false, false},
-        OpenCase{"RefusedQuietOpensNothing", "refuse.mkv", nullptr, true, 1, 1, {}, false, false},
+        OpenCase{"RefusedAsksForRaw", "refuse.mkv", nullptr, false, 1, 1, 0, {kRawPrompt}, false, false},
+        OpenCase{"RefusedQuietOpensNothing", "refuse.mkv", nullptr, true, 1, 1, 0, {}, false, false},
         // The graph takes both files at the first try.
-        OpenCase{"Mp4ByTheGraph", "mp4_h264_aac.mp4", "ts_mpeg2_mp2.ts", false, 2, 0, {}, true, true},
-        OpenCase{"SecondOfAnotherSizeIsClosed", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", false, 2, 0,
+        OpenCase{"Mp4ByTheGraph", "mp4_h264_aac.mp4", "ts_mpeg2_mp2.ts", false, 2, 0, 0, {}, true, true},
+        OpenCase{"SecondOfAnotherSizeIsClosed", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", false, 2, 0, 0,
                  {"VideoSize of Source 1 not equal VideoSize of Source 2!"}, true, false},
-        OpenCase{"SecondOfAnotherSizeQuietIsClosedSilently", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", true, 2, 0,
+        OpenCase{"SecondOfAnotherSizeQuietIsClosedSilently", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", true, 2, 0, 0,
                  {}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
