@@ -111,10 +111,7 @@ HRESULT CSourceGraph::AddFileSource(const std::string& path, ComPtr<IBaseFilter>
   return S_OK;
 }
 
-HRESULT CSourceGraph::OpenMediaFile(const std::string& path, const GUID& subtype) {
-  HRESULT hr = CreateGraph();
-  if (SUCCEEDED(hr)) hr = AddFileSource(path, &fileSource_);
-  title_ = path;
+HRESULT CSourceGraph::ConnectMediaFile(HRESULT hr, const GUID& subtype) {
   if (SUCCEEDED(hr)) hr = AddRenderer(subtype);
   if (SUCCEEDED(hr)) hr = ConnectFileSource();
   if (FAILED(hr)) {
@@ -123,6 +120,13 @@ HRESULT CSourceGraph::OpenMediaFile(const std::string& path, const GUID& subtype
   }
   ConfigureDecoders(graph_.Get());
   return S_OK;
+}
+
+HRESULT CSourceGraph::OpenMediaFile(const std::string& path, const GUID& subtype) {
+  HRESULT hr = CreateGraph();
+  if (SUCCEEDED(hr)) hr = AddFileSource(path, &fileSource_);
+  title_ = path;
+  return ConnectMediaFile(hr, subtype);
 }
 
 HRESULT CSourceGraph::OpenMediaFileBySystem(const std::string& path, const GUID& subtype) {
@@ -135,14 +139,7 @@ HRESULT CSourceGraph::OpenMediaFileBySystem(const std::string& path, const GUID&
   // The plain file source was tried already, by OpenMediaFile.
   if (SUCCEEDED(hr) && (FAILED(fileSource_->GetClassID(&picked)) || picked == CLSID_AsyncReader)) hr = E_FAIL;
   title_ = path;
-  if (SUCCEEDED(hr)) hr = AddRenderer(subtype);
-  if (SUCCEEDED(hr)) hr = ConnectFileSource();
-  if (FAILED(hr)) {
-    TearDown();
-    return hr;
-  }
-  ConfigureDecoders(graph_.Get());
-  return S_OK;
+  return ConnectMediaFile(hr, subtype);
 }
 
 HRESULT CSourceGraph::OpenRawFile(const std::string& path, int width, int height, const std::string& mediaType) {

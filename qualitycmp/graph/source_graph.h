@@ -95,6 +95,9 @@ class CSourceGraph final : public PairSource, public ISourceFrameSink {
  private:
   HRESULT AddFileSource(const std::string& path, ComPtr<IBaseFilter>* source);
   HRESULT ConnectFileSource();
+  // After the file source was added (`hr` its result): the renderer, the
+  // connection, the decoder settings; torn down on failure.
+  HRESULT ConnectMediaFile(HRESULT hr, const GUID& subtype);
   HRESULT ConnectRawSource();
   HRESULT ConnectLoadedGraph();
   // Window, no clock, control and seeking: what every connected graph gets.

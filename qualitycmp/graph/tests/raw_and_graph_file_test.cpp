@@ -16,6 +16,7 @@
 #include "qualitycmp/graph/decoder_parameters.h"
 #include "qualitycmp/graph/graph_source_opener.h"
 #include "qualitycmp/graph/tests/graph_components.h"
+#include "qualitycmp/graph/tests/source_events.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -23,28 +24,7 @@ namespace {
 using namespace session_test;
 using test_support::TestDataPath;
 
-class Events final : public SourceEventSink {
- public:
-  void Post(SourceEvent event) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    events_.push_back(std::move(event));
-    changed_.notify_all();
-  }
-  std::optional<SourceEvent> Next(size_t seen) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return events_.size() > seen; })) return {};
-    return events_[seen];
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return events_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<SourceEvent> events_;
-};
+using Events = graph_test::SourceEvents;
 
 std::vector<uint8_t> Bytes(const CVideoFrame& picture) {
   return picture.With([](const uint8_t* b, int64_t size, int, int, int) { return std::vector<uint8_t>(b, b + size); });
@@ -165,21 +145,6 @@ TEST_F(RawSourceGraph, UnusableSizesAndFilesAreRefusedWithTheGraphTornDown) {
   EXPECT_FALSE(opener.OpenRawFile({1, path, "YV12", &events}, {64, 64, "YV12"}, &message));
   EXPECT_EQ(message, "File " + path + " is shorter than one picture of 64 x 64.");
   EXPECT_EQ(events.Count(), 0u);
-}
-
-std::vector<std::map<std::string, double>> PsnrLog(const std::string& name) {
-  std::istringstream in(ReadText(TestDataPath(name)));
-  std::vector<std::map<std::string, double>> frames;
-  for (std::string line; std::getline(in, line);) {
-    std::map<std::string, double> values;
-    std::istringstream fields(line);
-    for (std::string field; fields >> field;) {
-      const auto colon = field.find(':');
-      if (colon != std::string::npos) values[field.substr(0, colon)] = std::stod(field.substr(colon + 1));
-    }
-    frames.push_back(values);
-  }
-  return frames;
 }
 
 struct RawPair {

@@ -21,21 +21,6 @@ namespace {
 using namespace session_test;
 using test_support::TestDataPath;
 
-std::vector<std::map<std::string, double>> PsnrLog(const std::string& name) {
-  std::istringstream in(ReadText(TestDataPath(name)));
-  std::vector<std::map<std::string, double>> frames;
-  for (std::string line; std::getline(in, line);) {
-    std::map<std::string, double> values;
-    std::istringstream fields(line);
-    for (std::string field; fields >> field;) {
-      const auto colon = field.find(':');
-      if (colon != std::string::npos) values[field.substr(0, colon)] = std::stod(field.substr(colon + 1));
-    }
-    frames.push_back(values);
-  }
-  return frames;
-}
-
 std::string Extension(const std::string& path) {
   const auto dot = path.rfind('.');
   return dot == std::string::npos ? std::string() : path.substr(dot + 1, 4);

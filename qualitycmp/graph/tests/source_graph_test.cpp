@@ -14,6 +14,7 @@
 #include "qualitycmp/core/picture_shift.h"
 #include "qualitycmp/graph/source_graph.h"
 #include "qualitycmp/graph/tests/graph_components.h"
+#include "qualitycmp/graph/tests/source_events.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -21,29 +22,7 @@ namespace {
 
 using test_support::TestDataPath;
 
-class EventLog final : public SourceEventSink {
- public:
-  void Post(SourceEvent event) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    events_.push_back(std::move(event));
-    changed_.notify_all();
-  }
-  // The next event after `seen` of them, or nothing within 30 s.
-  std::optional<SourceEvent> Next(size_t seen) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return events_.size() > seen; })) return {};
-    return events_[seen];
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return events_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<SourceEvent> events_;
-};
+using EventLog = graph_test::SourceEvents;
 
 std::vector<uint8_t> Bytes(const CVideoFrame& picture) {
   return picture.With([](const uint8_t* b, int64_t size, int, int, int) { return std::vector<uint8_t>(b, b + size); });
