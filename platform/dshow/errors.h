@@ -28,6 +28,9 @@ constexpr HRESULT VFW_E_NOT_STOPPED = MakeHResult(0x80040224u);
 constexpr HRESULT VFW_E_WRONG_STATE = MakeHResult(0x80040227u);
 constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = MakeHResult(0x8004022Au);
 constexpr HRESULT VFW_E_TIMEOUT = MakeHResult(0x8004022Eu);
+// A file whose content cannot be what it claims to be (a cut or garbled
+// graph file, a raw file without one whole picture).
+constexpr HRESULT VFW_E_INVALID_FILE_FORMAT = MakeHResult(0x8004022Fu);
 constexpr HRESULT VFW_E_SAMPLE_TIME_NOT_SET = MakeHResult(0x80040249u);
 constexpr HRESULT VFW_E_MEDIA_TIME_NOT_SET = MakeHResult(0x80040251u);
 constexpr HRESULT VFW_E_PIN_ALREADY_BLOCKED_ON_THIS_THREAD = MakeHResult(0x80040293u);

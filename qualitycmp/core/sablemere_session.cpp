@@ -1,6 +1,7 @@
 #include "qualitycmp/core/sablemere_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
 
 #include "qualitycmp/core/result_picture.h"
@@ -13,8 +14,8 @@ bool IsRawExtension(const std::string& ext) {
 
 }  // namespace
 
-SablemereSession::SablemereSession(const MetricPluginHost* plugins, SessionPrompter* prompter)
-    : plugins_(plugins), prompter_(prompter) {
+SablemereSession::SablemereSession(const MetricPluginHost* plugins, SessionPrompter* prompter, SourceOpener* opener)
+    : plugins_(plugins), prompter_(prompter), opener_(opener) {
   thread_ = std::thread([this] { Loop(); });
 }
 
@@ -183,25 +184,89 @@ void SablemereSession::DoResetMetrics() {
 
 bool SablemereSession::OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters,
                                bool quiet) {
-  auto source = std::make_unique<RawPairSource>(number, this);
   std::string message;
-  if (!source->Open(path, parameters, &message)) {
+  std::unique_ptr<PairSource> opened;
+  if (opener_) {
+    opened = opener_->OpenRawFile({number, path, parameters.mediaType, this}, parameters, &message);
+  } else {
+    auto source = std::make_unique<RawPairSource>(number, this);
+    if (source->Open(path, parameters, &message)) {
+      if (sourceHook_) sourceHook_(*source);
+      opened = std::move(source);
+    }
+  }
+  if (!opened) {
     if (quiet)
       Problem(message);
     else
       prompter_->Message(message);
     return false;
   }
-  if (sourceHook_) sourceHook_(*source);
+  Install(side, std::move(opened), path);
+  return true;
+}
+
+bool SablemereSession::OpenGraphFile(Side& side, int number, const std::string& path) {
+  if (!opener_) return false;
+  HRESULT hr = S_OK;
+  std::unique_ptr<PairSource> source = opener_->OpenGraphFile({number, path, mediaType_, this}, &hr);
+  if (!source) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    Problem("the graph file " + path + " could not be opened (" + code + ")");
+    return false;
+  }
+  Install(side, std::move(source), path);
+  return true;
+}
+
+HRESULT SablemereSession::SaveFirstGraph(const std::string& path) {
+  std::promise<HRESULT> done;
+  auto result = done.get_future();
+  Post([&] { done.set_value(SaveGraph(side1_, path)); });
+  return result.get();
+}
+
+HRESULT SablemereSession::SaveSecondGraph(const std::string& path) {
+  std::promise<HRESULT> done;
+  auto result = done.get_future();
+  Post([&] { done.set_value(SaveGraph(side2_, path)); });
+  return result.get();
+}
+
+HRESULT SablemereSession::SaveGraph(Side& side, const std::string& path) {
+  if (!side.source || !opener_) return E_FAIL;
+  return opener_->SaveGraph(*side.source, path);
+}
+
+void SablemereSession::Install(Side& side, std::unique_ptr<PairSource> source, const std::string& path) {
   source->Stop(epoch_);
   side.source = std::move(source);
   side.file = path;
   side.ready = side.outstanding = side.ended = false;
+}
+
+bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path) {
+  if (!opener_) return false;
+  const SourceRequest request{number, path, mediaType_, this};
+  HRESULT hr = S_OK;
+  std::unique_ptr<PairSource> source = opener_->OpenMediaFile(request, &hr);
+  if (!source) source = opener_->OpenMediaFileBySystem(request, &hr);
+  if (!source) return false;
+  Install(side, std::move(source), path);
   return true;
 }
 
-void SablemereSession::OpenFirstSource(const std::string& path, const std::string& ext, bool quiet) {
-  Post([this, path, ext, quiet] {
+void SablemereSession::FinishFirstOpen(const std::string& path) {
+  headerName1_ = path;
+  const int w = side1_.source->Width(), h = side1_.source->Height();
+  cropTexts_ = {"0", "0", std::to_string(w), std::to_string(h)};
+  side1_.source->SetOutline({0, 0, w, h, 0});
+}
+
+void SablemereSession::OpenFirstSource(const std::string& path, const std::string& ext, bool quiet,
+                                       bool isGraphFile) {
+  Post([this, path, ext, quiet, isGraphFile] {
     unattended_ = quiet;
     noRow_ = true;
     DoStop();
@@ -211,8 +276,15 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
       std::lock_guard<std::mutex> hold(stateMutex_);
       state_.endOfStream = false;
     }
+    if (isGraphFile) {
+      if (OpenGraphFile(side1_, 1, path)) FinishFirstOpen(path);
+      return;
+    }
     if (!IsRawExtension(ext)) {
-      // Media files open through the media graph; here only raw files do.
+      if (OpenMedia(side1_, 1, path)) {
+        FinishFirstOpen(path);
+        return;
+      }
       if (quiet) {
         Problem("cannot open " + path);
         return;
@@ -228,15 +300,13 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
     }
     if (!OpenRaw(side1_, 1, path, parameters, quiet)) return;
     mediaType_ = parameters.mediaType;
-    headerName1_ = path;
-    const int w = side1_.source->Width(), h = side1_.source->Height();
-    cropTexts_ = {"0", "0", std::to_string(w), std::to_string(h)};
-    side1_.source->SetOutline({0, 0, w, h, 0});
+    FinishFirstOpen(path);
   });
 }
 
-void SablemereSession::OpenSecondSource(const std::string& path, const std::string& ext, bool quiet) {
-  Post([this, path, ext, quiet] {
+void SablemereSession::OpenSecondSource(const std::string& path, const std::string& ext, bool quiet,
+                                        bool isGraphFile) {
+  Post([this, path, ext, quiet, isGraphFile] {
     noRow_ = true;
     DoStop();
     DoCloseSecond();
@@ -245,16 +315,30 @@ void SablemereSession::OpenSecondSource(const std::string& path, const std::stri
       Problem("the second source cannot open before the first");
       return;
     }
-    if (!IsRawExtension(ext)) {
-      if (quiet) {
+    const int w = side1_.source->Width(), h = side1_.source->Height();
+    bool opened = false;
+    if (isGraphFile) {
+      if (!OpenGraphFile(side2_, 2, path)) return;
+      opened = true;
+    } else if (!IsRawExtension(ext)) {
+      opened = OpenMedia(side2_, 2, path);
+      if (!opened && quiet) {
         Problem("cannot open " + path);
         return;
       }
-      if (!prompter_->AskYesNo("Can't open file! Open it how RAW data?")) return;
+      if (!opened && !prompter_->AskYesNo("Can't open file! Open it how RAW data?")) return;
     }
-    const int w = side1_.source->Width(), h = side1_.source->Height();
     // The second raw source has the first one's size and format.
-    if (!OpenRaw(side2_, 2, path, {w, h, mediaType_}, quiet)) return;
+    if (!opened && !OpenRaw(side2_, 2, path, {w, h, mediaType_}, quiet)) return;
+    if (side2_.source->Width() != w || side2_.source->Height() != h) {
+      const std::string message = "VideoSize of Source 1 not equal VideoSize of Source 2!";
+      DoCloseSecond();
+      if (quiet)
+        Problem(message);
+      else
+        prompter_->Message(message);
+      return;
+    }
     PlaneLayout layout;
     if (!layout.Set(mediaType_ == "UYVY" ? PlaneLayout::kYv16Alt : PlaneLayout::kYv12, w, h)) {
       const std::string message = "Picture size " + std::to_string(w) + " x " + std::to_string(h) +

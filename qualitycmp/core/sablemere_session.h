@@ -25,6 +25,7 @@
 #include "qualitycmp/core/results_file.h"
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/core/session_queue.h"
+#include "qualitycmp/core/source_opener.h"
 #include "qualitycmp/core/video_frame.h"
 
 // The questions and messages of the session, answered by the dialog (or a
@@ -68,15 +69,20 @@ class SablemereSession final : public SourceEventSink {
   // Visualisation modes.
   static constexpr int kNoVisualisation = 0, kNoResultWindow = 1, kComparison = 2, kSubtraction = 3;
 
-  SablemereSession(const MetricPluginHost* plugins, SessionPrompter* prompter);
+  // Without an opener only raw files open.
+  SablemereSession(const MetricPluginHost* plugins, SessionPrompter* prompter, SourceOpener* opener = nullptr);
   ~SablemereSession() override;
   SablemereSession(const SablemereSession&) = delete;
   SablemereSession& operator=(const SablemereSession&) = delete;
 
   // Commands (posted; they run in order on the session thread).
   void LoadSettings(bool suppressDialog);
-  void OpenFirstSource(const std::string& path, const std::string& ext, bool quiet);
-  void OpenSecondSource(const std::string& path, const std::string& ext, bool quiet);
+  void OpenFirstSource(const std::string& path, const std::string& ext, bool quiet, bool isGraphFile = false);
+  void OpenSecondSource(const std::string& path, const std::string& ext, bool quiet, bool isGraphFile = false);
+  // Saves the source's graph (waits for it); E_FAIL when the source is not
+  // open or not a graph. The source goes on playing either way.
+  HRESULT SaveFirstGraph(const std::string& path);
+  HRESULT SaveSecondGraph(const std::string& path);
   void CloseBothStreams();
   void CloseSecondStream();
   void Run();
@@ -140,6 +146,12 @@ class SablemereSession final : public SourceEventSink {
   void Problem(const std::string& text);
   void Say(const std::string& text);
   bool OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters, bool quiet);
+  // A media file through the opener: as it is, then by the system's choice.
+  bool OpenMedia(Side& side, int number, const std::string& path);
+  bool OpenGraphFile(Side& side, int number, const std::string& path);
+  HRESULT SaveGraph(Side& side, const std::string& path);
+  void Install(Side& side, std::unique_ptr<PairSource> source, const std::string& path);
+  void FinishFirstOpen(const std::string& path);
   void DoStop();
   void DoResetMetrics();
   void DoStepBoth();
@@ -154,6 +166,7 @@ class SablemereSession final : public SourceEventSink {
 
   const MetricPluginHost* const plugins_;
   SessionPrompter* const prompter_;
+  SourceOpener* const opener_;
   SessionQueue queue_;
   std::thread thread_;
   std::chrono::milliseconds pictureTimeout_{10000};

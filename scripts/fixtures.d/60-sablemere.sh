@@ -24,3 +24,18 @@ $FF -f rawvideo -pix_fmt yuv420p -s 64x48 -i small420_dist.yuv -f rawvideo -pix_
     -i small420_ref.yuv -lavfi "[0][1]psnr=stats_file=small420_psnr.log" -f null -
 ffprobe -v error -f rawvideo -pixel_format yuv420p -video_size 64x48 -count_frames \
     -show_entries stream=nb_read_frames -of csv=p=0 small420_dist.yuv > small420_dist.count
+
+# The compressed pairs the comparer plays through its media graphs, and
+# FFmpeg's PSNR of each pair (one decoding thread per input: -threads before
+# an input applies to that input only).
+cd ..
+$FF -threads 1 -i mp4_h264_aac.mp4 -threads 1 -i ts_mpeg2_mp2.ts \
+    -lavfi "[0:v][1:v]psnr=stats_file=sablemere/mp4_h264_vs_ts_mpeg2_psnr.log" -f null -
+$FF -threads 1 -i mp4_mpeg4_aac.mp4 -threads 1 -i ts_h264_aac.ts \
+    -lavfi "[0:v][1:v]psnr=stats_file=sablemere/mp4_mpeg4_vs_ts_h264_psnr.log" -f null -
+cd sablemere
+
+# A QCIF H.264 MP4: a second source whose size differs from the CIF first one.
+$FF -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 5 $BX -pix_fmt yuv420p -c:v libx264 -f mp4 qcif_h264.mp4
+oracle_streams qcif_h264.mp4
+oracle_frames qcif_h264.mp4

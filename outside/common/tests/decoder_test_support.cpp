@@ -130,4 +130,21 @@ std::vector<uint8_t> Yv12AsI420(const std::vector<uint8_t>& yv12, int width, int
   return out;
 }
 
+HRESULT StoreIntSetting(IModuleConfig* config, const GUID& id, int32_t value) {
+  ComPtr<IParamConfig> param;
+  HRESULT hr = config->GetParamConfig(&id, param.ReleaseAndGetAddressOf());
+  if (FAILED(hr)) return hr;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_INT;
+  v.intVal = value;
+  hr = param->SetValue(&v, FALSE);
+  if (FAILED(hr)) return hr;
+  VARIANT error;
+  VariantInit(&error);
+  hr = config->ApplyChanges(&error);
+  VariantClear(&error);
+  return hr;
+}
+
 }  // namespace outside_test

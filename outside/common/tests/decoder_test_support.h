@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "moduleconfig/interfaces.h"
 #include "outside/common/outside_media_types.h"
 #include "platform/dshow/mediatype.h"
 #include "tests/dshow/push_source.h"
@@ -34,5 +35,9 @@ std::vector<std::string> FrameMd5(const std::string& oracleFile);
 std::string Md5Hex(const uint8_t* data, size_t size);
 // A YV12 picture (Y, V, U) reordered as I420 (Y, U, V), as framemd5 hashes it.
 std::vector<uint8_t> Yv12AsI420(const std::vector<uint8_t>& yv12, int width, int height);
+
+// Sets an integer parameter as the comparison program does (pending, then
+// applied); the first failure.
+HRESULT StoreIntSetting(IModuleConfig* config, const GUID& id, int32_t value);
 
 }  // namespace outside_test

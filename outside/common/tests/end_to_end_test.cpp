@@ -460,16 +460,8 @@ TEST(RegisteredComponents, IntelligentConnectFindsDemultiplexerAndDecoder) {
   ComPtr<IModuleConfig> config;
   ASSERT_EQ(decoder->QueryInterface(IID_IModuleConfig, config.ReleaseAndGetVoidAddress()), S_OK);
   const GUID setting = MakeGuid("{23E71B01-F642-4A66-8C90-9749A5C094A4}");
-  ComPtr<IParamConfig> param;
-  ASSERT_EQ(config->GetParamConfig(&setting, param.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(StoreIntSetting(config.Get(), setting, 2), S_OK);
   VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_INT;
-  v.intVal = 2;
-  ASSERT_EQ(param->SetValue(&v, FALSE), S_OK);
-  VARIANT error;
-  VariantInit(&error);
-  ASSERT_EQ(config->ApplyChanges(&error), S_OK);
   VariantInit(&v);
   ASSERT_EQ(config->GetValue(&setting, &v), S_OK);
   EXPECT_EQ(v.intVal, 2);

@@ -5,10 +5,12 @@
 #include <functional>
 #include <map>
 
+#include "platform/com/memory_stream.h"
 #include "platform/dshow/clock.h"
 #include "platform/dshow/enums.h"
 #include "platform/dshow/errors.h"
 #include "platform/dshow/filterregistry.h"
+#include "platform/dshow/graph/graphfile.h"
 #include "platform/dshow/graph/pin_walk.h"
 #include "platform/dshow/guids.h"
 #include "platform/text/utf.h"
@@ -79,6 +81,7 @@ HRESULT CFilterGraph::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (riid == IID_IMediaEventEx || riid == IID_IMediaEvent) return GetInterface(static_cast<IMediaEventEx*>(this), ppv);
   if (riid == IID_IMediaEventSink) return GetInterface(static_cast<IMediaEventSink*>(this), ppv);
   if (riid == IID_IGraphConfig) return GetInterface(static_cast<IGraphConfig*>(this), ppv);
+  if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
   return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -96,6 +99,24 @@ HRESULT CFilterGraph::GetTypeInfo(uint32_t, LCID, void** typeInfo) {
 HRESULT CFilterGraph::GetClassID(CLSID* clsid) {
   if (!clsid) return E_POINTER;
   *clsid = CLSID_FilterGraph;
+  return S_OK;
+}
+
+// ---- persistence ---------------------------------------------------------------------
+
+HRESULT CFilterGraph::Load(IStream* stream) { return LoadGraph(static_cast<IGraphBuilder*>(this), stream); }
+
+HRESULT CFilterGraph::Save(IStream* stream, BOOL) { return SaveGraph(static_cast<IGraphBuilder*>(this), stream); }
+
+HRESULT CFilterGraph::GetSizeMax(uint64_t* size) {
+  if (!size) return E_POINTER;
+  ComPtr<IStream> image;
+  HRESULT hr = CreateMemoryStream(image.ReleaseAndGetAddressOf());
+  if (SUCCEEDED(hr)) hr = Save(image.Get(), FALSE);
+  if (FAILED(hr)) return hr;
+  uint64_t end = 0;
+  image->Seek(0, STREAM_SEEK_END, &end);
+  *size = end;
   return S_OK;
 }
 

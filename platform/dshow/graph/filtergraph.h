@@ -19,6 +19,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/critsec.h"
 #include "platform/com/cunknown.h"
+#include "platform/com/persist.h"
 #include "platform/dshow/interfaces.h"
 
 class CFilterGraph : public CUnknown,
@@ -28,7 +29,8 @@ class CFilterGraph : public CUnknown,
                      public IMediaSeeking,
                      public IMediaEventEx,
                      public IMediaEventSink,
-                     public IGraphConfig {
+                     public IGraphConfig,
+                     public IPersistStream {
  public:
   // For the built-in class table.
   static HRESULT CreateInstance(REFIID riid, void** ppv);
@@ -115,6 +117,13 @@ class CFilterGraph : public CUnknown,
   // graph lock) while the graph is busy or streaming.
   HRESULT Reconnect(IPin* out, IPin* in, const AM_MEDIA_TYPE* mt, IBaseFilter* filter, Event* abort,
                     DWORD flags) override;
+
+  // IPersistStream: the graph's image (graphfile.h); Load adds to a
+  // stopped graph.
+  HRESULT IsDirty() override { return S_OK; }
+  HRESULT Load(IStream* stream) override;
+  HRESULT Save(IStream* stream, BOOL clearDirty) override;
+  HRESULT GetSizeMax(uint64_t* size) override;
 
  private:
   friend class GraphOperation;

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/test_data.h"
+
 namespace session_test {
 
 void StoreRawSettings(int width, int height, const std::string& mediaType, const std::string& metrics) {
@@ -28,6 +30,21 @@ std::string ReadText(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::vector<std::map<std::string, double>> PsnrLog(const std::string& name) {
+  std::istringstream in(ReadText(test_support::TestDataPath(name)));
+  std::vector<std::map<std::string, double>> frames;
+  for (std::string line; std::getline(in, line);) {
+    std::map<std::string, double> values;
+    std::istringstream fields(line);
+    for (std::string field; fields >> field;) {
+      const auto colon = field.find(':');
+      if (colon != std::string::npos) values[field.substr(0, colon)] = std::stod(field.substr(colon + 1));
+    }
+    frames.push_back(values);
+  }
+  return frames;
 }
 
 std::vector<std::vector<std::string>> ResultRows(const std::string& path, char separator) {

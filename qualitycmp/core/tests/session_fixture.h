@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,9 @@ bool CompareToEnd(SablemereSession& session, const std::string& first, const std
                   const std::string& csv);
 
 std::string ReadText(const std::string& path);
+// The frames of an FFmpeg psnr stats file in testdata ("n:1 mse_avg:… psnr_y:…"),
+// each as its named values.
+std::vector<std::map<std::string, double>> PsnrLog(const std::string& name);
 // The data rows of a results file split at the separator (lines after the
 // five header lines that do not start with "Warning: ").
 std::vector<std::vector<std::string>> ResultRows(const std::string& path, char separator = ',');

@@ -20,24 +20,6 @@ namespace {
 using namespace session_test;
 using test_support::TestDataPath;
 
-// One frame of an FFmpeg psnr stats file: "n:1 mse_avg:… psnr_y:…".
-std::vector<std::map<std::string, double>> PsnrLog(const std::string& name) {
-  std::istringstream in(ReadText(TestDataPath(name)));
-  std::vector<std::map<std::string, double>> frames;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::map<std::string, double> values;
-    std::istringstream fields(line);
-    std::string field;
-    while (fields >> field) {
-      const auto colon = field.find(':');
-      if (colon != std::string::npos) values[field.substr(0, colon)] = std::stod(field.substr(colon + 1));
-    }
-    frames.push_back(values);
-  }
-  return frames;
-}
-
 struct FfmpegCase {
   std::string name;
   std::string first, second;  // distorted, reference

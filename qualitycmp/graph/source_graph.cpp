@@ -1,0 +1,480 @@
+#include "qualitycmp/graph/source_graph.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/com/module_loader.h"
+#include "platform/dshow/errors.h"
+#include "outside/rawsource/raw_source_config.h"
+#include "platform/dshow/graph/graphfile.h"
+#include "platform/dshow/graph/pin_walk.h"
+#include "platform/text/utf.h"
+#include "qualitycmp/core/result_picture.h"
+#include "qualitycmp/graph/decoder_parameters.h"
+
+namespace {
+
+// How long a state change may stay intermediate before the caller goes on.
+constexpr auto kStateWait = std::chrono::seconds(3);
+constexpr auto kStatePoll = std::chrono::milliseconds(100);
+
+// Filter names are at most 127 characters.
+std::u16string FilterNameOf(const std::u16string& path) { return path.substr(0, 127); }
+
+ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
+  auto pins = pin_walk::Pins(filter, direction);
+  return pins.empty() ? ComPtr<IPin>() : pins.front();
+}
+
+}  // namespace
+
+GUID SubtypeOfMediaType(const std::string& mediaType) {
+  if (mediaType == "YV12" || mediaType == "YV12 R") return MEDIASUBTYPE_YV12;
+  if (mediaType == "UYVY") return MEDIASUBTYPE_UYVY;
+  return GUID_NULL;
+}
+
+CSourceGraph::CSourceGraph(int sourceNumber, SourceEventSink* events, SourceSurfaceFactory surfaces)
+    : number_(sourceNumber), events_(events), surfaces_(std::move(surfaces)) {}
+
+CSourceGraph::~CSourceGraph() { TearDown(); }
+
+// ---- building
+
+HRESULT CSourceGraph::CreateGraph() {
+  TearDown();
+  return CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                          graph_.ReleaseAndGetVoidAddress());
+}
+
+void CSourceGraph::TearDown() {
+  if (control_) {
+    control_->Stop();
+    WaitForState();
+  }
+  seeking_ = nullptr;
+  control_ = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    surface_.reset();
+    visible_ = false;
+  }
+  if (graph_) {
+    // Every filter leaves the graph disconnected, so none keeps another
+    // (or the renderer its sink) alive past this object.
+    std::vector<ComPtr<IBaseFilter>> filters;
+    ComPtr<IEnumFilters> all;
+    if (SUCCEEDED(graph_->EnumFilters(all.ReleaseAndGetAddressOf())) && all) {
+      ComPtr<IBaseFilter> filter;
+      for (int n = 0; n < 1024 && all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter; ++n)
+        filters.push_back(filter);
+    }
+    for (auto& filter : filters) graph_->RemoveFilter(filter.Get());
+  }
+  fileSource_ = nullptr;
+  rawSource_ = nullptr;
+  trailingBytes_ = 0;
+  renderer_ = nullptr;
+  graph_ = nullptr;
+  positionable_ = false;
+}
+
+HRESULT CSourceGraph::AddRenderer(const GUID& subtype) {
+  if (!graph_) return E_UNEXPECTED;
+  HRESULT hr = S_OK;
+  ComPtr<CSablemereRenderer> renderer;
+  renderer.Attach(CSablemereRenderer::Create(this, number_, &hr));
+  if (FAILED(hr)) return hr;
+  renderer->SetSubtype(subtype);
+  hr = graph_->AddFilter(static_cast<IBaseFilter*>(renderer.Get()), u"Sablemere Renderer");
+  if (FAILED(hr)) return hr;
+  renderer_ = renderer;
+  subtype_ = subtype;
+  return S_OK;
+}
+
+HRESULT CSourceGraph::AddFileSource(const std::string& path, ComPtr<IBaseFilter>* source) {
+  ComPtr<IBaseFilter> filter;
+  HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                filter.ReleaseAndGetVoidAddress());
+  if (FAILED(hr)) return hr;
+  ComPtr<IFileSourceFilter> load;
+  hr = filter->QueryInterface(IID_IFileSourceFilter, load.ReleaseAndGetVoidAddress());
+  if (FAILED(hr)) return hr;
+  const std::u16string wide = Utf8ToUtf16(path);
+  hr = load->Load(wide.c_str(), nullptr);
+  if (FAILED(hr)) return hr;
+  hr = graph_->AddFilter(filter.Get(), FilterNameOf(wide).c_str());
+  if (FAILED(hr)) return hr;
+  *source = filter;
+  return S_OK;
+}
+
+HRESULT CSourceGraph::ConnectMediaFile(HRESULT hr, const GUID& subtype) {
+  if (SUCCEEDED(hr)) hr = AddRenderer(subtype);
+  if (SUCCEEDED(hr)) hr = ConnectFileSource();
+  if (FAILED(hr)) {
+    TearDown();
+    return hr;
+  }
+  ConfigureDecoders(graph_.Get());
+  return S_OK;
+}
+
+HRESULT CSourceGraph::OpenMediaFile(const std::string& path, const GUID& subtype) {
+  HRESULT hr = CreateGraph();
+  if (SUCCEEDED(hr)) hr = AddFileSource(path, &fileSource_);
+  title_ = path;
+  return ConnectMediaFile(hr, subtype);
+}
+
+HRESULT CSourceGraph::OpenMediaFileBySystem(const std::string& path, const GUID& subtype) {
+  HRESULT hr = CreateGraph();
+  if (FAILED(hr)) return hr;
+  const std::u16string wide = Utf8ToUtf16(path);
+  const std::u16string name = FilterNameOf(wide);
+  hr = graph_->AddSourceFilter(wide.c_str(), name.c_str(), fileSource_.ReleaseAndGetAddressOf());
+  CLSID picked = GUID_NULL;
+  // The plain file source was tried already, by OpenMediaFile.
+  if (SUCCEEDED(hr) && (FAILED(fileSource_->GetClassID(&picked)) || picked == CLSID_AsyncReader)) hr = E_FAIL;
+  title_ = path;
+  return ConnectMediaFile(hr, subtype);
+}
+
+HRESULT CSourceGraph::OpenRawFile(const std::string& path, int width, int height, const std::string& mediaType) {
+  int32_t format = 0;
+  if (mediaType == "YV12") format = outside::kRawFormatYv12;
+  if (mediaType == "YV12 R") format = outside::kRawFormatYv12R;
+  if (mediaType == "UYVY") format = outside::kRawFormatUyvy;
+  if (format == 0) return E_INVALIDARG;
+  HRESULT hr = CreateGraph();
+  title_ = path;
+  if (SUCCEEDED(hr))
+    hr = CoCreateInstance(outside::CLSID_RawVideoSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          rawSource_.ReleaseAndGetVoidAddress());
+  const std::u16string wide = Utf8ToUtf16(path);
+  if (SUCCEEDED(hr)) hr = graph_->AddFilter(rawSource_.Get(), FilterNameOf(wide).c_str());
+  // The path goes in through Load, which takes any length; the record's
+  // path field is only for what fits it.
+  ComPtr<IFileSourceFilter> load;
+  if (SUCCEEDED(hr)) hr = rawSource_->QueryInterface(IID_IFileSourceFilter, load.ReleaseAndGetVoidAddress());
+  if (SUCCEEDED(hr)) hr = load->Load(wide.c_str(), nullptr);
+  ComPtr<outside::IRawVideoSourceConfig> config;
+  if (SUCCEEDED(hr))
+    hr = rawSource_->QueryInterface(outside::IID_IRawVideoSourceConfig, config.ReleaseAndGetVoidAddress());
+  outside::RawSourceRecord record{};
+  if (SUCCEEDED(hr)) hr = config->GetParameters(record.data());
+  if (SUCCEEDED(hr)) {
+    outside::RawSourceParameters p = outside::ReadRawSourceRecord(record.data());
+    p.width = width;
+    p.height = height;
+    p.frameRate = 50.0;
+    p.formatCode = format;
+    p.path.clear();  // the file Load opened stays
+    hr = config->SetParameters(outside::WriteRawSourceRecord(p).data());
+  }
+  if (SUCCEEDED(hr)) config->GetTrailingBytes(&trailingBytes_);
+  if (SUCCEEDED(hr)) hr = AddRenderer(SubtypeOfMediaType(mediaType));
+  if (SUCCEEDED(hr)) hr = ConnectRawSource();
+  if (FAILED(hr)) {
+    TearDown();
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CSourceGraph::ConnectRawSource() {
+  if (!graph_ || !rawSource_ || !renderer_) return E_UNEXPECTED;
+  auto outputs = pin_walk::Pins(rawSource_.Get(), PINDIR_OUTPUT);
+  ComPtr<IPin> in = FirstPin(renderer_.Get(), PINDIR_INPUT);
+  if (outputs.empty() || !in || pin_walk::PeerOf(outputs.back().Get()) || pin_walk::PeerOf(in.Get())) return E_FAIL;
+  HRESULT hr = graph_->Connect(outputs.back().Get(), in.Get());
+  if (FAILED(hr)) return hr;
+  return FinishConnection();
+}
+
+HRESULT CSourceGraph::OpenGraphFile(const std::string& path, const GUID& subtype) {
+  HRESULT hr = CreateGraph();
+  title_ = path;
+  if (SUCCEEDED(hr) && !IsGraphFile(path)) hr = E_FAIL;
+  if (SUCCEEDED(hr)) hr = LoadGraphFile(graph_.Get(), path);
+  if (SUCCEEDED(hr)) hr = AddRenderer(subtype);
+  if (SUCCEEDED(hr)) hr = ConnectLoadedGraph();
+  if (FAILED(hr)) {
+    TearDown();
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CSourceGraph::ConnectLoadedGraph() {
+  ComPtr<IPin> in = FirstPin(renderer_.Get(), PINDIR_INPUT);
+  ComPtr<IEnumFilters> all;
+  if (!in || FAILED(graph_->EnumFilters(all.ReleaseAndGetAddressOf())) || !all) return E_FAIL;
+  ComPtr<IBaseFilter> filter;
+  for (int n = 0; n < 1024 && all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter; ++n) {
+    auto outputs = pin_walk::Pins(filter.Get(), PINDIR_OUTPUT);
+    const bool dangling = !outputs.empty() && std::none_of(outputs.begin(), outputs.end(), [](const ComPtr<IPin>& pin) {
+      return bool(pin_walk::PeerOf(pin.Get()));
+    });
+    if (!dangling) continue;
+    HRESULT hr = graph_->ConnectDirect(outputs.front().Get(), in.Get(), nullptr);
+    if (FAILED(hr)) return hr;
+    return FinishConnection();
+  }
+  return E_FAIL;
+}
+
+HRESULT CSourceGraph::SaveGraph(const std::string& path) {
+  if (!graph_ || !renderer_) return E_FAIL;
+  // The renderer is left out, so the picture path upstream of it is saved
+  // unconnected; the running graph itself is not touched.
+  return SaveGraphFile(graph_.Get(), path, renderer_.Get());
+}
+
+HRESULT CSourceGraph::ConnectFileSource() {
+  if (!graph_ || !fileSource_ || !renderer_) return E_UNEXPECTED;
+  ComPtr<IPin> out = FirstPin(fileSource_.Get(), PINDIR_OUTPUT);
+  ComPtr<IPin> in = FirstPin(renderer_.Get(), PINDIR_INPUT);
+  if (!out || !in) return E_FAIL;
+  HRESULT hr = graph_->Connect(out.Get(), in.Get());
+  if (FAILED(hr)) return hr;
+  hr = FinishConnection();
+  if (FAILED(hr)) return hr;
+  // Index building runs beside the source; whatever it does, the source plays.
+  if (indexingHook_) indexingHook_(*this);
+  return S_OK;
+}
+
+HRESULT CSourceGraph::FinishConnection() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!surface_ && surfaces_) surface_ = surfaces_(150 * (number_ - 1), title_, width_, height_);
+    visible_ = true;
+  }
+  // Pictures go at the pace of the releases, never of a clock.
+  ComPtr<IMediaFilter> filter;
+  HRESULT hr = graph_->QueryInterface(IID_IMediaFilter, filter.ReleaseAndGetVoidAddress());
+  if (SUCCEEDED(hr)) hr = filter->SetSyncSource(nullptr);
+  if (SUCCEEDED(hr)) hr = graph_->QueryInterface(IID_IMediaControl, control_.ReleaseAndGetVoidAddress());
+  if (SUCCEEDED(hr)) hr = graph_->QueryInterface(IID_IMediaSeeking, seeking_.ReleaseAndGetVoidAddress());
+  return hr;
+}
+
+HRESULT CSourceGraph::SetFrameTimeFormat() {
+  positionable_ = false;
+  if (!seeking_) return E_FAIL;
+  HRESULT hr = seeking_->IsFormatSupported(&TIME_FORMAT_FRAME);
+  if (hr != S_OK) return hr;
+  hr = seeking_->SetTimeFormat(&TIME_FORMAT_FRAME);
+  positionable_ = hr == S_OK;
+  return hr;
+}
+
+// ---- state
+
+HRESULT CSourceGraph::WaitForState() {
+  if (!control_) return E_FAIL;
+  const auto until = std::chrono::steady_clock::now() + kStateWait;
+  for (;;) {
+    OAFilterState state = 0;
+    HRESULT hr = control_->GetState(0, &state);
+    if (hr != VFW_S_STATE_INTERMEDIATE || std::chrono::steady_clock::now() >= until) return hr;
+    std::this_thread::sleep_for(kStatePoll);
+  }
+}
+
+HRESULT CSourceGraph::RunGraph() {
+  if (!control_) return E_FAIL;
+  HRESULT hr = control_->Run();
+  WaitForState();
+  return hr;
+}
+
+HRESULT CSourceGraph::PauseGraph() {
+  if (!control_) return E_FAIL;
+  HRESULT hr = control_->Pause();
+  WaitForState();
+  return hr;
+}
+
+HRESULT CSourceGraph::StopGraph() {
+  if (!control_) return E_FAIL;
+  HRESULT hr = control_->Stop();
+  WaitForState();
+  if (seeking_) {
+    LONGLONG start = 0;
+    seeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+  }
+  if (renderer_) renderer_->ResetReleases();
+  return hr;
+}
+
+// ---- PairSource
+
+void CSourceGraph::Run() { RunGraph(); }
+
+void CSourceGraph::Pause() { PauseGraph(); }
+
+void CSourceGraph::Stop(uint64_t epoch) {
+  // The streaming threads have left the renderer once the graph stopped,
+  // so nothing of the old epoch is announced after this.
+  StopGraph();
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    epoch_ = epoch;
+    delivered_ = 0;
+  }
+  // Running again at once: the first picture waits for its release.
+  RunGraph();
+}
+
+void CSourceGraph::Release() {
+  if (renderer_) renderer_->ReleasePicture();
+}
+
+void CSourceGraph::SetBypass(bool bypass) {
+  if (renderer_) renderer_->SetBypass(bypass);
+}
+
+void CSourceGraph::SetOffset(int rows, int columns) {
+  if (renderer_) renderer_->SetOffset(rows, columns);
+}
+
+void CSourceGraph::SetOutline(const SourceOutline& outline) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  outline_ = outline;
+  DrawLocked();
+}
+
+void CSourceGraph::SetChannel(int channel) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  channel_ = channel;
+  DrawLocked();
+}
+
+void CSourceGraph::SetVisible(bool visible) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  visible_ = visible;
+  DrawLocked();
+}
+
+int CSourceGraph::Width() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return width_;
+}
+
+int CSourceGraph::Height() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return height_;
+}
+
+int CSourceGraph::Format() const {
+  if (subtype_ == MEDIASUBTYPE_YV12) return CVideoFrame::kYv12;
+  if (subtype_ == MEDIASUBTYPE_UYVY) return CVideoFrame::kUyvy;
+  return CVideoFrame::kNone;
+}
+
+int64_t CSourceGraph::Frames() const {
+  LONGLONG duration = 0;
+  if (!positionable_ || !seeking_ || FAILED(seeking_->GetDuration(&duration)) || duration <= 0) return -1;
+  return duration;
+}
+
+int CSourceGraph::PositionPerMille() const {
+  if (!seeking_) return 0;
+  LONGLONG duration = 0, current = 0;
+  if (FAILED(seeking_->GetDuration(&duration)) || FAILED(seeking_->GetCurrentPosition(&current))) return 0;
+  constexpr LONGLONG kUnknown = 0x7FFFFFFFFFFFFFFF;
+  if (duration == kUnknown || current == kUnknown || duration <= 0 || current <= 0) return 0;
+  // current · 1000 / duration without overflowing for long media times.
+  const long double ratio = static_cast<long double>(current) * 1000 / duration;
+  return static_cast<int>(std::clamp<long double>(ratio, 0, 1000));
+}
+
+bool CSourceGraph::Positionable() const { return positionable_; }
+
+// ---- pictures
+
+HRESULT CSourceGraph::SetSize(int width, int height) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  width_ = width;
+  height_ = height;
+  return S_OK;
+}
+
+void CSourceGraph::PostLocked(SourceEvent::Kind kind, const std::string& text) {
+  if (events_) events_->Post({kind, number_, epoch_, delivered_, text});
+}
+
+HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
+  if (!picture) return E_POINTER;
+  const int w = picture->Width(), h = picture->Height();
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (lockedWidth_ == 0 && lockedHeight_ == 0 && w > 0 && h > 0) {
+    lockedWidth_ = w;
+    lockedHeight_ = h;
+  }
+  if (w != lockedWidth_ || h != lockedHeight_) {
+    // Never shown or measured; the session ends the run instead of waiting.
+    PostLocked(SourceEvent::Kind::kError, "picture " + std::to_string(delivered_) + " is " + std::to_string(w) +
+                                              " x " + std::to_string(h) + ", the first was " +
+                                              std::to_string(lockedWidth_) + " x " + std::to_string(lockedHeight_));
+    return E_FAIL;
+  }
+  latest_.Assign(*picture);
+  DrawLocked();
+  PostLocked(SourceEvent::Kind::kPicture, {});
+  ++delivered_;
+  return S_OK;
+}
+
+void CSourceGraph::OnPictureMoved(CVideoFrame* picture) {
+  if (!picture) return;
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (picture->Width() != lockedWidth_ || picture->Height() != lockedHeight_) return;
+  latest_.Assign(*picture);
+  DrawLocked();
+}
+
+void CSourceGraph::OnEndOfStream() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  PostLocked(SourceEvent::Kind::kEnd, trailingBytes_ > 0 ? "the last " + std::to_string(trailingBytes_) +
+                                                               " bytes are not a whole picture"
+                                                         : std::string());
+}
+
+void CSourceGraph::OnPictureError(const std::string& why) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  PostLocked(SourceEvent::Kind::kError, "picture " + std::to_string(delivered_) + ": " + why);
+}
+
+void CSourceGraph::DrawLocked() {
+  if (!visible_ || !surface_) return;
+  const int w = latest_.Width(), h = latest_.Height(), format = latest_.Format();
+  if (w <= 0 || h <= 0 || w != lockedWidth_ || h != lockedHeight_) return;
+  latest_.With([&](const uint8_t* bytes, int64_t size, int, int, int) {
+    drawing_.assign(bytes, bytes + size);
+    return 0;
+  });
+  // The outline: luma samples just outside the left and top edges and on
+  // the right and bottom ones; (0, 0, w, h) draws nothing.
+  const SourceOutline& o = outline_;
+  auto mark = [&](int64_t j, int64_t i) {
+    if (j < 0 || i < 0 || j >= w || i >= h) return;
+    const int64_t at = format == CVideoFrame::kUyvy ? 2 * (i * w + j) + 1 : i * w + j;
+    if (at < static_cast<int64_t>(drawing_.size())) drawing_[static_cast<size_t>(at)] = 255;
+  };
+  for (int64_t i = std::max(o.y1, 0); i <= std::min(o.y2, h - 1); ++i) {
+    mark(int64_t{o.x1} - 1, i);
+    mark(o.x2, i);
+  }
+  for (int64_t j = std::max(o.x1, 0); j <= std::min(o.x2, w - 1); ++j) {
+    mark(j, int64_t{o.y1} - 1);
+    mark(j, o.y2);
+  }
+  rgb_.resize(static_cast<size_t>(w) * h * 4);
+  if (ConvertToRgb32(format, w, h, drawing_.data(), rgb_.data(), ptrdiff_t{4} * w, channel_) == S_OK)
+    surface_->Present(rgb_.data(), w, h);
+}

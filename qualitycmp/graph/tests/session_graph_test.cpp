@@ -1,0 +1,217 @@
+// The headless session comparing compressed files through media graphs:
+// every row against FFmpeg's psnr of the same pair, identical rows run
+// after run whichever graph is late, and the order in which opens are
+// tried.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "qualitycmp/core/tests/session_fixture.h"
+#include "qualitycmp/graph/graph_source_opener.h"
+#include "qualitycmp/graph/tests/graph_components.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_seed.h"
+
+namespace {
+
+using namespace session_test;
+using test_support::TestDataPath;
+
+std::string Extension(const std::string& path) {
+  const auto dot = path.rfind('.');
+  return dot == std::string::npos ? std::string() : path.substr(dot + 1, 4);
+}
+
+bool CompareMediaToEnd(SablemereSession& session, const std::string& first, const std::string& second,
+                       const std::string& csv) {
+  session.LoadSettings(true);
+  session.OpenFirstSource(first, Extension(first), true);
+  session.OpenSecondSource(second, Extension(second), true);
+  session.StartCsvDump(csv);
+  session.Run();
+  return session.WaitForEndOfStream(std::chrono::seconds(120));
+}
+
+// Pictures are drawn on each graph's streaming thread before they are
+// announced: a surface that dawdles there makes its graph late.
+class DawdlingSurface final : public SourceSurface {
+ public:
+  explicit DawdlingSurface(uint64_t seed) : rng_(seed) {}
+  void Present(const uint8_t*, int, int) override {
+    const auto pause = rng_() % 4;
+    if (pause == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng_() % 3000));
+    if (pause == 1) std::this_thread::yield();
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+struct PairCase {
+  const char* name;
+  const char* first;
+  const char* second;
+  const char* log;
+};
+
+class CompressedPair : public testing::TestWithParam<PairCase> {
+ protected:
+  graph_test::RegisteredComponents components;
+  test_support::TempDir dir;
+};
+
+constexpr int kCurY = 2, kCurU = 3, kCurV = 4, kCurYuv = 5;
+
+TEST_P(CompressedPair, EveryRowAgreesWithFfmpegAndTheRowsNeverChange) {
+  const PairCase& c = GetParam();
+  StoreRawSettings(352, 288, "YV12", ";PSNR;SSIM;");
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  const auto log = PsnrLog(std::string("sablemere/") + c.log);
+  ASSERT_EQ(log.size(), 50u);
+  std::string firstRun;
+  for (int run = 0; run < 10; ++run) {
+    // Odd runs: each graph late at random, by its own seeded sequence.
+    const uint64_t seed = test_support::Seed() + uint64_t(run);
+    auto made = std::make_shared<uint64_t>(0);
+    GraphSourceOpener opener(run % 2 == 0 ? SourceSurfaceFactory()
+                                          : [seed, made](int, const std::string&, int, int) {
+                                              return std::unique_ptr<SourceSurface>(
+                                                  std::make_unique<DawdlingSurface>(seed * 2 + (*made)++));
+                                            });
+    RecordingPrompter prompter;
+    const std::string csv = dir.File("run" + std::to_string(run) + ".csv");
+    {
+      SablemereSession session(&plugins, &prompter, &opener);
+      session.SetPictureTimeout(std::chrono::seconds(20));
+      ASSERT_TRUE(CompareMediaToEnd(session, TestDataPath(c.first), TestDataPath(c.second), csv))
+          << "run " << run << " seed " << seed;
+      std::string problems;
+      for (const auto& problem : session.State().problems) problems += problem + "\n";
+      EXPECT_EQ(problems, "") << "run " << run << " seed " << seed;
+    }
+    EXPECT_TRUE(prompter.Messages().empty());
+    const auto rows = ResultRows(csv);
+    ASSERT_EQ(rows.size(), 50u) << "run " << run;
+    if (run == 0) {
+      for (size_t n = 0; n < rows.size(); ++n) {
+        const auto& row = rows[n];
+        const auto& frame = log[n];
+        EXPECT_EQ(row[0], std::to_string(n));
+        EXPECT_EQ(row[1], std::to_string(n));
+        EXPECT_NEAR(std::stod(row[kCurY]), frame.at("psnr_y"), 0.01) << "row " << n;
+        EXPECT_NEAR(std::stod(row[kCurU]), frame.at("psnr_u"), 0.01) << "row " << n;
+        EXPECT_NEAR(std::stod(row[kCurV]), frame.at("psnr_v"), 0.01) << "row " << n;
+        EXPECT_NEAR(std::stod(row[kCurYuv]), frame.at("psnr_avg"), 0.01) << "row " << n;
+      }
+      firstRun = ReadText(csv);
+    } else {
+      EXPECT_EQ(ReadText(csv), firstRun) << "run " << run << " seed " << seed;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CompressedPair,
+    testing::Values(PairCase{"H264Mp4AgainstMpeg2Ts", "mp4_h264_aac.mp4", "ts_mpeg2_mp2.ts",
+                             "mp4_h264_vs_ts_mpeg2_psnr.log"},
+                    PairCase{"Mpeg4Mp4AgainstH264Ts", "mp4_mpeg4_aac.mp4", "ts_h264_aac.ts",
+                             "mp4_mpeg4_vs_ts_h264_psnr.log"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An opener that counts what the session asks of it.
+class CountingOpener final : public SourceOpener {
+ public:
+  std::unique_ptr<PairSource> OpenMediaFile(const SourceRequest& request, HRESULT* hr) override {
+    ++mediaFile;
+    return inner.OpenMediaFile(request, hr);
+  }
+  std::unique_ptr<PairSource> OpenMediaFileBySystem(const SourceRequest& request, HRESULT* hr) override {
+    ++bySystem;
+    return inner.OpenMediaFileBySystem(request, hr);
+  }
+  std::unique_ptr<PairSource> OpenRawFile(const SourceRequest& request, const RawParameters& parameters,
+                                          std::string* message) override {
+    ++raw;
+    return inner.OpenRawFile(request, parameters, message);
+  }
+  std::unique_ptr<PairSource> OpenGraphFile(const SourceRequest& request, HRESULT* hr) override {
+    return inner.OpenGraphFile(request, hr);
+  }
+  HRESULT SaveGraph(PairSource& source, const std::string& path) override { return inner.SaveGraph(source, path); }
+  GraphSourceOpener inner;
+  int mediaFile = 0, bySystem = 0, raw = 0;
+};
+
+struct OpenCase {
+  const char* name;
+  const char* first;   // test data, or "raw" for a raw file made here
+  const char* second;  // null: only the first is opened
+  bool quiet;
+  int mediaFileCalls, bySystemCalls, rawCalls;
+  std::vector<std::string> messages;
+  bool firstOpen, secondOpen;
+};
+
+class OpenOrder : public testing::TestWithParam<OpenCase> {
+ protected:
+  graph_test::RegisteredComponents components;
+  test_support::TempDir dir;
+};
+
+TEST_P(OpenOrder, TriesTheGraphThenTheSystemThenAsksForRaw) {
+  const OpenCase& c = GetParam();
+  StoreRawSettings(352, 288, "YV12", ";PSNR;");
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  RecordingPrompter prompter;
+  prompter.raw = {352, 288, "YV12"};
+  CountingOpener opener;
+  auto path = [&](const char* name) {
+    if (std::string(name) != "raw") return TestDataPath(name);
+    const std::string raw = dir.File("pictures.yuv");
+    WriteRawFile(raw, 352, 288, 3, 0, 128);
+    return raw;
+  };
+  {
+    SablemereSession session(&plugins, &prompter, &opener);
+    session.LoadSettings(true);
+    const std::string first = path(c.first);
+    session.OpenFirstSource(first, Extension(first), c.quiet);
+    if (c.second) {
+      const std::string second = path(c.second);
+      session.OpenSecondSource(second, Extension(second), c.quiet);
+    }
+    session.Sync();
+    EXPECT_EQ(!session.State().file1.empty(), c.firstOpen);
+    EXPECT_EQ(!session.State().file2.empty(), c.secondOpen);
+  }
+  EXPECT_EQ(opener.mediaFile, c.mediaFileCalls);
+  EXPECT_EQ(opener.bySystem, c.bySystemCalls);
+  EXPECT_EQ(opener.raw, c.rawCalls);
+  EXPECT_EQ(prompter.Messages(), c.messages);
+}
+
+const char* const kRawPrompt = "Can't open file! Open it how RAW data?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenOrder,
+    testing::Values(
+        // A raw extension goes straight to the raw source, no prompt.
+        OpenCase{"YuvStraightToRaw", "raw", nullptr, false, 0, 0, 1, {}, true, false},
+        // Neither graph takes the file: the prompt, answered No.
+        OpenCase{"RefusedAsksForRaw", "refuse.mkv", nullptr, false, 1, 1, 0, {kRawPrompt}, false, false},
+        OpenCase{"RefusedQuietOpensNothing", "refuse.mkv", nullptr, true, 1, 1, 0, {}, false, false},
+        // The graph takes both files at the first try.
+        OpenCase{"Mp4ByTheGraph", "mp4_h264_aac.mp4", "ts_mpeg2_mp2.ts", false, 2, 0, 0, {}, true, true},
+        OpenCase{"SecondOfAnotherSizeIsClosed", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", false, 2, 0, 0,
+                 {"VideoSize of Source 1 not equal VideoSize of Source 2!"}, true, false},
+        OpenCase{"SecondOfAnotherSizeQuietIsClosedSilently", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", true, 2, 0, 0,
+                 {}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
