@@ -1,5 +1,8 @@
 #include "outside/rawsource/raw_picture_file.h"
 
+#include <cmath>
+
+#include "platform/com/reference_time.h"
 #include "platform/dshow/errors.h"
 
 namespace outside {
@@ -7,6 +10,11 @@ namespace outside {
 int64_t RawPictureBytes(const RawSourceParameters& p) {
   const int64_t luma = int64_t(p.width) * p.height;
   return p.formatCode == kRawFormatUyvy ? 2 * luma : luma + luma / 2;
+}
+
+int64_t RawPictureTime(int64_t n, double rate) {
+  const double time = std::round(double(n) * UNITS / rate);
+  return time < double(MAX_TIME) ? int64_t(time) : MAX_TIME;
 }
 
 HRESULT RawPictureFile::Open(const std::string& path) {

@@ -13,6 +13,9 @@ namespace outside {
 
 // Bytes of one picture of checked parameters.
 int64_t RawPictureBytes(const RawSourceParameters& p);
+// Start of picture `n` at `rate` pictures a second in 100 ns units, from the
+// picture number (so stamps never drift); past the largest time, that time.
+int64_t RawPictureTime(int64_t n, double rate);
 
 struct RawFileLayout {
   int64_t pictureBytes = 0;

@@ -1,6 +1,5 @@
 #include "outside/rawsource/raw_source_filter.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "platform/com/task_mem.h"
@@ -53,7 +52,7 @@ HRESULT CRawVideoSource::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 bool CRawVideoSource::SamePictureType(const RawSourceParameters& a, const RawSourceParameters& b) const {
   auto uyvy = [](const RawSourceParameters& p) { return p.formatCode == kRawFormatUyvy; };
   return a.width == b.width && a.height == b.height && uyvy(a) == uyvy(b) &&
-         std::llround(UNITS / a.frameRate) == std::llround(UNITS / b.frameRate);
+         RawPictureTime(1, a.frameRate) == RawPictureTime(1, b.frameRate);
 }
 
 HRESULT CRawVideoSource::Adopt(const RawSourceParameters& params, RawPictureFile* newFile) {
@@ -65,7 +64,7 @@ HRESULT CRawVideoSource::Adopt(const RawSourceParameters& params, RawPictureFile
     RawFileLayout layout;
     HRESULT hr = file.Measure(params, &layout);
     if (FAILED(hr)) return hr;
-    pin_.SetDuration(REFERENCE_TIME(std::llround(double(layout.pictures) * UNITS / params.frameRate)));
+    pin_.SetDuration(RawPictureTime(layout.pictures, params.frameRate));
   }
   params_ = params;
   params_.path.clear();

@@ -1,7 +1,6 @@
 #include "outside/rawsource/raw_source_pin.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "outside/rawsource/raw_source_filter.h"
 #include "platform/dshow/errors.h"
@@ -11,10 +10,6 @@ namespace outside {
 namespace {
 
 constexpr DWORD kCmdExit = 1;
-
-// Start of picture `n` at `rate` pictures a second, in 100 ns units;
-// computed from the picture number, so stamps never drift.
-REFERENCE_TIME PictureTime(int64_t n, double rate) { return REFERENCE_TIME(std::llround(double(n) * UNITS / rate)); }
 
 bool MakePictureType(const RawSourceParameters& p, int64_t pictureBytes, CMediaType* mt) {
   const bool uyvy = p.formatCode == kRawFormatUyvy;
@@ -28,7 +23,7 @@ bool MakePictureType(const RawSourceParameters& p, int64_t pictureBytes, CMediaT
   if (!info) return false;
   info->rcSource = {0, 0, p.width, p.height};
   info->rcTarget = info->rcSource;
-  info->AvgTimePerFrame = PictureTime(1, p.frameRate);
+  info->AvgTimePerFrame = RawPictureTime(1, p.frameRate);
   info->dwBitRate = DWORD(std::min(double(pictureBytes) * 8 * p.frameRate, double(UINT32_MAX)));
   BITMAPINFOHEADER& bmi = info->bmiHeader;
   bmi.biSize = sizeof(BITMAPINFOHEADER);
@@ -137,7 +132,7 @@ HRESULT CRawSourcePin::Active() {
   // The file may have changed since the connection.
   HRESULT hr = source_->Playable(&params_, &layout_);
   if (FAILED(hr)) return hr;
-  SetDuration(PictureTime(layout_.pictures, params_.frameRate));
+  SetDuration(RawPictureTime(layout_.pictures, params_.frameRate));
   hr = CBaseOutputPin::Active();
   if (FAILED(hr)) return hr;
   return Create();
@@ -183,7 +178,7 @@ HRESULT CRawSourcePin::SendPicture(int64_t n) {
     return hr;
   }
   sample->SetActualDataLength(LONG(layout_.pictureBytes));
-  REFERENCE_TIME start = PictureTime(n, params_.frameRate), stop = PictureTime(n + 1, params_.frameRate);
+  REFERENCE_TIME start = RawPictureTime(n, params_.frameRate), stop = RawPictureTime(n + 1, params_.frameRate);
   sample->SetTime(&start, &stop);
   sample->SetSyncPoint(TRUE);
   sample->SetDiscontinuity(n == 0);

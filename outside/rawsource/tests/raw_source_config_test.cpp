@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "outside/rawsource/raw_picture_file.h"
 #include "outside/rawsource/raw_source_config.h"
 #include "outside/rawsource/tests/raw_source_harness.h"
 #include "platform/com/memory_stream.h"
@@ -160,6 +161,14 @@ TEST(RawVideoSource, LargestSideIsAccepted) {
   p.width = kRawMaxSide;
   p.height = 2;
   EXPECT_EQ(WriteParameters(source.Get(), p), S_OK);
+}
+
+// Stamps come from the picture number and stop at the largest time.
+TEST(RawPictureTime, IsExactAtTheRateAndSaturates) {
+  EXPECT_EQ(RawPictureTime(3, 50.0), 600000);
+  EXPECT_EQ(RawPictureTime(1, 29.97), 333667);
+  EXPECT_EQ(RawPictureTime(30000, 30000.0 / 1001), 1001 * UNITS);
+  EXPECT_EQ(RawPictureTime(INT64_MAX / 2, 1e-6), MAX_TIME);
 }
 
 TEST(RawVideoSource, FilesThatCannotPlayAreRefused) {

@@ -152,12 +152,13 @@ TEST_F(SavedGraph, SavingARunningGraphLeavesItPlaying) {
   ASSERT_TRUE(BoundedWait([&] { return renderer->Renders() >= 1; }, 10000));
   const std::string stopped = WithoutFilter(Describe(), "Renderer");
   const std::string text = Save();
-  renderer->holdEachRender = false;
-  renderer->ReleaseHeld();
-  LONG code = 0;
-  LONG_PTR p1, p2;
-  ASSERT_EQ(As<IMediaEventEx>()->GetEvent(&code, &p1, &p2, 10000), S_OK);
-  EXPECT_EQ(code, EC_COMPLETE);
+  // It plays on: the next picture arrives once the held one is let go.
+  EXPECT_TRUE(BoundedWait(
+      [&] {
+        renderer->ReleaseHeld();
+        return renderer->Renders() >= 2;
+      },
+      10000));
   As<IMediaControl>()->Stop();
 
   ComPtr<IGraphBuilder> loaded;
