@@ -190,6 +190,20 @@ TEST_P(ShapeTextureBVops, DecodeBetweenTheirReferencesToTheWritersPlanes) {
   }
 }
 
+// Stores that never held a grey-scale VOP have no alpha plane: a P-VOP
+// decoded before any I-VOP predicts its alpha as transparent (and its
+// texture from mid-grey), as the writer's fresh model does.
+TEST(ShapeTextureGreyScale, APVopBeforeAnyIVopPredictsTransparentAlpha) {
+  std::mt19937 random(5);
+  ShapeTextureModel model(kCols, kRows, true);
+  ShapeTextureEngine engine(false, true);
+  ShapeTextureVopPlan plan = RandomVop(random, true, false, true);
+  for (ShapeTextureMbPlan& mb : plan.mbs) mb.alpha.coding = AlphaCoding::NotCoded;
+  ASSERT_TRUE(engine.Decode(model.WriteVop(plan), true));
+  ASSERT_EQ(engine.Shape(), model.Shape());
+  ExpectPlanes(engine.Planes(), model.Planes(), "P-VOP first");
+}
+
 // Hand-set macroblocks: the cases the random VOPs meet only by chance.
 struct MacroblockCase {
   const char* name;
