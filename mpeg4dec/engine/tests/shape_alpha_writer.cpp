@@ -17,24 +17,6 @@ namespace {
 
 constexpr int kMissingDc = 1024;
 
-const VlcCodeText* CbpaCodes(int n) {
-  static const VlcCodeText* const kLists[4] = {VlcCbpy1Codes, VlcCbpy2Codes, VlcCbpy3Codes, VlcCbpy4Codes};
-  return kLists[n - 1];
-}
-
-void AppendBits(BitWriter& to, const BitWriter& from) {
-  const std::vector<uint8_t>& data = from.Data();
-  for (uint64_t i = 0; i < from.BitCount(); ++i) to.Bit(((data[i / 8] >> (7 - i % 8)) & 1) != 0);
-}
-
-void WriteDc(BitWriter& out, int diff) {
-  int size = 0;
-  while ((1 << size) <= std::abs(diff)) ++size;
-  WriteCode(out, VlcDcSizeLumCodes, size);
-  if (size > 0) out.Bits(static_cast<uint64_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
-  if (size > 8) out.Bit(true);
-}
-
 // Moves a block off a rounding tie: its last level from position 1 on
 // dropped, or with none left, its DC level one step toward zero (a DC-only
 // block ties only on every fourth DC level).
@@ -70,7 +52,7 @@ void ShapeTextureModel::WriteCbpa(BitWriter& out, const Mb& mb, const std::array
     flags = (flags << 1) | (coded[static_cast<size_t>(b)] ? 1 : 0);
     ++n;
   }
-  WriteCode(out, CbpaCodes(n), ((1 << n) - 1) - flags);
+  WriteCode(out, CbpyCodes(n), ((1 << n) - 1) - flags);
 }
 
 void ShapeTextureModel::WriteAlphaIntra(BitWriter& out, int col, int row, const AlphaMbPlan& plan, Mb& mb) {
@@ -116,7 +98,7 @@ void ShapeTextureModel::WriteAlphaIntra(BitWriter& out, int col, int row, const 
         else sent[static_cast<size_t>(8 * i)] -= predictor->column[static_cast<size_t>(i - 1)];
       }
     coded[static_cast<size_t>(b)] = HasLevels(sent, 1);
-    WriteDc(blocks, sent[0]);
+    WriteDcDifference(blocks, true, sent[0]);
     if (coded[static_cast<size_t>(b)]) WriteBlockEvents(blocks, sent, 1, scan, true);
     Mb::AlphaRecord& record = mb.alpha[static_cast<size_t>(b)];
     record.dc = levels[0] * scaler;

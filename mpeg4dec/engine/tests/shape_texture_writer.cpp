@@ -29,11 +29,6 @@ constexpr int kCandidates[4][3][3] = {
 
 int Median(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
-const VlcCodeText* CbpyCodes(int n) {
-  static const VlcCodeText* const kLists[4] = {VlcCbpy1Codes, VlcCbpy2Codes, VlcCbpy3Codes, VlcCbpy4Codes};
-  return kLists[n - 1];
-}
-
 // The chroma vector of a luma vector, or of a sum over k blocks.
 int ChromaOfSum(int s, int k) {
   static const int kTables[4][16] = {{0, 1, 1, 1},
@@ -64,19 +59,6 @@ void PredictBlock(const std::vector<uint8_t>& plane, int width, int height, int 
       else if (hy) v = (a + d + 1) >> 1;
       out[(oy + r) * outWidth + ox + c] = static_cast<uint8_t>(v);
     }
-}
-
-void AppendBits(BitWriter& to, const BitWriter& from) {
-  const std::vector<uint8_t>& data = from.Data();
-  for (uint64_t i = 0; i < from.BitCount(); ++i) to.Bit(((data[i / 8] >> (7 - i % 8)) & 1) != 0);
-}
-
-void WriteDcDifference(BitWriter& out, bool luma, int diff) {
-  int size = 0;
-  while ((1 << size) <= std::abs(diff)) ++size;
-  WriteCode(out, luma ? VlcDcSizeLumCodes : VlcDcSizeChromCodes, size);
-  if (size > 0) out.Bits(static_cast<uint64_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
-  if (size > 8) out.Bit(true);
 }
 
 }  // namespace

@@ -30,6 +30,24 @@ void WriteEvent(BitWriter& out, int last, int run, int level, bool intraTable) {
 
 }  // namespace
 
+void WriteDcDifference(BitWriter& out, bool luma, int diff) {
+  int size = 0;
+  while ((1 << size) <= std::abs(diff)) ++size;
+  WriteCode(out, luma ? VlcDcSizeLumCodes : VlcDcSizeChromCodes, size);
+  if (size > 0) out.Bits(static_cast<uint64_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
+  if (size > 8) out.Bit(true);
+}
+
+const VlcCodeText* CbpyCodes(int n) {
+  static const VlcCodeText* const kLists[4] = {VlcCbpy1Codes, VlcCbpy2Codes, VlcCbpy3Codes, VlcCbpy4Codes};
+  return kLists[n - 1];
+}
+
+void AppendBits(BitWriter& to, const BitWriter& from) {
+  const std::vector<uint8_t>& data = from.Data();
+  for (uint64_t i = 0; i < from.BitCount(); ++i) to.Bit(((data[i / 8] >> (7 - i % 8)) & 1) != 0);
+}
+
 bool HasLevels(const BlockLevels& levels, int start) {
   for (int i = start; i < 64; ++i)
     if (levels[static_cast<size_t>(i)] != 0) return true;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "mpeg4dec/engine/standard_tables.h"
 #include "tests/support/bit_writer.h"
 
 namespace mpeg4dec_test {
@@ -18,6 +19,14 @@ using BlockLevels = std::array<int, 64>;  // raster order
 // without any writes nothing.
 void WriteBlockEvents(test_support::BitWriter& out, const BlockLevels& levels, int start, const uint8_t* scan,
                       bool intraTable);
+// An intra DC differential: its size code (luma or chroma table), the
+// value, and the marker after sizes above 8.
+void WriteDcDifference(test_support::BitWriter& out, bool luma, int diff);
+// The cbpy code list of n non-transparent blocks (cbpa uses it too).
+const mpeg4dec::VlcCodeText* CbpyCodes(int n);
+// Appends every bit `from` holds.
+void AppendBits(test_support::BitWriter& to, const test_support::BitWriter& from);
+
 // Whether any level from scan position `start` on is not zero.
 bool HasLevels(const BlockLevels& levels, int start);
 
