@@ -12,7 +12,8 @@
 // path's steps against their FFmpeg counterparts.
 //
 // Then binary shape (I-, P- and B-VOPs) against the same texture without a
-// visible shape, in the engine alone (no peer decodes shape).
+// visible shape, and the same masks with grey-scale alpha, in the engine
+// alone (no peer decodes shape).
 //
 //   mpeg4dec_bench [seconds [decoding [kind]]]   (decoding: the decoding comparison only;
 //                                                kind: sp, asp, ilace, gmc or shape alone)
@@ -278,12 +279,13 @@ int ShapeVopType(size_t index) { return index % 12 == 0 ? 0 : index % 2 == 1 ? 1
 
 class ShapeVopRunner {
  public:
-  ShapeVopRunner(int width, int height) {
+  ShapeVopRunner(int width, int height, bool grey) {
     using namespace mpeg4dec;
     AcquireGlobalTables();
     headers_.tables = GlobalTables();
-    headers_.layer.video_object_layer_shape = 1;
-    headers_.layer.workingShape = 1;
+    headers_.layer.video_object_layer_shape = grey ? 3 : 1;
+    headers_.layer.workingShape = grey ? 2 : 1;
+    headers_.vop.vop_alpha_quant = mpeg4dec_test::ShapeTextureModel::kVopAlphaQuant;
     headers_.layer.obmc_disable = 1;
     headers_.vop.vop_coded = 1;
     headers_.vop.intraQuant = headers_.vop.quant = mpeg4dec_test::ShapeTextureModel::kQuant;
@@ -328,12 +330,14 @@ class ShapeVopRunner {
   std::unique_ptr<mpeg4dec::VopDecoder> decoder_;
 };
 
-std::vector<std::vector<uint8_t>> ShapeVopBodies(int cols, int rows, int count, bool masked) {
+// `grey`: grey-scale alpha too (every CODA, DC and a few AC or residual
+// levels per alpha block).
+std::vector<std::vector<uint8_t>> ShapeVopBodies(int cols, int rows, int count, bool masked, bool grey) {
   using namespace mpeg4dec_test;
   std::mt19937 random(7);
   std::uniform_int_distribution<int> intraType(0, 4), interType(0, 6), ratio(0, 2), kind(0, 3), vector(-10, 10),
       value(16, 240);
-  ShapeTextureModel model(cols, rows);
+  ShapeTextureModel model(cols, rows, grey);
   std::vector<std::vector<uint8_t>> bodies;
   for (int v = 0; v < count; ++v) {
     ShapeTextureVopPlan plan;
@@ -355,6 +359,7 @@ std::vector<std::vector<uint8_t>> ShapeVopBodies(int cols, int rows, int count, 
       mb.delta = ShapeVector{vector(random) / 4, vector(random) / 4};
       plan.mbs.push_back(mb);
     }
+    if (grey) AddRandomAlpha(random, plan);
     bodies.push_back(model.WriteVop(plan));
   }
   return bodies;
@@ -364,23 +369,25 @@ void CompareShape(int seconds) {
   constexpr int kCols = 22, kRows = 18;  // 352x288
   const int count = 25 * seconds;
   std::printf("\nBinary shape, 352x288, %d I-, P- and B-VOPs, engine picture decoder alone\n", count);
-  double fps[2] = {};
-  for (bool masked : {true, false}) {
-    const std::vector<std::vector<uint8_t>> bodies = ShapeVopBodies(kCols, kRows, count, masked);
+  double fps[3] = {};
+  static const char* const kNames[3] = {"random masks (CAE, padding)", "all-opaque shape (same texture)",
+                                        "random masks, grey-scale alpha"};
+  for (int row = 0; row < 3; ++row) {
+    const bool masked = row != 1, grey = row == 2;
+    const std::vector<std::vector<uint8_t>> bodies = ShapeVopBodies(kCols, kRows, count, masked, grey);
     double best = 1e30;
     int good = 0;
     for (int run = 0; run < 3; ++run) {
-      ShapeVopRunner runner(kCols * 16, kRows * 16);
+      ShapeVopRunner runner(kCols * 16, kRows * 16, grey);
       const auto start = parser_bench::Clock::now();
       good = runner.Run(bodies);
       best = std::min(best, parser_bench::Seconds(start));
     }
-    fps[masked ? 0 : 1] = count / best;
-    std::printf("  %-34s %9.1f frames/s (%d of %d VOPs decoded)\n",
-                masked ? "random masks (CAE, padding)" : "all-opaque shape (same texture)", count / best, good,
-                count);
+    fps[row] = count / best;
+    std::printf("  %-34s %9.1f frames/s (%d of %d VOPs decoded)\n", kNames[row], count / best, good, count);
   }
-  std::printf("  shape path costs %.2fx the all-opaque decode\n", fps[1] / fps[0]);
+  std::printf("  shape path costs %.2fx the all-opaque decode, with grey-scale alpha %.2fx\n", fps[1] / fps[0],
+              fps[1] / fps[2]);
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ struct LayerState {
   uint8_t quant_type = 0, load_intra_quant_mat = 0, load_nonintra_quant_mat = 0;
   std::array<uint8_t, 64> intraMatrix{}, nonIntraMatrix{};            // raster order
   std::array<uint8_t, 64> intraMatrixCoded{}, nonIntraMatrixCoded{};  // as read (scan order, up to the 0)
+  // Grey-scale layers: the matrices of the alpha blocks.
+  uint8_t load_intra_quant_mat_grayscale = 0, load_nonintra_quant_mat_grayscale = 0;
+  std::array<uint8_t, 64> greyIntraMatrix{}, greyNonIntraMatrix{};  // raster order
   uint8_t quarter_sample = 0;
   uint8_t complexity_estimation_disable = 1;
   int32_t estimation_method = 0;

@@ -164,16 +164,17 @@ bool HeaderParser::decodeVOLHead() {
     }
   }
   l.video_object_layer_shape = static_cast<uint8_t>(reader.ReadBits(2));
-  if (l.video_object_layer_shape == 3 && verid != 1) reader.ReadBits(4);
+  // Version-2 grey-scale layers name their auxiliary components; only the
+  // single alpha component (extension 0) has the syntax decoded here, the
+  // others carry more components per macroblock and are refused.
+  if (l.video_object_layer_shape == 3 && verid != 1 && reader.ReadBits(4) != 0) return fail();
   if (!reader.ReadBit()) return fail();
   l.vop_time_increment_resolution = static_cast<int32_t>(reader.ReadBits(16));
   if (!reader.ReadBit() || l.vop_time_increment_resolution == 0) return fail();
   l.timeIncrementBits = TimeIncrementBits(l.vop_time_increment_resolution);
   l.fixed_vop_rate = static_cast<uint8_t>(reader.ReadBit());
   l.fixed_vop_time_increment = l.fixed_vop_rate ? static_cast<int32_t>(reader.ReadBits(l.timeIncrementBits)) : 0;
-  // Grey-scale alpha is not decoded: such layers are refused whole.
   const uint8_t shape = l.video_object_layer_shape;
-  if (shape == 3) return fail();
   l.binaryOnly = shape == 2;
   l.workingShape = shape == 0 ? 0 : shape == 3 ? 2 : 1;
   l.sadct_disable = 1;
@@ -238,6 +239,10 @@ bool HeaderParser::decodeVOLHead() {
   l.bits_per_pixel = 8;
   // Samples are bytes and quantisers are 1..31 everywhere below.
   if (l.not_8_bit) return fail();
+  if (shape == 3) {
+    l.no_gray_quant_update = static_cast<uint8_t>(reader.ReadBit());
+    reader.SkipBits(2);  // composition_method, linear_composition
+  }
 
   l.quant_type = static_cast<uint8_t>(reader.ReadBit());
   l.load_intra_quant_mat = l.load_nonintra_quant_mat = 0;
@@ -245,11 +250,21 @@ bool HeaderParser::decodeVOLHead() {
   l.nonIntraMatrixCoded.fill(0);
   std::memcpy(l.intraMatrix.data(), DefaultIntraQuantMatrix, 64);
   std::memcpy(l.nonIntraMatrix.data(), DefaultNonIntraQuantMatrix, 64);
+  l.load_intra_quant_mat_grayscale = l.load_nonintra_quant_mat_grayscale = 0;
+  std::memcpy(l.greyIntraMatrix.data(), DefaultIntraQuantMatrix, 64);
+  std::memcpy(l.greyNonIntraMatrix.data(), DefaultNonIntraQuantMatrix, 64);
   if (l.quant_type) {
     l.load_intra_quant_mat = static_cast<uint8_t>(reader.ReadBit());
     if (l.load_intra_quant_mat && !ReadMatrix(l.intraMatrix, l.intraMatrixCoded)) return fail();
     l.load_nonintra_quant_mat = static_cast<uint8_t>(reader.ReadBit());
     if (l.load_nonintra_quant_mat && !ReadMatrix(l.nonIntraMatrix, l.nonIntraMatrixCoded)) return fail();
+    if (shape == 3) {
+      std::array<uint8_t, 64> coded{};
+      l.load_intra_quant_mat_grayscale = static_cast<uint8_t>(reader.ReadBit());
+      if (l.load_intra_quant_mat_grayscale && !ReadMatrix(l.greyIntraMatrix, coded)) return fail();
+      l.load_nonintra_quant_mat_grayscale = static_cast<uint8_t>(reader.ReadBit());
+      if (l.load_nonintra_quant_mat_grayscale && !ReadMatrix(l.greyNonIntraMatrix, coded)) return fail();
+    }
   }
   l.quarter_sample = verid == 1 ? 0 : static_cast<uint8_t>(reader.ReadBit());
   l.complexity_estimation_disable = static_cast<uint8_t>(reader.ReadBit());
@@ -273,10 +288,11 @@ bool HeaderParser::decodeVOLHead() {
   // scalable-layer fields: such layers would be misparsed, so they are
   // refused. So is a layer the data ran out in.
   if (l.newpred_enable || l.reduced_resolution_vop_enable || l.scalability || reader.Overrun()) return fail();
-  // Binary shape with texture decodes progressive VOPs without overlapped
-  // compensation; layers with the other tools are refused. GMC among them:
-  // its warping divides by a layer size that layers with shape do not code.
-  if (shape == 1 && (l.interlaced || !l.obmc_disable || l.sprite_enable != 0)) return fail();
+  // Binary and grey-scale shape with texture decode progressive VOPs without
+  // overlapped compensation; layers with the other tools are refused. GMC
+  // among them: its warping divides by a layer size that layers with shape
+  // do not code.
+  if ((shape == 1 || shape == 3) && (l.interlaced || !l.obmc_disable || l.sprite_enable != 0)) return fail();
 
   l.parsed = true;
   reader.AlignToByte();

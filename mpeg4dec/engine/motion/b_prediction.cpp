@@ -30,18 +30,17 @@ int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSa
 }
 
 void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
-                                  const MotionVector& v, int32_t rc) {
+                                  const MotionVector& v, int32_t rc, int plane) {
   if (quarterSample_) {
-    dsp_.predictQuarterPel(dst, ref.Origin(kPlaneY), size, 4 * x + v.x, 4 * y + v.y, rc, &bounds_,
-                           ref.Stride(kPlaneY));
+    dsp_.predictQuarterPel(dst, ref.Origin(plane), size, 4 * x + v.x, 4 * y + v.y, rc, &bounds_, ref.Stride(plane));
     return;
   }
   const PredictBlockFn predict = size == 16 ? dsp_.predictBlock16x16 : dsp_.predictBlock8x8;
-  predict(dst, ref.Origin(kPlaneY), size, 2 * x + v.x, 2 * y + v.y, rc, &bounds_, ref.Stride(kPlaneY));
+  predict(dst, ref.Origin(plane), size, 2 * x + v.x, 2 * y + v.y, rc, &bounds_, ref.Stride(plane));
 }
 
-void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,
-                                      int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
+void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVectorSet& vectors, bool fourMv, int col,
+                                  int row, int32_t rc, uint8_t* dst) {
   int32_t x0 = 16 * col, y0 = 16 * row;
   if (shapeVop_) {
     // Vectors are relative to the picture; the reference's edges are
@@ -51,13 +50,27 @@ void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& 
     bounds_ = {-kShapeWindowReach, -kShapeWindowReach, ref.window.Width() + kShapeWindowReach,
                ref.window.Height() + kShapeWindowReach};
   }
+  if (!fourMv) {
+    PredictLumaBlock(dst, ref, 16, x0, y0, vectors[0], rc, plane);
+    return;
+  }
+  for (int b = 0; b < 4; ++b) {
+    const int cb = b & 1, rb = b >> 1;
+    PredictLumaBlock(dst + 8 * cb + 128 * rb, ref, 8, x0 + 8 * cb, y0 + 8 * rb, vectors[static_cast<size_t>(b + 1)],
+                     rc, plane);
+  }
+}
+
+void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,
+                                      int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
+  PredictLumaPlane(ref, kPlaneY, vectors, fourMv, col, row, rc, y);
+  int32_t x0 = 16 * col, y0 = 16 * row;
+  if (shapeVop_) {
+    x0 += current_->window.left - ref.window.left;
+    y0 += current_->window.top - ref.window.top;
+  }
   int32_t cx, cy;
   if (fourMv) {
-    for (int b = 0; b < 4; ++b) {
-      const int cb = b & 1, rb = b >> 1;
-      PredictLumaBlock(y + 8 * cb + 128 * rb, ref, 8, x0 + 8 * cb, y0 + 8 * rb, vectors[static_cast<size_t>(b + 1)],
-                       rc);
-    }
     if (shapeVop_) {
       // Only the blocks holding part of the object count toward chroma.
       const MotionVector c = DeriveChromaMvCounted(vectors, predictionStatus_, true, quarterSample_);
@@ -68,7 +81,6 @@ void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& 
       cy = ChromaComponentOfFour(vectors, true, quarterSample_);
     }
   } else {
-    PredictLumaBlock(y, ref, 16, x0, y0, vectors[0], rc);
     cx = ChromaComponent(vectors[0].x, quarterSample_);
     cy = ChromaComponent(vectors[0].y, quarterSample_);
   }

@@ -1,7 +1,8 @@
-// Layer and VOP headers of layers with shape: binary and binary-only layers
-// are taken where the picture decoder takes them, grey-scale alpha and the
+// Layer and VOP headers of layers with shape: binary, binary-only and
+// grey-scale layers are taken where the picture decoder takes them, the
 // version-2 tools that are not decoded are refused, and the VOP window,
-// conversion-ratio, constant-alpha and shape-coding fields are read.
+// conversion-ratio, constant-alpha, alpha quantiser and shape-coding fields
+// are read.
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ struct LayerCase {
 
 class ShapeLayerAcceptance : public testing::TestWithParam<LayerCase> {};
 
-TEST_P(ShapeLayerAcceptance, TakesBinaryShapeAndRefusesWhatIsNotDecoded) {
+TEST_P(ShapeLayerAcceptance, TakesBinaryAndGreyScaleShapeAndRefusesWhatIsNotDecoded) {
   const LayerCase& c = GetParam();
   HeaderParser h;
   EXPECT_EQ(Parse(h, ShapeLayerBytes(c.plan), true), c.accepted);
@@ -56,7 +57,8 @@ TEST_P(ShapeLayerAcceptance, TakesBinaryShapeAndRefusesWhatIsNotDecoded) {
     return;
   }
   EXPECT_EQ(h.layer.video_object_layer_shape, c.plan.shape);
-  EXPECT_EQ(h.layer.workingShape, 1);
+  EXPECT_EQ(h.layer.workingShape, c.plan.shape == 3 ? 2 : 1);
+  EXPECT_EQ(h.layer.no_gray_quant_update, c.plan.noGrayQuantUpdate ? 1 : 0);
   EXPECT_EQ(h.layer.binaryOnly, c.binaryOnly);
   EXPECT_EQ(h.layer.interlaced, c.binaryOnly ? 0 : c.plan.interlaced);
   EXPECT_EQ(h.layer.resync_marker_disable, 1);
@@ -84,9 +86,28 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         LayerCase{"ShapeAdaptiveDct", Layer(1, 2, [](ShapeLayerPlan& p) { p.sadctDisable = 0; }), false, false},
         LayerCase{"BinaryWithGmc", Layer(1, 2, [](ShapeLayerPlan& p) { p.gmcPoints = 2; }), false, false},
-        LayerCase{"GreyScale", Layer(3, 1), false, false},
-        LayerCase{"GreyScaleVersion2", Layer(3, 2), false, false}),
+        LayerCase{"GreyScale", Layer(3, 1), true, false},
+        LayerCase{"GreyScaleVersion2", Layer(3, 2), true, false},
+        LayerCase{"GreyScaleWithoutQuantiserUpdate", Layer(3, 1, [](ShapeLayerPlan& p) { p.noGrayQuantUpdate = true; }),
+                  true, false},
+        // Extensions other than 0 code more than one auxiliary component.
+        LayerCase{"GreyScaleWithTwoComponents", Layer(3, 2, [](ShapeLayerPlan& p) { p.shapeExtension = 1; }), false,
+                  false},
+        LayerCase{"GreyScaleInterlaced", Layer(3, 1, [](ShapeLayerPlan& p) { p.interlaced = true; }), false, false},
+        LayerCase{"GreyScaleWithGmc", Layer(3, 2, [](ShapeLayerPlan& p) { p.gmcPoints = 1; }), false, false}),
     [](const testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });
+
+TEST(ShapeLayerHeader, GreyScaleMatricesAreReadAfterTheTextureOnes) {
+  ShapeLayerPlan plan = Layer(3, 2, [](ShapeLayerPlan& p) { p.mpegQuant = true; });
+  for (size_t i = 0; i < 64; ++i) plan.greyIntraMatrix[i] = static_cast<uint8_t>(10 + i);
+  HeaderParser h;
+  ASSERT_TRUE(Parse(h, ShapeLayerBytes(plan), true));
+  EXPECT_EQ(h.layer.quant_type, 1);
+  EXPECT_EQ(h.layer.greyIntraMatrix, plan.greyIntraMatrix);
+  EXPECT_EQ(h.layer.greyNonIntraMatrix, h.layer.nonIntraMatrix);
+  EXPECT_EQ(h.layer.resync_marker_disable, 1);
+  EXPECT_FALSE(h.reader.Overrun());
+}
 
 TEST(ShapeLayerHeader, ABinaryLayerKeepsThePictureSizeOfTheLayerBefore) {
   HeaderParser h;
@@ -125,6 +146,9 @@ TEST_P(ShapeVopHeader, ReadsTheWindowAndShapeFieldsToTheLastBit) {
   EXPECT_EQ(v.change_conv_ratio_disable, c.vop.changeConvRatioDisable ? 1 : 0);
   EXPECT_EQ(v.vop_constant_alpha_value, c.vop.constantAlpha >= 0 ? c.vop.constantAlpha : 255);
   EXPECT_EQ(v.vop_shape_coding_type, c.vop.type == 0 ? 0 : c.vop.shapeCodingType);
+  if (c.layer.shape == 3) {
+    EXPECT_EQ(v.vop_alpha_quant, c.vop.alphaQuant);
+  }
   if (c.layer.shape == 2) {
     EXPECT_EQ(v.quant, 10);
     EXPECT_EQ(v.vop_fcode_forward, 1);
@@ -151,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         VopCase{"NoRatioBitAndConstantAlpha", Layer(1, 1),
                 Vop(0, [](ShapeVopHeaderPlan& v) { v.changeConvRatioDisable = true; v.constantAlpha = 77; })},
         VopCase{"BinaryOnlyIntra", Layer(2, 1), Vop(0)},
+        VopCase{"GreyScalePredicted", Layer(3, 1), Vop(1, [](ShapeVopHeaderPlan& v) { v.alphaQuant = 45; })},
+        VopCase{"GreyScaleBidirectional", Layer(3, 2), Vop(2)},
         VopCase{"BinaryOnlyPredicted", Layer(2, 1), Vop(1, [](ShapeVopHeaderPlan& v) { v.width = 352; })}),
     [](const testing::TestParamInfo<VopCase>& info) { return std::string(info.param.name); });
 

@@ -1,5 +1,6 @@
 #include "mpeg4dec/engine/tests/shape_header_writer.h"
 
+#include "mpeg4dec/engine/standard_tables.h"
 #include "tests/support/bit_writer.h"
 
 namespace mpeg4dec_test {
@@ -26,7 +27,7 @@ std::vector<uint8_t> ShapeLayerBytes(const ShapeLayerPlan& p) {
     w.Bit(false);
   w.Bits(1, 4).Bit(false);  // square samples, no control parameters
   w.Bits(static_cast<uint64_t>(p.shape), 2);
-  if (p.shape == 3 && p.verid != 1) w.Bits(0, 4);
+  if (p.shape == 3 && p.verid != 1) w.Bits(static_cast<uint64_t>(p.shapeExtension), 4);
   w.Bit(true).Bits(static_cast<uint64_t>(p.resolution), 16).Bit(true).Bit(false);
   if (p.shape == 2) {
     if (p.verid != 1) w.Bit(p.binaryOnlyScalable != 0);
@@ -39,8 +40,17 @@ std::vector<uint8_t> ShapeLayerBytes(const ShapeLayerPlan& p) {
       w.Bits(0, p.verid == 1 ? 1 : 2);  // no sprite
     if (p.verid != 1) w.Bit(p.sadctDisable != 0);
     w.Bit(false);                      // 8-bit
-    if (p.shape == 3) w.Bits(0, 3);    // no_gray_quant_update, composition
-    w.Bit(false);                      // H.263 quantisation
+    if (p.shape == 3) w.Bit(p.noGrayQuantUpdate).Bits(0, 2);  // composition
+    w.Bit(p.mpegQuant);
+    if (p.mpegQuant) {
+      w.Bit(false).Bit(false);  // default intra and non-intra matrices
+      if (p.shape == 3) {
+        // The alpha intra matrix in zigzag order, whole; default non-intra.
+        w.Bit(true);
+        for (int i = 0; i < 64; ++i) w.Bits(p.greyIntraMatrix[mpeg4dec::ScanZigzag[i]], 8);
+        w.Bit(false);
+      }
+    }
     if (p.verid != 1) w.Bit(false);    // quarter_sample
     w.Bit(true);                       // no complexity estimation
     w.Bit(p.resyncMarkerDisable).Bit(false);

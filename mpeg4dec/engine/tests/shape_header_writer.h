@@ -3,6 +3,7 @@
 // binary only, grey-scale), for the header parsers and whole shape
 // streams. Each unit starts with its 00 00 01 prefix.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,13 @@ struct ShapeLayerPlan {
   int binaryOnlyScalable = 0;  // version 2 binary-only layers
   bool resyncMarkerDisable = true;
   int gmcPoints = 0;  // version 2 layers with texture: sprite_enable 2 (GMC) with that many points
+  // Grey-scale layers: video_object_layer_shape_extension (version 2),
+  // no_gray_quant_update, and with MPEG quantisation the alpha intra matrix
+  // (raster order; the other three matrices are the defaults).
+  int shapeExtension = 0;
+  bool noGrayQuantUpdate = false;
+  bool mpegQuant = false;
+  std::array<uint8_t, 64> greyIntraMatrix{};
 };
 
 struct ShapeVopHeaderPlan {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,7 @@ ShapeStream BuildGroups(const ShapeLayerPlan& layer, int quant, const std::vecto
       header.horizontalRef = g.left;
       header.verticalRef = g.top;
       header.quant = quant;
+      header.alphaQuant = ShapeTextureModel::kVopAlphaQuant;
       int64_t headerBits = 0;
       const std::vector<uint8_t> headerBytes = ShapeVopHeaderBytes(layer, header, &headerBits);
       BitWriter out;
@@ -115,14 +117,22 @@ ShapeStream BuildGroups(const ShapeLayerPlan& layer, int quant, const std::vecto
   return stream;
 }
 
-// A layer with binary shape and texture.
+// The writer's model of a grey-scale layer.
+struct GreyScaleTextureModel : ShapeTextureModel {
+  GreyScaleTextureModel(int cols, int rows) : ShapeTextureModel(cols, rows, true) {}
+};
+
+// A layer with binary (or grey-scale) shape and texture.
+template <typename Model = ShapeTextureModel>
 ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
+  constexpr bool kGrey = std::is_same_v<Model, GreyScaleTextureModel>;
   ShapeLayerPlan layer;
-  layer.shape = 1;
+  layer.shape = kGrey ? 3 : 1;
   layer.resolution = 25;  // vop_time_increment in 5 bits, as the model's header extensions
-  auto write = [](ShapeTextureModel& model, int type, int macroblocks, std::mt19937& random) {
+  auto write = [](Model& model, int type, int macroblocks, std::mt19937& random) {
     ShapeTextureVopPlan plan =
         type == 2 ? RandomTextureBVop(random, macroblocks) : RandomTextureVop(random, macroblocks, type == 1);
+    if (kGrey) AddRandomAlpha(random, plan);
     // Packets must start on stream bytes, which the model's VOP bodies do
     // not know: one packet per VOP.
     plan.packetStarts.clear();
@@ -134,7 +144,7 @@ ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
     vop.picture.shape = model.Shape();
     return vop;
   };
-  return BuildGroups<ShapeTextureModel>(layer, ShapeTextureModel::kQuant, groups, seed, write);
+  return BuildGroups<Model>(layer, ShapeTextureModel::kQuant, groups, seed, write);
 }
 
 // The same groups in a binary-only layer: BABs alone, B-VOPs predicting
@@ -174,7 +184,7 @@ class WindowOutput : public OutputHook {
     p.height = s.height;
     p.time = s.picture.vopTimeIncrement;
     p.window = s.window;
-    if (s.planeMode == PlaneMode::BinaryShape && s.window.Valid()) {
+    if (s.planeMode != PlaneMode::Rectangular && s.window.Valid()) {
       const PictureRect& w = s.window;
       p.planes.width = w.Width();
       p.planes.height = w.Height();
@@ -182,6 +192,7 @@ class WindowOutput : public OutputHook {
         for (int x = w.left; x < w.right; ++x) {
           p.planes.y.push_back(*s.planes[kPlaneY].At(x, y));
           p.shape.push_back(*s.planes[kPlaneShape].At(x, y) ? 1 : 0);
+          if (s.planeMode == PlaneMode::GreyScaleShape) p.planes.a.push_back(*s.planes[kPlaneAlpha].At(x, y));
         }
       const PictureRect& c = s.chromaWindow;
       for (int y = c.top; y < c.bottom; ++y)
@@ -214,6 +225,7 @@ void ExpectPicture(const WindowOutput::Picture& got, const ExpectedPicture& want
   ASSERT_EQ(got.planes.y, want.planes.y) << "luma, " << where;
   ASSERT_EQ(got.planes.u, want.planes.u) << "Cb, " << where;
   ASSERT_EQ(got.planes.v, want.planes.v) << "Cr, " << where;
+  ASSERT_EQ(got.planes.a, want.planes.a) << "alpha, " << where;
 }
 
 // The first group sizes the picture; the second reaches further right, so
@@ -255,6 +267,11 @@ INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamWindow, testing::ValuesIn(MovingWindo
                                   std::to_string(g.cols) + "x" + std::to_string(g.rows) + "Trim" +
                                   std::to_string(g.trim);
                          });
+
+TEST(ShapeStream, GreyScaleLayersDecodeIPAndBVopsInMovingWindowsToTheWritersPlanesAndAlpha) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildStream<GreyScaleTextureModel>(MovingWindows(), seed), "seed " + std::to_string(seed));
+}
 
 TEST(ShapeStream, BinaryOnlyLayersDecodeIPAndBVopsInMovingWindowsToTheWritersShapes) {
   for (uint32_t seed = 1; seed <= 6; ++seed)
@@ -357,16 +374,22 @@ TEST(ShapeStream, AWindowLeftOfThePictureIsNotDecodedAndTheNextGroupIs) {
   ExpectPicture(output.pictures.back(), after.pictures.back(), "the last picture");
 }
 
-// Two groups in different windows, with texture or binary only.
-const ShapeStream& DamageStream(bool binaryOnly) {
+enum class LayerKind { WithTexture, BinaryOnly, GreyScale };
+
+// Two groups in different windows, with texture, binary only or with
+// grey-scale alpha.
+const ShapeStream& DamageStream(LayerKind kind) {
   static const std::vector<GroupWindow> groups = {{16, 32, 3, 2, 0}, {48, 16, 2, 3, 0}};
-  static const ShapeStream texture = BuildStream(groups, 11), shapeOnly = BuildShapeOnlyStream(groups, 11);
-  return binaryOnly ? shapeOnly : texture;
+  static const ShapeStream texture = BuildStream(groups, 11), shapeOnly = BuildShapeOnlyStream(groups, 11),
+                           grey = BuildStream<GreyScaleTextureModel>(groups, 11);
+  return kind == LayerKind::BinaryOnly ? shapeOnly : kind == LayerKind::GreyScale ? grey : texture;
 }
 
-class ShapeStreamDamage : public testing::TestWithParam<bool> {};
+class ShapeStreamDamage : public testing::TestWithParam<LayerKind> {};
 
-std::string LayerName(const testing::TestParamInfo<bool>& info) { return info.param ? "BinaryOnly" : "WithTexture"; }
+std::string LayerName(const testing::TestParamInfo<LayerKind>& info) {
+  return info.param == LayerKind::BinaryOnly ? "BinaryOnly" : info.param == LayerKind::GreyScale ? "GreyScale" : "WithTexture";
+}
 
 TEST_P(ShapeStreamDamage, CutStreamsNeverReachOutside) {
   const ShapeStream& stream = DamageStream(GetParam());
@@ -380,9 +403,9 @@ TEST_P(ShapeStreamDamage, CutStreamsNeverReachOutside) {
 
 // A mutant, then the whole stream again: whatever the mutant left, the
 // clean stream's last picture decodes as the model made it.
-template <bool kBinaryOnly>
+template <LayerKind kKind>
 void RunStreamMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
-  const ShapeStream& stream = DamageStream(kBinaryOnly);
+  const ShapeStream& stream = DamageStream(kKind);
   std::vector<uint8_t> bytes = mutant;
   bytes.insert(bytes.end(), stream.bytes.begin(), stream.bytes.end());
   WindowOutput output;
@@ -392,10 +415,15 @@ void RunStreamMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
 }
 
 TEST_P(ShapeStreamDamage, MutatedStreamsNeverReadOrWriteOutsideAndTheCleanStreamDecodesAfter) {
-  spl_test::RunMutants(DamageStream(GetParam()).bytes, GetParam() ? &RunStreamMutant<true> : &RunStreamMutant<false>);
+  const LayerKind kind = GetParam();
+  spl_test::RunMutants(DamageStream(kind).bytes, kind == LayerKind::BinaryOnly  ? &RunStreamMutant<LayerKind::BinaryOnly>
+                                                 : kind == LayerKind::GreyScale ? &RunStreamMutant<LayerKind::GreyScale>
+                                                                                : &RunStreamMutant<LayerKind::WithTexture>);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamDamage, testing::Bool(), LayerName);
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamDamage,
+                         testing::Values(LayerKind::WithTexture, LayerKind::BinaryOnly, LayerKind::GreyScale),
+                         LayerName);
 
 }  // namespace
 }  // namespace mpeg4dec_test

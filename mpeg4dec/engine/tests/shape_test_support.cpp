@@ -144,4 +144,25 @@ ShapeTextureVopPlan RandomTextureBVop(std::mt19937& random, int macroblocks) {
   return vop;
 }
 
+void AddRandomAlpha(std::mt19937& random, ShapeTextureVopPlan& vop) {
+  std::uniform_int_distribution<int> coding(0, 3), count(0, 3), position(0, 63), level(-6, 6), dc(0, 146);
+  for (ShapeTextureMbPlan& mb : vop.mbs) {
+    AlphaMbPlan& alpha = mb.alpha;
+    const bool intra = !vop.predicted || (!vop.bidirectional && mb.kind == TextureKind::Intra);
+    const int roll = coding(random);
+    // Half coded; intra alpha is coded or opaque, never left to prediction.
+    alpha.coding = roll < 2 ? AlphaCoding::Coded : roll == 2 && !intra ? AlphaCoding::NotCoded : AlphaCoding::Opaque;
+    alpha.acPred = (random() & 1) != 0;
+    for (BlockLevels& levels : alpha.levels) {
+      levels.fill(0);
+      if (intra) levels[0] = dc(random);
+      for (int n = count(random); n > 0; --n) {
+        const int at = position(random);
+        if (intra && at == 0) continue;
+        levels[static_cast<size_t>(at)] = level(random);
+      }
+    }
+  }
+}
+
 }  // namespace mpeg4dec_test

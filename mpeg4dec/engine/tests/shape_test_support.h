@@ -59,5 +59,8 @@ ShapeVopPlan RandomShapeVop(std::mt19937& random, int macroblocks, bool predicte
 ShapeTextureVopPlan RandomTextureVop(std::mt19937& random, int macroblocks, bool predicted, bool partitioned = false);
 // The same for a B-VOP (no header extensions).
 ShapeTextureVopPlan RandomTextureBVop(std::mt19937& random, int macroblocks);
+// Grey-scale layers: random alpha for each macroblock of a VOP plan (every
+// CODA, ac prediction by chance, DC and a few AC or residual levels).
+void AddRandomAlpha(std::mt19937& random, ShapeTextureVopPlan& vop);
 
 }  // namespace mpeg4dec_test

@@ -28,12 +28,12 @@ constexpr int kLeft = 16, kTop = 32, kPictureWidth = 112, kPictureHeight = 96;
 
 class ShapeTextureEngine {
  public:
-  explicit ShapeTextureEngine(bool partitioned = false) {
+  explicit ShapeTextureEngine(bool partitioned = false, bool grey = false) : grey_(grey) {
     AcquireGlobalTables();
     headers_.tables = GlobalTables();
     LayerState& l = headers_.layer;
-    l.video_object_layer_shape = 1;
-    l.workingShape = 1;
+    l.video_object_layer_shape = grey ? 3 : 1;
+    l.workingShape = grey ? 2 : 1;
     l.obmc_disable = 1;
     l.timeIncrementBits = ShapeTextureModel::kTimeIncrementBits;
     l.vop_time_increment_resolution = 25;
@@ -41,6 +41,7 @@ class ShapeTextureEngine {
     VopState& v = headers_.vop;
     v.vop_coded = 1;
     v.intraQuant = v.quant = ShapeTextureModel::kQuant;
+    v.vop_alpha_quant = ShapeTextureModel::kVopAlphaQuant;
     v.vop_fcode_forward = v.vop_fcode_backward = 1;
     v.windowLeft = kLeft;
     v.windowTop = kTop;
@@ -87,6 +88,9 @@ class ShapeTextureEngine {
         p.u.push_back(*s.planes[kPlaneU].At(kLeft / 2 + x, kTop / 2 + y));
         p.v.push_back(*s.planes[kPlaneV].At(kLeft / 2 + x, kTop / 2 + y));
       }
+    if (grey_)
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) p.a.push_back(*s.planes[kPlaneAlpha].At(kLeft + x, kTop + y));
     return p;
   }
 
@@ -108,6 +112,7 @@ class ShapeTextureEngine {
     return ok;
   }
 
+  bool grey_;
   StoreRole last_ = StoreRole::CurrentReference;
   int referenceTime_ = 0;
   HeaderParser headers_;
@@ -120,23 +125,42 @@ void ExpectPlanes(const TexturePlanes& decoded, const TexturePlanes& model, cons
   ASSERT_EQ(decoded.y, model.y) << "luma, " << where;
   ASSERT_EQ(decoded.u, model.u) << "Cb, " << where;
   ASSERT_EQ(decoded.v, model.v) << "Cr, " << where;
+  ASSERT_EQ(decoded.a, model.a) << "alpha, " << where;
 }
 
-// Plain or data-partitioned packets.
-class ShapeTextureLoops : public testing::TestWithParam<bool> {};
+// Binary or grey-scale shape, plain or data-partitioned packets.
+struct LoopKind {
+  bool partitioned, grey;
+};
 
-std::string LoopName(const testing::TestParamInfo<bool>& info) { return info.param ? "Partitioned" : "Plain"; }
+class ShapeTextureLoops : public testing::TestWithParam<LoopKind> {};
+
+std::string LoopName(const testing::TestParamInfo<LoopKind>& info) {
+  return std::string(info.param.grey ? "GreyScale" : "Binary") + (info.param.partitioned ? "Partitioned" : "Plain");
+}
+
+// A random VOP plan, with alpha in grey-scale layers.
+ShapeTextureVopPlan RandomVop(std::mt19937& random, bool predicted, bool partitioned, bool grey) {
+  ShapeTextureVopPlan plan = RandomTextureVop(random, kMacroblocks, predicted, partitioned);
+  if (grey) AddRandomAlpha(random, plan);
+  return plan;
+}
+ShapeTextureVopPlan RandomBVop(std::mt19937& random, bool grey) {
+  ShapeTextureVopPlan plan = RandomTextureBVop(random, kMacroblocks);
+  if (grey) AddRandomAlpha(random, plan);
+  return plan;
+}
 
 TEST_P(ShapeTextureLoops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
-  const bool partitioned = GetParam();
+  const auto [partitioned, grey] = GetParam();
   for (uint32_t seed = 1; seed <= 16; ++seed) {
     std::mt19937 random(seed);
-    ShapeTextureModel model(kCols, kRows);
-    ShapeTextureEngine engine(partitioned);
+    ShapeTextureModel model(kCols, kRows, grey);
+    ShapeTextureEngine engine(partitioned, grey);
     for (int picture = 0; picture < 4; ++picture) {
       const bool predicted = picture > 0;
       const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
-      const std::vector<uint8_t> body = model.WriteVop(RandomTextureVop(random, kMacroblocks, predicted, partitioned));
+      const std::vector<uint8_t> body = model.WriteVop(RandomVop(random, predicted, partitioned, grey));
       ASSERT_TRUE(engine.Decode(body, predicted)) << where;
       ASSERT_EQ(engine.Shape(), model.Shape()) << where;
       ExpectPlanes(engine.Planes(), model.Planes(), where);
@@ -144,20 +168,40 @@ TEST_P(ShapeTextureLoops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
   }
 }
 
-TEST(ShapeTextureBVops, DecodeBetweenTheirReferencesToTheWritersPlanes) {
+// Binary or grey-scale shape.
+class ShapeTextureBVops : public testing::TestWithParam<bool> {};
+
+std::string ShapeName(const testing::TestParamInfo<bool>& info) { return info.param ? "GreyScale" : "Binary"; }
+
+TEST_P(ShapeTextureBVops, DecodeBetweenTheirReferencesToTheWritersPlanes) {
+  const bool grey = GetParam();
   for (uint32_t seed = 1; seed <= 16; ++seed) {
     std::mt19937 random(seed);
-    ShapeTextureModel model(kCols, kRows);
-    ShapeTextureEngine engine;
-    ASSERT_TRUE(engine.Decode(model.WriteVop(RandomTextureVop(random, kMacroblocks, false)), false));
+    ShapeTextureModel model(kCols, kRows, grey);
+    ShapeTextureEngine engine(false, grey);
+    ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, false, false, grey)), false));
     for (int picture = 1; picture < 4; ++picture) {
       const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
-      ASSERT_TRUE(engine.Decode(model.WriteVop(RandomTextureVop(random, kMacroblocks, true)), true)) << where;
-      ASSERT_TRUE(engine.DecodeB(model.WriteVop(RandomTextureBVop(random, kMacroblocks)))) << where << " B";
+      ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, true, false, grey)), true)) << where;
+      ASSERT_TRUE(engine.DecodeB(model.WriteVop(RandomBVop(random, grey)))) << where << " B";
       ASSERT_EQ(engine.Shape(), model.Shape()) << where << " B";
       ExpectPlanes(engine.Planes(), model.Planes(), where + " B");
     }
   }
+}
+
+// Stores that never held a grey-scale VOP have no alpha plane: a P-VOP
+// decoded before any I-VOP predicts its alpha as transparent (and its
+// texture from mid-grey), as the writer's fresh model does.
+TEST(ShapeTextureGreyScale, APVopBeforeAnyIVopPredictsTransparentAlpha) {
+  std::mt19937 random(5);
+  ShapeTextureModel model(kCols, kRows, true);
+  ShapeTextureEngine engine(false, true);
+  ShapeTextureVopPlan plan = RandomVop(random, true, false, true);
+  for (ShapeTextureMbPlan& mb : plan.mbs) mb.alpha.coding = AlphaCoding::NotCoded;
+  ASSERT_TRUE(engine.Decode(model.WriteVop(plan), true));
+  ASSERT_EQ(engine.Shape(), model.Shape());
+  ExpectPlanes(engine.Planes(), model.Planes(), "P-VOP first");
 }
 
 // Hand-set macroblocks: the cases the random VOPs meet only by chance.
@@ -228,23 +272,23 @@ struct Streams {
   TexturePlanes intraPlanes;
 };
 
-const Streams& Built(bool partitioned) {
-  auto build = [](bool partitioned) {
+const Streams& Built(LoopKind kind) {
+  auto build = [](bool partitioned, bool grey) {
     std::mt19937 random(31);
-    ShapeTextureModel model(kCols, kRows);
+    ShapeTextureModel model(kCols, kRows, grey);
     Streams s;
-    s.intra = model.WriteVop(RandomTextureVop(random, kMacroblocks, false, partitioned));
+    s.intra = model.WriteVop(RandomVop(random, false, partitioned, grey));
     s.intraBits = model.DataBits();
     s.intraLastPacket = model.LastPacketBit();
     s.intraPlanes = model.Planes();
-    s.predicted = model.WriteVop(RandomTextureVop(random, kMacroblocks, true, partitioned));
+    s.predicted = model.WriteVop(RandomVop(random, true, partitioned, grey));
     s.predictedBits = model.DataBits();
     s.predictedLastPacket = model.LastPacketBit();
-    s.bidirectional = model.WriteVop(RandomTextureBVop(random, kMacroblocks));
+    s.bidirectional = model.WriteVop(RandomBVop(random, grey));
     return s;
   };
-  static const Streams plain = build(false), partitionedStreams = build(true);
-  return partitioned ? partitionedStreams : plain;
+  static const Streams built[2][2] = {{build(false, false), build(false, true)}, {build(true, false), build(true, true)}};
+  return built[kind.partitioned][kind.grey];
 }
 
 // Arithmetic-coded shape reads ahead of what it consumes, so a VOP cut
@@ -253,7 +297,7 @@ const Streams& Built(bool partitioned) {
 // nothing and always fails.
 TEST_P(ShapeTextureLoops, CutVopsNeverReachOutsideAndTheNextIVopDecodes) {
   const Streams& built = Built(GetParam());
-  ShapeTextureEngine engine(GetParam());
+  ShapeTextureEngine engine(GetParam().partitioned, GetParam().grey);
   for (bool predicted : {false, true}) {
     const std::vector<uint8_t>& body = predicted ? built.predicted : built.intra;
     const int64_t dataBits = predicted ? built.predictedBits : built.intraBits;
@@ -271,33 +315,45 @@ TEST_P(ShapeTextureLoops, CutVopsNeverReachOutsideAndTheNextIVopDecodes) {
   }
 }
 
-void RunMutant(const std::vector<uint8_t>& mutant, bool predicted, bool partitioned) {
-  ShapeTextureEngine engine(partitioned);
-  const Streams& built = Built(partitioned);
+void RunMutant(const std::vector<uint8_t>& mutant, bool predicted, LoopKind kind) {
+  ShapeTextureEngine engine(kind.partitioned, kind.grey);
+  const Streams& built = Built(kind);
   ASSERT_TRUE(engine.Decode(built.intra, false));
   engine.Decode(mutant, predicted);
   ASSERT_TRUE(engine.Decode(built.intra, false));
   ExpectPlanes(engine.Planes(), built.intraPlanes, "after a mutant");
 }
 
-template <bool kPredicted, bool kPartitioned>
+template <bool kPredicted, bool kPartitioned, bool kGrey>
 void Mutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
-  RunMutant(mutant, kPredicted, kPartitioned);
+  RunMutant(mutant, kPredicted, LoopKind{kPartitioned, kGrey});
+}
+
+using MutantRun = void (*)(const std::vector<uint8_t>&, std::mt19937&);
+
+template <bool kPredicted>
+MutantRun MutantFor(LoopKind kind) {
+  if (kind.grey) return kind.partitioned ? &Mutant<kPredicted, true, true> : &Mutant<kPredicted, false, true>;
+  return kind.partitioned ? &Mutant<kPredicted, true, false> : &Mutant<kPredicted, false, false>;
 }
 
 TEST_P(ShapeTextureLoops, MutatedIVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
-  spl_test::RunMutants(Built(GetParam()).intra, GetParam() ? &Mutant<false, true> : &Mutant<false, false>);
+  spl_test::RunMutants(Built(GetParam()).intra, MutantFor<false>(GetParam()));
 }
 
 TEST_P(ShapeTextureLoops, MutatedPVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
-  spl_test::RunMutants(Built(GetParam()).predicted, GetParam() ? &Mutant<true, true> : &Mutant<true, false>);
+  spl_test::RunMutants(Built(GetParam()).predicted, MutantFor<true>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shape, ShapeTextureLoops, testing::Bool(), LoopName);
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeTextureLoops,
+                         testing::Values(LoopKind{false, false}, LoopKind{true, false}, LoopKind{false, true},
+                                         LoopKind{true, true}),
+                         LoopName);
 
+template <bool kGrey>
 void RunBMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
-  ShapeTextureEngine engine;
-  const Streams& built = Built(false);
+  ShapeTextureEngine engine(false, kGrey);
+  const Streams& built = Built(LoopKind{false, kGrey});
   ASSERT_TRUE(engine.Decode(built.intra, false));
   ASSERT_TRUE(engine.Decode(built.predicted, true));
   engine.DecodeB(mutant);
@@ -305,13 +361,14 @@ void RunBMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
   ExpectPlanes(engine.Planes(), built.intraPlanes, "after a mutant");
 }
 
-TEST(ShapeTextureBVops, MutatedBVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
-  spl_test::RunMutants(Built(false).bidirectional, &RunBMutant);
+TEST_P(ShapeTextureBVops, MutatedBVopsNeverReadOrWriteOutsideAndTheNextIVopDecodes) {
+  spl_test::RunMutants(Built(LoopKind{false, GetParam()}).bidirectional,
+                       GetParam() ? &RunBMutant<true> : &RunBMutant<false>);
 }
 
-TEST(ShapeTextureBVops, CutBVopsNeverReachOutside) {
-  const Streams& built = Built(false);
-  ShapeTextureEngine engine;
+TEST_P(ShapeTextureBVops, CutBVopsNeverReachOutside) {
+  const Streams& built = Built(LoopKind{false, GetParam()});
+  ShapeTextureEngine engine(false, GetParam());
   ASSERT_TRUE(engine.Decode(built.intra, false));
   ASSERT_TRUE(engine.Decode(built.predicted, true));
   ASSERT_TRUE(engine.DecodeB(built.bidirectional));
@@ -321,6 +378,8 @@ TEST(ShapeTextureBVops, CutBVopsNeverReachOutside) {
     EXPECT_FALSE(engine.DecodeB(part)) << "cut at " << cut;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeTextureBVops, testing::Bool(), ShapeName);
 
 }  // namespace
 }  // namespace mpeg4dec_test

@@ -29,11 +29,6 @@ constexpr int kCandidates[4][3][3] = {
 
 int Median(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
-const VlcCodeText* CbpyCodes(int n) {
-  static const VlcCodeText* const kLists[4] = {VlcCbpy1Codes, VlcCbpy2Codes, VlcCbpy3Codes, VlcCbpy4Codes};
-  return kLists[n - 1];
-}
-
 // The chroma vector of a luma vector, or of a sum over k blocks.
 int ChromaOfSum(int s, int k) {
   static const int kTables[4][16] = {{0, 1, 1, 1},
@@ -66,28 +61,17 @@ void PredictBlock(const std::vector<uint8_t>& plane, int width, int height, int 
     }
 }
 
-void AppendBits(BitWriter& to, const BitWriter& from) {
-  const std::vector<uint8_t>& data = from.Data();
-  for (uint64_t i = 0; i < from.BitCount(); ++i) to.Bit(((data[i / 8] >> (7 - i % 8)) & 1) != 0);
-}
-
-void WriteDcDifference(BitWriter& out, bool luma, int diff) {
-  int size = 0;
-  while ((1 << size) <= std::abs(diff)) ++size;
-  WriteCode(out, luma ? VlcDcSizeLumCodes : VlcDcSizeChromCodes, size);
-  if (size > 0) out.Bits(static_cast<uint64_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
-  if (size > 8) out.Bit(true);
-}
-
 }  // namespace
 
-ShapeTextureModel::ShapeTextureModel(int mbCols, int mbRows)
-    : cols_(mbCols), rows_(mbRows), shape_(mbCols, mbRows), mbs_(static_cast<size_t>(mbCols * mbRows)) {
+ShapeTextureModel::ShapeTextureModel(int mbCols, int mbRows, bool greyScale)
+    : cols_(mbCols), rows_(mbRows), grey_(greyScale), shape_(mbCols, mbRows), mbs_(static_cast<size_t>(mbCols * mbRows)) {
   current_.width = cols_ * 16;
   current_.height = rows_ * 16;
   current_.y.assign(static_cast<size_t>(current_.width * current_.height), kGrey);
   current_.u.assign(current_.y.size() / 4, kGrey);
   current_.v = current_.u;
+  // A store's alpha starts transparent.
+  if (grey_) current_.a.assign(current_.y.size(), 0);
 }
 
 int ShapeTextureModel::MacroblockNumberBits() const {
@@ -239,6 +223,11 @@ void ShapeTextureModel::PredictFrom(const TexturePlanes& ref, int col, int row, 
     const ShapeVector& v = vectors[four ? b + 1 : 0];
     PredictBlock(ref.y, ref.width, ref.height, 2 * (16 * col + 8 * (b & 1)) + v.x, 2 * (16 * row + 8 * (b >> 1)) + v.y,
                  8, into.y, into.width, 16 * col + 8 * (b & 1), 16 * row + 8 * (b >> 1));
+    // Alpha follows the luma vectors.
+    if (!ref.a.empty())
+      PredictBlock(ref.a, ref.width, ref.height, 2 * (16 * col + 8 * (b & 1)) + v.x,
+                   2 * (16 * row + 8 * (b >> 1)) + v.y, 8, into.a, into.width, 16 * col + 8 * (b & 1),
+                   16 * row + 8 * (b >> 1));
     if (mb.blockStatus[b] == 0) continue;
     sx += v.x;
     sy += v.y;
@@ -337,6 +326,10 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
     blend(&TexturePlanes::y, bPicture_.width, 16, 16 * col, 16 * row);
     blend(&TexturePlanes::u, bPicture_.width / 2, 8, 8 * col, 8 * row);
     blend(&TexturePlanes::v, bPicture_.width / 2, 8, 8 * col, 8 * row);
+    if (grey_) {
+      blend(&TexturePlanes::a, bPicture_.width, 16, 16 * col, 16 * row);
+      WriteAlphaInter(out, col, row, p.alpha, mb, bPicture_);
+    }
   }
   bShape_ = shape_.Plane();
   shape_ = savedShape;
@@ -354,6 +347,11 @@ void ShapeTextureModel::Pad() {
     ModelPadPlane(c, 8, 8, kGrey);
     *plane = c.samples;
   }
+  if (grey_) {
+    ModelPlane a{current_.width, current_.height, current_.a, mask};
+    ModelPadPlane(a, 16, 16, kGrey);
+    current_.a = a.samples;
+  }
 }
 
 std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan) {
@@ -367,17 +365,22 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
   }
   // Data-partitioned VOPs collect each packet's first and second partition
   // apart and join them at the packet's end, with the marker between.
-  BitWriter out, first, second;
+  // Their texture (here: alpha) follows the second partition, macroblock
+  // by macroblock.
+  BitWriter out, first, second, third;
   BitWriter& p1 = plan.partitioned ? first : out;
   BitWriter& p2 = plan.partitioned ? second : out;
+  BitWriter& p3 = plan.partitioned ? third : out;
   auto flush = [&] {
     if (!plan.partitioned) return;
     AppendBits(out, first);
     if (plan.predicted) out.Bits(0x1F001, 17);  // motion marker
     else out.Bits(0x6B001, 19);                 // DC marker
     AppendBits(out, second);
+    AppendBits(out, third);
     first = BitWriter{};
     second = BitWriter{};
+    third = BitWriter{};
   };
   reference_ = current_;
   shape_.BeginVop();
@@ -425,12 +428,14 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
       p2.Bit(false);                     // ac_pred_flag
       WriteCode(p2, CbpyCodes(n), 0);    // no block carries coefficients
       if (!plan.partitioned) WriteIntraBlocks(p2, col, row, p, mb);
+      if (grey_) WriteAlphaIntra(p3, col, row, p.alpha, mb);
       continue;
     }
     if (p.kind == TextureKind::Skipped) {
       mb.skipped = true;
       p1.Bit(true);
       Predict(col, row, mb);
+      if (grey_) WriteAlphaInter(p3, col, row, p.alpha, mb, current_);
       continue;
     }
     p1.Bit(false);
@@ -439,6 +444,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
       p2.Bit(false);
       WriteCode(p2, CbpyCodes(n), 0);
       WriteIntraBlocks(p2, col, row, p, mb);
+      if (grey_) WriteAlphaIntra(p3, col, row, p.alpha, mb);
       continue;
     }
     WriteCode(p1, VlcMcbpcPCodes, p.kind == TextureKind::FourVectors ? 8 : 0);
@@ -448,6 +454,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     WriteCode(p2, CbpyCodes(n), (1 << n) - 1);
     if (!plan.partitioned) WriteVectors(p2, col, row, p, mb);
     Predict(col, row, mb);
+    if (grey_) WriteAlphaInter(p3, col, row, p.alpha, mb, current_);
   }
   flush();
   dataBits_ = static_cast<int64_t>(out.BitCount());

@@ -10,10 +10,26 @@
 #include <vector>
 
 #include "mpeg4dec/engine/tests/shape_bab_writer.h"
+#include "mpeg4dec/engine/tests/texture_block_writer.h"
 
 namespace mpeg4dec_test {
 
 enum class TextureKind { Skipped, OneVector, FourVectors, Intra };
+
+// Grey-scale layers: the alpha of one macroblock. Intra macroblocks code
+// their alpha blocks like intra luma (DC and AC levels, with or without ac
+// prediction); the others keep the predicted alpha, make it opaque or add
+// the residual of the blocks' levels.
+enum class AlphaCoding { Coded = 0, NotCoded = 1, Opaque = 2 };
+struct AlphaMbPlan {
+  AlphaCoding coding = AlphaCoding::Coded;
+  bool acPred = false;
+  // The levels each alpha block decodes to (raster order; intra blocks:
+  // [0] the DC level, after prediction). Where a block's samples would
+  // fall on a rounding tie the writer drops its last levels, or moves a
+  // lone DC level one step toward zero.
+  std::array<BlockLevels, 4> levels{};
+};
 
 struct ShapeTextureMbPlan {
   BabPlan bab;
@@ -29,6 +45,7 @@ struct ShapeTextureMbPlan {
   bool modb = false;
   bool withCbpb = false;  // an all-zero cbpb, one bit per block of the object and two for chroma
   ShapeVector delta{}, backward{};
+  AlphaMbPlan alpha;  // grey-scale layers only
 };
 
 struct ShapeTextureVopPlan {
@@ -46,6 +63,7 @@ struct ShapeTextureVopPlan {
 struct TexturePlanes {
   int width = 0, height = 0;
   std::vector<uint8_t> y, u, v;
+  std::vector<uint8_t> a;  // grey-scale layers: the alpha plane
 };
 
 class ShapeTextureModel {
@@ -55,7 +73,11 @@ class ShapeTextureModel {
   // The layer's vop_time_increment length in header extensions.
   static constexpr int kTimeIncrementBits = 5;
 
-  ShapeTextureModel(int mbCols, int mbRows);
+  // Grey-scale layers: vop_alpha_quant, so the alpha quantiser is 7 and
+  // its DC scaler 14.
+  static constexpr int kVopAlphaQuant = 7;
+
+  ShapeTextureModel(int mbCols, int mbRows, bool greyScale = false);
   // One VOP body (what follows the VOP header), stuffed to a byte; the
   // model then holds the padded planes the decoder must give.
   std::vector<uint8_t> WriteVop(const ShapeTextureVopPlan& plan);
@@ -79,6 +101,13 @@ class ShapeTextureModel {
     std::array<ShapeVector, 5> vectors{};  // 0 the macroblock, 1-4 blocks
     std::array<bool, 5> noVector{};        // transparent blocks of four-vector macroblocks
     std::array<int, 6> dc{};               // dequantised DC of intra blocks
+    // Alpha blocks of intra macroblocks: dequantised DC, first row and
+    // column of levels.
+    struct AlphaRecord {
+      int dc = 0;
+      std::array<int, 7> row{}, column{};
+    };
+    std::array<AlphaRecord, 4> alpha{};
   };
 
   void TakeStatus(int col, int row, Mb& mb) const;
@@ -93,8 +122,16 @@ class ShapeTextureModel {
   void PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
                    bool four, const Mb& mb, TexturePlanes& into) const;
   void Pad();
+  // Alpha (shape_alpha_writer.cpp): after the macroblock's texture.
+  int AlphaQuantiser() const;
+  const Mb::AlphaRecord* AlphaNeighbour(int col, int row, int block, int dcol, int drow) const;
+  void WriteAlphaIntra(test_support::BitWriter& out, int col, int row, const AlphaMbPlan& plan, Mb& mb);
+  void WriteAlphaInter(test_support::BitWriter& out, int col, int row, const AlphaMbPlan& plan, const Mb& mb,
+                       TexturePlanes& into);
+  void WriteCbpa(test_support::BitWriter& out, const Mb& mb, const std::array<bool, 4>& coded) const;
 
   int cols_, rows_;
+  bool grey_;
   int packetStart_ = 0, packet_ = 0;
   int64_t dataBits_ = 0, lastPacketBit_ = 0;
   ShapeModel shape_;

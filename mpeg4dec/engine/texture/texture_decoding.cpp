@@ -119,9 +119,12 @@ bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTa
 // (dcol, drow) blocks away, when it is an intra block of the same packet.
 const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, int dcol, int drow,
                                                  int32_t& quantiser) const {
-  int ncol = col, nrow = row, nblock = block;
-  if (block < 4) {
-    const int bx = 2 * col + (block & 1) + dcol, by = 2 * row + (block >> 1) + drow;
+  // Alpha blocks 6-9 lie like luma blocks 0-3 and predict from alpha blocks.
+  const bool alpha = block >= 6;
+  const int lumaBlock = alpha ? block - 6 : block;
+  int ncol = col, nrow = row, nblock = lumaBlock;
+  if (lumaBlock < 4) {
+    const int bx = 2 * col + (lumaBlock & 1) + dcol, by = 2 * row + (lumaBlock >> 1) + drow;
     if (bx < 0 || by < 0) return nullptr;
     ncol = bx >> 1;
     nrow = by >> 1;
@@ -137,13 +140,17 @@ const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, in
   // A transparent block decoded nothing to predict from.
   if (shapeVop_ && (n.shapeStatus == kShapeTransparent || (nblock < 4 && n.lumaStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
     return nullptr;
-  quantiser = n.quantiser;
-  return &n.predictors[static_cast<size_t>(nblock)];
+  quantiser = alpha ? n.alpha.quantiser : n.quantiser;
+  return &n.predictors[static_cast<size_t>(alpha ? nblock + 6 : nblock)];
 }
 
 void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride) {
-  const bool luma = block < 4;
-  const int32_t q = mode.quantiser;
+  // Alpha blocks (6-9) decode like luma with the alpha quantiser, ac
+  // prediction flag and matrix, their DC always with the DC size code.
+  const bool alpha = block >= 6;
+  const bool luma = block < 4 || alpha;
+  const int32_t q = alpha ? mode.alpha.quantiser : mode.quantiser;
+  const int32_t acPred = alpha ? mode.alpha.acPred : mode.acPred;
   levels_.fill(0);
   IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
 
@@ -158,10 +165,10 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     }
     dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, 8, nullptr);
   } else {
-    const bool dcWithAc = IntraDcWithAc(q, h_->vop.intra_dc_vlc_thr);
+    const bool dcWithAc = !alpha && IntraDcWithAc(q, h_->vop.intra_dc_vlc_thr);
     int start = 0;
     if (!dcWithAc) {
-      levels_[0] = partitionDc_ ? partitionDc_[block] : static_cast<int16_t>(DecodeIntraDc(luma));
+      levels_[0] = partitionDc_ && !alpha ? partitionDc_[block] : static_cast<int16_t>(DecodeIntraDc(luma));
       start = 1;
     }
     // Direction: from above when the left and above-left DCs differ less
@@ -177,14 +184,14 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     const int32_t qPredictor = fromAbove ? qAbove : qLeft;
     const uint8_t* scan = ScanZigzag;
     if (h_->vop.alternate_vertical_scan_flag && !dataPartitioned_) scan = ScanAlternateVertical;
-    else if (mode.acPred) scan = fromAbove ? ScanAlternateHorizontal : ScanAlternateVertical;
+    else if (acPred) scan = fromAbove ? ScanAlternateHorizontal : ScanAlternateVertical;
     if (mode.BlockCoded(block) && !DecodeBlockCoefficients(start, scan, true)) {
       Fail();
       return;
     }
     const int32_t scaler = DcScaler(q, luma);
     levels_[0] = Saturate(levels_[0] + RoundedDivide(predictor ? predictor->dc : kMissingDc, scaler));
-    if (mode.acPred && predictor) {
+    if (acPred && predictor) {
       for (int i = 1; i < 8; ++i) {
         const int index = fromAbove ? i : 8 * i;
         const int32_t p = fromAbove ? predictor->row[static_cast<size_t>(i - 1)] : predictor->column[static_cast<size_t>(i - 1)];
@@ -196,7 +203,8 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
       record.row[static_cast<size_t>(i - 1)] = levels_[static_cast<size_t>(i)];
       record.column[static_cast<size_t>(i - 1)] = levels_[static_cast<size_t>(8 * i)];
     }
-    if (mpegQuant_) dsp_.dequantMpegIntra(coefficients_.data(), levels_.data(), q, scaler, h_->layer.intraMatrix.data());
+    const uint8_t* matrix = alpha ? h_->layer.greyIntraMatrix.data() : h_->layer.intraMatrix.data();
+    if (mpegQuant_) dsp_.dequantMpegIntra(coefficients_.data(), levels_.data(), q, scaler, matrix);
     else dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, scaler, nullptr);
   }
   record.dc = coefficients_[0];

@@ -94,6 +94,12 @@ void VopDecoder::DecodeBMacroblock(int col, int row) {
     // The past reference's window may lie elsewhere in shape VOPs.
     if (shapeVop_) PredictBMb(b, col, row, false);
     else CopySkippedMb(col, row);
+    if (shapeVop_ && GreyScale()) {
+      // Alpha too comes from the past reference, without an alpha header.
+      alphaResidual_.fill(0);
+      PredictAlphaB(b, col, row);
+      StoreAlphaPrediction(col, row);
+    }
   } else {
     if (!DecodeBMbHeader(mode, b)) return;
     const int64_t vectorStart = reader_->BitsLeft();
@@ -107,6 +113,10 @@ void VopDecoder::DecodeBMacroblock(int col, int row) {
       if (vopError_) return;
     }
     PredictBMb(b, col, row, residual);
+    if (shapeVop_ && GreyScale()) {
+      PredictAlphaB(b, col, row);
+      DecodeAlphaInter(mode, col, row);
+    }
   }
   if (reader_->Overrun()) Fail();
   if (vopError_) return;

@@ -236,6 +236,8 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
         PredictInterMb(mode, vectors_[index], col, row);
       }
     }
+    // Alpha follows each macroblock's texture.
+    if (shapeVop_ && !p.transparent) DecodeAlphaOf(mode, vectors_[index], col, row);
     if (reader_->Overrun()) Fail();
     if (vopError_) return;
     const int64_t texture = start - reader_->BitsLeft();

@@ -149,6 +149,7 @@ void VopDecoder::DecodeShapeMacroblock(int col, int row) {
     if (!vopError_) DecodeInterMbTexture(mode);
     if (!vopError_) PredictShapeInterMb(mode, vectors, col, row);
   }
+  DecodeAlphaOf(mode, vectors, col, row);
   if (reader_->Overrun()) Fail();
   const int64_t end = reader_->BitsLeft();
   RecordMacroblock(index, skipped, start - end, textureStart - end, vectorBits);
@@ -174,6 +175,8 @@ bool VopDecoder::BeginShapeTextureVop() {
   planes.mbWidth = mbWidth_;
   planes.mbHeight = mbHeight_;
   planes.grey = kPaddingGrey;
+  // Grey-scale alpha is padded like luma.
+  if (GreyScale()) planes.alpha = target.Origin(kPlaneAlpha);
   padder_.emplace(planes, padding_.data());
   paddedUpTo_ = 0;
   return true;

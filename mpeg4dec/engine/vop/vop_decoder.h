@@ -18,6 +18,7 @@
 #include "mpeg4dec/engine/shape/bab_decoder.h"
 #include "mpeg4dec/engine/shape/shape_padding.h"
 #include "mpeg4dec/engine/store/core_stores.h"
+#include "mpeg4dec/engine/texture/alpha_header.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/dsp/dsp_table.h"
 #include "mpeg4dec/engine/dsp/kernel_types.h"
@@ -47,7 +48,11 @@ struct MacroblockMode {
   int32_t dctType = 0, fieldPrediction = 0;
   int32_t forwardTopFieldRef = 0, forwardBottomFieldRef = 0;
   int32_t backwardTopFieldRef = 0, backwardBottomFieldRef = 0;
-  std::array<IntraPredictor, 6> predictors{};
+  // Luma 0-3, chroma 4-5 and, in grey-scale layers, alpha 6-9.
+  std::array<IntraPredictor, 10> predictors{};
+  // Grey-scale layers: the alpha header (CODA, ac prediction, which alpha
+  // blocks carry coefficients) and the alpha quantiser.
+  AlphaMbHeader alpha{};
   // VOPs with shape: the transparency of the macroblock and of its luma
   // blocks (rectangular VOPs leave them opaque and never read them).
   int8_t shapeStatus = kShapeOpaque;
@@ -56,6 +61,7 @@ struct MacroblockMode {
   bool Intra() const { return codingMode == kIntra || codingMode == kIntraQ; }
   uint8_t Cbp() const { return static_cast<uint8_t>((cbpy << 2) | cbpc); }
   bool BlockCoded(int block) const {
+    if (block >= 6) return ((alpha.cbpa >> (9 - block)) & 1) != 0;
     return block < 4 ? ((cbpy >> (3 - block)) & 1) != 0 : ((cbpc >> (5 - block)) & 1) != 0;
   }
 };
@@ -146,6 +152,22 @@ class VopDecoder : public PictureDecoder {
   // A not-coded VOP repeats the reference's shape too, so the next P-VOP
   // predicts its shape from it.
   void CopyNotCodedShape();
+  void CopyNotCodedAlpha();
+
+  // Grey-scale layers (alpha_texture.cpp): after a macroblock's texture its
+  // alpha header and the alpha of its blocks that hold part of the object.
+  // Intra macroblocks decode alpha like intra luma; the others add a
+  // residual to (or keep, or replace with opaque) the alpha prediction,
+  // which the callers make first into alphaPrediction_.
+  bool GreyScale() const { return h_->layer.video_object_layer_shape == 3; }
+  void DecodeAlphaIntra(MacroblockMode& mode, int col, int row);
+  void DecodeAlphaInter(MacroblockMode& mode, int col, int row);
+  void DecodeAlphaOf(MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
+  void PredictAlpha(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row, int32_t rc,
+                    uint8_t* dst);
+  void PredictAlphaB(const BMacroblock& b, int col, int row);
+  void StoreAlphaPrediction(int col, int row);
+  uint8_t* AlphaAt(int col, int row) const;
   // Layers with binary shape and texture (shape_texture_loops.cpp): every
   // macroblock's BAB comes before its header; transparent macroblocks and
   // blocks carry no texture, and every macroblock is padded once decoded.
@@ -226,7 +248,12 @@ class VopDecoder : public PictureDecoder {
   void PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row,
                             int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
   void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
-                        const MotionVector& v, int32_t rc);
+                        const MotionVector& v, int32_t rc, int plane = kPlaneY);
+  // The luma-geometry prediction of one direction (luma, or the alpha
+  // plane) with one or four vectors into a 16x16 buffer; sets the bounds of
+  // the reference's window in shape VOPs.
+  void PredictLumaPlane(const FrameStore& ref, int plane, const MbVectorSet& vectors, bool fourMv, int col, int row,
+                        int32_t rc, uint8_t* dst);
   void CopySkippedMb(int col, int row);
   // Global motion compensation of one macroblock of an S-VOP, straight into
   // the picture (gmc_prediction.cpp); the macroblock's average displacement
@@ -325,6 +352,10 @@ class VopDecoder : public PictureDecoder {
   // The backward prediction of B macroblocks.
   alignas(16) std::array<uint8_t, 256> backwardY_{};
   alignas(16) std::array<uint8_t, 64> backwardU_{}, backwardV_{};
+  // Grey-scale layers: the alpha prediction (forward, or both averaged),
+  // the backward one of B macroblocks and the alpha residual.
+  alignas(16) std::array<uint8_t, 256> alphaPrediction_{}, alphaBackward_{};
+  alignas(16) std::array<int16_t, 256> alphaResidual_{};
 };
 
 }  // namespace mpeg4dec

@@ -33,12 +33,12 @@ bool VopDecoder::Supported() const {
   if (h.shortVideoHeader) return type == kI || type == kP;
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
-  // Of the layers with shape, binary-only ones and binary shape with
-  // progressive texture decode (I-, P- and B-VOPs); the shape loops do not
+  // Of the layers with shape, binary-only ones and binary or grey-scale
+  // shape with progressive texture decode (I-, P- and B-VOPs); the shape loops do not
   // blend overlapped predictions.
   if (l.video_object_layer_shape != 0) {
     if (type != kI && type != kP && type != kB) return false;
-    if (!l.binaryOnly && (l.video_object_layer_shape != 1 || l.interlaced || !l.obmc_disable)) return false;
+    if (!l.binaryOnly && (l.interlaced || !l.obmc_disable)) return false;
   }
   return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
@@ -161,6 +161,7 @@ void VopDecoder::CopyNotCodedPicture() {
                   reference_->Origin(plane) + r * reference_->Stride(plane), width);
   }
   if (h_->layer.video_object_layer_shape != 0) CopyNotCodedShape();
+  if (h_->layer.video_object_layer_shape == 3) CopyNotCodedAlpha();
   std::fill(current_->macroblockInfo.begin(), current_->macroblockInfo.end(), MacroblockInfo{});
 }
 
