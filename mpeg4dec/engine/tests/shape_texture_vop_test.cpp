@@ -233,7 +233,7 @@ TEST_P(ShapeTextureNotCoded, VopRepeatsTheReferenceInItsOwnWindow) {
   ShapeTextureEngine engine(false, grey);
   ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, false, false, grey)), false));
   engine.MoveWindow(kPictureWidth - kCols * 16, 0);
-  ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, true, false, grey)), true));
+  ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, false, false, grey)), false));
   const TexturePlanes reference = engine.Planes();
   const std::vector<uint8_t> shape = engine.Shape();
   ASSERT_TRUE(engine.DecodeNotCoded());
