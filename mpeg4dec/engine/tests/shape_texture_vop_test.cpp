@@ -67,6 +67,20 @@ class ShapeTextureEngine {
     last_ = StoreRole::CurrentReference;
     return DecodeInto(body, true);
   }
+  // A VOP with vop_coded 0 after the last reference: the picture and
+  // shape of the reference before it, in its window.
+  bool DecodeNotCoded() {
+    headers_.vop.vop_coded = 0;
+    const bool ok = Decode({0}, true);
+    headers_.vop.vop_coded = 1;
+    return ok;
+  }
+  // Moves the window of the VOPs written next.
+  void MoveWindow(int left, int top) {
+    headers_.vop.windowLeft = left_ = left;
+    headers_.vop.windowTop = top_ = top;
+  }
+
   // A B-VOP between the last two references.
   bool DecodeB(const std::vector<uint8_t>& body) {
     headers_.vop.vop_coding_type = 2;
@@ -75,30 +89,32 @@ class ShapeTextureEngine {
     return DecodeInto(body, false);
   }
 
-  // The VOP window's planes of the last decoded VOP.
-  TexturePlanes Planes() const {
-    const FrameStore& s = *stores_.Slot(last_);
+  // The VOP window's planes of the last decoded VOP, or of another store.
+  TexturePlanes Planes() const { return Planes(last_); }
+  TexturePlanes Planes(StoreRole role) const {
+    const FrameStore& s = *stores_.Slot(role);
     TexturePlanes p;
     p.width = kCols * 16;
     p.height = kRows * 16;
     for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) p.y.push_back(*s.planes[kPlaneY].At(kLeft + x, kTop + y));
+      for (int x = 0; x < p.width; ++x) p.y.push_back(*s.planes[kPlaneY].At(left_ + x, top_ + y));
     for (int y = 0; y < p.height / 2; ++y)
       for (int x = 0; x < p.width / 2; ++x) {
-        p.u.push_back(*s.planes[kPlaneU].At(kLeft / 2 + x, kTop / 2 + y));
-        p.v.push_back(*s.planes[kPlaneV].At(kLeft / 2 + x, kTop / 2 + y));
+        p.u.push_back(*s.planes[kPlaneU].At(left_ / 2 + x, top_ / 2 + y));
+        p.v.push_back(*s.planes[kPlaneV].At(left_ / 2 + x, top_ / 2 + y));
       }
     if (grey_)
       for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) p.a.push_back(*s.planes[kPlaneAlpha].At(kLeft + x, kTop + y));
+        for (int x = 0; x < p.width; ++x) p.a.push_back(*s.planes[kPlaneAlpha].At(left_ + x, top_ + y));
     return p;
   }
 
-  std::vector<uint8_t> Shape() const {
-    const FrameStore& s = *stores_.Slot(last_);
+  std::vector<uint8_t> Shape() const { return Shape(last_); }
+  std::vector<uint8_t> Shape(StoreRole role) const {
+    const FrameStore& s = *stores_.Slot(role);
     std::vector<uint8_t> out;
     for (int y = 0; y < kRows * 16; ++y)
-      for (int x = 0; x < kCols * 16; ++x) out.push_back(*s.planes[kPlaneShape].At(kLeft + x, kTop + y) ? 1 : 0);
+      for (int x = 0; x < kCols * 16; ++x) out.push_back(*s.planes[kPlaneShape].At(left_ + x, top_ + y) ? 1 : 0);
     return out;
   }
 
@@ -113,6 +129,7 @@ class ShapeTextureEngine {
   }
 
   bool grey_;
+  int left_ = kLeft, top_ = kTop;
   StoreRole last_ = StoreRole::CurrentReference;
   int referenceTime_ = 0;
   HeaderParser headers_;
@@ -202,6 +219,26 @@ TEST(ShapeTextureGreyScale, APVopBeforeAnyIVopPredictsTransparentAlpha) {
   ASSERT_TRUE(engine.Decode(model.WriteVop(plan), true));
   ASSERT_EQ(engine.Shape(), model.Shape());
   ExpectPlanes(engine.Planes(), model.Planes(), "P-VOP first");
+}
+
+// A not-coded VOP repeats the last reference in that reference's window,
+// although the store it lands in last held a VOP in another window; binary
+// or grey-scale shape.
+class ShapeTextureNotCoded : public testing::TestWithParam<bool> {};
+
+TEST_P(ShapeTextureNotCoded, VopRepeatsTheReferenceInItsOwnWindow) {
+  const bool grey = GetParam();
+  std::mt19937 random(9);
+  ShapeTextureModel model(kCols, kRows, grey);
+  ShapeTextureEngine engine(false, grey);
+  ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, false, false, grey)), false));
+  engine.MoveWindow(kPictureWidth - kCols * 16, 0);
+  ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, false, false, grey)), false));
+  const TexturePlanes reference = engine.Planes();
+  const std::vector<uint8_t> shape = engine.Shape();
+  ASSERT_TRUE(engine.DecodeNotCoded());
+  ASSERT_EQ(engine.Shape(), shape);
+  ExpectPlanes(engine.Planes(), reference, "not-coded VOP");
 }
 
 // Hand-set macroblocks: the cases the random VOPs meet only by chance.
@@ -380,6 +417,7 @@ TEST_P(ShapeTextureBVops, CutBVopsNeverReachOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shape, ShapeTextureBVops, testing::Bool(), ShapeName);
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeTextureNotCoded, testing::Bool(), ShapeName);
 
 }  // namespace
 }  // namespace mpeg4dec_test

@@ -130,7 +130,7 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   BeginPicture(target);
   if (!headers.vop.vop_coded) {
     CopyNotCodedPicture();
-    return true;
+    return !vopError_;
   }
   if (shortHeader_) DecodeShortHeaderPicture();
   else if (headers.layer.binaryOnly) DecodeShapeOnlyVop();
@@ -153,15 +153,26 @@ void VopDecoder::DecodeShapeTextureVop(bool isB) {
 }
 
 void VopDecoder::CopyNotCodedPicture() {
-  for (int plane = kPlaneY; plane <= kPlaneV; ++plane) {
-    const int rows = plane == kPlaneY ? 16 * mbHeight_ : 8 * mbHeight_;
-    const size_t width = static_cast<size_t>(plane == kPlaneY ? 16 * mbWidth_ : 8 * mbWidth_);
-    for (int r = 0; r < rows; ++r)
-      std::memcpy(current_->Origin(plane) + r * current_->Stride(plane),
-                  reference_->Origin(plane) + r * reference_->Stride(plane), width);
+  // In layers with shape the copy takes the reference's window, which must
+  // be in place before the texture is copied through it.
+  const bool shape = h_->layer.video_object_layer_shape != 0;
+  if (shape) CopyNotCodedShape();
+  if (vopError_) return;
+  const bool alpha = shape && current_->planes[kPlaneAlpha].HasSamples();
+  for (int plane = kPlaneY; plane <= (alpha ? kPlaneAlpha : kPlaneV); ++plane) {
+    const bool chroma = plane == kPlaneU || plane == kPlaneV;
+    const PictureRect& window = chroma ? current_->chromaWindow : current_->window;
+    const size_t width = static_cast<size_t>(window.Width());
+    uint8_t* to = current_->Origin(plane);
+    const bool hasSource = reference_->planes[plane].HasSamples();
+    // A reference that never held alpha reads as transparent.
+    for (int r = 0; r < window.Height(); ++r) {
+      if (hasSource)
+        std::memcpy(to + r * current_->Stride(plane), reference_->Origin(plane) + r * reference_->Stride(plane), width);
+      else
+        std::memset(to + r * current_->Stride(plane), 0, width);
+    }
   }
-  if (h_->layer.video_object_layer_shape != 0) CopyNotCodedShape();
-  if (h_->layer.video_object_layer_shape == 3) CopyNotCodedAlpha();
   std::fill(current_->macroblockInfo.begin(), current_->macroblockInfo.end(), MacroblockInfo{});
 }
 
