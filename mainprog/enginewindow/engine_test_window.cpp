@@ -1,16 +1,18 @@
 #include "mainprog/enginewindow/engine_test_window.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/backend/qt/qt_video_window_factory.h"
-#include "mainprog/enginewindow/picture_only_view.h"
+#include "mainprog/enginewindow/engine_views.h"
 
 EngineTestWindow::EngineTestWindow(SettingsStore* settings, Prompter* prompter, QWidget* parent)
-    : QWidget(parent), settings_(settings), views_(std::make_unique<PictureOnlyViews>()) {
+    : QWidget(parent), settings_(settings), views_(std::make_unique<EngineViews>()) {
   setWindowTitle(QStringLiteral("Pelisk engine"));
   windows_ = std::make_unique<QtVideoWindowFactory>(settings, nullptr, prompter, this);
   bridge_ = std::make_unique<EngineBridge>(settings, views_.get(), windows_.get());
@@ -42,8 +44,16 @@ EngineTestWindow::EngineTestWindow(SettingsStore* settings, Prompter* prompter, 
                      static_cast<QWidget*>(target_), static_cast<QWidget*>(go)})
     buttons->addWidget(w);
   buttons->addStretch();
+  auto* overlays = new QGridLayout;
+  for (size_t i = 0; i < std::size(kOverlays); ++i) {
+    auto* box = new QCheckBox(QString::fromLatin1(kOverlays[i].caption), this);
+    box->setObjectName(QString::fromLatin1(kOverlays[i].name));
+    overlays->addWidget(box, int(i / 4), int(i % 4));
+    connect(box, &QCheckBox::toggled, this, [this, i](bool on) { SetOverlay(kOverlays[i].setting, on); });
+  }
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
+  layout->addLayout(overlays);
   layout->addWidget(position_);
   layout->addWidget(statistics_, 1);
   layout->addWidget(status_);
@@ -66,6 +76,22 @@ EngineTestWindow::EngineTestWindow(SettingsStore* settings, Prompter* prompter, 
 }
 
 EngineTestWindow::~EngineTestWindow() = default;
+
+bool EngineTestWindow::ShowOverlay(const QString& name) {
+  auto* box = findChild<QCheckBox*>(name);
+  if (!box) return false;
+  box->setChecked(true);
+  return true;
+}
+
+void EngineTestWindow::SetOverlay(int32_t AppSettings::*setting, bool on) {
+  AppSettings changed = *settings_->Current();
+  changed.*setting = on ? 1 : 0;
+  settings_->Publish(changed);
+  // The shown picture is drawn again with the overlays now switched on.
+  if (const std::optional<FrameRecord> frame = bridge_->Navigator().GetCurrentFrame())
+    bridge_->GoToFrame(bridge_->Navigator().FrameIndexFromSample(frame->number), true);
+}
 
 void EngineTestWindow::OpenFile(const std::string& path) {
   std::string media;

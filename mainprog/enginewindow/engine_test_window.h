@@ -31,6 +31,26 @@ class EngineTestWindow : public QWidget {
   // or an index file (its media file opened with it).
   void OpenFile(const std::string& path);
 
+  // Switches on the overlay of that name (one of kOverlays); false for
+  // a name that is none.
+  bool ShowOverlay(const QString& name);
+
+  struct Overlay {
+    const char* name;
+    const char* caption;
+    int32_t AppSettings::*setting;
+  };
+  static constexpr Overlay kOverlays[] = {
+      {"quantiser", "Quantiser", &AppSettings::m_bMbQuantVisible},
+      {"sizes", "Macroblock sizes", &AppSettings::m_bMbSizeVisible},
+      {"slices", "Slice boundaries", &AppSettings::m_bMbSliceBndVisible},
+      {"types", "Macroblock types", &AppSettings::m_bMbTypesVisible},
+      {"partitions", "Partitions", &AppSettings::m_bMbPartitionVisible},
+      {"vectors", "Motion vectors", &AppSettings::m_bMbMVectorsVisible},
+      {"refs", "First reference indices", &AppSettings::m_bFirstRefIDVisible},
+  };
+
+  EngineBridge& Bridge() { return *bridge_; }
   const EngineBridge& Bridge() const { return *bridge_; }
   QtVideoWindowFactory& Windows() { return *windows_; }
 
@@ -39,6 +59,7 @@ class EngineTestWindow : public QWidget {
   void OnEngineMessage(int message);
   void OnWindowMessage(int message);
   void ShowCurrentFrame();
+  void SetOverlay(int32_t AppSettings::*setting, bool on);
 
   SettingsStore* settings_;
   QTemporaryDir indexDir_;

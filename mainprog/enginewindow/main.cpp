@@ -1,11 +1,13 @@
 // The bare test window over Pelisk's engine: `pelisk-engine FILE` opens a
 // media or index file, shows its pictures in the video window and steps
-// through them.
+// through them. `--overlay NAME` (repeated) switches overlays on;
+// `--frame N --save FILE` saves display picture N as shown, then quits.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QScreen>
-#include <QStringList>
 
+#include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/enginewindow/engine_test_window.h"
 #include "platform/dshow/registration.h"
 #include "platform/gui/prompter.h"
@@ -30,7 +32,44 @@ int main(int argc, char** argv) {
     const QRect area = screen->availableGeometry();
     window.move(area.right() - window.frameGeometry().width(), area.top());
   }
-  const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 1) window.OpenFile(arguments.at(1).toStdString());
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The media or index file to open."));
+  const QCommandLineOption overlay(QStringLiteral("overlay"),
+                                   QStringLiteral("Shows an overlay: quantiser, sizes, slices, types, partitions, "
+                                                  "vectors or refs."),
+                                   QStringLiteral("name"));
+  const QCommandLineOption frame(QStringLiteral("frame"), QStringLiteral("Goes to this display number."),
+                                 QStringLiteral("number"));
+  const QCommandLineOption save(QStringLiteral("save"),
+                                QStringLiteral("Saves the picture shown at --frame as a bitmap, then quits."),
+                                QStringLiteral("file"));
+  parser.addOptions({overlay, frame, save});
+  parser.process(app);
+  for (const QString& name : parser.values(overlay))
+    if (!window.ShowOverlay(name)) parser.showHelp(1);
+  bool frameGiven = false;
+  const int target = parser.value(frame).toInt(&frameGiven);
+  if (parser.isSet(frame) && (!frameGiven || target < 0)) parser.showHelp(1);
+  if (parser.isSet(save) && !frameGiven) parser.showHelp(1);
+  EngineBridge& bridge = window.Bridge();
+  if (frameGiven) {
+    QObject::connect(&bridge, &EngineBridge::opened, &window, [&bridge, target](qint32 result, qint32) {
+      if (SUCCEEDED(result)) bridge.GoToFrame(bridge.Navigator().FrameIndexFromSample(target), true);
+    });
+  }
+  if (parser.isSet(save)) {
+    const std::string file = parser.value(save).toStdString();
+    // The first answer after opening is the go to the frame asked for.
+    QObject::connect(&bridge, &EngineBridge::opened, &window, [&bridge](qint32 result, qint32) {
+      if (FAILED(result)) QApplication::exit(1);
+    });
+    QObject::connect(&bridge, &EngineBridge::positioned, &window, [&bridge, file](qint32 result, qint32) {
+      bridge.SavePicture(file);
+      bridge.Flush();
+      QApplication::exit(SUCCEEDED(result) ? 0 : 1);
+    });
+  }
+  if (!parser.positionalArguments().isEmpty()) window.OpenFile(parser.positionalArguments().at(0).toStdString());
   return app.exec();
 }

@@ -197,3 +197,25 @@ TEST(QtOverlayCanvas, SmallEllipsesComeFromStampsInsideTheirBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QtOverlayCanvas, PiesBetweenStampedEllipsesLeaveTheRestOfThePictureAlone) {
+  Picture p;
+  QtOverlayCanvas canvas;
+  OverlayCanvas& dc = p.Begin(canvas);
+  dc.SetPen(RGB(0, 0, 0), 0);
+  dc.SetBrush(RGB(0, 255, 0));
+  dc.Ellipse(4, 4, 13, 13);
+  dc.SetBrush(RGB(255, 255, 255));
+  dc.Pie(4, 4, 13, 13, 8, 0, 0, 8);
+  dc.SetBrush(RGB(0, 255, 0));
+  dc.Ellipse(20, 4, 29, 13);
+  canvas.End();
+  for (const auto& [x, y] : p.Changed()) {
+    EXPECT_TRUE((x >= 4 && x < 13) || (x >= 20 && x < 29)) << x;
+    EXPECT_TRUE(y >= 4 && y < 13) << y;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+
+#include "mainprog/backend/qt/tests/test_prompter.h"
+#include "mainprog/enginewindow/engine_test_window.h"
+#include "mainprog/enginewindow/engine_views.h"
+#include "mainprog/views/avc/avc_view.h"
+
+namespace {
+
+TEST(EngineViews, H264GetsTheAvcViewAndOtherKindsThePictureAlone) {
+  EngineViews views;
+  EXPECT_NE(dynamic_cast<AvcView*>(views.Create(kCodecAvc).get()), nullptr);
+  for (int kind : {kCodecMpeg2, kCodecMpeg4, kCodecNone})
+    EXPECT_NE(dynamic_cast<PictureOnlyView*>(views.Create(kind).get()), nullptr) << kind;
+}
+
+TEST(EngineTestWindow, EachOverlaySwitchSetsItsOwnSettingAlone) {
+  for (const EngineTestWindow::Overlay& overlay : EngineTestWindow::kOverlays) {
+    SettingsStore settings;
+    pelisk_test::TestPrompter prompter;
+    EngineTestWindow window(&settings, &prompter);
+    ASSERT_TRUE(window.ShowOverlay(QString::fromLatin1(overlay.name))) << overlay.name;
+    const auto current = settings.Current();
+    for (const EngineTestWindow::Overlay& other : EngineTestWindow::kOverlays)
+      EXPECT_EQ((*current).*other.setting, &other == &overlay ? 1 : 0) << overlay.name << " " << other.name;
+    // Unticking switches it off again.
+    window.findChild<QCheckBox*>(QString::fromLatin1(overlay.name))->setChecked(false);
+    EXPECT_EQ((*settings.Current()).*overlay.setting, 0) << overlay.name;
+  }
+}
+
+TEST(EngineTestWindow, AnUnknownOverlayNameIsRefused) {
+  SettingsStore settings;
+  pelisk_test::TestPrompter prompter;
+  EngineTestWindow window(&settings, &prompter);
+  EXPECT_FALSE(window.ShowOverlay(QStringLiteral("statistics")));  // a widget, but no overlay
+  EXPECT_FALSE(window.ShowOverlay(QStringLiteral("colours")));
+}
+
+}  // namespace
