@@ -63,6 +63,8 @@ TEST(ReRenderWhilePlaying, DrawsBesideTheStreamingThreadWithoutDisturbingIt) {
     while (playing.load()) {
       if (FAILED(stream.manager->RenderFrame())) failed.fetch_add(1);
       rendered.fetch_add(1);
+      // Leaves the streaming thread its turn: the lock is not fair.
+      std::this_thread::sleep_for(1ms);
     }
   });
   const bool ended = stream.WaitForEnd(20s);
