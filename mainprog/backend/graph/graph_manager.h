@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "mainprog/backend/graph/ds_player.h"
@@ -60,6 +61,8 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   // The owner took the last "picture shown" message: the next may go.
   void PictureMessageTaken() { pictureMessagePending_.store(false, std::memory_order_release); }
 
+  // Draws the last picture again (e.g. after an overlay switch); safe
+  // while the streaming thread draws the next one.
   HRESULT RenderFrame();
   HRESULT UpdateVideoWindowSize();
   HRESULT ShowVideoWindow(int showCommand);
@@ -103,6 +106,8 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   // The frame number a delivered picture carries.
   std::optional<int32_t> FrameNumberOf(const CQuorvelVideoSample& sample);
   void Message(const char* text);
+  // Draws into the back buffer and canvas and publishes; renderLock_ held.
+  HRESULT RenderLocked();
 
   GraphManagerParts parts_;
   FilterWrapper source_, aviSplitter_, mpegDemux_, mp4Demux_, renderFilter_;
@@ -115,6 +120,11 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   std::unique_ptr<CodecView> view_;
   std::unique_ptr<PlaybackWindow> window_;
   CQuorvelVideoSample lastPicture_;
+  // One drawer at a time on the window's back buffer and overlay canvas:
+  // the streaming thread's next picture and a re-render on the engine
+  // thread. Taken before the surface's and the picture's own locks; never
+  // held while waiting for the GUI or the graph.
+  std::mutex renderLock_;
 
   // The display number of the last seek's target, and the one the next
   // picture without a time carries.

@@ -22,8 +22,13 @@ HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {
   // The renderer writes every pixel of its sample anew for the next
   // picture, so the buffers change places instead of a copy.
   lastPicture_.TakeFrom(*sample);
-  if (window_) window_->SetPictureSize(sample->Width(), sample->Height());
-  RenderFrame();
+  if (window_) {
+    // A re-render between the resize and the draw would meet a surface of
+    // the new size and a picture of the old one.
+    std::lock_guard lock(renderLock_);
+    window_->SetPictureSize(sample->Width(), sample->Height());
+    RenderLocked();
+  }
 
   FrameStatistics statistics;
   if (view_) view_->GetStatistics(&statistics);
@@ -42,6 +47,11 @@ HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {
 
 HRESULT CGraphManager::RenderFrame() {
   if (!window_) return E_POINTER;
+  std::lock_guard lock(renderLock_);
+  return RenderLocked();
+}
+
+HRESULT CGraphManager::RenderLocked() {
   const HRESULT hr = ::RenderFrame(window_->Surface(), lastPicture_, view_.get(), *Settings(), window_->Overlays());
   if (SUCCEEDED(hr)) window_->PicturePublished();
   return hr;

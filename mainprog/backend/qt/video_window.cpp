@@ -1,6 +1,7 @@
 #include "mainprog/backend/qt/video_window.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
@@ -124,10 +125,14 @@ void VideoWindow::AskMbRect(QPoint client) {
     model_.Post(VideoWindowMessage::kSelectionMoved);
     return;
   }
+  // The answer may come on the engine thread while this window is being
+  // destroyed on the GUI thread, so it goes through the application object,
+  // which outlives every window; whether the window is still there is asked
+  // only on the GUI thread, where it is destroyed.
   QPointer<VideoWindow> self(this);
   query_->QueryMbRect(at.x, at.y, [self](RECT rect) {
     QMetaObject::invokeMethod(
-        self.data(),
+        QCoreApplication::instance(),
         [self, rect] {
           if (self && self->model_.SetMbRect(rect)) self->update();
         },

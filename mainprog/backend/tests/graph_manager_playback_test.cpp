@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -47,6 +48,36 @@ TEST_P(PlayedThrough, PlayingFromTheStartPutsEveryPictureOnItsOwnRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, PlayedThrough, ::testing::ValuesIn(kStreams), StreamTestName);
+
+// A re-render on the engine thread (after an overlay switch, say) while
+// the streaming thread draws the next picture into the same back buffer:
+// both succeed, and the pictures still land on their own records.
+TEST(ReRenderWhilePlaying, DrawsBesideTheStreamingThreadWithoutDisturbingIt) {
+  OpenedStream stream("ves_mpeg2.m2v");
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  std::atomic<bool> playing{true};
+  std::atomic<int> failed{0}, rendered{0};
+  std::thread engine([&] {
+    while (playing.load()) {
+      if (FAILED(stream.manager->RenderFrame())) failed.fetch_add(1);
+      rendered.fetch_add(1);
+      // Leaves the streaming thread its turn: the lock is not fair.
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  const bool ended = stream.WaitForEnd(20s);
+  playing = false;
+  engine.join();
+  ASSERT_TRUE(ended);
+  EXPECT_GT(rendered.load(), 0);
+  EXPECT_EQ(failed.load(), 0);
+  const int32_t count = stream.navigator.GetFrameCount();
+  ASSERT_EQ(size_t(count), stream.expected.size());
+  for (int32_t i = 0; i < count; ++i)
+    EXPECT_EQ(stream.HashOnRecord(i), stream.ExpectedAt(i)) << "record " << i;
+}
 
 // The positions (stream order) worth seeking to: the first and the last,
 // the first P and B, the second I, a B stored after an I and shown before
