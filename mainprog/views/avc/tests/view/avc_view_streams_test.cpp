@@ -101,6 +101,20 @@ std::string VectorIn(const std::string& text, int list, int row, int column) {
   return std::to_string(x) + "," + std::to_string(y);
 }
 
+// Whether the text shows a B_8x8 macroblock whose 8×8 block (row, column)
+// does not predict from `list` (its "sub_pdir" entry names the other list).
+bool BlockLeavesListOut(const std::string& text, int list, int row, int column) {
+  if (text.find("Inter(B_8x8)") == std::string::npos) return false;
+  size_t at = text.find("sub_pdir       : ");
+  if (at == std::string::npos) return false;
+  for (int r = 0; r < row; ++r) at = text.find('\n', at) + 1;
+  at = text.find(": ", at) + 2;
+  std::istringstream line(text.substr(at, text.find('\n', at) - at));
+  std::string entry;
+  for (int k = 0; k <= column; ++k) line >> entry;
+  return entry == (list == 0 ? "Pred_L1" : "Pred_L0");
+}
+
 // The storage index of a macroblock at frame row `row`: a field pair keeps
 // the top field's rows above the bottom field's.
 int StorageIndex(const ShownPicture& p, int column, int row) {
@@ -163,6 +177,9 @@ TEST_P(AvcViewStreams, QuantisersVectorsTypesAndExtremesAreLibavcodecs) {
       const int column = x0 / 16, row = y0 / 16;
       const int list = v.source > 0 ? 1 : 0;
       const int mx = v.motion_x * 4 / v.motion_scale, my = v.motion_y * 4 / v.motion_scale;
+      // libavcodec exports both lists of a B_8x8 macroblock whatever its
+      // sub-macroblocks use; the record knows which list each one uses.
+      if (BlockLeavesListOut(text(column, row), list, (y0 % 16) / 8, (x0 % 16) / 8)) continue;
       ASSERT_EQ(VectorIn(text(column, row), list, (y0 % 16) / 4, (x0 % 16) / 4),
                 std::to_string(mx) + "," + std::to_string(my))
           << "block at " << x0 << "," << y0 << "\n"
