@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "mainprog/views/avc/avc_value_shows.h"
-#include "mainprog/views/avc/nested_lines.h"
+#include "mainprog/views/tree/nested_lines.h"
 #include "mainprog/views/mpeg2/mpeg2_frame_rates.h"
 #include "mainprog/views/mpeg2/mpeg2_header_dumpers.h"
 #include "mainprog/views/mpeg2/mpeg2_value_shows.h"
