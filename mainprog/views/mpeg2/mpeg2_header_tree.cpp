@@ -35,8 +35,25 @@ Mpeg2HeaderTree::~Mpeg2HeaderTree() {
   sequenceHeader_.reset();
 }
 
+void Mpeg2HeaderTree::Forget() {
+  auto forget = [](auto& dumper) {
+    if (dumper) dumper->SetControl(nullptr);
+    dumper.reset();
+  };
+  forget(codingExtension_);
+  forget(pictureHeader_);
+  forget(gopHeader_);
+  forget(displayExtension_);
+  forget(sequenceExtension_);
+  forget(sequenceHeader_);
+}
+
 HRESULT Mpeg2HeaderTree::Fill(HeaderTreeTarget* control, const Mpeg2PictureInfo* p) {
   if (!control || !p) return E_POINTER;
+  // Lines made in another control are that control's: start afresh
+  // without touching it (it may be gone).
+  if (control != control_) Forget();
+  control_ = control;
   try {
     Show(sequenceHeader_, control, p->sequence_header_present, p->sequence_header);
     Show(sequenceExtension_, control, p->sequence_extension_present, p->sequence_extension);

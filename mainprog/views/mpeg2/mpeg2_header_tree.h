@@ -20,13 +20,18 @@ class Mpeg2HeaderTree {
   Mpeg2HeaderTree& operator=(const Mpeg2HeaderTree&) = delete;
 
   // S_OK after a refresh; E_POINTER, changing nothing, without a control or
-  // a picture; E_FAIL when the refresh fails (memory).
+  // a picture; E_FAIL when the refresh fails (memory). A control other than
+  // the last one gets every block anew.
   HRESULT Fill(HeaderTreeTarget* control, const mpeg2_records::Mpeg2PictureInfo* picture);
 
   const SequenceHeaderDumper* SequenceHeader() const { return sequenceHeader_.get(); }
   const PictureHeaderDumper* PictureHeader() const { return pictureHeader_.get(); }
 
  private:
+  // Drops every dumper, leaving its lines where they are.
+  void Forget();
+
+  HeaderTreeTarget* control_ = nullptr;
   std::unique_ptr<SequenceHeaderDumper> sequenceHeader_;
   std::unique_ptr<SequenceExtensionDumper> sequenceExtension_;
   std::unique_ptr<SequenceDisplayExtensionDumper> displayExtension_;
