@@ -48,7 +48,8 @@ TEST(Mpeg2ViewHostile, SeededRecordsThroughEveryOperation) {
     // A field picture's height: fitting its table, claiming more, or none.
     if (rng() % 2)
       picture.info.sequence_header.vertical_size_value =
-          Pick(rng, {16 * rows, 16 * rows - 7, 32 * rows, 0, -16, INT32_MAX, INT32_MIN});
+          Pick(rng, {static_cast<int32_t>(16 * int64_t{rows}), static_cast<int32_t>(16 * int64_t{rows} - 7),
+                     static_cast<int32_t>(32 * int64_t{rows}), 0, -16, INT32_MAX, INT32_MIN});
     for (int32_t* present : {&picture.info.sequence_header_present, &picture.info.sequence_extension_present,
                              &picture.info.sequence_display_extension_present, &picture.info.gop_header_present,
                              &picture.info.picture_header_present, &picture.info.picture_coding_extension_present})

@@ -19,6 +19,7 @@
 #include "outside/common/tests/decoder_chain.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "spl/tests/trace_oracle.h"
+#include "spl/ves/ves_seq_hdr.h"
 #include "tests/support/lavc_oracle.h"
 #include "tests/support/test_data.h"
 
@@ -341,6 +342,31 @@ TEST(Mpeg2ViewHeaders, MatricesFixtureShowsBothLoadedMatrices) {
   for (int i = 0; i < 64; ++i) eightTo71.insert(8 + i), sixteenTo79.insert(16 + i);
   EXPECT_EQ(intra, eightTo71);
   EXPECT_EQ(nonIntra, sixteenTo79);
+}
+
+// MPEG-1 has no trace: its first picture's sequence and picture headers
+// against the stream library's own parse of the same bytes.
+TEST(Mpeg2ViewHeaders, Mpeg1HeadersAreTheStreamLibrarysParse) {
+  const std::vector<ShownPicture> shown = ShowStream("ves_mpeg1.m1v");
+  ASSERT_FALSE(shown.empty());
+  const std::vector<uint8_t> stream = test_support::ReadTestData("ves_mpeg1.m1v");
+  SPL_VES::VESSeqHdr sh;
+  ASSERT_TRUE(sh.Parse(stream.data(), static_cast<uint32_t>(stream.size())));
+  const ShownPicture& p = shown.front();
+  const std::string block = "sequence_header() {";
+  auto number = [&](const std::string& name) { return std::atoll(p.Header(block, name).c_str()); };
+  EXPECT_EQ(number("horizontal_size_value"), sh.horizontal_size_value);
+  EXPECT_EQ(number("vertical_size_value"), sh.vertical_size_value);
+  EXPECT_EQ(number("aspect_ratio_information"), sh.aspect_ratio_information);
+  EXPECT_EQ(number("frame_rate_code"), sh.frame_rate_code);
+  EXPECT_EQ(number("bit_rate_value"), sh.bit_rate_value);
+  EXPECT_EQ(number("vbv_buffer_size_value"), sh.vbv_buffer_size);
+  EXPECT_EQ(number("constrained_parameters_flag"), sh.constrained_parameters_flag);
+  EXPECT_EQ(number("load_intra_quantiser_matrix"), sh.load_intra_quantiser_matrix);
+  EXPECT_EQ(number("load_non_intra_quantiser_matrix"), sh.load_non_intra_quantiser_matrix);
+  EXPECT_EQ(p.Header("sequence_extension() {", "profile_and_level_indication"), "(none)");
+  EXPECT_EQ(p.Header("picture_coding_extension() {", "picture_structure"), "(none)");
+  for (const ShownPicture& picture : shown) EXPECT_EQ(picture.description.videoStreamType, "MPEG1");
 }
 
 // ffprobe's profile names for the MPEG-2 profiles the fixtures use.
