@@ -12,6 +12,10 @@
 #include "mainprog/views/mpeg4/mpeg4_view.h"
 #include "platform/dshow/filter.h"
 
+inline bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 namespace mpeg4_view_test {
 
 using mpeg4dec::DecodedFrameInfo;
