@@ -10,7 +10,9 @@ bool Mpeg4QuarterSampleVectors(const DecodedFrameInfo& info) {
 
 bool CopyMpeg4Picture(const DecodedFrameInfo& from, Mpeg4PictureCopy& to) {
   const int64_t w = from.mb_width, h = from.mb_height;
-  if (w == 0 || h == 0 || w * h > kMpeg4MaxPictureMbs || !from.macroblocks) return false;
+  // Each side first, so the product cannot overflow.
+  if (w == 0 || h == 0 || w > kMpeg4MaxPictureMbs || h > kMpeg4MaxPictureMbs) return false;
+  if (w * h > kMpeg4MaxPictureMbs || !from.macroblocks) return false;
   const size_t count = static_cast<size_t>(w * h);
   to.info = from;
   to.mbs.assign(from.macroblocks, from.macroblocks + count);
