@@ -163,12 +163,15 @@ void RegisterAll() {
 
 void PrintBudgets(const SecondsReporter& r) {
   const double decode = r.Seconds("LavcDecode") * 1e3 / kPictures;
-  std::printf("\nPer 1920x1088 picture, one core (libavcodec decodes one in %.3f ms):\n", decode);
+  const double decodeCpu = r.CpuSeconds("LavcDecode") * 1e3 / kPictures;
+  std::printf("\nPer 1920x1088 picture, one core (libavcodec decodes one in %.3f ms, %.3f ms of processor):\n",
+              decode, decodeCpu);
   auto line = [&](const std::string& name, const std::string& what, double budget) {
-    const double ms = r.Seconds(name) * 1e3;
+    const double ms = r.Seconds(name) * 1e3, cpu = r.CpuSeconds(name) * 1e3;
     if (ms <= 0) return;
-    std::printf("  %-34s %7.3f ms (goal <= %4.1f ms) %-6s ratio to decoding %5.2f\n", what.c_str(), ms, budget,
-                ms <= budget ? "met" : "MISSED", decode > 0 ? ms / decode : 0.0);
+    std::printf("  %-24s %7.3f ms (goal <= %4.1f ms) %-6s ratio to decoding %5.2f; processor %7.3f ms, ratio %5.2f\n",
+                what.c_str(), ms, budget, ms <= budget ? "met" : "MISSED", decode > 0 ? ms / decode : 0.0, cpu,
+                decodeCpu > 0 ? cpu / decodeCpu : 0.0);
   };
   line("Fetch", "fetch and copy", 0.5);
   for (const char* view : {"Rows", "Solid"})
