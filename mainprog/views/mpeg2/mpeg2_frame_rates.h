@@ -2,6 +2,7 @@
 // MPEG-1/2 frame_rate_code 1 to 8 as frames a second; 0.0 for the others.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr std::array<double, 8> kMpeg2FrameRates = {23.976, 24, 25, 29.97, 30, 50, 59.94, 60};
