@@ -137,28 +137,9 @@ BENCHMARK_CAPTURE(Overlay, AllSeven, [](AvcView& v, OverlayCanvas& c) { return v
 BENCHMARK(Statistics)->Unit(benchmark::kMillisecond);
 BENCHMARK(LavcDecode)->Unit(benchmark::kMillisecond);
 
-// Also the processor seconds of each benchmark: on a shared machine the
-// wall clock counts the other processes' turns as well.
-class CpuSecondsReporter : public SecondsReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    SecondsReporter::ReportRuns(runs);
-  }
-  double Cpu(const std::string& name) const {
-    const auto it = cpu_.find(name);
-    return it == cpu_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> cpu_;
-};
-
-void PrintBudgets(const CpuSecondsReporter& r) {
+void PrintBudgets(const SecondsReporter& r) {
   const double decode = r.Seconds("LavcDecode") * 1e3 / 5;
-  const double decodeCpu = r.Cpu("LavcDecode") * 1e3 / 5;
+  const double decodeCpu = r.CpuSeconds("LavcDecode") * 1e3 / 5;
   std::printf("\nPer 1920x1080 picture of %s, one core (libavcodec decodes one in %.3f ms, %.3f ms of processor):\n",
               kFile, decode, decodeCpu);
   struct Line {
@@ -179,7 +160,7 @@ void PrintBudgets(const CpuSecondsReporter& r) {
       {"Statistics", "statistics", 0.5},
   };
   for (const Line& l : lines) {
-    const double ms = r.Seconds(l.name) * 1e3, cpu = r.Cpu(l.name) * 1e3;
+    const double ms = r.Seconds(l.name) * 1e3, cpu = r.CpuSeconds(l.name) * 1e3;
     if (ms <= 0) continue;
     std::printf("  %-26s %7.3f ms (goal <= %4.1f ms) %-6s ratio to decoding %5.2f; processor %7.3f ms %-6s ratio %5.2f\n",
                 l.what, ms, l.budget, ms <= l.budget ? "met" : "MISSED", decode > 0 ? ms / decode : 0.0, cpu,
@@ -193,7 +174,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  CpuSecondsReporter reporter;
+  SecondsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintBudgets(reporter);
   benchmark::Shutdown();

@@ -1,6 +1,8 @@
 #pragma once
 // Console output as usual, plus each benchmark's seconds per iteration, for
-// the comparisons and budgets a benchmark prints at the end of its run.
+// the comparisons and budgets a benchmark prints at the end of its run: of
+// the wall clock and of the processor (on a shared machine the wall clock
+// counts the other processes' turns as well).
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +15,11 @@ class SecondsReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      {
+        const double unit = benchmark::GetTimeUnitMultiplier(r.time_unit);
+        seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / unit;
+        cpuSeconds_[r.benchmark_name()] = r.GetAdjustedCPUTime() / unit;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   // Seconds per iteration of `name`, or 0 when it did not run.
@@ -21,7 +27,13 @@ class SecondsReporter : public benchmark::ConsoleReporter {
     const auto it = seconds_.find(name);
     return it == seconds_.end() ? 0.0 : it->second;
   }
+  // Processor seconds per iteration of `name`, or 0 when it did not run.
+  double CpuSeconds(const std::string& name) const {
+    const auto it = cpuSeconds_.find(name);
+    return it == cpuSeconds_.end() ? 0.0 : it->second;
+  }
 
  private:
   std::map<std::string, double> seconds_;
+  std::map<std::string, double> cpuSeconds_;
 };

@@ -227,8 +227,9 @@ void QtOverlayCanvas::Rectangle(int l, int t, int r, int b) {
   LineTo(l, t);
 }
 
-const QtOverlayCanvas::DiscStamps& QtOverlayCanvas::Disc(int w, int h, bool pen, bool brush) {
-  auto key = std::make_tuple(w, h, pen, brush);
+const QtOverlayCanvas::DiscStamps& QtOverlayCanvas::Disc(int w, int h, bool pen, bool brush, int start16,
+                                                        int span16) {
+  auto key = std::make_tuple(w, h, pen, brush, start16, span16);
   auto found = discs_.find(key);
   if (found != discs_.end()) return found->second;
   DiscStamps& d = discs_[key];
@@ -239,7 +240,10 @@ const QtOverlayCanvas::DiscStamps& QtOverlayCanvas::Disc(int w, int h, bool pen,
       QPainter p(&mask);
       p.setPen(withPen ? QPen(Qt::white, 1) : QPen(Qt::NoPen));
       p.setBrush(withBrush ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
-      p.drawEllipse(QRect(0, 0, w - 1, h - 1));
+      if (span16 == kWholeDisc)
+        p.drawEllipse(QRect(0, 0, w - 1, h - 1));
+      else
+        p.drawPie(QRect(0, 0, w - 1, h - 1), start16, span16);
     }
     stamp.width = w;
     stamp.height = h;
@@ -275,10 +279,21 @@ void QtOverlayCanvas::Pie(int l, int t, int r, int b, int x1, int y1, int x2, in
   const double start = angle(x1, y1);
   double span = angle(x2, y2) - start;
   while (span <= 0) span += 360.0;
-  QPainter& p = Painter();
-  p.setPen(QtPen());
-  p.setBrush(hasBrush_ ? QBrush(ToQColor(brush_)) : QBrush(Qt::NoBrush));
-  p.drawPie(QRect(l, t, r - l - 1, b - t - 1), int(std::lround(start * 16)), int(std::lround(span * 16)));
+  const int start16 = int(std::lround(start * 16)), span16 = int(std::lround(span * 16));
+  const int w = r - l, h = b - t;
+  if (penWidth_ > 1 || xor_ || w > kLargestDiscStamp || h > kLargestDiscStamp) {
+    QPainter& p = Painter();
+    p.setPen(QtPen());
+    p.setBrush(hasBrush_ ? QBrush(ToQColor(brush_)) : QBrush(Qt::NoBrush));
+    p.drawPie(QRect(l, t, w - 1, h - 1), start16, span16);
+    return;
+  }
+  // Pies of one box and angles repeat over a picture (the halved markers):
+  // stamped like discs.
+  const DiscStamps& d = Disc(w, h, hasPen_, hasBrush_, start16, span16);
+  const RECT all{0, 0, width_, height_};
+  if (hasBrush_) Blend(d.fill, l, t, brush_, all);
+  if (hasPen_) Blend(d.outline, l, t, pen_, all);
 }
 
 QtOverlayCanvas::FontStamps& QtOverlayCanvas::Measured(CanvasFont font) {

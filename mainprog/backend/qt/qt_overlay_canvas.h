@@ -84,7 +84,10 @@ class QtOverlayCanvas : public OverlayCanvas, public OverlayTarget {
   void Blend(const Stamp& stamp, int x, int y, COLORREF colour, const RECT& clip);
   FontStamps& Measured(CanvasFont font);
   const Stamp& Glyph(CanvasFont font, char c, int phase);
-  const DiscStamps& Disc(int width, int height, bool pen, bool brush);
+  // A whole disc, or the pie from `start16` over `span16` (sixteenths of a
+  // degree, counter-clockwise).
+  static constexpr int kWholeDisc = 0;
+  const DiscStamps& Disc(int width, int height, bool pen, bool brush, int start16 = 0, int span16 = kWholeDisc);
   QPen QtPen() const;
 
   uint8_t* bits_ = nullptr;
@@ -107,5 +110,5 @@ class QtOverlayCanvas : public OverlayCanvas, public OverlayTarget {
   int x_ = 0, y_ = 0;
 
   std::array<FontStamps, 4> fonts_;
-  std::map<std::tuple<int, int, bool, bool>, DiscStamps> discs_;
+  std::map<std::tuple<int, int, bool, bool, int, int>, DiscStamps> discs_;
 };

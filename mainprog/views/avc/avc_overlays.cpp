@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "mainprog/views/avc/avc_partitions.h"
+#include "mainprog/views/overlay_drawing.h"
 
 using namespace avc_records;
 
@@ -15,18 +16,6 @@ constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kSliceBoundary = 0xFF3232;
 constexpr COLORREF kRefDivider = 0x646464;
-
-// Gives the canvas back its pen, brush and font when an overlay ends.
-class SelectionKept {
- public:
-  explicit SelectionKept(OverlayCanvas& canvas) : canvas_(canvas) { canvas_.SaveSelection(); }
-  ~SelectionKept() { canvas_.RestoreSelection(); }
-  SelectionKept(const SelectionKept&) = delete;
-  SelectionKept& operator=(const SelectionKept&) = delete;
-
- private:
-  OverlayCanvas& canvas_;
-};
 
 // Calls f(mb, x, y) for every valid record of the map, row by row.
 template <class F>
@@ -38,13 +27,6 @@ void ForEachShown(const AvcOverlayPicture& in, F&& f) {
       if (mb && mb->valid) f(*mb, 16 * c, 16 * r);
     }
 }
-
-void Line(OverlayCanvas& canvas, int x0, int y0, int x1, int y1) {
-  canvas.MoveTo(x0, y0);
-  canvas.LineTo(x1, y1);
-}
-
-COLORREF Grey(int g) { return static_cast<COLORREF>(g) * 0x010101u; }
 
 int SliceType(const AvcMbInfo& mb) { return static_cast<int>((mb.flags & kAvcMbSliceTypeMask) >> 8); }
 constexpr int kSliceI = 1, kSliceP = 2, kSliceB = 3;

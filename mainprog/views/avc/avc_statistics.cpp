@@ -4,17 +4,11 @@
 #include <cstdint>
 
 #include "mainprog/views/avc/avc_partitions.h"
+#include "mainprog/views/mv_extremes.h"
 
 using namespace avc_records;
 
 namespace {
-
-void UpdateVectorExtremes(FrameStatistics& s, int x, int y, int address) {
-  if (x > s.maxMvX) s.maxMvX = x, s.maxMvXAddress = address;
-  if (y > s.maxMvY) s.maxMvY = y, s.maxMvYAddress = address;
-  if (x < s.minMvX) s.minMvX = x, s.minMvXAddress = address;
-  if (y < s.minMvY) s.minMvY = y, s.minMvYAddress = address;
-}
 
 // Every counted vector of an inter macroblock. Without the partition or
 // sub-partition shapes every 4×4 block is visited: the extremes are the
@@ -30,7 +24,7 @@ void RateVectors(const AvcPictureCopy& picture, const AvcMbInfo& mb, FrameStatis
     for (int list = 0; list < 2; ++list)
       if (AvcVectorUsed(mb, directions, list, row, column)) {
         const AvcMotionVector& v = mb.mv[16 * list + 4 * row + column];
-        UpdateVectorExtremes(stats, v.x, v.y, address);
+        UpdateMvExtremes(stats, v.x, v.y, address);
       }
   });
 }

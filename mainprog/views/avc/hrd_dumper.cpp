@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "mainprog/views/avc/avc_value_shows.h"
-#include "mainprog/views/avc/nested_lines.h"
+#include "mainprog/views/tree/nested_lines.h"
 
 namespace {
 

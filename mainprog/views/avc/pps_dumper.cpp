@@ -6,7 +6,7 @@
 
 #include "mainprog/views/avc/avc_active_sets.h"
 #include "mainprog/views/avc/avc_value_shows.h"
-#include "mainprog/views/avc/nested_lines.h"
+#include "mainprog/views/tree/nested_lines.h"
 
 namespace {
 

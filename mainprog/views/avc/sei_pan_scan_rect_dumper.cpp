@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "mainprog/views/avc/nested_lines.h"
+#include "mainprog/views/tree/nested_lines.h"
 
 namespace {
 

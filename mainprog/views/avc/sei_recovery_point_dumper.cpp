@@ -1,6 +1,6 @@
 #include "mainprog/views/avc/sei_recovery_point_dumper.h"
 
-#include "mainprog/views/avc/nested_lines.h"
+#include "mainprog/views/tree/nested_lines.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "mainprog/views/avc/nested_lines.h"
+#include "mainprog/views/tree/nested_lines.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mainprog/views/avc/avc_active_sets.h"
-#include "mainprog/views/avc/nested_lines.h"
+#include "mainprog/views/tree/nested_lines.h"
 #include "mainprog/views/names/syntax_value_names.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "mainprog/views/avc/vui_dumper.h"
 
 #include "mainprog/views/avc/avc_value_shows.h"
-#include "mainprog/views/avc/nested_lines.h"
+#include "mainprog/views/tree/nested_lines.h"
 #include "mainprog/views/names/syntax_value_names.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -216,6 +217,47 @@ TEST(QtOverlayCanvas, PiesBetweenStampedEllipsesLeaveTheRestOfThePictureAlone) {
     EXPECT_TRUE((x >= 4 && x < 13) || (x >= 20 && x < 29)) << x;
     EXPECT_TRUE(y >= 4 && y < 13) << y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The halved markers of the codec views: both halves stamped, pixel for
+// pixel what Qt paints for the same pies.
+TEST(QtOverlayCanvas, StampedPiesArePaintedOnesPixelForPixel) {
+  Picture stamped;
+  QtOverlayCanvas canvas;
+  OverlayCanvas& dc = stamped.Begin(canvas);
+  dc.SetPen(RGB(0, 0, 0), 0);
+  for (int x : {4, 20}) {
+    dc.SetBrush(RGB(0, 255, 0));
+    dc.Pie(x, 4, x + 9, 13, x + 4, 0, x + 4, 16);
+    dc.SetBrush(RGB(0, 0, 255));
+    dc.Pie(x, 4, x + 9, 13, x + 4, 16, x + 4, 0);
+  }
+  canvas.End();
+
+  // The angles of the radial points from the box's centre, in sixteenths
+  // of a degree, as Windows takes them.
+  auto angle16 = [](int x, int y) { return std::atan2(8.5 - y, x - 8.5) * 180.0 / M_PI * 16; };
+  const int up = int(std::lround(angle16(8, 0))), down = int(std::lround(angle16(8, 16)));
+  auto span = [](int from, int to) { return to - from > 0 ? to - from : to - from + 360 * 16; };
+  Picture painted;
+  {
+    QPainter p(&painted.image);
+    p.setPen(QPen(QColor(0, 0, 0), 1));
+    for (int x : {4, 20}) {
+      p.setBrush(QColor(0, 255, 0));
+      p.drawPie(QRect(x, 4, 8, 8), up, span(up, down));
+      p.setBrush(QColor(0, 0, 255));
+      p.drawPie(QRect(x, 4, 8, 8), down, span(down, up));
+    }
+  }
+  EXPECT_FALSE(stamped.Changed().empty());
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      ASSERT_EQ(stamped.image.pixel(x, y) & 0xFFFFFF, painted.image.pixel(x, y) & 0xFFFFFF) << x << "," << y;
 }
 
 }  // namespace

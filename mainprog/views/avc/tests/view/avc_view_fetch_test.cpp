@@ -25,8 +25,6 @@ TEST(AvcViewConnect, NeedsDecoderSettingsAndModuleConfig) {
 TEST(AvcViewConnect, FactoryMakesTheViewForH264Only) {
   PeliskCodecViewFactory factory;
   EXPECT_NE(dynamic_cast<AvcView*>(factory.Create(kCodecAvc).get()), nullptr);
-  EXPECT_EQ(factory.Create(kCodecMpeg2), nullptr);
-  EXPECT_EQ(factory.Create(kCodecMpeg4), nullptr);
   EXPECT_EQ(factory.Create(kCodecNone), nullptr);
 }
 

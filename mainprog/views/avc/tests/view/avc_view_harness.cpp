@@ -4,36 +4,6 @@
 
 namespace avc_view_test {
 
-RecordDecoder::RecordDecoder(bool withConfig)
-    : CBaseFilter("record decoder", nullptr, &lock_, GUID{}), withConfig_(withConfig) {
-  VariantInit(&value);
-}
-
-HRESULT RecordDecoder::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-  if (riid == IID_IModuleConfig) {
-    if (!withConfig_) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    return GetInterface(static_cast<IModuleConfig*>(this), ppv);
-  }
-  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-}
-
-void RecordDecoder::Give(const AvcPictureInfo* record) {
-  VariantInit(&value);
-  value.vt = VT_BYREF;
-  value.byref = const_cast<AvcPictureInfo*>(record);
-}
-
-HRESULT RecordDecoder::GetValue(const GUID* id, VARIANT* out) {
-  ++asked;
-  if (!id || *id != kAvcPictureRecordParam) return E_INVALIDARG;
-  if (FAILED(answer)) return answer;
-  *out = value;
-  return answer;
-}
-
 BuiltPicture::BuiltPicture(int w, int h, uint32_t available)
     : width(w), height(h), sps(kAvcSpsSlots), pps(kAvcPpsSlots), info(std::make_unique<AvcPictureInfo>()) {
   const size_t count = w > 0 && h > 0 ? size_t(w) * size_t(h) : 0;

@@ -10,7 +10,7 @@
 #include "mainprog/backend/render/recording_canvas.h"
 #include "mainprog/backend/settings_store.h"
 #include "mainprog/views/avc/avc_view.h"
-#include "platform/dshow/filter.h"
+#include "mainprog/views/tests/record_decoder.h"
 
 inline bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -22,41 +22,11 @@ using namespace avc_records;
 
 inline constexpr uint32_t kEverything = 0x1FFF;
 
-class RecordDecoder : public CBaseFilter, public IModuleConfig {
+// The H.264 decoder's record parameter.
+class RecordDecoder : public view_test::RecordDecoder {
  public:
-  explicit RecordDecoder(bool withConfig = true);
-  DECLARE_IUNKNOWN
-  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-  int GetPinCount() override { return 0; }
-  CBasePin* GetPin(int) override { return nullptr; }
-
-  // The record handed out as VT_BYREF (null: a null address).
-  void Give(const AvcPictureInfo* record);
-  VARIANT value{};
-  HRESULT answer = S_OK;
-  int asked = 0;
-
-  HRESULT GetValue(const GUID* id, VARIANT* out) override;
-  HRESULT SetValue(const GUID*, const VARIANT*) override { return E_NOTIMPL; }
-  HRESULT GetParamConfig(const GUID*, IParamConfig**) override { return E_NOTIMPL; }
-  HRESULT HasParam(const GUID*) override { return E_NOTIMPL; }
-  HRESULT ResetToDefaults() override { return E_NOTIMPL; }
-  HRESULT GetParamIDs(int32_t*, GUID*) override { return E_NOTIMPL; }
-  HRESULT ApplyChanges(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT DiscardChanges() override { return E_NOTIMPL; }
-  HRESULT SaveToRegistry(HKEY, const OLECHAR*, BOOL) override { return E_NOTIMPL; }
-  HRESULT LoadFromRegistry(HKEY, const OLECHAR*, BOOL) override { return E_NOTIMPL; }
-  HRESULT AddNotifySink(IModuleConfigSink*) override { return E_NOTIMPL; }
-  HRESULT RemoveNotifySink(IModuleConfigSink*) override { return E_NOTIMPL; }
-  HRESULT GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
-  HRESULT IsDirty() override { return S_FALSE; }
-  HRESULT Load(IStream*) override { return E_NOTIMPL; }
-  HRESULT Save(IStream*, BOOL) override { return E_NOTIMPL; }
-  HRESULT GetSizeMax(uint64_t*) override { return E_NOTIMPL; }
-
- private:
-  CCritSec lock_;
-  bool withConfig_;
+  explicit RecordDecoder(bool withConfig = true) : view_test::RecordDecoder(kAvcPictureRecordParam, withConfig) {}
+  void Give(const AvcPictureInfo* record) { GiveAddress(record); }
 };
 
 // A picture of W × H macroblocks, every one valid, intra, in an I slice, at
