@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mainprog/shell/maskedit/mask_line_edit.h"
-#include "mainprog/shell/maskedit/time_mask_edit.h"
+#include "mainprog/shell/find/mask_line_edit.h"
+#include "mainprog/shell/find/time_mask_edit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mainprog/shell/maskedit/mask_edit_model.h"
+#include "mainprog/shell/find/mask_edit_model.h"
 
 class OffsetMaskEdit final : public MaskEditModel {
  public:

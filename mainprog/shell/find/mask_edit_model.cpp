@@ -1,4 +1,4 @@
-#include "mainprog/shell/maskedit/mask_edit_model.h"
+#include "mainprog/shell/find/mask_edit_model.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "mainprog/shell/maskedit/offset_mask_edit.h"
+#include "mainprog/shell/find/offset_mask_edit.h"
 
 #include <string>
 #include <string_view>
 
 #include "mainprog/backend/statistics_texts.h"
-#include "mainprog/shell/maskedit/leading_number.h"
+#include "mainprog/shell/find/leading_number.h"
 
 void OffsetMaskEdit::InitMask() {
   SetMask("--ffffffffffffffff", "0x________________");

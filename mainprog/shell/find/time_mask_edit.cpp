@@ -1,10 +1,10 @@
-#include "mainprog/shell/maskedit/time_mask_edit.h"
+#include "mainprog/shell/find/time_mask_edit.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "mainprog/backend/statistics_texts.h"
-#include "mainprog/shell/maskedit/leading_number.h"
+#include "mainprog/shell/find/leading_number.h"
 
 void TimeMaskEdit::InitMask() {
   // One separator layout for the template, the first text and the

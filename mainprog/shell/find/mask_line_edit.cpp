@@ -1,9 +1,9 @@
-#include "mainprog/shell/maskedit/mask_line_edit.h"
+#include "mainprog/shell/find/mask_line_edit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "mainprog/shell/maskedit/mask_edit_model.h"
+#include "mainprog/shell/find/mask_edit_model.h"
 
 MaskLineEdit::MaskLineEdit(MaskEditModel* model, QWidget* parent) : QLineEdit(parent), model_(model) {
   model_->SetBeep([] { QApplication::beep(); });

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "mainprog/shell/maskedit/offset_mask_edit.h"
-#include "mainprog/shell/maskedit/time_mask_edit.h"
+#include "mainprog/shell/find/offset_mask_edit.h"
+#include "mainprog/shell/find/time_mask_edit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainprog/shell/maskedit/leading_number.h"
+#include "mainprog/shell/find/leading_number.h"
 
 #include <limits>
 

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "mainprog/shell/maskedit/leading_number.h"
-#include "mainprog/shell/maskedit/offset_mask_edit.h"
-#include "mainprog/shell/maskedit/time_mask_edit.h"
+#include "mainprog/shell/find/leading_number.h"
+#include "mainprog/shell/find/offset_mask_edit.h"
+#include "mainprog/shell/find/time_mask_edit.h"
 
 namespace {
 
