@@ -1,9 +1,14 @@
 #include "platform/gui/prompter.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/gui/qt_color.h"
+
 bool Prompter::AskYesNo(QWidget*, const QString&, const QString&) { return false; }
+
+std::optional<COLORREF> Prompter::AskColor(QWidget*, COLORREF) { return std::nullopt; }
 
 QString QtPrompter::AskOpenFile(QWidget* parent, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
@@ -24,4 +29,10 @@ void QtPrompter::Message(QWidget* parent, const QString& text, const QString& ca
 
 bool QtPrompter::AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
   return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<COLORREF> QtPrompter::AskColor(QWidget* parent, COLORREF initial) {
+  const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent);
+  if (!chosen.isValid()) return std::nullopt;
+  return ToColorRef(chosen);
 }

@@ -4,6 +4,9 @@
 // blocking.
 
 #include <QString>
+#include <optional>
+
+#include "platform/gui/colorref.h"
 
 class QWidget;
 
@@ -21,6 +24,9 @@ class Prompter {
   // A question with Yes and No buttons; true for Yes. A prompter that does
   // not ask answers No, the answer that changes nothing.
   virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption);
+  // A colour chosen in the colour picker, starting at `initial`; none when
+  // the user cancels. A prompter that does not ask answers none.
+  virtual std::optional<COLORREF> AskColor(QWidget* parent, COLORREF initial);
 };
 
 // The real dialogs.
@@ -30,4 +36,5 @@ class QtPrompter final : public Prompter {
   QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
   void Message(QWidget* parent, const QString& text, const QString& caption) override;
   bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
+  std::optional<COLORREF> AskColor(QWidget* parent, COLORREF initial) override;
 };
