@@ -14,7 +14,9 @@ MaskLineEdit::MaskLineEdit(MaskEditModel* model, QWidget* parent) : QLineEdit(pa
 }
 
 void MaskLineEdit::ShowModel() {
-  setText(QString::fromStdString(model_->Text()));
+  // Laying the text out again is the costly part of a keystroke.
+  const QString shown = QString::fromStdString(model_->Text());
+  if (shown != text()) setText(shown);
   const auto start = static_cast<int>(model_->SelectionStart()), end = static_cast<int>(model_->SelectionEnd());
   if (start != end)
     setSelection(start, end - start);
