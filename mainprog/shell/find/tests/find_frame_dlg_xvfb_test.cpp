@@ -1,5 +1,5 @@
-// The find dialog as a window manager shows it: laid out, readable, and the
-// picture kept when VELORAN_SHOT_DIR names a folder.
+// The find dialog as a window manager shows it: laid out, readable, and
+// saved for review.
 
 #include <QImage>
 #include <QLineEdit>
@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "mainprog/shell/find/find_frame_dlg.h"
 #include "mainprog/shell/find/frame_lookup.h"
 #include "mainprog/shell/find/tests/opened_table.h"
+#include "mainprog/shell/tests/screenshot.h"
 
 namespace {
 
@@ -21,8 +20,8 @@ TEST(CDlgFindFrameOnScreen, ShowsEveryControlWithTheCurrentPicture) {
   opened.dialog.settings.m_eFindSelect = 3;
   NavigatorFrameLookup lookup(opened.navigator);
   CDlgFindFrame dlg(&opened.dialog, &lookup);
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const QImage shot = SaveWindowShot(dlg, QStringLiteral("find-frame"));
+  ASSERT_FALSE(shot.isNull());
 
   for (int id : {1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1033}) {
     const QWidget* control = dlg.findChild<QWidget*>(QStringLiteral("id_%1").arg(id));
@@ -33,10 +32,6 @@ TEST(CDlgFindFrameOnScreen, ShowsEveryControlWithTheCurrentPicture) {
   // The offset edit shows all 18 characters.
   const auto* offset = dlg.findChild<QLineEdit*>("id_1032");
   EXPECT_GE(offset->width(), offset->fontMetrics().horizontalAdvance(offset->text()));
-
-  const QImage shot = dlg.grab().toImage();
-  EXPECT_FALSE(shot.isNull());
-  if (const char* folder = std::getenv("VELORAN_SHOT_DIR")) shot.save(QString::fromLocal8Bit(folder) + "/find-frame.png");
 }
 
 }  // namespace
