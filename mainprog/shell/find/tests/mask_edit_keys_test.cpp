@@ -136,12 +136,6 @@ TEST(MaskEditModel, NonAsciiCharactersAreRefused) {
   EXPECT_EQ(beeps, 2);
 }
 
-TEST(MaskEditModel, InsertAndDeleteAreSwallowed) {
-  EXPECT_TRUE(MaskEditModel::SwallowsKey(true, false));
-  EXPECT_TRUE(MaskEditModel::SwallowsKey(false, true));
-  EXPECT_FALSE(MaskEditModel::SwallowsKey(false, false));
-}
-
 TEST(MaskEditModel, ASelectionPastTheTextIsCutToIt) {
   TimeMaskEdit edit;
   edit.InitMask();

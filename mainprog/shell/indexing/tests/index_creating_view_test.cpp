@@ -4,7 +4,6 @@
 #include "mainprog/shell/indexing/index_creating_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -12,28 +11,17 @@
 #include <atomic>
 #include <thread>
 
+#include "mainprog/backend/qt/tests/event_loop.h"
 #include "mainprog/shell/indexing/tests/scripted_index_job.h"
 
 namespace {
+
+using pelisk_test::Spin;
 
 using indexing_test::Factory;
 using indexing_test::JobLog;
 using indexing_test::JobScript;
 using indexing_test::RecordingPrompter;
-
-// Turns the event loop until `done`; false after ten seconds.
-template <class Done>
-bool Spin(Done done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 10'000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    // Deletions wait for the event loop, which a test does not return to.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return true;
-}
 
 struct Asked {
   explicit Asked(JobScript script) : view(&prompter, &owner, Factory(std::move(script), &log)), call(&owner, &view) {}
@@ -59,10 +47,10 @@ TEST(IndexCreatingView, TheWaitingThreadGetsIdOkWhenTheBuildCompletes) {
   script.polls = {0, 1};
   Asked asked(script);
   asked.Ask(1);
-  ASSERT_TRUE(Spin([&] { return asked.view.Dialog() && asked.view.Dialog()->isVisible(); }));
+  ASSERT_TRUE(Spin([&] { return asked.view.Dialog() && asked.view.Dialog()->isVisible(); }, 10000));
   EXPECT_TRUE(asked.view.Dialog()->isModal());
   EXPECT_EQ(asked.answer.load(), 0);
-  ASSERT_TRUE(Spin([&] { return asked.answer.load() != 0; }));
+  ASSERT_TRUE(Spin([&] { return asked.answer.load() != 0; }, 10000));
   EXPECT_EQ(asked.answer.load(), IDOK);
   EXPECT_TRUE(asked.log.deleted);
   EXPECT_EQ(asked.log.indexFile, "/tmp/vlx2");
@@ -71,18 +59,18 @@ TEST(IndexCreatingView, TheWaitingThreadGetsIdOkWhenTheBuildCompletes) {
 TEST(IndexCreatingView, TheWaitingThreadGetsIdCancelWhenTheUserCancels) {
   Asked asked(JobScript{});
   asked.Ask(1);
-  ASSERT_TRUE(Spin([&] { return asked.view.Dialog() != nullptr; }));
+  ASSERT_TRUE(Spin([&] { return asked.view.Dialog() != nullptr; }, 10000));
   asked.view.Dialog()->reject();
-  ASSERT_TRUE(Spin([&] { return asked.answer.load() != 0; }));
+  ASSERT_TRUE(Spin([&] { return asked.answer.load() != 0; }, 10000));
   EXPECT_EQ(asked.answer.load(), IDCANCEL);
   EXPECT_EQ(asked.log.cancels, 0);
-  ASSERT_TRUE(Spin([&] { return asked.view.Dialog() == nullptr; }));
+  ASSERT_TRUE(Spin([&] { return asked.view.Dialog() == nullptr; }, 10000));
 }
 
 TEST(IndexCreatingView, AKindWithoutAnIndexAnswersIdOkWithoutAWindow) {
   Asked asked(JobScript{});
   asked.Ask(3);
-  ASSERT_TRUE(Spin([&] { return asked.answer.load() != 0; }));
+  ASSERT_TRUE(Spin([&] { return asked.answer.load() != 0; }, 10000));
   EXPECT_EQ(asked.answer.load(), IDOK);
   EXPECT_EQ(asked.log.made, 0);
 }
@@ -90,9 +78,9 @@ TEST(IndexCreatingView, AKindWithoutAnIndexAnswersIdOkWithoutAWindow) {
 TEST(IndexCreatingView, AbandoningEndsTheWaitWhileTheDialogIsUp) {
   Asked asked(JobScript{});
   asked.Ask(1);
-  ASSERT_TRUE(Spin([&] { return asked.view.Dialog() != nullptr; }));
+  ASSERT_TRUE(Spin([&] { return asked.view.Dialog() != nullptr; }, 10000));
   asked.call.Abandon();
-  ASSERT_TRUE(Spin([&] { return asked.answer.load() != 0; }));
+  ASSERT_TRUE(Spin([&] { return asked.answer.load() != 0; }, 10000));
   EXPECT_EQ(asked.answer.load(), IDCANCEL);
   // A later request is refused until the call is re-armed.
   EXPECT_EQ(asked.call.Run(1, "/media/a.mpg", "/tmp/vlx2"), IDCANCEL);

@@ -3,7 +3,6 @@
 // window follows the frame-list passes.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 
 #include "mainprog/backend/graph/component_loader.h"
 #include "mainprog/backend/qt/engine_bridge.h"
+#include "mainprog/backend/qt/tests/event_loop.h"
 #include "mainprog/backend/tests/fake_codec_view.h"
 #include "mainprog/backend/video/headless_playback_window.h"
 #include "mainprog/shell/indexing/index_creating_view.h"
@@ -24,19 +24,9 @@
 
 namespace {
 
-using indexing_test::RecordingPrompter;
+using pelisk_test::Spin;
 
-template <class Done>
-bool Spin(Done done, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return true;
-}
+using indexing_test::RecordingPrompter;
 
 class FakeViews : public CodecViewFactory {
  public:

@@ -3,7 +3,6 @@
 #include "mainprog/shell/indexing/progress_dlg.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -13,18 +12,11 @@
 #include <mutex>
 #include <thread>
 
+#include "mainprog/backend/qt/tests/event_loop.h"
+
 namespace {
 
-template <class Done>
-bool Spin(Done done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 10'000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using pelisk_test::Spin;
 
 // Steps of a worker that waits for the test between them.
 class Steps {
@@ -57,14 +49,14 @@ TEST(ProgressDialogSink, ShowsMovesAndClosesTheWindowForAnotherThread) {
   });
   ASSERT_TRUE(Spin([&] {
     return sink.Dialog() && sink.Dialog()->findChild<QProgressBar*>("id_1071")->value() == 42;
-  }));
+  }, 10000));
   CDlgProgress* dialog = sink.Dialog();
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->isModal());
   EXPECT_EQ(dialog->windowTitle(), "progress...");
   EXPECT_EQ(dialog->findChild<QLabel*>("id_1072")->text(), "please wait, while compiling index.");
   steps.Allow(1);
-  ASSERT_TRUE(Spin([&] { return sink.Dialog() == nullptr; }));
+  ASSERT_TRUE(Spin([&] { return sink.Dialog() == nullptr; }, 10000));
   worker.join();
 }
 
