@@ -109,6 +109,7 @@ void KeystrokesThroughAPlainLineEdit(benchmark::State& state) {
   PlainLineEdit edit;
   const auto keys = RoundOfKeys();
   for (auto _ : state) {
+    edit.setText({});  // each round starts with an empty undo history
     for (int k = 0; k < kKeystrokes; ++k) edit.Press(keys[static_cast<size_t>(k) % keys.size()].get());
     benchmark::DoNotOptimize(edit.text().size());
   }
