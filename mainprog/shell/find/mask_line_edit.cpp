@@ -10,6 +10,9 @@ MaskLineEdit::MaskLineEdit(MaskEditModel* model, QWidget* parent) : QLineEdit(pa
   // Text dropped or pasted from a menu would bypass the mask.
   setContextMenuPolicy(Qt::NoContextMenu);
   setAcceptDrops(false);
+  // Whatever else edits the text itself (a paste by key or mouse button, an
+  // undo, an input method) is turned back to the model's text.
+  connect(this, &QLineEdit::textEdited, this, &MaskLineEdit::ShowModel);
   ShowModel();
 }
 
@@ -55,11 +58,6 @@ void MaskLineEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  const QString before = text();
   QLineEdit::keyPressEvent(event);
-  if (text() != before) {
-    ShowModel();
-  } else {
-    TakeSelection();
-  }
+  TakeSelection();
 }

@@ -3,7 +3,8 @@
 // backspace go to the model; Insert and Delete (with any modifier, so also
 // cut and paste by key) are swallowed; moving keys and copying keep the line
 // edit's own handling. Anything else that would change the text (a paste,
-// an undo, a word deletion) is turned back, so the text stays the model's.
+// an undo, a word deletion, an input method) is turned back, so the text
+// stays the model's.
 
 #include <QLineEdit>
 

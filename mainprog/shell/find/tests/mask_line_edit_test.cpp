@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,14 @@ TEST(MaskLineEdit, EditingShortcutsAreTurnedBack) {
   }
   QTest::keyClicks(t.edit.get(), "5");  // the typed text still goes to the model
   EXPECT_EQ(t.model.Text(), t.edit->text().toStdString());
+}
+
+TEST(MaskLineEdit, InputMethodTextIsTurnedBack) {
+  TimeLine t;
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("abc"));
+  QApplication::sendEvent(t.edit.get(), &commit);
+  EXPECT_EQ(t.edit->text(), "00:00:00.000");
 }
 
 }  // namespace
