@@ -46,7 +46,7 @@ void ChartModel::Refresh(bool ensureVisible, bool center) {
   const int32_t c = source_->CurrentIndex();
   const int32_t p = chart::PageFrames(zoom_);
   const int32_t count = source_->FrameCount();
-  if (ensureVisible && (c < first_ || c >= first_ + p)) {
+  if (ensureVisible && (c < first_ || c >= int64_t(first_) + p)) {
     if (center)
       // Near the end the last page is shown whole; a stream shorter than a
       // page starts left of the picture, leaving the first columns empty.

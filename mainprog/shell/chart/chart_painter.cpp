@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 
 #include "mainprog/shell/chart/chart_geometry.h"
 #include "platform/gui/qt_color.h"

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "mainprog/shell/treelist/tree_list_ctrl.h"
 #include "platform/gui/control_id.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "mainprog/shell/chart/scaled_scroll_bar.h"
 #include "mainprog/shell/chart/tests/fake_chart_source.h"
 
@@ -148,6 +150,19 @@ TEST(ChartModel, ClicksFindThePictureUnderThePointer) {
   EXPECT_EQ(chart.model.IndexAt(99), 99);
   EXPECT_FALSE(chart.model.IndexAt(100));  // right of the last picture
   EXPECT_FALSE(chart.model.IndexAt(-1));
+}
+
+TEST(ChartModel, ExtremeFirstPicturesDrawAndFollowSafely) {
+  for (int32_t first : {INT32_MAX, INT32_MIN, -1}) {
+    Chart chart(100);
+    chart.model.ScrollTo(first);
+    EXPECT_EQ(chart.model.GetVisibleEnd(), std::min<int64_t>(100, int64_t(first) + 40)) << first;
+    EXPECT_FALSE(chart.model.IndexAt(0)) << first;
+    chart.source.current = 50;
+    chart.model.Refresh(true, false);
+    EXPECT_GE(chart.model.First(), 0) << first;
+    EXPECT_LE(chart.model.First(), 50) << first;
+  }
 }
 
 TEST(ChartModel, NothingMovesWithoutAStream) {

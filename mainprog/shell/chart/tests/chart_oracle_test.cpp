@@ -52,6 +52,28 @@ TEST_P(ChartAgainstFfprobe, BarsHaveThePacketSizesAndPictureTypes) {
   }
 }
 
+TEST(NavigatorChartSource, TheUsersMaximumReplacesTheLargestPicture) {
+  SettingsStore store;
+  IdlePlayer player;
+  CMNavigator navigator(&store, nullptr, nullptr);
+  NavigatorChartSource source(&navigator);
+  EXPECT_FALSE(source.IsOpen());
+  auto table = std::make_unique<TableSource>(PicturesOfTypes("IPBBPBB"));
+  table->Open("media", 70'000);
+  ASSERT_EQ(navigator.OpenFrameList(std::move(table), &player, kStreamMpeg, "media", 70'000), S_OK);
+  EXPECT_EQ(source.FrameCount(), 7);
+  EXPECT_EQ(source.LargestSize(), 1006u);
+  EXPECT_EQ(source.AverageSize(), 10'000);
+  EXPECT_EQ(source.ChartMaximum(), 1006u);
+  source.SetChartMaximum(0);
+  EXPECT_EQ(source.ChartMaximum(), 0u);
+  EXPECT_EQ(source.LargestSize(), 1006u);  // the lines keep their scale
+  source.ResetChartMaximum();
+  EXPECT_EQ(source.ChartMaximum(), 1006u);
+  EXPECT_EQ(source.Frame(6)->type, kFrameB);
+  EXPECT_FALSE(source.Frame(7));
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, ChartAgainstFfprobe, testing::Values("ves_mpeg2.m2v", "es_h264.264"),
                          [](const auto& info) { return std::string(info.param == std::string("es_h264.264") ? "H264" : "Mpeg2"); });
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "mainprog/shell/chart/tests/chart_pixels.h"
 #include "mainprog/shell/chart/tests/fake_chart_source.h"
 
@@ -172,6 +174,17 @@ TEST(ChartPainter, ZeroMaximumAndLargestDrawNothingAboveTheBottom) {
   const QImage image = ChartPainter(source, settings).Paint(0, 0);
   for (int x = 0; x < 640; ++x)
     for (int y = 0; y < 119; ++y) ASSERT_EQ(PixelAt(image, x, y), kBackground) << x << "," << y;
+}
+
+TEST(ChartPainter, FirstPicturesFarOutsideTheListDrawNoBars) {
+  FakeChartSource source = HalfBars(100);
+  AppSettings settings = ChartSettings();
+  settings.m_bBRLinesCurVisible = 1;
+  for (int32_t first : {INT32_MAX, INT32_MIN, 100}) {
+    source.current = first == INT32_MIN ? INT32_MIN : 99;
+    const QImage image = ChartPainter(source, settings).Paint(first, 0);
+    for (int x = 0; x < 640; x += 7) ASSERT_EQ(DrawnHeight(image, x, kBackground), 0) << first << " " << x;
+  }
 }
 
 TEST(ChartPainter, ANegativeFirstLeavesTheLeftColumnsEmpty) {

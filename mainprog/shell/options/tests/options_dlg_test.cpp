@@ -121,6 +121,22 @@ TEST(CDlgOptions, ANewFrameIColourPaintsTheIBarsAfterOk) {
   EXPECT_EQ(PixelAt(chart, 16 * 1 + 5, 100), settings.m_chartBarColors.m_clrPFrame);
 }
 
+TEST(CDlgOptions, TheSampleShowsTheSelectedColour) {
+  AppSettings settings;
+  settings.m_avcColors.m_clrDirectBlk = 0x2468AC;
+  ColourPrompter prompter;
+  prompter.answer = 0x13579B;
+  CDlgOptions dlg(settings, &prompter);
+  QWidget* sample = Child<QWidget>(dlg, 1069);
+  const QPoint middle = sample->rect().center();
+  EXPECT_EQ(PixelAt(sample->grab().toImage(), middle.x(), middle.y()), settings.m_chartBarColors.m_clrBkGround);
+  SelectColour(dlg, "AVC.DirectBlock");
+  EXPECT_EQ(PixelAt(sample->grab().toImage(), middle.x(), middle.y()), 0x2468ACu);
+  Child<QPushButton>(dlg, 1068)->click();
+  EXPECT_EQ(PixelAt(sample->grab().toImage(), middle.x(), middle.y()), 0x13579Bu);
+  EXPECT_EQ(dlg.Settings().m_avcColors.m_clrDirectBlk, 0x13579Bu);
+}
+
 TEST(CDlgOptions, ThePickerStartsAtBlackAndCancelChangesNothing) {
   AppSettings settings;
   settings.m_mpeg2Colors.m_clrBkwFrame = 0xABCDEF;
