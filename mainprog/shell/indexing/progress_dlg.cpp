@@ -33,10 +33,12 @@ ProgressDialogSink::ProgressDialogSink(QWidget* parent) : QObject(parent), owner
 ProgressDialogSink::~ProgressDialogSink() { delete dialog_.data(); }
 
 void ProgressDialogSink::Begin(const std::string& text, const std::string& caption) {
-  QMetaObject::invokeMethod(this, [this, text = QString::fromStdString(text), caption = QString::fromStdString(caption)] {
+  // Called on the engine thread: the window is made and shown on its own.
+  QMetaObject::invokeMethod(this, [this, shownText = QString::fromStdString(text),
+                                   shownCaption = QString::fromStdString(caption)] {
     if (!dialog_) dialog_ = new CDlgProgress(owner_);
     dialog_->SetPos(0);
-    dialog_->SetTexts(text, caption);
+    dialog_->SetTexts(shownText, shownCaption);
     dialog_->show();
   });
 }

@@ -35,10 +35,15 @@ std::vector<TablePicture> Pictures() {
   return pictures;
 }
 
+QLineEdit* EditOf(const QWidget& dlg, int id) { return dlg.findChild<QLineEdit*>(QStringLiteral("id_%1").arg(id)); }
+QRadioButton* RadioOf(const QWidget& dlg, int id) {
+  return dlg.findChild<QRadioButton*>(QStringLiteral("id_%1").arg(id));
+}
+
 struct Dialog {
   Dialog() : opened(Pictures()), lookup(opened.navigator), dlg(&opened.dialog, &lookup) { dlg.show(); }
-  QLineEdit* Edit(int id) const { return dlg.findChild<QLineEdit*>(QStringLiteral("id_%1").arg(id)); }
-  QRadioButton* Radio(int id) const { return dlg.findChild<QRadioButton*>(QStringLiteral("id_%1").arg(id)); }
+  QLineEdit* Edit(int id) const { return EditOf(dlg, id); }
+  QRadioButton* Radio(int id) const { return RadioOf(dlg, id); }
   // The four edits show picture `position`.
   void ExpectShows(int32_t position) const {
     const std::optional<FrameRecord> frame = opened.navigator.GetFrame(position);
@@ -118,7 +123,7 @@ TEST(CDlgFindFrame, OpensShowingTheCurrentPictureInTheStoredMode) {
   CDlgFindFrame dlg(&opened.dialog, &lookup);
   EXPECT_EQ(dlg.windowTitle(), "Find...");
   EXPECT_TRUE(dlg.findChild<QRadioButton*>("id_1029")->isChecked());
-  for (int id : {1030, 1031, 1032}) EXPECT_FALSE(dlg.findChild<QLineEdit*>(QStringLiteral("id_%1").arg(id))->isEnabled());
+  for (int id : {1030, 1031, 1032}) EXPECT_FALSE(EditOf(dlg, id)->isEnabled());
   EXPECT_TRUE(dlg.findChild<QLineEdit*>("id_1033")->isEnabled());
   EXPECT_EQ(dlg.findChild<QLineEdit*>("id_1031")->text(), "4");
 }
@@ -128,8 +133,8 @@ TEST(CDlgFindFrame, AStoredModeOutOfRangeLeavesEveryEditDisabled) {
   opened.dialog.settings.m_eFindSelect = 7;
   NavigatorFrameLookup lookup(opened.navigator);
   CDlgFindFrame dlg(&opened.dialog, &lookup);
-  for (int id : {1030, 1031, 1032, 1033}) EXPECT_FALSE(dlg.findChild<QLineEdit*>(QStringLiteral("id_%1").arg(id))->isEnabled());
-  for (int id : {1026, 1027, 1028, 1029}) EXPECT_FALSE(dlg.findChild<QRadioButton*>(QStringLiteral("id_%1").arg(id))->isChecked());
+  for (int id : {1030, 1031, 1032, 1033}) EXPECT_FALSE(EditOf(dlg, id)->isEnabled());
+  for (int id : {1026, 1027, 1028, 1029}) EXPECT_FALSE(RadioOf(dlg, id)->isChecked());
   dlg.Find();
   EXPECT_TRUE(opened.dialog.goTos.empty());
 }
