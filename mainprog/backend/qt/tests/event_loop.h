@@ -14,6 +14,9 @@ bool Spin(Done done, int limitMs) {
   while (!done()) {
     if (clock.elapsed() > limitMs) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Objects deleted later go as the event loop would let them go, which
+    // processEvents alone does not.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
 }
