@@ -5,6 +5,7 @@
 
 #include "mainprog/views/avc/tests/view/avc_view_harness.h"
 #include "mainprog/views/codec_view_factory.h"
+#include "mainprog/views/mpeg4/mpeg4_view.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ TEST(AvcViewConnect, NeedsDecoderSettingsAndModuleConfig) {
   EXPECT_EQ(a.DrawOverlays(canvas), E_FAIL);
 }
 
-TEST(AvcViewConnect, FactoryMakesTheViewForH264Only) {
+TEST(AvcViewConnect, FactoryMakesTheViewsOfH264AndMpeg4Only) {
   PeliskCodecViewFactory factory;
   EXPECT_NE(dynamic_cast<AvcView*>(factory.Create(kCodecAvc).get()), nullptr);
+  EXPECT_NE(dynamic_cast<Mpeg4View*>(factory.Create(kCodecMpeg4).get()), nullptr);
   EXPECT_EQ(factory.Create(kCodecMpeg2), nullptr);
-  EXPECT_EQ(factory.Create(kCodecMpeg4), nullptr);
   EXPECT_EQ(factory.Create(kCodecNone), nullptr);
 }
 
