@@ -12,25 +12,15 @@
 #include <random>
 
 #include "mainprog/views/avc/tests/view/avc_view_harness.h"
+#include "tests/support/scrambled_records.h"
 #include "tests/support/test_seed.h"
 
 namespace {
 
 using namespace avc_view_test;
 
-template <class T>
-void Scramble(std::mt19937_64& rng, T& record) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  auto* bytes = reinterpret_cast<unsigned char*>(&record);
-  for (size_t i = 0; i < sizeof(T); i += 8) {
-    const uint64_t r = rng();
-    std::memcpy(bytes + i, &r, std::min<size_t>(8, sizeof(T) - i));
-  }
-}
-
-int Pick(std::mt19937_64& rng, std::initializer_list<int> values) {
-  return *(values.begin() + rng() % values.size());
-}
+using test_support::Pick;
+using test_support::Scramble;
 
 // Sizes to claim: mostly small pictures, sometimes what no array could hold.
 int ClaimedSize(std::mt19937_64& rng) {
