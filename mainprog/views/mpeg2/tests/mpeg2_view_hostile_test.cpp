@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "mainprog/views/mpeg2/tests/mpeg2_view_harness.h"
-#include "mainprog/views/tests/hostile_values.h"
+#include "tests/support/scrambled_records.h"
 #include "tests/support/test_seed.h"
 
 namespace {
 
 using namespace mpeg2_view_test;
-using view_test::Pick;
-using view_test::Scramble;
+using test_support::Pick;
+using test_support::Scramble;
 
 // Sizes to claim: mostly small pictures, sometimes what no table could hold.
 int ClaimedSize(std::mt19937_64& rng) {

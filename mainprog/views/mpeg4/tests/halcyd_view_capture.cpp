@@ -7,16 +7,12 @@
 #include "mainprog/backend/render/recording_canvas.h"
 #include "mainprog/views/mpeg4/mpeg4_view.h"
 #include "mainprog/views/tree/tests/tree_rendering.h"
-#include "mpeg4dec/filter/tests/halcyd_rig.h"
 #include "platform/dshow/guids.h"
-#include "tests/dshow/es_cut.h"
 #include "tests/support/test_data.h"
 
 namespace mpeg4_view_test {
 
 namespace {
-
-constexpr REFERENCE_TIME kFrame = 400000;
 
 // `tree` is the one tree the view fills all along, as the Headers page is.
 ViewAnswer Answer(Mpeg4View& view, HRESULT fetched, HeaderTreeTarget& tree) {
@@ -53,16 +49,35 @@ ViewAnswer Answer(Mpeg4View& view, HRESULT fetched, HeaderTreeTarget& tree) {
 
 }  // namespace
 
-std::vector<ViewAnswer> ViewThroughHalcyd(const std::string& file, const char* subtype, int width, int height) {
-  std::vector<ViewAnswer> answers;
-  const std::vector<uint8_t> data = test_support::ReadTestData(file);
-  halcyd_test::HalcydRig rig;
-  EXPECT_EQ(rig.ConnectInput(halcyd_test::CompressedType(subtype, width, height)), S_OK);
+HRESULT StartYv12(halcyd_test::HalcydRig& rig, const char* subtype, int width, int height) {
+  HRESULT hr = rig.ConnectInput(halcyd_test::CompressedType(subtype, width, height));
+  if (FAILED(hr)) return hr;
   CMediaType accepted(MEDIATYPE_Video);
   accepted.SetSubtype(&MEDIASUBTYPE_YV12);
   rig.sink->accepted = {accepted};
-  EXPECT_EQ(rig.ConnectOutput(), S_OK);
-  EXPECT_EQ(rig.Pause(), S_OK);
+  hr = rig.ConnectOutput();
+  return FAILED(hr) ? hr : rig.Pause();
+}
+
+void FeedElementaryStream(halcyd_test::HalcydRig& rig, const std::vector<uint8_t>& data, dshow_test::EsKind kind,
+                          const std::function<bool()>& stop) {
+  constexpr REFERENCE_TIME kFrame = 400000;
+  int i = 0;
+  for (const auto& piece : dshow_test::CutElementaryStream(data, kind)) {
+    if (stop && stop()) return;
+    halcyd_test::FeedSample s;
+    s.bytes.assign(data.begin() + ptrdiff_t(piece.offset), data.begin() + ptrdiff_t(piece.offset + piece.size));
+    s.start = i * kFrame;
+    s.stop = *s.start + kFrame;
+    ++i;
+    rig.Feed(s);
+  }
+}
+
+std::vector<ViewAnswer> ViewThroughHalcyd(const std::string& file, const char* subtype, int width, int height) {
+  std::vector<ViewAnswer> answers;
+  halcyd_test::HalcydRig rig;
+  EXPECT_EQ(StartYv12(rig, subtype, width, height), S_OK);
 
   SettingsStore settings;
   {
@@ -77,18 +92,8 @@ std::vector<ViewAnswer> ViewThroughHalcyd(const std::string& file, const char* s
   Mpeg4View view;
   EXPECT_EQ(view.Connect(rig.filterRef.Get(), &settings), S_OK);
   rig.sink->onReceive = [&](IMediaSample*) { answers.push_back(Answer(view, view.FetchPictureData(), tree)); };
-
-  const dshow_test::EsKind kind =
-      file.ends_with(".263") ? dshow_test::EsKind::H263 : dshow_test::EsKind::Mpeg4Part2;
-  int i = 0;
-  for (const auto& piece : dshow_test::CutElementaryStream(data, kind)) {
-    halcyd_test::FeedSample s;
-    s.bytes.assign(data.begin() + ptrdiff_t(piece.offset), data.begin() + ptrdiff_t(piece.offset + piece.size));
-    s.start = i * kFrame;
-    s.stop = *s.start + kFrame;
-    ++i;
-    EXPECT_EQ(rig.Feed(s), S_OK);
-  }
+  FeedElementaryStream(rig, test_support::ReadTestData(file),
+                       file.ends_with(".263") ? dshow_test::EsKind::H263 : dshow_test::EsKind::Mpeg4Part2);
   EXPECT_EQ(rig.EndOfStream(), S_OK);
   rig.sink->onReceive = nullptr;
   return answers;

@@ -13,25 +13,15 @@
 
 #include "mainprog/views/mpeg4/tests/mpeg4_view_harness.h"
 #include "mainprog/views/tree/tests/tree_rendering.h"
+#include "tests/support/scrambled_records.h"
 #include "tests/support/test_seed.h"
 
 namespace {
 
 using namespace mpeg4_view_test;
 
-template <class T>
-void Scramble(std::mt19937_64& rng, T& record) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  auto* bytes = reinterpret_cast<unsigned char*>(&record);
-  for (size_t i = 0; i < sizeof(T); i += 8) {
-    const uint64_t r = rng();
-    std::memcpy(bytes + i, &r, std::min<size_t>(8, sizeof(T) - i));
-  }
-}
-
-int32_t Pick(std::mt19937_64& rng, std::initializer_list<int32_t> values) {
-  return *(values.begin() + rng() % values.size());
-}
+using test_support::Pick;
+using test_support::Scramble;
 
 // Sizes to claim: mostly small pictures, sometimes what no array could hold.
 uint32_t ClaimedSize(std::mt19937_64& rng) {

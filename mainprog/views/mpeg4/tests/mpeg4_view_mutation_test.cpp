@@ -8,11 +8,9 @@
 
 #include "mainprog/backend/render/recording_canvas.h"
 #include "mainprog/views/mpeg4/mpeg4_view.h"
+#include "mainprog/views/mpeg4/tests/halcyd_view_capture.h"
 #include "mainprog/views/tree/tests/tree_rendering.h"
-#include "mpeg4dec/filter/tests/halcyd_rig.h"
-#include "platform/dshow/guids.h"
 #include "spl/tests/mutation.h"
-#include "tests/dshow/es_cut.h"
 #include "tests/support/test_data.h"
 
 // Only the loops over the fixtures below run; no parser rows.
@@ -50,12 +48,7 @@ void RunThroughHalcydAndView(const std::vector<uint8_t>& mutant, std::mt19937& r
                              const char* subtype) {
   halcyd_test::HalcydRig rig;
   rig.sink->countOnly = true;
-  ASSERT_EQ(rig.ConnectInput(halcyd_test::CompressedType(subtype, 352, 288)), S_OK);
-  CMediaType out(MEDIATYPE_Video);
-  out.SetSubtype(&MEDIASUBTYPE_YV12);
-  rig.sink->accepted = {out};
-  ASSERT_EQ(rig.ConnectOutput(), S_OK);
-  ASSERT_EQ(rig.Pause(), S_OK);
+  ASSERT_EQ(mpeg4_view_test::StartYv12(rig, subtype, 352, 288), S_OK);
   SettingsStore settings;
   AppSettings s = *settings.Current();
   s.m_bMbQuantVisible = s.m_bNumbersOnQuantizer = s.m_bMbSizeVisible = s.m_bMbSliceBndVisible = 1;
@@ -69,15 +62,7 @@ void RunThroughHalcydAndView(const std::vector<uint8_t>& mutant, std::mt19937& r
     EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << hr;
     EveryOperation(view, tree, rng);
   };
-  int i = 0;
-  for (const auto& piece : dshow_test::CutElementaryStream(mutant, kind)) {
-    halcyd_test::FeedSample sample;
-    sample.bytes.assign(mutant.begin() + ptrdiff_t(piece.offset), mutant.begin() + ptrdiff_t(piece.offset + piece.size));
-    sample.start = i * 400000;
-    sample.stop = (i + 1) * 400000;
-    ++i;
-    rig.Feed(sample);
-  }
+  mpeg4_view_test::FeedElementaryStream(rig, mutant, kind);
   rig.EndOfStream();
   rig.sink->onReceive = nullptr;
 }

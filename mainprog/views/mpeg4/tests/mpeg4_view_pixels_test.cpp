@@ -13,10 +13,8 @@
 
 #include "mainprog/backend/qt/qt_overlay_canvas.h"
 #include "mainprog/views/mpeg4/mpeg4_view.h"
+#include "mainprog/views/mpeg4/tests/halcyd_view_capture.h"
 #include "mainprog/views/tree/tests/tree_rendering.h"
-#include "mpeg4dec/filter/tests/halcyd_rig.h"
-#include "platform/dshow/guids.h"
-#include "tests/dshow/es_cut.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -43,14 +41,8 @@ QImage ToRgb(const std::vector<uint8_t>& yv12) {
 }
 
 TEST(Mpeg4ViewPixels, TheMarkersOfABVopHaveTheirTypesColours) {
-  const std::vector<uint8_t> data = test_support::ReadTestData("es_mpeg4.m4v");
   halcyd_test::HalcydRig rig;
-  ASSERT_EQ(rig.ConnectInput(halcyd_test::CompressedType("mp4v", kW, kH)), S_OK);
-  CMediaType accepted(MEDIATYPE_Video);
-  accepted.SetSubtype(&MEDIASUBTYPE_YV12);
-  rig.sink->accepted = {accepted};
-  ASSERT_EQ(rig.ConnectOutput(), S_OK);
-  ASSERT_EQ(rig.Pause(), S_OK);
+  ASSERT_EQ(mpeg4_view_test::StartYv12(rig, "mp4v", kW, kH), S_OK);
 
   SettingsStore settings;
   AppSettings s = *settings.Current();
@@ -73,16 +65,8 @@ TEST(Mpeg4ViewPixels, TheMarkersOfABVopHaveTheirTypesColours) {
     picture.assign(bytes, bytes + sample->GetActualDataLength());
     found = true;
   };
-  int i = 0;
-  for (const auto& piece : dshow_test::CutElementaryStream(data, dshow_test::EsKind::Mpeg4Part2)) {
-    halcyd_test::FeedSample sample;
-    sample.bytes.assign(data.begin() + ptrdiff_t(piece.offset), data.begin() + ptrdiff_t(piece.offset + piece.size));
-    sample.start = i * 400000;
-    sample.stop = (i + 1) * 400000;
-    ++i;
-    rig.Feed(sample);
-    if (found) break;
-  }
+  mpeg4_view_test::FeedElementaryStream(rig, test_support::ReadTestData("es_mpeg4.m4v"),
+                                        dshow_test::EsKind::Mpeg4Part2, [&] { return found; });
   rig.sink->onReceive = nullptr;
   ASSERT_TRUE(found);
   ASSERT_EQ(picture.size(), size_t(kW * kH * 3 / 2));

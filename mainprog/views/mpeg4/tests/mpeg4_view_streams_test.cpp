@@ -140,9 +140,11 @@ TEST_P(Mpeg4ViewStreams, EveryMacroblockShowsLibavcodecsQuantiserTypeAndVectors)
 
     // Every exported vector of a macroblock the view prints vectors for.
     // libavcodec keeps no vectors of B-VOPs (what it exports there is 0),
-    // so those pictures have none to compare.
-    if (lavc.type == 'B') continue;
+    // so those pictures have none to compare; nor has a picture it gave
+    // without vectors.
+    if (lavc.type == 'B' || !lavc.hasVectors) continue;
     int maxX = 0, maxY = 0, minX = 0, minY = 0;
+    bool exact = !stream.quarterSample;
     for (const AVMotionVector& v : lavc.vectors) {
       const int left = v.dst_x - v.w / 2, top = v.dst_y - v.h / 2;
       const int column = left / 16, row = top / 16;
@@ -157,6 +159,7 @@ TEST_P(Mpeg4ViewStreams, EveryMacroblockShowsLibavcodecsQuantiserTypeAndVectors)
         // A field-predicted macroblock: libavcodec exports each field's
         // vector at frame scale; the record holds the top field's at field
         // scale.
+        exact = false;
         if (top % 16 != 0) continue;
         y /= 2;
       }
@@ -169,11 +172,20 @@ TEST_P(Mpeg4ViewStreams, EveryMacroblockShowsLibavcodecsQuantiserTypeAndVectors)
       minY = std::min(minY, printed[block].second);
       ++comparedVectors;
     }
-    // The statistics count exactly the vectors shown; libavcodec's cover them.
-    EXPECT_GE(a.statistics.maxMvX, maxX);
-    EXPECT_GE(a.statistics.maxMvY, maxY);
-    EXPECT_LE(a.statistics.minMvX, minX);
-    EXPECT_LE(a.statistics.minMvY, minY);
+    // The statistics' extremes are those of libavcodec's vectors; where
+    // some of those were not compared (field vectors, quarter samples) they
+    // at least cover the compared ones.
+    if (exact) {
+      EXPECT_EQ(a.statistics.maxMvX, maxX);
+      EXPECT_EQ(a.statistics.maxMvY, maxY);
+      EXPECT_EQ(a.statistics.minMvX, minX);
+      EXPECT_EQ(a.statistics.minMvY, minY);
+    } else {
+      EXPECT_GE(a.statistics.maxMvX, maxX);
+      EXPECT_GE(a.statistics.maxMvY, maxY);
+      EXPECT_LE(a.statistics.minMvX, minX);
+      EXPECT_LE(a.statistics.minMvY, minY);
+    }
   }
   EXPECT_GT(comparedCells, 0);
   EXPECT_GT(comparedVectors, 0);

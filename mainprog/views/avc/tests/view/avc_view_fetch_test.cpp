@@ -5,6 +5,8 @@
 
 #include "mainprog/views/avc/tests/view/avc_view_harness.h"
 #include "mainprog/views/codec_view_factory.h"
+#include "mainprog/views/mpeg2/mpeg2_view.h"
+#include "mainprog/views/mpeg4/mpeg4_view.h"
 
 namespace {
 
@@ -22,9 +24,11 @@ TEST(AvcViewConnect, NeedsDecoderSettingsAndModuleConfig) {
   EXPECT_EQ(a.DrawOverlays(canvas), E_FAIL);
 }
 
-TEST(AvcViewConnect, FactoryMakesTheViewForH264Only) {
+TEST(AvcViewConnect, FactoryMakesTheViewOfEachCodec) {
   PeliskCodecViewFactory factory;
   EXPECT_NE(dynamic_cast<AvcView*>(factory.Create(kCodecAvc).get()), nullptr);
+  EXPECT_NE(dynamic_cast<Mpeg4View*>(factory.Create(kCodecMpeg4).get()), nullptr);
+  EXPECT_NE(dynamic_cast<Mpeg2View*>(factory.Create(kCodecMpeg2).get()), nullptr);
   EXPECT_EQ(factory.Create(kCodecNone), nullptr);
 }
 

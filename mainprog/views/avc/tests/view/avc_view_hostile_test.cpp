@@ -12,15 +12,15 @@
 #include <random>
 
 #include "mainprog/views/avc/tests/view/avc_view_harness.h"
-#include "mainprog/views/tests/hostile_values.h"
+#include "tests/support/scrambled_records.h"
 #include "tests/support/test_seed.h"
 
 namespace {
 
 using namespace avc_view_test;
 
-using view_test::Pick;
-using view_test::Scramble;
+using test_support::Pick;
+using test_support::Scramble;
 
 // Sizes to claim: mostly small pictures, sometimes what no array could hold.
 int ClaimedSize(std::mt19937_64& rng) {

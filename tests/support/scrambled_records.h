@@ -1,6 +1,6 @@
 #pragma once
-// Values for the codec views' seeded hostile-record tests: a record filled
-// with random bytes, and one of a few chosen values.
+// Helpers of the seeded hostile-record tests: a record's bytes overwritten
+// from the generator, and one of a few chosen values.
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <random>
 #include <type_traits>
 
-namespace view_test {
+namespace test_support {
 
 template <class T>
 void Scramble(std::mt19937_64& rng, T& record) {
@@ -21,8 +21,8 @@ void Scramble(std::mt19937_64& rng, T& record) {
   }
 }
 
-inline int32_t Pick(std::mt19937_64& rng, std::initializer_list<int32_t> values) {
+inline int Pick(std::mt19937_64& rng, std::initializer_list<int> values) {
   return *(values.begin() + rng() % values.size());
 }
 
-}  // namespace view_test
+}  // namespace test_support
