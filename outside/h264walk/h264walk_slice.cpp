@@ -98,9 +98,6 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   if (size < 2 || states_.empty()) return unsupported(Unsupported::kNoParameterSets);
   if (pps.num_slice_groups_minus1 > 0) return unsupported(Unsupported::kSliceGroups);
   if (sps.residue_transform_flag) return unsupported(Unsupported::kSeparatePlanes);
-  if (pps.entropy_coding_mode_flag && pps.transform_8x8_mode_flag && slice.cabac_init_idc == 1 &&
-      slice.slice_type % 5 != 2 && slice.slice_type % 5 != 4)
-    return unsupported(Unsupported::kCabacInitIdc1With8x8);
   const bool mbaff = sps.mb_adaptive_frame_field_flag && !slice.field_pic_flag;
   const int width = static_cast<int>(sps.PicWidthInMbs());
   const int total = static_cast<int>(states_.size());
