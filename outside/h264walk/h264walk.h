@@ -68,6 +68,10 @@ class PictureWalker {
 
  private:
   std::vector<MbState> states_;
+  // Added to the caller's slice numbers, so that each picture's slices
+  // carry numbers no earlier picture used: what a picture leaves in
+  // states_ is then unavailable to the next one without clearing it.
+  int32_t sliceBase_ = 0;
   std::vector<uint8_t> rbsp_;
   avc_records::AvcMbInfo* mbs_ = nullptr;
   size_t count_ = 0;
