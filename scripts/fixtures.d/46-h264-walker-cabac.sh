@@ -28,8 +28,17 @@ $FF -f lavfi -i testsrc2=size=176x144:rate=50 -t 0.3 \
   -vf "tinterlace=mode=interleave_top,eq=brightness=0.015*n:eval=frame" -pix_fmt yuv420p -c:v libx264 \
   -flags +ildct -qp 8 -g 50 -bf 0 -x264-params interlaced=1:tff=1:cabac-idc=1:slice-max-mbs=2 \
   $BX -f h264 es_h264_cabac_idc1_mbaff_qp8.264
+# Field macroblocks of smooth pictures (a gradient whose two fields differ
+# in brightness): field I_16x16 blocks, 4:2:0 and, with cabac_init_idc 1,
+# 4:4:4 with its Cb and Cr field contexts.
+FIELDS="eq=brightness=0.15*mod(n\\,2):eval=frame,tinterlace=mode=interleave_top"
+$FF -f lavfi -i gradients=size=176x144:rate=50:speed=0.2 -t 0.4 -vf "$FIELDS" -pix_fmt yuv420p \
+  -c:v libx264 -flags +ildct -qp 12 -g 12 -bf 2 -x264-params interlaced=1:tff=1 $BX -f h264 es_h264_cabac_mbaff_i16x16.264
+$FF -f lavfi -i gradients=size=176x144:rate=50:speed=0.2 -t 0.4 -vf "$FIELDS" -pix_fmt yuv444p \
+  -c:v libx264 -flags +ildct -qp 12 -g 12 -bf 2 -x264-params interlaced=1:tff=1:cabac-idc=1 \
+  $BX -f h264 es_h264_cabac_444_mbaff_idc1.264
 for f in es_h264_cabac_mbaff.264 es_h264_cabac_pcm.264 es_h264_cabac_idc2.264 es_h264_cabac_idc1.264 \
   es_h264_cabac_idc1_8x8.264 es_h264_cabac_idc1_8x8_qp12.264 es_h264_cabac_idc1_mbaff.264 \
-  es_h264_cabac_idc1_mbaff_qp8.264; do
+  es_h264_cabac_idc1_mbaff_qp8.264 es_h264_cabac_mbaff_i16x16.264 es_h264_cabac_444_mbaff_idc1.264; do
   oracle_packets $f; oracle_streams $f; oracle_frames $f; oracle_trace $f
 done
