@@ -31,8 +31,6 @@ enum class Unsupported : uint8_t {
   kBitDepth,            // bit depths above 8 where the syntax differs (PCM sample sizes are handled)
   kSliceOrder,          // a slice starting at or before the last macroblock walked (ASO, redundant slices)
   kSeparatePlanes,      // separate_colour_plane_flag
-  kCabacInitIdc1With8x8,  // CABAC P/B slices of cabac_init_idc 1 with the 8x8 transform: the
-                          // initial states of its 8x8 contexts are not known to be right
 };
 
 struct WalkStats {
@@ -70,6 +68,10 @@ class PictureWalker {
 
  private:
   std::vector<MbState> states_;
+  // Added to the caller's slice numbers, so that each picture's slices
+  // carry numbers no earlier picture used: what a picture leaves in
+  // states_ is then unavailable to the next one without clearing it.
+  int32_t sliceBase_ = 0;
   std::vector<uint8_t> rbsp_;
   avc_records::AvcMbInfo* mbs_ = nullptr;
   size_t count_ = 0;

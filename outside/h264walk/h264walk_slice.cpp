@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "outside/h264walk/h264walk.h"
 #include "outside/h264walk/h264walk_bits.h"
@@ -79,7 +80,16 @@ void PictureWalker::BeginPicture(const SPL_H264::H264HdrSeqParSet& sps, const SP
                                  AvcMbInfo* mbs, size_t count) {
   const uint64_t rows = sps.FrameHeightInMbs() / (slice.field_pic_flag ? 2 : 1);
   const uint64_t total = std::min<uint64_t>(sps.PicWidthInMbs() * rows, count);
-  states_.assign(static_cast<size_t>(total), MbState{});
+  // A picture has at most one slice per macroblock: the next picture's
+  // numbers start past every number this one can give. The states are
+  // cleared only when the size changes or the numbers would run out.
+  const int64_t next = static_cast<int64_t>(sliceBase_) + static_cast<int64_t>(states_.size());
+  if (states_.size() != total || next + static_cast<int64_t>(total) > INT32_MAX) {
+    states_.assign(static_cast<size_t>(total), MbState{});
+    sliceBase_ = 0;
+  } else {
+    sliceBase_ = static_cast<int32_t>(next);
+  }
   mbs_ = mbs;
   count_ = count;
   lastAddr_ = -1;
@@ -98,12 +108,10 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   if (size < 2 || states_.empty()) return unsupported(Unsupported::kNoParameterSets);
   if (pps.num_slice_groups_minus1 > 0) return unsupported(Unsupported::kSliceGroups);
   if (sps.residue_transform_flag) return unsupported(Unsupported::kSeparatePlanes);
-  if (pps.entropy_coding_mode_flag && pps.transform_8x8_mode_flag && slice.cabac_init_idc == 1 &&
-      slice.slice_type % 5 != 2 && slice.slice_type % 5 != 4)
-    return unsupported(Unsupported::kCabacInitIdc1With8x8);
   const bool mbaff = sps.mb_adaptive_frame_field_flag && !slice.field_pic_flag;
   const int width = static_cast<int>(sps.PicWidthInMbs());
   const int total = static_cast<int>(states_.size());
+  const int number = sliceBase_ + std::clamp(sliceNumber, 0, total - 1);
   const int first = static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1);
   if (first <= lastAddr_) return unsupported(Unsupported::kSliceOrder);
   if (first >= total) return unsupported(Unsupported::kNoParameterSets);
@@ -139,10 +147,10 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   bool ok;
   if (pps.entropy_coding_mode_flag) {
     CabacReader reader(bits, qp, static_cast<int>(slice.cabac_init_idc), p.kind);
-    ok = ReadSliceData(reader, p, states_.data(), total, first, sliceNumber, qp, nb, sink);
+    ok = ReadSliceData(reader, p, states_.data(), total, first, number, qp, nb, sink);
   } else {
     CavlcReader reader(bits);
-    ok = ReadSliceData(reader, p, states_.data(), total, first, sliceNumber, qp, nb, sink);
+    ok = ReadSliceData(reader, p, states_.data(), total, first, number, qp, nb, sink);
   }
   const int last = sink.Last();
   stats_.macroblocks += last >= first ? last - first + 1 : 0;

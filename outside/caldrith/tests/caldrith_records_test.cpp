@@ -158,28 +158,11 @@ TEST_P(AvcWalkedStreams, EveryPictureWalkedAndItsKindsAreLibavcodecs) {
   }
 }
 
-// P and B slices the walker refuses (cabac_init_idc 1 with the 8x8
-// transform) leave their pictures with libavcodec's fields alone; the I
-// pictures of the same stream are walked.
-TEST(AvcRecords, PicturesTheWalkerRefusesKeepItsBitsClear) {
-  const std::vector<AvcRecordCopy> records = AvcRecordsOf("es_h264_cabac_idc1_8x8.264");
-  int walked = 0, refused = 0;
-  for (const AvcRecordCopy& r : records) {
-    if ((r.available & outside::kCaldrithWalkedAvailable) == outside::kCaldrithWalkedAvailable) {
-      ++walked;
-      continue;
-    }
-    ++refused;
-    EXPECT_EQ(r.available, outside::kCaldrithAvailable);
-  }
-  EXPECT_GT(walked, 0);
-  EXPECT_GT(refused, 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(Fixtures, AvcWalkedStreams,
                          testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
                                          "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264", "es_h264.264",
-                                         "es_h264_cabac_mbaff.264", "es_h264_interlaced.264"),
+                                         "es_h264_cabac_mbaff.264", "es_h264_interlaced.264",
+                                         "es_h264_cabac_idc1_8x8.264"),
                          FileName);
 
 TEST(AvcRecords, EightSlicesPerPictureWithTheirHeaders) {

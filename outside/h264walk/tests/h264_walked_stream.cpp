@@ -79,7 +79,7 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
         p.field = slice.field_pic_flag;
         p.display_key = order.Of(slice, *sps);
         p.mbs.assign(static_cast<size_t>(p.width_mbs) * p.height_mbs, avc_records::AvcMbInfo{});
-        walker = h264walk::PictureWalker();
+        // One walker for the whole stream, as the decoder keeps it.
         walker.BeginPicture(*sps, slice, p.mbs.data(), p.mbs.size());
         sliceNumber = 0;
       }

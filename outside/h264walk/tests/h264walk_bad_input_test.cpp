@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -169,6 +170,40 @@ TEST(H264WalkerBadInput, SlicesOutOfOrderOrPastThePictureAreNotWalked) {
   small.BeginPicture(*sps, slice, mbs.data(), static_cast<size_t>(p.slices[1].first_mb));
   EXPECT_FALSE(small.WalkSlice(stream.data() + p.slices[1].nal, p.slices[1].size, *sps, *pps, slice, 0));
   EXPECT_EQ(small.Stats().macroblocks, 0);
+}
+
+// A walker kept from picture to picture, as the decoder keeps it, takes
+// nothing an earlier picture left for a neighbour: with a slice of the
+// second picture lost, the slices after it walk as in a new walker.
+TEST(H264WalkerBadInput, MacroblocksOfAnEarlierPictureAreNoNeighbours) {
+  const std::vector<uint8_t> stream = test_support::ReadTestData("es_h264_slices8.264");
+  const auto sets = ParameterSetsOf(stream);
+  const std::vector<WalkedPicture> pictures = WalkStream(stream);
+  ASSERT_GE(pictures.size(), 2u);
+  ASSERT_GE(pictures[1].slices.size(), 3u);
+  // Walks picture p without its slice `lost`, numbering the slices it is
+  // given one after another, as a caller that never saw the lost one does.
+  auto walkPicture = [&](h264walk::PictureWalker& walker, const WalkedPicture& p, size_t lost) {
+    std::vector<AvcMbInfo> mbs(p.mbs.size());
+    int number = 0;
+    for (size_t k = 0; k < p.slices.size(); ++k) {
+      if (k == lost) continue;
+      const WalkedSlice& s = p.slices[k];
+      SPL_H264::H264HdrSlice slice;
+      EXPECT_TRUE(slice.ParseNal(stream.data() + s.nal, static_cast<uint32_t>(s.size), *sets));
+      const auto* pps = sets->GetPictParSet(slice.pic_parameter_set_id);
+      const auto* sps = sets->GetSeqParSet(pps->seq_parameter_set_id);
+      if (number == 0) walker.BeginPicture(*sps, slice, mbs.data(), mbs.size());
+      walker.WalkSlice(stream.data() + s.nal, s.size, *sps, *pps, slice, number++);
+    }
+    return mbs;
+  };
+  h264walk::PictureWalker kept, fresh;
+  walkPicture(kept, pictures[0], SIZE_MAX);
+  const std::vector<AvcMbInfo> afterKept = walkPicture(kept, pictures[1], 1);
+  const std::vector<AvcMbInfo> afterFresh = walkPicture(fresh, pictures[1], 1);
+  EXPECT_EQ(kept.Stats().errors, fresh.Stats().errors);
+  EXPECT_EQ(std::memcmp(afterKept.data(), afterFresh.data(), afterKept.size() * sizeof(AvcMbInfo)), 0);
 }
 
 }  // namespace

@@ -70,6 +70,13 @@ std::string ExpectedCell(const AvcMbInfo& mb) {
   return cell;
 }
 
+// The record of macroblock address addr (MBAFF: pairs in raster order).
+size_t RecordIndex(const WalkedPicture& p, int addr) {
+  if (!p.mbaff) return static_cast<size_t>(addr);
+  const int pair = addr / 2;
+  return static_cast<size_t>((pair / p.width_mbs) * 2 + addr % 2) * p.width_mbs + static_cast<size_t>(pair % p.width_mbs);
+}
+
 class H264WalkerOracle : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(H264WalkerOracle, AgreesWithLibavcodecOnEveryMacroblock) {
@@ -85,27 +92,34 @@ TEST_P(H264WalkerOracle, AgreesWithLibavcodecOnEveryMacroblock) {
   }
   // Bit counts: each macroblock's parts within its size, and the sizes of a
   // picture summing to its slices' data, less at most the skip runs that
-  // end them (CAVLC: exact positions; CABAC counts what its engine read).
+  // end them (CAVLC: exact positions; CABAC counts what its engine read,
+  // and the skip flags of a run that ends a slice, under a bit each as a
+  // run of likely bins, belong to no macroblock).
   std::vector<uint8_t> rbsp;
   for (size_t i = 0; i < walked.size(); ++i) {
     const WalkedPicture& p = walked[i];
-    int64_t sizes = 0, data = 0;
+    int64_t sizes = 0, data = 0, endingSkips = 0;
     for (const AvcMbInfo& mb : p.mbs) {
       sizes += mb.size_bits;
       EXPECT_LE(mb.mv_bits + mb.coefficient_bits + mb.intra_pred_bits, mb.size_bits) << "coded picture " << i;
     }
-    for (const WalkedSlice& s : p.slices) {
+    for (size_t k = 0; k < p.slices.size(); ++k) {
+      const WalkedSlice& s = p.slices[k];
       h264walk::RbspOf(stream.data() + s.nal + 1, s.size - 1, rbsp);
       while (!rbsp.empty() && rbsp.back() == 0) rbsp.pop_back();
       ASSERT_FALSE(rbsp.empty());
       data += static_cast<int64_t>(rbsp.size()) * 8 - __builtin_ctz(rbsp.back()) - 1 - static_cast<int64_t>(s.data_bit);
+      const int end = k + 1 < p.slices.size() ? p.slices[k + 1].first_mb : p.width_mbs * p.height_mbs;
+      for (int addr = end - 1; addr >= s.first_mb && p.mbs[RecordIndex(p, addr)].kind == kRecordSkip; --addr)
+        ++endingSkips;
     }
     const int64_t slack = 32 * static_cast<int64_t>(p.slices.size());
     if (name.find("cavlc") != std::string::npos) {
       EXPECT_LE(sizes, data) << "coded picture " << i;
       EXPECT_GE(sizes, data - slack) << "coded picture " << i;
     } else {
-      EXPECT_NEAR(static_cast<double>(sizes), static_cast<double>(data), static_cast<double>(slack)) << "coded picture " << i;
+      EXPECT_LE(sizes, data + slack) << "coded picture " << i;
+      EXPECT_GE(sizes, data - slack - endingSkips) << "coded picture " << i;
     }
   }
 
@@ -191,28 +205,10 @@ INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
                                            "es_h264_high422.264", "es_h264_444.264", "es_h264_interlaced.264",
                                            "es_h264_open_gop.264", "es_h264_poc2.264", "es_h264_cabac_mbaff.264",
                                            "es_h264_cabac_pcm.264", "es_h264_cabac_idc2.264",
-                                           "es_h264_cabac_idc1.264"),
+                                           "es_h264_cabac_idc1.264", "es_h264_cabac_idc1_8x8.264",
+                                           "es_h264_cabac_idc1_8x8_qp12.264", "es_h264_cabac_idc1_mbaff.264",
+                                           "es_h264_cabac_idc1_mbaff_qp8.264", "es_h264_cabac_mbaff_i16x16.264",
+                                           "es_h264_cabac_444_mbaff_idc1.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
-
-// cabac_init_idc 1 with the 8x8 transform: the I slices are walked, the P
-// and B slices are reported as not supported (their records stay unfilled)
-// rather than walked into wrong values.
-TEST(H264WalkerCabac, InitIdc1With8x8TransformIsNotSupportedInInterSlices) {
-  const std::vector<uint8_t> stream = test_support::ReadTestData("es_h264_cabac_idc1_8x8.264");
-  const std::vector<WalkedPicture> walked = WalkStream(stream);
-  ASSERT_FALSE(walked.empty());
-  int inter = 0;
-  for (size_t i = 0; i < walked.size(); ++i) {
-    const WalkedPicture& p = walked[i];
-    const bool intra = (p.slices.front().slice_type % 5) == 2;
-    EXPECT_EQ(p.stats.errors, 0) << "coded picture " << i;
-    EXPECT_EQ(p.stats.unsupported, intra ? 0 : 1) << "coded picture " << i;
-    if (!intra) {
-      ++inter;
-      EXPECT_EQ(p.stats.last_unsupported, h264walk::Unsupported::kCabacInitIdc1With8x8);
-    }
-  }
-  EXPECT_GT(inter, 0);
-}
 
 }  // namespace
