@@ -21,19 +21,6 @@ namespace {
 
 using namespace session_test;
 
-// Waits until no picture is on its way and nothing queued is left.
-void WaitIdle(SablemereSession& session) {
-  for (int k = 0; k < 4000; ++k) {
-    session.Sync();
-    if (!session.State().busy) {
-      session.Sync();
-      if (!session.State().busy) return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ADD_FAILURE() << "the session stayed busy";
-}
-
 struct Command {
   char what;  // f, s, b: steps; k: step back; B: Backward; a: seek apart (1, 2); A: bound seek (1)
   int slider1 = 0, slider2 = 0;
