@@ -60,6 +60,8 @@ std::vector<ControlSetting> ControlsOfState(TransportState state, const ControlC
       out.push_back(On(kScale));
       break;
   }
+  if (c.indexing)
+    for (ControlSetting& setting : out) setting.enabled = false;
   return out;
 }
 

@@ -34,6 +34,7 @@ struct ControlConditions {
   bool raw1 = false, raw2 = false;  // the source cannot be positioned
   bool cropNotUsed = true;          // the crop combo is at "Not use"
   int visualisation = 3;            // 0 "No visualisation" … 3 "Subtraction"
+  bool indexing = false;            // an index is being built: nothing the state lists is enabled
 };
 
 std::vector<ControlSetting> ControlsOfState(TransportState state, const ControlConditions& conditions);

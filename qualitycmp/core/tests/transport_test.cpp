@@ -348,6 +348,17 @@ TEST(ControlStates, EveryStateSetsTheControlsOfItsRowForEveryRawAndCropCombinati
   }
 }
 
+TEST(ControlStates, WhileAnIndexIsBuiltNothingIsEnabled) {
+  for (TransportState state : {TransportState::kRunning, TransportState::kPaused, TransportState::kStopped}) {
+    ControlConditions c;
+    c.cropNotUsed = false;
+    c.indexing = true;
+    const auto settings = ControlsOfState(state, c);
+    EXPECT_FALSE(settings.empty());
+    for (const ControlSetting& s : settings) EXPECT_FALSE(s.enabled) << s.id;
+  }
+}
+
 TEST(ControlStates, StepsAndTheRewindSetTheStepBackButtonOnlyWithoutRawSources) {
   for (TransportCommand command :
        {TransportCommand::kStepFirst, TransportCommand::kStepSecond, TransportCommand::kBackward}) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/graph/graph_source_opener.h"
 #include "qualitycmp/graph/tests/graph_components.h"
+#include "qualitycmp/graph/tests/source_events.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
@@ -203,5 +205,63 @@ INSTANTIATE_TEST_SUITE_P(Pairs, GraphTransport,
                                                   "ts_h264_aac.ts"},
                                          PairCase{"IndexedProgramStreamAgainstMp4", "ps_mp2.vob", "mp4_h264_aac.mp4"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class GraphSourceSeek : public testing::Test {
+ protected:
+  graph_test::RegisteredComponents components;
+  graph_test::SourceEvents log;
+
+  // Releases one picture and returns what came.
+  std::optional<SourceEvent> ReleaseOne(CSourceGraph& source) {
+    const size_t seen = log.Count();
+    source.Release();
+    return log.Next(seen);
+  }
+};
+
+TEST_F(GraphSourceSeek, DeliversTheTargetNextAndAMoveBeyondTheEndLeavesTheSourceUsable) {
+  const auto expected = outside_test::FrameMd5("mp4_h264_aac.mp4.framemd5");
+  CSourceGraph source(1, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath("mp4_h264_aac.mp4"), MEDIASUBTYPE_YV12), S_OK);
+  ASSERT_EQ(source.SetFrameTimeFormat(), S_OK);
+  source.Stop(1);
+  for (int64_t target : {int64_t{17}, int64_t{3}, int64_t{49}}) {
+    ASSERT_EQ(source.Seek(target, 2 + uint64_t(target)), S_OK);
+    const auto event = ReleaseOne(source);
+    ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture);
+    EXPECT_EQ(event->picture, target);
+    EXPECT_EQ(event->epoch, 2 + uint64_t(target));
+    EXPECT_EQ(ShownMd5(source.LatestPicture()), expected[size_t(target)]);
+  }
+  // Beyond the end: either refused, and the source starts again at its
+  // first picture, or accepted, and a release finds the end.
+  const HRESULT hr = source.Seek(5000, 90);
+  const auto event = ReleaseOne(source);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->epoch, 90u);
+  if (FAILED(hr)) {
+    ASSERT_EQ(event->kind, SourceEvent::Kind::kPicture);
+    EXPECT_EQ(event->picture, 0);
+  } else {
+    EXPECT_EQ(event->kind, SourceEvent::Kind::kEnd);
+  }
+  EXPECT_EQ(source.Seek(-1, 91), E_INVALIDARG);
+  const auto first = ReleaseOne(source);
+  ASSERT_TRUE(first && first->kind == SourceEvent::Kind::kPicture);
+  EXPECT_EQ(first->picture, 0);
+  EXPECT_EQ(ShownMd5(source.LatestPicture()), expected[0]);
+}
+
+TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
+  CSourceGraph source(2, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath("ts_mpeg2_mp2.ts"), MEDIASUBTYPE_YV12), S_OK);
+  EXPECT_NE(source.SetFrameTimeFormat(), S_OK);
+  source.Stop(1);
+  EXPECT_EQ(source.Seek(10, 2), E_NOTIMPL);
+  const auto event = ReleaseOne(source);
+  ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture);
+  EXPECT_EQ(event->picture, 0);
+  EXPECT_EQ(event->epoch, 1u);
+}
 
 }  // namespace
