@@ -123,7 +123,8 @@ double Timed(SablemereSession& session, F command) {
 double FfmpegSeconds(const fs::path& file, int picture) {
   char at[32];
   std::snprintf(at, sizeof at, "%.3f", double(picture) / kRate);
-  const auto r = spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-threads", "1", "-ss", at, "-i",
+  // FFmpeg complains of references missing before the key picture; only the time matters here.
+  const auto r = spawned::Run({"ffmpeg", "-hide_banner", "-loglevel", "fatal", "-threads", "1", "-ss", at, "-i",
                                file.string(), "-frames:v", "1", "-f", "null", "-"},
                               true);
   return r.status == 0 ? r.seconds : -1;
