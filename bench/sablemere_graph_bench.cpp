@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/sablemere_bench_support.h"
 #include "bench/spawned.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/registration.h"
@@ -26,13 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFrames = 300;
-
-class SilentPrompter final : public SessionPrompter {
- public:
-  void Message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-  bool AskYesNo(const std::string&) override { return false; }
-  bool AskRawParameters(RawParameters*) override { return false; }
-};
 
 bool MakeFile(const fs::path& file, int crf) {
   std::error_code error;
@@ -55,7 +49,7 @@ double FfmpegSeconds(const fs::path& a, const fs::path& b) {
 }
 
 double SessionSeconds(const fs::path& a, const fs::path& b, const fs::path& csv, MetricPluginHost* plugins) {
-  SilentPrompter prompter;
+  sablemere_bench::SilentPrompter prompter;
   GraphSourceOpener opener;
   SablemereSession session(plugins, &prompter, &opener);
   session.SetPictureTimeout(std::chrono::minutes(1));
@@ -94,9 +88,7 @@ int main() {
     return 1;
   }
   // A registry of its own: the settings and the components graph building finds.
-  const fs::path registry = dir / "registry";
-  fs::create_directories(registry);
-  setenv("VELORAN_REGISTRY_DIR", registry.c_str(), 1);
+  sablemere_bench::UseOwnSettings(dir, "YV12", ";PSNR;SSIM;");
   RegisterBuiltinClasses();
   for (const char* component : {"Dunmarrow.so", "Caldrith.so"}) {
     if (FAILED(RegisterServerFile(std::string(SABLEMERE_COMPONENT_DIR) + "/" + component))) {
@@ -104,14 +96,8 @@ int main() {
       return 1;
     }
   }
-  SablemereSettings settings;
-  settings.mediaType = "YV12";
-  settings.metrics = ";PSNR;SSIM;";
-  SaveSettings(settings);
-  StoreTaskSettings(settings.metrics);  // and no pictures drawn
-
   MetricPluginHost plugins;
-  plugins.Load(SABLEMERE_PLUGIN_DIR, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
+  sablemere_bench::LoadPlugins(&plugins, SABLEMERE_PLUGIN_DIR);
 
   // Both read the same files from the page cache: warm it once.
   FfmpegSeconds(a, b);

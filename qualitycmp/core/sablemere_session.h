@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,7 @@ struct SessionState {
   int cropMode = 0;                   // 0 "Not use", 1 "Normal", 2 "Inverse"
   CropTexts cropTexts;                // X1, Y1, X2, Y2 as shown
   int position1 = 0, position2 = 0;   // per mille of each source
+  bool positionable1 = false, positionable2 = false;  // false: raw, never positioned
   bool indexing = false;              // an index builds for a source: controls disabled
 };
 
@@ -98,6 +100,16 @@ class SablemereSession final : public SourceEventSink {
   void Pause();
   void Stop();
   void StepBoth();
+  // One more picture of one source; the other keeps its picture.
+  void StepFirst();
+  void StepSecond();
+  // One picture back in both sources (not while either is raw).
+  void StepBack();
+  // The position sliders (per mille, 0 to 1000) after slider `moved` (1
+  // or 2) was let go: bound, both go to the first slider's picture (0
+  // rewinds); apart, each source to its own slider's picture, or only the
+  // moved one while the other source is raw.
+  void SeekSlider(int moved, int slider1, int slider2, bool bound);
   void Backward();
   void ResetMetrics();
   void StartCsvDump(const std::string& path);
@@ -142,6 +154,12 @@ class SablemereSession final : public SourceEventSink {
     bool outstanding = false; // released, picture or end not yet here
     bool ended = false;
     int64_t number = -1;      // picture number of the ready picture
+    int64_t shown = -1;       // picture number of the picture on show, -1 for none
+    uint64_t epoch = 0;       // events of other epochs are stale
+  };
+  struct Move {
+    Side* side;
+    int64_t picture;
   };
 
   void Loop();
@@ -166,6 +184,18 @@ class SablemereSession final : public SourceEventSink {
   void DoStop();
   void DoResetMetrics();
   void DoStepBoth();
+  void DoStepOne(Side& side);
+  void DoStepBack();
+  void DoSeekSlider(int moved, int slider1, int slider2, bool bound);
+  void DoBoundSeek(int slider);
+  // Moves the sources and lets one picture of each through; the pair then
+  // completes with these pictures and writes no row.
+  void MoveAndShow(const std::vector<Move>& moves);
+  // True (and `command` queued behind the pair) while a pair is on its way.
+  bool DeferWhileBusy(std::function<void()> command);
+  void Expect();
+  static int64_t SliderTarget(const PairSource& source, int slider);
+  const char* Name(const Side& side) const;
   void DoBackward();
   void DoStopDumping();
   void DoCloseSecond();
@@ -204,7 +234,11 @@ class SablemereSession final : public SourceEventSink {
   uint64_t epoch_ = 0;
   bool held_ = true, stopped_ = true, noRow_ = false, noCount_ = false, computeEnabled_ = true;
   int computeCounter_ = 0;
-  int64_t lastPair_ = -1;      // picture number of the last computed pair
+  int64_t lastPair_ = -1;      // picture number of the last computed pair (-1: none)
+  int64_t lastPair2_ = -1;     // the second source's picture in it
+  bool repositioned_ = false;  // the pair on its way was asked for by a step of one source or a seek
+  int64_t pairOffset_ = 0;     // second minus first picture number while both step together
+  std::deque<std::function<void()>> afterPair_;  // commands waiting for the pair on its way
   bool lastRowWritten_ = false;
   std::string csvPath_;
   std::string separator_ = ",";

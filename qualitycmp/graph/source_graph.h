@@ -93,6 +93,7 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   void Run() override;
   void Pause() override;
   void Stop(uint64_t epoch) override;
+  HRESULT Seek(int64_t picture, uint64_t epoch) override;
   void Release() override;
   void SetBypass(bool bypass) override;
   void SetOffset(int rows, int columns) override;
@@ -125,6 +126,8 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   // Window, no clock, control and seeking: what every connected graph gets.
   HRESULT FinishConnection();
   HRESULT WaitForState();
+  // Stops the graph and positions it at `picture` (frames).
+  HRESULT SeekGraph(int64_t picture);
   void DrawLocked();
   void PostLocked(SourceEvent::Kind kind, const std::string& text);
   // The MPEG demultiplexer in the graph, or null.

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/test_data.h"
 
@@ -81,6 +82,18 @@ void WriteRawFile(const std::string& path, int w, int h, int frames, int first, 
     out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
   }
   out.write(picture.data(), extraBytes);
+}
+
+void WaitIdle(SablemereSession& session) {
+  for (int k = 0; k < 4000; ++k) {
+    session.Sync();
+    if (!session.State().busy) {
+      session.Sync();
+      if (!session.State().busy) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "the session stayed busy";
 }
 
 }  // namespace session_test

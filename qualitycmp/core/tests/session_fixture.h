@@ -53,6 +53,9 @@ void StoreRawSettings(int width, int height, const std::string& mediaType, const
 bool CompareToEnd(SablemereSession& session, const std::string& first, const std::string& second,
                   const std::string& csv);
 
+// Waits until no picture is on its way and nothing queued is left.
+void WaitIdle(SablemereSession& session);
+
 std::string ReadText(const std::string& path);
 // The frames of an FFmpeg psnr stats file in testdata ("n:1 mse_avg:… psnr_y:…"),
 // each as its named values.
