@@ -128,6 +128,11 @@ FakeIndexBuilder::FakeIndexBuilder(FakeBuilderScript script, std::string tarsene
 
 FakeIndexBuilder::~FakeIndexBuilder() { CoRevokeBuiltinClass(CLSID_MpgFileIndexator); }
 
+void FakeIndexBuilder::SetProgress(std::vector<std::pair<int16_t, HRESULT>> progress) {
+  std::lock_guard<std::mutex> hold(State().mutex);
+  State().script.progress = std::move(progress);
+}
+
 std::vector<std::string> FakeIndexBuilder::NamesOffered() const {
   std::lock_guard<std::mutex> hold(State().mutex);
   return State().names;

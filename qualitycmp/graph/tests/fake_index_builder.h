@@ -30,6 +30,9 @@ class FakeIndexBuilder {
   FakeIndexBuilder(const FakeIndexBuilder&) = delete;
   FakeIndexBuilder& operator=(const FakeIndexBuilder&) = delete;
 
+  // Replaces get_Progress's answers from the next call on (its last one
+  // repeating, as before).
+  void SetProgress(std::vector<std::pair<int16_t, HRESULT>> progress);
   std::vector<std::string> NamesOffered() const;
   std::string IndexType() const;  // the text put_IndexTypeGUID received
   int Created() const;            // builders made

@@ -96,13 +96,16 @@ class SessionIndexingTest : public testing::Test {
     return false;
   }
   // Waits (at most 20 s) until the pair shown is (first, second).
-  bool WaitForPair(int64_t first, int64_t second) {
+  testing::AssertionResult WaitForPair(int64_t first, int64_t second) {
+    SessionState state;
     for (int n = 0; n < 2000; ++n) {
-      const SessionState state = session->State();
-      if (state.shownNumber1 == first && state.shownNumber2 == second && !state.busy) return true;
+      state = session->State();
+      if (state.shownNumber1 == first && state.shownNumber2 == second && !state.busy)
+        return testing::AssertionSuccess();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return testing::AssertionFailure() << "the pair shown is (" << state.shownNumber1 << ", " << state.shownNumber2
+                                       << ")" << (state.busy ? ", another on its way" : "");
   }
 
   graph_test::IndexingComponents components;
@@ -142,6 +145,29 @@ TEST_F(SessionIndexingTest, CaptionsFollowTheProgressAndTheEndStartsTheSourceAga
   // Backward: both on their first picture.
   EXPECT_TRUE(WaitForPair(0, 0));
   EXPECT_EQ(components.IndexFiles(), (std::vector<std::string>{"index1.vlmix", "index2.vlmix"}));
+}
+
+// The controls are off while an index builds; commands that come anyway
+// find the source raw, and the end still starts both on their first picture.
+TEST_F(SessionIndexingTest, CommandsWhileTheIndexBuildsFindTheSourceRawAndTheEndStillAttaches) {
+  FakeBuilderScript script;
+  script.progress = {{50, S_OK}};
+  FakeIndexBuilder builder(script, components.Tarsenel());
+  OpenFirst("ts_h264_aac.ts");
+  OpenSecond("mp4_h264_aac.mp4");
+  ASSERT_TRUE(session->State().indexing);
+  EXPECT_FALSE(session->State().positionable1);
+  session->SeekSlider(1, 600, 0, false);
+  session->SeekSlider(1, 300, 300, true);
+  session->StepBoth();
+  session->SeekSlider(2, 0, 500, false);
+  session->Sync();
+  EXPECT_TRUE(session->State().indexing);
+  builder.SetProgress({{100, S_FALSE}});
+  ASSERT_TRUE(WaitForIndexingEnd());
+  EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Indexing of MPEG: Inxexing of first stream complete!"});
+  EXPECT_TRUE(WaitForPair(0, 0));
+  EXPECT_TRUE(session->State().positionable1);
 }
 
 TEST_F(SessionIndexingTest, IndexFilesAreDeletedWhenTheSourcesCloseAndAtExit) {
