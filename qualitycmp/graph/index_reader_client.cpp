@@ -7,8 +7,8 @@
 
 namespace {
 
-// Entries of pictures with their types, written by the index builder, and
-// the same entries of its older tool.
+// Entries with their picture types, as the index builder writes them, and
+// the same entries with every type read as intra.
 constexpr const char* kAcceptedEntryStructures[] = {"{E6EC4B79-3952-4bb5-8BE9-826D48A025C8}",
                                                     "{E6EC4B9B-3952-4bb5-8BE9-826D48A025C8}"};
 

@@ -11,11 +11,13 @@
 #include "indexbuilder/mix_format.h"
 #include "indexreader/tests/mix_test_writer.h"
 #include "outside/common/tests/decoder_test_support.h"
+#include "platform/text/utf.h"
 #include "qualitycmp/graph/index_file_place.h"
 #include "qualitycmp/graph/source_graph.h"
 #include "qualitycmp/graph/tests/fake_index_builder.h"
 #include "qualitycmp/graph/tests/indexing_fixture.h"
 #include "qualitycmp/graph/tests/source_events.h"
+#include "tests/dshow/mock_filter.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -287,6 +289,31 @@ TEST_F(SourceIndexingTest, AnIndexOfAnotherFileIsNotAttached) {
     EXPECT_EQ(source.AttachIndex(index), S_FALSE);
     EXPECT_NE(source.SetFrameTimeFormat(), S_OK);
   }
+}
+
+// A filter of the demultiplexer's other class that answers neither index
+// interface: the index of its very file is refused with the answer.
+TEST_F(SourceIndexingTest, ADemultiplexerWithoutTheIndexInterfacesRefusesTheIndex) {
+  const std::string media = TestDataPath("mp4_h264_aac.mp4");
+  auto source = OpenPlain("mp4_h264_aac.mp4");
+  dshow_test::MockTransform* mock =
+      dshow_test::MockTransform::New("other demultiplexer", nullptr, CMediaType(MEDIATYPE_Stream),
+                                     CMediaType(MEDIATYPE_Video), false,
+                                     MakeGuid("{731B8592-4001-46D4-B1A5-33EC792B4501}"));
+  mock->NonDelegatingAddRef();
+  ComPtr<IBaseFilter> other;
+  ASSERT_EQ(mock->NonDelegatingQueryInterface(IID_IBaseFilter, other.ReleaseAndGetVoidAddress()), S_OK);
+  mock->NonDelegatingRelease();
+  ASSERT_EQ(source->Graph()->AddFilter(other.Get(), u"Other demultiplexer"), S_OK);
+
+  test_support::TempDir dir;
+  const std::string index = dir.File("mp4.vlmix");
+  mix_test::Bytes bytes = mix_test::FileHeaderW(Utf8ToUtf16(media), u"M2TR", 1);
+  mix_test::AppendIndex(bytes, mix_test::Descriptor(), mix_test::Entries(3));
+  mix_test::WriteFile(index, bytes);
+  EXPECT_EQ(source->AttachIndex(index), E_NOINTERFACE);
+  source->DetachIndex();
+  EXPECT_EQ(source->SetFrameTimeFormat(), S_OK);  // the MP4 demultiplexer counts pictures itself
 }
 
 TEST_F(SourceIndexingTest, DamagedOrForeignIndexFilesAreNotAttached) {
