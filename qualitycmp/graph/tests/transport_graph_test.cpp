@@ -7,17 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
-#include <thread>
 
-#include "indexbuilder/mpg_file_indexator_if.h"
-#include "indexreader/mix_reader_if.h"
 #include "outside/common/tests/decoder_test_support.h"
-#include "outside/quellmar/quellmar_interfaces.h"
-#include "platform/com/bstr.h"
-#include "platform/com/module_loader.h"
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/graph/graph_source_opener.h"
+#include "qualitycmp/graph/tests/built_index.h"
+#include "qualitycmp/graph/tests/dawdling_surface.h"
 #include "qualitycmp/graph/tests/graph_components.h"
 #include "qualitycmp/graph/tests/source_events.h"
 #include "tests/support/test_data.h"
@@ -27,54 +22,6 @@ namespace {
 
 using namespace session_test;
 using test_support::TestDataPath;
-
-// Index of `media` in `indexFile` through the index builder, read back by
-// the index reader; the first index of the entry structure the program
-// positions by.
-ComPtr<IMediaIndex> BuildIndex(const std::string& media, const std::string& indexFile) {
-  static HMODULE builder = CoLoadLibrary(TARSENEL_PATH);
-  static HMODULE reader = CoLoadLibrary(MORVALE_PATH);
-  if (!builder || !reader) return {};
-  {
-    ComPtr<IMpgFileIndexator2> indexer;
-    if (FAILED(CoCreateInstanceFromModule(builder, CLSID_MpgFileIndexator, IID_IMpgFileIndexator2,
-                                          indexer.ReleaseAndGetVoidAddress())))
-      return {};
-    Bstr input(media), output(indexFile), type("{E6EC4B79-3952-4BB5-8BE9-826D48A025C8}");
-    if (indexer->put_InputMediaFile(input.Get()) != S_OK || indexer->put_OutputIndexFile(output.Get()) != S_OK ||
-        indexer->put_IndexTypeGUID(type.Get()) != S_OK || indexer->StartIndexing() != S_OK ||
-        indexer->WaitIndexingComplete() != S_OK)
-      return {};
-  }
-  ComPtr<IMIxReader2> mix;
-  if (FAILED(CoCreateInstanceFromModule(reader, CLSID_MIxReader, IID_IMIxReader2, mix.ReleaseAndGetVoidAddress())))
-    return {};
-  Bstr name(indexFile);
-  int32_t count = 0;
-  if (mix->put_IndexFileName(name.Get()) != S_OK || FAILED(mix->get_IndexesCount(&count))) return {};
-  for (int32_t n = 0; n < count; ++n) {
-    ComPtr<IMediaIndex> index;
-    if (mix->get_Index(n, index.ReleaseAndGetAddressOf()) == S_OK) return index;
-  }
-  return {};
-}
-
-// Attaches the index to the graph's MPEG demultiplexer and counts in frames.
-HRESULT AttachIndex(CSourceGraph& source, IMediaIndex* index) {
-  ComPtr<IEnumFilters> all;
-  if (!index || FAILED(source.Graph()->EnumFilters(all.ReleaseAndGetAddressOf())) || !all) return E_FAIL;
-  ComPtr<IBaseFilter> filter;
-  while (all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter) {
-    CLSID id = GUID_NULL;
-    if (FAILED(filter->GetClassID(&id)) || id != quellmar::CLSID_Quellmar) continue;
-    ComPtr<quellmar::IQuellmarIndex> slot;
-    HRESULT hr = filter->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress());
-    if (SUCCEEDED(hr)) hr = slot->SetIndex(index);
-    if (SUCCEEDED(hr)) hr = source.SetFrameTimeFormat();
-    return hr;
-  }
-  return E_FAIL;
-}
 
 // Graph sources whose MPEG streams are indexed before the session gets them.
 class IndexingOpener final : public SourceOpener {
@@ -88,8 +35,9 @@ class IndexingOpener final : public SourceOpener {
     if (!source) return source;
     auto* graph = static_cast<CSourceGraph*>(source.get());
     if (!graph->Positionable()) {
-      const auto index = BuildIndex(request.path, indexDir_ + "/index" + std::to_string(request.number) + ".vlmix");
-      EXPECT_EQ(AttachIndex(*graph, index.Get()), S_OK) << request.path;
+      const auto index = graph_test::BuildIndex(TARSENEL_PATH, MORVALE_PATH, request.path,
+                                                indexDir_ + "/index" + std::to_string(request.number) + ".vlmix");
+      EXPECT_EQ(graph_test::AttachIndex(*graph, index.Get()), S_OK) << request.path;
     }
     opened[request.number - 1] = graph;
     return source;
@@ -111,19 +59,6 @@ class IndexingOpener final : public SourceOpener {
   std::string indexDir_;
 };
 
-// Pictures are drawn on each graph's streaming thread before they are
-// announced: a surface that dawdles there makes its graph late.
-class DawdlingSurface final : public SourceSurface {
- public:
-  explicit DawdlingSurface(uint64_t seed) : rng_(seed) {}
-  void Present(const uint8_t*, int, int) override {
-    if (rng_() % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng_() % 3000));
-  }
-
- private:
-  std::mt19937_64 rng_;
-};
-
 std::string ShownMd5(const CVideoFrame& picture) {
   const auto bytes =
       picture.With([](const uint8_t* b, int64_t size, int, int, int) { return std::vector<uint8_t>(b, b + size); });
@@ -131,7 +66,7 @@ std::string ShownMd5(const CVideoFrame& picture) {
 }
 
 struct Command {
-  char what;  // f, s, b: steps; k: step back; B: Backward; a: seek apart; A: bound seek
+  char what;  // as IssueCommand takes it
   int slider1, slider2;
   int64_t shown1, shown2;
 };
@@ -163,12 +98,7 @@ TEST_P(GraphTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnEveryRun
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     const uint64_t seed = test_support::Seed() + uint64_t(run);
-    auto made = std::make_shared<uint64_t>(0);
-    IndexingOpener opener(dir.Path(), run == 0 ? SourceSurfaceFactory()
-                                               : [seed, made](int, const std::string&, int, int) {
-                                                   return std::unique_ptr<SourceSurface>(
-                                                       std::make_unique<DawdlingSurface>(seed * 2 + (*made)++));
-                                                 });
+    IndexingOpener opener(dir.Path(), run == 0 ? SourceSurfaceFactory() : graph_test::DawdlingSurfaces(seed));
     RecordingPrompter prompter;
     SablemereSession session(&plugins, &prompter, &opener);
     session.SetPictureTimeout(std::chrono::seconds(20));
@@ -180,15 +110,7 @@ TEST_P(GraphTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnEveryRun
     ASSERT_TRUE(session.State().positionable1 && session.State().positionable2);
     for (const Command& c : kScript) {
       SCOPED_TRACE(testing::Message() << "'" << c.what << "' to " << c.shown1 << ", " << c.shown2);
-      switch (c.what) {
-        case 'f': session.StepFirst(); break;
-        case 's': session.StepSecond(); break;
-        case 'b': session.StepBoth(); break;
-        case 'k': session.StepBack(); break;
-        case 'B': session.Backward(); break;
-        case 'a': session.SeekSlider(1, c.slider1, c.slider2, false); break;
-        case 'A': session.SeekSlider(1, c.slider1, c.slider2, true); break;
-      }
+      IssueCommand(session, c.what, c.slider1, c.slider2);
       WaitIdle(session);
       const SessionState state = session.State();
       ASSERT_EQ(state.shownNumber1, c.shown1);
