@@ -6,6 +6,7 @@
 
 #include "qualitycmp/core/position_per_mille.h"
 #include "qualitycmp/core/result_picture.h"
+#include "qualitycmp/core/source_indexing.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ SablemereSession::SablemereSession(const MetricPluginHost* plugins, SessionPromp
 SablemereSession::~SablemereSession() {
   // The sources stop first: their workers may still post to the queue.
   Post([this] {
+    StopIndexing();
     side2_.source.reset();
     side1_.source.reset();
   });
@@ -102,6 +104,7 @@ void SablemereSession::Publish() {
   state_.position2 = position(side2_);
   state_.positionable1 = side1_.source && side1_.source->Positionable();
   state_.positionable2 = side2_.source && side2_.source->Positionable();
+  state_.indexing = IndexingRuns();
   state_.metricNames.clear();
   if (plugins_)
     for (int slot : selected_) state_.metricNames.push_back(plugins_->Slots()[static_cast<size_t>(slot)].name);
@@ -261,12 +264,14 @@ void SablemereSession::Install(Side& side, std::unique_ptr<PairSource> source, c
 
 bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path) {
   if (!opener_) return false;
-  const SourceRequest request{number, path, mediaType_, this};
+  const SourceRequest request{number, path, mediaType_, this, settings_.indexingMpeg};
   HRESULT hr = S_OK;
   std::unique_ptr<PairSource> source = opener_->OpenMediaFile(request, &hr);
   if (!source) source = opener_->OpenMediaFileBySystem(request, &hr);
   if (!source) return false;
   Install(side, std::move(source), path);
+  if (auto* indexing = dynamic_cast<SourceIndexing*>(side.source.get()); indexing && indexing->IndexingRuns())
+    BeginIndexing(number);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include "qualitycmp/core/results_file.h"
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/core/session_queue.h"
+#include "qualitycmp/core/session_ticker.h"
 #include "qualitycmp/core/source_opener.h"
 #include "qualitycmp/core/video_frame.h"
 
@@ -42,6 +43,13 @@ class SessionPrompter {
   virtual bool AskRawParameters(RawParameters* parameters) = 0;
   // The settings dialog the first load asks for.
   virtual void ShowSettingsDialog() {}
+  // A message box with its own caption.
+  virtual void CaptionedMessage(const std::string& text, const std::string& caption) {
+    (void)caption;
+    Message(text);
+  }
+  // The main window's caption (indexing progress).
+  virtual void SetCaption(const std::string& caption) { (void)caption; }
 };
 
 // What the dialog and the task runner read of the session.
@@ -64,6 +72,7 @@ struct SessionState {
   CropTexts cropTexts;                // X1, Y1, X2, Y2 as shown
   int position1 = 0, position2 = 0;   // per mille of each source
   bool positionable1 = false, positionable2 = false;  // false: raw, never positioned
+  bool indexing = false;              // an index builds for a source: controls disabled
 };
 
 class SablemereSession final : public SourceEventSink {
@@ -125,6 +134,8 @@ class SablemereSession final : public SourceEventSink {
   void ClearEndOfStream();
   // The last result picture: RGB32, rows 4·width bytes apart.
   std::vector<uint8_t> ResultPicture() const;
+  // Whether an index builds for either source (session thread only).
+  bool IndexingRuns() const;
 
   // How long the session waits for an expected picture before it gives up.
   void SetPictureTimeout(std::chrono::milliseconds timeout);
@@ -193,6 +204,11 @@ class SablemereSession final : public SourceEventSink {
   void DrawResult();
   void Publish();
   std::vector<std::optional<MetricValues>> CurrentValues() const;
+  // MPEG indexing (session_indexing.cpp): polled every 100 ms while it runs.
+  void BeginIndexing(int number);
+  void PollIndexing(int number, uint64_t run);
+  void EndIndexing(int number, bool attached);
+  void StopIndexing();
 
   const MetricPluginHost* const plugins_;
   SessionPrompter* const prompter_;
@@ -234,6 +250,11 @@ class SablemereSession final : public SourceEventSink {
   bool unattended_ = false;  // the sources were opened without questions  // the end of the streams was handled
   std::chrono::steady_clock::time_point awaitingSince_;
   std::vector<std::string> problems_;
+  struct IndexingRun {
+    std::unique_ptr<SessionTicker> ticker;
+    uint64_t run = 0;  // polls of an earlier run are stale
+  };
+  std::array<IndexingRun, 2> indexing_;
 
   mutable std::mutex stateMutex_;
   SessionState state_;

@@ -50,6 +50,7 @@ HRESULT CSourceGraph::CreateGraph() {
 }
 
 void CSourceGraph::TearDown() {
+  DeleteIndex();
   if (control_) {
     control_->Stop();
     WaitForState();
