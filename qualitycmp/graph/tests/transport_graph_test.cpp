@@ -15,67 +15,27 @@
 #include "qualitycmp/graph/tests/dawdling_surface.h"
 #include "qualitycmp/graph/tests/graph_components.h"
 #include "qualitycmp/graph/tests/source_events.h"
+#include "qualitycmp/graph/tests/transport_script.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
 namespace {
 
 using namespace session_test;
+using graph_test::KeepingOpener;
+using graph_test::RunScript;
+using graph_test::ShownMd5;
 using test_support::TestDataPath;
 
-// Graph sources whose MPEG streams are indexed before the session gets them.
-class IndexingOpener final : public SourceOpener {
- public:
-  IndexingOpener(const std::string& indexDir, SourceSurfaceFactory surfaces)
-      : inner_(std::move(surfaces)), indexDir_(indexDir) {}
-  CSourceGraph* opened[2] = {nullptr, nullptr};
-
-  std::unique_ptr<PairSource> OpenMediaFile(const SourceRequest& request, HRESULT* hr) override {
-    auto source = inner_.OpenMediaFile(request, hr);
-    if (!source) return source;
-    auto* graph = static_cast<CSourceGraph*>(source.get());
-    if (!graph->Positionable()) {
-      const auto index = graph_test::BuildIndex(TARSENEL_PATH, MORVALE_PATH, request.path,
-                                                indexDir_ + "/index" + std::to_string(request.number) + ".vlmix");
-      EXPECT_EQ(graph_test::AttachIndex(*graph, index.Get()), S_OK) << request.path;
-    }
-    opened[request.number - 1] = graph;
-    return source;
-  }
-  std::unique_ptr<PairSource> OpenMediaFileBySystem(const SourceRequest& request, HRESULT* hr) override {
-    return inner_.OpenMediaFileBySystem(request, hr);
-  }
-  std::unique_ptr<PairSource> OpenRawFile(const SourceRequest& request, const RawParameters& parameters,
-                                          std::string* message) override {
-    return inner_.OpenRawFile(request, parameters, message);
-  }
-  std::unique_ptr<PairSource> OpenGraphFile(const SourceRequest& request, HRESULT* hr) override {
-    return inner_.OpenGraphFile(request, hr);
-  }
-  HRESULT SaveGraph(PairSource& source, const std::string& path) override { return inner_.SaveGraph(source, path); }
-
- private:
-  GraphSourceOpener inner_;
-  std::string indexDir_;
-};
-
-std::string ShownMd5(const CVideoFrame& picture) {
-  const auto bytes =
-      picture.With([](const uint8_t* b, int64_t size, int, int, int) { return std::vector<uint8_t>(b, b + size); });
-  return outside_test::Md5Hex(outside_test::Yv12AsI420(bytes, picture.Width(), picture.Height()).data(), bytes.size());
+// MPEG streams get their index before the session sees them.
+KeepingOpener::Prepare IndexInto(const std::string& indexDir) {
+  return [indexDir](CSourceGraph& graph, const SourceRequest& request) {
+    if (graph.Positionable()) return;
+    const auto index = graph_test::BuildIndex(TARSENEL_PATH, MORVALE_PATH, request.path,
+                                              indexDir + "/index" + std::to_string(request.number) + ".vlmix");
+    EXPECT_EQ(graph_test::AttachIndex(graph, index.Get()), S_OK) << request.path;
+  };
 }
-
-struct Command {
-  char what;  // as IssueCommand takes it
-  int slider1, slider2;
-  int64_t shown1, shown2;
-};
-
-const Command kScript[] = {{'b', 0, 0, 1, 1},       {'f', 0, 0, 2, 1},      {'s', 0, 0, 2, 2},
-                           {'k', 0, 0, 1, 1},       {'a', 500, 300, 25, 15}, {'b', 0, 0, 26, 16},
-                           {'k', 0, 0, 25, 15},     {'A', 500, 0, 26, 26},   {'A', 1000, 0, 49, 49},
-                           {'a', 1000, 1000, 49, 49}, {'B', 0, 0, 0, 0},      {'k', 0, 0, 0, 0},
-                           {'a', 40, 980, 2, 49}};
 
 struct PairCase {
   const char* name;
@@ -98,7 +58,7 @@ TEST_P(GraphTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnEveryRun
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     const uint64_t seed = test_support::Seed() + uint64_t(run);
-    IndexingOpener opener(dir.Path(), run == 0 ? SourceSurfaceFactory() : graph_test::DawdlingSurfaces(seed));
+    KeepingOpener opener(run == 0 ? SourceSurfaceFactory() : graph_test::DawdlingSurfaces(seed), IndexInto(dir.Path()));
     RecordingPrompter prompter;
     SablemereSession session(&plugins, &prompter, &opener);
     session.SetPictureTimeout(std::chrono::seconds(20));
@@ -108,16 +68,7 @@ TEST_P(GraphTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnEveryRun
     WaitIdle(session);
     ASSERT_TRUE(opener.opened[0] && opener.opened[1]);
     ASSERT_TRUE(session.State().positionable1 && session.State().positionable2);
-    for (const Command& c : kScript) {
-      SCOPED_TRACE(testing::Message() << "'" << c.what << "' to " << c.shown1 << ", " << c.shown2);
-      IssueCommand(session, c.what, c.slider1, c.slider2);
-      WaitIdle(session);
-      const SessionState state = session.State();
-      ASSERT_EQ(state.shownNumber1, c.shown1);
-      ASSERT_EQ(state.shownNumber2, c.shown2);
-      EXPECT_EQ(ShownMd5(opener.opened[0]->LatestPicture()), expected[0][size_t(c.shown1)]);
-      EXPECT_EQ(ShownMd5(opener.opened[1]->LatestPicture()), expected[1][size_t(c.shown2)]);
-    }
+    RunScript(session, opener, expected);
     EXPECT_TRUE(session.State().problems.empty());
   }
 }
