@@ -1,8 +1,8 @@
 // The transport commands over real media graphs: MPEG streams indexed by
 // the index builder and positioned through the demultiplexer's index, MP4
 // through its own demultiplexer. After every command each source's picture
-// on show is the decoded picture of the number shown, run after run,
-// whichever graph is late.
+// on show is the decoded picture of the number shown, whether or not the
+// graphs are late at random.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,8 @@ struct PairCase {
   const char* name;
   const char* first;
   const char* second;
+  bool late;  // each graph late at random, by its own seeded sequence
+  bool seeks;  // the seek script, else the step script
 };
 
 class GraphTransport : public testing::TestWithParam<PairCase> {
@@ -49,35 +51,40 @@ class GraphTransport : public testing::TestWithParam<PairCase> {
   test_support::TempDir dir;
 };
 
-TEST_P(GraphTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnEveryRun) {
+TEST_P(GraphTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbers) {
   StoreRawSettings(352, 288, "YV12", ";PSNR;");
   MetricPluginHost plugins;
   plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
   const std::vector<std::string> expected[2] = {outside_test::FrameMd5(std::string(GetParam().first) + ".framemd5"),
                                                 outside_test::FrameMd5(std::string(GetParam().second) + ".framemd5")};
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    const uint64_t seed = test_support::Seed() + uint64_t(run);
-    KeepingOpener opener(run == 0 ? SourceSurfaceFactory() : graph_test::DawdlingSurfaces(seed), IndexInto(dir.Path()));
-    RecordingPrompter prompter;
-    SablemereSession session(&plugins, &prompter, &opener);
-    session.SetPictureTimeout(std::chrono::seconds(20));
-    session.LoadSettings(true);
-    session.OpenFirstSource(TestDataPath(GetParam().first), "", true);
-    session.OpenSecondSource(TestDataPath(GetParam().second), "", true);
-    WaitIdle(session);
-    ASSERT_TRUE(opener.opened[0] && opener.opened[1]);
-    ASSERT_TRUE(session.State().positionable1 && session.State().positionable2);
-    RunScript(session, opener, expected);
-    EXPECT_TRUE(session.State().problems.empty());
-  }
+  const uint64_t seed = test_support::Seed();
+  KeepingOpener opener(GetParam().late ? graph_test::DawdlingSurfaces(seed) : SourceSurfaceFactory(),
+                       IndexInto(dir.Path()));
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter, &opener);
+  session.SetPictureTimeout(std::chrono::seconds(20));
+  session.LoadSettings(true);
+  session.OpenFirstSource(TestDataPath(GetParam().first), "", true);
+  session.OpenSecondSource(TestDataPath(GetParam().second), "", true);
+  WaitIdle(session);
+  ASSERT_TRUE(opener.opened[0] && opener.opened[1]);
+  ASSERT_TRUE(session.State().positionable1 && session.State().positionable2);
+  RunScript(session, opener, GetParam().seeks ? graph_test::SeekScript() : graph_test::StepScript(), expected);
+  EXPECT_TRUE(session.State().problems.empty()) << "seed " << seed;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, GraphTransport,
-                         testing::Values(PairCase{"IndexedMpeg2TsAgainstIndexedH264Ts", "ts_mpeg2_mp2.ts",
-                                                  "ts_h264_aac.ts"},
-                                         PairCase{"IndexedProgramStreamAgainstMp4", "ps_mp2.vob", "mp4_h264_aac.mp4"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, GraphTransport,
+    testing::Values(
+        PairCase{"StepsOfIndexedMpeg2TsAndH264Ts", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts", false, false},
+        PairCase{"SeeksOfIndexedMpeg2TsAndH264Ts", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts", false, true},
+        PairCase{"StepsOfIndexedMpeg2TsAndH264TsEitherLate", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts", true, false},
+        PairCase{"SeeksOfIndexedMpeg2TsAndH264TsEitherLate", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts", true, true},
+        PairCase{"StepsOfIndexedProgramStreamAndMp4", "ps_mp2.vob", "mp4_h264_aac.mp4", false, false},
+        PairCase{"SeeksOfIndexedProgramStreamAndMp4", "ps_mp2.vob", "mp4_h264_aac.mp4", false, true},
+        PairCase{"StepsOfIndexedProgramStreamAndMp4EitherLate", "ps_mp2.vob", "mp4_h264_aac.mp4", true, false},
+        PairCase{"SeeksOfIndexedProgramStreamAndMp4EitherLate", "ps_mp2.vob", "mp4_h264_aac.mp4", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class GraphSourceSeek : public testing::Test {
  protected:

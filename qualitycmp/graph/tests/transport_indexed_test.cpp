@@ -47,7 +47,9 @@ class IndexedTransport : public testing::Test {
   std::unique_ptr<SablemereSession> session;
 };
 
-TEST_F(IndexedTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnceBothStreamsAreIndexed) {
+class IndexedTransportScript : public IndexedTransport, public testing::WithParamInterface<bool> {};
+
+TEST_P(IndexedTransportScript, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnceBothStreamsAreIndexed) {
   Open("ts_h264_aac.ts", "ts_mpeg2_mp2.ts");
   ASSERT_TRUE(WaitForIndexingEnd());
   session_test::WaitIdle(*session);
@@ -56,9 +58,12 @@ TEST_F(IndexedTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnceBoth
   EXPECT_EQ(session->State().shownNumber2, 0);
   const std::vector<std::string> expected[2] = {outside_test::FrameMd5("ts_h264_aac.ts.framemd5"),
                                                 outside_test::FrameMd5("ts_mpeg2_mp2.ts.framemd5")};
-  graph_test::RunScript(*session, opener, expected);
+  graph_test::RunScript(*session, opener, GetParam() ? graph_test::SeekScript() : graph_test::StepScript(), expected);
   EXPECT_TRUE(session->State().problems.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, IndexedTransportScript, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Seeks" : "Steps"); });
 
 TEST_F(IndexedTransport, WhileAnIndexBuildsNoCommandMovesAnything) {
   graph_test::FakeBuilderScript script;

@@ -1,5 +1,5 @@
 #pragma once
-// A script of transport commands over two 50-picture media files with the
+// Scripts of transport commands over two 50-picture media files with the
 // pair each command shows, an opener that keeps the sources it made (and
 // may prepare each one), and the MD5 of a picture as framemd5 prints it.
 
@@ -21,11 +21,17 @@ struct ScriptedCommand {
   int64_t shown1, shown2;
 };
 
-inline const std::vector<ScriptedCommand>& FiftyPictureScript() {
+// Each script starts from the first pair, (0, 0).
+inline const std::vector<ScriptedCommand>& StepScript() {
   static const std::vector<ScriptedCommand> script = {
-      {'b', 0, 0, 1, 1},     {'f', 0, 0, 2, 1},         {'s', 0, 0, 2, 2},   {'k', 0, 0, 1, 1},
-      {'a', 500, 300, 25, 15}, {'b', 0, 0, 26, 16},     {'k', 0, 0, 25, 15}, {'A', 500, 0, 26, 26},
-      {'A', 1000, 0, 49, 49}, {'a', 1000, 1000, 49, 49}, {'B', 0, 0, 0, 0},   {'k', 0, 0, 0, 0},
+      {'b', 0, 0, 1, 1}, {'f', 0, 0, 2, 1}, {'s', 0, 0, 2, 2}, {'f', 0, 0, 3, 2}, {'k', 0, 0, 2, 1}, {'k', 0, 0, 1, 0}};
+  return script;
+}
+
+inline const std::vector<ScriptedCommand>& SeekScript() {
+  static const std::vector<ScriptedCommand> script = {
+      {'a', 500, 300, 25, 15}, {'b', 0, 0, 26, 16},        {'k', 0, 0, 25, 15}, {'A', 500, 0, 26, 26},
+      {'A', 1000, 0, 49, 49},  {'a', 1000, 1000, 49, 49}, {'B', 0, 0, 0, 0},   {'k', 0, 0, 0, 0},
       {'a', 40, 980, 2, 49}};
   return script;
 }
@@ -71,9 +77,9 @@ class KeepingOpener final : public SourceOpener {
 
 // Runs the script; after each command the state shows its pair and each
 // source's picture on show is the decoded picture of that number.
-inline void RunScript(SablemereSession& session, const KeepingOpener& opener,
+inline void RunScript(SablemereSession& session, const KeepingOpener& opener, const std::vector<ScriptedCommand>& script,
                       const std::vector<std::string> (&expected)[2]) {
-  for (const ScriptedCommand& c : FiftyPictureScript()) {
+  for (const ScriptedCommand& c : script) {
     SCOPED_TRACE(testing::Message() << "'" << c.what << "' to " << c.shown1 << ", " << c.shown2);
     session_test::IssueCommand(session, c.what, c.slider1, c.slider2);
     session_test::WaitIdle(session);
