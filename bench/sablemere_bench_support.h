@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+
+#include "platform/com/module_loader.h"
+#include "platform/dshow/registration.h"
 
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/sablemere_session.h"
@@ -36,6 +40,19 @@ inline void UseOwnSettings(const std::filesystem::path& dir, const std::string& 
 
 inline void LoadPlugins(MetricPluginHost* plugins, const std::string& folder) {
   plugins->Load(folder, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
+}
+
+// The built-in classes and the `components` of `folder`, registered for
+// graph building; false (and said) when one cannot be.
+inline bool RegisterComponents(const std::string& folder, std::initializer_list<const char*> components) {
+  RegisterBuiltinClasses();
+  for (const char* component : components) {
+    if (FAILED(RegisterServerFile(folder + "/" + component))) {
+      std::fprintf(stderr, "cannot register %s\n", component);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace sablemere_bench

@@ -15,8 +15,6 @@
 
 #include "bench/sablemere_bench_support.h"
 #include "bench/spawned.h"
-#include "platform/com/module_loader.h"
-#include "platform/dshow/registration.h"
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/sablemere_session.h"
 #include "qualitycmp/core/sablemere_settings.h"
@@ -89,13 +87,7 @@ int main() {
   }
   // A registry of its own: the settings and the components graph building finds.
   sablemere_bench::UseOwnSettings(dir, "YV12", ";PSNR;SSIM;");
-  RegisterBuiltinClasses();
-  for (const char* component : {"Dunmarrow.so", "Caldrith.so"}) {
-    if (FAILED(RegisterServerFile(std::string(SABLEMERE_COMPONENT_DIR) + "/" + component))) {
-      std::fprintf(stderr, "cannot register %s\n", component);
-      return 1;
-    }
-  }
+  if (!sablemere_bench::RegisterComponents(SABLEMERE_COMPONENT_DIR, {"Dunmarrow.so", "Caldrith.so"})) return 1;
   MetricPluginHost plugins;
   sablemere_bench::LoadPlugins(&plugins, SABLEMERE_PLUGIN_DIR);
 

@@ -18,13 +18,8 @@
 
 #include "bench/sablemere_bench_support.h"
 #include "bench/spawned.h"
-#include "indexbuilder/mpg_file_indexator_if.h"
-#include "indexreader/mix_reader_if.h"
-#include "outside/quellmar/quellmar_interfaces.h"
-#include "platform/com/bstr.h"
-#include "platform/com/module_loader.h"
-#include "platform/dshow/registration.h"
 #include "qualitycmp/graph/graph_source_opener.h"
+#include "qualitycmp/graph/tests/built_index.h"
 
 namespace {
 
@@ -44,30 +39,6 @@ bool MakeFile(const fs::path& file, int crf) {
              .status == 0;
 }
 
-ComPtr<IMediaIndex> BuildIndex(const std::string& media, const std::string& indexFile) {
-  static HMODULE builder = CoLoadLibrary(SABLEMERE_COMPONENT_DIR "/Tarsenel.so");
-  static HMODULE reader = CoLoadLibrary(SABLEMERE_COMPONENT_DIR "/Morvale.so");
-  if (!builder || !reader) return {};
-  {
-    ComPtr<IMpgFileIndexator2> indexer;
-    if (FAILED(CoCreateInstanceFromModule(builder, CLSID_MpgFileIndexator, IID_IMpgFileIndexator2,
-                                          indexer.ReleaseAndGetVoidAddress())))
-      return {};
-    Bstr input(media), output(indexFile), type("{E6EC4B79-3952-4BB5-8BE9-826D48A025C8}");
-    if (indexer->put_InputMediaFile(input.Get()) != S_OK || indexer->put_OutputIndexFile(output.Get()) != S_OK ||
-        indexer->put_IndexTypeGUID(type.Get()) != S_OK || indexer->StartIndexing() != S_OK ||
-        indexer->WaitIndexingComplete() != S_OK)
-      return {};
-  }
-  ComPtr<IMIxReader2> mix;
-  if (FAILED(CoCreateInstanceFromModule(reader, CLSID_MIxReader, IID_IMIxReader2, mix.ReleaseAndGetVoidAddress())))
-    return {};
-  Bstr name(indexFile);
-  ComPtr<IMediaIndex> index;
-  if (mix->put_IndexFileName(name.Get()) != S_OK || mix->get_Index(0, index.ReleaseAndGetAddressOf()) != S_OK) return {};
-  return index;
-}
-
 // Graph sources whose MPEG streams get their index before the session sees them.
 class IndexingOpener final : public SourceOpener {
  public:
@@ -76,16 +47,10 @@ class IndexingOpener final : public SourceOpener {
     auto source = inner_.OpenMediaFile(request, hr);
     if (!source) return source;
     auto& graph = static_cast<CSourceGraph&>(*source);
-    const auto index = BuildIndex(request.path, (dir_ / ("index" + std::to_string(request.number) + ".vlmix")).string());
-    ComPtr<IEnumFilters> all;
-    ComPtr<IBaseFilter> filter;
-    if (index && SUCCEEDED(graph.Graph()->EnumFilters(all.ReleaseAndGetAddressOf())) && all)
-      while (all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter) {
-        ComPtr<quellmar::IQuellmarIndex> slot;
-        if (SUCCEEDED(filter->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress())) &&
-            slot->SetIndex(index.Get()) == S_OK)
-          graph.SetFrameTimeFormat();
-      }
+    const auto index = graph_test::BuildIndex(SABLEMERE_COMPONENT_DIR "/Tarsenel.so", SABLEMERE_COMPONENT_DIR "/Morvale.so",
+                                              request.path,
+                                              (dir_ / ("index" + std::to_string(request.number) + ".vlmix")).string());
+    graph_test::AttachIndex(graph, index.Get());
     return source;
   }
   std::unique_ptr<PairSource> OpenMediaFileBySystem(const SourceRequest& r, HRESULT* hr) override {
@@ -148,13 +113,7 @@ int main() {
   }
   // A registry of its own: the settings and the components graph building finds.
   sablemere_bench::UseOwnSettings(dir, "YV12", ";PSNR;");
-  RegisterBuiltinClasses();
-  for (const char* component : {"Quellmar.so", "Caldrith.so"}) {
-    if (FAILED(RegisterServerFile(std::string(SABLEMERE_COMPONENT_DIR) + "/" + component))) {
-      std::fprintf(stderr, "cannot register %s\n", component);
-      return 1;
-    }
-  }
+  if (!sablemere_bench::RegisterComponents(SABLEMERE_COMPONENT_DIR, {"Quellmar.so", "Caldrith.so"})) return 1;
   MetricPluginHost plugins;
   sablemere_bench::LoadPlugins(&plugins, SABLEMERE_PLUGIN_DIR);
 

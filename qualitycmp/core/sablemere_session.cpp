@@ -496,11 +496,15 @@ int64_t SablemereSession::SliderTarget(const PairSource& source, int slider) {
 }
 
 void SablemereSession::StepFirst() {
-  Post([this] { DoStepOne(side1_); });
+  Post([this] {
+    if (!IndexingRuns()) DoStepOne(side1_);
+  });
 }
 
 void SablemereSession::StepSecond() {
-  Post([this] { DoStepOne(side2_); });
+  Post([this] {
+    if (!IndexingRuns()) DoStepOne(side2_);
+  });
 }
 
 void SablemereSession::DoStepOne(Side& side) {
@@ -526,7 +530,9 @@ void SablemereSession::DoStepOne(Side& side) {
 }
 
 void SablemereSession::StepBack() {
-  Post([this] { DoStepBack(); });
+  Post([this] {
+    if (!IndexingRuns()) DoStepBack();
+  });
 }
 
 void SablemereSession::DoStepBack() {
@@ -538,7 +544,10 @@ void SablemereSession::DoStepBack() {
 }
 
 void SablemereSession::SeekSlider(int moved, int slider1, int slider2, bool bound) {
-  Post([this, moved, slider1, slider2, bound] { DoSeekSlider(moved, slider1, slider2, bound); });
+  // Nothing moves while an index builds (the sliders are disabled then).
+  Post([this, moved, slider1, slider2, bound] {
+    if (!IndexingRuns()) DoSeekSlider(moved, slider1, slider2, bound);
+  });
 }
 
 void SablemereSession::DoSeekSlider(int moved, int slider1, int slider2, bool bound) {
@@ -564,7 +573,7 @@ void SablemereSession::DoSeekSlider(int moved, int slider1, int slider2, bool bo
 }
 
 void SablemereSession::DoBoundSeek(int slider) {
-  if (!side1_.source || !side2_.source) return;
+  if (!side1_.source || !side2_.source || IndexingRuns()) return;
   if (!side1_.source->Positionable() || !side2_.source->Positionable()) return;
   if (DeferWhileBusy([this, slider] { DoBoundSeek(slider); })) return;
   // The first source's picture in both, then one step of each: the step

@@ -96,4 +96,18 @@ void WaitIdle(SablemereSession& session) {
   ADD_FAILURE() << "the session stayed busy";
 }
 
+void IssueCommand(SablemereSession& session, char what, int slider1, int slider2) {
+  switch (what) {
+    case 'f': session.StepFirst(); break;
+    case 's': session.StepSecond(); break;
+    case 'b': session.StepBoth(); break;
+    case 'k': session.StepBack(); break;
+    case 'B': session.Backward(); break;
+    case 'a': session.SeekSlider(1, slider1, slider2, false); break;
+    case 'S': session.SeekSlider(2, slider1, slider2, false); break;
+    case 'A': session.SeekSlider(1, slider1, slider2, true); break;
+    default: ADD_FAILURE() << "no command '" << what << "'";
+  }
+}
+
 }  // namespace session_test

@@ -22,23 +22,12 @@ namespace {
 using namespace session_test;
 
 struct Command {
-  char what;  // f, s, b: steps; k: step back; B: Backward; a: seek apart (1, 2); A: bound seek (1)
+  char what;  // as IssueCommand takes it
   int slider1 = 0, slider2 = 0;
   int64_t shown1 = 0, shown2 = 0;  // the pair on show afterwards
 };
 
-void Issue(SablemereSession& session, const Command& c) {
-  switch (c.what) {
-    case 'f': session.StepFirst(); break;
-    case 's': session.StepSecond(); break;
-    case 'b': session.StepBoth(); break;
-    case 'k': session.StepBack(); break;
-    case 'B': session.Backward(); break;
-    case 'a': session.SeekSlider(1, c.slider1, c.slider2, false); break;
-    case 'A': session.SeekSlider(1, c.slider1, c.slider2, true); break;
-    case 'S': session.SeekSlider(2, c.slider1, c.slider2, false); break;
-  }
-}
+void Issue(SablemereSession& session, const Command& c) { IssueCommand(session, c.what, c.slider1, c.slider2); }
 
 struct Script {
   const char* name;

@@ -1,151 +1,48 @@
 // The transport commands over real media graphs: MPEG streams indexed by
 // the index builder and positioned through the demultiplexer's index, MP4
 // through its own demultiplexer. After every command each source's picture
-// on show is the decoded picture of the number shown, run after run,
-// whichever graph is late.
+// on show is the decoded picture of the number shown, whether or not the
+// graphs are late at random.
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
-#include <thread>
 
-#include "indexbuilder/mpg_file_indexator_if.h"
-#include "indexreader/mix_reader_if.h"
 #include "outside/common/tests/decoder_test_support.h"
-#include "outside/quellmar/quellmar_interfaces.h"
-#include "platform/com/bstr.h"
-#include "platform/com/module_loader.h"
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/graph/graph_source_opener.h"
+#include "qualitycmp/graph/tests/built_index.h"
+#include "qualitycmp/graph/tests/dawdling_surface.h"
 #include "qualitycmp/graph/tests/graph_components.h"
 #include "qualitycmp/graph/tests/source_events.h"
+#include "qualitycmp/graph/tests/transport_script.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
 namespace {
 
 using namespace session_test;
+using graph_test::KeepingOpener;
+using graph_test::RunScript;
+using graph_test::ShownMd5;
 using test_support::TestDataPath;
 
-// Index of `media` in `indexFile` through the index builder, read back by
-// the index reader; the first index of the entry structure the program
-// positions by.
-ComPtr<IMediaIndex> BuildIndex(const std::string& media, const std::string& indexFile) {
-  static HMODULE builder = CoLoadLibrary(TARSENEL_PATH);
-  static HMODULE reader = CoLoadLibrary(MORVALE_PATH);
-  if (!builder || !reader) return {};
-  {
-    ComPtr<IMpgFileIndexator2> indexer;
-    if (FAILED(CoCreateInstanceFromModule(builder, CLSID_MpgFileIndexator, IID_IMpgFileIndexator2,
-                                          indexer.ReleaseAndGetVoidAddress())))
-      return {};
-    Bstr input(media), output(indexFile), type("{E6EC4B79-3952-4BB5-8BE9-826D48A025C8}");
-    if (indexer->put_InputMediaFile(input.Get()) != S_OK || indexer->put_OutputIndexFile(output.Get()) != S_OK ||
-        indexer->put_IndexTypeGUID(type.Get()) != S_OK || indexer->StartIndexing() != S_OK ||
-        indexer->WaitIndexingComplete() != S_OK)
-      return {};
-  }
-  ComPtr<IMIxReader2> mix;
-  if (FAILED(CoCreateInstanceFromModule(reader, CLSID_MIxReader, IID_IMIxReader2, mix.ReleaseAndGetVoidAddress())))
-    return {};
-  Bstr name(indexFile);
-  int32_t count = 0;
-  if (mix->put_IndexFileName(name.Get()) != S_OK || FAILED(mix->get_IndexesCount(&count))) return {};
-  for (int32_t n = 0; n < count; ++n) {
-    ComPtr<IMediaIndex> index;
-    if (mix->get_Index(n, index.ReleaseAndGetAddressOf()) == S_OK) return index;
-  }
-  return {};
+// MPEG streams get their index before the session sees them.
+KeepingOpener::Prepare IndexInto(const std::string& indexDir) {
+  return [indexDir](CSourceGraph& graph, const SourceRequest& request) {
+    if (graph.Positionable()) return;
+    const auto index = graph_test::BuildIndex(TARSENEL_PATH, MORVALE_PATH, request.path,
+                                              indexDir + "/index" + std::to_string(request.number) + ".vlmix");
+    EXPECT_EQ(graph_test::AttachIndex(graph, index.Get()), S_OK) << request.path;
+  };
 }
-
-// Attaches the index to the graph's MPEG demultiplexer and counts in frames.
-HRESULT AttachIndex(CSourceGraph& source, IMediaIndex* index) {
-  ComPtr<IEnumFilters> all;
-  if (!index || FAILED(source.Graph()->EnumFilters(all.ReleaseAndGetAddressOf())) || !all) return E_FAIL;
-  ComPtr<IBaseFilter> filter;
-  while (all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter) {
-    CLSID id = GUID_NULL;
-    if (FAILED(filter->GetClassID(&id)) || id != quellmar::CLSID_Quellmar) continue;
-    ComPtr<quellmar::IQuellmarIndex> slot;
-    HRESULT hr = filter->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress());
-    if (SUCCEEDED(hr)) hr = slot->SetIndex(index);
-    if (SUCCEEDED(hr)) hr = source.SetFrameTimeFormat();
-    return hr;
-  }
-  return E_FAIL;
-}
-
-// Graph sources whose MPEG streams are indexed before the session gets them.
-class IndexingOpener final : public SourceOpener {
- public:
-  IndexingOpener(const std::string& indexDir, SourceSurfaceFactory surfaces)
-      : inner_(std::move(surfaces)), indexDir_(indexDir) {}
-  CSourceGraph* opened[2] = {nullptr, nullptr};
-
-  std::unique_ptr<PairSource> OpenMediaFile(const SourceRequest& request, HRESULT* hr) override {
-    auto source = inner_.OpenMediaFile(request, hr);
-    if (!source) return source;
-    auto* graph = static_cast<CSourceGraph*>(source.get());
-    if (!graph->Positionable()) {
-      const auto index = BuildIndex(request.path, indexDir_ + "/index" + std::to_string(request.number) + ".vlmix");
-      EXPECT_EQ(AttachIndex(*graph, index.Get()), S_OK) << request.path;
-    }
-    opened[request.number - 1] = graph;
-    return source;
-  }
-  std::unique_ptr<PairSource> OpenMediaFileBySystem(const SourceRequest& request, HRESULT* hr) override {
-    return inner_.OpenMediaFileBySystem(request, hr);
-  }
-  std::unique_ptr<PairSource> OpenRawFile(const SourceRequest& request, const RawParameters& parameters,
-                                          std::string* message) override {
-    return inner_.OpenRawFile(request, parameters, message);
-  }
-  std::unique_ptr<PairSource> OpenGraphFile(const SourceRequest& request, HRESULT* hr) override {
-    return inner_.OpenGraphFile(request, hr);
-  }
-  HRESULT SaveGraph(PairSource& source, const std::string& path) override { return inner_.SaveGraph(source, path); }
-
- private:
-  GraphSourceOpener inner_;
-  std::string indexDir_;
-};
-
-// Pictures are drawn on each graph's streaming thread before they are
-// announced: a surface that dawdles there makes its graph late.
-class DawdlingSurface final : public SourceSurface {
- public:
-  explicit DawdlingSurface(uint64_t seed) : rng_(seed) {}
-  void Present(const uint8_t*, int, int) override {
-    if (rng_() % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng_() % 3000));
-  }
-
- private:
-  std::mt19937_64 rng_;
-};
-
-std::string ShownMd5(const CVideoFrame& picture) {
-  const auto bytes =
-      picture.With([](const uint8_t* b, int64_t size, int, int, int) { return std::vector<uint8_t>(b, b + size); });
-  return outside_test::Md5Hex(outside_test::Yv12AsI420(bytes, picture.Width(), picture.Height()).data(), bytes.size());
-}
-
-struct Command {
-  char what;  // f, s, b: steps; k: step back; B: Backward; a: seek apart; A: bound seek
-  int slider1, slider2;
-  int64_t shown1, shown2;
-};
-
-const Command kScript[] = {{'b', 0, 0, 1, 1},       {'f', 0, 0, 2, 1},      {'s', 0, 0, 2, 2},
-                           {'k', 0, 0, 1, 1},       {'a', 500, 300, 25, 15}, {'b', 0, 0, 26, 16},
-                           {'k', 0, 0, 25, 15},     {'A', 500, 0, 26, 26},   {'A', 1000, 0, 49, 49},
-                           {'a', 1000, 1000, 49, 49}, {'B', 0, 0, 0, 0},      {'k', 0, 0, 0, 0},
-                           {'a', 40, 980, 2, 49}};
 
 struct PairCase {
   const char* name;
   const char* first;
   const char* second;
+  bool late;  // each graph late at random, by its own seeded sequence
+  bool seeks;  // the seek script, else the step script
 };
 
 class GraphTransport : public testing::TestWithParam<PairCase> {
@@ -154,57 +51,40 @@ class GraphTransport : public testing::TestWithParam<PairCase> {
   test_support::TempDir dir;
 };
 
-TEST_P(GraphTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbersOnEveryRun) {
+TEST_P(GraphTransport, EveryCommandShowsTheDecodedPicturesOfItsNumbers) {
   StoreRawSettings(352, 288, "YV12", ";PSNR;");
   MetricPluginHost plugins;
   plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
   const std::vector<std::string> expected[2] = {outside_test::FrameMd5(std::string(GetParam().first) + ".framemd5"),
                                                 outside_test::FrameMd5(std::string(GetParam().second) + ".framemd5")};
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    const uint64_t seed = test_support::Seed() + uint64_t(run);
-    auto made = std::make_shared<uint64_t>(0);
-    IndexingOpener opener(dir.Path(), run == 0 ? SourceSurfaceFactory()
-                                               : [seed, made](int, const std::string&, int, int) {
-                                                   return std::unique_ptr<SourceSurface>(
-                                                       std::make_unique<DawdlingSurface>(seed * 2 + (*made)++));
-                                                 });
-    RecordingPrompter prompter;
-    SablemereSession session(&plugins, &prompter, &opener);
-    session.SetPictureTimeout(std::chrono::seconds(20));
-    session.LoadSettings(true);
-    session.OpenFirstSource(TestDataPath(GetParam().first), "", true);
-    session.OpenSecondSource(TestDataPath(GetParam().second), "", true);
-    WaitIdle(session);
-    ASSERT_TRUE(opener.opened[0] && opener.opened[1]);
-    ASSERT_TRUE(session.State().positionable1 && session.State().positionable2);
-    for (const Command& c : kScript) {
-      SCOPED_TRACE(testing::Message() << "'" << c.what << "' to " << c.shown1 << ", " << c.shown2);
-      switch (c.what) {
-        case 'f': session.StepFirst(); break;
-        case 's': session.StepSecond(); break;
-        case 'b': session.StepBoth(); break;
-        case 'k': session.StepBack(); break;
-        case 'B': session.Backward(); break;
-        case 'a': session.SeekSlider(1, c.slider1, c.slider2, false); break;
-        case 'A': session.SeekSlider(1, c.slider1, c.slider2, true); break;
-      }
-      WaitIdle(session);
-      const SessionState state = session.State();
-      ASSERT_EQ(state.shownNumber1, c.shown1);
-      ASSERT_EQ(state.shownNumber2, c.shown2);
-      EXPECT_EQ(ShownMd5(opener.opened[0]->LatestPicture()), expected[0][size_t(c.shown1)]);
-      EXPECT_EQ(ShownMd5(opener.opened[1]->LatestPicture()), expected[1][size_t(c.shown2)]);
-    }
-    EXPECT_TRUE(session.State().problems.empty());
-  }
+  const uint64_t seed = test_support::Seed();
+  KeepingOpener opener(GetParam().late ? graph_test::DawdlingSurfaces(seed) : SourceSurfaceFactory(),
+                       IndexInto(dir.Path()));
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter, &opener);
+  session.SetPictureTimeout(std::chrono::seconds(20));
+  session.LoadSettings(true);
+  session.OpenFirstSource(TestDataPath(GetParam().first), "", true);
+  session.OpenSecondSource(TestDataPath(GetParam().second), "", true);
+  WaitIdle(session);
+  ASSERT_TRUE(opener.opened[0] && opener.opened[1]);
+  ASSERT_TRUE(session.State().positionable1 && session.State().positionable2);
+  RunScript(session, opener, GetParam().seeks ? graph_test::SeekScript() : graph_test::StepScript(), expected);
+  EXPECT_TRUE(session.State().problems.empty()) << "seed " << seed;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, GraphTransport,
-                         testing::Values(PairCase{"IndexedMpeg2TsAgainstIndexedH264Ts", "ts_mpeg2_mp2.ts",
-                                                  "ts_h264_aac.ts"},
-                                         PairCase{"IndexedProgramStreamAgainstMp4", "ps_mp2.vob", "mp4_h264_aac.mp4"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, GraphTransport,
+    testing::Values(
+        PairCase{"StepsOfIndexedMpeg2TsAndH264Ts", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts", false, false},
+        PairCase{"SeeksOfIndexedMpeg2TsAndH264Ts", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts", false, true},
+        PairCase{"StepsOfIndexedMpeg2TsAndH264TsEitherLate", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts", true, false},
+        PairCase{"SeeksOfIndexedMpeg2TsAndH264TsEitherLate", "ts_mpeg2_mp2.ts", "ts_h264_aac.ts", true, true},
+        PairCase{"StepsOfIndexedProgramStreamAndMp4", "ps_mp2.vob", "mp4_h264_aac.mp4", false, false},
+        PairCase{"SeeksOfIndexedProgramStreamAndMp4", "ps_mp2.vob", "mp4_h264_aac.mp4", false, true},
+        PairCase{"StepsOfIndexedProgramStreamAndMp4EitherLate", "ps_mp2.vob", "mp4_h264_aac.mp4", true, false},
+        PairCase{"SeeksOfIndexedProgramStreamAndMp4EitherLate", "ps_mp2.vob", "mp4_h264_aac.mp4", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class GraphSourceSeek : public testing::Test {
  protected:
