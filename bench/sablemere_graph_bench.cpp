@@ -13,9 +13,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/sablemere_bench_support.h"
 #include "bench/spawned.h"
-#include "platform/com/module_loader.h"
-#include "platform/dshow/registration.h"
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/sablemere_session.h"
 #include "qualitycmp/core/sablemere_settings.h"
@@ -26,13 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFrames = 300;
-
-class SilentPrompter final : public SessionPrompter {
- public:
-  void Message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-  bool AskYesNo(const std::string&) override { return false; }
-  bool AskRawParameters(RawParameters*) override { return false; }
-};
 
 bool MakeFile(const fs::path& file, int crf) {
   std::error_code error;
@@ -55,7 +47,7 @@ double FfmpegSeconds(const fs::path& a, const fs::path& b) {
 }
 
 double SessionSeconds(const fs::path& a, const fs::path& b, const fs::path& csv, MetricPluginHost* plugins) {
-  SilentPrompter prompter;
+  sablemere_bench::SilentPrompter prompter;
   GraphSourceOpener opener;
   SablemereSession session(plugins, &prompter, &opener);
   session.SetPictureTimeout(std::chrono::minutes(1));
@@ -94,24 +86,10 @@ int main() {
     return 1;
   }
   // A registry of its own: the settings and the components graph building finds.
-  const fs::path registry = dir / "registry";
-  fs::create_directories(registry);
-  setenv("VELORAN_REGISTRY_DIR", registry.c_str(), 1);
-  RegisterBuiltinClasses();
-  for (const char* component : {"Dunmarrow.so", "Caldrith.so"}) {
-    if (FAILED(RegisterServerFile(std::string(SABLEMERE_COMPONENT_DIR) + "/" + component))) {
-      std::fprintf(stderr, "cannot register %s\n", component);
-      return 1;
-    }
-  }
-  SablemereSettings settings;
-  settings.mediaType = "YV12";
-  settings.metrics = ";PSNR;SSIM;";
-  SaveSettings(settings);
-  StoreTaskSettings(settings.metrics);  // and no pictures drawn
-
+  sablemere_bench::UseOwnSettings(dir, "YV12", ";PSNR;SSIM;");
+  if (!sablemere_bench::RegisterComponents(SABLEMERE_COMPONENT_DIR, {"Dunmarrow.so", "Caldrith.so"})) return 1;
   MetricPluginHost plugins;
-  plugins.Load(SABLEMERE_PLUGIN_DIR, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
+  sablemere_bench::LoadPlugins(&plugins, SABLEMERE_PLUGIN_DIR);
 
   // Both read the same files from the page cache: warm it once.
   FfmpegSeconds(a, b);

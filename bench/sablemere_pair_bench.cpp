@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/sablemere_bench_support.h"
 #include "bench/spawned.h"
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/sablemere_session.h"
@@ -23,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 1920, kHeight = 1080, kFrames = 300;
-
-class SilentPrompter final : public SessionPrompter {
- public:
-  void Message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-  bool AskYesNo(const std::string&) override { return false; }
-  bool AskRawParameters(RawParameters*) override { return false; }
-};
 
 bool Make(const std::vector<std::string>& args) {
   const auto r = spawned::Run(args);
@@ -68,7 +62,7 @@ double FfmpegSeconds(const fs::path& ref, const fs::path& dist) {
 }
 
 double SessionSeconds(const fs::path& ref, const fs::path& dist, const fs::path& csv, MetricPluginHost* plugins) {
-  SilentPrompter prompter;
+  sablemere_bench::SilentPrompter prompter;
   SablemereSession session(plugins, &prompter);
   const auto start = std::chrono::steady_clock::now();
   session.LoadSettings(true);
@@ -94,18 +88,10 @@ int main() {
     return 1;
   }
   // A registry of its own, holding the comparison's settings.
-  const fs::path registry = dir / "registry";
-  fs::create_directories(registry);
-  setenv("VELORAN_REGISTRY_DIR", registry.c_str(), 1);
+  sablemere_bench::UseOwnSettings(dir, "YV12 R", ";PSNR;SSIM;");
   StoreRawSize(kWidth, kHeight);
-  SablemereSettings settings;
-  settings.mediaType = "YV12 R";
-  settings.metrics = ";PSNR;SSIM;";
-  SaveSettings(settings);
-  StoreTaskSettings(settings.metrics);  // and no pictures drawn
-
   MetricPluginHost plugins;
-  plugins.Load(SABLEMERE_PLUGIN_DIR, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
+  sablemere_bench::LoadPlugins(&plugins, SABLEMERE_PLUGIN_DIR);
 
   // Both read the same files from the page cache: warm it once.
   FfmpegSeconds(ref, dist);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/com/hresult.h"
 #include "qualitycmp/core/video_frame.h"
 
 struct SourceEvent {
@@ -39,6 +40,12 @@ class PairSource {
   // Stops and rewinds to picture 0; pictures not yet announced are dropped
   // and later events carry `epoch`.
   virtual void Stop(uint64_t epoch) = 0;
+  // Moves to picture `picture`: pictures not yet announced are dropped, the
+  // next release delivers `picture` itself and later events carry `epoch`.
+  // A failure leaves the source stopped and rewound to picture 0 (events
+  // of `epoch` too), so its numbers stay true. E_NOTIMPL where the source
+  // cannot be positioned.
+  virtual HRESULT Seek(int64_t picture, uint64_t epoch) = 0;
   // Lets exactly one more picture through.
   virtual void Release() = 0;
   // While set, released pictures are neither waited for nor delivered.

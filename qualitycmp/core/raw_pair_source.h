@@ -41,6 +41,7 @@ class RawPairSource final : public PairSource {
   void Run() override {}
   void Pause() override {}
   void Stop(uint64_t epoch) override;
+  HRESULT Seek(int64_t, uint64_t) override { return E_NOTIMPL; }
   void Release() override;
   void SetBypass(bool bypass) override;
   void SetOffset(int rows, int columns) override;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <future>
 
+#include "qualitycmp/core/position_per_mille.h"
 #include "qualitycmp/core/result_picture.h"
+#include "qualitycmp/core/source_indexing.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ SablemereSession::SablemereSession(const MetricPluginHost* plugins, SessionPromp
 SablemereSession::~SablemereSession() {
   // The sources stop first: their workers may still post to the queue.
   Post([this] {
+    StopIndexing();
     side2_.source.reset();
     side1_.source.reset();
   });
@@ -65,6 +68,7 @@ void SablemereSession::Loop() {
       Problem("no picture arrived within " + std::to_string(pictureTimeout_.count()) + " ms");
       // Given up: a picture that comes late no longer makes a pair.
       ++epoch_;
+      side1_.epoch = side2_.epoch = epoch_;
       side1_.ready = side2_.ready = side1_.outstanding = side2_.outstanding = false;
       FinishStream();
       Publish();
@@ -89,8 +93,18 @@ void SablemereSession::Publish() {
   state_.region = region_;
   state_.cropMode = cropMode_;
   state_.cropTexts = cropTexts_;
-  state_.position1 = side1_.source ? side1_.source->PositionPerMille() : 0;
-  state_.position2 = side2_.source ? side2_.source->PositionPerMille() : 0;
+  // A positionable source's slider follows the picture on show, never the
+  // graph's position, which runs ahead by however far the decoder got.
+  auto position = [](const Side& side) {
+    if (!side.source) return 0;
+    if (!side.source->Positionable()) return side.source->PositionPerMille();
+    return PerMille(side.shown + 1, side.source->Frames());
+  };
+  state_.position1 = position(side1_);
+  state_.position2 = position(side2_);
+  state_.positionable1 = side1_.source && side1_.source->Positionable();
+  state_.positionable2 = side2_.source && side2_.source->Positionable();
+  state_.indexing = IndexingRuns();
   state_.metricNames.clear();
   if (plugins_)
     for (int slot : selected_) state_.metricNames.push_back(plugins_->Slots()[static_cast<size_t>(slot)].name);
@@ -244,16 +258,20 @@ void SablemereSession::Install(Side& side, std::unique_ptr<PairSource> source, c
   side.source = std::move(source);
   side.file = path;
   side.ready = side.outstanding = side.ended = false;
+  side.epoch = epoch_;
+  side.shown = -1;
 }
 
 bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path) {
   if (!opener_) return false;
-  const SourceRequest request{number, path, mediaType_, this};
+  const SourceRequest request{number, path, mediaType_, this, settings_.indexingMpeg};
   HRESULT hr = S_OK;
   std::unique_ptr<PairSource> source = opener_->OpenMediaFile(request, &hr);
   if (!source) source = opener_->OpenMediaFileBySystem(request, &hr);
   if (!source) return false;
   Install(side, std::move(source), path);
+  if (auto* indexing = dynamic_cast<SourceIndexing*>(side.source.get()); indexing && indexing->IndexingRuns())
+    BeginIndexing(number);
   return true;
 }
 
@@ -399,6 +417,10 @@ void SablemereSession::ReleaseBoth() {
   if (side1_.ended || side2_.ended) return;
   Release(side1_);
   Release(side2_);
+  Expect();
+}
+
+void SablemereSession::Expect() {
   awaiting_ = true;
   awaitingSince_ = std::chrono::steady_clock::now();
 }
@@ -431,9 +453,14 @@ void SablemereSession::DoStop() {
   for (Side* side : {&side1_, &side2_}) {
     if (side->source) side->source->Stop(epoch_);
     side->ready = side->outstanding = side->ended = false;
+    side->epoch = epoch_;
+    side->shown = -1;
   }
   awaiting_ = false;
   finished_ = false;
+  repositioned_ = false;
+  pairOffset_ = 0;
+  afterPair_.clear();
 }
 
 void SablemereSession::StepBoth() {
@@ -442,11 +469,148 @@ void SablemereSession::StepBoth() {
 
 void SablemereSession::DoStepBoth() {
   if (!side1_.source || !side2_.source) return;
+  if (DeferWhileBusy([this] { DoStepBoth(); })) return;
   noRow_ = false;
   held_ = true;
   stopped_ = false;
+  repositioned_ = false;
   ReleaseBoth();
   HandleEnd();
+}
+
+bool SablemereSession::DeferWhileBusy(std::function<void()> command) {
+  if (!side1_.outstanding && !side2_.outstanding) return false;
+  // The pair on its way completes first, and nothing after it is fetched.
+  held_ = true;
+  afterPair_.push_back(std::move(command));
+  return true;
+}
+
+const char* SablemereSession::Name(const Side& side) const { return &side == &side1_ ? "first" : "second"; }
+
+int64_t SablemereSession::SliderTarget(const PairSource& source, int slider) {
+  const int64_t frames = source.Frames();
+  if (frames <= 0) return 0;
+  // The slider's end means the last picture, not one past it.
+  return std::min(frames * std::clamp(slider, 0, 1000) / 1000, frames - 1);
+}
+
+void SablemereSession::StepFirst() {
+  Post([this] {
+    if (!IndexingRuns()) DoStepOne(side1_);
+  });
+}
+
+void SablemereSession::StepSecond() {
+  Post([this] {
+    if (!IndexingRuns()) DoStepOne(side2_);
+  });
+}
+
+void SablemereSession::DoStepOne(Side& side) {
+  if (!side1_.source || !side2_.source) return;
+  if (DeferWhileBusy([this, &side] { DoStepOne(side); })) return;
+  // Without a pair on show the first step fetches the first pair.
+  if (stopped_ || side1_.shown < 0 || side2_.shown < 0) {
+    DoStepBoth();
+    return;
+  }
+  held_ = true;
+  DoStopDumping();
+  if (side.ended) {
+    FinishStream();
+    return;
+  }
+  repositioned_ = true;
+  Release(side);
+  Expect();
+  // After the release: the pair on show is not measured again.
+  DoResetMetrics();
+  noRow_ = true;
+}
+
+void SablemereSession::StepBack() {
+  Post([this] {
+    if (!IndexingRuns()) DoStepBack();
+  });
+}
+
+void SablemereSession::DoStepBack() {
+  if (!side1_.source || !side2_.source) return;
+  if (!side1_.source->Positionable() || !side2_.source->Positionable()) return;
+  if (DeferWhileBusy([this] { DoStepBack(); })) return;
+  if (stopped_ || side1_.shown < 0 || side2_.shown < 0) return;
+  MoveAndShow({{&side1_, std::max<int64_t>(side1_.shown - 1, 0)}, {&side2_, std::max<int64_t>(side2_.shown - 1, 0)}});
+}
+
+void SablemereSession::SeekSlider(int moved, int slider1, int slider2, bool bound) {
+  // Nothing moves while an index builds (the sliders are disabled then).
+  Post([this, moved, slider1, slider2, bound] {
+    if (!IndexingRuns()) DoSeekSlider(moved, slider1, slider2, bound);
+  });
+}
+
+void SablemereSession::DoSeekSlider(int moved, int slider1, int slider2, bool bound) {
+  if (!side1_.source || !side2_.source || (moved != 1 && moved != 2)) return;
+  if (DeferWhileBusy([=, this] { DoSeekSlider(moved, slider1, slider2, bound); })) return;
+  const bool raw1 = !side1_.source->Positionable(), raw2 = !side2_.source->Positionable();
+  if (bound) {
+    if (slider1 <= 0) {
+      DoBackward();
+      return;
+    }
+    // Both to one picture, after the command that moved the slider.
+    if (!raw1 && !raw2) Post([this, slider1] { DoBoundSeek(slider1); });
+    return;
+  }
+  Side& side = moved == 1 ? side1_ : side2_;
+  if (raw1 || raw2) {
+    if (!side.source->Positionable()) return;
+    MoveAndShow({{&side, SliderTarget(*side.source, moved == 1 ? slider1 : slider2)}});
+    return;
+  }
+  MoveAndShow({{&side1_, SliderTarget(*side1_.source, slider1)}, {&side2_, SliderTarget(*side2_.source, slider2)}});
+}
+
+void SablemereSession::DoBoundSeek(int slider) {
+  if (!side1_.source || !side2_.source || IndexingRuns()) return;
+  if (!side1_.source->Positionable() || !side2_.source->Positionable()) return;
+  if (DeferWhileBusy([this, slider] { DoBoundSeek(slider); })) return;
+  // The first source's picture in both, then one step of each: the step
+  // needs a picture after it in both sources.
+  const int64_t last = std::min(side1_.source->Frames(), side2_.source->Frames()) - 2;
+  const int64_t target = std::max<int64_t>(0, std::min(SliderTarget(*side1_.source, slider), last));
+  MoveAndShow({{&side1_, target}, {&side2_, target}});
+  if (!awaiting_) return;
+  afterPair_.push_back([this] { DoStepOne(side1_); });
+  afterPair_.push_back([this] { DoStepOne(side2_); });
+}
+
+void SablemereSession::MoveAndShow(const std::vector<Move>& moves) {
+  DoStopDumping();
+  held_ = true;
+  stopped_ = false;
+  for (const Move& move : moves) {
+    Side& side = *move.side;
+    side.ready = side.outstanding = side.ended = false;
+    side.epoch = ++epoch_;
+    const HRESULT hr = side.source->Seek(move.picture, side.epoch);
+    if (FAILED(hr)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+      Problem(std::string(Name(side)) + " source: moving to picture " + std::to_string(move.picture) +
+              " was refused (" + code + ")");
+      // Nothing waits for pictures that may not come: both sources start
+      // again from their first picture and the pair on show stays.
+      DoStop();
+      return;
+    }
+  }
+  repositioned_ = true;
+  for (const Move& move : moves) Release(*move.side);
+  Expect();
+  DoResetMetrics();
+  noRow_ = true;
 }
 
 void SablemereSession::Backward() {
@@ -467,8 +631,8 @@ void SablemereSession::DoBackward() {
 // ---- the pair loop
 
 void SablemereSession::Handle(const SourceEvent& event) {
-  if (event.epoch != epoch_) return;  // from before the last Stop
   Side& side = event.source == 1 ? side1_ : side2_;
+  if (event.epoch != side.epoch) return;  // from before the last Stop or move
   if (!side.source) return;
   side.outstanding = false;
   switch (event.kind) {
@@ -491,25 +655,46 @@ void SablemereSession::Handle(const SourceEvent& event) {
 }
 
 void SablemereSession::CompletePair() {
-  if (!side1_.ready || !side2_.ready) return;
+  if (side1_.outstanding || side2_.outstanding) return;
+  if (repositioned_ ? !side1_.ready && !side2_.ready : !side1_.ready || !side2_.ready) return;
   awaiting_ = false;
-  const int64_t n1 = side1_.number, n2 = side2_.number;
+  // The numbers shown are the pictures' own, whatever the graphs' positions.
+  for (Side* side : {&side1_, &side2_}) {
+    if (side->ready)
+      side->shown = side->number;
+    else  // kept on show; the session's copy may hold the last difference
+      side->frame.Assign(side->source->LatestPicture());
+  }
+  const int64_t n1 = side1_.shown, n2 = side2_.shown;
   side1_.ready = side2_.ready = false;
-  if (n1 != n2) {
+  if (!repositioned_ && n2 - n1 != pairOffset_) {
     Problem("pictures " + std::to_string(n1) + " and " + std::to_string(n2) + " do not make a pair");
     FinishStream();
     return;
   }
-  lastPair_ = n1;
-  lastRowWritten_ = false;
-  // The next pictures are read while this pair is measured.
-  if (!held_) ReleaseBoth();
-  std::string refusal;
-  if (!ComputeFrameMetrics(&refusal)) Problem("picture pair " + std::to_string(n1) + " not computed: " + refusal);
+  pairOffset_ = n2 - n1;
   {
     std::lock_guard<std::mutex> hold(stateMutex_);
     state_.shownNumber1 = n1;
     state_.shownNumber2 = n2;
+  }
+  if (n1 < 0 || n2 < 0) {
+    repositioned_ = false;
+    return;
+  }
+  lastPair_ = n1;
+  lastPair2_ = n2;
+  lastRowWritten_ = repositioned_;  // a repositioned pair writes no row
+  // The next pictures are read while this pair is measured.
+  if (!held_) ReleaseBoth();
+  std::string refusal;
+  if (!ComputeFrameMetrics(&refusal))
+    Problem("picture pair " + std::to_string(n1) + ", " + std::to_string(n2) + " not computed: " + refusal);
+  repositioned_ = false;
+  if (!afterPair_.empty()) {
+    auto next = std::move(afterPair_.front());
+    afterPair_.pop_front();
+    next();
   }
 }
 
@@ -519,7 +704,9 @@ void SablemereSession::HandleEnd() {
   // Wait for the other source's picture or end: every picture delivered
   // before an end is paired first.
   if (side1_.outstanding || side2_.outstanding) return;
-  if (end1 != end2 || side1_.ready || side2_.ready) {
+  // A step of one source or a seek shows what did arrive.
+  if (repositioned_ && (side1_.ready || side2_.ready)) CompletePair();
+  if (!repositioned_ && (end1 != end2 || side1_.ready || side2_.ready)) {
     const int64_t pairs = lastPair_ + 1;
     Problem(std::string(end1 ? "the first" : "the second") + " source ended after " + std::to_string(pairs) +
             " pictures, the other has more");
@@ -530,6 +717,8 @@ void SablemereSession::HandleEnd() {
 void SablemereSession::FinishStream() {
   held_ = true;
   awaiting_ = false;
+  repositioned_ = false;
+  afterPair_.clear();
   {
     std::lock_guard<std::mutex> hold(stateMutex_);
     state_.endOfStream = true;
@@ -639,7 +828,7 @@ void SablemereSession::ShowMetricValues() {
 
 void SablemereSession::WriteRow() {
   if (lastRowWritten_) return;
-  if (!AppendResultsFile(csvPath_, ResultsRow(lastPair_, lastPair_, CurrentValues(), separator_))) {
+  if (!AppendResultsFile(csvPath_, ResultsRow(lastPair_, lastPair2_, CurrentValues(), separator_))) {
     Problem("the results file " + csvPath_ + " could not be written");
     Say("Can't save file!");
     DoStopDumping();

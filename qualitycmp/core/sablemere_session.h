@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "qualitycmp/core/results_file.h"
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/core/session_queue.h"
+#include "qualitycmp/core/session_ticker.h"
 #include "qualitycmp/core/source_opener.h"
 #include "qualitycmp/core/video_frame.h"
 
@@ -41,6 +43,13 @@ class SessionPrompter {
   virtual bool AskRawParameters(RawParameters* parameters) = 0;
   // The settings dialog the first load asks for.
   virtual void ShowSettingsDialog() {}
+  // A message box with its own caption.
+  virtual void CaptionedMessage(const std::string& text, const std::string& caption) {
+    (void)caption;
+    Message(text);
+  }
+  // The main window's caption (indexing progress).
+  virtual void SetCaption(const std::string& caption) { (void)caption; }
 };
 
 // What the dialog and the task runner read of the session.
@@ -62,6 +71,8 @@ struct SessionState {
   int cropMode = 0;                   // 0 "Not use", 1 "Normal", 2 "Inverse"
   CropTexts cropTexts;                // X1, Y1, X2, Y2 as shown
   int position1 = 0, position2 = 0;   // per mille of each source
+  bool positionable1 = false, positionable2 = false;  // false: raw, never positioned
+  bool indexing = false;              // an index builds for a source: controls disabled
 };
 
 class SablemereSession final : public SourceEventSink {
@@ -89,6 +100,16 @@ class SablemereSession final : public SourceEventSink {
   void Pause();
   void Stop();
   void StepBoth();
+  // One more picture of one source; the other keeps its picture.
+  void StepFirst();
+  void StepSecond();
+  // One picture back in both sources (not while either is raw).
+  void StepBack();
+  // The position sliders (per mille, 0 to 1000) after slider `moved` (1
+  // or 2) was let go: bound, both go to the first slider's picture (0
+  // rewinds); apart, each source to its own slider's picture, or only the
+  // moved one while the other source is raw.
+  void SeekSlider(int moved, int slider1, int slider2, bool bound);
   void Backward();
   void ResetMetrics();
   void StartCsvDump(const std::string& path);
@@ -113,6 +134,8 @@ class SablemereSession final : public SourceEventSink {
   void ClearEndOfStream();
   // The last result picture: RGB32, rows 4·width bytes apart.
   std::vector<uint8_t> ResultPicture() const;
+  // Whether an index builds for either source (session thread only).
+  bool IndexingRuns() const;
 
   // How long the session waits for an expected picture before it gives up.
   void SetPictureTimeout(std::chrono::milliseconds timeout);
@@ -131,6 +154,12 @@ class SablemereSession final : public SourceEventSink {
     bool outstanding = false; // released, picture or end not yet here
     bool ended = false;
     int64_t number = -1;      // picture number of the ready picture
+    int64_t shown = -1;       // picture number of the picture on show, -1 for none
+    uint64_t epoch = 0;       // events of other epochs are stale
+  };
+  struct Move {
+    Side* side;
+    int64_t picture;
   };
 
   void Loop();
@@ -155,6 +184,18 @@ class SablemereSession final : public SourceEventSink {
   void DoStop();
   void DoResetMetrics();
   void DoStepBoth();
+  void DoStepOne(Side& side);
+  void DoStepBack();
+  void DoSeekSlider(int moved, int slider1, int slider2, bool bound);
+  void DoBoundSeek(int slider);
+  // Moves the sources and lets one picture of each through; the pair then
+  // completes with these pictures and writes no row.
+  void MoveAndShow(const std::vector<Move>& moves);
+  // True (and `command` queued behind the pair) while a pair is on its way.
+  bool DeferWhileBusy(std::function<void()> command);
+  void Expect();
+  static int64_t SliderTarget(const PairSource& source, int slider);
+  const char* Name(const Side& side) const;
   void DoBackward();
   void DoStopDumping();
   void DoCloseSecond();
@@ -163,6 +204,11 @@ class SablemereSession final : public SourceEventSink {
   void DrawResult();
   void Publish();
   std::vector<std::optional<MetricValues>> CurrentValues() const;
+  // MPEG indexing (session_indexing.cpp): polled every 100 ms while it runs.
+  void BeginIndexing(int number);
+  void PollIndexing(int number, uint64_t run);
+  void EndIndexing(int number, bool attached);
+  void StopIndexing();
 
   const MetricPluginHost* const plugins_;
   SessionPrompter* const prompter_;
@@ -188,7 +234,11 @@ class SablemereSession final : public SourceEventSink {
   uint64_t epoch_ = 0;
   bool held_ = true, stopped_ = true, noRow_ = false, noCount_ = false, computeEnabled_ = true;
   int computeCounter_ = 0;
-  int64_t lastPair_ = -1;      // picture number of the last computed pair
+  int64_t lastPair_ = -1;      // picture number of the last computed pair (-1: none)
+  int64_t lastPair2_ = -1;     // the second source's picture in it
+  bool repositioned_ = false;  // the pair on its way was asked for by a step of one source or a seek
+  int64_t pairOffset_ = 0;     // second minus first picture number while both step together
+  std::deque<std::function<void()>> afterPair_;  // commands waiting for the pair on its way
   bool lastRowWritten_ = false;
   std::string csvPath_;
   std::string separator_ = ",";
@@ -200,6 +250,11 @@ class SablemereSession final : public SourceEventSink {
   bool unattended_ = false;  // the sources were opened without questions  // the end of the streams was handled
   std::chrono::steady_clock::time_point awaitingSince_;
   std::vector<std::string> problems_;
+  struct IndexingRun {
+    std::unique_ptr<SessionTicker> ticker;
+    uint64_t run = 0;  // polls of an earlier run are stale
+  };
+  std::array<IndexingRun, 2> indexing_;
 
   mutable std::mutex stateMutex_;
   SessionState state_;

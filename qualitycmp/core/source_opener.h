@@ -16,6 +16,7 @@ struct SourceRequest {
   std::string path;
   std::string mediaType;  // "YV12", "YV12 R" or "UYVY": the pictures' format
   SourceEventSink* events = nullptr;
+  bool indexMpeg = false;  // build a picture index of an MPEG program or transport stream
 };
 
 class SourceOpener {

@@ -1,6 +1,7 @@
 #include "qualitycmp/graph/graph_source_opener.h"
 
 #include "platform/dshow/errors.h"
+#include "qualitycmp/graph/index_file_place.h"
 
 std::unique_ptr<PairSource> GraphSourceOpener::Positioned(std::unique_ptr<CSourceGraph> source) {
   // Only a graph that counts in pictures can be positioned; the answer
@@ -11,6 +12,13 @@ std::unique_ptr<PairSource> GraphSourceOpener::Positioned(std::unique_ptr<CSourc
 
 std::unique_ptr<PairSource> GraphSourceOpener::Open(const SourceRequest& request, Opening open, HRESULT* hr) {
   auto source = std::make_unique<CSourceGraph>(request.number, request.events, surfaces_);
+  if (request.indexMpeg) {
+    // Only a graph with the MPEG demultiplexer is indexed; whatever the
+    // builder answers, the source opens.
+    source->SetIndexingHook([number = request.number](CSourceGraph& graph) {
+      graph.StartIndexing(graph.Title(), IndexFilePath(number));
+    });
+  }
   *hr = (source.get()->*open)(request.path, SubtypeOfMediaType(request.mediaType));
   if (FAILED(*hr)) return nullptr;
   return Positioned(std::move(source));

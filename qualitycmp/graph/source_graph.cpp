@@ -10,6 +10,7 @@
 #include "platform/dshow/graph/graphfile.h"
 #include "platform/dshow/graph/pin_walk.h"
 #include "platform/text/utf.h"
+#include "qualitycmp/core/position_per_mille.h"
 #include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/graph/decoder_parameters.h"
 
@@ -49,6 +50,7 @@ HRESULT CSourceGraph::CreateGraph() {
 }
 
 void CSourceGraph::TearDown() {
+  DeleteIndex();
   if (control_) {
     control_->Stop();
     WaitForState();
@@ -311,6 +313,16 @@ HRESULT CSourceGraph::StopGraph() {
   return hr;
 }
 
+HRESULT CSourceGraph::SeekGraph(int64_t picture) {
+  if (!control_ || !seeking_ || !positionable_) return E_NOTIMPL;
+  HRESULT hr = control_->Stop();
+  WaitForState();
+  LONGLONG at = picture;
+  if (SUCCEEDED(hr)) hr = seeking_->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+  if (renderer_) renderer_->ResetReleases();
+  return hr;
+}
+
 // ---- PairSource
 
 void CSourceGraph::Run() { RunGraph(); }
@@ -328,6 +340,23 @@ void CSourceGraph::Stop(uint64_t epoch) {
   }
   // Running again at once: the first picture waits for its release.
   RunGraph();
+}
+
+HRESULT CSourceGraph::Seek(int64_t picture, uint64_t epoch) {
+  if (!positionable_) return E_NOTIMPL;
+  // Stopped while it moves, so no streaming thread is left in the
+  // renderer; the first picture after the move is `picture` itself.
+  HRESULT hr = picture < 0 ? E_INVALIDARG : SeekGraph(picture);
+  if (SUCCEEDED(hr)) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      epoch_ = epoch;
+      delivered_ = picture;
+    }
+    hr = RunGraph();
+  }
+  if (FAILED(hr)) Stop(epoch);
+  return hr;
 }
 
 void CSourceGraph::Release() {
@@ -386,11 +415,7 @@ int CSourceGraph::PositionPerMille() const {
   if (!seeking_) return 0;
   LONGLONG duration = 0, current = 0;
   if (FAILED(seeking_->GetDuration(&duration)) || FAILED(seeking_->GetCurrentPosition(&current))) return 0;
-  constexpr LONGLONG kUnknown = 0x7FFFFFFFFFFFFFFF;
-  if (duration == kUnknown || current == kUnknown || duration <= 0 || current <= 0) return 0;
-  // current · 1000 / duration without overflowing for long media times.
-  const long double ratio = static_cast<long double>(current) * 1000 / duration;
-  return static_cast<int>(std::clamp<long double>(ratio, 0, 1000));
+  return PerMille(current, duration);
 }
 
 bool CSourceGraph::Positionable() const { return positionable_; }

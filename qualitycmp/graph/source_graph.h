@@ -8,12 +8,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
 #include "platform/com/com_ptr.h"
 #include "platform/dshow/interfaces.h"
 #include "qualitycmp/core/pair_source.h"
+#include "qualitycmp/core/source_indexing.h"
+#include "qualitycmp/graph/index_reader_client.h"
 #include "qualitycmp/graph/sablemere_renderer.h"
 #include "qualitycmp/graph/source_frame_sink.h"
 #include "qualitycmp/graph/source_surface.h"
@@ -22,7 +26,7 @@
 // "UYVY" is UYVY, anything else the null GUID.
 GUID SubtypeOfMediaType(const std::string& mediaType);
 
-class CSourceGraph final : public PairSource, public ISourceFrameSink {
+class CSourceGraph final : public PairSource, public SourceIndexing, public ISourceFrameSink {
  public:
   CSourceGraph(int sourceNumber, SourceEventSink* events, SourceSurfaceFactory surfaces = {});
   ~CSourceGraph() override;
@@ -58,6 +62,24 @@ class CSourceGraph final : public PairSource, public ISourceFrameSink {
   // Called once a media file is connected (index building hooks in here).
   void SetIndexingHook(std::function<void(CSourceGraph&)> hook) { indexingHook_ = std::move(hook); }
 
+  // ---- MPEG indexing (source_graph_indexing.cpp)
+  // Has the index builder index `mediaPath` into `indexPath` (or, when it
+  // refuses that name, "indexPath1" … "indexPath100") beside the source.
+  // E_FAIL without an MPEG demultiplexer in the graph or when every name is
+  // refused; S_OK once the build runs.
+  HRESULT StartIndexing(const std::string& mediaPath, const std::string& indexPath);
+  // Hands the demultiplexer the index of `indexFile` when it is of an
+  // accepted entry structure and of this source's file: S_OK when attached,
+  // S_FALSE when there was nothing to attach, else the failure.
+  HRESULT AttachIndex(const std::string& indexFile);
+  // Takes the index back from the demultiplexer.
+  void DetachIndex();
+  // The index file being built or attached; empty when none.
+  const std::string& IndexFile() const { return indexFile_; }
+  // ---- SourceIndexing
+  bool IndexingRuns() const override { return bool(indexer_); }
+  IndexingPoll PollIndexing() override;
+
   // ---- state, each waiting (bounded) for the graph to settle
   HRESULT RunGraph();
   HRESULT PauseGraph();
@@ -71,6 +93,7 @@ class CSourceGraph final : public PairSource, public ISourceFrameSink {
   void Run() override;
   void Pause() override;
   void Stop(uint64_t epoch) override;
+  HRESULT Seek(int64_t picture, uint64_t epoch) override;
   void Release() override;
   void SetBypass(bool bypass) override;
   void SetOffset(int rows, int columns) override;
@@ -103,8 +126,14 @@ class CSourceGraph final : public PairSource, public ISourceFrameSink {
   // Window, no clock, control and seeking: what every connected graph gets.
   HRESULT FinishConnection();
   HRESULT WaitForState();
+  // Stops the graph and positions it at `picture` (frames).
+  HRESULT SeekGraph(int64_t picture);
   void DrawLocked();
   void PostLocked(SourceEvent::Kind kind, const std::string& text);
+  // The MPEG demultiplexer in the graph, or null.
+  ComPtr<IBaseFilter> Demultiplexer() const;
+  // Stops a build, detaches the index and deletes its file.
+  void DeleteIndex();
 
   const int number_;
   SourceEventSink* const events_;
@@ -121,6 +150,11 @@ class CSourceGraph final : public PairSource, public ISourceFrameSink {
   std::string title_;
   GUID subtype_ = GUID_NULL;
   bool positionable_ = false;
+  ComPtr<IMpgFileIndexator> indexer_;  // while a build runs
+  std::string indexFile_;
+  int retryCounter_ = 0;  // names tried past the plain one, never reset
+  std::unique_ptr<CIndexReaderClient> indexReader_;
+  bool indexAttached_ = false;  // the demultiplexer holds the reader's index
 
   mutable std::mutex mutex_;  // everything below
   int width_ = 0, height_ = 0;

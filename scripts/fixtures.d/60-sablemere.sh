@@ -39,3 +39,12 @@ cd sablemere
 $FF -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 5 $BX -pix_fmt yuv420p -c:v libx264 -f mp4 qcif_h264.mp4
 oracle_streams qcif_h264.mp4
 oracle_frames qcif_h264.mp4
+
+# What the comparer must show after positioning its indexed MPEG sources and
+# MP4 sources by picture: the MD5 of each picture as FFmpeg decodes it. The
+# outside-decoder and Pelisk recipes make these; a run of this recipe alone
+# makes the ones missing.
+cd ..
+for f in ts_mpeg2_mp2.ts ts_h264_aac.ts ps_mp2.vob mp4_h264_aac.mp4; do
+  [ -s "$f.framemd5" ] || oracle_framemd5 "$f" yuv420p
+done

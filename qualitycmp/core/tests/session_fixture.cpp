@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/test_data.h"
 
@@ -81,6 +82,32 @@ void WriteRawFile(const std::string& path, int w, int h, int frames, int first, 
     out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
   }
   out.write(picture.data(), extraBytes);
+}
+
+void WaitIdle(SablemereSession& session) {
+  for (int k = 0; k < 4000; ++k) {
+    session.Sync();
+    if (!session.State().busy) {
+      session.Sync();
+      if (!session.State().busy) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "the session stayed busy";
+}
+
+void IssueCommand(SablemereSession& session, char what, int slider1, int slider2) {
+  switch (what) {
+    case 'f': session.StepFirst(); break;
+    case 's': session.StepSecond(); break;
+    case 'b': session.StepBoth(); break;
+    case 'k': session.StepBack(); break;
+    case 'B': session.Backward(); break;
+    case 'a': session.SeekSlider(1, slider1, slider2, false); break;
+    case 'S': session.SeekSlider(2, slider1, slider2, false); break;
+    case 'A': session.SeekSlider(1, slider1, slider2, true); break;
+    default: ADD_FAILURE() << "no command '" << what << "'";
+  }
 }
 
 }  // namespace session_test

@@ -53,6 +53,14 @@ void StoreRawSettings(int width, int height, const std::string& mediaType, const
 bool CompareToEnd(SablemereSession& session, const std::string& first, const std::string& second,
                   const std::string& csv);
 
+// Waits until no picture is on its way and nothing queued is left.
+void WaitIdle(SablemereSession& session);
+
+// A transport command by letter: f, s, b the steps of the first, the
+// second and both sources; k step back; B Backward; a, S an unbound seek
+// from slider 1, 2; A the bound seek.
+void IssueCommand(SablemereSession& session, char what, int slider1, int slider2);
+
 std::string ReadText(const std::string& path);
 // The frames of an FFmpeg psnr stats file in testdata ("n:1 mse_avg:… psnr_y:…"),
 // each as its named values.

@@ -12,6 +12,7 @@
 
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/graph/graph_source_opener.h"
+#include "qualitycmp/graph/tests/dawdling_surface.h"
 #include "qualitycmp/graph/tests/graph_components.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
@@ -35,21 +36,6 @@ bool CompareMediaToEnd(SablemereSession& session, const std::string& first, cons
   session.Run();
   return session.WaitForEndOfStream(std::chrono::seconds(120));
 }
-
-// Pictures are drawn on each graph's streaming thread before they are
-// announced: a surface that dawdles there makes its graph late.
-class DawdlingSurface final : public SourceSurface {
- public:
-  explicit DawdlingSurface(uint64_t seed) : rng_(seed) {}
-  void Present(const uint8_t*, int, int) override {
-    const auto pause = rng_() % 4;
-    if (pause == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng_() % 3000));
-    if (pause == 1) std::this_thread::yield();
-  }
-
- private:
-  std::mt19937_64 rng_;
-};
 
 struct PairCase {
   const char* name;
@@ -77,12 +63,7 @@ TEST_P(CompressedPair, EveryRowAgreesWithFfmpegAndTheRowsNeverChange) {
   for (int run = 0; run < 10; ++run) {
     // Odd runs: each graph late at random, by its own seeded sequence.
     const uint64_t seed = test_support::Seed() + uint64_t(run);
-    auto made = std::make_shared<uint64_t>(0);
-    GraphSourceOpener opener(run % 2 == 0 ? SourceSurfaceFactory()
-                                          : [seed, made](int, const std::string&, int, int) {
-                                              return std::unique_ptr<SourceSurface>(
-                                                  std::make_unique<DawdlingSurface>(seed * 2 + (*made)++));
-                                            });
+    GraphSourceOpener opener(run % 2 == 0 ? SourceSurfaceFactory() : graph_test::DawdlingSurfaces(seed));
     RecordingPrompter prompter;
     const std::string csv = dir.File("run" + std::to_string(run) + ".csv");
     {
