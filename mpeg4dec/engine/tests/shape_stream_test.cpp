@@ -462,6 +462,35 @@ TEST(ShapeStream, AWindowLeftOfThePictureIsNotDecodedAndTheNextGroupIs) {
   ExpectPicture(output.pictures.back(), after.pictures.back(), "the last picture");
 }
 
+// A P-VOP whose window starts left of or above the picture's corner
+// (vop_horizontal_mc_spatial_ref and vop_vertical_mc_spatial_ref are
+// signed) cannot be placed: the pictures before it are shown as the model
+// made them, it and the B-VOP before it are lost, and the next group
+// decodes.
+class ShapeStreamNegativeWindow : public testing::TestWithParam<GroupWindow> {};
+
+TEST_P(ShapeStreamNegativeWindow, APVopThereIsLostAndTheNextGroupDecodes) {
+  const ShapeStream moving = BuildMovingStream({{0, 0, 4, 3, 0}, {16, 16, 2, 2, 0}, GetParam()}, 13);
+  const ShapeStream after = BuildStream({{0, 0, 4, 3, 0}, {16, 16, 2, 2, 0}}, 13);
+  const std::vector<Unit> afterUnits = SplitUnits(after.bytes);
+  std::vector<uint8_t> bytes = moving.bytes;
+  bytes.insert(bytes.end(), after.bytes.begin() + static_cast<ptrdiff_t>(afterUnits[6].begin), after.bytes.end());
+  WindowOutput output;
+  DecodeWithEngine(bytes, 1, output);
+  ASSERT_GE(output.pictures.size(), 4u);
+  for (size_t i = 0; i < 3; ++i)
+    ExpectPicture(output.pictures[i], moving.pictures[i], "picture " + std::to_string(i) + " before the P-VOP");
+  ExpectPicture(output.pictures.back(), after.pictures.back(), "the next group's last picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamNegativeWindow,
+                         testing::Values(GroupWindow{-16, 16, 2, 2, 0}, GroupWindow{16, -16, 2, 2, 0},
+                                         GroupWindow{-2, -2, 2, 2, 0}, GroupWindow{-4096, 0, 2, 2, 0}),
+                         [](const testing::TestParamInfo<GroupWindow>& info) {
+                           auto name = [](int v) { return (v < 0 ? "Minus" : "") + std::to_string(std::abs(v)); };
+                           return "At" + name(info.param.left) + "x" + name(info.param.top);
+                         });
+
 enum class LayerKind { WithTexture, BinaryOnly, GreyScale };
 
 // Two groups in different windows, with texture, binary only or with
