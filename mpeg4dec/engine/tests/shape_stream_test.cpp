@@ -129,24 +129,26 @@ ShapeStream BuildGroups(const ShapeLayerPlan& layer, int quant, const std::vecto
 // One model through I P B P B ... whose references lie in `windows`, one
 // each in coding order, every B-VOP in the window of the P-VOP before it:
 // each P-VOP predicts from a reference that may lie elsewhere, and each
-// B-VOP's past reference may too. The first window sizes the picture;
-// the others lie inside it.
+// B-VOP's past reference may too. The picture is as large as the windows
+// so far.
 template <typename Model, typename Write>
 ShapeStream BuildMovingReferences(const ShapeLayerPlan& layer, int quant, const std::vector<GroupWindow>& windows,
                                   uint32_t seed, Write write) {
   std::mt19937 random(seed);
   ShapeStream stream;
   stream.bytes = ShapeLayerBytes(layer);
-  const GroupWindow& first = windows.front();
-  Model model(first.cols, first.rows);
+  Model model(windows.front().cols, windows.front().rows);
   std::vector<ExpectedPicture> pictures;
+  int pictureWidth = 0, pictureHeight = 0;
   for (int i = 0; i < 2 * static_cast<int>(windows.size()) - 1; ++i) {
     const int type = i == 0 ? 0 : i % 2 == 1 ? 1 : 2;
     const GroupWindow& w = windows[static_cast<size_t>((i + 1) / 2)];
+    pictureWidth = std::max(pictureWidth, w.left + 16 * w.cols);
+    pictureHeight = std::max(pictureHeight, w.top + 16 * w.rows);
     if (type != 2) model.MoveTo(ModelWindow{w.left, w.top, w.cols, w.rows});
     ExpectedPicture e = AppendVop(stream, layer, quant, type, TimeInGroup(i), w, write(model, type, w.cols * w.rows, random));
-    e.pictureWidth = first.left + 16 * first.cols;
-    e.pictureHeight = first.top + 16 * first.rows;
+    e.pictureWidth = pictureWidth;
+    e.pictureHeight = pictureHeight;
     pictures.push_back(std::move(e));
   }
   std::sort(pictures.begin(), pictures.end(),
@@ -423,26 +425,31 @@ TEST(ShapeStream, TheStreamApiDeliversWholePicturesWithTheObjectInItsWindow) {
   }
 }
 
-// A P-VOP whose window reaches past the picture makes the picture larger
-// too, but its reference goes with the old stores: the pictures before it
-// are shown, it is lost, and the layer goes on with the next I-VOP.
-TEST(ShapeStream, APVopWhoseWindowReachesFurtherIsLostAndTheNextIVopDecodes) {
-  const ShapeStream narrow = BuildStream({{0, 0, 2, 2, 0}, {0, 0, 2, 2, 0}}, 5);
-  const ShapeStream wide = BuildStream({{0, 0, 3, 2, 0}}, 5);
-  const std::vector<Unit> narrowUnits = SplitUnits(narrow.bytes), wideUnits = SplitUnits(wide.bytes);
-  // The layer and the first I-VOP, the wide P-VOP, then the second group.
-  std::vector<uint8_t> bytes(narrow.bytes.begin(), narrow.bytes.begin() + static_cast<ptrdiff_t>(narrowUnits[1].end));
-  bytes.insert(bytes.end(), wide.bytes.begin() + static_cast<ptrdiff_t>(wideUnits[2].begin),
-               wide.bytes.begin() + static_cast<ptrdiff_t>(wideUnits[2].end));
-  bytes.insert(bytes.end(), narrow.bytes.begin() + static_cast<ptrdiff_t>(narrowUnits[6].begin), narrow.bytes.end());
-  WindowOutput output;
-  DecodeWithEngine(bytes, 1, output);
-  ASSERT_EQ(output.pictures.size(), 6u);
-  ExpectPicture(output.pictures[0], narrow.pictures[0], "the I-VOP before");
-  for (size_t i = 1; i < 6; ++i) {
-    EXPECT_EQ(output.pictures[i].width, 48);
-    ExpectPicture(output.pictures[i], narrow.pictures[i + 4], "second group picture " + std::to_string(i), false);
-  }
+// P-VOPs whose windows reach past the picture make it larger: the pictures
+// of the old size are shown first, and the references, moved into the
+// larger stores, predict the P-VOP and the B-VOP after it, their texture
+// repeated beyond their windows into the new part of the picture and
+// their shape transparent there.
+const std::vector<GroupWindow>& GrowingWindows() {
+  static const std::vector<GroupWindow> windows = {
+      {0, 0, 2, 2, 0}, {16, 16, 3, 2, 0}, {48, 8, 2, 3, 0}, {0, 0, 4, 3, 0}, {2, 6, 6, 4, 6}, {64, 48, 2, 2, 0}};
+  return windows;
+}
+
+TEST(ShapeStream, PVopsWhoseWindowsMakeThePictureLargerPredictFromTheirReferences) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingStream(GrowingWindows(), seed), "seed " + std::to_string(seed));
+}
+
+TEST(ShapeStream, GreyScalePVopsWhoseWindowsMakeThePictureLargerPredictFromTheirReferences) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingStream<GreyScaleTextureModel>(GrowingWindows(), seed),
+                        "seed " + std::to_string(seed));
+}
+
+TEST(ShapeStream, BinaryOnlyPVopsWhoseWindowsMakeThePictureLargerPredictFromTheirReferences) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingShapeOnlyStream(GrowingWindows(), seed), "seed " + std::to_string(seed));
 }
 
 // A window above or left of the picture's corner cannot be placed: that
