@@ -28,7 +28,7 @@ constexpr int kLeft = 16, kTop = 32, kPictureWidth = 112, kPictureHeight = 96;
 
 class ShapeTextureEngine {
  public:
-  explicit ShapeTextureEngine(bool partitioned = false, bool grey = false) : grey_(grey) {
+  explicit ShapeTextureEngine(bool partitioned = false, bool grey = false, bool reversible = false) : grey_(grey) {
     AcquireGlobalTables();
     headers_.tables = GlobalTables();
     LayerState& l = headers_.layer;
@@ -38,6 +38,7 @@ class ShapeTextureEngine {
     l.timeIncrementBits = ShapeTextureModel::kTimeIncrementBits;
     l.vop_time_increment_resolution = 25;
     l.data_partitioned = partitioned ? 1 : 0;
+    l.reversible_vlc = reversible ? 1 : 0;
     VopState& v = headers_.vop;
     v.vop_coded = 1;
     v.intraQuant = v.quant = ShapeTextureModel::kQuant;
@@ -216,6 +217,24 @@ TEST_P(ShapeTextureLoops, PVopsPredictFromReferencesInOtherWindows) {
       ASSERT_EQ(engine.Shape(), model.Shape()) << where;
       ExpectPlanes(engine.Planes(), model.Planes(), where);
       predicted = true;
+    }
+  }
+}
+
+// Data-partitioned grey-scale VOPs of a layer with reversible VLCs: the
+// alpha blocks after each macroblock's texture take the reversible tables.
+TEST(ShapeTextureGreyScale, ReversibleVlcPartitionedVopsDecodeTheirAlphaToTheWritersPlanes) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    std::mt19937 random(seed);
+    ShapeTextureModel model(kCols, kRows, true);
+    model.SetReversibleVlc(true);
+    ShapeTextureEngine engine(true, true, true);
+    for (int picture = 0; picture < 4; ++picture) {
+      const bool predicted = picture > 0;
+      const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
+      ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, predicted, true, true)), predicted)) << where;
+      ASSERT_EQ(engine.Shape(), model.Shape()) << where;
+      ExpectPlanes(engine.Planes(), model.Planes(), where);
     }
   }
 }

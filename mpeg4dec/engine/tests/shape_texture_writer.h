@@ -83,6 +83,8 @@ class ShapeTextureModel {
   // The next I- or P-VOP lies in `window`; the VOP before it, its
   // reference, keeps its own. B-VOPs lie where their future reference does.
   void MoveTo(const ModelWindow& window) { nextWindow_ = window; }
+  // Layers with reversible_vlc: alpha coefficients in the reversible tables.
+  void SetReversibleVlc(bool reversible) { reversible_ = reversible; }
   // One VOP body (what follows the VOP header), stuffed to a byte; the
   // model then holds the padded planes the decoder must give.
   std::vector<uint8_t> WriteVop(const ShapeTextureVopPlan& plan);
@@ -138,6 +140,7 @@ class ShapeTextureModel {
 
   int cols_, rows_;
   bool grey_;
+  bool reversible_ = false;
   int packetStart_ = 0, packet_ = 0;
   int64_t dataBits_ = 0, lastPacketBit_ = 0;
   ShapeModel shape_;
