@@ -498,21 +498,33 @@ INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamNegativeWindow,
                            return "At" + name(info.param.left) + "x" + name(info.param.top);
                          });
 
-enum class LayerKind { WithTexture, BinaryOnly, GreyScale };
+enum class LayerKind { WithTexture, BinaryOnly, GreyScale, Growing };
 
 // Two groups in different windows, with texture, binary only or with
-// grey-scale alpha.
+// grey-scale alpha; or P-VOPs whose windows make the picture grow.
 const ShapeStream& DamageStream(LayerKind kind) {
   static const std::vector<GroupWindow> groups = {{16, 32, 3, 2, 0}, {48, 16, 2, 3, 0}};
+  static const std::vector<GroupWindow> growing(GrowingWindows().begin(), GrowingWindows().begin() + 4);
   static const ShapeStream texture = BuildStream(groups, 11), shapeOnly = BuildShapeOnlyStream(groups, 11),
-                           grey = BuildStream<GreyScaleTextureModel>(groups, 11);
-  return kind == LayerKind::BinaryOnly ? shapeOnly : kind == LayerKind::GreyScale ? grey : texture;
+                           grey = BuildStream<GreyScaleTextureModel>(groups, 11),
+                           grown = BuildMovingStream(growing, 11);
+  switch (kind) {
+    case LayerKind::BinaryOnly: return shapeOnly;
+    case LayerKind::GreyScale: return grey;
+    case LayerKind::Growing: return grown;
+    default: return texture;
+  }
 }
 
 class ShapeStreamDamage : public testing::TestWithParam<LayerKind> {};
 
 std::string LayerName(const testing::TestParamInfo<LayerKind>& info) {
-  return info.param == LayerKind::BinaryOnly ? "BinaryOnly" : info.param == LayerKind::GreyScale ? "GreyScale" : "WithTexture";
+  switch (info.param) {
+    case LayerKind::BinaryOnly: return "BinaryOnly";
+    case LayerKind::GreyScale: return "GreyScale";
+    case LayerKind::Growing: return "GrowingPicture";
+    default: return "WithTexture";
+  }
 }
 
 TEST_P(ShapeStreamDamage, CutStreamsNeverReachOutside) {
@@ -542,11 +554,13 @@ TEST_P(ShapeStreamDamage, MutatedStreamsNeverReadOrWriteOutsideAndTheCleanStream
   const LayerKind kind = GetParam();
   spl_test::RunMutants(DamageStream(kind).bytes, kind == LayerKind::BinaryOnly  ? &RunStreamMutant<LayerKind::BinaryOnly>
                                                  : kind == LayerKind::GreyScale ? &RunStreamMutant<LayerKind::GreyScale>
+                                                 : kind == LayerKind::Growing   ? &RunStreamMutant<LayerKind::Growing>
                                                                                 : &RunStreamMutant<LayerKind::WithTexture>);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamDamage,
-                         testing::Values(LayerKind::WithTexture, LayerKind::BinaryOnly, LayerKind::GreyScale),
+                         testing::Values(LayerKind::WithTexture, LayerKind::BinaryOnly, LayerKind::GreyScale,
+                                         LayerKind::Growing),
                          LayerName);
 
 }  // namespace
