@@ -53,7 +53,7 @@ void Mpeg4DecoderCore::ClearInput() {
   nextStart_ = -1;
   scanFrom_ = 0;
   times_.clear();
-  primed_ = false;
+  primed_ = referencesKept_ = false;
   waitingForI_ = false;
   volSeen = false;
   headers.streamMode = kStreamModeNone;
@@ -150,7 +150,7 @@ bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result) {
   return true;
 }
 
-bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered) {
+bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool keepReferences) {
   delivered = false;
   const StoreGeometry& g = stores.Geometry();
   if (stores.Allocated() && g.width == headers.width && g.height == headers.height) return true;
@@ -163,7 +163,8 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered) {
   output.Free();
   exportedInfo = DecodedFrameInfo{};
   primed_ = false;
-  if (!stores.Allocate(headers.width, headers.height)) return false;
+  referencesKept_ = keepReferences && headers.layer.workingShape != 0 && stores.Grow(headers.width, headers.height);
+  if (!referencesKept_ && !stores.Allocate(headers.width, headers.height)) return false;
   const StoreGeometry& n = stores.Geometry();
   output.AdoptPictureSize(n.width, n.height);
   output.Allocate(n);
@@ -234,12 +235,13 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     if (coded == 0) EngineTrace("DecodeData Not coded VOP");
     h.unsupported = UnsupportedTool::None;
     // A VOP of a shape layer whose window reaches past the picture makes
-    // the picture larger: the pictures of the old size leave first, and the
-    // header is read again (from the state before it) once they are out.
+    // the picture larger: the pictures of the old size leave first, the
+    // header is read again (from the state before it) once they are out,
+    // and the references move into the larger stores.
     if (coded != 0 && h.layer.workingShape != 0) {
       h.CoverVopWindow();
       bool delivered = false;
-      if (!EnsureStores(result, delivered) && delivered) {
+      if (!EnsureStores(result, delivered, true) && delivered) {
         h.vop = vopBefore;
         return UnitOutcome::Retry;
       }
@@ -311,7 +313,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   // Stores of the layer's size; without them (memory failed) the picture
   // cannot be decoded.
   bool storesDelivered = false;
-  if (!EnsureStores(result, storesDelivered)) {
+  if (!EnsureStores(result, storesDelivered, true)) {
     if (storesDelivered) reorder.Reset();
     ++result.skipped;
     ++picturesNotOutput;
@@ -348,7 +350,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     if (decoder_ && !decoder_->DecodePicture(h, h.reader, target)) error = true;
     picture = target.picture;
     if (h.vopError) error = true;
-    const bool referenceMissing = type != kI && !primed_ && reorder.Pending() == 0;
+    const bool referenceMissing = type != kI && !primed_ && reorder.Pending() == 0 && !referencesKept_;
     if (referenceMissing) error = true;
     else if (!error) errorPending_ = skipToI_ = recovering_ = false;
     if (type == kI) waitingForI_ = false;
@@ -360,6 +362,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     if (!isB) {
       EngineTrace("Can't decode I or P frame, skip frames to I. FrameNum %d", frameNumber_);
       errorPending_ = true;
+      referencesKept_ = false;
       skipToI_ = !anyway;
     } else {
       EngineTrace("Can't decode B frame, skip it. FrameNum %d", frameNumber_);
@@ -379,7 +382,11 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   target.picture = picture;
   target.next = nullptr;
   if (!isB) PadFrameStore(target);
-  const int32_t queued = reorder.Push(&target);
+  // After the stores grew under the references, the first reference waits
+  // for the B pictures that come before it.
+  const bool followsShownReference = referencesKept_ && !isB;
+  if (!isB) referencesKept_ = false;
+  const int32_t queued = followsShownReference ? reorder.Hold(&target) : reorder.Push(&target);
   if (queued == kEnginePointerError) {
     // No room in the queue: the picture is lost for display.
     ++result.skipped;

@@ -118,7 +118,9 @@ class Mpeg4DecoderCore {
   // Stores for the size in the headers: true when they are there. With
   // pictures of another size still queued, one of them is delivered first
   // (`delivered`) and the stores stay as they are.
-  bool EnsureStores(DecodeResult& result, bool& delivered);
+  // `keepReferences`: a VOP whose window made a shape layer's picture larger
+  // keeps its references in the larger stores.
+  bool EnsureStores(DecodeResult& result, bool& delivered, bool keepReferences = false);
   OutputSettings CurrentOutputSettings() const;
   void Compact();
 
@@ -135,6 +137,9 @@ class Mpeg4DecoderCore {
 
   bool primed_ = false, waitingForI_ = false, skipToI_ = true, recovering_ = false;
   bool errorPending_ = false, lastWasB_ = false, lastRefGmc_ = false;
+  // The stores grew under the references of a shape layer: the next P-VOP
+  // has them although nothing waits for display.
+  bool referencesKept_ = false;
   int64_t allVops_ = 0, droppedB_ = 0, droppedBTotal_ = 0;
   int32_t frameNumber_ = 0;
   int64_t lastRefTime_ = 0, previousRefTime_ = 0;

@@ -1,9 +1,11 @@
 #include "mpeg4dec/engine/store/core_stores.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "mpeg4dec/engine/header_parser.h"
+#include "mpeg4dec/engine/store/shape_planes.h"
 
 namespace mpeg4dec {
 
@@ -11,9 +13,24 @@ void ClipTable::Build() {
   for (int i = -512; i < 512; ++i) table_[static_cast<size_t>(i + 512)] = static_cast<uint8_t>(std::clamp(i, 0, 255));
 }
 
-bool CoreStores::Allocate(int32_t width, int32_t height) {
-  FreeAll();
-  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
+namespace {
+
+// Copies the picture area of every plane `from` has into `to`, a store at
+// least as large with the same planes.
+void CopyPictureArea(const FrameStore& from, FrameStore& to) {
+  for (int p = kPlaneY; p <= kPlaneChromaShape; ++p) {
+    const Plane8& source = from.planes[static_cast<size_t>(p)];
+    const Plane8& target = to.planes[static_cast<size_t>(p)];
+    if (!source.samples.data() || !target.samples.data()) continue;
+    const int32_t unit = p == kPlaneU || p == kPlaneV || p == kPlaneChromaShape ? 8 : 16;
+    const size_t width = static_cast<size_t>(from.mbWidth * unit);
+    for (int32_t y = 0; y < from.mbHeight * unit; ++y) std::memcpy(target.At(0, y), source.At(0, y), width);
+  }
+}
+
+}  // namespace
+
+StoreGeometry CoreStores::GeometryFor(int32_t width, int32_t height) {
   StoreGeometry g;
   g.width = width;
   g.height = height;
@@ -25,6 +42,13 @@ bool CoreStores::Allocate(int32_t width, int32_t height) {
   g.chromaStride = g.paddedWidth / 2 + 2 * kChromaMargin;
   g.lumaOrigin = ptrdiff_t{g.lumaStride} * kLumaMargin + kLumaMargin;
   g.chromaOrigin = ptrdiff_t{g.chromaStride} * kChromaMargin + kChromaMargin;
+  return g;
+}
+
+bool CoreStores::Allocate(int32_t width, int32_t height) {
+  FreeAll();
+  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
+  const StoreGeometry g = GeometryFor(width, height);
   for (FrameStore& s : stores_) {
     if (!AllocateFrameStore(s, width, height, gate)) {
       FreeAll();
@@ -38,6 +62,30 @@ bool CoreStores::Allocate(int32_t width, int32_t height) {
   clip.Build();
   geometry_ = g;
   allocated_ = true;
+  return true;
+}
+
+bool CoreStores::Grow(int32_t width, int32_t height) {
+  if (!allocated_ || width < geometry_.width || height < geometry_.height || width > kMaxPictureSide ||
+      height > kMaxPictureSide)
+    return false;
+  // All the larger stores first: a failure leaves the present ones whole.
+  std::array<FrameStore, kDecodeStores> larger;
+  for (size_t i = 0; i < larger.size(); ++i) {
+    FrameStore& to = larger[i];
+    const FrameStore& from = stores_[i];
+    if (!AllocateFrameStore(to, width, height, gate) || !AllocateShapePlanes(to, from.planeMode, gate)) return false;
+    FillFrameStore(to, 0x80);
+    CopyPictureArea(from, to);
+    if (from.window.Valid()) {
+      to.window = from.window;
+      to.chromaWindow = from.chromaWindow;
+    }
+    PadFrameStore(to);
+  }
+  // The slots point at the stores, which stay where they are.
+  for (size_t i = 0; i < larger.size(); ++i) stores_[i] = std::move(larger[i]);
+  geometry_ = GeometryFor(width, height);
   return true;
 }
 

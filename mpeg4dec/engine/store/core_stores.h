@@ -48,6 +48,14 @@ class CoreStores {
   // false, with no stores, when memory fails or the size is out of range.
   bool Allocate(int32_t width, int32_t height);
   void FreeAll();
+  // Makes the stores larger (width x height, neither below the present
+  // size) keeping what each holds: the picture area of its planes, shape
+  // and alpha included, its window, padded again, and its plane mode (not
+  // its records: it is not shown again), so a reference of a shape layer
+  // still predicts the VOP whose window made the picture grow. The slots
+  // keep their stores. False, with the stores as they were, when memory
+  // fails or the size is out of range.
+  bool Grow(int32_t width, int32_t height);
   bool Allocated() const { return allocated_; }
   const StoreGeometry& Geometry() const { return geometry_; }
 
@@ -65,6 +73,7 @@ class CoreStores {
 
  private:
   void Exchange(StoreRole a, StoreRole b);
+  static StoreGeometry GeometryFor(int32_t width, int32_t height);
 
   std::array<FrameStore, kDecodeStores> stores_;
   std::array<FrameStore*, kDecodeStores> slots_{};

@@ -40,7 +40,7 @@ void ReorderQueue::AppendHeld() {
 int32_t ReorderQueue::Push(FrameStore* store) {
   if (!store || count_ >= kCapacity) return kEnginePointerError;
   DecodedPicture& p = store->picture;
-  if (count_ == 0) {
+  if (count_ == 0 && !held_) {
     if (IsReference(*store)) {
       if (adjusted_ && held_) {
         p.time = heldTime_;
@@ -77,9 +77,19 @@ int32_t ReorderQueue::Push(FrameStore* store) {
   return 0;
 }
 
+int32_t ReorderQueue::Hold(FrameStore* store) {
+  if (!store) return kEnginePointerError;
+  if (Pending() > 0 || !IsReference(*store)) return Push(store);
+  held_ = store;
+  heldTime_ = store->picture.time;
+  heldNotShown_ = store->picture.negativeTime;
+  ++references_;
+  return 0;
+}
+
 FrameStore* ReorderQueue::Pop() {
+  if (count_ <= 1) AppendHeld();
   if (count_ == 0) return nullptr;
-  if (count_ == 1) AppendHeld();
   FrameStore* first = entries_[0];
   first->next = count_ > 1 ? entries_[1] : nullptr;
   std::copy(entries_.begin() + 1, entries_.begin() + count_, entries_.begin());

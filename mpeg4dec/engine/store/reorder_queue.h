@@ -26,6 +26,11 @@ class ReorderQueue {
   // (the picture is lost for display); S_FALSE (1) for a B picture while
   // no reference is held (dropped, it has nothing to be shown before).
   int32_t Push(FrameStore* store);
+  // Queues a reference as the held one while nothing waits: the reference
+  // before it was shown already (the stores were renewed under both), so
+  // the B pictures decoded next are shown before it. Push when anything
+  // waits; E_POINTER for a null store.
+  int32_t Hold(FrameStore* store);
   // The next picture in display order, or null; its `next` names the one
   // after it.
   FrameStore* Pop();

@@ -292,5 +292,28 @@ TEST(ReorderQueue, PopNamesTheNextPictureAndEndsWithTheHeldReference) {
   EXPECT_EQ(queue.Pending(), 0);
 }
 
+// A reference held while nothing else waits (the one before it was shown
+// already): the B picture decoded next comes out before it, and a held
+// reference alone still comes out.
+TEST(ReorderQueue, AHeldReferenceWaitsForTheBPicturesBeforeIt) {
+  QueuedPicture p(1, 3000, 3400), b(2, 2000, 2400), next(1, 5000, 5400);
+  ReorderQueue queue;
+  ASSERT_EQ(queue.Hold(&p.store), 0);
+  EXPECT_EQ(queue.Pending(), 1);
+  EXPECT_EQ(queue.Ready(), 0);
+  ASSERT_EQ(queue.Push(&b.store), 0);
+  ASSERT_EQ(queue.Push(&next.store), 0);
+  EXPECT_EQ(queue.Ready(), 1);
+  EXPECT_EQ(queue.Pop(), &b.store);
+  EXPECT_EQ(queue.Pop(), &p.store);
+  EXPECT_EQ(queue.Pop(), &next.store);
+  EXPECT_EQ(queue.Pending(), 0);
+
+  ASSERT_EQ(queue.Hold(&p.store), 0);
+  EXPECT_EQ(queue.Pop(), &p.store);
+  EXPECT_EQ(queue.References(), 0);
+  EXPECT_EQ(queue.Pop(), nullptr);
+}
+
 }  // namespace
 }  // namespace mpeg4dec_test

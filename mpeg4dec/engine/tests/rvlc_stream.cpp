@@ -12,6 +12,7 @@
 #include "mpeg4dec/engine/header_parser.h"
 #include "mpeg4dec/engine/standard_tables.h"
 #include "mpeg4dec/engine/tests/engine_test_support.h"
+#include "mpeg4dec/engine/tests/texture_block_writer.h"
 #include "spl/tests/mpeg4_builder.h"
 #include "tests/support/bit_writer.h"
 
@@ -181,26 +182,6 @@ class Writer {
     }
   }
 
-  // Code word of an event in a reversible table; escaped when it has none.
-  void Event(bool intra, int last, int run, int level) {
-    const CoefficientEvent* events = intra ? RvlcIntraEvents : RvlcInterEvents;
-    const VlcCodeText* codes = intra ? VlcRvlcIntraCodes : VlcRvlcInterCodes;
-    const int magnitude = std::abs(level);
-    for (int v = 0; v < kRvlcEscape; ++v) {
-      const CoefficientEvent& e = events[v];
-      if (e.last == last && e.run == run && e.level == magnitude) {
-        WriteCode(w_, codes, v);
-        w_.Bit(level < 0);
-        return;
-      }
-    }
-    WriteCode(w_, codes, kRvlcEscape);
-    w_.Bit(true).Bit(last != 0).Bits(static_cast<uint64_t>(run), 6).Bit(true);
-    w_.Bits(static_cast<uint64_t>(magnitude), 11).Bit(true);
-    WriteCode(w_, VlcRvlcIntraCodes, kRvlcEscape);
-    w_.Bit(level < 0);
-  }
-
   void Block(bool intra, bool damagedRun) {
     int position = intra ? 1 : 0;
     const int events = Draw(1, 6);
@@ -212,7 +193,7 @@ class Writer {
       // Mostly small levels; now and then one only an escape carries.
       int level = Chance(8) ? Draw(28, 32) : Draw(1, 3);
       if (Chance(50)) level = -level;
-      Event(intra, last ? 1 : 0, run, level);
+      WriteReversibleEvent(w_, last ? 1 : 0, run, level, intra);
       position += run + 1;
     }
   }

@@ -99,7 +99,7 @@ void ShapeTextureModel::WriteAlphaIntra(BitWriter& out, int col, int row, const 
       }
     coded[static_cast<size_t>(b)] = HasLevels(sent, 1);
     WriteDcDifference(blocks, true, sent[0]);
-    if (coded[static_cast<size_t>(b)]) WriteBlockEvents(blocks, sent, 1, scan, true);
+    if (coded[static_cast<size_t>(b)]) WriteBlockEvents(blocks, sent, 1, scan, true, reversible_);
     Mb::AlphaRecord& record = mb.alpha[static_cast<size_t>(b)];
     record.dc = levels[0] * scaler;
     for (int i = 1; i < 8; ++i) {
@@ -144,7 +144,7 @@ void ShapeTextureModel::WriteAlphaInter(BitWriter& out, int col, int row, const 
     }
     coded[static_cast<size_t>(b)] = HasLevels(levels, 0);
     if (!coded[static_cast<size_t>(b)]) continue;
-    WriteBlockEvents(blocks, levels, 0, ScanZigzag, false);
+    WriteBlockEvents(blocks, levels, 0, ScanZigzag, false, reversible_);
     for (int r = 0; r < 8; ++r)
       for (int c = 0; c < 8; ++c) {
         uint8_t& s = sample(b, r, c);

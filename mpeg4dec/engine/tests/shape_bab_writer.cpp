@@ -38,9 +38,13 @@ const int kInterMotion[5][2] = {{1, 0}, {0, 1}, {0, 0}, {0, -1}, {-1, 0}};
 }  // namespace
 
 void ShapeModel::BeginVop() {
-  const size_t samples = static_cast<size_t>(Width()) * Height();
-  previousPlane_ = plane_.empty() ? std::vector<uint8_t>(samples, 0) : plane_;
+  previousPlane_ = plane_.empty() ? std::vector<uint8_t>(static_cast<size_t>(Width()) * Height(), 0) : plane_;
   previousTypes_ = types_.empty() ? std::vector<int>(static_cast<size_t>(cols_ * rows_), 0) : types_;
+  previousWindow_ = window_;
+  window_ = nextWindow_;
+  cols_ = window_.cols;
+  rows_ = window_.rows;
+  const size_t samples = static_cast<size_t>(Width()) * Height();
   plane_.assign(samples, 0);
   types_.assign(static_cast<size_t>(cols_ * rows_), 7);
   vectors_.assign(static_cast<size_t>(cols_ * rows_), ShapeVector{});
@@ -62,9 +66,24 @@ int ShapeModel::Border(int col, int row, int dy, int dx) const {
   return plane_[static_cast<size_t>(y * Width() + x)];
 }
 
+// (x, y) from the current window's corner; the previous VOP's shape is
+// found where it lay in the picture, transparent outside its window.
 int ShapeModel::PreviousSample(int x, int y) const {
-  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
-  return previousPlane_[static_cast<size_t>(y * Width() + x)];
+  x += window_.left - previousWindow_.left;
+  y += window_.top - previousWindow_.top;
+  const int width = previousWindow_.cols * 16, height = previousWindow_.rows * 16;
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  return previousPlane_[static_cast<size_t>(y * width + x)];
+}
+
+// The bab_type of the previous VOP's macroblock at the same place in its
+// grid: a smaller previous grid repeats its last row and column, a larger
+// one is cut.
+int ShapeModel::PreviousType(int col, int row) const {
+  col = std::min(col, previousWindow_.cols - 1);
+  row = std::min(row, previousWindow_.rows - 1);
+  const int type = previousTypes_[static_cast<size_t>(row * previousWindow_.cols + col)];
+  return type == 7 ? 0 : type;
 }
 
 void ShapeModel::Store(int col, int row, const std::array<uint8_t, 256>& bab) {
@@ -214,8 +233,7 @@ void ShapeModel::WriteBabI(BitWriter& out, int col, int row, const BabPlan& plan
 
 void ShapeModel::WriteBabP(BitWriter& out, int col, int row, const BabPlan& plan, const ShapeVector* textureFallback) {
   const int index = row * cols_ + col;
-  const int previous = previousTypes_[static_cast<size_t>(index)];
-  Word(out, t::kBabPWord[previous == 7 ? 0 : previous][plan.type]);
+  Word(out, t::kBabPWord[PreviousType(col, row)][plan.type]);
   types_[static_cast<size_t>(index)] = plan.type;
   if (plan.type < 2) {
     std::array<uint8_t, 256> fill;

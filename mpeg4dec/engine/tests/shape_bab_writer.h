@@ -28,11 +28,24 @@ struct BabPlan {
   ShapeVector difference{};
 };
 
+// Where a VOP lies in the picture: its top-left luma sample and its size
+// in macroblocks.
+struct ModelWindow {
+  int left = 0, top = 0, cols = 0, rows = 0;
+};
+
 class ShapeModel {
  public:
-  ShapeModel(int mbCols, int mbRows) : cols_(mbCols), rows_(mbRows) { BeginVop(); }
+  ShapeModel(int mbCols, int mbRows)
+      : window_{0, 0, mbCols, mbRows}, nextWindow_(window_), cols_(mbCols), rows_(mbRows) {
+    BeginVop();
+  }
   // A new VOP; the last one becomes the previous VOP.
   void BeginVop();
+  // The VOPs from the next BeginVop on lie in `window`; the previous VOP
+  // keeps its own, and shape vectors point from where a macroblock lies in
+  // the picture.
+  void MoveTo(const ModelWindow& window) { nextWindow_ = window; }
   void StartPacket(int first) { packetStart_ = first; }
   void SetChangeConvRatioDisable(bool disable) { noRatio_ = disable; }
 
@@ -56,7 +69,9 @@ class ShapeModel {
   void WriteCae(test_support::BitWriter& out, int col, int row, const BabPlan& plan, const ShapeVector* mv);
   void Store(int col, int row, const std::array<uint8_t, 256>& bab);
   int PreviousSample(int x, int y) const;
+  int PreviousType(int col, int row) const;
 
+  ModelWindow window_, nextWindow_, previousWindow_;
   int cols_, rows_;
   int packetStart_ = 0;
   bool noRatio_ = false;

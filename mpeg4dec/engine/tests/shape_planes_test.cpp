@@ -1,5 +1,6 @@
 // Frame stores of shape layers: the planes each plane mode adds, and the
 // VOP window placed inside the picture.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -137,6 +138,54 @@ TEST(ShapePlanes, GreyScaleAlphaIsPaddedAroundTheWindowLikeLuma) {
   EXPECT_EQ(*store.planes[kPlaneAlpha].At(0, 32), 200) << "left of the window, first row";
   EXPECT_EQ(*store.planes[kPlaneAlpha].At(40, 95), 200 - 31) << "below the window";
   FreeFrameStore(store);
+}
+
+// A picture that grows under its references: each store keeps its
+// samples, shape, alpha and window (padded again) in the same slot, the
+// new part is mid-grey; a refused allocation leaves the stores as they were.
+TEST(ShapePlanes, GrowingStoresKeepWhatEachHeldInItsSlot) {
+  CoreStores stores;
+  ASSERT_TRUE(stores.Allocate(64, 48));
+  ASSERT_TRUE(AllocateShapePlanes(stores, PlaneMode::GreyScaleShape));
+  std::array<FrameStore*, kDecodeStores> slots;
+  for (int r = 0; r < kDecodeStores; ++r) {
+    FrameStore& s = *stores.Slot(static_cast<StoreRole>(r));
+    slots[static_cast<size_t>(r)] = &s;
+    ASSERT_TRUE(SetShapeWindow(s, 16, 16, 32, 16));
+    for (int y = 16; y < 32; ++y)
+      for (int x = 16; x < 48; ++x) {
+        *s.planes[kPlaneY].At(x, y) = static_cast<uint8_t>(r + x);
+        *s.planes[kPlaneAlpha].At(x, y) = static_cast<uint8_t>(r + y);
+        *s.planes[kPlaneShape].At(x, y) = 255;
+      }
+    *s.planes[kPlaneU].At(10, 9) = static_cast<uint8_t>(r);
+  }
+  static bool refuse = false;
+  stores.gate = [](size_t) { return !refuse; };
+  refuse = true;
+  EXPECT_FALSE(stores.Grow(96, 80));
+  EXPECT_EQ(stores.Geometry().width, 64);
+  EXPECT_EQ(*stores.Slot(StoreRole::OlderReference)->planes[kPlaneY].At(20, 20), 20);
+  refuse = false;
+  EXPECT_FALSE(stores.Grow(48, 80)) << "narrower";
+  ASSERT_TRUE(stores.Grow(96, 80));
+  EXPECT_EQ(stores.Geometry().width, 96);
+  for (int r = 0; r < kDecodeStores; ++r) {
+    const FrameStore& s = *stores.Slot(static_cast<StoreRole>(r));
+    const std::string where = "slot " + std::to_string(r);
+    EXPECT_EQ(&s, slots[static_cast<size_t>(r)]) << where;
+    EXPECT_EQ(s.width, 96) << where;
+    EXPECT_EQ(s.planeMode, PlaneMode::GreyScaleShape) << where;
+    EXPECT_EQ(s.window.left, 16) << where;
+    EXPECT_EQ(s.window.Width(), 32) << where;
+    EXPECT_EQ(*s.planes[kPlaneY].At(47, 31), r + 47) << where;
+    EXPECT_EQ(*s.planes[kPlaneAlpha].At(16, 31), r + 31) << where;
+    EXPECT_EQ(*s.planes[kPlaneShape].At(30, 20), 255) << where;
+    EXPECT_EQ(*s.planes[kPlaneU].At(10, 9), r) << where;
+    // Padded around the window again, grey where nothing reaches.
+    EXPECT_EQ(*s.planes[kPlaneY].At(79, 31), r + 47) << where;
+    EXPECT_EQ(*s.planes[kPlaneY].At(95, 79), 0x80) << where;
+  }
 }
 
 }  // namespace

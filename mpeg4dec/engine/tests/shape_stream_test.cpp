@@ -5,6 +5,7 @@
 // change size between groups are delivered in display order with the
 // planes and shape the test-only writers' models computed; cut and mutated
 // streams never reach outside.
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -69,6 +70,32 @@ struct WrittenVop {
   ExpectedPicture picture;
 };
 
+// Appends one VOP, its header and then its body, to `stream` and returns
+// the picture it should decode to, placed in `window`.
+ExpectedPicture AppendVop(ShapeStream& stream, const ShapeLayerPlan& layer, int quant, int type, int time,
+                          const GroupWindow& window, WrittenVop vop) {
+  ShapeVopHeaderPlan header;
+  header.type = type;
+  header.timeIncrement = time;
+  header.width = 16 * window.cols - window.trim;
+  header.height = 16 * window.rows - window.trim;
+  header.horizontalRef = window.left;
+  header.verticalRef = window.top;
+  header.quant = quant;
+  header.alphaQuant = ShapeTextureModel::kVopAlphaQuant;
+  int64_t headerBits = 0;
+  const std::vector<uint8_t> headerBytes = ShapeVopHeaderBytes(layer, header, &headerBits);
+  BitWriter out;
+  AppendBits(out, headerBytes, headerBits + 24);
+  AppendBits(out, vop.body, vop.bits);
+  out.Bit(false).AlignOnes();
+  test_support::Append(stream.bytes, out.Take());
+  ExpectedPicture& e = vop.picture;
+  e.time = time;
+  e.window = window;
+  return std::move(e);
+}
+
 // Groups of I P B P B, one window each, a new `Model` of the window's size
 // for each group; `write(model, type, macroblocks, random)` writes one VOP
 // body (type 0 I, 1 P, 2 B). The picture is as large as the windows so far.
@@ -86,28 +113,10 @@ ShapeStream BuildGroups(const ShapeLayerPlan& layer, int quant, const std::vecto
     std::vector<ExpectedPicture> group;
     for (int i = 0; i < 5; ++i) {
       const int type = i == 0 ? 0 : i % 2 == 1 ? 1 : 2;
-      WrittenVop vop = write(model, type, g.cols * g.rows, random);
-      ShapeVopHeaderPlan header;
-      header.type = type;
-      header.timeIncrement = time + TimeInGroup(i);
-      header.width = 16 * g.cols - g.trim;
-      header.height = 16 * g.rows - g.trim;
-      header.horizontalRef = g.left;
-      header.verticalRef = g.top;
-      header.quant = quant;
-      header.alphaQuant = ShapeTextureModel::kVopAlphaQuant;
-      int64_t headerBits = 0;
-      const std::vector<uint8_t> headerBytes = ShapeVopHeaderBytes(layer, header, &headerBits);
-      BitWriter out;
-      AppendBits(out, headerBytes, headerBits + 24);
-      AppendBits(out, vop.body, vop.bits);
-      out.Bit(false).AlignOnes();
-      test_support::Append(stream.bytes, out.Take());
-      ExpectedPicture& e = vop.picture;
-      e.time = header.timeIncrement;
+      ExpectedPicture e =
+          AppendVop(stream, layer, quant, type, time + TimeInGroup(i), g, write(model, type, g.cols * g.rows, random));
       e.pictureWidth = pictureWidth;
       e.pictureHeight = pictureHeight;
-      e.window = g;
       group.push_back(std::move(e));
     }
     // Display order: I, B, P, B, P.
@@ -117,54 +126,108 @@ ShapeStream BuildGroups(const ShapeLayerPlan& layer, int quant, const std::vecto
   return stream;
 }
 
+// One model through I P B P B ... whose references lie in `windows`, one
+// each in coding order, every B-VOP in the window of the P-VOP before it:
+// each P-VOP predicts from a reference that may lie elsewhere, and each
+// B-VOP's past reference may too. The picture is as large as the windows
+// so far.
+template <typename Model, typename Write>
+ShapeStream BuildMovingReferences(const ShapeLayerPlan& layer, int quant, const std::vector<GroupWindow>& windows,
+                                  uint32_t seed, Write write) {
+  std::mt19937 random(seed);
+  ShapeStream stream;
+  stream.bytes = ShapeLayerBytes(layer);
+  Model model(windows.front().cols, windows.front().rows);
+  std::vector<ExpectedPicture> pictures;
+  int pictureWidth = 0, pictureHeight = 0;
+  for (int i = 0; i < 2 * static_cast<int>(windows.size()) - 1; ++i) {
+    const int type = i == 0 ? 0 : i % 2 == 1 ? 1 : 2;
+    const GroupWindow& w = windows[static_cast<size_t>((i + 1) / 2)];
+    pictureWidth = std::max(pictureWidth, w.left + 16 * w.cols);
+    pictureHeight = std::max(pictureHeight, w.top + 16 * w.rows);
+    if (type != 2) model.MoveTo(ModelWindow{w.left, w.top, w.cols, w.rows});
+    ExpectedPicture e = AppendVop(stream, layer, quant, type, TimeInGroup(i), w, write(model, type, w.cols * w.rows, random));
+    e.pictureWidth = pictureWidth;
+    e.pictureHeight = pictureHeight;
+    pictures.push_back(std::move(e));
+  }
+  std::sort(pictures.begin(), pictures.end(),
+            [](const ExpectedPicture& a, const ExpectedPicture& b) { return a.time < b.time; });
+  stream.pictures = std::move(pictures);
+  return stream;
+}
+
 // The writer's model of a grey-scale layer.
 struct GreyScaleTextureModel : ShapeTextureModel {
   GreyScaleTextureModel(int cols, int rows) : ShapeTextureModel(cols, rows, true) {}
 };
 
+// One VOP of a layer with binary (or grey-scale) shape and texture.
+template <typename Model>
+WrittenVop WriteTextureVop(Model& model, int type, int macroblocks, std::mt19937& random) {
+  ShapeTextureVopPlan plan =
+      type == 2 ? RandomTextureBVop(random, macroblocks) : RandomTextureVop(random, macroblocks, type == 1);
+  if (std::is_same_v<Model, GreyScaleTextureModel>) AddRandomAlpha(random, plan);
+  // Packets must start on stream bytes, which the model's VOP bodies do
+  // not know: one packet per VOP.
+  plan.packetStarts.clear();
+  plan.headerExtension = false;
+  WrittenVop vop;
+  vop.body = model.WriteVop(plan);
+  vop.bits = model.DataBits();
+  vop.picture.planes = model.Planes();
+  vop.picture.shape = model.Shape();
+  return vop;
+}
+
+template <typename Model>
+ShapeLayerPlan TextureLayer() {
+  ShapeLayerPlan layer;
+  layer.shape = std::is_same_v<Model, GreyScaleTextureModel> ? 3 : 1;
+  layer.resolution = 25;  // vop_time_increment in 5 bits, as the model's header extensions
+  return layer;
+}
+
 // A layer with binary (or grey-scale) shape and texture.
 template <typename Model = ShapeTextureModel>
 ShapeStream BuildStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
-  constexpr bool kGrey = std::is_same_v<Model, GreyScaleTextureModel>;
-  ShapeLayerPlan layer;
-  layer.shape = kGrey ? 3 : 1;
-  layer.resolution = 25;  // vop_time_increment in 5 bits, as the model's header extensions
-  auto write = [](Model& model, int type, int macroblocks, std::mt19937& random) {
-    ShapeTextureVopPlan plan =
-        type == 2 ? RandomTextureBVop(random, macroblocks) : RandomTextureVop(random, macroblocks, type == 1);
-    if (kGrey) AddRandomAlpha(random, plan);
-    // Packets must start on stream bytes, which the model's VOP bodies do
-    // not know: one packet per VOP.
-    plan.packetStarts.clear();
-    plan.headerExtension = false;
-    WrittenVop vop;
-    vop.body = model.WriteVop(plan);
-    vop.bits = model.DataBits();
-    vop.picture.planes = model.Planes();
-    vop.picture.shape = model.Shape();
-    return vop;
-  };
-  return BuildGroups<Model>(layer, ShapeTextureModel::kQuant, groups, seed, write);
+  return BuildGroups<Model>(TextureLayer<Model>(), ShapeTextureModel::kQuant, groups, seed, WriteTextureVop<Model>);
 }
 
-// The same groups in a binary-only layer: BABs alone, B-VOPs predicting
-// theirs from the future reference.
-ShapeStream BuildShapeOnlyStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
+template <typename Model = ShapeTextureModel>
+ShapeStream BuildMovingStream(const std::vector<GroupWindow>& windows, uint32_t seed) {
+  return BuildMovingReferences<Model>(TextureLayer<Model>(), ShapeTextureModel::kQuant, windows, seed,
+                                      WriteTextureVop<Model>);
+}
+
+// One VOP of a binary-only layer: BABs alone, B-VOPs predicting theirs
+// from the future reference.
+WrittenVop WriteShapeOnlyVop(ShapeModel& model, int type, int macroblocks, std::mt19937& random) {
+  ShapeVopPlan plan = RandomShapeVop(random, macroblocks, type != 0);
+  plan.packetStarts.clear();
+  // A B-VOP leaves the model as its future reference left it.
+  const ShapeModel beforeB = model;
+  WrittenVop vop;
+  vop.body = WriteShapeVop(model, plan, &vop.bits);
+  vop.picture.texture = false;
+  vop.picture.shape = model.Plane();
+  if (type == 2) model = beforeB;
+  return vop;
+}
+
+ShapeLayerPlan ShapeOnlyLayer() {
   ShapeLayerPlan layer;
   layer.shape = 2;
-  auto write = [](ShapeModel& model, int type, int macroblocks, std::mt19937& random) {
-    ShapeVopPlan plan = RandomShapeVop(random, macroblocks, type != 0);
-    plan.packetStarts.clear();
-    // A B-VOP leaves the model as its future reference left it.
-    const ShapeModel beforeB = model;
-    WrittenVop vop;
-    vop.body = WriteShapeVop(model, plan, &vop.bits);
-    vop.picture.texture = false;
-    vop.picture.shape = model.Plane();
-    if (type == 2) model = beforeB;
-    return vop;
-  };
-  return BuildGroups<ShapeModel>(layer, 0, groups, seed, write);
+  return layer;
+}
+
+// The same groups in a binary-only layer.
+ShapeStream BuildShapeOnlyStream(const std::vector<GroupWindow>& groups, uint32_t seed) {
+  return BuildGroups<ShapeModel>(ShapeOnlyLayer(), 0, groups, seed, WriteShapeOnlyVop);
+}
+
+ShapeStream BuildMovingShapeOnlyStream(const std::vector<GroupWindow>& windows, uint32_t seed) {
+  return BuildMovingReferences<ShapeModel>(ShapeOnlyLayer(), 0, windows, seed, WriteShapeOnlyVop);
 }
 
 // What the driver delivers: each picture's size, time, window and the
@@ -278,6 +341,33 @@ TEST(ShapeStream, BinaryOnlyLayersDecodeIPAndBVopsInMovingWindowsToTheWritersSha
     ExpectStreamDecodes(BuildShapeOnlyStream(MovingWindows(), seed), "seed " + std::to_string(seed));
 }
 
+// References in one picture of 6 x 5 macroblocks, from the first (the
+// whole picture) on: shrunk and moved, moved right, moved down, grown, off
+// the macroblock grid with a trimmed size, moved left and up, and the
+// whole picture again.
+const std::vector<GroupWindow>& MovingReferenceWindows() {
+  static const std::vector<GroupWindow> windows = {{0, 0, 6, 5, 0},  {16, 16, 3, 2, 0}, {32, 16, 3, 2, 0},
+                                                   {32, 32, 3, 2, 0}, {16, 8, 5, 4, 0},  {2, 6, 4, 3, 6},
+                                                   {30, 18, 4, 3, 0}, {0, 0, 6, 5, 0}};
+  return windows;
+}
+
+TEST(ShapeStream, PAndBVopsPredictFromReferencesInOtherWindowsToTheWritersPlanes) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingStream(MovingReferenceWindows(), seed), "seed " + std::to_string(seed));
+}
+
+TEST(ShapeStream, GreyScalePAndBVopsPredictFromReferencesInOtherWindowsToTheWritersPlanesAndAlpha) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingStream<GreyScaleTextureModel>(MovingReferenceWindows(), seed),
+                        "seed " + std::to_string(seed));
+}
+
+TEST(ShapeStream, BinaryOnlyPAndBVopsPredictFromReferencesInOtherWindowsToTheWritersShapes) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingShapeOnlyStream(MovingReferenceWindows(), seed), "seed " + std::to_string(seed));
+}
+
 // As the decoder filter sees it: the picture format is the size the
 // window gives (a layer header after it included), and each picture arrives whole in the caller's I420 buffer
 // with the object where its window lies.
@@ -335,26 +425,31 @@ TEST(ShapeStream, TheStreamApiDeliversWholePicturesWithTheObjectInItsWindow) {
   }
 }
 
-// A P-VOP whose window reaches past the picture makes the picture larger
-// too, but its reference goes with the old stores: the pictures before it
-// are shown, it is lost, and the layer goes on with the next I-VOP.
-TEST(ShapeStream, APVopWhoseWindowReachesFurtherIsLostAndTheNextIVopDecodes) {
-  const ShapeStream narrow = BuildStream({{0, 0, 2, 2, 0}, {0, 0, 2, 2, 0}}, 5);
-  const ShapeStream wide = BuildStream({{0, 0, 3, 2, 0}}, 5);
-  const std::vector<Unit> narrowUnits = SplitUnits(narrow.bytes), wideUnits = SplitUnits(wide.bytes);
-  // The layer and the first I-VOP, the wide P-VOP, then the second group.
-  std::vector<uint8_t> bytes(narrow.bytes.begin(), narrow.bytes.begin() + static_cast<ptrdiff_t>(narrowUnits[1].end));
-  bytes.insert(bytes.end(), wide.bytes.begin() + static_cast<ptrdiff_t>(wideUnits[2].begin),
-               wide.bytes.begin() + static_cast<ptrdiff_t>(wideUnits[2].end));
-  bytes.insert(bytes.end(), narrow.bytes.begin() + static_cast<ptrdiff_t>(narrowUnits[6].begin), narrow.bytes.end());
-  WindowOutput output;
-  DecodeWithEngine(bytes, 1, output);
-  ASSERT_EQ(output.pictures.size(), 6u);
-  ExpectPicture(output.pictures[0], narrow.pictures[0], "the I-VOP before");
-  for (size_t i = 1; i < 6; ++i) {
-    EXPECT_EQ(output.pictures[i].width, 48);
-    ExpectPicture(output.pictures[i], narrow.pictures[i + 4], "second group picture " + std::to_string(i), false);
-  }
+// P-VOPs whose windows reach past the picture make it larger: the pictures
+// of the old size are shown first, and the references, moved into the
+// larger stores, predict the P-VOP and the B-VOP after it, their texture
+// repeated beyond their windows into the new part of the picture and
+// their shape transparent there.
+const std::vector<GroupWindow>& GrowingWindows() {
+  static const std::vector<GroupWindow> windows = {
+      {0, 0, 2, 2, 0}, {16, 16, 3, 2, 0}, {48, 8, 2, 3, 0}, {0, 0, 4, 3, 0}, {2, 6, 6, 4, 6}, {64, 48, 2, 2, 0}};
+  return windows;
+}
+
+TEST(ShapeStream, PVopsWhoseWindowsMakeThePictureLargerPredictFromTheirReferences) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingStream(GrowingWindows(), seed), "seed " + std::to_string(seed));
+}
+
+TEST(ShapeStream, GreyScalePVopsWhoseWindowsMakeThePictureLargerPredictFromTheirReferences) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingStream<GreyScaleTextureModel>(GrowingWindows(), seed),
+                        "seed " + std::to_string(seed));
+}
+
+TEST(ShapeStream, BinaryOnlyPVopsWhoseWindowsMakeThePictureLargerPredictFromTheirReferences) {
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    ExpectStreamDecodes(BuildMovingShapeOnlyStream(GrowingWindows(), seed), "seed " + std::to_string(seed));
 }
 
 // A window above or left of the picture's corner cannot be placed: that
@@ -374,21 +469,62 @@ TEST(ShapeStream, AWindowLeftOfThePictureIsNotDecodedAndTheNextGroupIs) {
   ExpectPicture(output.pictures.back(), after.pictures.back(), "the last picture");
 }
 
-enum class LayerKind { WithTexture, BinaryOnly, GreyScale };
+// A P-VOP whose window starts left of or above the picture's corner
+// (vop_horizontal_mc_spatial_ref and vop_vertical_mc_spatial_ref are
+// signed) cannot be placed: the pictures before it are shown as the model
+// made them, it and the B-VOP before it are lost, and the next group
+// decodes.
+class ShapeStreamNegativeWindow : public testing::TestWithParam<GroupWindow> {};
+
+TEST_P(ShapeStreamNegativeWindow, APVopThereIsLostAndTheNextGroupDecodes) {
+  const ShapeStream moving = BuildMovingStream({{0, 0, 4, 3, 0}, {16, 16, 2, 2, 0}, GetParam()}, 13);
+  const ShapeStream after = BuildStream({{0, 0, 4, 3, 0}, {16, 16, 2, 2, 0}}, 13);
+  const std::vector<Unit> afterUnits = SplitUnits(after.bytes);
+  std::vector<uint8_t> bytes = moving.bytes;
+  bytes.insert(bytes.end(), after.bytes.begin() + static_cast<ptrdiff_t>(afterUnits[6].begin), after.bytes.end());
+  WindowOutput output;
+  DecodeWithEngine(bytes, 1, output);
+  ASSERT_GE(output.pictures.size(), 4u);
+  for (size_t i = 0; i < 3; ++i)
+    ExpectPicture(output.pictures[i], moving.pictures[i], "picture " + std::to_string(i) + " before the P-VOP");
+  ExpectPicture(output.pictures.back(), after.pictures.back(), "the next group's last picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamNegativeWindow,
+                         testing::Values(GroupWindow{-16, 16, 2, 2, 0}, GroupWindow{16, -16, 2, 2, 0},
+                                         GroupWindow{-2, -2, 2, 2, 0}, GroupWindow{-4096, 0, 2, 2, 0}),
+                         [](const testing::TestParamInfo<GroupWindow>& info) {
+                           auto name = [](int v) { return (v < 0 ? "Minus" : "") + std::to_string(std::abs(v)); };
+                           return "At" + name(info.param.left) + "x" + name(info.param.top);
+                         });
+
+enum class LayerKind { WithTexture, BinaryOnly, GreyScale, Growing };
 
 // Two groups in different windows, with texture, binary only or with
-// grey-scale alpha.
+// grey-scale alpha; or P-VOPs whose windows make the picture grow.
 const ShapeStream& DamageStream(LayerKind kind) {
   static const std::vector<GroupWindow> groups = {{16, 32, 3, 2, 0}, {48, 16, 2, 3, 0}};
+  static const std::vector<GroupWindow> growing(GrowingWindows().begin(), GrowingWindows().begin() + 4);
   static const ShapeStream texture = BuildStream(groups, 11), shapeOnly = BuildShapeOnlyStream(groups, 11),
-                           grey = BuildStream<GreyScaleTextureModel>(groups, 11);
-  return kind == LayerKind::BinaryOnly ? shapeOnly : kind == LayerKind::GreyScale ? grey : texture;
+                           grey = BuildStream<GreyScaleTextureModel>(groups, 11),
+                           grown = BuildMovingStream(growing, 11);
+  switch (kind) {
+    case LayerKind::BinaryOnly: return shapeOnly;
+    case LayerKind::GreyScale: return grey;
+    case LayerKind::Growing: return grown;
+    default: return texture;
+  }
 }
 
 class ShapeStreamDamage : public testing::TestWithParam<LayerKind> {};
 
 std::string LayerName(const testing::TestParamInfo<LayerKind>& info) {
-  return info.param == LayerKind::BinaryOnly ? "BinaryOnly" : info.param == LayerKind::GreyScale ? "GreyScale" : "WithTexture";
+  switch (info.param) {
+    case LayerKind::BinaryOnly: return "BinaryOnly";
+    case LayerKind::GreyScale: return "GreyScale";
+    case LayerKind::Growing: return "GrowingPicture";
+    default: return "WithTexture";
+  }
 }
 
 TEST_P(ShapeStreamDamage, CutStreamsNeverReachOutside) {
@@ -418,11 +554,13 @@ TEST_P(ShapeStreamDamage, MutatedStreamsNeverReadOrWriteOutsideAndTheCleanStream
   const LayerKind kind = GetParam();
   spl_test::RunMutants(DamageStream(kind).bytes, kind == LayerKind::BinaryOnly  ? &RunStreamMutant<LayerKind::BinaryOnly>
                                                  : kind == LayerKind::GreyScale ? &RunStreamMutant<LayerKind::GreyScale>
+                                                 : kind == LayerKind::Growing   ? &RunStreamMutant<LayerKind::Growing>
                                                                                 : &RunStreamMutant<LayerKind::WithTexture>);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shape, ShapeStreamDamage,
-                         testing::Values(LayerKind::WithTexture, LayerKind::BinaryOnly, LayerKind::GreyScale),
+                         testing::Values(LayerKind::WithTexture, LayerKind::BinaryOnly, LayerKind::GreyScale,
+                                         LayerKind::Growing),
                          LayerName);
 
 }  // namespace

@@ -28,7 +28,7 @@ constexpr int kLeft = 16, kTop = 32, kPictureWidth = 112, kPictureHeight = 96;
 
 class ShapeTextureEngine {
  public:
-  explicit ShapeTextureEngine(bool partitioned = false, bool grey = false) : grey_(grey) {
+  explicit ShapeTextureEngine(bool partitioned = false, bool grey = false, bool reversible = false) : grey_(grey) {
     AcquireGlobalTables();
     headers_.tables = GlobalTables();
     LayerState& l = headers_.layer;
@@ -38,6 +38,7 @@ class ShapeTextureEngine {
     l.timeIncrementBits = ShapeTextureModel::kTimeIncrementBits;
     l.vop_time_increment_resolution = 25;
     l.data_partitioned = partitioned ? 1 : 0;
+    l.reversible_vlc = reversible ? 1 : 0;
     VopState& v = headers_.vop;
     v.vop_coded = 1;
     v.intraQuant = v.quant = ShapeTextureModel::kQuant;
@@ -75,10 +76,12 @@ class ShapeTextureEngine {
     headers_.vop.vop_coded = 1;
     return ok;
   }
-  // Moves the window of the VOPs written next.
-  void MoveWindow(int left, int top) {
+  // Moves the window of the VOPs written next, and sizes it.
+  void MoveWindow(int left, int top, int cols = kCols, int rows = kRows) {
     headers_.vop.windowLeft = left_ = left;
     headers_.vop.windowTop = top_ = top;
+    headers_.vop.vop_width = 16 * (cols_ = cols);
+    headers_.vop.vop_height = 16 * (rows_ = rows);
   }
 
   // A B-VOP between the last two references.
@@ -94,8 +97,8 @@ class ShapeTextureEngine {
   TexturePlanes Planes(StoreRole role) const {
     const FrameStore& s = *stores_.Slot(role);
     TexturePlanes p;
-    p.width = kCols * 16;
-    p.height = kRows * 16;
+    p.width = cols_ * 16;
+    p.height = rows_ * 16;
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) p.y.push_back(*s.planes[kPlaneY].At(left_ + x, top_ + y));
     for (int y = 0; y < p.height / 2; ++y)
@@ -113,8 +116,8 @@ class ShapeTextureEngine {
   std::vector<uint8_t> Shape(StoreRole role) const {
     const FrameStore& s = *stores_.Slot(role);
     std::vector<uint8_t> out;
-    for (int y = 0; y < kRows * 16; ++y)
-      for (int x = 0; x < kCols * 16; ++x) out.push_back(*s.planes[kPlaneShape].At(left_ + x, top_ + y) ? 1 : 0);
+    for (int y = 0; y < rows_ * 16; ++y)
+      for (int x = 0; x < cols_ * 16; ++x) out.push_back(*s.planes[kPlaneShape].At(left_ + x, top_ + y) ? 1 : 0);
     return out;
   }
 
@@ -129,7 +132,7 @@ class ShapeTextureEngine {
   }
 
   bool grey_;
-  int left_ = kLeft, top_ = kTop;
+  int left_ = kLeft, top_ = kTop, cols_ = kCols, rows_ = kRows;
   StoreRole last_ = StoreRole::CurrentReference;
   int referenceTime_ = 0;
   HeaderParser headers_;
@@ -179,6 +182,57 @@ TEST_P(ShapeTextureLoops, IAndPVopsDecodeToTheWritersPaddedPlanes) {
       const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
       const std::vector<uint8_t> body = model.WriteVop(RandomVop(random, predicted, partitioned, grey));
       ASSERT_TRUE(engine.Decode(body, predicted)) << where;
+      ASSERT_EQ(engine.Shape(), model.Shape()) << where;
+      ExpectPlanes(engine.Planes(), model.Planes(), where);
+    }
+  }
+}
+
+// Each P-VOP's window lies elsewhere than its reference's: moved right,
+// down, left and up, grown to the whole picture, shrunk, off the
+// macroblock grid. Shape vectors and texture vectors reach into the
+// reference where it lay, its shape transparent and its texture repeated
+// beyond its window, and bab_types are coded against the reference's grid
+// cut or extended to the VOP's.
+TEST_P(ShapeTextureLoops, PVopsPredictFromReferencesInOtherWindows) {
+  const auto [partitioned, grey] = GetParam();
+  struct Window {
+    int left, top, cols, rows;
+  };
+  static constexpr Window kWindows[] = {{16, 32, 5, 4}, {48, 32, 3, 3}, {48, 48, 3, 3}, {0, 0, 7, 6},
+                                        {2, 6, 4, 2},   {64, 16, 3, 5}, {30, 18, 5, 4}, {16, 16, 2, 2}};
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    std::mt19937 random(seed);
+    ShapeTextureModel model(kCols, kRows, grey);
+    ShapeTextureEngine engine(partitioned, grey);
+    bool predicted = false;
+    for (const Window& w : kWindows) {
+      const std::string where = "seed " + std::to_string(seed) + " window at " + std::to_string(w.left) + "," +
+                                std::to_string(w.top) + " of " + std::to_string(w.cols) + "x" + std::to_string(w.rows);
+      model.MoveTo(ModelWindow{w.left, w.top, w.cols, w.rows});
+      engine.MoveWindow(w.left, w.top, w.cols, w.rows);
+      ShapeTextureVopPlan plan = RandomTextureVop(random, w.cols * w.rows, predicted, partitioned);
+      if (grey) AddRandomAlpha(random, plan);
+      ASSERT_TRUE(engine.Decode(model.WriteVop(plan), predicted)) << where;
+      ASSERT_EQ(engine.Shape(), model.Shape()) << where;
+      ExpectPlanes(engine.Planes(), model.Planes(), where);
+      predicted = true;
+    }
+  }
+}
+
+// Data-partitioned grey-scale VOPs of a layer with reversible VLCs: the
+// alpha blocks after each macroblock's texture take the reversible tables.
+TEST(ShapeTextureGreyScale, ReversibleVlcPartitionedVopsDecodeTheirAlphaToTheWritersPlanes) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    std::mt19937 random(seed);
+    ShapeTextureModel model(kCols, kRows, true);
+    model.SetReversibleVlc(true);
+    ShapeTextureEngine engine(true, true, true);
+    for (int picture = 0; picture < 4; ++picture) {
+      const bool predicted = picture > 0;
+      const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
+      ASSERT_TRUE(engine.Decode(model.WriteVop(RandomVop(random, predicted, true, true)), predicted)) << where;
       ASSERT_EQ(engine.Shape(), model.Shape()) << where;
       ExpectPlanes(engine.Planes(), model.Planes(), where);
     }

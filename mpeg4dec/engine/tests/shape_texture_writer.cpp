@@ -64,7 +64,19 @@ void PredictBlock(const std::vector<uint8_t>& plane, int width, int height, int 
 }  // namespace
 
 ShapeTextureModel::ShapeTextureModel(int mbCols, int mbRows, bool greyScale)
-    : cols_(mbCols), rows_(mbRows), grey_(greyScale), shape_(mbCols, mbRows), mbs_(static_cast<size_t>(mbCols * mbRows)) {
+    : cols_(mbCols), rows_(mbRows), grey_(greyScale), shape_(mbCols, mbRows), nextWindow_{0, 0, mbCols, mbRows} {
+  TakeWindow(nextWindow_);
+}
+
+// Every sample of a VOP is written or padded, so a new window's planes
+// start from any value.
+void ShapeTextureModel::TakeWindow(const ModelWindow& window) {
+  cols_ = window.cols;
+  rows_ = window.rows;
+  mbs_.assign(static_cast<size_t>(cols_ * rows_), Mb{});
+  current_ = TexturePlanes{};
+  current_.left = window.left;
+  current_.top = window.top;
   current_.width = cols_ * 16;
   current_.height = rows_ * 16;
   current_.y.assign(static_cast<size_t>(current_.width * current_.height), kGrey);
@@ -214,19 +226,22 @@ void ShapeTextureModel::Predict(int col, int row, const Mb& mb) {
 }
 
 // The macroblock's prediction from `ref` with one vector ([0]) or four
-// (1-4), written into `into`.
+// (1-4), written into `into`. Vectors point from where the macroblock lies
+// in the picture; the reference's window may lie elsewhere, its edges
+// repeated around it.
 void ShapeTextureModel::PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
                                     bool four, const Mb& mb, TexturePlanes& into) const {
+  const int dx = into.left - ref.left, dy = into.top - ref.top;
   int sx = 0, sy = 0, k = 0;
   for (int b = 0; b < 4; ++b) {
     // Transparent blocks are padded over afterwards.
     const ShapeVector& v = vectors[four ? b + 1 : 0];
-    PredictBlock(ref.y, ref.width, ref.height, 2 * (16 * col + 8 * (b & 1)) + v.x, 2 * (16 * row + 8 * (b >> 1)) + v.y,
-                 8, into.y, into.width, 16 * col + 8 * (b & 1), 16 * row + 8 * (b >> 1));
+    const int x = 2 * (dx + 16 * col + 8 * (b & 1)) + v.x, y = 2 * (dy + 16 * row + 8 * (b >> 1)) + v.y;
+    PredictBlock(ref.y, ref.width, ref.height, x, y, 8, into.y, into.width, 16 * col + 8 * (b & 1),
+                 16 * row + 8 * (b >> 1));
     // Alpha follows the luma vectors.
     if (!ref.a.empty())
-      PredictBlock(ref.a, ref.width, ref.height, 2 * (16 * col + 8 * (b & 1)) + v.x,
-                   2 * (16 * row + 8 * (b >> 1)) + v.y, 8, into.a, into.width, 16 * col + 8 * (b & 1),
+      PredictBlock(ref.a, ref.width, ref.height, x, y, 8, into.a, into.width, 16 * col + 8 * (b & 1),
                    16 * row + 8 * (b >> 1));
     if (mb.blockStatus[b] == 0) continue;
     sx += v.x;
@@ -237,7 +252,8 @@ void ShapeTextureModel::PredictFrom(const TexturePlanes& ref, int col, int row, 
   const int cx = four ? ChromaOfSum(sx, k) : ChromaOfSum(vectors[0].x, 1);
   const int cy = four ? ChromaOfSum(sy, k) : ChromaOfSum(vectors[0].y, 1);
   for (int p = 0; p < 2; ++p)
-    PredictBlock(p == 0 ? ref.u : ref.v, ref.width / 2, ref.height / 2, 2 * 8 * col + cx, 2 * 8 * row + cy, 8,
+    PredictBlock(p == 0 ? ref.u : ref.v, ref.width / 2, ref.height / 2, 2 * (dx / 2 + 8 * col) + cx,
+                 2 * (dy / 2 + 8 * row) + cy, 8,
                  p == 0 ? into.u : into.v, into.width / 2, 8 * col, 8 * row);
 }
 
@@ -383,10 +399,11 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     third = BitWriter{};
   };
   reference_ = current_;
+  TakeWindow(nextWindow_);
+  shape_.MoveTo(nextWindow_);
   shape_.BeginVop();
   packetStart_ = packet_ = 0;
   lastPacketBit_ = 0;
-  std::fill(mbs_.begin(), mbs_.end(), Mb{});
   for (int i = 0; i < cols_ * rows_; ++i) {
     const int col = i % cols_, row = i / cols_;
     if (std::find(plan.packetStarts.begin(), plan.packetStarts.end(), i) != plan.packetStarts.end()) {

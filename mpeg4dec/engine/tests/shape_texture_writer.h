@@ -59,9 +59,11 @@ struct ShapeTextureVopPlan {
   std::vector<int> packetStarts;        // macroblock indices after the first
 };
 
-// Picture planes of one VOP window: luma width x height, chroma halved.
+// Picture planes of one VOP window: luma width x height, chroma halved;
+// the window's top-left luma sample lies at (left, top) in the picture.
 struct TexturePlanes {
   int width = 0, height = 0;
+  int left = 0, top = 0;
   std::vector<uint8_t> y, u, v;
   std::vector<uint8_t> a;  // grey-scale layers: the alpha plane
 };
@@ -78,6 +80,11 @@ class ShapeTextureModel {
   static constexpr int kVopAlphaQuant = 7;
 
   ShapeTextureModel(int mbCols, int mbRows, bool greyScale = false);
+  // The next I- or P-VOP lies in `window`; the VOP before it, its
+  // reference, keeps its own. B-VOPs lie where their future reference does.
+  void MoveTo(const ModelWindow& window) { nextWindow_ = window; }
+  // Layers with reversible_vlc: alpha coefficients in the reversible tables.
+  void SetReversibleVlc(bool reversible) { reversible_ = reversible; }
   // One VOP body (what follows the VOP header), stuffed to a byte; the
   // model then holds the padded planes the decoder must give.
   std::vector<uint8_t> WriteVop(const ShapeTextureVopPlan& plan);
@@ -122,6 +129,7 @@ class ShapeTextureModel {
   void PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
                    bool four, const Mb& mb, TexturePlanes& into) const;
   void Pad();
+  void TakeWindow(const ModelWindow& window);
   // Alpha (shape_alpha_writer.cpp): after the macroblock's texture.
   int AlphaQuantiser() const;
   const Mb::AlphaRecord* AlphaNeighbour(int col, int row, int block, int dcol, int drow) const;
@@ -132,6 +140,7 @@ class ShapeTextureModel {
 
   int cols_, rows_;
   bool grey_;
+  bool reversible_ = false;
   int packetStart_ = 0, packet_ = 0;
   int64_t dataBits_ = 0, lastPacketBit_ = 0;
   ShapeModel shape_;
@@ -140,6 +149,7 @@ class ShapeTextureModel {
   TexturePlanes bPicture_;
   std::vector<uint8_t> bShape_;
   bool lastWasB_ = false;
+  ModelWindow nextWindow_;
 };
 
 }  // namespace mpeg4dec_test

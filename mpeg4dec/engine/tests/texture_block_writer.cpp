@@ -30,6 +30,26 @@ void WriteEvent(BitWriter& out, int last, int run, int level, bool intraTable) {
 
 }  // namespace
 
+void WriteReversibleEvent(BitWriter& out, int last, int run, int level, bool intraTable) {
+  const CoefficientEvent* events = intraTable ? RvlcIntraEvents : RvlcInterEvents;
+  const VlcCodeText* codes = intraTable ? VlcRvlcIntraCodes : VlcRvlcInterCodes;
+  const int magnitude = std::abs(level);
+  for (int v = 0; v < kRvlcEscape; ++v) {
+    const CoefficientEvent& e = events[v];
+    if (e.last == last && e.run == run && e.level == magnitude) {
+      WriteCode(out, codes, v);
+      out.Bit(level < 0);
+      return;
+    }
+  }
+  // Escape, fixed-length last, run and level between markers, escape, sign.
+  WriteCode(out, codes, kRvlcEscape);
+  out.Bit(true).Bit(last != 0).Bits(static_cast<uint64_t>(run), 6).Bit(true);
+  out.Bits(static_cast<uint64_t>(magnitude), 11).Bit(true);
+  WriteCode(out, VlcRvlcIntraCodes, kRvlcEscape);
+  out.Bit(level < 0);
+}
+
 void WriteDcDifference(BitWriter& out, bool luma, int diff) {
   int size = 0;
   while ((1 << size) <= std::abs(diff)) ++size;
@@ -54,7 +74,8 @@ bool HasLevels(const BlockLevels& levels, int start) {
   return false;
 }
 
-void WriteBlockEvents(BitWriter& out, const BlockLevels& levels, int start, const uint8_t* scan, bool intraTable) {
+void WriteBlockEvents(BitWriter& out, const BlockLevels& levels, int start, const uint8_t* scan, bool intraTable,
+                      bool reversible) {
   int lastPosition = -1;
   for (int i = start; i < 64; ++i)
     if (levels[scan[i]] != 0) lastPosition = i;
@@ -65,7 +86,8 @@ void WriteBlockEvents(BitWriter& out, const BlockLevels& levels, int start, cons
       ++run;
       continue;
     }
-    WriteEvent(out, i == lastPosition ? 1 : 0, run, level, intraTable);
+    if (reversible) WriteReversibleEvent(out, i == lastPosition ? 1 : 0, run, level, intraTable);
+    else WriteEvent(out, i == lastPosition ? 1 : 0, run, level, intraTable);
     run = 0;
   }
 }

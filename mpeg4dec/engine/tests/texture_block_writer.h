@@ -15,10 +15,12 @@ namespace mpeg4dec_test {
 
 using BlockLevels = std::array<int, 64>;  // raster order
 
-// The events of the non-zero levels from scan position `start` on; a block
-// without any writes nothing.
+// The events of the non-zero levels from scan position `start` on, in the
+// reversible tables when `reversible`; a block without any writes nothing.
 void WriteBlockEvents(test_support::BitWriter& out, const BlockLevels& levels, int start, const uint8_t* scan,
-                      bool intraTable);
+                      bool intraTable, bool reversible = false);
+// One event in the reversible tables, escaped when they have no code for it.
+void WriteReversibleEvent(test_support::BitWriter& out, int last, int run, int level, bool intraTable);
 // An intra DC differential: its size code (luma or chroma table), the
 // value, and the marker after sizes above 8.
 void WriteDcDifference(test_support::BitWriter& out, bool luma, int diff);
