@@ -58,7 +58,8 @@ class StreamHold {
     std::unique_lock lock(mutex_);
     if (!hold_) return;
     holding_ = true;
-    changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !hold_; });
+    // Not let go in time: the stream goes on for good.
+    if (!changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !hold_; })) hold_ = false;
     holding_ = false;
   }
 
