@@ -5,30 +5,14 @@
 #include <sys/resource.h>
 
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "mainprog/backend/qt/qt_video_window_factory.h"
 #include "mainprog/backend/qt/tests/test_prompter.h"
+#include "mainprog/backend/tests/engine_parts.h"
 
 namespace {
-
-class MessageLog : public Notifier {
- public:
-  void Message(const std::string& text, const std::string& caption, MessageIcon) override {
-    std::lock_guard lock(mutex_);
-    texts_.push_back(caption + ": " + text);
-  }
-  std::vector<std::string> Texts() const {
-    std::lock_guard lock(mutex_);
-    return texts_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> texts_;
-};
 
 // Caps the address space a little above what the process maps now, so a
 // display of the largest picture cannot be allocated; lifted again when
@@ -64,7 +48,7 @@ TEST(QtVideoWindowFactoryMemory, ADisplayThatCannotBeMadeIsToldWithItsMessage) {
 #endif
   SettingsStore settings;
   pelisk_test::TestPrompter prompter;
-  MessageLog messages;
+  pelisk_test::MessageLog messages;
   QtVideoWindowFactory factory(&settings, nullptr, &prompter);
   factory.SetNotifier(&messages);
   HRESULT hr = S_OK;
