@@ -62,9 +62,10 @@ TEST(QtVideoWindowFactoryMemory, ADisplayThatCannotBeMadeIsToldWithItsMessage) {
     EXPECT_TRUE(FAILED(hr));
     EXPECT_TRUE(FAILED(small->SetPictureSize(kLargest, kLargest)));
   }
-  EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{"error: E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(BackBuffer))",
-                                      "error: E_OUTOFMEMORY\nin CreateWindowedDisplay() function"}));
+  const std::vector<std::string> expected = {
+      "error: E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(BackBuffer))",
+      "error: E_OUTOFMEMORY\nin CreateWindowedDisplay() function"};
+  EXPECT_EQ(messages.Texts(), expected);
 }
 
 }  // namespace
