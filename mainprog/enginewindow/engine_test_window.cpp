@@ -17,6 +17,7 @@ EngineTestWindow::EngineTestWindow(SettingsStore* settings, Prompter* prompter, 
   windows_ = std::make_unique<QtVideoWindowFactory>(settings, nullptr, prompter, this);
   bridge_ = std::make_unique<EngineBridge>(settings, views_.get(), windows_.get());
   windows_->SetMbRectQuery(bridge_.get());
+  windows_->SetNotifier(bridge_.get());
 
   auto* play = new QPushButton(QStringLiteral("Play/Pause"), this);
   auto* back = new QPushButton(QStringLiteral("<"), this);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -69,8 +70,15 @@ HRESULT WriteBitmapFile(const std::string& path, const uint8_t* bits, ptrdiff_t 
   bool ok = true;
   const std::vector<uint8_t> headers = Headers(width, height);
   ok = WriteAll(fd, headers.data(), headers.size());
-  for (int row = height - 1; ok && row >= 0; --row)
-    ok = WriteAll(fd, bits + row * pitch, static_cast<size_t>(rowBytes));
+  // The fourth byte is written opaque: the picture leaves it 0 except where
+  // something painted over it, and readers that take it for alpha would show
+  // the rest transparent.
+  std::vector<uint8_t> opaqueRow(static_cast<size_t>(rowBytes));
+  for (int row = height - 1; ok && row >= 0; --row) {
+    std::copy_n(bits + row * pitch, opaqueRow.size(), opaqueRow.begin());
+    for (size_t i = 3; i < opaqueRow.size(); i += 4) opaqueRow[i] = 0xFF;
+    ok = WriteAll(fd, opaqueRow.data(), opaqueRow.size());
+  }
   // mkstemp makes the file private; a saved picture is for others to read too.
   ok = ok && ::fchmod(fd, 0644) == 0;
   ok = (::close(fd) == 0) && ok;

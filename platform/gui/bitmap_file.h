@@ -1,6 +1,7 @@
 #pragma once
 // The bitmap writer: a picture of 32-bit pixels (bytes B, G, R, x) saved as
-// an uncompressed bottom-up BMP file with a 54-byte header. Qt-free.
+// an uncompressed bottom-up BMP file with a 54-byte header, every fourth
+// byte 255 (opaque) whatever the picture holds there. Qt-free.
 //
 // The file is written under a temporary name beside the target and renamed
 // onto it only when every byte is written, so a failure never leaves a file

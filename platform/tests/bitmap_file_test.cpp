@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,9 +45,13 @@ TEST(BitmapFile, WritesHeaderAndRowsBottomUp) {
   EXPECT_EQ(Le32(file, 30), 0u);
   for (int stored = 0; stored < h; stored += h - 1) {
     const int row = h - 1 - stored;
-    EXPECT_TRUE(std::equal(file.begin() + 54 + stored * w * 4, file.begin() + 54 + (stored + 1) * w * 4,
-                           bits.begin() + row * pitch))
-        << "stored row " << stored;
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* pixel = &file[54 + size_t(stored * w + x) * 4];
+      const uint8_t* source = &bits[size_t(row) * pitch + size_t(x) * 4];
+      ASSERT_TRUE(std::equal(pixel, pixel + 3, source)) << "stored row " << stored << ", pixel " << x;
+      // Opaque, whatever the picture had there.
+      ASSERT_EQ(pixel[3], 0xFF) << "stored row " << stored << ", pixel " << x;
+    }
   }
 }
 

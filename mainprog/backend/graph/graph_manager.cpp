@@ -41,6 +41,7 @@ void CGraphManager::ReleaseGraph() {
   if (renderer_) static_cast<CSampleRenderer*>(renderer_.Get())->DetachSink();
   renderer_ = nullptr;
   window_.reset();
+  unsizedWidth_ = unsizedHeight_ = 0;
   view_.reset();
   codecKind_ = kCodecNone;
 }

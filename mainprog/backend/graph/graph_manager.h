@@ -108,6 +108,9 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   void Message(const char* text);
   // Draws into the back buffer and canvas and publishes; renderLock_ held.
   HRESULT RenderLocked();
+  // Gives the window the picture's size; false when its display could not
+  // be made for it, and nothing may be drawn. renderLock_ held.
+  bool FitDisplayLocked(int width, int height);
 
   GraphManagerParts parts_;
   FilterWrapper source_, aviSplitter_, mpegDemux_, mp4Demux_, renderFilter_;
@@ -125,6 +128,9 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   // thread. Taken before the surface's and the picture's own locks; never
   // held while waiting for the GUI or the graph.
   std::mutex renderLock_;
+  // The picture size the window could not make a display for (0 × 0:
+  // none); guarded by renderLock_.
+  int unsizedWidth_ = 0, unsizedHeight_ = 0;
 
   // The display number of the last seek's target, and the one the next
   // picture without a time carries.

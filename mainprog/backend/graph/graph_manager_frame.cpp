@@ -26,8 +26,7 @@ HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {
     // A re-render between the resize and the draw would meet a surface of
     // the new size and a picture of the old one.
     std::lock_guard lock(renderLock_);
-    window_->SetPictureSize(sample->Width(), sample->Height());
-    RenderLocked();
+    if (FitDisplayLocked(sample->Width(), sample->Height())) RenderLocked();
   }
 
   FrameStatistics statistics;
@@ -48,7 +47,22 @@ HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {
 HRESULT CGraphManager::RenderFrame() {
   if (!window_) return E_POINTER;
   std::lock_guard lock(renderLock_);
+  if (unsizedWidth_ != 0) return E_POINTER;
   return RenderLocked();
+}
+
+bool CGraphManager::FitDisplayLocked(int width, int height) {
+  // A display that could not be rebuilt stays gone until the size changes
+  // again: trying anew on every picture would repeat the window's message
+  // for each one.
+  if (unsizedWidth_ != 0 && width == unsizedWidth_ && height == unsizedHeight_) return false;
+  if (FAILED(window_->SetPictureSize(width, height))) {
+    unsizedWidth_ = width;
+    unsizedHeight_ = height;
+    return false;
+  }
+  unsizedWidth_ = unsizedHeight_ = 0;
+  return true;
 }
 
 HRESULT CGraphManager::RenderLocked() {

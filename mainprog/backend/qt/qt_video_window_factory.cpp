@@ -11,6 +11,8 @@
 // What the engine's window and the widget share. The widget pointer is
 // read and written on the user interface's thread only.
 struct VideoWindowLink {
+  explicit VideoWindowLink(Notifier* notifier) : surface(notifier) {}
+
   RenderSurface surface;
   QPointer<VideoWindow> widget;
   // A "picture published" call is on its way to the widget.
@@ -112,7 +114,7 @@ QtVideoWindowFactory::~QtVideoWindowFactory() {
 }
 
 std::unique_ptr<PlaybackWindow> QtVideoWindowFactory::Create(int width, int height, CodecView*, HRESULT* hr) {
-  auto link = std::make_shared<VideoWindowLink>();
+  auto link = std::make_shared<VideoWindowLink>(notifier_.load(std::memory_order_acquire));
   const HRESULT created = link->surface.Create(width, height, RenderSurface::Creation::kWindow);
   if (hr) *hr = created;
   if (FAILED(created)) return nullptr;

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,10 @@ class QtVideoWindowFactory : public QObject, public VideoWindowFactory {
   // Where widgets made from now on ask for the macroblock under the mouse
   // (the bridge, made after the factory).
   void SetMbRectQuery(MbRectQuery* query) { query_ = query; }
+  // Who tells the user that a window's display could not be made (the
+  // bridge, made after the factory); without one the failure is only
+  // returned.
+  void SetNotifier(Notifier* notifier) { notifier_.store(notifier, std::memory_order_release); }
 
   // On the engine's thread: never waits for the user interface.
   std::unique_ptr<PlaybackWindow> Create(int width, int height, CodecView* view, HRESULT* hr) override;
@@ -59,6 +64,8 @@ class QtVideoWindowFactory : public QObject, public VideoWindowFactory {
 
   SettingsStore* settings_;
   MbRectQuery* query_;
+  // Read on the engine's thread when a window is made.
+  std::atomic<Notifier*> notifier_{nullptr};
   Prompter* prompter_;
   QPointer<QWidget> owner_;
   // The links of the widgets alive, oldest first.

@@ -257,4 +257,46 @@ TEST(SizeChange, PicturesAfterTheChangeReachTheWindowAtTheNewSize) {
   EXPECT_EQ(window->ClientSize().width, 176);
 }
 
+// A window that cannot rebuild its display for a new picture size, as when
+// memory runs out; its old surface stays, so drawing into it would go
+// unnoticed.
+class UnsizableWindow : public HeadlessPlaybackWindow {
+ public:
+  HRESULT SetPictureSize(int, int) override {
+    attempts.fetch_add(1);
+    return E_OUTOFMEMORY;
+  }
+  std::atomic<int> attempts{0};
+};
+
+class UnsizableWindows : public VideoWindowFactory {
+ public:
+  std::unique_ptr<PlaybackWindow> Create(int width, int height, CodecView*, HRESULT* hr) override {
+    auto window = std::make_unique<UnsizableWindow>();
+    *hr = window->Surface().Create(width, height, RenderSurface::Creation::kWindow);
+    last = window.get();
+    return window;
+  }
+  UnsizableWindow* last = nullptr;
+};
+
+TEST(DisplayNotRebuilt, NothingIsDrawnAndTheStreamStillFillsItsRecords) {
+  OpenedStream stream("ves_mpeg2.m2v");
+  UnsizableWindows windows;
+  stream.graphParts.windows = &windows;
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_NE(windows.last, nullptr);
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  ASSERT_TRUE(stream.WaitForEnd(20s));
+  EXPECT_EQ(windows.last->Published(), 0);
+  EXPECT_EQ(stream.manager->RenderFrame(), E_POINTER);
+  // Every picture has one size: the window was asked once, not per picture.
+  EXPECT_EQ(windows.last->attempts.load(), 1);
+  const int32_t count = stream.navigator.GetFrameCount();
+  ASSERT_EQ(size_t(count), stream.expected.size());
+  for (int32_t i = 0; i < count; ++i)
+    EXPECT_EQ(stream.HashOnRecord(i), stream.ExpectedAt(i)) << "record " << i;
+}
+
 }  // namespace

@@ -142,7 +142,13 @@ TEST_F(PictureWindows, SavedShotIsBottomUpBitmapOfTheSurface) {
   const std::vector<uint8_t> file = test_support::ReadFileBytes(dir.File("shot.bmp"));
   ASSERT_EQ(file.size(), 54u + 176u * 144u * 4u);
   const QImage& surface = dlg->Views().Display(kKindSource).Surface();
-  EXPECT_TRUE(std::equal(file.begin() + 54, file.begin() + 54 + 176 * 4, surface.constScanLine(143)));
+  // The colours of the bottom row, each pixel opaque whatever the surface
+  // holds in its fourth byte.
+  for (int x = 0; x < 176; ++x) {
+    const size_t at = 54 + size_t(x) * 4;
+    ASSERT_TRUE(std::equal(file.begin() + at, file.begin() + at + 3, surface.constScanLine(143) + x * 4)) << x;
+    ASSERT_EQ(file[at + 3], 0xFF) << x;
+  }
   EXPECT_TRUE(prompter->messages.empty());
 }
 

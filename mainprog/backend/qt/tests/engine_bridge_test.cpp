@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "mainprog/backend/graph/component_loader.h"
@@ -32,24 +34,57 @@ class FakeViews : public CodecViewFactory {
   std::unique_ptr<CodecView> Create(int) override { return std::make_unique<pelisk_test::FakeCodecView>(16, 16); }
 };
 
-// Views whose every picture holds the streaming thread for two seconds
-// while `stall` is set, as a decoder stuck on each picture would.
+// Views that hold the streaming thread in a picture while `hold` is set,
+// as a decoder stuck on it would, until the test lets it go. A stream held
+// far longer than any test waits goes on by itself, so a user interface
+// that waits for the stream ends the test as a failure rather than a hang.
+class StreamHold {
+ public:
+  void Set() {
+    std::lock_guard lock(mutex_);
+    hold_ = true;
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    hold_ = false;
+    changed_.notify_all();
+  }
+  // Whether the streaming thread is held in a picture now.
+  bool Holding() const {
+    std::lock_guard lock(mutex_);
+    return holding_;
+  }
+  void Enter() {
+    std::unique_lock lock(mutex_);
+    if (!hold_) return;
+    holding_ = true;
+    // Not let go in time: the stream goes on for good.
+    if (!changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !hold_; })) hold_ = false;
+    holding_ = false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool hold_ = false, holding_ = false;
+};
+
 class StallingView : public pelisk_test::FakeCodecView {
  public:
-  explicit StallingView(const std::atomic<bool>* stall) : FakeCodecView(16, 16), stall_(stall) {}
+  explicit StallingView(StreamHold* hold) : FakeCodecView(16, 16), hold_(hold) {}
   HRESULT FetchPictureData() override {
-    if (stall_->load()) std::this_thread::sleep_for(std::chrono::seconds(2));
+    hold_->Enter();
     return FakeCodecView::FetchPictureData();
   }
 
  private:
-  const std::atomic<bool>* stall_;
+  StreamHold* hold_;
 };
 
 class StallingViews : public CodecViewFactory {
  public:
-  std::unique_ptr<CodecView> Create(int) override { return std::make_unique<StallingView>(&stall); }
-  std::atomic<bool> stall = false;
+  std::unique_ptr<CodecView> Create(int) override { return std::make_unique<StallingView>(&hold); }
+  StreamHold hold;
 };
 
 // A turn of the loop longer than this, beyond what the machine alone costs,
@@ -138,16 +173,10 @@ TEST_F(EngineBridgeOffscreen, TheEventLoopNeverStallsWhileTheEngineWorks) {
   EXPECT_LT(worst, kStallBoundMs + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
 }
 
-// The streaming thread stuck two seconds on every picture: the loop keeps
-// turning, and the seeks given meanwhile run once the engine is free, the
-// latest winning.
-TEST_F(EngineBridgeOffscreen, AStreamStuckOnEveryPictureNeverStallsTheLoop) {
-  qint64 machine = 0;
-  {
-    LoopProbe idle;
-    Spin([] { return false; }, 500);
-    machine = idle.WorstStallMs();
-  }
+// The streaming thread stuck in a picture: commands given meanwhile return
+// and events posted meanwhile are handled while it is still stuck, and the
+// seeks run once the engine is free, the latest winning.
+TEST_F(EngineBridgeOffscreen, AStreamStuckInAPictureNeverStallsTheLoop) {
   StallingViews stalling;
   auto bridge = std::make_unique<EngineBridge>(&settings, &stalling, &windows);
   int openResult = 1;
@@ -161,24 +190,30 @@ TEST_F(EngineBridgeOffscreen, AStreamStuckOnEveryPictureNeverStallsTheLoop) {
   const int32_t count = bridge->Navigator().GetFrameCount();
   ASSERT_GT(count, 10);
 
-  LoopProbe probe;
-  stalling.stall = true;
+  stalling.hold.Set();
   bridge->SetUseClock(false);
   bridge->PlayPause();
-  // Commands given while the stream is stuck: a few seeks, spread out.
+  ASSERT_TRUE(Spin([&] { return stalling.hold.Holding(); }, 20000));
+  // Commands given while the stream is stuck: a few seeks, spread out, each
+  // followed by an event that must be handled before the stream moves on.
   int32_t last = 0;
   for (int i = 1; i <= 5; ++i) {
-    Spin([] { return false; }, 300);
+    pelisk_test::SpinFor(100);
     last = (i * 7) % count;
     bridge->GoToFrame(last, true);
+    EXPECT_TRUE(stalling.hold.Holding()) << "seek " << i << " waited for the stream";
+    bool handled = false, heldWhenHandled = false;
+    QTimer::singleShot(0, bridge.get(), [&] {
+      handled = true;
+      heldWhenHandled = stalling.hold.Holding();
+    });
+    ASSERT_TRUE(Spin([&] { return handled; }, 120000));
+    EXPECT_TRUE(heldWhenHandled) << "the loop waited for the stream after seek " << i;
   }
-  Spin([] { return false; }, 2500);
-  const qint64 worst = probe.WorstStallMs();
-  stalling.stall = false;
+  stalling.hold.Release();
   ASSERT_TRUE(Spin([&] { return lastPosition == last; }, 30000));
   EXPECT_EQ(bridge->Navigator().CurrentPosition(), last);
   bridge.reset();
-  EXPECT_LT(worst, kStallBoundMs + machine) << "the event loop stalled; the idle machine alone " << machine << " ms";
 }
 
 TEST_F(EngineBridgeOffscreen, ACancelledIndexStepSaysSo) {

@@ -68,6 +68,7 @@ class QtVideoWindows : public ::testing::Test {
   void MakeBridge() {
     bridge = std::make_unique<EngineBridge>(&settings, &views, &counting);
     windows.SetMbRectQuery(bridge.get());
+    windows.SetNotifier(bridge.get());
     QObject::connect(bridge.get(), &EngineBridge::opened, bridge.get(), [this](qint32 hr, qint32) { openResult = hr; });
     QObject::connect(bridge.get(), &EngineBridge::positioned, bridge.get(), [this](qint32, qint32 p) { position = p; });
     QObject::connect(bridge.get(), &EngineBridge::engineMessage, bridge.get(), [this](int message) {

@@ -136,7 +136,11 @@ TEST(VideoWindow, SavedBitmapIsThePictureBottomRowFirstAndReadsBackEqual) {
   const QByteArray bytes = file.readAll();
   ASSERT_EQ(bytes.size(), 1658934);
   auto picture = s.surface.Published();
-  EXPECT_EQ(std::memcmp(bytes.constData() + kBitmapHeaderBytes, picture->Row(575), 720 * 4), 0);
+  for (int x = 0; x < 720; ++x) {
+    const char* pixel = bytes.constData() + kBitmapHeaderBytes + x * 4;
+    ASSERT_EQ(std::memcmp(pixel, picture->Row(575) + x * 4, 3), 0) << "pixel " << x;
+    ASSERT_EQ(uint8_t(pixel[3]), 0xFF) << "pixel " << x;
+  }
   const QImage back(written);
   ASSERT_EQ(back.size(), QSize(720, 576));
   const QImage expected = Expected(*picture, RECT{-1, -1, -2, -2}, 1);
