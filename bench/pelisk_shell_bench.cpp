@@ -1,16 +1,23 @@
 // Pelisk's shell widgets at work: one chart paint of 640 bars with their
 // stacked parts and all three bitrate lines, as each picture of a playback
-// repaints it. There is no FFmpeg counterpart; the goals are absolute budgets.
+// repaints it; and 10,000 keystrokes typed into the time mask of the
+// find-frame dialog, on the model alone and through the line edit. There is
+// no FFmpeg counterpart; the goals are absolute budgets.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "bench/seconds_reporter.h"
 #include "mainprog/shell/chart/chart_painter.h"
+#include "mainprog/shell/find/mask_line_edit.h"
+#include "mainprog/shell/find/time_mask_edit.h"
 
 namespace {
 
@@ -58,6 +65,76 @@ void ChartPaint(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(painter.Paint(5000, zoom));
 }
 
+// A time typed digit by digit (stepping over the separators by itself),
+// then taken back with backspace, over and over: 18 keys a round.
+constexpr char kRound[] = "010203004\b\b\b\b\b\b\b\b\b";
+constexpr int kKeystrokes = 10'000;
+
+void KeystrokesOnTheModel(benchmark::State& state) {
+  TimeMaskEdit edit;
+  edit.InitMask();
+  for (auto _ : state) {
+    for (int k = 0; k < kKeystrokes; ++k) edit.Char(static_cast<unsigned char>(kRound[k % (sizeof kRound - 1)]));
+    benchmark::DoNotOptimize(edit.Text().data());
+  }
+}
+
+// The line edit's own key handling, reached directly.
+class BenchLineEdit : public MaskLineEdit {
+ public:
+  using MaskLineEdit::MaskLineEdit;
+  void Press(QKeyEvent* key) { keyPressEvent(key); }
+};
+
+std::vector<std::unique_ptr<QKeyEvent>> RoundOfKeys() {
+  std::vector<std::unique_ptr<QKeyEvent>> keys;
+  for (const char* c = kRound; *c; ++c) {
+    if (*c == '\b')
+      keys.push_back(std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b"));
+    else
+      keys.push_back(
+          std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c))));
+  }
+  return keys;
+}
+
+// Qt's own line edit typing the same keys (inserting, then erasing): what
+// any typed key costs a line edit, the yardstick of the masked one.
+class PlainLineEdit : public QLineEdit {
+ public:
+  void Press(QKeyEvent* key) { keyPressEvent(key); }
+};
+
+void KeystrokesThroughAPlainLineEdit(benchmark::State& state) {
+  PlainLineEdit edit;
+  const auto keys = RoundOfKeys();
+  for (auto _ : state) {
+    for (int k = 0; k < kKeystrokes; ++k) edit.Press(keys[static_cast<size_t>(k) % keys.size()].get());
+    benchmark::DoNotOptimize(edit.text().size());
+  }
+}
+
+// range(0) 0: the edit's key handler alone; 1: each key sent as an event,
+// so Qt first matches it against every shortcut, as it does for any edit.
+void KeystrokesThroughTheLineEdit(benchmark::State& state) {
+  TimeMaskEdit model;
+  model.InitMask();
+  BenchLineEdit edit(&model);
+  model.SetBeep({});
+  const auto keys = RoundOfKeys();
+  const bool sent = state.range(0) != 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kKeystrokes; ++k) {
+      QKeyEvent* key = keys[static_cast<size_t>(k) % keys.size()].get();
+      if (sent)
+        QApplication::sendEvent(&edit, key);
+      else
+        edit.Press(key);
+    }
+    benchmark::DoNotOptimize(edit.text().size());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +142,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::RegisterBenchmark("chart/paint_640_bars", ChartPaint)->Arg(4)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("chart/paint_160_bars_with_parts", ChartPaint)->Arg(2)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("mask/10000_keys_model", KeystrokesOnTheModel)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("mask/10000_keys_line_edit", KeystrokesThroughTheLineEdit)
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("mask/10000_keys_plain_qlineedit", KeystrokesThroughAPlainLineEdit)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   SecondsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -75,11 +159,21 @@ int main(int argc, char** argv) {
   } goals[] = {
       {"chart/paint_640_bars/4", 2},
       {"chart/paint_160_bars_with_parts/2", 2},
+      {"mask/10000_keys_model", 10},
+      {"mask/10000_keys_line_edit/0", 10},
   };
   for (const auto& g : goals)
     if (const double s = reporter.Seconds(g.name); s > 0)
       std::printf("  %-36s %7.3f ms  budget %4.1f ms  %s\n", g.name, s * 1e3, g.budgetMs,
                   s * 1e3 <= g.budgetMs ? "met" : "MISSED");
+  if (const double s = reporter.Seconds("mask/10000_keys_line_edit/0"),
+      plain = reporter.Seconds("mask/10000_keys_plain_qlineedit");
+      s > 0 && plain > 0)
+    std::printf("  %-36s %7.3f ms  masked / plain QLineEdit: %.2f\n", "mask/10000_keys_plain_qlineedit", plain * 1e3,
+                s / plain);
+  // Qt's shortcut matching of each sent key is the same for every line edit.
+  if (const double s = reporter.Seconds("mask/10000_keys_line_edit/1"); s > 0)
+    std::printf("  %-36s %7.3f ms  (with Qt's shortcut matching; no budget)\n", "mask/10000_keys_line_edit/1", s * 1e3);
   benchmark::Shutdown();
   return 0;
 }

@@ -13,6 +13,10 @@ std::string FormatReferenceTime(int64_t time) {
                       rest % 10'000'000ULL / 10'000ULL);
 }
 
+std::string FormatHex64(int64_t value) {
+  return fmt::format("0x{:016x}", static_cast<uint64_t>(value));
+}
+
 std::string FormatGrouped(int64_t value, int64_t divisor) {
   if (value < 0) {
     // The magnitude of the most negative value does not fit in int64.

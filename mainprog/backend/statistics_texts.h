@@ -15,6 +15,8 @@ std::string FormatReferenceTime(int64_t time);
 // Decimal digits in groups of three separated by a blank ("1 234 567"); a
 // negative value is "-" and its grouped magnitude.
 std::string FormatGroupedInt(int32_t value);
+// "0x" and the 16 lower-case hexadecimal digits of a 64-bit offset.
+std::string FormatHex64(int64_t value);
 std::string FormatGrouped(int64_t value, int64_t divisor = 1'000'000'000'000'000'000);
 // The label, blanks up to `width` for the value (at most 49), the value.
 std::string PadValue(const std::string& label, const std::string& value, int width);

@@ -7,21 +7,31 @@
 #include "mainprog/backend/indexing/index_builder_client.h"
 
 EngineBridge::EngineBridge(SettingsStore* settings, CodecViewFactory* views, VideoWindowFactory* windows,
-                           QObject* parent)
-    : QObject(parent), settings_(settings), navigator_(settings, nullptr, this) {
+                           QObject* parent, ProgressSink* progress)
+    : QObject(parent), settings_(settings), navigator_(settings, progress, this) {
   navigator_.SetEngine(this, {nullptr, settings, this, this, views, windows});
 }
 
 EngineBridge::~EngineBridge() {
   // An index step still running ends at its next look, not at the end of
-  // the whole build.
-  cancelIndexing_.store(true);
+  // the whole build, and a wait for the index dialog ends at once.
+  CancelIndexing();
   engine_.RunAndWait([this] { navigator_.Close(); });
   engine_.Stop();
 }
 
+void EngineBridge::CancelIndexing() {
+  cancelIndexing_.store(true);
+  if (indexCall_) indexCall_->Abandon();
+}
+
+void EngineBridge::SetIndexCreationView(IndexCreationView* view) {
+  indexCall_ = view ? std::make_unique<IndexCreationCall>(this, view) : nullptr;
+}
+
 void EngineBridge::Open(const std::string& indexFile, const std::string& mediaFile, bool buildIndex) {
   cancelIndexing_.store(false);
+  if (indexCall_) indexCall_->Rearm();
   engine_.Post([this, indexFile, mediaFile, buildIndex] {
     buildIndex_ = buildIndex;
     int32_t kind = 0;
@@ -75,6 +85,9 @@ void EngineBridge::QueryMbRect(int x, int y, std::function<void(RECT)> answer) {
 }
 
 int EngineBridge::RunIndexCreation(int32_t kind, const std::string& mediaFile, const std::string& indexFile) {
+  // The dialog decides for every kind (it ends at once with IDOK for one it
+  // does not index).
+  if (indexCall_) return indexCall_->Run(kind, mediaFile, indexFile);
   // Only MPEG streams are indexed; the others have their list already.
   if (kind != kStreamMpeg) return IDOK;
   CIndexBuilderClient client(this);

@@ -14,6 +14,7 @@
 
 #include "mainprog/backend/engine_thread.h"
 #include "mainprog/backend/navigator.h"
+#include "mainprog/backend/qt/index_creation_call.h"
 #include "mainprog/backend/qt/video_window.h"
 
 class EngineBridge : public QObject,
@@ -24,9 +25,10 @@ class EngineBridge : public QObject,
   Q_OBJECT
 
  public:
-  // None of the three is owned; all outlive the bridge.
+  // None is owned; all outlive the bridge. The progress display (none when
+  // null) is called on the engine thread.
   EngineBridge(SettingsStore* settings, CodecViewFactory* views, VideoWindowFactory* windows,
-               QObject* parent = nullptr);
+               QObject* parent = nullptr, ProgressSink* progress = nullptr);
   ~EngineBridge() override;
 
   // Opens `mediaFile` with `indexFile`; the index is built first when
@@ -43,7 +45,11 @@ class EngineBridge : public QObject,
   void SetUseClock(bool useClock);
   void SavePicture(const std::string& path);
   // Ends a running index step as cancelled.
-  void CancelIndexing() { cancelIndexing_.store(true); }
+  void CancelIndexing();
+  // Has the index step run by `view` (the index-creating dialog), which
+  // outlives the bridge; before the first Open. Without a view the engine
+  // builds the index itself and tells its progress with indexProgress().
+  void SetIndexCreationView(IndexCreationView* view);
 
   // The video window's question for the macroblock under a picture point,
   // answered on the engine thread by the codec view (the latest point
@@ -78,6 +84,7 @@ class EngineBridge : public QObject,
   CMNavigator navigator_;
   bool buildIndex_ = false;  // engine thread only
   std::atomic<bool> cancelIndexing_{false};
+  std::unique_ptr<IndexCreationCall> indexCall_;
   // Last member: its thread ends before anything it uses goes.
   EngineThread engine_;
 };
