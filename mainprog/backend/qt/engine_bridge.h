@@ -16,6 +16,7 @@
 #include "mainprog/backend/navigator.h"
 #include "mainprog/backend/qt/index_creation_call.h"
 #include "mainprog/backend/qt/video_window.h"
+#include "platform/com/com_ptr.h"
 
 class EngineBridge : public QObject,
                      public NavigatorOwner,
@@ -44,6 +45,15 @@ class EngineBridge : public QObject,
   void PauseAndWait(int attempts);
   void SetUseClock(bool useClock);
   void SavePicture(const std::string& path);
+  void SaveStatistics(const std::string& path);
+  void ShowVideoWindow(bool show);
+  // The player state as last read on the engine thread (kPlayerFailed
+  // before the first read); RefreshPlayerState reads it again.
+  int PlayerState() const { return playerState_.load(std::memory_order_acquire); }
+  void RefreshPlayerState();
+  // Hands the open graph (none without a file) to the developer graph
+  // viewer, made on first use and kept; answers with graphDescribed().
+  void DescribeGraph();
   // Ends a running index step as cancelled.
   void CancelIndexing();
   // Has the index step run by `view` (the index-creating dialog), which
@@ -67,6 +77,9 @@ class EngineBridge : public QObject,
   void positioned(qint32 result, qint32 position);
   void message(const QString& text, const QString& caption, int icon);
   void indexProgress(int percent);
+  // The viewer's text, or the failure and whether the viewer itself could
+  // not be made.
+  void graphDescribed(qint32 result, bool created, const QString& text);
 
  private:
   // NavigatorOwner, on the engine thread.
@@ -84,6 +97,8 @@ class EngineBridge : public QObject,
   CMNavigator navigator_;
   bool buildIndex_ = false;  // engine thread only
   std::atomic<bool> cancelIndexing_{false};
+  std::atomic<int> playerState_{kPlayerFailed};
+  ComPtr<IUnknown> graphViewer_;  // engine thread only
   std::unique_ptr<IndexCreationCall> indexCall_;
   // Last member: its thread ends before anything it uses goes.
   EngineThread engine_;
