@@ -486,7 +486,7 @@ void CVantopelDlg::UpdateFrameInfo() {
   scaleLabels_[0]->setText(Q(labels.quarter));
   scaleLabels_[1]->setText(Q(labels.half));
   scaleLabels_[2]->setText(Q(labels.threeQuarters));
-  if (!chartMaximum_->hasFocus()) chartMaximum_->setText(Q(labels.maximum));
+  if (focusWidget() != chartMaximum_) chartMaximum_->setText(Q(labels.maximum));
   UpdateInfoWindow(false);
 }
 
@@ -846,7 +846,7 @@ void CVantopelDlg::ShowDropDown(int id) {
 
 void CVantopelDlg::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && chartMaximum_->hasFocus()) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && focusWidget() == chartMaximum_) {
     ApplyChartMaximum();
     return;
   }
