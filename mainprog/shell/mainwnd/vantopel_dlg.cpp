@@ -83,6 +83,7 @@ CVantopelDlg::CVantopelDlg(const AppSettings& settings, SettingsStore* store, Co
     zoom_->setValue(settings_.m_eScaleMode);
   }
   info_ = new CDlgInfo(this, parentWidget());
+  RecentFilesChanged();
   UpdateControls();
   timerId_ = startTimer(1000);
 }
@@ -886,7 +887,6 @@ void CVantopelDlg::dropEvent(QDropEvent* event) {
 }
 
 void CVantopelDlg::wheelEvent(QWheelEvent* event) {
-  if (files_->FileOpen() && !buttons_[1012]->isEnabled()) return;
   Step(event->angleDelta().y() > 0);
   QDialog::wheelEvent(event);
 }

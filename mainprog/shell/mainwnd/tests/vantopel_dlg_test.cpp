@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <fstream>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -142,6 +146,50 @@ TEST_F(MainDialog, TheGraphViewerShowsTheOpenGraphAndFailsWithoutOne) {
   dialog_->RunCommand(kSysShowGraph);
   ASSERT_TRUE(pelisk_test::Spin([this] { return !prompter_.texts.isEmpty(); }, 10000));
   EXPECT_TRUE(prompter_.texts[0].contains(" <- ")) << prompter_.texts[0].toStdString();
+}
+
+TEST_F(MainDialog, ADropOfThreeFilesOpensTheFirst) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(test_support::TestDataPath("ves_mpeg2.m2v"))),
+                QUrl::fromLocalFile(QString::fromStdString(test_support::TestDataPath("es_mpeg4.m4v"))),
+                QUrl::fromLocalFile(QString::fromStdString(test_support::TestDataPath("es_h264_slices8.264")))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dialog_.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dialog_.get(), &drop);
+  EXPECT_TRUE(dialog_->Files().Opening()) << prompter_.texts.join("|").toStdString();
+  ASSERT_TRUE(pelisk_test::Spin([this] { return !dialog_->Files().Opening(); }, 60000));
+  EXPECT_TRUE(dialog_->Files().FileOpen());
+  EXPECT_EQ(dialog_->Files().MediaPath(), test_support::TestDataPath("ves_mpeg2.m2v"));
+  EXPECT_EQ(dialog_->Settings().m_strRecentFile[0], test_support::TestDataPath("ves_mpeg2.m2v"));
+  EXPECT_TRUE(dialog_->Settings().m_strRecentFile[1].empty());
+}
+
+TEST_F(MainDialog, SavedStatisticsGetTheirExtensionAndReadBack) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  prompter_.saveAnswer = QString::fromStdString(tmp_.File("stats"));
+  dialog_->RunCommand(kSaveStatistics);
+  dialog_->Bridge().Flush();
+  std::ifstream in(tmp_.File("stats.csv"));
+  std::string first;
+  ASSERT_TRUE(std::getline(in, first));
+  EXPECT_NE(first.find("ves_mpeg2.m2v"), std::string::npos) << first;
+}
+
+TEST_F(MainDialog, AnUnwritableIndexTargetSaysItCannotCopy) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  prompter_.saveAnswer = QString::fromStdString(tmp_.File("no-such-folder/copy.vlmix"));
+  dialog_->RunCommand(kSaveIndex);
+  EXPECT_EQ(prompter_.texts, QStringList{"Cannot copy the file."});
+  EXPECT_EQ(prompter_.captions, QStringList{"Error"});
+  EXPECT_TRUE(fs::exists(dialog_->Files().IndexPath()));
+}
+
+TEST_F(MainDialog, AMissingHelpFileIsReported) {
+  dialog_->RunCommand(kHelpContents);
+  EXPECT_EQ(prompter_.texts,
+            QStringList{"Help file (Pelisk.chm) is not found, please re-install the application."});
 }
 
 }  // namespace
