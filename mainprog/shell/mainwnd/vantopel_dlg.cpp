@@ -91,6 +91,8 @@ CVantopelDlg::CVantopelDlg(const AppSettings& settings, SettingsStore* store, Co
 CVantopelDlg::~CVantopelDlg() {
   // The engine ends before the windows and views it draws into.
   bridge_.reset();
+  // A window of its own (no parent), so this dialog owns it.
+  delete info_.data();
 }
 
 HRESULT CVantopelDlg::OpenMediaFile(const std::string& path) { return files_->OpenMediaFile(path); }
