@@ -36,6 +36,10 @@
 #include "mainprog/shell/chart/chart_bar_ctrl.h"
 #include "mainprog/shell/chart/navigator_chart_source.h"
 #include "mainprog/shell/chart/scaled_scroll_bar.h"
+#include "mainprog/shell/find/find_frame_dlg.h"
+#include "mainprog/shell/find/frame_lookup.h"
+#include "mainprog/shell/indexing/index_creating_view.h"
+#include "mainprog/shell/indexing/progress_dlg.h"
 #include "mainprog/shell/info/info_dlg.h"
 #include "mainprog/shell/maindlg/command_ids.h"
 #include "mainprog/shell/maindlg/command_tables.h"
@@ -65,8 +69,12 @@ CVantopelDlg::CVantopelDlg(const AppSettings& settings, SettingsStore* store, Co
   setAcceptDrops(true);
   store_->Publish(settings_);
   windows_ = std::make_unique<QtVideoWindowFactory>(store_, nullptr, prompter_, this);
-  bridge_ = std::make_unique<EngineBridge>(store_, views, windows_.get());
+  progress_ = std::make_unique<ProgressDialogSink>(this);
+  indexView_ = std::make_unique<IndexCreatingView>(prompter_, this);
+  bridge_ = std::make_unique<EngineBridge>(store_, views, windows_.get(), nullptr, progress_.get());
+  bridge_->SetIndexCreationView(indexView_.get());
   windows_->SetMbRectQuery(bridge_.get());
+  lookup_ = std::make_unique<NavigatorFrameLookup>(bridge_->Navigator());
   engine_ = std::make_unique<BridgeShellEngine>(bridge_.get());
   files_ = std::make_unique<MainDialogFiles>(engine_.get(), this, &settings_);
   chartSource_ = std::make_unique<NavigatorChartSource>(&bridge_->Navigator());
@@ -285,6 +293,7 @@ void CVantopelDlg::BuildControls() {
   connect(buttons_[1013], &QPushButton::clicked, this, [this] { Step(true); });
   connect(buttons_[1035], &QPushButton::clicked, this, [this] { PlayPause(); });
   connect(buttons_[1024], &QPushButton::clicked, this, [this] { UpdateControls(); });
+  connect(buttons_[1025], &QPushButton::clicked, this, [this] { ShowFindFrame(); });
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int index) {
     settings_.m_eNavigationMode = index;
     PublishSettings(false);
@@ -356,6 +365,7 @@ void CVantopelDlg::OnPositioned(qint32 result, qint32) {
   if (SUCCEEDED(result)) chart_->Model().Refresh(ensureVisibleOnArrival_, false);
   ensureVisibleOnArrival_ = true;
   UpdateControls();
+  if (find_ && find_->isVisible()) find_->FrameReached();
 }
 
 // ---- navigation -------------------------------------------------------
@@ -687,6 +697,9 @@ void CVantopelDlg::RunCommand(int id) {
     case kLetterQ:
       FeedLetter('Q');
       return;
+    case kAccelFind:
+      if (buttons_[1025]->isEnabled()) ShowFindFrame();
+      return;
     case kSwitchWindow:
       if (info_ && isActiveWindow()) info_->activateWindow();
       else activateWindow();
@@ -746,6 +759,14 @@ void CVantopelDlg::FeedLetter(char letter) {
     actions_[id] = action;
   }
   buttons_[1024]->show();
+}
+
+void CVantopelDlg::ShowFindFrame() {
+  if (!files_->FileOpen()) return;
+  if (!find_) find_ = new CDlgFindFrame(this, lookup_.get(), this);
+  find_->show();
+  find_->raise();
+  find_->activateWindow();
 }
 
 void CVantopelDlg::ShowGraphViewer() { bridge_->DescribeGraph(); }

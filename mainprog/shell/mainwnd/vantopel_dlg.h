@@ -18,6 +18,10 @@
 #include "mainprog/shell/maindlg/main_dialog_files.h"
 
 class BridgeShellEngine;
+class CDlgFindFrame;
+class FrameLookup;
+class IndexCreatingView;
+class ProgressDialogSink;
 class CChartBarCtrl;
 class CScaledScrollBar;
 class CodecViewFactory;
@@ -103,6 +107,7 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   void PublishSettings(bool redrawPicture);
   void FlipOverlay(int id);
   void FeedLetter(char letter);
+  void ShowFindFrame();
   void ShowGraphViewer();
   void OnGraphDescribed(qint32 result, bool created, const QString& text);
   void SaveIndex();
@@ -118,7 +123,10 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   SettingsStore* store_;
   Prompter* prompter_;
   std::unique_ptr<QtVideoWindowFactory> windows_;
+  std::unique_ptr<ProgressDialogSink> progress_;
+  std::unique_ptr<IndexCreatingView> indexView_;
   std::unique_ptr<EngineBridge> bridge_;
+  std::unique_ptr<FrameLookup> lookup_;
   std::unique_ptr<BridgeShellEngine> engine_;
   std::unique_ptr<MainDialogFiles> files_;
   std::unique_ptr<NavigatorChartSource> chartSource_;
@@ -146,4 +154,5 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   std::map<int, QPushButton*> buttons_;  // 1077, 1012, 1013, 1076, 1035, 1025, 1024
   QComboBox* mode_ = nullptr;
   QPointer<CDlgInfo> info_;
+  QPointer<CDlgFindFrame> find_;
 };

@@ -18,6 +18,8 @@
 #include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/backend/qt/tests/event_loop.h"
 #include "mainprog/enginewindow/engine_views.h"
+#include "mainprog/shell/find/find_frame_dlg.h"
+#include "mainprog/shell/info/info_dlg.h"
 #include "mainprog/shell/maindlg/command_ids.h"
 #include "platform/com/module_loader.h"
 #include "platform/gui/prompter.h"
@@ -190,6 +192,29 @@ TEST_F(MainDialog, AMissingHelpFileIsReported) {
   dialog_->RunCommand(kHelpContents);
   EXPECT_EQ(prompter_.texts,
             QStringList{"Help file (Pelisk.chm) is not found, please re-install the application."});
+}
+
+TEST_F(MainDialog, FindFrameOpensOnlyWithAFile) {
+  dialog_->RunCommand(kAccelFind);
+  EXPECT_EQ(dialog_->findChild<CDlgFindFrame*>(), nullptr);
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  dialog_->RunCommand(kAccelFind);
+  ASSERT_NE(dialog_->findChild<CDlgFindFrame*>(), nullptr);
+  EXPECT_TRUE(dialog_->findChild<CDlgFindFrame*>()->isVisible());
+}
+
+TEST_F(MainDialog, MinimisingHidesTheInformationWindowAndRestoringShowsIt) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  dialog_->show();
+  dialog_->RunCommand(kInfo);
+  ASSERT_TRUE(dialog_->InfoWindow()->isVisible());
+  dialog_->setWindowState(Qt::WindowMinimized);
+  EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
+  dialog_->setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(dialog_->InfoWindow()->isVisible());
+  dialog_->RunCommand(kInfo);
+  EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
 }
 
 }  // namespace
