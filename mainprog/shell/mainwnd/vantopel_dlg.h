@@ -65,6 +65,10 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   void UpdateControls() override;
   void UpdateFrameInfo();
 
+  // The engine's and the video window's messages (WM_USER + n).
+  void OnEngineMessage(int message);
+  void OnWindowMessage(int message);
+
   QAction* Action(int id) const;
   EngineBridge& Bridge() { return *bridge_; }
   const MainDialogFiles& Files() const { return *files_; }
@@ -94,8 +98,6 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   void BuildToolbar();
   void BuildControls();
   void ConnectEngine();
-  void OnEngineMessage(int message);
-  void OnWindowMessage(int message);
   void OnPositioned(qint32 result, qint32 position);
   void Step(bool forward);
   void GoToEnd(bool last);

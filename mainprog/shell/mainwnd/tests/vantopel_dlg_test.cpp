@@ -217,4 +217,16 @@ TEST_F(MainDialog, MinimisingHidesTheInformationWindowAndRestoringShowsIt) {
   EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
 }
 
+TEST_F(MainDialog, APictureMessageWhileMinimisedChangesNothing) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  dialog_->show();
+  dialog_->setWindowState(Qt::WindowMinimized);
+  dialog_->setWindowTitle("untouched");
+  dialog_->OnEngineMessage(static_cast<int>(EngineMessage::kPictureShown));
+  EXPECT_EQ(dialog_->windowTitle(), "untouched");
+  dialog_->setWindowState(Qt::WindowNoState);
+  dialog_->OnEngineMessage(static_cast<int>(EngineMessage::kPictureShown));
+  EXPECT_TRUE(dialog_->windowTitle().startsWith("Pelisk - "));
+}
+
 }  // namespace
