@@ -48,6 +48,7 @@
 #include "mainprog/shell/maindlg/save_names.h"
 #include "mainprog/shell/mainwnd/bridge_shell_engine.h"
 #include "mainprog/shell/mainwnd/main_dialog_errors.h"
+#include "mainprog/shell/mainwnd/pictures.h"
 #include "mainprog/shell/options/options_dlg.h"
 #include "platform/gui/prompter.h"
 
@@ -172,6 +173,8 @@ void CVantopelDlg::BuildMenu() {
 void CVantopelDlg::BuildToolbar() {
   toolbar_ = new QToolBar(this);
   toolbar_->setObjectName(QStringLiteral("id_136"));
+  toolbar_->setIconSize(QSize(16, 15));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (const ToolbarEntry& entry : ToolbarEntries()) {
     if (entry.id == 0) {
       toolbar_->addSeparator();
@@ -182,7 +185,7 @@ void CVantopelDlg::BuildToolbar() {
       auto* button = new QToolButton(toolbar_);
       button->setObjectName(QStringLiteral("tool_%1").arg(entry.id));
       button->setToolTip(tip);
-      button->setText(tip);
+      button->setIcon(ToolbarIcon(entry.id));
       button->setCheckable(true);
       const int id = entry.id;
       connect(button, &QToolButton::clicked, this, [this, id] { ShowDropDown(id); });
@@ -191,6 +194,7 @@ void CVantopelDlg::BuildToolbar() {
       actions_[entry.id] = action;
     } else {
       QAction* action = actions_.at(entry.id);
+      action->setIcon(ToolbarIcon(entry.id));
       toolbar_->addAction(action);
       if (QWidget* w = toolbar_->widgetForAction(action)) {
         w->setObjectName(QStringLiteral("tool_%1").arg(entry.id));
@@ -218,6 +222,7 @@ void CVantopelDlg::BuildControls() {
   }
   chartMaximum_ = new QLineEdit(this);
   chartMaximum_->setObjectName(QStringLiteral("id_1073"));
+  chartMaximum_->setFixedWidth(72);
 
   auto* grid = new QGridLayout;
   struct Field {
@@ -247,8 +252,8 @@ void CVantopelDlg::BuildControls() {
     int id;
     const char* text;
   };
-  const Button buttonTable[] = {{1077, "|<"}, {1012, "<|"}, {1035, ">"},      {1013, "|>"},
-                                {1076, ">|"}, {1025, "Find..."}, {1024, "tmp"}};
+  const Button buttonTable[] = {{1077, ""}, {1012, ""}, {1035, ""},        {1013, ""},
+                                {1076, ""}, {1025, "Find..."}, {1024, "tmp"}};
   auto* buttons = new QHBoxLayout;
   for (const Button& b : buttonTable) {
     auto* button = new QPushButton(QString::fromLatin1(b.text), this);
@@ -258,6 +263,8 @@ void CVantopelDlg::BuildControls() {
     buttons->addWidget(button);
   }
   buttons_[1024]->hide();
+  for (const auto& [id, icon] : {std::pair{1077, 158}, {1012, 147}, {1013, 146}, {1076, 159}, {1035, 148}})
+    buttons_[id]->setIcon(ButtonIcon(icon));
   mode_ = new QComboBox(this);
   mode_->setObjectName(QStringLiteral("id_1014"));
   for (const char* mode : kModes) mode_->addItem(QString::fromLatin1(mode));
@@ -447,7 +454,7 @@ void CVantopelDlg::UpdateControls() {
   for (int id : {1077, 1012, 1013, 1076, 1025}) buttons_[id]->setEnabled(controls.navigationEnabled);
   mode_->setEnabled(controls.navigationEnabled);
   buttons_[1035]->setEnabled(controls.playEnabled);
-  buttons_[1035]->setText(controls.showPauseIcon ? QStringLiteral("||") : QStringLiteral(">"));
+  buttons_[1035]->setIcon(ButtonIcon(controls.showPauseIcon ? 149 : 148));
   if (info_) {
     if (controls.clearInfoPages) info_->ClearPages();
     if (!isMinimized()) info_->setVisible(controls.infoWindowShown);
@@ -467,14 +474,13 @@ void CVantopelDlg::UpdateFrameInfo() {
                      static_cast<QWidget*>(chartMaximum_)})
     w->setEnabled(open);
   for (auto& [id, edit] : fields_) edit->setEnabled(open);
-  static const char* kTypes[] = {"I", "P", "B"};
   if (!open) {
     setWindowTitle(QStringLiteral("Pelisk"));
     for (QLabel* label : {firstShown_, lastShown_, scaleLabels_[0], scaleLabels_[1], scaleLabels_[2]})
       label->clear();
     for (auto& [id, edit] : fields_) edit->clear();
     chartMaximum_->clear();
-    typePicture_->setText(QStringLiteral("-"));
+    typePicture_->setPixmap(FrameTypePicture(134));
     typePicture_->setProperty("picture", 134);
     return;
   }
@@ -492,7 +498,7 @@ void CVantopelDlg::UpdateFrameInfo() {
     fields_[1008]->setText(Q(texts.time));
     fields_[1010]->setText(Q(texts.offset));
     const bool known = texts.type >= 0 && texts.type <= 2;
-    typePicture_->setText(known ? QString::fromLatin1(kTypes[texts.type]) : QStringLiteral("-"));
+    typePicture_->setPixmap(FrameTypePicture(known ? 131 + texts.type : 134));
     typePicture_->setProperty("picture", known ? 131 + texts.type : 134);
   }
   const ChartLabels labels = ChartLabelsOf(static_cast<int32_t>(chartSource_->ChartMaximum()));

@@ -70,7 +70,8 @@ TEST_P(MainDialogOnX, EveryPictureInStreamOrderShowsItsPacketsSizeOffsetAndType)
     EXPECT_EQ(field(1009), FormatGroupedInt(std::stoi(packets[row][5]))) << index;
     EXPECT_EQ(field(1010), FormatHex64(std::stoll(packets[row][6]))) << index;
     if (!typeOfCoded[row].empty()) {
-      EXPECT_EQ(type->text().toStdString(), typeOfCoded[row]) << index;
+      const int picture = typeOfCoded[row] == "I" ? 131 : typeOfCoded[row] == "P" ? 132 : 133;
+      EXPECT_EQ(type->property("picture").toInt(), picture) << index;
     }
     if (row == 2) SaveWindowShot(dialog, QString::fromStdString("pelisk-" + name));
     dialog.RunCommand(pelisk_cmd::kNextFrame);
