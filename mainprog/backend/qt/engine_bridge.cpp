@@ -112,6 +112,14 @@ void EngineBridge::DescribeGraph() {
   });
 }
 
+void EngineBridge::RequestInfoPages(bool headers, bool mb) {
+  engine_.Post([this, headers, mb] {
+    if (headers && SUCCEEDED(navigator_.FillHeadersTree(&headerTree_))) emit headersFilled(headerTree_.Snapshot());
+    std::string text;
+    if (mb && SUCCEEDED(navigator_.GetMbInfoText(&text))) emit mbInfo(QString::fromStdString(text));
+  });
+}
+
 void EngineBridge::QueryMbRect(int x, int y, std::function<void(RECT)> answer) {
   engine_.Post(EngineThread::Latest::kMbRect, [this, x, y, answer = std::move(answer)] {
     CGraphManager* player = navigator_.Player();

@@ -327,6 +327,14 @@ void CVantopelDlg::ConnectEngine() {
   });
   connect(windows_.get(), &QtVideoWindowFactory::windowMessage, this, &CVantopelDlg::OnWindowMessage);
   connect(bridge_.get(), &EngineBridge::graphDescribed, this, &CVantopelDlg::OnGraphDescribed);
+  connect(bridge_.get(), &EngineBridge::headersFilled, this, [this](const TreeSnapshotPtr& snapshot) {
+    if (info_ && files_->FileOpen()) info_->SetHeaders(snapshot);
+  });
+  connect(bridge_.get(), &EngineBridge::mbInfo, this, [this](const QString& text) {
+    if (!info_ || !files_->FileOpen()) return;
+    info_->SetPageText(kInfoMb, text);
+    info_->RefreshPages();
+  });
 }
 
 // ---- engine messages ----------------------------------------------------
@@ -351,7 +359,7 @@ void CVantopelDlg::OnEngineMessage(int message) {
 void CVantopelDlg::OnWindowMessage(int message) {
   switch (static_cast<VideoWindowMessage>(message)) {
     case VideoWindowMessage::kSelectionMoved:
-      UpdateInfoWindow(false);
+      if (info_ && files_->FileOpen() && info_->Pages().Current() == kInfoMb) bridge_->RequestInfoPages(false, true);
       return;
     case VideoWindowMessage::kClosed:
       CloseMediaFile();
@@ -518,6 +526,9 @@ void CVantopelDlg::UpdateInfoWindow(bool force) {
   std::string text;
   if (fill.picture && SUCCEEDED(navigator.GetPictureStatisticsText(&text))) info_->SetPageText(kInfoPicture, Q(text));
   if (fill.file && SUCCEEDED(navigator.GetFileInfoText(&text))) info_->SetPageText(kInfoFile, Q(text));
+  // The tree and the macroblock text come from the codec view, on the
+  // engine thread; their answers refresh the pages when they arrive.
+  if (fill.headers || fill.mb) bridge_->RequestInfoPages(fill.headers, fill.mb);
   info_->RefreshPages();
 }
 

@@ -20,6 +20,8 @@
 #include "mainprog/enginewindow/engine_views.h"
 #include "mainprog/shell/find/find_frame_dlg.h"
 #include "mainprog/shell/info/info_dlg.h"
+#include "mainprog/shell/treelist/tree_list_ctrl.h"
+#include "mainprog/shell/treelist/tree_list_model.h"
 #include "mainprog/shell/maindlg/command_ids.h"
 #include "platform/com/module_loader.h"
 #include "platform/gui/prompter.h"
@@ -227,6 +229,15 @@ TEST_F(MainDialog, APictureMessageWhileMinimisedChangesNothing) {
   dialog_->setWindowState(Qt::WindowNoState);
   dialog_->OnEngineMessage(static_cast<int>(EngineMessage::kPictureShown));
   EXPECT_TRUE(dialog_->windowTitle().startsWith("Pelisk - "));
+}
+
+TEST_F(MainDialog, AnOpenedStreamFillsTheFourInformationPages) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("es_h264_slices8.264")));
+  CDlgInfo* info = dialog_->InfoWindow();
+  ASSERT_TRUE(pelisk_test::Spin([info] { return info->HeadersTree()->Model()->rowCount() > 0; }, 10000));
+  EXPECT_FALSE(info->Pages().Text(kInfoFile).empty());
+  EXPECT_FALSE(info->Pages().Text(kInfoPicture).empty());
+  EXPECT_TRUE(pelisk_test::Spin([info] { return !info->Pages().Text(kInfoMb).empty(); }, 10000));
 }
 
 }  // namespace
