@@ -86,6 +86,10 @@ void EngineBridge::ShowVideoWindow(bool show) {
   engine_.Post([this, show] { navigator_.ShowVideoWindow(show ? 5 : 0); });  // SW_SHOW, SW_HIDE
 }
 
+void EngineBridge::UpdateVideoWindowSize() {
+  engine_.Post([this] { navigator_.UpdateVideoWindowSize(); });
+}
+
 void EngineBridge::RefreshPlayerState() {
   engine_.Post([this] { playerState_.store(navigator_.GetPlayerState(), std::memory_order_release); });
 }

@@ -48,6 +48,8 @@ class EngineBridge : public QObject,
   void SavePicture(const std::string& path);
   void SaveStatistics(const std::string& path);
   void ShowVideoWindow(bool show);
+  // The video window takes the size of the published video scale.
+  void UpdateVideoWindowSize();
   // The player state as last read on the engine thread (kPlayerFailed
   // before the first read); RefreshPlayerState reads it again.
   int PlayerState() const { return playerState_.load(std::memory_order_acquire); }

@@ -365,7 +365,8 @@ void CVantopelDlg::OnWindowMessage(int message) {
       CloseMediaFile();
       return;
     case VideoWindowMessage::kPictureSizeChanged:
-      return;  // the video window sizes itself to the new display
+      bridge_->UpdateVideoWindowSize();
+      return;
     case VideoWindowMessage::kNext:
       if (files_->FileOpen()) Step(true);
       return;
@@ -598,7 +599,8 @@ void CVantopelDlg::RunCommand(int id) {
   }
   if (const int scale = ScaleOfCommand(id)) {
     settings_.m_nVideoScale = scale;
-    PublishSettings(true);
+    PublishSettings(false);
+    if (open) bridge_->UpdateVideoWindowSize();
     return;
   }
   switch (id) {
@@ -872,7 +874,8 @@ void CVantopelDlg::ShowDropDown(int id) {
     PublishSettings(true);
   } else if (id == kZoomDrop && item) {
     settings_.m_nVideoScale = item;
-    PublishSettings(true);
+    PublishSettings(false);
+    if (files_->FileOpen()) bridge_->UpdateVideoWindowSize();
   } else if (id == kBitrateLinesDrop) {
     static constexpr int32_t AppSettings::*kFlags[] = {
         &AppSettings::m_bBRLinesAvgVisible, &AppSettings::m_bBRLinesMomVisible, &AppSettings::m_bBRLinesCurVisible,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -238,6 +239,20 @@ TEST_F(MainDialog, AnOpenedStreamFillsTheFourInformationPages) {
   EXPECT_FALSE(info->Pages().Text(kInfoFile).empty());
   EXPECT_FALSE(info->Pages().Text(kInfoPicture).empty());
   EXPECT_TRUE(pelisk_test::Spin([info] { return !info->Pages().Text(kInfoMb).empty(); }, 10000));
+}
+
+TEST_F(MainDialog, TheVideoScaleResizesTheVideoWindow) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  QWidget* video = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("VideoWindow") && w->isVisible()) video = w;
+  ASSERT_NE(video, nullptr);
+  const int width = video->width();
+  dialog_->RunCommand(kScale50);
+  EXPECT_TRUE(pelisk_test::Spin([&] { return video->width() < width; }, 10000)) << width << " " << video->width();
+  EXPECT_TRUE(dialog_->Action(kScale50)->isChecked());
+  EXPECT_FALSE(dialog_->Action(kScale100)->isChecked());
 }
 
 }  // namespace
