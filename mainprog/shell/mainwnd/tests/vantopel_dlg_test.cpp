@@ -255,4 +255,30 @@ TEST_F(MainDialog, TheVideoScaleResizesTheVideoWindow) {
   EXPECT_FALSE(dialog_->Action(kScale100)->isChecked());
 }
 
+TEST_F(MainDialog, ASavedPictureGetsItsExtension) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  prompter_.saveAnswer = QString::fromStdString(tmp_.File("frame"));
+  dialog_->RunCommand(kSavePicture);
+  dialog_->Bridge().Flush();
+  EXPECT_TRUE(fs::is_regular_file(tmp_.File("frame.bmp")));
+  EXPECT_FALSE(fs::exists(tmp_.File("frame")));
+}
+
+TEST_F(MainDialog, TheRecentFilesMenuFollowsTheOpensAndReopens) {
+  const std::string first = test_support::TestDataPath("ves_mpeg2.m2v");
+  const std::string second = test_support::TestDataPath("es_mpeg4.m4v");
+  ASSERT_TRUE(OpenAndWait(first));
+  ASSERT_TRUE(OpenAndWait(second));
+  auto* recent = dialog_->findChild<QMenu*>("recentFiles");
+  ASSERT_NE(recent, nullptr);
+  ASSERT_EQ(recent->actions().size(), 2);
+  EXPECT_EQ(recent->actions()[0]->text().toStdString(), second);
+  EXPECT_EQ(recent->actions()[1]->text().toStdString(), first);
+  recent->actions()[1]->trigger();
+  ASSERT_TRUE(pelisk_test::Spin([this] { return !dialog_->Files().Opening(); }, 60000));
+  EXPECT_EQ(dialog_->Files().MediaPath(), first);
+  EXPECT_EQ(recent->actions()[0]->text().toStdString(), first);
+}
+
 }  // namespace
