@@ -1,8 +1,10 @@
 // Pelisk's shell widgets at work: one chart paint of 640 bars with their
 // stacked parts and all three bitrate lines, as each picture of a playback
 // repaints it; and 10,000 keystrokes typed into the time mask of the
-// find-frame dialog, on the model alone and through the line edit. There is
-// no FFmpeg counterpart; the goals are absolute budgets.
+// find-frame dialog, on the model alone and through the line edit; and the
+// main dialog's handling of one shown picture (chart refresh, frame fields,
+// Picture page) on an open stream. There is no FFmpeg counterpart; the
+// goals are absolute budgets.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,13 @@
 #include "mainprog/shell/chart/chart_painter.h"
 #include "mainprog/shell/find/mask_line_edit.h"
 #include "mainprog/shell/find/time_mask_edit.h"
+#include "mainprog/backend/graph/component_loader.h"
+#include "mainprog/backend/graph/graph_manager_ports.h"
+#include "mainprog/enginewindow/engine_views.h"
+#include "mainprog/shell/mainwnd/vantopel_dlg.h"
+#include "platform/dshow/registration.h"
+#include "platform/gui/prompter.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -136,6 +145,45 @@ void KeystrokesThroughTheLineEdit(benchmark::State& state) {
   }
 }
 
+struct QuietPrompter : Prompter {
+  QString AskOpenFile(QWidget*, const QString&) override { return {}; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  void Message(QWidget*, const QString&, const QString&) override {}
+};
+
+// One WM_USER+2 on the GUI thread with ves_mpeg2.m2v open and the
+// information window on the Picture page.
+void PictureShown(benchmark::State& state) {
+  test_support::ScopedRegistry registry;
+  test_support::TempDir tmp;
+  RegisterBuiltinClasses();
+  SetAppDirectoryForTesting(PELISK_PROGRAM_FOLDER);
+  AppSettings settings;
+  settings.m_bUseCustomTmpDir = 1;
+  settings.m_strCustomTmpDir = tmp.Path();
+  settings.m_bDlgInfoVisible = 1;
+  settings.m_nDlgInfoPage = 1;
+  settings.m_bBRLinesAvgVisible = settings.m_bBRLinesCurVisible = settings.m_bBRLinesMomVisible = 1;
+  SettingsStore store;
+  EngineViews views;
+  QuietPrompter prompter;
+  {
+    CVantopelDlg dialog(settings, &store, &views, &prompter);
+    dialog.show();
+    dialog.OpenMediaFile(std::string(VELORAN_TESTDATA_DIR) + "/ves_mpeg2.m2v");
+    while (dialog.Files().Opening()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!dialog.Files().FileOpen()) state.SkipWithError("the stream did not open");
+    for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    // The repaints it asks for are counted too.
+    for (auto _ : state) {
+      dialog.OnEngineMessage(static_cast<int>(EngineMessage::kPictureShown));
+      QApplication::processEvents();
+    }
+    dialog.CloseMediaFile();
+  }
+  SetAppDirectoryForTesting({});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +191,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::RegisterBenchmark("chart/paint_640_bars", ChartPaint)->Arg(4)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("chart/paint_160_bars_with_parts", ChartPaint)->Arg(2)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("dialog/picture_shown", PictureShown)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("mask/10000_keys_model", KeystrokesOnTheModel)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("mask/10000_keys_line_edit", KeystrokesThroughTheLineEdit)
       ->Arg(0)
@@ -160,6 +209,7 @@ int main(int argc, char** argv) {
   } goals[] = {
       {"chart/paint_640_bars/4", 2},
       {"chart/paint_160_bars_with_parts/2", 2},
+      {"dialog/picture_shown", 2},
       {"mask/10000_keys_model", 10},
       {"mask/10000_keys_line_edit/0", 10},
   };

@@ -12,6 +12,8 @@
 using HMODULE = void*;
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+// Every context; only in-process servers exist here.
+constexpr DWORD CLSCTX_ALL = 0x17;
 
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <thread>
 
+#include "mainprog/backend/graph/graph_manager.h"
 #include "mainprog/backend/indexing/index_builder_client.h"
+#include "outside/graphview/graph_viewer_interfaces.h"
+#include "platform/com/module_loader.h"
 
 EngineBridge::EngineBridge(SettingsStore* settings, CodecViewFactory* views, VideoWindowFactory* windows,
                            QObject* parent, ProgressSink* progress)
@@ -73,6 +76,52 @@ void EngineBridge::SetUseClock(bool useClock) {
 
 void EngineBridge::SavePicture(const std::string& path) {
   engine_.Post([this, path] { navigator_.SavePicture(path); });
+}
+
+void EngineBridge::SaveStatistics(const std::string& path) {
+  engine_.Post([this, path] { navigator_.SaveStatistics(path); });
+}
+
+void EngineBridge::ShowVideoWindow(bool show) {
+  engine_.Post([this, show] { navigator_.ShowVideoWindow(show ? 5 : 0); });  // SW_SHOW, SW_HIDE
+}
+
+void EngineBridge::UpdateVideoWindowSize() {
+  engine_.Post([this] { navigator_.UpdateVideoWindowSize(); });
+}
+
+void EngineBridge::RefreshPlayerState() {
+  engine_.Post([this] { playerState_.store(navigator_.GetPlayerState(), std::memory_order_release); });
+}
+
+void EngineBridge::DescribeGraph() {
+  engine_.Post([this] {
+    if (!graphViewer_) {
+      ComPtr<IGraphViewer> viewer;
+      const HRESULT hr =
+          CoCreateInstance(CLSID_GraphViewer, nullptr, CLSCTX_ALL, IGraphViewer::iid, viewer.ReleaseAndGetVoidAddress());
+      if (FAILED(hr)) {
+        emit graphDescribed(hr, false, QString());
+        return;
+      }
+      graphViewer_ = viewer.Get();
+    }
+    ComPtr<IGraphViewer> viewer;
+    graphViewer_->QueryInterface(IGraphViewer::iid, viewer.ReleaseAndGetVoidAddress());
+    CGraphManager* player = navigator_.Player();
+    HRESULT hr = viewer->ViewGraph(player ? player->Graph() : nullptr);
+    Bstr text;
+    if (SUCCEEDED(hr)) hr = viewer->GetGraphText(text.Out());
+    emit graphDescribed(hr, true, QString::fromStdString(text.Utf8()));
+  });
+}
+
+void EngineBridge::RequestInfoPages(bool headers, bool mb) {
+  engine_.Post([this, headers, mb] {
+    if (headers && SUCCEEDED(navigator_.FillHeadersTree(&headerTree_))) emit headersFilled(headerTree_.Snapshot());
+    std::string text;
+    if (mb && SUCCEEDED(navigator_.GetMbInfoText(&text))) emit mbInfo(QString::fromStdString(text));
+  });
 }
 
 void EngineBridge::QueryMbRect(int x, int y, std::function<void(RECT)> answer) {

@@ -16,6 +16,8 @@
 #include "mainprog/backend/navigator.h"
 #include "mainprog/backend/qt/index_creation_call.h"
 #include "mainprog/backend/qt/video_window.h"
+#include "mainprog/views/tree/header_tree_target.h"
+#include "platform/com/com_ptr.h"
 
 class EngineBridge : public QObject,
                      public NavigatorOwner,
@@ -44,6 +46,20 @@ class EngineBridge : public QObject,
   void PauseAndWait(int attempts);
   void SetUseClock(bool useClock);
   void SavePicture(const std::string& path);
+  void SaveStatistics(const std::string& path);
+  void ShowVideoWindow(bool show);
+  // The video window takes the size of the published video scale.
+  void UpdateVideoWindowSize();
+  // The player state as last read on the engine thread (kPlayerFailed
+  // before the first read); RefreshPlayerState reads it again.
+  int PlayerState() const { return playerState_.load(std::memory_order_acquire); }
+  void RefreshPlayerState();
+  // Hands the open graph (none without a file) to the developer graph
+  // viewer, made on first use and kept; answers with graphDescribed().
+  void DescribeGraph();
+  // Fills the Headers tree and the selected macroblock's text on the engine
+  // thread; answers with headersFilled() and mbInfo().
+  void RequestInfoPages(bool headers, bool mb);
   // Ends a running index step as cancelled.
   void CancelIndexing();
   // Has the index step run by `view` (the index-creating dialog), which
@@ -67,6 +83,11 @@ class EngineBridge : public QObject,
   void positioned(qint32 result, qint32 position);
   void message(const QString& text, const QString& caption, int icon);
   void indexProgress(int percent);
+  // The viewer's text, or the failure and whether the viewer itself could
+  // not be made.
+  void graphDescribed(qint32 result, bool created, const QString& text);
+  void headersFilled(TreeSnapshotPtr snapshot);
+  void mbInfo(const QString& text);
 
  private:
   // NavigatorOwner, on the engine thread.
@@ -84,6 +105,9 @@ class EngineBridge : public QObject,
   CMNavigator navigator_;
   bool buildIndex_ = false;  // engine thread only
   std::atomic<bool> cancelIndexing_{false};
+  std::atomic<int> playerState_{kPlayerFailed};
+  ComPtr<IUnknown> graphViewer_;  // engine thread only
+  HeaderTreeTarget headerTree_{RGB(0, 0, 0), RGB(128, 128, 128)};  // engine thread only
   std::unique_ptr<IndexCreationCall> indexCall_;
   // Last member: its thread ends before anything it uses goes.
   EngineThread engine_;

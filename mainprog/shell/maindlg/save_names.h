@@ -1,0 +1,23 @@
+#pragma once
+// The names and file dialogs of the main dialog's three save commands.
+// Every save dialog asks before overwriting and accepts a new file.
+
+#include <cstdint>
+#include <string>
+
+struct SaveDialogSpec {
+  std::string title;  // empty: the dialog's own
+  std::string filter;
+  std::string defaultSuffix;  // added by the dialog to a name typed without one
+  std::string initialName;
+  bool overwritePrompt = true;
+  bool fileMustExist = false;
+};
+
+// `path` with "." + `extension` appended unless it already ends in it.
+std::string WithExtension(const std::string& path, const std::string& extension);
+
+SaveDialogSpec SaveIndexDialog(const std::string& mediaPath);
+SaveDialogSpec SaveStatisticsDialog();
+// The initial name: media path + "_%06d" of the stream-order number + ".bmp".
+SaveDialogSpec SavePictureDialog(const std::string& mediaPath, int32_t streamIndex);

@@ -1,0 +1,54 @@
+// Pelisk, the main analysis program: `pelisk [file]` opens a media or
+// index file in the main dialog.
+
+#include <QApplication>
+#include <QScreen>
+
+#include "mainprog/backend/qt/engine_bridge.h"
+#include "mainprog/backend/video/video_window_model.h"
+#include "mainprog/enginewindow/engine_views.h"
+#include "mainprog/shell/mainwnd/vantopel_dlg.h"
+#include "outside/graphview/graph_viewer_interfaces.h"
+#include "platform/com/module_loader.h"
+#include "platform/dshow/registration.h"
+#include "platform/gui/prompter.h"
+
+namespace {
+
+// The developer mode's graph viewer is made by class: its component is
+// registered from beside the program unless some version already is.
+void RegisterGraphViewer() {
+  ComPtr<IUnknown> probe;
+  if (SUCCEEDED(CoCreateInstance(CLSID_GraphViewer, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                 probe.ReleaseAndGetVoidAddress())))
+    return;
+  RegisterServerFile((QCoreApplication::applicationDirPath() + QStringLiteral("/dll/GraphView.so")).toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pelisk"));
+  QApplication::setOrganizationName(QStringLiteral("Veloran"));
+  RegisterBuiltinClasses();
+  RegisterGraphViewer();
+
+  AppSettings settings;
+  settings.Load();
+  SettingsStore store;
+  QtPrompter prompter;
+  EngineViews views;
+  CVantopelDlg dialog(settings, &store, &views, &prompter);
+  dialog.show();
+  if (const QScreen* screen = dialog.screen()) {
+    const QRect area = screen->availableGeometry();
+    const WindowPoint at = ClampToWorkArea({area.width(), area.height()},
+                                           {dialog.frameGeometry().width(), dialog.frameGeometry().height()},
+                                           {settings.m_dlgMainPos.x, settings.m_dlgMainPos.y});
+    dialog.move(area.left() + at.x, area.top() + at.y);
+  }
+  const QStringList args = QApplication::arguments();
+  if (args.size() > 1) dialog.OpenMediaFile(args.at(1).toStdString());
+  return dialog.exec() == QDialog::Accepted ? 0 : 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The main dialog's pictures: the navigation and play buttons, the toolbar
+// buttons and the frame-type pictures. They are drawn, not loaded, so the
+// program needs no image files.
+
+#include <QIcon>
+#include <QPixmap>
+
+// Button icons by resource number: 146 next, 147 previous, 148 play,
+// 149 pause, 158 first frame, 159 last frame.
+QIcon ButtonIcon(int resource);
+// The toolbar button of command `id` (16 x 15).
+QIcon ToolbarIcon(int id);
+// Frame-type pictures: 131 I, 132 P, 133 B, 134 no frame.
+QPixmap FrameTypePicture(int resource);

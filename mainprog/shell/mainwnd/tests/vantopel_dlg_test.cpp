@@ -1,0 +1,284 @@
+#include "mainprog/shell/mainwnd/vantopel_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <fstream>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "mainprog/backend/graph/component_loader.h"
+#include "mainprog/backend/qt/engine_bridge.h"
+#include "mainprog/backend/qt/tests/event_loop.h"
+#include "mainprog/enginewindow/engine_views.h"
+#include "mainprog/shell/find/find_frame_dlg.h"
+#include "mainprog/shell/info/info_dlg.h"
+#include "mainprog/shell/treelist/tree_list_ctrl.h"
+#include "mainprog/shell/treelist/tree_list_model.h"
+#include "mainprog/shell/maindlg/command_ids.h"
+#include "platform/com/module_loader.h"
+#include "platform/gui/prompter.h"
+#include "tests/dshow/temp_registry.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace fs = std::filesystem;
+using namespace pelisk_cmd;
+
+namespace {
+
+struct RecordingPrompter : Prompter {
+  QString AskOpenFile(QWidget*, const QString&) override { return {}; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return saveAnswer; }
+  void Message(QWidget*, const QString& text, const QString& caption) override {
+    texts << text;
+    captions << caption;
+  }
+  QString saveAnswer;
+  QStringList texts, captions;
+};
+
+class MainDialog : public testing::Test {
+ protected:
+  MainDialog() {
+    SetAppDirectoryForTesting(PELISK_PROGRAM_FOLDER);
+    RegisterServerFile(std::string(PELISK_PROGRAM_FOLDER) + "/dll/GraphView.so");
+    AppSettings settings;
+    settings.m_bUseCustomTmpDir = 1;
+    settings.m_strCustomTmpDir = tmp_.Path();
+    dialog_ = std::make_unique<CVantopelDlg>(settings, &store_, &views_, &prompter_);
+  }
+  ~MainDialog() override {
+    dialog_.reset();
+    SetAppDirectoryForTesting({});
+  }
+
+  bool OpenAndWait(const std::string& path) {
+    dialog_->OpenMediaFile(path);
+    return pelisk_test::Spin([this] { return !dialog_->Files().Opening(); }, 60000) && dialog_->Files().FileOpen();
+  }
+  QString Text(int id) const {
+    auto* edit = dialog_->findChild<QLineEdit*>(QStringLiteral("id_%1").arg(id));
+    if (edit) return edit->text();
+    auto* label = dialog_->findChild<QLabel*>(QStringLiteral("id_%1").arg(id));
+    return label ? label->text() : QStringLiteral("<none>");
+  }
+  void WaitForFields() {
+    pelisk_test::Spin([this] { return !Text(1010).isEmpty(); }, 10000);
+  }
+
+  dshow_test::TempRegistry registry_;
+  test_support::TempDir tmp_;
+  SettingsStore store_;
+  EngineViews views_;
+  RecordingPrompter prompter_;
+  std::unique_ptr<CVantopelDlg> dialog_;
+};
+
+TEST_F(MainDialog, WithoutAFileTheCaptionIsPeliskAndEverythingIsEmpty) {
+  EXPECT_EQ(dialog_->windowTitle(), "Pelisk");
+  EXPECT_EQ(dialog_->findChild<QLabel*>("id_1015")->property("picture").toInt(), 134);
+  for (int id : {1006, 1007, 1008, 1009, 1010, 1011, 1016, 1017, 1018, 1073}) EXPECT_TRUE(Text(id).isEmpty()) << id;
+  EXPECT_TRUE(dialog_->Action(kOpen)->isEnabled());
+  for (int id : {kSaveIndex, kClose, kQuantizer, kInfo, kSavePicture}) EXPECT_FALSE(dialog_->Action(id)->isEnabled()) << id;
+  EXPECT_FALSE(dialog_->findChild<QPushButton*>("id_1035")->isEnabled());
+}
+
+TEST_F(MainDialog, AnOpenedStreamFillsTheFieldsAndItsTemporaryIndexGoesOnClose) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  EXPECT_TRUE(dialog_->windowTitle().startsWith("Pelisk - ")) << dialog_->windowTitle().toStdString();
+  EXPECT_EQ(Text(1006), "0");
+  EXPECT_EQ(Text(1007), "0");
+  EXPECT_EQ(Text(1010).left(2), "0x");
+  EXPECT_EQ(dialog_->findChild<QLabel*>("id_1015")->property("picture").toInt(), 131);
+  EXPECT_TRUE(dialog_->Action(kSaveIndex)->isEnabled());
+  EXPECT_FALSE(fs::is_empty(tmp_.Path()));
+  dialog_->RunCommand(kClose);
+  EXPECT_TRUE(fs::is_empty(tmp_.Path()));
+  EXPECT_EQ(dialog_->windowTitle(), "Pelisk");
+}
+
+TEST_F(MainDialog, EnterInTheChartMaximumAppliesItAndKeepsTheProgram) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  dialog_->show();
+  dialog_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  auto* edit = dialog_->findChild<QLineEdit*>("id_1073");
+  edit->setFocus();
+  edit->setText("1 0");
+  ASSERT_EQ(dialog_->focusWidget(), edit);
+  ASSERT_TRUE(edit->isEnabled());
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(Text(1016), "2");
+  EXPECT_EQ(Text(1017), "4");
+  EXPECT_EQ(Text(1018), "6");
+  EXPECT_TRUE(dialog_->Files().FileOpen());
+}
+
+TEST_F(MainDialog, TheCodeWordSwitchesTheDeveloperModeOnOnce) {
+  const int before = dialog_->Settings().m_eInterlaceView;
+  const int items = dialog_->ContextMenu()->actions().size();
+  for (int id : {kLetterD, kLetterD, kLetterQ, kLetterQ, kLetterI, kLetterQ, kLetterI, kLetterD}) dialog_->RunCommand(id);
+  EXPECT_EQ(prompter_.texts, QStringList{"Internal mode is on."});
+  EXPECT_EQ(prompter_.captions, QStringList{"warning..."});
+  EXPECT_TRUE(dialog_->InternalMode());
+  EXPECT_EQ(dialog_->Settings().m_eInterlaceView, before);  // Ctrl+I twice
+  EXPECT_EQ(dialog_->ContextMenu()->actions().size(), items + 5);
+  EXPECT_FALSE(dialog_->findChild<QPushButton*>("id_1024")->isHidden());
+  for (int id : {kLetterQ, kLetterI, kLetterQ, kLetterI, kLetterD}) dialog_->RunCommand(id);
+  EXPECT_EQ(prompter_.texts.size(), 1);
+  EXPECT_EQ(dialog_->ContextMenu()->actions().size(), items + 5);
+}
+
+TEST_F(MainDialog, TheGraphViewerShowsTheOpenGraphAndFailsWithoutOne) {
+  dialog_->RunCommand(kSysShowGraph);
+  ASSERT_TRUE(pelisk_test::Spin([this] { return !prompter_.texts.isEmpty(); }, 10000));
+  EXPECT_TRUE(prompter_.texts[0].startsWith("Cant create graph_view. (0x80004003)\n")) << prompter_.texts[0].toStdString();
+  EXPECT_EQ(prompter_.captions[0], "Error");
+
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  prompter_.texts.clear();
+  dialog_->RunCommand(kSysShowGraph);
+  ASSERT_TRUE(pelisk_test::Spin([this] { return !prompter_.texts.isEmpty(); }, 10000));
+  EXPECT_TRUE(prompter_.texts[0].contains(" <- ")) << prompter_.texts[0].toStdString();
+}
+
+TEST_F(MainDialog, ADropOfThreeFilesOpensTheFirst) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(test_support::TestDataPath("ves_mpeg2.m2v"))),
+                QUrl::fromLocalFile(QString::fromStdString(test_support::TestDataPath("es_mpeg4.m4v"))),
+                QUrl::fromLocalFile(QString::fromStdString(test_support::TestDataPath("es_h264_slices8.264")))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dialog_.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dialog_.get(), &drop);
+  EXPECT_TRUE(dialog_->Files().Opening()) << prompter_.texts.join("|").toStdString();
+  ASSERT_TRUE(pelisk_test::Spin([this] { return !dialog_->Files().Opening(); }, 60000));
+  EXPECT_TRUE(dialog_->Files().FileOpen());
+  EXPECT_EQ(dialog_->Files().MediaPath(), test_support::TestDataPath("ves_mpeg2.m2v"));
+  EXPECT_EQ(dialog_->Settings().m_strRecentFile[0], test_support::TestDataPath("ves_mpeg2.m2v"));
+  EXPECT_TRUE(dialog_->Settings().m_strRecentFile[1].empty());
+}
+
+TEST_F(MainDialog, SavedStatisticsGetTheirExtensionAndReadBack) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  prompter_.saveAnswer = QString::fromStdString(tmp_.File("stats"));
+  dialog_->RunCommand(kSaveStatistics);
+  dialog_->Bridge().Flush();
+  std::ifstream in(tmp_.File("stats.csv"));
+  std::string first;
+  ASSERT_TRUE(std::getline(in, first));
+  EXPECT_NE(first.find("ves_mpeg2.m2v"), std::string::npos) << first;
+}
+
+TEST_F(MainDialog, AnUnwritableIndexTargetSaysItCannotCopy) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  prompter_.saveAnswer = QString::fromStdString(tmp_.File("no-such-folder/copy.vlmix"));
+  dialog_->RunCommand(kSaveIndex);
+  EXPECT_EQ(prompter_.texts, QStringList{"Cannot copy the file."});
+  EXPECT_EQ(prompter_.captions, QStringList{"Error"});
+  EXPECT_TRUE(fs::exists(dialog_->Files().IndexPath()));
+}
+
+TEST_F(MainDialog, AMissingHelpFileIsReported) {
+  dialog_->RunCommand(kHelpContents);
+  EXPECT_EQ(prompter_.texts,
+            QStringList{"Help file (Pelisk.chm) is not found, please re-install the application."});
+}
+
+TEST_F(MainDialog, FindFrameOpensOnlyWithAFile) {
+  dialog_->RunCommand(kAccelFind);
+  EXPECT_EQ(dialog_->findChild<CDlgFindFrame*>(), nullptr);
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  dialog_->RunCommand(kAccelFind);
+  ASSERT_NE(dialog_->findChild<CDlgFindFrame*>(), nullptr);
+  EXPECT_TRUE(dialog_->findChild<CDlgFindFrame*>()->isVisible());
+}
+
+TEST_F(MainDialog, MinimisingHidesTheInformationWindowAndRestoringShowsIt) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  dialog_->show();
+  dialog_->RunCommand(kInfo);
+  ASSERT_TRUE(dialog_->InfoWindow()->isVisible());
+  dialog_->setWindowState(Qt::WindowMinimized);
+  EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
+  dialog_->setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(dialog_->InfoWindow()->isVisible());
+  dialog_->RunCommand(kInfo);
+  EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
+}
+
+TEST_F(MainDialog, APictureMessageWhileMinimisedChangesNothing) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  dialog_->show();
+  dialog_->setWindowState(Qt::WindowMinimized);
+  dialog_->setWindowTitle("untouched");
+  dialog_->OnEngineMessage(static_cast<int>(EngineMessage::kPictureShown));
+  EXPECT_EQ(dialog_->windowTitle(), "untouched");
+  dialog_->setWindowState(Qt::WindowNoState);
+  dialog_->OnEngineMessage(static_cast<int>(EngineMessage::kPictureShown));
+  EXPECT_TRUE(dialog_->windowTitle().startsWith("Pelisk - "));
+}
+
+TEST_F(MainDialog, AnOpenedStreamFillsTheFourInformationPages) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("es_h264_slices8.264")));
+  CDlgInfo* info = dialog_->InfoWindow();
+  ASSERT_TRUE(pelisk_test::Spin([info] { return info->HeadersTree()->Model()->rowCount() > 0; }, 10000));
+  EXPECT_FALSE(info->Pages().Text(kInfoFile).empty());
+  EXPECT_FALSE(info->Pages().Text(kInfoPicture).empty());
+  EXPECT_TRUE(pelisk_test::Spin([info] { return !info->Pages().Text(kInfoMb).empty(); }, 10000));
+}
+
+TEST_F(MainDialog, TheVideoScaleResizesTheVideoWindow) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  QWidget* video = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("VideoWindow") && w->isVisible()) video = w;
+  ASSERT_NE(video, nullptr);
+  const int width = video->width();
+  dialog_->RunCommand(kScale50);
+  EXPECT_TRUE(pelisk_test::Spin([&] { return video->width() < width; }, 10000)) << width << " " << video->width();
+  EXPECT_TRUE(dialog_->Action(kScale50)->isChecked());
+  EXPECT_FALSE(dialog_->Action(kScale100)->isChecked());
+}
+
+TEST_F(MainDialog, ASavedPictureGetsItsExtension) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  prompter_.saveAnswer = QString::fromStdString(tmp_.File("frame"));
+  dialog_->RunCommand(kSavePicture);
+  dialog_->Bridge().Flush();
+  EXPECT_TRUE(fs::is_regular_file(tmp_.File("frame.bmp")));
+  EXPECT_FALSE(fs::exists(tmp_.File("frame")));
+}
+
+TEST_F(MainDialog, TheRecentFilesMenuFollowsTheOpensAndReopens) {
+  const std::string first = test_support::TestDataPath("ves_mpeg2.m2v");
+  const std::string second = test_support::TestDataPath("es_mpeg4.m4v");
+  ASSERT_TRUE(OpenAndWait(first));
+  ASSERT_TRUE(OpenAndWait(second));
+  auto* recent = dialog_->findChild<QMenu*>("recentFiles");
+  ASSERT_NE(recent, nullptr);
+  ASSERT_EQ(recent->actions().size(), 2);
+  EXPECT_EQ(recent->actions()[0]->text().toStdString(), second);
+  EXPECT_EQ(recent->actions()[1]->text().toStdString(), first);
+  recent->actions()[1]->trigger();
+  ASSERT_TRUE(pelisk_test::Spin([this] { return !dialog_->Files().Opening(); }, 60000));
+  EXPECT_EQ(dialog_->Files().MediaPath(), first);
+  EXPECT_EQ(recent->actions()[0]->text().toStdString(), first);
+}
+
+}  // namespace
