@@ -1,7 +1,7 @@
 #pragma once
 // Screenshots of shown windows for review: a window is grabbed as the window
-// system shows it and saved as PNG into $VELORAN_SHOT_DIR, or into the
-// current folder when that is not set.
+// system shows it and saved as PNG into $VELORAN_SHOT_DIR when that is set
+// (a plain test run leaves no files behind).
 
 #include <QApplication>
 #include <QDir>
@@ -11,8 +11,8 @@
 #include <QWidget>
 
 inline QString ShotDirectory() {
-  const QString dir = qEnvironmentVariable("VELORAN_SHOT_DIR", QDir::currentPath());
-  QDir().mkpath(dir);
+  const QString dir = qEnvironmentVariable("VELORAN_SHOT_DIR");
+  if (!dir.isEmpty()) QDir().mkpath(dir);
   return dir;
 }
 
@@ -25,6 +25,7 @@ inline QImage SaveWindowShot(QWidget& window, const QString& name) {
   QTest::qWait(100);
   QApplication::processEvents();
   const QImage shot = window.grab().toImage();
-  shot.save(ShotDirectory() + QLatin1Char('/') + name + QStringLiteral(".png"));
+  if (const QString dir = ShotDirectory(); !dir.isEmpty())
+    shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
   return shot;
 }
