@@ -6,16 +6,17 @@
 #include "mainprog/enginewindow/engine_test_window.h"
 #include "mainprog/enginewindow/engine_views.h"
 #include "mainprog/views/avc/avc_view.h"
+#include "mainprog/views/mpeg2/mpeg2_view.h"
 #include "mainprog/views/mpeg4/mpeg4_view.h"
 
 namespace {
 
-TEST(EngineViews, H264AndMpeg4GetTheirViewsAndOtherKindsThePictureAlone) {
+TEST(EngineViews, EachCodecGetsItsViewAndOtherKindsThePictureAlone) {
   EngineViews views;
   EXPECT_NE(dynamic_cast<AvcView*>(views.Create(kCodecAvc).get()), nullptr);
   EXPECT_NE(dynamic_cast<Mpeg4View*>(views.Create(kCodecMpeg4).get()), nullptr);
-  for (int kind : {kCodecMpeg2, kCodecNone})
-    EXPECT_NE(dynamic_cast<PictureOnlyView*>(views.Create(kind).get()), nullptr) << kind;
+  EXPECT_NE(dynamic_cast<Mpeg2View*>(views.Create(kCodecMpeg2).get()), nullptr);
+  EXPECT_NE(dynamic_cast<PictureOnlyView*>(views.Create(kCodecNone).get()), nullptr);
 }
 
 TEST(EngineTestWindow, EachOverlaySwitchSetsItsOwnSettingAlone) {
