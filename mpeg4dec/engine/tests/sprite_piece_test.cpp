@@ -18,6 +18,7 @@
 #include "mpeg4dec/engine/tests/shape_texture_writer.h"
 #include "mpeg4dec/engine/vop/sprite_pieces.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
+#include "spl/tests/mutation.h"
 #include "tests/support/bit_writer.h"
 
 namespace mpeg4dec_test {
@@ -161,31 +162,40 @@ const OverlapCase kOverlaps[] = {
     {"ColumnsRightOfAColumnTheFirstPieceDecoded", 3, 1, {0, 0, 2, 1}, {1, 0, 2, 1}},
 };
 
-class SpritePieceOverlap : public testing::TestWithParam<std::tuple<OverlapCase, bool>> {};
-
-TEST_P(SpritePieceOverlap, SecondPieceDecodesOnlyNewMacroblocksAndPredictsAcrossTheSeam) {
-  const auto& [c, grey] = GetParam();
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+// The two pieces' data of a random whole VOP (no packets) of the sprite.
+struct OverlapStreams {
+  OverlapStreams(const OverlapCase& c, bool grey, unsigned seed)
+      : wholeModel(c.spriteCols, c.spriteRows, grey), firstModel(c.first.cols, c.first.rows, grey) {
     std::mt19937 random(seed);
-    const int total = c.spriteCols * c.spriteRows;
-    ShapeTextureVopPlan whole = RandomTextureVop(random, total, false);
+    ShapeTextureVopPlan whole = RandomTextureVop(random, c.spriteCols * c.spriteRows, false);
     whole.packetStarts.clear();
     whole.headerExtension = false;
     if (grey) AddRandomAlpha(random, whole);
     ShapeTextureVopPlan firstPlan = whole;
     firstPlan.mbs.resize(static_cast<size_t>(c.first.cols * c.first.rows));
+    wholeBody = wholeModel.WriteVop(whole);
+    first = firstModel.WriteVop(firstPlan);
+    second = BitsFrom(wholeBody, firstModel.DataBits());
+  }
+  bool FirstIsPrefix() const { return SameBits(wholeBody, first, firstModel.DataBits()); }
 
-    ShapeTextureModel wholeModel(c.spriteCols, c.spriteRows, grey), firstModel(c.first.cols, c.first.rows, grey);
-    const std::vector<uint8_t> wholeBody = wholeModel.WriteVop(whole);
-    const std::vector<uint8_t> firstBody = firstModel.WriteVop(firstPlan);
-    const int64_t split = firstModel.DataBits();
+  ShapeTextureModel wholeModel, firstModel;
+  std::vector<uint8_t> wholeBody, first, second;
+};
+
+class SpritePieceOverlap : public testing::TestWithParam<std::tuple<OverlapCase, bool>> {};
+
+TEST_P(SpritePieceOverlap, SecondPieceDecodesOnlyNewMacroblocksAndPredictsAcrossTheSeam) {
+  const auto& [c, grey] = GetParam();
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    const OverlapStreams streams(c, grey, seed);
     const std::string where = std::string(c.name) + " seed " + std::to_string(seed);
-    ASSERT_TRUE(SameBits(wholeBody, firstBody, split)) << where;
+    ASSERT_TRUE(streams.FirstIsPrefix()) << where;
 
     SpritePlanes sprite(c.spriteCols, c.spriteRows);
     SpritePieces pieces(c.spriteCols, c.spriteRows, sprite.view, grey);
     PieceEngine engine(grey);
-    ASSERT_TRUE(engine.DecodePiece(pieces, c.first.x, c.first.y, c.first.cols, c.first.rows, firstBody)) << where;
+    ASSERT_TRUE(engine.DecodePiece(pieces, c.first.x, c.first.y, c.first.cols, c.first.rows, streams.first)) << where;
     for (int r = 0; r < c.spriteRows; ++r)
       for (int col = 0; col < c.spriteCols; ++col) {
         pieces.BeginPiece(0, 0, c.spriteCols);
@@ -193,34 +203,24 @@ TEST_P(SpritePieceOverlap, SecondPieceDecodesOnlyNewMacroblocksAndPredictsAcross
       }
     // Only the macroblocks the first piece left out are in the second
     // piece's data: the rest of the whole VOP's bits.
-    ASSERT_TRUE(
-        engine.DecodePiece(pieces, c.second.x, c.second.y, c.second.cols, c.second.rows, BitsFrom(wholeBody, split)))
+    ASSERT_TRUE(engine.DecodePiece(pieces, c.second.x, c.second.y, c.second.cols, c.second.rows, streams.second))
         << where;
     pieces.BeginPiece(0, 0, c.spriteCols);
     for (int r = 0; r < c.spriteRows; ++r)
       for (int col = 0; col < c.spriteCols; ++col) EXPECT_TRUE(pieces.Decoded(col, r)) << where;
-    ExpectSpriteHoldsTheVop(sprite, wholeModel, grey, where);
+    ExpectSpriteHoldsTheVop(sprite, streams.wholeModel, grey, where);
   }
 }
 
 TEST_P(SpritePieceOverlap, CutSecondPieceFailsWithinTheSpriteAndLeavesTheFirstPieceAlone) {
   const auto& [c, grey] = GetParam();
-  std::mt19937 random(7);
-  ShapeTextureVopPlan whole = RandomTextureVop(random, c.spriteCols * c.spriteRows, false);
-  whole.packetStarts.clear();
-  whole.headerExtension = false;
-  if (grey) AddRandomAlpha(random, whole);
-  ShapeTextureVopPlan firstPlan = whole;
-  firstPlan.mbs.resize(static_cast<size_t>(c.first.cols * c.first.rows));
-  ShapeTextureModel wholeModel(c.spriteCols, c.spriteRows, grey), firstModel(c.first.cols, c.first.rows, grey);
-  const std::vector<uint8_t> wholeBody = wholeModel.WriteVop(whole);
-  const std::vector<uint8_t> firstBody = firstModel.WriteVop(firstPlan);
-  const std::vector<uint8_t> rest = BitsFrom(wholeBody, firstModel.DataBits());
+  const OverlapStreams streams(c, grey, 7);
+  const std::vector<uint8_t>& rest = streams.second;
   for (size_t cut = 0; cut < rest.size(); ++cut) {
     SpritePlanes sprite(c.spriteCols, c.spriteRows);
     SpritePieces pieces(c.spriteCols, c.spriteRows, sprite.view, grey);
     PieceEngine engine(grey);
-    ASSERT_TRUE(engine.DecodePiece(pieces, c.first.x, c.first.y, c.first.cols, c.first.rows, firstBody));
+    ASSERT_TRUE(engine.DecodePiece(pieces, c.first.x, c.first.y, c.first.cols, c.first.rows, streams.first));
     const SpritePlanes afterFirst = sprite;
     const std::vector<uint8_t> cutBody(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(cut));
     engine.DecodePiece(pieces, c.second.x, c.second.y, c.second.cols, c.second.rows, cutBody);
@@ -239,6 +239,25 @@ std::string OverlapName(const testing::TestParamInfo<std::tuple<OverlapCase, boo
 
 INSTANTIATE_TEST_SUITE_P(Sprite, SpritePieceOverlap, testing::Combine(testing::ValuesIn(kOverlaps), testing::Bool()),
                          OverlapName);
+
+// Mutants of the second piece (rows below the first piece's, grey-scale):
+// whatever they decode to stays inside the picture and the sprite.
+const OverlapCase& MutatedCase() { return kOverlaps[0]; }
+
+void RunPieceMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
+  const OverlapCase& c = MutatedCase();
+  static const OverlapStreams streams(c, true, 3);
+  SpritePlanes sprite(c.spriteCols, c.spriteRows);
+  SpritePieces pieces(c.spriteCols, c.spriteRows, sprite.view, true);
+  PieceEngine engine(true);
+  ASSERT_TRUE(engine.DecodePiece(pieces, c.first.x, c.first.y, c.first.cols, c.first.rows, streams.first));
+  engine.DecodePiece(pieces, c.second.x, c.second.y, c.second.cols, c.second.rows, mutant);
+}
+
+TEST(SpritePieceMutation, MutatedPiecesNeverReadOrWriteOutside) {
+  const OverlapStreams streams(MutatedCase(), true, 3);
+  spl_test::RunMutants(streams.second, &RunPieceMutant);
+}
 
 // A piece at (x, y) of w x h luma samples, placed in a sprite plane of one
 // stride and at the origin of a picture plane of another.
