@@ -35,6 +35,11 @@ int8_t BabDecoder::BabTypeAt(int32_t col, int32_t row) const {
   return types_[static_cast<size_t>(row) * setup_.mbCols + col];
 }
 
+void BabDecoder::RestoreBabType(int32_t col, int32_t row, int8_t type) {
+  if (col < 0 || row < 0 || col >= setup_.mbCols || row >= setup_.mbRows) return;
+  types_[static_cast<size_t>(row) * setup_.mbCols + col] = type;
+}
+
 bool BabDecoder::Available(int32_t col, int32_t row) const {
   if (col < 0 || row < 0 || col >= setup_.mbCols || row >= setup_.mbRows) return false;
   const int32_t index = row * setup_.mbCols + col;

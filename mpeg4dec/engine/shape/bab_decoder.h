@@ -103,6 +103,9 @@ class BabDecoder {
   void EndVop();
 
   int8_t BabTypeAt(int32_t col, int32_t row) const;
+  // A macroblock decoded before this VOP (an earlier sprite piece) serves
+  // as a neighbour with the babType it had.
+  void RestoreBabType(int32_t col, int32_t row, int8_t type);
   const std::vector<int8_t>& PreviousBabTypes() const { return previousTypes_; }
 
  private:

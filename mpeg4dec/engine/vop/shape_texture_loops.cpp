@@ -21,7 +21,10 @@ constexpr uint8_t kPaddingGrey = 128;
 
 }  // namespace
 
-void VopDecoder::DecodeIntraVopWithShape() { DecodeShapeTextureMacroblocks(); }
+void VopDecoder::DecodeIntraVopWithShape() {
+  if (spritePieces_) DecodeIntraSpritePiece();
+  else DecodeShapeTextureMacroblocks();
+}
 
 void VopDecoder::DecodePVopWithShape() { DecodeShapeTextureMacroblocks(); }
 

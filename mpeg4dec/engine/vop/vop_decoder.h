@@ -115,6 +115,8 @@ int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSa
 enum BMbType : int32_t { kBDirect = 0, kBInterpolate = 1, kBBackward = 2, kBForward = 3 };
 
 // What the header and vectors of one B macroblock leave for its prediction.
+class SpritePieces;
+
 struct BMacroblock {
   int32_t type = kBDirect;
   bool skipped = false;   // modb, or a co-located macroblock that was not coded
@@ -128,6 +130,10 @@ class VopDecoder : public PictureDecoder {
  public:
   VopDecoder(const CoreStores& stores, const DspTable& dsp);
   bool DecodePicture(const HeaderParser& headers, CoreBitReader& unit, FrameStore& target) override;
+  // While a low-latency sprite arrives in pieces, I-VOPs with shape are its
+  // pieces: only the macroblocks no earlier piece decoded are read, and the
+  // piece is taken from and put back into the sprite. Null: plain VOPs.
+  void SetSpritePieces(SpritePieces* pieces) { spritePieces_ = pieces; }
 
  private:
   // Loops.
@@ -177,6 +183,8 @@ class VopDecoder : public PictureDecoder {
   void DecodePVopWithShapePartitioned();
   void DecodeShapeTextureVop(bool isB);
   void DecodeShapeTextureMacroblocks();
+  // An intra piece of a low-latency sprite (sprite_piece_loop.cpp).
+  void DecodeIntraSpritePiece();
   bool BeginShapeTextureVop();
   // Pads the macroblocks up to `end` (raster index) that are not padded
   // yet, each from its BAB in the shape plane.
@@ -286,6 +294,7 @@ class VopDecoder : public PictureDecoder {
   // a reference's window may lie elsewhere in the picture than the current
   // one's, so predictions add the distance between them.
   bool shapeVop_ = false;
+  SpritePieces* spritePieces_ = nullptr;
   // The luma block statuses the chroma vector of a four-vector prediction
   // counts (all opaque outside shape VOPs).
   LumaBlockStatus predictionStatus_{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
