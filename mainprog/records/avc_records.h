@@ -433,6 +433,7 @@ enum AvcMbFlag : uint32_t {
   kAvcMbBottomOfPair = 0x2,
   kAvcMbIntra = 0x4,
   kAvcMbTransform8x8 = 0x8,
+  kAvcMbRefIdxUnknown = 0x10,   // its blocks' reference indices are not known (kAvcHasRefIdx set)
   kAvcMbSliceTypeMask = 0x300,  // 1 I, 2 P, 3 B, 0 other
 };
 

@@ -211,10 +211,9 @@ void CaldrithRecords::Build() {
   FillMacroblocks(fieldCount);
   r.mbs = mbs_.empty() ? nullptr : mbs_.data();
   r.available = pictureSps_ ? kCaldrithAvailable : 0;
-  bool derivedRefIdx = false;
   if (pictureSps_ && !mbs_.empty()) {
-    if (WalkMacroblocks(fieldCount, derivedRefIdx))
-      r.available |= kCaldrithWalkedAvailable | (derivedRefIdx ? 0u : static_cast<uint32_t>(kAvcHasRefIdx));
+    if (WalkMacroblocks(fieldCount))
+      r.available |= kCaldrithWalkedAvailable;
     else
       FillMacroblocks(fieldCount);  // what the walk wrote goes: libavcodec's fields alone
   }
@@ -320,18 +319,16 @@ void CaldrithRecords::FillMacroblocks(int fieldCount) {
   FillSideData();
 }
 
-bool CaldrithRecords::WalkMacroblocks(int fieldCount, bool& derivedRefIdx) {
+bool CaldrithRecords::WalkMacroblocks(int fieldCount) {
   AvcPictureInfo& r = *record_;
   const size_t w = static_cast<size_t>(r.width_mbs);
   const bool field = spans_.front().field >= 0;
   const size_t partRows = static_cast<size_t>(r.height_mbs) / static_cast<size_t>(fieldCount);
   bool whole = true;
-  derivedRefIdx = false;
   int part = -2;  // the field parity (-1: the frame) being walked
   // The part just walked was read to its last macroblock without a fault.
   auto partWhole = [&] {
     const h264walk::WalkStats& st = walker_.Stats();
-    derivedRefIdx |= st.direct_macroblocks > 0;
     return st.errors == 0 && st.unsupported == 0 && static_cast<size_t>(st.macroblocks) == partRows * w;
   };
   for (size_t i = 0; i < sliceUnits_.size(); ++i) {

@@ -33,13 +33,13 @@ inline constexpr uint32_t kCaldrithAvailable = avc_records::kAvcHasQp | avc_reco
                                                avc_records::kAvcHasPredDirections |
                                                avc_records::kAvcHasSliceNumbers;
 
-// The bits of `available` the walker adds on a picture it read whole; the
-// reference indices only where no block took them from direct prediction
-// (derived, not coded).
+// The bits of `available` the walker adds on a picture it read whole (a
+// macroblock whose direct indices it could not derive says so itself, with
+// kAvcMbRefIdxUnknown).
 inline constexpr uint32_t kCaldrithWalkedAvailable =
     avc_records::kAvcHasMbKind | avc_records::kAvcHasFieldFlags | avc_records::kAvcHasTransform8x8 |
     avc_records::kAvcHasCodedBlockBits | avc_records::kAvcHasIntraModes | avc_records::kAvcHasSubPartitions |
-    avc_records::kAvcHasMbBits;
+    avc_records::kAvcHasMbBits | avc_records::kAvcHasRefIdx;
 
 // Why pictures were left unwalked, counted since Restart.
 struct CaldrithWalkCounts {
@@ -80,9 +80,7 @@ class CaldrithRecords : public PictureRecords {
   void ReadUnit(const Units::Unit& unit, int& sliceNumber);
   void FillMacroblocks(int fieldCount);
   // Runs the walker over the picture's slices; true when it read them all.
-  // derivedRefIdx: some block's reference indices come from direct
-  // prediction, which the walker does not derive.
-  bool WalkMacroblocks(int fieldCount, bool& derivedRefIdx);
+  bool WalkMacroblocks(int fieldCount);
   void FillSideData();
   void ReleaseSideData();
 

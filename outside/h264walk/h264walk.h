@@ -40,6 +40,7 @@ struct WalkStats {
   Unsupported last_unsupported = Unsupported::kNone;
   int macroblocks = 0;
   int direct_macroblocks = 0;  // with a block in direct prediction (B_Skip, B_Direct_16x16, B_Direct_8x8)
+  int unknown_ref_macroblocks = 0;  // of those, temporal direct ones whose indices are not known
 };
 
 // The walk of one picture (a frame, a field, or an MBAFF frame): the

@@ -21,6 +21,7 @@ struct SliceParams {
   int num_ref_idx_minus1[2] = {};  // num_ref_idx_lX_active_minus1
   bool transform_8x8_mode = false;
   bool direct_8x8_inference = false;
+  bool direct_spatial = true;  // direct_spatial_mv_pred_flag
   bool constrained_intra_pred = false;
   int bit_depth_luma = 8, bit_depth_chroma = 8;
   int mb_width_c = 8, mb_height_c = 8;  // 0 without chroma

@@ -47,11 +47,12 @@ struct MbState {
   // non-I_NxN neighbour takes.
   int8_t intra_pred_mode[16] = {};
   // Per 8x8 block (mbPartIdx / sub-macroblock in raster order): ref_idx per
-  // list, -1 where the list is not used (intra, skip and direct included),
-  // and whether the block is predicted in direct mode (B_Skip,
-  // B_Direct_16x16, B_Direct_8x8).
+  // list, -1 where the list is not used (intra included; direct blocks
+  // carry their derived indices), and whether the block is predicted in
+  // direct mode (B_Skip, B_Direct_16x16, B_Direct_8x8).
   int8_t ref_idx[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
   uint8_t direct8x8 = 0;      // bit per 8x8 block
+  bool direct_refs_unknown = false;  // the direct blocks' indices could not be derived
   // |mvd| per list, per luma4x4BlkIdx, per component (x, y), saturated at
   // 255; 0 where no mvd was coded.
   uint8_t abs_mvd[2][16][2] = {};

@@ -102,7 +102,7 @@ Location Neighbours::LocateMbaff(int xN, int yN, int maxW, int maxH) const {
       } else {
         x = pairTop_[kA];
         if (x && frameOf(x)) n = 0, yM = yN;
-        else n = 0, yM = (yN + maxH) >> 1;
+        else n = 1, yM = (yN + maxH) >> 1;
       }
     } else {
       x = pairTop_[kD];

@@ -81,8 +81,19 @@ void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArra
   }
   // Direct and B_Skip partitions come from the vectors the decoder derived.
   if (!direct) mb.partition_mode = inter ? s.type.shape : 0;
+  FillRefIdx(m, mb);
+  mb.size_bits = static_cast<int32_t>(bits);
+  mb.mv_bits = static_cast<int32_t>(s.mv_bits);
+  mb.coefficient_bits = static_cast<int32_t>(s.coefficient_bits);
+  mb.intra_pred_bits = static_cast<int32_t>(s.intra_bits);
+}
+
+void FillRefIdx(const MbState& m, AvcMbInfo& mb) {
+  const bool unknown = m.direct8x8 && m.direct_refs_unknown;
+  if (unknown) mb.flags |= kAvcMbRefIdxUnknown;
+  else mb.flags &= ~static_cast<uint32_t>(kAvcMbRefIdxUnknown);
   for (int b8 = 0; b8 < 4; ++b8) {
-    if (m.direct8x8 >> b8 & 1) continue;  // derived, left as the decoder has it
+    if (unknown && (m.direct8x8 >> b8 & 1)) continue;  // left as the decoder has it
     const uint8_t* raster = kRasterOf8x8[b8];
     for (int list = 0; list < 2; ++list) {
       // Unrolled: this runs for every partition of every macroblock.
@@ -94,10 +105,6 @@ void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArra
       mv[raster[3]].ref_idx = ref;
     }
   }
-  mb.size_bits = static_cast<int32_t>(bits);
-  mb.mv_bits = static_cast<int32_t>(s.mv_bits);
-  mb.coefficient_bits = static_cast<int32_t>(s.coefficient_bits);
-  mb.intra_pred_bits = static_cast<int32_t>(s.intra_bits);
 }
 
 }  // namespace h264walk

@@ -32,6 +32,11 @@ enum RecordKind : int32_t {
 // 4x4 blocks from 32 and Cr from 48 in raster order of rows of four.
 uint64_t RecordCodedBlockBits(const MbState& m, int chromaArrayType);
 
+// Writes the reference indices of every block of m, direct blocks with
+// their derived ones; where those are not known, leaves the decoder's and
+// marks the macroblock kAvcMbRefIdxUnknown.
+void FillRefIdx(const MbState& m, avc_records::AvcMbInfo& mb);
+
 // Fills the walker's fields of mb. bottomOfPair: MBAFF bottom macroblock
 // or a macroblock of a bottom field.
 void FillRecord(const MbState& m, const MbSyntax& syntax, bool bSlice, int chromaArrayType, bool bottom,

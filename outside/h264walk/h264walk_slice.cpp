@@ -28,12 +28,14 @@ class RecordSink : public MbSink {
       FillRecord(state, syntax, bSlice_, chroma_, bottom, bits, *mb);
     }
     if (state.direct8x8) ++direct_;
+    if (state.direct8x8 && state.direct_refs_unknown) ++unknown_;
     last_ = addr;
   }
-  void FieldFlagChanged(int addr, bool field) override {
+  void FieldFlagChanged(int addr, const MbState& state) override {
     if (AvcMbInfo* mb = At(addr)) {
-      if (field) mb->flags |= kAvcMbField;
+      if (state.field) mb->flags |= kAvcMbField;
       else mb->flags &= ~static_cast<uint32_t>(kAvcMbField);
+      FillRefIdx(state, *mb);
     }
   }
   // The record of macroblock address addr, or null past the array.
@@ -50,6 +52,7 @@ class RecordSink : public MbSink {
   }
   int Last() const { return last_; }
   int Direct() const { return direct_; }
+  int UnknownRefs() const { return unknown_; }
 
  private:
   AvcMbInfo* mbs_;
@@ -59,6 +62,7 @@ class RecordSink : public MbSink {
   int chroma_;
   int last_ = -1;
   int direct_ = 0;
+  int unknown_ = 0;
 };
 
 // Clears what the walker writes in a record it could not finish.
@@ -125,6 +129,7 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   p.num_ref_idx_minus1[1] = static_cast<int>(slice.num_ref_idx_L1_active_minus1);
   p.transform_8x8_mode = pps.transform_8x8_mode_flag != 0;
   p.direct_8x8_inference = sps.direct_8x8_inference_flag != 0;
+  p.direct_spatial = slice.direct_spatial_mv_pred_flag != 0;
   p.constrained_intra_pred = pps.constrained_intra_pred_flag != 0;
   p.bit_depth_luma = 8 + static_cast<int>(std::min<uint32_t>(sps.bit_depth_luma_minus8, 6));
   p.bit_depth_chroma = 8 + static_cast<int>(std::min<uint32_t>(sps.bit_depth_chroma_minus8, 6));
@@ -155,6 +160,7 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   const int last = sink.Last();
   stats_.macroblocks += last >= first ? last - first + 1 : 0;
   stats_.direct_macroblocks += sink.Direct();
+  stats_.unknown_ref_macroblocks += sink.UnknownRefs();
   if (!ok) {
     ++stats_.errors;
     // The macroblocks after the error keep nothing of the walk, up to the

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "outside/h264walk/h264walk_direct_refs.h"
 #include "outside/h264walk/h264walk_entropy.h"
 #include "outside/h264walk/h264walk_macroblock.h"
 
@@ -17,8 +18,9 @@ struct MbSink {
   // flag counts with the next coded macroblock).
   virtual void Macroblock(int addr, const MbState& state, const MbSyntax& syntax, int64_t bits) = 0;
   // In MBAFF the top macroblock of a pair learns its field flag from the
-  // bottom one when it was skipped.
-  virtual void FieldFlagChanged(int addr, bool field) = 0;
+  // bottom one when it was skipped (and with it, in a B slice, the
+  // reference indices of its direct blocks, given again in state).
+  virtual void FieldFlagChanged(int addr, const MbState& state) = 0;
 };
 
 // Walks the slice from firstAddr; states: the picture's macroblock states;
@@ -35,6 +37,10 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
   c.nb = &nb;
   const bool intraSlice = p.kind == SliceKind::kI || p.kind == SliceKind::kSI;
   const bool bSlice = p.kind == SliceKind::kB;
+  DirectRefParams direct;
+  direct.spatial = p.direct_spatial;
+  direct.mbaff = p.mbaff;
+  direct.num_ref_idx_l0 = p.num_ref_idx_minus1[0] + 1;
   int addr = firstAddr;
   bool prevSkipped = false;
   int64_t last = e.BitPosition();
@@ -66,8 +72,13 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
     MbSyntax syntax;
     syntax.type.shape = k16x16;
     for (int i = 0; i < 4; ++i) syntax.pred[i] = bSlice ? kPredDirect : kPredL0;
-    if (bSlice) m.direct8x8 = 0xF;
-    else m.ref_idx[0][0] = m.ref_idx[0][1] = m.ref_idx[0][2] = m.ref_idx[0][3] = 0;
+    if (bSlice) {
+      m.direct8x8 = 0xF;
+      nb.Enter(a, sliceNumber);
+      DeriveDirectRefIdx(direct, nb, m);
+    } else {
+      m.ref_idx[0][0] = m.ref_idx[0][1] = m.ref_idx[0][2] = m.ref_idx[0][3] = 0;
+    }
     c.prev = &m;
     sink.Macroblock(a, m, syntax, 0);
   };
@@ -119,8 +130,14 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
       nb.Enter(addr, sliceNumber);
       m.field = e.MbFieldDecodingFlag(c);
       if (addr % 2 == 1 && states[addr - 1].field != m.field) {
-        states[addr - 1].field = m.field;
-        sink.FieldFlagChanged(addr - 1, m.field);
+        MbState& top = states[addr - 1];
+        top.field = m.field;
+        // Its neighbours, and how their indices scale, follow the flag.
+        if (top.direct8x8) {
+          nb.Enter(addr - 1, sliceNumber);
+          DeriveDirectRefIdx(direct, nb, top);
+        }
+        sink.FieldFlagChanged(addr - 1, top);
       }
     }
     nb.Enter(addr, sliceNumber);
@@ -139,6 +156,7 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
       for (uint8_t& d : syntax.pred) d = kPredDirect;
     }
     if (!ReadMacroblockLayer(e, p, c, syntax, qp)) return false;
+    if (m.direct8x8) DeriveDirectRefIdx(direct, nb, m);
     const int64_t now = e.BitPosition();
     sink.Macroblock(addr, m, syntax, now - last);
     last = now;

@@ -171,7 +171,7 @@ void AppendInterLines(std::string& text, const AvcMbInfo& mb, uint32_t available
     l0 = l0 || mb.mv[i].ref_idx != -1;
     l1 = l1 || mb.mv[16 + i].ref_idx != -1;
   }
-  const bool vectors = available & kAvcHasVectors, refIdx = available & kAvcHasRefIdx;
+  const bool vectors = available & kAvcHasVectors, refIdx = (available & kAvcHasRefIdx) && !(mb.flags & kAvcMbRefIdxUnknown);
   for (int list = 0; list < 2; ++list) {
     if (!(list == 0 ? l0 : l1)) continue;
     const char* label = list == 0 ? "mvL0           : " : "mvL1           : ";

@@ -252,7 +252,8 @@ void DrawAvcFirstRefIds(OverlayCanvas& canvas, const AvcOverlayPicture& in) {
     // Without the directions a list counts when its first block uses it.
     if (!directions) l0 = l1 = true;
     char left[8], right[8];
-    canvas.DrawText(RefText(mb, l0, 0, known, left), RECT{x + 1, y + 1, x + 8, y + 16}, DT_CENTER);
-    canvas.DrawText(RefText(mb, l1, 16, known, right), RECT{x + 9, y + 1, x + 16, y + 16}, DT_CENTER);
+    const bool mbKnown = known && !(mb.flags & kAvcMbRefIdxUnknown);
+    canvas.DrawText(RefText(mb, l0, 0, mbKnown, left), RECT{x + 1, y + 1, x + 8, y + 16}, DT_CENTER);
+    canvas.DrawText(RefText(mb, l1, 16, mbKnown, right), RECT{x + 9, y + 1, x + 16, y + 16}, DT_CENTER);
   });
 }

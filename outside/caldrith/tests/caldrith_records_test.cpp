@@ -162,8 +162,38 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AvcWalkedStreams,
                          testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
                                          "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264", "es_h264.264",
                                          "es_h264_cabac_mbaff.264", "es_h264_interlaced.264",
-                                         "es_h264_cabac_idc1_8x8.264"),
+                                         "es_h264_cabac_idc1_8x8.264", "es_h264_direct_temporal.264",
+                                         "es_h264_direct_temporal_mbaff.264"),
                          FileName);
+
+// Reference indices stay available on pictures with direct blocks; only a
+// temporal direct macroblock whose list 0 has more than one entry is
+// marked unknown, and its neighbours in the picture keep theirs.
+TEST(AvcRecords, DirectBlocksCarryIndicesUnlessTemporalWithSeveralReferences) {
+  struct Case {
+    const char* file;
+    bool someUnknown;
+  };
+  for (const Case& k : {Case{"es_h264.264", false}, Case{"es_h264_direct_temporal.264", false},
+                        Case{"es_h264_direct_temporal_mbaff.264", true}}) {
+    SCOPED_TRACE(k.file);
+    int unknown = 0, direct = 0;
+    for (const AvcRecordCopy& r : AvcRecordsOf(k.file)) {
+      ASSERT_NE(r.available & kAvcHasRefIdx, 0u);
+      for (const AvcMbInfo& mb : r.mbs) {
+        bool hasDirect = false;
+        for (uint8_t d : mb.pred_direction) hasDirect |= d == 4;
+        direct += hasDirect;
+        if (!(mb.flags & kAvcMbRefIdxUnknown)) continue;
+        ++unknown;
+        EXPECT_TRUE(hasDirect) << "macroblock " << mb.column << "," << mb.row;
+      }
+    }
+    EXPECT_GT(direct, 0);
+    EXPECT_EQ(unknown > 0, k.someUnknown);
+    EXPECT_LT(unknown, direct);
+  }
+}
 
 TEST(AvcRecords, EightSlicesPerPictureWithTheirHeaders) {
   const std::vector<AvcRecordCopy> records = AvcRecordsOf("es_h264_slices8.264");

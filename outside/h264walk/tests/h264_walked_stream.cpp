@@ -86,7 +86,9 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
       if (pictures.empty()) return;
       WalkedPicture& p = pictures.back();
       p.slices.push_back({static_cast<size_t>(nal - stream.data()), size, slice.slice_data_bit,
-                          static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1), slice.slice_type});
+                          static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1), slice.slice_type,
+                          slice.direct_spatial_mv_pred_flag != 0,
+                          static_cast<int>(slice.num_ref_idx_L0_active_minus1) + 1});
       // The slice type bits the decoder's records carry, for the slice's
       // macroblocks up to the picture's end (a later slice overwrites them).
       const uint32_t typeBits = slice.Kind() == SPL_H264::SliceI ? 0x100u

@@ -22,6 +22,8 @@ struct WalkedSlice {
   uint64_t data_bit = 0;     // where slice_data() starts in its RBSP
   int first_mb = 0;          // CurrMbAddr of its first macroblock
   int slice_type = 0;
+  bool direct_spatial = false;  // direct_spatial_mv_pred_flag
+  int num_ref_idx_l0 = 0;       // num_ref_idx_l0_active_minus1 + 1
 };
 
 struct WalkedPicture {

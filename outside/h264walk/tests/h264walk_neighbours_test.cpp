@@ -66,7 +66,7 @@ TEST(MbaffNeighbours, LocationsLeftAndAboveFollowTable6_4) {
       // Above left.
       {false, false, false, -1, -1, 1, 15},
       {false, true, false, -1, -1, 4, 15},
-      {false, true, true, -1, -1, 4, 7},
+      {false, true, true, -1, -1, 5, 7},
       {true, false, false, -1, -1, 1, 14},
       {true, false, true, -1, -1, 0, 15},
       {true, true, true, -1, -1, 1, 15},

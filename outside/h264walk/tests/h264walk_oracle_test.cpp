@@ -194,10 +194,155 @@ TEST_P(H264WalkerOracle, AgreesWithLibavcodecOnEveryMacroblock) {
   EXPECT_EQ(directions.count, 0) << directions.first;
 }
 
+// A picture's exported vectors by list and 4x4 block, in quarter samples.
+class VectorGrid {
+ public:
+  VectorGrid(const test_support::LavcPicture& o, int widthMbs, int heightMbs) : w4_(4 * widthMbs), h4_(4 * heightMbs) {
+    for (auto& list : blocks_) list.assign(static_cast<size_t>(w4_ * h4_), {});
+    for (const AVMotionVector& v : o.vectors) {
+      if (v.motion_scale <= 0) continue;
+      const int list = v.source < 0 ? 0 : 1;
+      const int x0 = v.dst_x - v.w / 2, y0 = v.dst_y - v.h / 2;
+      for (int y = y0; y < y0 + v.h; y += 4)
+        for (int x = x0; x < x0 + v.w; x += 4)
+          if (x >= 0 && y >= 0 && x / 4 < w4_ && y / 4 < h4_)
+            blocks_[list][static_cast<size_t>((y / 4) * w4_ + x / 4)] = {
+                true, v.motion_x * 4 / v.motion_scale, v.motion_y * 4 / v.motion_scale};
+    }
+  }
+  struct Block {
+    bool exported = false;
+    int x = 0, y = 0;
+  };
+  Block At(int list, int x4, int y4) const { return blocks_[list][static_cast<size_t>(y4 * w4_ + x4)]; }
+
+ private:
+  int w4_, h4_;
+  std::vector<Block> blocks_[2];
+};
+
+int Median(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+// Direct blocks: their derived indices against what libavcodec predicted
+// with. B_Skip and B_Direct_16x16 export exactly the lists whose index is
+// not negative (temporal direct: both); in frames, a spatial direct block's
+// vector of a list is the neighbours' prediction for the derived index
+// (the one neighbour with that index, else the median), or zero where the
+// co-located block forces it (index 0 only). A wrong index picks another
+// predictor.
+TEST_P(H264WalkerOracle, DirectBlocksPredictWithTheDerivedReferenceIndices) {
+  const std::string name = GetParam();
+  const std::vector<uint8_t> stream = test_support::ReadTestData(name);
+  const std::vector<WalkedPicture> walked = WalkStream(stream);
+  const std::vector<const WalkedPicture*> display = DisplayOrder(walked);
+  const std::vector<test_support::LavcPicture> oracle =
+      test_support::LavcOracleOfFile(test_support::TestDataPath(name), test_support::LavcOptions{});
+  ASSERT_EQ(oracle.size(), display.size());
+  Mismatches lists, predictors, unknown;
+  for (size_t i = 0; i < oracle.size(); ++i) {
+    const WalkedPicture& w = *display[i];
+    if (!oracle[i].hasVectors) continue;
+    const VectorGrid grid(oracle[i], w.width_mbs, w.height_mbs);
+    const bool frame = !w.mbaff && !w.field;
+    // The slice of a macroblock of a frame or field (in MBAFF, of its pair).
+    auto sliceOf = [&](int column, int row) -> const WalkedSlice* {
+      const int addr = w.mbaff ? 2 * ((row / 2) * w.width_mbs + column) : row * w.width_mbs + column;
+      const WalkedSlice* found = nullptr;
+      for (const WalkedSlice& s : w.slices)
+        if (s.first_mb <= addr) found = &s;
+      return found;
+    };
+    for (int row = 0; row < w.height_mbs; ++row)
+      for (int column = 0; column < w.width_mbs; ++column) {
+        const AvcMbInfo& mb = w.mbs[static_cast<size_t>(row) * w.width_mbs + column];
+        const WalkedSlice* slice = sliceOf(column, row);
+        const std::string at = Where(i, column, row, mb, "");
+        int firstDirect = -1;
+        for (int b = 3; b >= 0; --b)
+          if (mb.pred_direction[b] == kPredDirect && !(mb.flags & avc_records::kAvcMbIntra)) firstDirect = b;
+        if (firstDirect < 0 || !slice) continue;
+        const bool knowable = slice->direct_spatial || slice->num_ref_idx_l0 == 1;
+        if (((mb.flags & avc_records::kAvcMbRefIdxUnknown) != 0) == knowable)
+          unknown.Add(at + (knowable ? ": indices not derived" : ": temporal indices claimed known"));
+        if (!knowable) continue;
+        const int raster = 8 * (firstDirect / 2) + 2 * (firstDirect % 2);
+        const int refs[2] = {mb.mv[raster].ref_idx, mb.mv[16 + raster].ref_idx};
+        const bool wholeDirect = mb.kind == kRecordDirect16x16 || mb.kind == kRecordSkip;
+        if (wholeDirect) {
+          int exported = 0;
+          for (int list = 0; list < 2; ++list)
+            for (int b = 0; b < 16; ++b)
+              if (grid.At(list, 4 * column + b % 4, 4 * row + b / 4).exported) exported |= 1 << list;
+          const int derived = (refs[0] >= 0 ? 1 : 0) | (refs[1] >= 0 ? 2 : 0);
+          if (exported != derived)
+            lists.Add(at + ": lists of the indices " + std::to_string(derived) + ", exported " + std::to_string(exported));
+        }
+        if (!frame || !slice->direct_spatial) continue;
+        for (int list = 0; list < 2; ++list) {
+          if (refs[list] < 0) continue;
+          // refIdxLXN and mvLXN of the neighbour covering 4x4 block (x4, y4)
+          // of macroblock (c, r).
+          struct Neighbour {
+            bool available = false;
+            int ref = -1, x = 0, y = 0;
+          };
+          bool complete = true;
+          auto neighbour = [&](int c, int r, int x4, int y4) {
+            Neighbour n;
+            if (c < 0 || r < 0 || c >= w.width_mbs || sliceOf(c, r) != slice) return n;
+            const AvcMbInfo& m = w.mbs[static_cast<size_t>(r) * w.width_mbs + c];
+            n.available = true;
+            if (m.flags & avc_records::kAvcMbIntra) return n;
+            n.ref = m.mv[16 * list + 4 * y4 + x4].ref_idx;
+            if (n.ref < 0) return n;
+            const VectorGrid::Block v = grid.At(list, 4 * c + x4, 4 * r + y4);
+            complete &= v.exported;
+            n.x = v.x, n.y = v.y;
+            return n;
+          };
+          const Neighbour a = neighbour(column - 1, row, 3, 0);
+          Neighbour b = neighbour(column, row - 1, 0, 3);
+          Neighbour c = neighbour(column + 1, row - 1, 0, 3);
+          if (!c.available) c = neighbour(column - 1, row - 1, 3, 3);
+          if (!b.available && !c.available && a.available) b = c = a;
+          if (!complete) continue;
+          const int matches = (a.ref == refs[list]) + (b.ref == refs[list]) + (c.ref == refs[list]);
+          int px, py;
+          if (matches == 1) {
+            const Neighbour& n = a.ref == refs[list] ? a : b.ref == refs[list] ? b : c;
+            px = n.x, py = n.y;
+          } else {
+            px = Median(a.x, b.x, c.x), py = Median(a.y, b.y, c.y);
+          }
+          for (int b8 = 0; b8 < 4; ++b8) {
+            if (mb.pred_direction[b8] != kPredDirect) continue;
+            for (int k = 0; k < 4; ++k) {
+              const int x4 = 2 * (b8 % 2) + k % 2, y4 = 2 * (b8 / 2) + k / 2;
+              const VectorGrid::Block v = grid.At(list, 4 * column + x4, 4 * row + y4);
+              if (!v.exported) {
+                predictors.Add(at + ": no vector exported for list " + std::to_string(list));
+                continue;
+              }
+              const bool colZero = refs[list] == 0 && v.x == 0 && v.y == 0;
+              if (!colZero && (v.x != px || v.y != py))
+                predictors.Add(at + ": list " + std::to_string(list) + " index " + std::to_string(refs[list]) +
+                               " predicts " + std::to_string(px) + "," + std::to_string(py) + ", exported " +
+                               std::to_string(v.x) + "," + std::to_string(v.y));
+            }
+          }
+        }
+      }
+  }
+  EXPECT_EQ(unknown.count, 0) << unknown.first;
+  EXPECT_EQ(lists.count, 0) << lists.first;
+  EXPECT_EQ(predictors.count, 0) << predictors.first;
+}
+
 INSTANTIATE_TEST_SUITE_P(CavlcStreams, H264WalkerOracle,
                          ::testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
                                            "es_h264_cavlc_422.264", "es_h264_cavlc_mbaff.264",
-                                           "es_h264_cavlc_pcm.264", "es_h264_cavlc_444.264"),
+                                           "es_h264_cavlc_pcm.264", "es_h264_cavlc_444.264",
+                                           "es_h264_direct_temporal_mbaff.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
@@ -208,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
                                            "es_h264_cabac_idc1.264", "es_h264_cabac_idc1_8x8.264",
                                            "es_h264_cabac_idc1_8x8_qp12.264", "es_h264_cabac_idc1_mbaff.264",
                                            "es_h264_cabac_idc1_mbaff_qp8.264", "es_h264_cabac_mbaff_i16x16.264",
-                                           "es_h264_cabac_444_mbaff_idc1.264"),
+                                           "es_h264_cabac_444_mbaff_idc1.264", "es_h264_direct_temporal.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 }  // namespace

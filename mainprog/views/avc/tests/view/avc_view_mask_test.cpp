@@ -160,4 +160,30 @@ TEST(AvcViewMask, EveryBitSetShowsTheValues) {
   EXPECT_EQ(stats.maxMvXAddress, 1);
 }
 
+// Indices available for the picture, but not for a macroblock marked
+// unknown: that one shows "na" and "?" where the others show numbers.
+TEST(AvcViewMask, AMacroblockWithUnknownIndicesShowsThemAsUnknown) {
+  ViewRig rig;
+  BuiltPicture picture = Filled(kEverything);
+  picture.Mb(1, 0).flags |= kAvcMbRefIdxUnknown;
+  ASSERT_EQ(rig.Show(picture), S_OK);
+  std::string text;
+  ASSERT_EQ(rig.view.GetMbInfoText(16, 0, &text), S_OK);
+  EXPECT_NE(text.find("mvL0           : \n   8,  -8,na|   8,  -8,na|"), std::string::npos) << text;
+  rig.Settings([](AppSettings& s) {
+    s = AppSettings{};
+    s.m_bFirstRefIDVisible = 1;
+  });
+  RecordingCanvas canvas;
+  ASSERT_EQ(rig.view.DrawOverlays(canvas), S_OK);
+  const std::vector<std::string> calls = canvas.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "DrawText \"?\" 17 1 24 16 1"), calls.end());
+  picture.Mb(1, 0).flags &= ~static_cast<uint32_t>(kAvcMbRefIdxUnknown);
+  ASSERT_EQ(rig.Show(picture), S_OK);
+  RecordingCanvas known;
+  ASSERT_EQ(rig.view.DrawOverlays(known), S_OK);
+  const std::vector<std::string> knownCalls = known.Calls();
+  EXPECT_NE(std::find(knownCalls.begin(), knownCalls.end(), "DrawText \"3\" 17 1 24 16 1"), knownCalls.end());
+}
+
 }  // namespace
