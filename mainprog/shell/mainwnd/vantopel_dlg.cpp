@@ -75,6 +75,7 @@ CVantopelDlg::CVantopelDlg(const AppSettings& settings, SettingsStore* store, Co
   bridge_ = std::make_unique<EngineBridge>(store_, views, windows_.get(), nullptr, progress_.get());
   bridge_->SetIndexCreationView(indexView_.get());
   windows_->SetMbRectQuery(bridge_.get());
+  windows_->SetNotifier(bridge_.get());
   lookup_ = std::make_unique<NavigatorFrameLookup>(bridge_->Navigator());
   engine_ = std::make_unique<BridgeShellEngine>(bridge_.get());
   files_ = std::make_unique<MainDialogFiles>(engine_.get(), this, &settings_);
