@@ -4,6 +4,7 @@
 #include "mainprog/views/avc/avc_overlays.h"
 #include "mainprog/views/avc/avc_statistics.h"
 #include "mainprog/views/avc/avc_stream_description.h"
+#include "mainprog/views/module_config_of.h"
 #include "platform/com/variant.h"
 
 using avc_records::AvcMbInfo;
@@ -21,13 +22,8 @@ HRESULT AvcView::Connect(IBaseFilter* decoder, const SettingsStore* settings) {
   std::lock_guard lock(lock_);
   const HRESULT hr = CodecView::Connect(decoder, settings);
   if (FAILED(hr)) return hr;
-  ComPtr<IModuleConfig> config;
-  if (FAILED(decoder->QueryInterface(IID_IModuleConfig, config.ReleaseAndGetVoidAddress())) || !config) {
-    config_ = nullptr;
-    return E_FAIL;
-  }
-  config_ = config;
-  return S_OK;
+  config_ = ModuleConfigOf(decoder);
+  return config_ ? S_OK : E_FAIL;
 }
 
 HRESULT AvcView::ReleasePicture() {
