@@ -11,6 +11,7 @@
 #include "mainprog/backend/settings_store.h"
 #include "mainprog/views/mpeg2/mpeg2_view.h"
 #include "mainprog/views/tests/record_decoder.h"
+#include "mainprog/views/tests/view_rig.h"
 
 namespace mpeg2_view_test {
 
@@ -38,10 +39,12 @@ struct ViewRig {
   ViewRig();
   // Hands `picture` to the decoder and fetches it.
   HRESULT Show(BuiltPicture& picture);
-  void Settings(const std::function<void(AppSettings&)>& change);
+  void Settings(const std::function<void(AppSettings&)>& change) { view_test::ChangeSettings(settings, change); }
   // The calls of the overlays `switches` turns on (all others off), without
   // the selection keeping.
-  std::vector<std::string> Drawn(const std::function<void(AppSettings&)>& switches);
+  std::vector<std::string> Drawn(const std::function<void(AppSettings&)>& switches) {
+    return view_test::DrawnOverlays(view, settings, switches);
+  }
   // The text of the macroblock at (x, y), or the failure's text.
   std::string Text(int x, int y);
 
@@ -50,6 +53,6 @@ struct ViewRig {
   Mpeg2View view;
 };
 
-std::string Hex(COLORREF colour);
+using view_test::Hex;
 
 }  // namespace mpeg2_view_test

@@ -52,29 +52,4 @@ HRESULT ViewRig::Show(BuiltFrame& frame) {
   return view.FetchPictureData();
 }
 
-void ViewRig::Settings(const std::function<void(AppSettings&)>& change) {
-  AppSettings s = *settings.Current();
-  change(s);
-  settings.Publish(s);
-}
-
-std::vector<std::string> ViewRig::Drawn(const std::function<void(AppSettings&)>& switches) {
-  Settings([&](AppSettings& s) {
-    s.m_bMbQuantVisible = s.m_bNumbersOnQuantizer = s.m_bMbSizeVisible = s.m_bMbSliceBndVisible = 0;
-    s.m_bMbTypesVisible = s.m_bMbPartitionVisible = s.m_bMbMVectorsVisible = s.m_bFirstRefIDVisible = 0;
-    switches(s);
-  });
-  RecordingCanvas canvas;
-  EXPECT_EQ(view.DrawOverlays(canvas), S_OK);
-  std::vector<std::string> calls = canvas.Calls();
-  std::erase_if(calls, [](const std::string& c) { return c == "SaveSelection" || c == "RestoreSelection"; });
-  return calls;
-}
-
-std::string Hex(COLORREF c) {
-  char text[8];
-  snprintf(text, sizeof text, "%06x", c);
-  return text;
-}
-
 }  // namespace mpeg4_view_test

@@ -10,11 +10,8 @@
 #include "mainprog/backend/render/recording_canvas.h"
 #include "mainprog/backend/settings_store.h"
 #include "mainprog/views/mpeg4/mpeg4_view.h"
+#include "mainprog/views/tests/view_rig.h"
 #include "platform/dshow/filter.h"
-
-inline bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 namespace mpeg4_view_test {
 
@@ -55,16 +52,18 @@ struct BuiltFrame {
 struct ViewRig {
   ViewRig();
   HRESULT Show(BuiltFrame& frame);
-  void Settings(const std::function<void(AppSettings&)>& change);
+  void Settings(const std::function<void(AppSettings&)>& change) { view_test::ChangeSettings(settings, change); }
   // The calls the overlays the settings switch on make, without the
   // selection keeping.
-  std::vector<std::string> Drawn(const std::function<void(AppSettings&)>& switches);
+  std::vector<std::string> Drawn(const std::function<void(AppSettings&)>& switches) {
+    return view_test::DrawnOverlays(view, settings, switches);
+  }
 
   ComPtr<FrameInfoDecoder> decoder;
   SettingsStore settings;
   Mpeg4View view;
 };
 
-std::string Hex(COLORREF c);
+using view_test::Hex;
 
 }  // namespace mpeg4_view_test

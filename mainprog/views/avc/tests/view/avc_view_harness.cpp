@@ -69,10 +69,4 @@ HRESULT ViewRig::Show(BuiltPicture& picture) {
   return view.FetchPictureData();
 }
 
-void ViewRig::Settings(const std::function<void(AppSettings&)>& change) {
-  AppSettings s = *settings.Current();
-  change(s);
-  settings.Publish(s);
-}
-
 }  // namespace avc_view_test

@@ -11,10 +11,7 @@
 #include "mainprog/backend/settings_store.h"
 #include "mainprog/views/avc/avc_view.h"
 #include "mainprog/views/tests/record_decoder.h"
-
-inline bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+#include "mainprog/views/tests/view_rig.h"
 
 namespace avc_view_test {
 
@@ -55,11 +52,18 @@ struct ViewRig {
   ViewRig();
   // Hands `picture` to the decoder and fetches it.
   HRESULT Show(BuiltPicture& picture);
-  void Settings(const std::function<void(AppSettings&)>& change);
+  void Settings(const std::function<void(AppSettings&)>& change) { view_test::ChangeSettings(settings, change); }
+  // The calls of the overlays `switches` turns on (all others off), without
+  // the selection keeping.
+  std::vector<std::string> Drawn(const std::function<void(AppSettings&)>& switches) {
+    return view_test::DrawnOverlays(view, settings, switches);
+  }
 
   ComPtr<RecordDecoder> decoder;
   SettingsStore settings;
   AvcView view;
 };
+
+using view_test::Hex;
 
 }  // namespace avc_view_test

@@ -12,31 +12,11 @@ namespace {
 using namespace avc_view_test;
 using Calls = std::vector<std::string>;
 
-// The calls one overlay makes, without its selection keeping.
-Calls Drawn(ViewRig& rig, const std::function<void(AppSettings&)>& switches) {
-  rig.Settings([&](AppSettings& s) {
-    s.m_bMbQuantVisible = s.m_bNumbersOnQuantizer = s.m_bMbSizeVisible = s.m_bMbSliceBndVisible = 0;
-    s.m_bMbTypesVisible = s.m_bMbPartitionVisible = s.m_bMbMVectorsVisible = s.m_bFirstRefIDVisible = 0;
-    switches(s);
-  });
-  RecordingCanvas canvas;
-  EXPECT_EQ(rig.view.DrawOverlays(canvas), S_OK);
-  Calls calls = canvas.Calls();
-  std::erase_if(calls, [](const std::string& c) { return c == "SaveSelection" || c == "RestoreSelection"; });
-  return calls;
-}
-
-std::string Hex(COLORREF c) {
-  char text[8];
-  snprintf(text, sizeof text, "%06x", c);
-  return text;
-}
-
 TEST(AvcViewOverlays, NothingSwitchedOnDrawsNothing) {
   ViewRig rig;
   BuiltPicture picture(2, 2);
   ASSERT_EQ(rig.Show(picture), S_OK);
-  EXPECT_TRUE(Drawn(rig, [](AppSettings&) {}).empty());
+  EXPECT_TRUE(rig.Drawn([](AppSettings&) {}).empty());
 }
 
 TEST(AvcViewOverlays, EveryOverlayKeepsTheSelectionAndTheyComeInOrder) {
@@ -69,7 +49,7 @@ TEST(AvcViewOverlays, QuantiserGreysAndNumbersBlackUpTo25WhiteFrom26) {
   picture.Mb(1, 0).qp = 26;
   picture.Mb(2, 0).qp = 51;
   ASSERT_EQ(rig.Show(picture), S_OK);
-  EXPECT_EQ(Drawn(rig, [](AppSettings& s) { s.m_bMbQuantVisible = s.m_bNumbersOnQuantizer = 1; }),
+  EXPECT_EQ(rig.Drawn([](AppSettings& s) { s.m_bMbQuantVisible = s.m_bNumbersOnQuantizer = 1; }),
             (Calls{"SetPen 000000 0", "SelectFont 0", "SetTransparentBackground 1",
                    "FillRect 0 0 16 16 828282", "SetTextColor 000000", "DrawText \"25\" 1 1 16 16 1",
                    "FillRect 16 0 32 16 7d7d7d", "SetTextColor ffffff", "DrawText \"26\" 17 1 32 16 1",
@@ -83,11 +63,11 @@ TEST(AvcViewOverlays, SizesScaleToTheLargestAndAllZeroIsBlack) {
   picture.Mb(1, 0).size_bits = 100;
   picture.Mb(2, 0).size_bits = 0;
   ASSERT_EQ(rig.Show(picture), S_OK);
-  EXPECT_EQ(Drawn(rig, [](AppSettings& s) { s.m_bMbSizeVisible = 1; }),
+  EXPECT_EQ(rig.Drawn([](AppSettings& s) { s.m_bMbSizeVisible = 1; }),
             (Calls{"FillRect 0 0 16 16 ffffff", "FillRect 16 0 32 16 3f3f3f", "FillRect 32 0 48 16 000000"}));
   BuiltPicture empty(2, 1);
   ASSERT_EQ(rig.Show(empty), S_OK);
-  EXPECT_EQ(Drawn(rig, [](AppSettings& s) { s.m_bMbSizeVisible = 1; }),
+  EXPECT_EQ(rig.Drawn([](AppSettings& s) { s.m_bMbSizeVisible = 1; }),
             (Calls{"FillRect 0 0 16 16 000000", "FillRect 16 0 32 16 000000"}));
 }
 
@@ -95,17 +75,17 @@ TEST(AvcViewOverlays, SliceBoundariesOnBothSidesOfInnerBordersOnly) {
   ViewRig rig;
   BuiltPicture one(2, 2);
   ASSERT_EQ(rig.Show(one), S_OK);
-  EXPECT_EQ(Drawn(rig, [](AppSettings& s) { s.m_bMbSliceBndVisible = 1; }), (Calls{"SetPen ff3232 0"}));
+  EXPECT_EQ(rig.Drawn([](AppSettings& s) { s.m_bMbSliceBndVisible = 1; }), (Calls{"SetPen ff3232 0"}));
   BuiltPicture two(2, 1);
   two.Mb(1, 0).slice_number = 1;
   ASSERT_EQ(rig.Show(two), S_OK);
-  EXPECT_EQ(Drawn(rig, [](AppSettings& s) { s.m_bMbSliceBndVisible = 1; }),
+  EXPECT_EQ(rig.Drawn([](AppSettings& s) { s.m_bMbSliceBndVisible = 1; }),
             (Calls{"SetPen ff3232 0", "MoveTo 16 0", "LineTo 16 16", "MoveTo 15 0", "LineTo 15 16", "MoveTo 16 0",
                    "LineTo 16 16", "MoveTo 17 0", "LineTo 17 16"}));
   // A neighbour without a record draws nothing on that side.
   two.Mb(0, 0).valid = 0;
   ASSERT_EQ(rig.Show(two), S_OK);
-  EXPECT_EQ(Drawn(rig, [](AppSettings& s) { s.m_bMbSliceBndVisible = 1; }), (Calls{"SetPen ff3232 0"}));
+  EXPECT_EQ(rig.Drawn([](AppSettings& s) { s.m_bMbSliceBndVisible = 1; }), (Calls{"SetPen ff3232 0"}));
 }
 
 TEST(AvcViewOverlays, TypeDiscsDirectQuartersSkipCrossesAndFieldBar) {
@@ -121,7 +101,7 @@ TEST(AvcViewOverlays, TypeDiscsDirectQuartersSkipCrossesAndFieldBar) {
   picture.Mb(0, 1).flags |= kAvcMbField;                   // top of a field pair: the bar
   picture.Mb(1, 1).flags |= kAvcMbField | kAvcMbBottomOfPair;
   ASSERT_EQ(rig.Show(picture), S_OK);
-  const Calls calls = Drawn(rig, [](AppSettings& s) { s.m_bMbTypesVisible = 1; });
+  const Calls calls = rig.Drawn([](AppSettings& s) { s.m_bMbTypesVisible = 1; });
   const Calls expected = {
       "SetPen 000000 0",
       "SetBrush " + Hex(c.m_clrIntra8x8Blk), "Ellipse 4 4 13 13",
@@ -152,7 +132,7 @@ TEST(AvcViewOverlays, PartitionLinesByTypeAndShape) {
   picture.Mb(3, 0).sub_partition_mode[1] = 1;
   picture.Mb(3, 0).sub_partition_mode[3] = 3;
   ASSERT_EQ(rig.Show(picture), S_OK);
-  EXPECT_EQ(Drawn(rig, [](AppSettings& s) { s.m_bMbPartitionVisible = 1; }),
+  EXPECT_EQ(rig.Drawn([](AppSettings& s) { s.m_bMbPartitionVisible = 1; }),
             (Calls{"SetPen 000000 0",
                    // the macroblock grid
                    "MoveTo 16 0", "LineTo 16 16", "MoveTo 32 0", "LineTo 32 16", "MoveTo 48 0", "LineTo 48 16",
@@ -178,7 +158,7 @@ TEST(AvcViewOverlays, VectorsStartAtTheirPartitionInWholePixels) {
   mb.mv[0] = {-3, 5, 0, 0};
   mb.mv[16] = {9, -9, 1, 0};
   ASSERT_EQ(rig.Show(picture), S_OK);
-  EXPECT_EQ(Drawn(rig, [](AppSettings& s) { s.m_bMbMVectorsVisible = 1; }),
+  EXPECT_EQ(rig.Drawn([](AppSettings& s) { s.m_bMbMVectorsVisible = 1; }),
             (Calls{"SetPen " + Hex(c.m_clrMVL0) + " 0", "MoveTo 32 16", "LineTo 32 17",
                    "SetPen " + Hex(c.m_clrMVL1) + " 0", "MoveTo 32 16", "LineTo 34 14"}));
 }
@@ -193,7 +173,7 @@ TEST(AvcViewOverlays, ReferenceTextsUseTheQuantisersTextColour) {
   mb.pred_direction[0] = 1;
   mb.mv[0] = {0, 0, 33, 0};
   ASSERT_EQ(rig.Show(picture), S_OK);
-  const Calls calls = Drawn(rig, [](AppSettings& s) {
+  const Calls calls = rig.Drawn([](AppSettings& s) {
     s.m_bMbQuantVisible = s.m_bNumbersOnQuantizer = s.m_bFirstRefIDVisible = 1;
   });
   const auto lastColour = std::find(calls.rbegin(), calls.rend(), "SetTextColor ffffff");
