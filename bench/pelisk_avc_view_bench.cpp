@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -15,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/seconds_reporter.h"
+#include "bench/budget_lines.h"
+#include "bench/offscreen_bench_main.h"
 #include "mainprog/backend/qt/qt_overlay_canvas.h"
 #include "mainprog/views/avc/tests/view/avc_view_harness.h"
 #include "outside/caldrith/tests/record_capture.h"
@@ -142,11 +142,7 @@ void PrintBudgets(const SecondsReporter& r) {
   const double decodeCpu = r.CpuSeconds("LavcDecode") * 1e3 / 5;
   std::printf("\nPer 1920x1080 picture of %s, one core (libavcodec decodes one in %.3f ms, %.3f ms of processor):\n",
               kFile, decode, decodeCpu);
-  struct Line {
-    const char* name;
-    const char* what;
-    double budget;
-  } const lines[] = {
+  const BudgetLine lines[] = {
       {"Fetch", "fetch, copy and map", 1.0},
       {"Overlay/Quantiser", "quantiser", 5.0},
       {"Overlay/QuantiserNumbers", "quantiser with numbers", 8.0},
@@ -159,24 +155,9 @@ void PrintBudgets(const SecondsReporter& r) {
       {"Overlay/AllSeven", "all seven overlays", 25.0},
       {"Statistics", "statistics", 0.5},
   };
-  for (const Line& l : lines) {
-    const double ms = r.Seconds(l.name) * 1e3, cpu = r.CpuSeconds(l.name) * 1e3;
-    if (ms <= 0) continue;
-    std::printf("  %-26s %7.3f ms (goal <= %4.1f ms) %-6s ratio to decoding %5.2f; processor %7.3f ms %-6s ratio %5.2f\n",
-                l.what, ms, l.budget, ms <= l.budget ? "met" : "MISSED", decode > 0 ? ms / decode : 0.0, cpu,
-                cpu <= l.budget ? "met" : "MISSED", decodeCpu > 0 ? cpu / decodeCpu : 0.0);
-  }
+  for (const BudgetLine& l : lines) PrintBudgetLine(r, l, decode, decodeCpu);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  SecondsReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintBudgets(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv, nullptr, PrintBudgets); }

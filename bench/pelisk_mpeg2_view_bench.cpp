@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/seconds_reporter.h"
+#include "bench/budget_lines.h"
+#include "bench/offscreen_bench_main.h"
 #include "bench/spawned.h"
 #include "mainprog/backend/qt/qt_overlay_canvas.h"
 #include "mainprog/views/mpeg2/tests/mpeg2_view_harness.h"
@@ -167,11 +167,7 @@ void PrintBudgets(const SecondsReporter& r) {
   std::printf("\nPer 1920x1088 picture, one core (libavcodec decodes one in %.3f ms, %.3f ms of processor):\n",
               decode, decodeCpu);
   auto line = [&](const std::string& name, const std::string& what, double budget) {
-    const double ms = r.Seconds(name) * 1e3, cpu = r.CpuSeconds(name) * 1e3;
-    if (ms <= 0) return;
-    std::printf("  %-24s %7.3f ms (goal <= %4.1f ms) %-6s ratio to decoding %5.2f; processor %7.3f ms, ratio %5.2f\n",
-                what.c_str(), ms, budget, ms <= budget ? "met" : "MISSED", decode > 0 ? ms / decode : 0.0, cpu,
-                decodeCpu > 0 ? cpu / decodeCpu : 0.0);
+    PrintBudgetLine(r, {name, what, budget}, decode, decodeCpu, 24);
   };
   line("Fetch", "fetch and copy", 0.5);
   for (const char* view : {"Rows", "Solid"})
@@ -184,14 +180,4 @@ void PrintBudgets(const SecondsReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RegisterAll();
-  SecondsReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintBudgets(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv, RegisterAll, PrintBudgets); }

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -15,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/seconds_reporter.h"
+#include "bench/budget_lines.h"
+#include "bench/offscreen_bench_main.h"
 #include "mainprog/backend/qt/qt_overlay_canvas.h"
 #include "mainprog/views/mpeg4/mpeg4_overlays.h"
 #include "mainprog/views/mpeg4/tests/mpeg4_view_harness.h"
@@ -124,11 +124,7 @@ void PrintBudgets(const SecondsReporter& r) {
   const double decode = r.Seconds("LavcDecode") * 1e3 / 50, decodeCpu = r.CpuSeconds("LavcDecode") * 1e3 / 50;
   std::printf("\nOne core; libavcodec decodes a 352x288 picture of %s in %.3f ms, %.3f ms of processor:\n",
               kLavcFile, decode, decodeCpu);
-  struct Line {
-    const char* name;
-    const char* what;
-    double budget;
-  } const lines[] = {
+  const BudgetLine lines[] = {
       {"Fetch", "fetch and copy, 720x576", 0.2},
       {"Overlay/QuantiserSd", "quantiser with numbers, 720x576", 1.5},
       {"Overlay/SizesSd", "sizes, 720x576", 1.5},
@@ -143,24 +139,9 @@ void PrintBudgets(const SecondsReporter& r) {
       {"Overlay/PartitionsHd", "partitions, 1920x1088", 5.0},
       {"Overlay/VectorsHd", "vectors, 1920x1088", 5.0},
   };
-  for (const Line& l : lines) {
-    const double ms = r.Seconds(l.name) * 1e3, cpu = r.CpuSeconds(l.name) * 1e3;
-    if (ms <= 0) continue;
-    std::printf("  %-34s %7.3f ms (goal <= %3.1f ms) %-6s ratio %5.2f; processor %7.3f ms %-6s ratio %5.2f\n",
-                l.what, ms, l.budget, ms <= l.budget ? "met" : "MISSED", decode > 0 ? ms / decode : 0.0, cpu,
-                cpu <= l.budget ? "met" : "MISSED", decodeCpu > 0 ? cpu / decodeCpu : 0.0);
-  }
+  for (const BudgetLine& l : lines) PrintBudgetLine(r, l, decode, decodeCpu, 34);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  SecondsReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintBudgets(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv, nullptr, PrintBudgets); }

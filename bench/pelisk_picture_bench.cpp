@@ -13,7 +13,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/offscreen_bench_main.h"
 #include "bench/seconds_reporter.h"
 #include "mainprog/backend/qt/qt_overlay_canvas.h"
 #include "mainprog/backend/render/render_frame.h"
@@ -171,13 +171,4 @@ void PrintRatios(const SecondsReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  SecondsReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv, nullptr, PrintRatios); }
