@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <fstream>
 
+#include "platform/gui/help_file.h"
 #include "rawplayer/shell/accelerators.h"
 #include "rawplayer/shell/golden_eye.h"
 #include "rawplayer/shell/par_dlg.h"
@@ -96,6 +98,12 @@ TEST_F(MainDlg, UpWhilePlayingBackwardReversesWithoutRestartingTheTimer) {
   EXPECT_FALSE(Enabled(1011));
   EXPECT_TRUE(Enabled(1012));
   dlg->Stop();
+}
+
+TEST(QorvHelp, PageLiesBesideTheProgram) {
+  const QFileInfo page(HelpFilePath(QStringLiteral(QORV_PROGRAM_FOLDER), QStringLiteral("Qorv.html")));
+  EXPECT_TRUE(page.isFile());
+  EXPECT_GT(page.size(), 0);
 }
 
 TEST_F(MainDlg, EnterDoesNothing) {
