@@ -47,39 +47,32 @@ class CabacEngine {
     if ((window_ >> pending_) >= 510) failed_ = true;
   }
 
+  // Without a branch on the bin: MPS or LPS is as unpredictable as the
+  // data, so both outcomes are computed and selected by a mask.
   __attribute__((always_inline)) int Decision(CabacState& state) {
-    const int s = StateValue(state);
-    const uint32_t lps = kCabacRangeTabLps[s >> 1][(range_ >> 6) & 3];
-    range_ -= lps;
-    const uint64_t scaled = static_cast<uint64_t>(range_) << pending_;
-    int bin;
-    if (window_ < scaled) {
-      bin = s & 1;
-      state = static_cast<CabacState>(kCabacNextStateMps[static_cast<size_t>(s)]);
-      if (range_ >= 256) return bin;
-    } else {
-      window_ -= scaled;
-      range_ = lps;
-      bin = (s & 1) ^ 1;
-      state = static_cast<CabacState>(kCabacNextStateLps[static_cast<size_t>(s)]);
-    }
-    const int shift = __builtin_clz(range_) - 23;  // range_ < 256 here
-    range_ <<= shift;
+    const uint32_t s = static_cast<uint32_t>(StateValue(state));
+    const uint32_t lps = kCabacLpsByRange[((range_ & 0xC0) << 1) + s];
+    const uint32_t mpsRange = range_ - lps;
+    const uint64_t scaled = static_cast<uint64_t>(mpsRange) << pending_;
+    const uint32_t isLps = window_ >= scaled ? 1 : 0;
+    const uint64_t mask = uint64_t{0} - isLps;
+    window_ -= scaled & mask;
+    const uint32_t range = mpsRange ^ ((mpsRange ^ lps) & static_cast<uint32_t>(mask));
+    state = static_cast<CabacState>(kCabacNextState[s + (isLps << 7)]);
+    const int shift = __builtin_clz(range) - 23;  // 0 while range >= 256
+    range_ = range << shift;
     pending_ -= shift;
     if (pending_ < 8) [[unlikely]] Refill();
-    return bin;
+    return static_cast<int>((s & 1) ^ isLps);
   }
 
   __attribute__((always_inline)) int Bypass() {
     --pending_;
     const uint64_t scaled = static_cast<uint64_t>(range_) << pending_;
-    int bin = 0;
-    if (window_ >= scaled) {
-      window_ -= scaled;
-      bin = 1;
-    }
+    const uint32_t bin = window_ >= scaled ? 1 : 0;
+    window_ -= scaled & (uint64_t{0} - bin);
     if (pending_ < 8) [[unlikely]] Refill();
-    return bin;
+    return static_cast<int>(bin);
   }
 
   // end_of_slice_flag and the bin of mb_type that means I_PCM: a 1 ends the

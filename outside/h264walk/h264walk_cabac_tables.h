@@ -54,10 +54,32 @@ constexpr std::array<uint8_t, 128> MakeNextLps() {
   return t;
 }
 
+// rangeTabLPS by packed state, at [qCodIRangeIdx * 128 + state]: the
+// decoder finds a sub-range as ((codIRange & 0xC0) << 1) + state.
+constexpr std::array<uint8_t, 512> MakeLpsByRange() {
+  std::array<uint8_t, 512> t{};
+  for (int q = 0; q < 4; ++q)
+    for (int s = 0; s < 128; ++s) t[static_cast<size_t>(q * 128 + s)] = kCabacRangeTabLps[s >> 1][q];
+  return t;
+}
+
+// The next state after an MPS at [state], after an LPS at [128 + state].
+constexpr std::array<uint8_t, 256> MakeNextState() {
+  std::array<uint8_t, 256> t{};
+  const std::array<uint8_t, 128> mps = MakeNextMps(), lps = MakeNextLps();
+  for (size_t s = 0; s < 128; ++s) {
+    t[s] = mps[s];
+    t[128 + s] = lps[s];
+  }
+  return t;
+}
+
 }  // namespace cabac_detail
 
 inline constexpr std::array<uint8_t, 128> kCabacNextStateMps = cabac_detail::MakeNextMps();
 inline constexpr std::array<uint8_t, 128> kCabacNextStateLps = cabac_detail::MakeNextLps();
+inline constexpr std::array<uint8_t, 512> kCabacLpsByRange = cabac_detail::MakeLpsByRange();
+inline constexpr std::array<uint8_t, 256> kCabacNextState = cabac_detail::MakeNextState();
 
 
 // ctxIdxInc of significant_coeff_flag in 8x8 blocks by scanning position,
