@@ -154,9 +154,12 @@ int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
   for (int k = 0; k < count; ++k) {
     int prefix = 0;
     if (engine.Decision(levels[gt1 != 0 ? 0 : std::min(4, 1 + eq1)])) {
-      CabacState& binState = levels[5 + std::min(gt1Cap, gt1)];
+      // The unary bins share one context: kept in a register meanwhile.
+      CabacState& binContext = levels[5 + std::min(gt1Cap, gt1)];
+      CabacState binState = binContext;
       prefix = 1;
       while (prefix < 14 && engine.Decision(binState)) ++prefix;
+      binContext = binState;
       if (prefix == 14) {  // UEG0 suffix, rare: through the reader's engine
         engine_ = engine;
         ExpGolombBypass(0);
