@@ -55,6 +55,18 @@ bool Is8x8(BlockCat cat) { return cat == BlockCat::kLuma8x8 || cat == BlockCat::
 // macroblocks, I_PCM ones as coded, and blocks their macroblock did not
 // code as uncoded.
 int CabacReader::CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) const {
+  // Most neighbouring blocks lie inside the macroblock and were read
+  // already: their flags are the macroblock's own bits (-1: outside).
+  int insideA = -1, insideB = -1;
+  if (r.cat == BlockCat::kChromaAc) {
+    insideA = r.blk % 2 == 1 ? r.blk - 1 : -1;
+    insideB = r.blk >= 2 ? r.blk - 2 : -1;
+  } else if (!IsDc(r.cat) && r.cat != BlockCat::kChromaDc) {
+    const int blk = Is8x8(r.cat) ? r.blk * 4 : r.blk;
+    insideA = Neighbours::LeftInside(blk);
+    insideB = Neighbours::AboveInside(blk);
+  }
+  const uint64_t own = c.cur->coded_blocks >> (16 * r.comp);
   auto flag = [&](bool left) {
     const MbState* n = nullptr;
     int bit = -1;  // the neighbour's block in MbState::coded_blocks; -1: none
@@ -82,7 +94,9 @@ int CabacReader::CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) c
     if (bit < 0) return 0;
     return static_cast<int>((n->coded_blocks >> bit) & 1);
   };
-  return flag(true) + 2 * flag(false);
+  const int a = insideA >= 0 ? static_cast<int>((own >> insideA) & 1) : flag(true);
+  const int b = insideB >= 0 ? static_cast<int>((own >> insideB) & 1) : flag(false);
+  return a + 2 * b;
 }
 
 int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
@@ -140,9 +154,12 @@ int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
   for (int k = 0; k < count; ++k) {
     int prefix = 0;
     if (engine.Decision(levels[gt1 != 0 ? 0 : std::min(4, 1 + eq1)])) {
-      CabacState& binState = levels[5 + std::min(gt1Cap, gt1)];
+      // The unary bins share one context: kept in a register meanwhile.
+      CabacState& binContext = levels[5 + std::min(gt1Cap, gt1)];
+      CabacState binState = binContext;
       prefix = 1;
       while (prefix < 14 && engine.Decision(binState)) ++prefix;
+      binContext = binState;
       if (prefix == 14) {  // UEG0 suffix, rare: through the reader's engine
         engine_ = engine;
         ExpGolombBypass(0);

@@ -10,32 +10,57 @@ namespace h264walk {
 
 namespace {
 
-// A code table read with one look-up of its longest code's length: each
-// entry holds value << 5 | length, 0 where no code starts.
+// A code table read with one look-up of the next 8 bits, small enough to
+// stay in the first-level cache; the few longer codes take a second
+// look-up of the bits after them. An entry holds value << 5 | length (0:
+// no code starts there), or for a second-level table its bit count << 26
+// | its place << 5 | kSecondLevel.
 struct Vlc {
-  int bits = 0;
-  std::vector<uint16_t> table;
+  static constexpr int kFirstBits = 8;
+  static constexpr uint32_t kSecondLevel = 31;
+  int bits = 0;        // first-level bits: the longest code's length, at most kFirstBits
+  int secondBits = 0;  // second-level bits: what the longest code has beyond kFirstBits
+  std::vector<uint32_t> table;
 
   void Add(int length, uint32_t code, int value) {
     if (length == 0) return;
-    const int spare = bits - length;
-    const uint32_t first = code << spare;
-    for (uint32_t i = 0; i < (1u << spare); ++i)
-      table[first + i] = static_cast<uint16_t>(value << 5 | length);
+    const auto entry = static_cast<uint32_t>(value) << 5 | static_cast<uint32_t>(length);
+    if (length <= bits) {
+      Fill(0, bits - length, code, entry);
+      return;
+    }
+    // A long code: its first kFirstBits bits lead to a second-level table.
+    const int rest = length - bits;
+    const uint32_t first = code >> rest;
+    if (table[first] == 0) {
+      table[first] = static_cast<uint32_t>(secondBits) << 26 | static_cast<uint32_t>(table.size()) << 5 | kSecondLevel;
+      table.resize(table.size() + (size_t{1} << secondBits), 0);
+    }
+    Fill((table[first] >> 5) & 0x1FFFFF, secondBits - rest, code & ((1u << rest) - 1), entry);
+  }
+  void Fill(uint32_t base, int spare, uint32_t code, uint32_t entry) {
+    const uint32_t start = base + (code << spare);
+    for (uint32_t i = 0; i < (1u << spare); ++i) table[start + i] = entry;
   }
   void Size(const uint8_t* lengths, int count) {
-    bits = *std::max_element(lengths, lengths + count);
+    const int longest = *std::max_element(lengths, lengths + count);
+    bits = std::min(longest, kFirstBits);
+    secondBits = longest - bits;
     table.assign(size_t{1} << bits, 0);
   }
   // The value of the next code; -1 (and the reader failed) for none.
   int Read(SliceBits& in) const {
-    const uint16_t e = table[in.Peek(bits)];
+    uint32_t e = table[in.Peek(bits)];
+    if ((e & 31) == kSecondLevel) [[unlikely]] {
+      const int second = static_cast<int>(e >> 26);
+      e = table[((e >> 5) & 0x1FFFFF) + (in.Peek(bits + second) & ((1u << second) - 1))];
+    }
     if (e == 0) {
       in.SetFailed();
       return -1;
     }
-    in.Skip(e & 31);
-    return e >> 5;
+    in.Skip(static_cast<int>(e & 31));
+    return static_cast<int>(e >> 5);
   }
 };
 
@@ -95,6 +120,12 @@ int CavlcReader::PredictedCount(const MbContext& c, const ResidualBlock& r) {
     b = c.nb->Chroma4x4B(r.blk);
   } else {
     const int blk = (r.cat == BlockCat::kLumaDc || r.cat == BlockCat::kCbDc || r.cat == BlockCat::kCrDc) ? 0 : r.blk;
+    // Both neighbours inside the macroblock, read already: no search.
+    const int left = Neighbours::LeftInside(blk), above = Neighbours::AboveInside(blk);
+    if (left >= 0 && above >= 0) {
+      const uint8_t* own = c.cur->total_coeff[comp];
+      return (own[left] + own[above] + 1) >> 1;
+    }
     a = c.nb->Luma4x4A(blk);
     b = c.nb->Luma4x4B(blk);
   }

@@ -62,6 +62,11 @@ class Neighbours {
   Block Chroma4x4A(int blk) const { return blk % 2 == 1 ? Block{cur_, blk - 1} : Chroma4x4AOutside(blk); }
   Block Chroma4x4B(int blk) const { return blk >= 2 ? Block{cur_, blk - 2} : Chroma4x4BOutside(blk); }
 
+  // luma4x4BlkIdx of the block left of / above blk when that lies in the
+  // same macroblock, -1 when it lies in a neighbour.
+  static int LeftInside(int blk) { return kLeftInside[blk & 15]; }
+  static int AboveInside(int blk) { return kAboveInside[blk & 15]; }
+
   const MbState* Current() const { return cur_; }
   int Address() const { return addr_; }
 

@@ -140,7 +140,9 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
         sink.FieldFlagChanged(addr - 1, top);
       }
     }
-    nb.Enter(addr, sliceNumber);
+    // Entered already for the skip flag, unless an MBAFF field flag read
+    // since may have moved the neighbours.
+    if (p.mbaff || !E::kCabac || intraSlice) nb.Enter(addr, sliceNumber);
     MbSyntax syntax;
     const uint32_t mbType = e.MbType(c);
     if (e.Failed() || !MbTypeOf(p.kind, mbType, syntax.type)) return false;
