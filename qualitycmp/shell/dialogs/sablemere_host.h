@@ -19,9 +19,6 @@ class SablemereHost {
   virtual void SetVisualisationMode(int mode) = 0;
   // The graph view of source 1 or 2, as the dialog's own graph buttons.
   virtual void ShowGraphView(int number) = 0;
-  // The settings dialog's OK: the window state is saved and the settings
-  // read again (without the settings dialog).
-  virtual void SettingsAccepted() = 0;
   // The folder the file dialog of source 1 or 2 starts in next time.
   virtual void SetPathFolder(int number, const std::string& path) = 0;
 };

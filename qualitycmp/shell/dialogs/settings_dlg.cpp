@@ -80,6 +80,5 @@ void CSettingsDlg::accept() {
   chosen.showSetWindow = showSetWindow_->isChecked();
   chosen.indexingMpeg = indexingMpeg_->isChecked();
   SaveSettings(chosen);
-  host_->SettingsAccepted();
   QDialog::accept();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // "Settings": the results-file separator, the raw media type, the metrics,
 // whether this dialog shows at start and whether MPEG files are indexed.
-// OK stores them and has the main dialog read its settings again; Cancel
+// OK stores them (the main dialog then reads its settings again); Cancel
 // stores nothing.
 
 #include <QDialog>

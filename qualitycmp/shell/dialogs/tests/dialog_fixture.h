@@ -95,10 +95,6 @@ class RecordingHost final : public SablemereHost {
     session_.SetVisualisation(mode);
   }
   void ShowGraphView(int number) override { graphViews.push_back(number); }
-  void SettingsAccepted() override {
-    ++settingsAccepted;
-    session_.LoadSettings(true);
-  }
   void SetPathFolder(int number, const std::string& path) override {
     (number == 1 ? firstPathFolder : secondPathFolder) = path;
   }
@@ -107,7 +103,6 @@ class RecordingHost final : public SablemereHost {
   std::string pluginFolder;
   int visualisation = SablemereSession::kSubtraction;
   std::vector<int> graphViews;
-  int settingsAccepted = 0;
   std::string firstPathFolder, secondPathFolder;
 
  private:

@@ -58,7 +58,6 @@ TEST_P(SettingsOk, FirstStartWithoutAKeyShowsTheDialogAndOkWritesTheFiveValues) 
     }
     Control<QPushButton>(&dialog, 1)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(host.settingsAccepted, 1);
   }
   EXPECT_EQ(StoredValue("Separator"), c.separatorText);
   EXPECT_EQ(StoredValue("MediaType"), c.mediaTypeText);
@@ -121,7 +120,6 @@ TEST(SettingsDialog, CancelWritesNothing) {
   Control<QPushButton>(&dialog, 1067)->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(StoredValue("Separator"), "<no key>");
-  EXPECT_EQ(host.settingsAccepted, 0);
 }
 
 TEST(SettingsDialog, SelectAllAndDeselectAllReachTheStoredSelection) {

@@ -279,10 +279,11 @@ TEST_F(TaskListBatch, StopKeepsTheStatusesAndCloseWhileRunningStopsTheRun) {
   EXPECT_FALSE(dialog->Running());
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(Status(*dialog, 0), "OK");
+  EXPECT_EQ(Status(*dialog, 1), "Runing");
   dialog.reset();
-  // The session is paused and goes on taking commands.
+  // The comparison under way was paused, and the status of its row stays.
   host.Session()->Sync();
-  EXPECT_TRUE(host.Session()->State().stopped || !host.Session()->State().busy);
+  EXPECT_TRUE(host.Session()->State().held);
 }
 
 }  // namespace
