@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -125,6 +127,22 @@ template <class Done>
 bool ProcessUntil(Done done, int seconds = 60) {
   for (int k = 0; k < seconds * 200 && !done(); ++k) QTest::qWait(5);
   return done();
+}
+
+// Once a modal dialog of type D is up (it runs its own event loop), `act`
+// runs on it; polls for at most `seconds`.
+template <class D, class Act>
+void WhenModal(Act act, int seconds = 30) {
+  auto* timer = new QTimer;
+  auto left = std::make_shared<int>(seconds * 100);
+  QObject::connect(timer, &QTimer::timeout, [timer, act, left] {
+    auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog && --*left > 0) return;
+    timer->stop();
+    timer->deleteLater();
+    if (dialog) act(dialog);
+  });
+  timer->start(10);
 }
 
 }  // namespace dialogs_test
