@@ -9,16 +9,15 @@
 #include <QString>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/gui/prompter.h"
 #include "qualitycmp/core/sablemere_session.h"
+#include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/shell/dialogs/sablemere_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,37 +52,6 @@ class ScriptedPrompter final : public Prompter {
   }
 };
 
-// The session's questions: messages recorded, the raw question answered
-// with `raw`, the settings dialog counted.
-class SessionAnswers final : public SessionPrompter {
- public:
-  void Message(const std::string& text) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    messages_.push_back(text);
-  }
-  bool AskYesNo(const std::string& text) override {
-    Message(text);
-    return false;
-  }
-  bool AskRawParameters(RawParameters* parameters) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    *parameters = raw;
-    return true;
-  }
-  void ShowSettingsDialog() override { ++settingsDialogs; }
-  std::vector<std::string> Messages() const {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return messages_;
-  }
-
-  RawParameters raw{64, 48, "YV12 R"};
-  std::atomic<int> settingsDialogs{0};
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> messages_;
-};
-
 class RecordingHost final : public SablemereHost {
  public:
   // The plug-ins built beside the programs.
@@ -101,7 +69,7 @@ class RecordingHost final : public SablemereHost {
     (number == 1 ? firstPathFolder : secondPathFolder) = path;
   }
 
-  SessionAnswers sessionPrompter;
+  session_test::RecordingPrompter sessionPrompter;
   std::string pluginFolder;
   int visualisation = SablemereSession::kSubtraction;
   std::vector<int> graphViews;
