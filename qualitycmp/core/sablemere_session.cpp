@@ -109,6 +109,12 @@ void SablemereSession::Publish() {
   if (plugins_)
     for (int slot : selected_) state_.metricNames.push_back(plugins_->Slots()[static_cast<size_t>(slot)].name);
   stateChanged_.notify_all();
+  if (stateListener_) stateListener_();
+}
+
+void SablemereSession::SetStateListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  stateListener_ = std::move(listener);
 }
 
 SessionState SablemereSession::State() const {
@@ -246,6 +252,10 @@ HRESULT SablemereSession::SaveSecondGraph(const std::string& path) {
   auto result = done.get_future();
   Post([&] { done.set_value(SaveGraph(side2_, path)); });
   return result.get();
+}
+
+void SablemereSession::SaveSourceGraph(int number, const std::string& path, std::function<void(HRESULT)> done) {
+  Post([this, number, path, done = std::move(done)] { done(SaveGraph(number == 1 ? side1_ : side2_, path)); });
 }
 
 HRESULT SablemereSession::SaveGraph(Side& side, const std::string& path) {
@@ -875,6 +885,9 @@ void SablemereSession::DoStopDumping() { csvPath_.clear(); }
 
 void SablemereSession::SetCrop(int mode, const CropTexts& texts) {
   Post([this, mode, texts] {
+    // The crop it already has: the pair on show is not measured again,
+    // which would move the running averages of a comparison under way.
+    if (mode == cropMode_ && texts == cropTexts_) return;
     cropMode_ = mode;
     cropTexts_ = texts;
     noRow_ = true;
