@@ -88,10 +88,11 @@ struct XvfbPrompter : Prompter {
   QStringList messages;
 };
 
-class MainDialogOnX : public testing::TestWithParam<const char*> {
+// The dialog over the stream a case names.
+class MainDialogOnXBase : public testing::Test {
  protected:
-  MainDialogOnX() { SetAppDirectoryForTesting(PELISK_PROGRAM_FOLDER); }
-  ~MainDialogOnX() override {
+  MainDialogOnXBase() { SetAppDirectoryForTesting(PELISK_PROGRAM_FOLDER); }
+  ~MainDialogOnXBase() override {
     dialog_.reset();
     SetAppDirectoryForTesting({});
   }
@@ -103,7 +104,7 @@ class MainDialogOnX : public testing::TestWithParam<const char*> {
     settings.m_strCustomTmpDir = tmp_.Path();
     dialog_ = std::make_unique<CVantopelDlg>(settings, &store_, &views_, &prompter_);
     dialog_->show();
-    dialog_->OpenMediaFile(test_support::TestDataPath(GetParam()));
+    dialog_->OpenMediaFile(test_support::TestDataPath(Stream()));
     if (!pelisk_test::Spin([&] { return !dialog_->Files().Opening(); }, 60000))
       return ::testing::AssertionFailure() << "still opening";
     if (!dialog_->Files().FileOpen())
@@ -112,6 +113,8 @@ class MainDialogOnX : public testing::TestWithParam<const char*> {
       return ::testing::AssertionFailure() << "the first picture never showed";
     return ::testing::AssertionSuccess();
   }
+
+  virtual std::string Stream() const = 0;
 
   std::string Field(int id) const {
     return dialog_->findChild<QLineEdit*>(QStringLiteral("id_%1").arg(id))->text().toStdString();
@@ -135,6 +138,12 @@ class MainDialogOnX : public testing::TestWithParam<const char*> {
   EngineViews views_;
   XvfbPrompter prompter_;
   std::unique_ptr<CVantopelDlg> dialog_;
+};
+
+// The cases run on each of kStreams.
+class MainDialogOnX : public testing::WithParamInterface<const char*>, public MainDialogOnXBase {
+ protected:
+  std::string Stream() const override { return GetParam(); }
 };
 
 }  // namespace pelisk_xvfb
