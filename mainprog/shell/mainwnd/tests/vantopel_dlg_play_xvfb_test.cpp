@@ -59,6 +59,16 @@ TEST_P(PlayOnX, TheThreeWindowsShowForScreenshots) {
   EXPECT_FALSE(SaveWindowShot(*dialog_, QStringLiteral("pelisk-dialog-") + name).isNull());
   EXPECT_FALSE(SaveWindowShot(*Video(), QStringLiteral("pelisk-video-") + name).isNull());
   EXPECT_FALSE(SaveWindowShot(*info, QStringLiteral("pelisk-info-") + name).isNull());
+  // Each page's widest line fits without scrolling (the media file's path
+  // may be of any length).
+  for (InfoPage page : {kInfoFile, kInfoPicture}) {
+    const QPlainTextEdit* edit = info->PageEdit(page);
+    const QFontMetrics metrics(edit->font());
+    int widest = 0;
+    for (const QString& line : edit->toPlainText().split(QLatin1Char('\n')))
+      if (!line.startsWith(QStringLiteral("file name :"))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    EXPECT_LE(widest, edit->viewport()->width()) << "page " << page;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PlayOnX, testing::ValuesIn(kStreams), StreamTestName);
