@@ -3,10 +3,13 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "mainprog/backend/statistics_texts.h"
 #include "mainprog/shell/info/info_dlg.h"
+#include "mainprog/shell/treelist/tree_list_ctrl.h"
+#include "mainprog/shell/treelist/tree_list_model.h"
 #include "mainprog/shell/maindlg/command_ids.h"
 #include "mainprog/shell/mainwnd/tests/main_dialog_xvfb_fixture.h"
 #include "mainprog/shell/tests/screenshot.h"
@@ -69,6 +72,33 @@ TEST_P(PlayOnX, TheThreeWindowsShowForScreenshots) {
       if (!line.startsWith(QStringLiteral("file name :"))) widest = std::max(widest, metrics.horizontalAdvance(line));
     EXPECT_LE(widest, edit->viewport()->width()) << "page " << page;
   }
+}
+
+TEST_P(PlayOnX, TheRunningProgramShowsForAScreenshot) {
+  AppSettings settings;
+  settings.m_bDlgInfoVisible = 1;
+  settings.m_nDlgInfoPage = kInfoHeaders;
+  settings.m_eNavigationMode = 1;
+  settings.m_bMbMVectorsVisible = 1;
+  ASSERT_TRUE(Open(settings));
+  dialog_->RunCommand(pelisk_cmd::kNextFrame);
+  ASSERT_TRUE(pelisk_test::Spin([&] { return Field(1007) == "1"; }, 10000));
+  CDlgInfo* info = dialog_->InfoWindow();
+  ASSERT_TRUE(pelisk_test::Spin([&] { return info->HeadersTree()->Model()->rowCount() > 0; }, 10000));
+  // The three windows side by side, as one picture of the screen.
+  constexpr int kGap = 8;
+  QWidget* video = Video();
+  dialog_->move(0, 0);
+  video->move(dialog_->frameGeometry().right() + 1 + kGap, 0);
+  info->move(video->frameGeometry().right() + 1 + kGap, 0);
+  const QRect all = dialog_->frameGeometry().united(video->frameGeometry()).united(info->frameGeometry());
+  ASSERT_TRUE(pelisk_test::Spin([&] { return info->pos() == QPoint(all.width() - info->frameGeometry().width(), 0); }, 5000));
+  pelisk_test::SpinFor(300);  // the moved windows repaint
+  const QImage shot = dialog_->screen()->grabWindow(0, 0, 0, all.width(), all.height()).toImage();
+  ASSERT_EQ(shot.size(), all.size());
+  if (const QString dir = ShotDirectory(); !dir.isEmpty())
+    shot.save(dir + QStringLiteral("/pelisk-running-") + QString::fromStdString(test_support::FixtureTestName(GetParam())) +
+              QStringLiteral(".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PlayOnX, testing::ValuesIn(kStreams), StreamTestName);
