@@ -132,6 +132,21 @@ class MainDialogOnXBase : public testing::Test {
     return video && video->isVisible() && video->Shown();
   }
 
+  // Puts the dialog at the screen's corner, the video window and then the
+  // information window to its right, so that none covers another (there
+  // is no window manager); the rectangle they take.
+  QRect SpreadWindows() {
+    constexpr int kGap = 8;
+    QWidget* video = Video();
+    QWidget* info = dialog_->InfoWindow();
+    dialog_->move(0, 0);
+    video->move(dialog_->frameGeometry().right() + 1 + kGap, 0);
+    info->move(video->frameGeometry().right() + 1 + kGap, 0);
+    const QRect all = dialog_->frameGeometry().united(video->frameGeometry()).united(info->frameGeometry());
+    pelisk_test::Spin([&] { return info->pos() == QPoint(all.width() - info->frameGeometry().width(), 0); }, 5000);
+    return all;
+  }
+
   dshow_test::TempRegistry registry_;
   test_support::TempDir tmp_;
   SettingsStore store_;

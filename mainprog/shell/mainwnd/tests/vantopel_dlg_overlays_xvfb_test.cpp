@@ -56,7 +56,6 @@ class OverlaysOnX : public testing::WithParamInterface<OverlayCase>, public Main
   }
   // Presses Ctrl+`digit` in the main dialog.
   void PressOverlayKey(int digit) {
-    dialog_->activateWindow();
     QTest::keyClick(dialog_.get(), static_cast<Qt::Key>(Qt::Key_0 + digit), Qt::ControlModifier);
   }
   // Waits until the video window shows a picture that differs from `plain`
@@ -81,18 +80,21 @@ TEST_P(OverlaysOnX, EachOverlayKeyDrawsOverThePictureAndTheSecondPressTakesItAwa
   // vectors, macroblock types and quantisers of every kind to draw.
   dialog_->RunCommand(kNextFrame);
   ASSERT_TRUE(pelisk_test::Spin([&] { return Field(1007) == "1"; }, 10000));
+  SpreadWindows();
+  dialog_->activateWindow();
   const QImage plain = SettledScreen();
   ASSERT_FALSE(plain.isNull());
 
   constexpr int kFlagIds[] = {kSliceBoundaries, kPartitions, kMotionVectors, kQuantizer, kMbTypes, kMbSize};
   for (int digit = 1; digit <= 6; ++digit) {
     SCOPED_TRACE(testing::Message() << "Ctrl+" << digit);
+    const auto before = Video()->Shown();
     PressOverlayKey(digit);
     EXPECT_TRUE(dialog_->Action(kFlagIds[digit - 1])->isChecked());
     if (digit == 1 && !GetParam().sliceBoundaries) {
-      // One slice a picture: no boundary inside it.
-      pelisk_test::SpinFor(300);
-      EXPECT_EQ(DifferentPixels(Screen(), plain), 0) << "a boundary where there is none";
+      // One slice a picture: no boundary inside it, once drawn again.
+      EXPECT_TRUE(pelisk_test::Spin([&] { return Video()->Shown() != before; }, 10000));
+      EXPECT_EQ(DifferentPixels(SettledScreen(), plain), 0) << "a boundary where there is none";
     } else {
       EXPECT_GT(DifferentPixels(WaitForScreen(plain, false), plain), 0) << "nothing drawn";
     }
@@ -104,6 +106,8 @@ TEST_P(OverlaysOnX, EachOverlayKeyDrawsOverThePictureAndTheSecondPressTakesItAwa
 
 TEST_P(OverlaysOnX, QuantizerAndMbSizeTakeEachOthersPlace) {
   ASSERT_TRUE(Open());
+  SpreadWindows();
+  dialog_->activateWindow();
   const QImage plain = SettledScreen();
   ASSERT_FALSE(plain.isNull());
   PressOverlayKey(4);

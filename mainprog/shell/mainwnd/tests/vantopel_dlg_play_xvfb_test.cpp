@@ -48,33 +48,7 @@ TEST_P(PlayOnX, MinimisingHidesTheInformationAndVideoWindowsAndRestoringShowsThe
   EXPECT_TRUE(pelisk_test::Spin([&] { return info->isVisible() && Video()->isVisible(); }, 5000));
 }
 
-TEST_P(PlayOnX, TheThreeWindowsShowForScreenshots) {
-  AppSettings settings;
-  settings.m_bDlgInfoVisible = 1;
-  settings.m_eNavigationMode = 1;
-  settings.m_bMbMVectorsVisible = 1;
-  ASSERT_TRUE(Open(settings));
-  dialog_->RunCommand(pelisk_cmd::kNextFrame);
-  ASSERT_TRUE(pelisk_test::Spin([&] { return Field(1007) == "1"; }, 10000));
-  CDlgInfo* info = dialog_->InfoWindow();
-  ASSERT_TRUE(pelisk_test::Spin([&] { return !info->PageEdit(kInfoPicture)->toPlainText().isEmpty(); }, 10000));
-  const QString name = QString::fromStdString(test_support::FixtureTestName(GetParam()));
-  EXPECT_FALSE(SaveWindowShot(*dialog_, QStringLiteral("pelisk-dialog-") + name).isNull());
-  EXPECT_FALSE(SaveWindowShot(*Video(), QStringLiteral("pelisk-video-") + name).isNull());
-  EXPECT_FALSE(SaveWindowShot(*info, QStringLiteral("pelisk-info-") + name).isNull());
-  // Each page's widest line fits without scrolling (the media file's path
-  // may be of any length).
-  for (InfoPage page : {kInfoFile, kInfoPicture}) {
-    const QPlainTextEdit* edit = info->PageEdit(page);
-    const QFontMetrics metrics(edit->font());
-    int widest = 0;
-    for (const QString& line : edit->toPlainText().split(QLatin1Char('\n')))
-      if (!line.startsWith(QStringLiteral("file name :"))) widest = std::max(widest, metrics.horizontalAdvance(line));
-    EXPECT_LE(widest, edit->viewport()->width()) << "page " << page;
-  }
-}
-
-TEST_P(PlayOnX, TheRunningProgramShowsForAScreenshot) {
+TEST_P(PlayOnX, TheThreeWindowsShowForScreenshotsWithTheInformationTextsInFull) {
   AppSettings settings;
   settings.m_bDlgInfoVisible = 1;
   settings.m_nDlgInfoPage = kInfoHeaders;
@@ -85,20 +59,29 @@ TEST_P(PlayOnX, TheRunningProgramShowsForAScreenshot) {
   ASSERT_TRUE(pelisk_test::Spin([&] { return Field(1007) == "1"; }, 10000));
   CDlgInfo* info = dialog_->InfoWindow();
   ASSERT_TRUE(pelisk_test::Spin([&] { return info->HeadersTree()->Model()->rowCount() > 0; }, 10000));
+  const QString name = QString::fromStdString(test_support::FixtureTestName(GetParam()));
+  EXPECT_FALSE(SaveWindowShot(*dialog_, QStringLiteral("pelisk-dialog-") + name).isNull());
+  EXPECT_FALSE(SaveWindowShot(*Video(), QStringLiteral("pelisk-video-") + name).isNull());
+  EXPECT_FALSE(SaveWindowShot(*info, QStringLiteral("pelisk-info-") + name).isNull());
+  // Each text page's widest line fits without scrolling (the media file's
+  // path may be of any length).
+  for (InfoPage page : {kInfoFile, kInfoPicture}) {
+    dialog_->UpdateInfoWindow(true);
+    const QPlainTextEdit* edit = info->PageEdit(page);
+    ASSERT_TRUE(pelisk_test::Spin([&] { return !edit->toPlainText().isEmpty(); }, 10000)) << "page " << page;
+    const QFontMetrics metrics(edit->font());
+    int widest = 0;
+    for (const QString& line : edit->toPlainText().split(QLatin1Char('\n')))
+      if (!line.startsWith(QStringLiteral("file name :"))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    EXPECT_LE(widest, edit->viewport()->width()) << "page " << page;
+  }
   // The three windows side by side, as one picture of the screen.
-  constexpr int kGap = 8;
-  QWidget* video = Video();
-  dialog_->move(0, 0);
-  video->move(dialog_->frameGeometry().right() + 1 + kGap, 0);
-  info->move(video->frameGeometry().right() + 1 + kGap, 0);
-  const QRect all = dialog_->frameGeometry().united(video->frameGeometry()).united(info->frameGeometry());
-  ASSERT_TRUE(pelisk_test::Spin([&] { return info->pos() == QPoint(all.width() - info->frameGeometry().width(), 0); }, 5000));
+  const QRect all = SpreadWindows();
   pelisk_test::SpinFor(300);  // the moved windows repaint
   const QImage shot = dialog_->screen()->grabWindow(0, 0, 0, all.width(), all.height()).toImage();
   ASSERT_EQ(shot.size(), all.size());
   if (const QString dir = ShotDirectory(); !dir.isEmpty())
-    shot.save(dir + QStringLiteral("/pelisk-running-") + QString::fromStdString(test_support::FixtureTestName(GetParam())) +
-              QStringLiteral(".png"));
+    shot.save(dir + QStringLiteral("/pelisk-running-") + name + QStringLiteral(".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PlayOnX, testing::ValuesIn(kStreams), StreamTestName);

@@ -44,6 +44,10 @@ TEST_P(FieldsOnX, StreamOrderShowsEveryPictureWithFFmpegsNumbersSizeTimeOffsetAn
   ASSERT_TRUE(Open(settings));
   const std::vector<ExpectedPicture> pictures = ExpectedPictures(GetParam());
   ASSERT_EQ(dialog_->Bridge().Navigator().GetFrameCount(), static_cast<int32_t>(pictures.size()));
+  // The duration is one frame time past the last picture's time.
+  int64_t last = 0;
+  for (const ExpectedPicture& p : pictures) last = std::max(last, p.time);
+  EXPECT_EQ(dialog_->Bridge().Navigator().Duration(), last + last / static_cast<int64_t>(pictures.size() - 1));
   std::vector<size_t> order(pictures.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   StepThrough(pictures, order);
@@ -58,16 +62,6 @@ TEST_P(FieldsOnX, DisplayOrderShowsEveryPictureWithFFmpegsNumbersSizeTimeOffsetA
   std::vector<size_t> order(pictures.size());
   for (size_t i = 0; i < pictures.size(); ++i) order[static_cast<size_t>(pictures[i].display)] = i;
   StepThrough(pictures, order);
-}
-
-TEST_P(FieldsOnX, DurationIsThePicturesTimesTheFrameTime) {
-  ASSERT_TRUE(Open());
-  const std::vector<ExpectedPicture> pictures = ExpectedPictures(GetParam());
-  ASSERT_GT(pictures.size(), 1u);
-  int64_t last = 0;
-  for (const ExpectedPicture& p : pictures) last = std::max(last, p.time);
-  const int64_t frameTime = last / static_cast<int64_t>(pictures.size() - 1);
-  EXPECT_EQ(dialog_->Bridge().Navigator().Duration(), last + frameTime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FieldsOnX, testing::ValuesIn(kStreams), StreamTestName);
