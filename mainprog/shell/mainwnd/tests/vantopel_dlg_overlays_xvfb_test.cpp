@@ -54,9 +54,26 @@ class OverlaysOnX : public testing::WithParamInterface<OverlayCase>, public Main
         10000);
     return shot;
   }
-  // Presses Ctrl+`digit` in the main dialog.
+  // Runs `action` and waits until the engine says it drew a picture
+  // (WM_USER + 2), which it published to the video window first.
+  template <class Action>
+  bool AndWaitForPicture(Action action) {
+    int shown = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&dialog_->Bridge(), &EngineBridge::engineMessage, [&shown](int message) {
+          shown += message == static_cast<int>(EngineMessage::kPictureShown);
+        });
+    action();
+    const bool drawn = pelisk_test::Spin([&] { return shown > 0; }, 10000);
+    QObject::disconnect(counting);
+    return drawn;
+  }
+  // Presses Ctrl+`digit` in the main dialog; returns once the engine drew
+  // the picture again.
   void PressOverlayKey(int digit) {
-    QTest::keyClick(dialog_.get(), static_cast<Qt::Key>(Qt::Key_0 + digit), Qt::ControlModifier);
+    EXPECT_TRUE(AndWaitForPicture([&] {
+      QTest::keyClick(dialog_.get(), static_cast<Qt::Key>(Qt::Key_0 + digit), Qt::ControlModifier);
+    })) << "Ctrl+" << digit << " drew nothing";
   }
   // Waits until the video window shows a picture that differs from `plain`
   // (or, with `same`, equals it) and returns it.
@@ -78,22 +95,22 @@ TEST_P(OverlaysOnX, EachOverlayKeyDrawsOverThePictureAndTheSecondPressTakesItAwa
   ASSERT_TRUE(Open(settings));
   // The second picture in stream order is predicted: it has motion
   // vectors, macroblock types and quantisers of every kind to draw.
+  SpreadWindows();
+  const QImage first = SettledScreen();
   dialog_->RunCommand(kNextFrame);
   ASSERT_TRUE(pelisk_test::Spin([&] { return Field(1007) == "1"; }, 10000));
-  SpreadWindows();
   dialog_->activateWindow();
-  const QImage plain = SettledScreen();
-  ASSERT_FALSE(plain.isNull());
+  // The second picture once on screen.
+  QImage plain;
+  ASSERT_TRUE(pelisk_test::Spin([&] { return DifferentPixels(plain = SettledScreen(), first) != 0; }, 10000));
 
   constexpr int kFlagIds[] = {kSliceBoundaries, kPartitions, kMotionVectors, kQuantizer, kMbTypes, kMbSize};
   for (int digit = 1; digit <= 6; ++digit) {
     SCOPED_TRACE(testing::Message() << "Ctrl+" << digit);
-    const auto before = Video()->Shown();
     PressOverlayKey(digit);
     EXPECT_TRUE(dialog_->Action(kFlagIds[digit - 1])->isChecked());
     if (digit == 1 && !GetParam().sliceBoundaries) {
-      // One slice a picture: no boundary inside it, once drawn again.
-      EXPECT_TRUE(pelisk_test::Spin([&] { return Video()->Shown() != before; }, 10000));
+      // One slice a picture: no boundary inside it.
       EXPECT_EQ(DifferentPixels(SettledScreen(), plain), 0) << "a boundary where there is none";
     } else {
       EXPECT_GT(DifferentPixels(WaitForScreen(plain, false), plain), 0) << "nothing drawn";
