@@ -26,7 +26,7 @@ namespace {
 
 struct SilentPrompter : Prompter {
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
   void Message(QWidget*, const QString& text, const QString&) override { messages << text; }
   QStringList messages;
 };
