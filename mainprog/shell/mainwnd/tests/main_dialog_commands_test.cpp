@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QPushButton>
 #include <QComboBox>
 #include <QScreen>
@@ -228,6 +230,41 @@ TEST_F(MainDialog, CtrlTabMovesBetweenTheMainAndTheInformationWindow) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(info));
   dialog_->RunCommand(kSwitchWindow);
   EXPECT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+}
+
+TEST_F(MainDialog, CtrlIFlipsTheInterlaceViewAndItsSecondEntryNeverFires) {
+  dialog_->show();
+  dialog_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  const int before = dialog_->Settings().m_eInterlaceView;
+  QTest::keyClick(dialog_.get(), Qt::Key_I, Qt::ControlModifier);
+  EXPECT_NE(dialog_->Settings().m_eInterlaceView, before);
+  EXPECT_EQ(dialog_->Action(32857), nullptr);
+}
+
+// An MP4 file: an MPEG stream's index file holds its media path in 256
+// units and so cannot name one this long.
+TEST_F(MainDialog, ADroppedPathOfAThousandCharactersOpens) {
+  std::string dir = tmp_.Path();
+  while (dir.size() < 1000 - 200) {
+    dir += "/" + std::string(std::min<size_t>(200, 1000 - 200 - dir.size()), 'd');
+    fs::create_directory(dir);
+  }
+  const std::string path = dir + "/" + std::string(1000 - dir.size() - 1 - 4, 'f') + ".mp4";
+  ASSERT_EQ(path.size(), 1000u);
+  fs::copy_file(test_support::TestDataPath("mp4_mpeg4_aac.mp4"), path);
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Q(path))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dialog_.get(), &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dialog_.get(), &drop);
+  ASSERT_TRUE(WaitForOpen());
+  EXPECT_TRUE(dialog_->Files().FileOpen()) << prompter_.texts.join("|").toStdString();
+  EXPECT_EQ(dialog_->Files().MediaPath(), path);
+  WaitForFields();
+  EXPECT_TRUE(dialog_->windowTitle().startsWith("Pelisk - "));
 }
 
 TEST_F(MainDialog, PlayingDisablesTheNavigationUntilTheStreamEnds) {

@@ -156,15 +156,22 @@ TEST_F(MainDialog, FindFrameOpensOnlyWithAFile) {
   EXPECT_TRUE(dialog_->findChild<CDlgFindFrame*>()->isVisible());
 }
 
-TEST_F(MainDialog, MinimisingHidesTheInformationWindowAndRestoringShowsIt) {
+TEST_F(MainDialog, MinimisingHidesBothWindowsAndRestoringShowsThem) {
   ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  QWidget* video = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("VideoWindow") && w->isVisible()) video = w;
+  ASSERT_NE(video, nullptr);
   dialog_->show();
   dialog_->RunCommand(kInfo);
   ASSERT_TRUE(dialog_->InfoWindow()->isVisible());
   dialog_->setWindowState(Qt::WindowMinimized);
   EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
+  EXPECT_TRUE(pelisk_test::Spin([video] { return !video->isVisible(); }, 10000));
   dialog_->setWindowState(Qt::WindowNoState);
   EXPECT_TRUE(dialog_->InfoWindow()->isVisible());
+  EXPECT_TRUE(pelisk_test::Spin([video] { return video->isVisible(); }, 10000));
   dialog_->RunCommand(kInfo);
   EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
 }
