@@ -267,6 +267,24 @@ TEST_F(MainDialog, ADroppedPathOfAThousandCharactersOpens) {
   EXPECT_TRUE(dialog_->windowTitle().startsWith("Pelisk - "));
 }
 
+TEST_F(MainDialog, AnMpegStreamTooDeepForItsIndexIsRefusedAndLeavesNothing) {
+  std::string dir = tmp_.File("media");
+  fs::create_directory(dir);
+  dir += "/" + std::string(200, 'd');
+  fs::create_directory(dir);
+  const std::string path = dir + "/" + std::string(100, 'f') + ".m2v";
+  fs::copy_file(test_support::TestDataPath("ves_mpeg2.m2v"), path);
+
+  dialog_->OpenMediaFile(path);
+  ASSERT_TRUE(WaitForOpen());
+  EXPECT_FALSE(dialog_->Files().FileOpen());
+  ASSERT_FALSE(prompter_.texts.isEmpty());
+  EXPECT_TRUE(prompter_.texts.last().startsWith(Q("Can't open the file.\nMedia file : " + path)))
+      << prompter_.texts.join("|").toStdString();
+  for (const auto& entry : fs::directory_iterator(tmp_.Path()))
+    EXPECT_EQ(entry.path().filename(), "media") << "left behind: " << entry.path();
+}
+
 TEST_F(MainDialog, PlayingDisablesTheNavigationUntilTheStreamEnds) {
   ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("es_h264_open_gop.264")));
   WaitForFields();
