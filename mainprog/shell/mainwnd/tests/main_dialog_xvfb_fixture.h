@@ -82,7 +82,9 @@ inline int TypePictureOf(const std::string& type) { return type == "I" ? 131 : t
 // Answers the dialog's questions from the test and keeps its messages.
 struct XvfbPrompter : Prompter {
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return saveAnswer; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+    return saveAnswer;
+  }
   void Message(QWidget*, const QString& text, const QString&) override { messages << text; }
   QString saveAnswer;
   QStringList messages;
