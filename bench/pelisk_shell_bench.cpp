@@ -147,7 +147,7 @@ void KeystrokesThroughTheLineEdit(benchmark::State& state) {
 
 struct QuietPrompter : Prompter {
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
   void Message(QWidget*, const QString&, const QString&) override {}
 };
 

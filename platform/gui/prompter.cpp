@@ -14,11 +14,17 @@ QString QtPrompter::AskOpenFile(QWidget* parent, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
-QString QtPrompter::AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
+QString QtPrompter::AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                                const QString& initialName, const QString& title) {
   // The dialog object, not the static function: only it adds the suffix.
-  QFileDialog dialog(parent, QString(), QString(), filter);
+  // A save dialog takes a new name as readily as an existing one, and
+  // asks before it replaces a file.
+  QFileDialog dialog(parent, title, QString(), filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setDefaultSuffix(defaultSuffix);
+  if (!initialName.isEmpty()) dialog.selectFile(initialName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().first();
 }

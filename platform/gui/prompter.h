@@ -17,8 +17,11 @@ class Prompter {
   // the form "Stream (*.*)".
   virtual QString AskOpenFile(QWidget* parent, const QString& filter) = 0;
   // A file to write, or an empty string when the user cancels; a name
-  // typed without an extension gets `defaultSuffix`.
-  virtual QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+  // typed without an extension gets `defaultSuffix`. The dialog proposes
+  // `initialName` (a bare name or a whole path) under the caption `title`
+  // (empty: the dialog's own), and asks before replacing a file.
+  virtual QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                              const QString& initialName = QString(), const QString& title = QString()) = 0;
   // A message box with an OK button.
   virtual void Message(QWidget* parent, const QString& text, const QString& caption) = 0;
   // A question with Yes and No buttons; true for Yes. A prompter that does
@@ -33,7 +36,8 @@ class Prompter {
 class QtPrompter final : public Prompter {
  public:
   QString AskOpenFile(QWidget* parent, const QString& filter) override;
-  QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+  QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                      const QString& initialName = QString(), const QString& title = QString()) override;
   void Message(QWidget* parent, const QString& text, const QString& caption) override;
   bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
   std::optional<COLORREF> AskColor(QWidget* parent, COLORREF initial) override;

@@ -16,7 +16,8 @@ class FakePrompter : public Prompter {
     ++asked;
     return answer;
   }
-  QString AskSaveFile(QWidget*, const QString& filter, const QString& defaultSuffix) override {
+  QString AskSaveFile(QWidget*, const QString& filter, const QString& defaultSuffix, const QString&,
+                      const QString&) override {
     ++askedToSave;
     saveFilter = filter;
     saveSuffix = defaultSuffix;

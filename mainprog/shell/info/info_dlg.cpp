@@ -41,8 +41,11 @@ QPlainTextEdit* CDlgInfo::MakeTextPage(int id) {
   auto* edit = gui::Named(new QPlainTextEdit, id);
   edit->setReadOnly(true);
   edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A character cell 14 pixels high, as the pages were laid out for: the
+  // pixel size is the em, and this face's cell is 1.16 em. So the widest
+  // lines (about 50 characters) fit the window's smallest width.
   QFont font(QStringLiteral("DejaVu Sans Mono"));
-  font.setPixelSize(14);
+  font.setPixelSize(12);
   font.setStyleHint(QFont::Monospace);
   edit->setFont(font);
   return edit;

@@ -2,12 +2,12 @@
 // index file in the main dialog.
 
 #include <QApplication>
-#include <QScreen>
 
 #include "mainprog/backend/qt/engine_bridge.h"
-#include "mainprog/backend/video/video_window_model.h"
 #include "mainprog/enginewindow/engine_views.h"
+#include "mainprog/shell/mainwnd/pictures.h"
 #include "mainprog/shell/mainwnd/vantopel_dlg.h"
+#include "mainprog/shell/mainwnd/window_placement.h"
 #include "outside/graphview/graph_viewer_interfaces.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/registration.h"
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pelisk"));
   QApplication::setOrganizationName(QStringLiteral("Veloran"));
+  QApplication::setWindowIcon(ProgramIcon());
   RegisterBuiltinClasses();
   RegisterGraphViewer();
 
@@ -41,13 +42,7 @@ int main(int argc, char** argv) {
   EngineViews views;
   CVantopelDlg dialog(settings, &store, &views, &prompter);
   dialog.show();
-  if (const QScreen* screen = dialog.screen()) {
-    const QRect area = screen->availableGeometry();
-    const WindowPoint at = ClampToWorkArea({area.width(), area.height()},
-                                           {dialog.frameGeometry().width(), dialog.frameGeometry().height()},
-                                           {settings.m_dlgMainPos.x, settings.m_dlgMainPos.y});
-    dialog.move(area.left() + at.x, area.top() + at.y);
-  }
+  PlaceInWorkArea(&dialog, {settings.m_dlgMainPos.x, settings.m_dlgMainPos.y});
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) dialog.OpenMediaFile(args.at(1).toStdString());
   return dialog.exec() == QDialog::Accepted ? 0 : 0;

@@ -102,7 +102,57 @@ QPixmap Glyph(int id) {
   return pixmap;
 }
 
+// Film perforations along the top and bottom of `frame`, bars of the
+// three picture types rising inside it.
+void FilmWithChart(QPainter& p, const QRectF& frame) {
+  const double unit = frame.width() / 16;
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(45, 45, 55));
+  p.drawRoundedRect(frame, unit, unit);
+  p.setBrush(QColor(235, 235, 235));
+  for (double x = frame.left() + unit; x < frame.right() - unit; x += 3 * unit) {
+    p.drawRect(QRectF(x, frame.top() + unit * 0.5, unit * 1.5, unit));
+    p.drawRect(QRectF(x, frame.bottom() - unit * 1.5, unit * 1.5, unit));
+  }
+  const QColor types[] = {QColor(200, 40, 40), QColor(40, 70, 200), QColor(40, 70, 200), QColor(40, 150, 40)};
+  const double heights[] = {0.85, 0.3, 0.4, 0.6};
+  const double inner = frame.height() - 4 * unit;
+  for (int i = 0; i < 4; ++i) {
+    const double h = inner * heights[i];
+    p.setBrush(types[i]);
+    p.drawRect(QRectF(frame.left() + unit * (2 + 3.2 * i), frame.bottom() - 2 * unit - h, unit * 2.4, h));
+  }
+}
+
 }  // namespace
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32}) {
+    QPixmap pixmap = Blank(size, size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    FilmWithChart(p, QRectF(0, 0, size, size));
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+QPixmap AboutPicture(const QColor& face) {
+  QPixmap pixmap(160, 64);
+  pixmap.fill(face);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  FilmWithChart(p, QRectF(4, 4, 56, 56));
+  QFont font = p.font();
+  font.setBold(true);
+  font.setPixelSize(22);
+  p.setFont(font);
+  p.setPen(QColor(45, 45, 55));
+  p.drawText(QRect(68, 4, 90, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Pelisk"));
+  return pixmap;
+}
 
 QIcon ButtonIcon(int resource) {
   QPixmap pixmap = Blank(kButtonSize, kButtonSize);

@@ -13,3 +13,8 @@ QIcon ButtonIcon(int resource);
 QIcon ToolbarIcon(int id);
 // Frame-type pictures: 131 I, 132 P, 133 B, 134 no frame.
 QPixmap FrameTypePicture(int resource);
+// The program's icon: a film frame over a bitrate chart, 16 and 32 pixels.
+QIcon ProgramIcon();
+// The About box's picture (resource 160) on `face`, the dialog's own
+// background, as the original's white was.
+QPixmap AboutPicture(const QColor& face);

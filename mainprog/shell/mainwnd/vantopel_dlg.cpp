@@ -5,10 +5,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,7 +27,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
+#include <utility>
 
+#include "mainprog/backend/graph/component_loader.h"
 #include "mainprog/backend/graph/graph_manager.h"
 #include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/backend/qt/qt_video_window_factory.h"
@@ -46,10 +47,13 @@
 #include "mainprog/shell/maindlg/control_state.h"
 #include "mainprog/shell/maindlg/frame_info.h"
 #include "mainprog/shell/maindlg/save_names.h"
+#include "mainprog/shell/mainwnd/about_dlg.h"
 #include "mainprog/shell/mainwnd/bridge_shell_engine.h"
 #include "mainprog/shell/mainwnd/main_dialog_errors.h"
 #include "mainprog/shell/mainwnd/pictures.h"
+#include "mainprog/shell/mainwnd/window_placement.h"
 #include "mainprog/shell/options/options_dlg.h"
+#include "platform/gui/help_file.h"
 #include "platform/gui/prompter.h"
 
 using namespace pelisk_cmd;
@@ -67,6 +71,7 @@ CVantopelDlg::CVantopelDlg(const AppSettings& settings, SettingsStore* store, Co
     : QDialog(parent), settings_(settings), store_(store), prompter_(prompter) {
   setObjectName(QStringLiteral("id_102"));
   setWindowTitle(QStringLiteral("Pelisk"));
+  setWindowIcon(ProgramIcon());
   setAcceptDrops(true);
   store_->Publish(settings_);
   windows_ = std::make_unique<QtVideoWindowFactory>(store_, nullptr, prompter_, this);
@@ -93,6 +98,8 @@ CVantopelDlg::CVantopelDlg(const AppSettings& settings, SettingsStore* store, Co
     zoom_->setValue(settings_.m_eScaleMode);
   }
   info_ = new CDlgInfo(this, parentWidget());
+  info_->setWindowIcon(windowIcon());
+  PlaceInWorkArea(info_, {settings_.m_dlgInfoPos.x, settings_.m_dlgInfoPos.y});
   RecentFilesChanged();
   UpdateControls();
   timerId_ = startTimer(1000);
@@ -164,6 +171,14 @@ void CVantopelDlg::BuildMenu() {
     addAction(accel);
     actions_[id] = accel;
   }
+
+  // F1 asks for help as the Help menu does.
+  auto* help = new QAction(this);
+  help->setObjectName(QStringLiteral("key_help"));
+  help->setShortcut(QKeySequence::HelpContents);
+  help->setShortcutContext(Qt::WindowShortcut);
+  connect(help, &QAction::triggered, this, [this] { ShowHelp(); });
+  addAction(help);
 
   contextMenu_ = new QMenu(this);
   contextMenu_->setObjectName(QStringLiteral("systemMenu"));
@@ -348,7 +363,10 @@ void CVantopelDlg::OnEngineMessage(int message) {
       UpdateFrameInfo();
       return;
     case EngineMessage::kEndOfStream:
+      // The player is paused by the time anything reads it again: the
+      // controls come back now, not at a later tick of the state timer.
       bridge_->PauseAndWait(10);
+      ExpectPlayerState(kPlayerPaused);
       UpdateControls();
       return;
     case EngineMessage::kFirstPicture:
@@ -413,6 +431,15 @@ void CVantopelDlg::GoToEnd(bool last) {
 void CVantopelDlg::PlayPause() {
   if (!files_->FileOpen()) return;
   bridge_->PlayPause();
+  ExpectPlayerState(lastPlayerState_);
+}
+
+void CVantopelDlg::ExpectPlayerState(int state) {
+  // The state is read on the engine thread after the command; the reading
+  // the next tick would see may still be from before it.
+  bridge_->RefreshPlayerState();
+  lastPlayerState_ = state;
+  skipStateTick_ = true;
 }
 
 void CVantopelDlg::ApplyChartMaximum() {
@@ -803,18 +830,25 @@ void CVantopelDlg::OnGraphDescribed(qint32 result, bool created, const QString& 
   prompter_->Message(this, text, QStringLiteral("DSGraph"));
 }
 
+QString CVantopelDlg::AskSaveFile(const SaveDialogSpec& spec) {
+  return prompter_->AskSaveFile(this, Q(spec.filter), Q(spec.defaultSuffix), Q(spec.initialName), Q(spec.title));
+}
+
 void CVantopelDlg::SaveIndex() {
   const SaveDialogSpec spec = SaveIndexDialog(files_->MediaPath());
-  const QString chosen = prompter_->AskSaveFile(this, Q(spec.filter), Q(spec.defaultSuffix));
+  const QString chosen = AskSaveFile(spec);
   if (chosen.isEmpty()) return;
+  // Saving over the open index itself would delete it before the copy.
+  const QString index = Q(files_->IndexPath());
+  if (QFileInfo(chosen).canonicalFilePath() == QFileInfo(index).canonicalFilePath()) return;
   QFile::remove(chosen);  // the dialog asked before overwriting
-  if (!QFile::copy(Q(files_->IndexPath()), chosen))
+  if (!QFile::copy(index, chosen))
     ShowMessage("Cannot copy the file.", "Error", MessageIcon::kError);
 }
 
 void CVantopelDlg::SaveStatistics() {
   const SaveDialogSpec spec = SaveStatisticsDialog();
-  const QString chosen = prompter_->AskSaveFile(this, Q(spec.filter), Q(spec.defaultSuffix));
+  const QString chosen = AskSaveFile(spec);
   if (chosen.isEmpty()) return;
   bridge_->SaveStatistics(WithExtension(chosen.toStdString(), "csv"));
 }
@@ -822,14 +856,14 @@ void CVantopelDlg::SaveStatistics() {
 void CVantopelDlg::SavePicture() {
   const std::optional<FrameRecord> frame = CurrentFrame();
   const SaveDialogSpec spec = SavePictureDialog(files_->MediaPath(), frame ? frame->index : 0);
-  const QString chosen = prompter_->AskSaveFile(this, Q(spec.filter), Q(spec.defaultSuffix));
+  const QString chosen = AskSaveFile(spec);
   if (chosen.isEmpty()) return;
   bridge_->SavePicture(WithExtension(chosen.toStdString(), "bmp"));
 }
 
 void CVantopelDlg::ShowHelp() {
-  const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Pelisk.html");
-  if (QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
+  if (OpenHelpFile(Q(GetAppDirectory()), QStringLiteral("Pelisk.html"))) return;
+  // One box at a time: Help asked again while it is open adds none.
   if (helpShown_) return;
   helpShown_ = true;
   prompter_->Message(this, QStringLiteral("Help file (Pelisk.chm) is not found, please re-install the application."),
@@ -838,7 +872,8 @@ void CVantopelDlg::ShowHelp() {
 }
 
 void CVantopelDlg::ShowAbout() {
-  prompter_->Message(this, QStringLiteral("Pelisk\nVeloran video analysis"), QStringLiteral("About Pelisk"));
+  CAboutDlg about(this);
+  about.exec();
 }
 
 void CVantopelDlg::ShowDropDown(int id) {
@@ -955,6 +990,7 @@ void CVantopelDlg::timerEvent(QTimerEvent* event) {
   if (event->timerId() != timerId_ || !files_->FileOpen()) return;
   const int state = bridge_->PlayerState();
   bridge_->RefreshPlayerState();
+  if (std::exchange(skipStateTick_, false)) return;
   if (state != lastPlayerState_) {
     lastPlayerState_ = state;
     UpdateControls();

@@ -37,6 +37,7 @@ class QPushButton;
 class QSlider;
 class QToolBar;
 class QtVideoWindowFactory;
+struct SaveDialogSpec;
 
 class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface {
   Q_OBJECT
@@ -102,6 +103,9 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   void Step(bool forward);
   void GoToEnd(bool last);
   void PlayPause();
+  // Takes `state` as the player's until the engine's own answer to a
+  // state query made now arrives.
+  void ExpectPlayerState(int state);
   void ApplyChartMaximum();
   void UpdateMenuAndToolbar();
   void UpdateChartLabels();
@@ -112,6 +116,7 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   void ShowFindFrame();
   void ShowGraphViewer();
   void OnGraphDescribed(qint32 result, bool created, const QString& text);
+  QString AskSaveFile(const SaveDialogSpec& spec);
   void SaveIndex();
   void SaveStatistics();
   void SavePicture();
@@ -138,6 +143,7 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   bool h264View_ = false;
   bool ensureVisibleOnArrival_ = true;
   int lastPlayerState_ = -1;
+  bool skipStateTick_ = false;
   int timerId_ = 0;
 
   std::map<int, QAction*> actions_;

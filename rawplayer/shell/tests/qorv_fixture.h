@@ -25,7 +25,7 @@ namespace qorv_test {
 class FakePrompter : public Prompter {
  public:
   QString AskOpenFile(QWidget*, const QString&) override { return openAnswer; }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return saveAnswer; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return saveAnswer; }
   void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
   bool AskYesNo(QWidget*, const QString&, const QString&) override { return yes; }
 

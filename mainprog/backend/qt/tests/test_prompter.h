@@ -12,7 +12,7 @@ class TestPrompter : public Prompter {
   QString saveAnswer;
   QStringList asked;  // the filters asked with
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
-  QString AskSaveFile(QWidget*, const QString& filter, const QString&) override {
+  QString AskSaveFile(QWidget*, const QString& filter, const QString&, const QString&, const QString&) override {
     asked << filter;
     return saveAnswer;
   }

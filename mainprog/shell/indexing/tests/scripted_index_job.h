@@ -67,7 +67,7 @@ inline CDlgIndexCreating::JobFactory Factory(JobScript script, JobLog* log) {
 class RecordingPrompter : public Prompter {
  public:
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
   void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
   std::vector<std::pair<QString, QString>> messages;
 };

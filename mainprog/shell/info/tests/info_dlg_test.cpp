@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -75,7 +76,7 @@ TEST(CDlgInfo, HasFourNamedPagesInTabOrder) {
   for (InfoPage page : {kInfoFile, kInfoPicture, kInfoMb}) {
     QPlainTextEdit* edit = info.dlg.PageEdit(page);
     EXPECT_TRUE(edit->isReadOnly());
-    EXPECT_EQ(edit->font().pixelSize(), 14);
+    EXPECT_EQ(QFontMetrics(edit->font()).height(), 14);
     EXPECT_EQ(edit->font().family(), "DejaVu Sans Mono");
   }
   QHeaderView* header = info.dlg.HeadersTree()->Tree()->header();

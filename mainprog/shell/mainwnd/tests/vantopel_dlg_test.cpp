@@ -1,4 +1,5 @@
 #include "mainprog/shell/mainwnd/vantopel_dlg.h"
+#include "mainprog/shell/mainwnd/tests/main_dialog_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,53 +36,7 @@ using namespace pelisk_cmd;
 
 namespace {
 
-struct RecordingPrompter : Prompter {
-  QString AskOpenFile(QWidget*, const QString&) override { return {}; }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return saveAnswer; }
-  void Message(QWidget*, const QString& text, const QString& caption) override {
-    texts << text;
-    captions << caption;
-  }
-  QString saveAnswer;
-  QStringList texts, captions;
-};
-
-class MainDialog : public testing::Test {
- protected:
-  MainDialog() {
-    SetAppDirectoryForTesting(PELISK_PROGRAM_FOLDER);
-    RegisterServerFile(std::string(PELISK_PROGRAM_FOLDER) + "/dll/GraphView.so");
-    AppSettings settings;
-    settings.m_bUseCustomTmpDir = 1;
-    settings.m_strCustomTmpDir = tmp_.Path();
-    dialog_ = std::make_unique<CVantopelDlg>(settings, &store_, &views_, &prompter_);
-  }
-  ~MainDialog() override {
-    dialog_.reset();
-    SetAppDirectoryForTesting({});
-  }
-
-  bool OpenAndWait(const std::string& path) {
-    dialog_->OpenMediaFile(path);
-    return pelisk_test::Spin([this] { return !dialog_->Files().Opening(); }, 60000) && dialog_->Files().FileOpen();
-  }
-  QString Text(int id) const {
-    auto* edit = dialog_->findChild<QLineEdit*>(QStringLiteral("id_%1").arg(id));
-    if (edit) return edit->text();
-    auto* label = dialog_->findChild<QLabel*>(QStringLiteral("id_%1").arg(id));
-    return label ? label->text() : QStringLiteral("<none>");
-  }
-  void WaitForFields() {
-    pelisk_test::Spin([this] { return !Text(1010).isEmpty(); }, 10000);
-  }
-
-  dshow_test::TempRegistry registry_;
-  test_support::TempDir tmp_;
-  SettingsStore store_;
-  EngineViews views_;
-  RecordingPrompter prompter_;
-  std::unique_ptr<CVantopelDlg> dialog_;
-};
+using pelisk_test::MainDialog;
 
 TEST_F(MainDialog, WithoutAFileTheCaptionIsPeliskAndEverythingIsEmpty) {
   EXPECT_EQ(dialog_->windowTitle(), "Pelisk");
@@ -191,12 +146,6 @@ TEST_F(MainDialog, AnUnwritableIndexTargetSaysItCannotCopy) {
   EXPECT_TRUE(fs::exists(dialog_->Files().IndexPath()));
 }
 
-TEST_F(MainDialog, AMissingHelpFileIsReported) {
-  dialog_->RunCommand(kHelpContents);
-  EXPECT_EQ(prompter_.texts,
-            QStringList{"Help file (Pelisk.chm) is not found, please re-install the application."});
-}
-
 TEST_F(MainDialog, FindFrameOpensOnlyWithAFile) {
   dialog_->RunCommand(kAccelFind);
   EXPECT_EQ(dialog_->findChild<CDlgFindFrame*>(), nullptr);
@@ -207,15 +156,22 @@ TEST_F(MainDialog, FindFrameOpensOnlyWithAFile) {
   EXPECT_TRUE(dialog_->findChild<CDlgFindFrame*>()->isVisible());
 }
 
-TEST_F(MainDialog, MinimisingHidesTheInformationWindowAndRestoringShowsIt) {
+TEST_F(MainDialog, MinimisingHidesBothWindowsAndRestoringShowsThem) {
   ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  QWidget* video = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("VideoWindow") && w->isVisible()) video = w;
+  ASSERT_NE(video, nullptr);
   dialog_->show();
   dialog_->RunCommand(kInfo);
   ASSERT_TRUE(dialog_->InfoWindow()->isVisible());
   dialog_->setWindowState(Qt::WindowMinimized);
   EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
+  EXPECT_TRUE(pelisk_test::Spin([video] { return !video->isVisible(); }, 10000));
   dialog_->setWindowState(Qt::WindowNoState);
   EXPECT_TRUE(dialog_->InfoWindow()->isVisible());
+  EXPECT_TRUE(pelisk_test::Spin([video] { return video->isVisible(); }, 10000));
   dialog_->RunCommand(kInfo);
   EXPECT_FALSE(dialog_->InfoWindow()->isVisible());
 }

@@ -23,7 +23,7 @@ namespace {
 class ColourPrompter : public Prompter {
  public:
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
   void Message(QWidget*, const QString&, const QString&) override {}
   std::optional<COLORREF> AskColor(QWidget*, COLORREF initial) override {
     initials.push_back(initial);
