@@ -21,7 +21,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   icon->setPixmap(ProgramIcon().pixmap(32, 32));
   auto* picture = new QLabel(this);
   picture->setObjectName(QStringLiteral("id_1077"));
-  picture->setPixmap(AboutPicture(palette().color(QPalette::Window)));
+  picture->setPixmap(AboutPicture());
   auto* name = new QLabel(QStringLiteral("Pelisk, Version %1").arg(QStringLiteral(VELORAN_VERSION)), this);
   name->setObjectName(QStringLiteral("version"));
   auto* what = new QLabel(QStringLiteral("Looks inside MPEG-2, MPEG-4 and H.264 video, picture by picture."), this);

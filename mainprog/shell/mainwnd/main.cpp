@@ -5,27 +5,12 @@
 
 #include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/enginewindow/engine_views.h"
+#include "mainprog/shell/mainwnd/class_components.h"
 #include "mainprog/shell/mainwnd/pictures.h"
 #include "mainprog/shell/mainwnd/vantopel_dlg.h"
 #include "mainprog/shell/mainwnd/window_placement.h"
-#include "outside/graphview/graph_viewer_interfaces.h"
-#include "platform/com/module_loader.h"
 #include "platform/dshow/registration.h"
 #include "platform/gui/prompter.h"
-
-namespace {
-
-// The developer mode's graph viewer is made by class: its component is
-// registered from beside the program unless some version already is.
-void RegisterGraphViewer() {
-  ComPtr<IUnknown> probe;
-  if (SUCCEEDED(CoCreateInstance(CLSID_GraphViewer, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                 probe.ReleaseAndGetVoidAddress())))
-    return;
-  RegisterServerFile((QCoreApplication::applicationDirPath() + QStringLiteral("/dll/GraphView.so")).toStdString());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -33,7 +18,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Veloran"));
   QApplication::setWindowIcon(ProgramIcon());
   RegisterBuiltinClasses();
-  RegisterGraphViewer();
+  RegisterClassComponents(QCoreApplication::applicationDirPath().toStdString());
 
   AppSettings settings;
   settings.Load();

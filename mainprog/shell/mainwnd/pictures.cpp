@@ -1,204 +1,66 @@
 #include "mainprog/shell/mainwnd/pictures.h"
 
-#include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
+#include <QString>
 
 #include "mainprog/shell/maindlg/command_ids.h"
+
+// Outside any namespace, as Qt's resource initialiser must be; a static
+// library's resources are only linked in when something calls it.
+static void InitPicturesResource() { Q_INIT_RESOURCE(pictures); }
 
 namespace {
 
 using namespace pelisk_cmd;
 
-constexpr int kButtonSize = 16;
-
-QPixmap Blank(int w, int h) {
-  QPixmap pixmap(w, h);
-  pixmap.fill(Qt::transparent);
-  return pixmap;
+QPixmap Load(const QString& name) {
+  static const bool ready = (InitPicturesResource(), true);
+  (void)ready;
+  return QPixmap(QStringLiteral(":/pelisk/") + name + QStringLiteral(".png"));
 }
 
-void Triangle(QPainter& p, double x, double y, double w, double h, bool right) {
-  QPolygonF shape;
-  if (right) shape << QPointF(x, y) << QPointF(x + w, y + h / 2) << QPointF(x, y + h);
-  else shape << QPointF(x + w, y) << QPointF(x, y + h / 2) << QPointF(x + w, y + h);
-  p.drawPolygon(shape);
-}
-
-// A letter on a rounded square of the colour of its frame type.
-QPixmap Letter(const QString& text, QColor fill) {
-  QPixmap pixmap = Blank(24, 24);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(fill.darker(150));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 4, 4);
-  QFont font = p.font();
-  font.setBold(true);
-  font.setPixelSize(15);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, text);
-  return pixmap;
-}
-
-// Small glyphs for the toolbar: a sign drawn in one colour.
-QPixmap Glyph(int id) {
-  QPixmap pixmap = Blank(16, 15);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(40, 60, 110), 1.2));
-  p.setBrush(Qt::NoBrush);
+const char* ToolbarPictureName(int id) {
   switch (id) {
-    case kOpen:  // a folder
-      p.setBrush(QColor(240, 200, 90));
-      p.drawRect(QRectF(1.5, 4.5, 13, 9));
-      p.drawRect(QRectF(1.5, 2.5, 5, 2));
-      break;
-    case kSaveIndex:  // a disk
-      p.setBrush(QColor(90, 120, 190));
-      p.drawRect(QRectF(1.5, 1.5, 13, 12));
-      p.fillRect(QRectF(4, 2, 8, 4), Qt::white);
-      break;
-    case kBitrateLinesDrop:  // bars with a line over them
-      p.fillRect(QRectF(2, 8, 3, 6), QColor(60, 160, 60));
-      p.fillRect(QRectF(6, 5, 3, 9), QColor(200, 50, 50));
-      p.fillRect(QRectF(10, 9, 3, 5), QColor(60, 60, 200));
-      p.drawLine(QPointF(1, 6), QPointF(15, 3));
-      break;
-    case kColourSpaceDrop:  // three planes
-      p.setBrush(QColor(220, 220, 220));
-      p.drawRect(QRectF(1.5, 1.5, 8, 8));
-      p.setBrush(QColor(90, 140, 230));
-      p.drawRect(QRectF(4.5, 4.5, 8, 8));
-      p.setBrush(QColor(230, 90, 90));
-      p.drawRect(QRectF(7.5, 6.5, 7, 7));
-      break;
-    case kZoomDrop:  // a magnifier
-      p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
-      p.drawLine(QPointF(9, 9), QPointF(14.5, 14));
-      break;
-    case kInfo:  // an "i"
-      p.setBrush(QColor(40, 60, 110));
-      p.drawEllipse(QRectF(7, 1.5, 2, 2));
-      p.drawRect(QRectF(7, 5.5, 2, 8));
-      break;
-    default: {  // the overlays: a macroblock grid with the overlay's sign
-      p.setPen(QPen(QColor(150, 150, 150), 1));
-      for (int v = 1; v < 16; v += 5) {
-        p.drawLine(v, 0, v, 15);
-        p.drawLine(0, v, 16, v);
-      }
-      p.setPen(QPen(QColor(200, 40, 40), 1.5));
-      if (id == kSliceBoundaries) p.drawLine(QPointF(0, 8), QPointF(16, 8));
-      if (id == kPartitions) p.drawRect(QRectF(3.5, 3.5, 5, 5));
-      if (id == kMotionVectors) p.drawLine(QPointF(3, 12), QPointF(13, 3));
-      if (id == kQuantizer) p.fillRect(QRectF(6, 6, 5, 5), QColor(200, 40, 40));
-      if (id == kMbTypes) p.fillRect(QRectF(1, 1, 5, 5), QColor(40, 160, 40));
-      if (id == kMbSize) p.fillRect(QRectF(11, 11, 5, 4), QColor(40, 40, 200));
-      break;
-    }
+    case kOpen: return "tool_open";
+    case kSaveIndex: return "tool_save_index";
+    case kBitrateLinesDrop: return "tool_bitrate_lines";
+    case kColourSpaceDrop: return "tool_colour_space";
+    case kZoomDrop: return "tool_zoom";
+    case kInfo: return "tool_info";
+    case kSliceBoundaries: return "tool_slice_boundaries";
+    case kPartitions: return "tool_partitions";
+    case kMotionVectors: return "tool_motion_vectors";
+    case kQuantizer: return "tool_quantizer";
+    case kMbTypes: return "tool_mb_types";
+    case kMbSize: return "tool_mb_size";
+    default: return nullptr;
   }
-  return pixmap;
 }
 
-// Film perforations along the top and bottom of `frame`, bars of the
-// three picture types rising inside it.
-void FilmWithChart(QPainter& p, const QRectF& frame) {
-  const double unit = frame.width() / 16;
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(45, 45, 55));
-  p.drawRoundedRect(frame, unit, unit);
-  p.setBrush(QColor(235, 235, 235));
-  for (double x = frame.left() + unit; x < frame.right() - unit; x += 3 * unit) {
-    p.drawRect(QRectF(x, frame.top() + unit * 0.5, unit * 1.5, unit));
-    p.drawRect(QRectF(x, frame.bottom() - unit * 1.5, unit * 1.5, unit));
-  }
-  const QColor types[] = {QColor(200, 40, 40), QColor(40, 70, 200), QColor(40, 70, 200), QColor(40, 150, 40)};
-  const double heights[] = {0.85, 0.3, 0.4, 0.6};
-  const double inner = frame.height() - 4 * unit;
-  for (int i = 0; i < 4; ++i) {
-    const double h = inner * heights[i];
-    p.setBrush(types[i]);
-    p.drawRect(QRectF(frame.left() + unit * (2 + 3.2 * i), frame.bottom() - 2 * unit - h, unit * 2.4, h));
-  }
+bool IsButtonResource(int resource) {
+  return (resource >= 146 && resource <= 149) || resource == 158 || resource == 159;
 }
 
 }  // namespace
 
+QIcon ButtonIcon(int resource) {
+  if (!IsButtonResource(resource)) return QIcon();
+  return QIcon(Load(QStringLiteral("button_%1").arg(resource)));
+}
+
+QIcon ToolbarIcon(int id) {
+  const char* name = ToolbarPictureName(id);
+  return name ? QIcon(Load(QLatin1String(name))) : QIcon();
+}
+
+QPixmap FrameTypePicture(int resource) {
+  const int known = resource >= 131 && resource <= 133 ? resource : 134;
+  return Load(QStringLiteral("frame_type_%1").arg(known));
+}
+
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 32}) {
-    QPixmap pixmap = Blank(size, size);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    FilmWithChart(p, QRectF(0, 0, size, size));
-    p.end();
-    icon.addPixmap(pixmap);
-  }
+  for (int size : {16, 32}) icon.addPixmap(Load(QStringLiteral("program_%1").arg(size)));
   return icon;
 }
 
-QPixmap AboutPicture(const QColor& face) {
-  QPixmap pixmap(160, 64);
-  pixmap.fill(face);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  FilmWithChart(p, QRectF(4, 4, 56, 56));
-  QFont font = p.font();
-  font.setBold(true);
-  font.setPixelSize(22);
-  p.setFont(font);
-  p.setPen(QColor(45, 45, 55));
-  p.drawText(QRect(68, 4, 90, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Pelisk"));
-  return pixmap;
-}
-
-QIcon ButtonIcon(int resource) {
-  QPixmap pixmap = Blank(kButtonSize, kButtonSize);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(30, 30, 30));
-  switch (resource) {
-    case 146:  // next: a bar then a triangle
-      p.drawRect(QRectF(3, 3, 2, 10));
-      Triangle(p, 6, 3, 7, 10, true);
-      break;
-    case 147:  // previous
-      Triangle(p, 3, 3, 7, 10, false);
-      p.drawRect(QRectF(11, 3, 2, 10));
-      break;
-    case 148:  // play
-      Triangle(p, 4, 2, 9, 12, true);
-      break;
-    case 149:  // pause
-      p.drawRect(QRectF(4, 3, 3, 10));
-      p.drawRect(QRectF(9, 3, 3, 10));
-      break;
-    case 158:  // first frame
-      p.drawRect(QRectF(2, 3, 2, 10));
-      Triangle(p, 4, 3, 5, 10, false);
-      Triangle(p, 9, 3, 5, 10, false);
-      break;
-    case 159:  // last frame
-      Triangle(p, 2, 3, 5, 10, true);
-      Triangle(p, 7, 3, 5, 10, true);
-      p.drawRect(QRectF(12, 3, 2, 10));
-      break;
-    default:
-      break;
-  }
-  return QIcon(pixmap);
-}
-
-QIcon ToolbarIcon(int id) { return QIcon(Glyph(id)); }
-
-QPixmap FrameTypePicture(int resource) {
-  switch (resource) {
-    case 131: return Letter(QStringLiteral("I"), QColor(200, 40, 40));
-    case 132: return Letter(QStringLiteral("P"), QColor(40, 150, 40));
-    case 133: return Letter(QStringLiteral("B"), QColor(40, 70, 200));
-    default: return Letter(QString(), QColor(190, 190, 190));
-  }
-}
+QPixmap AboutPicture() { return Load(QStringLiteral("about")); }

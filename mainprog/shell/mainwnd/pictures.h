@@ -1,7 +1,7 @@
 #pragma once
 // The main dialog's pictures: the navigation and play buttons, the toolbar
-// buttons and the frame-type pictures. They are drawn, not loaded, so the
-// program needs no image files.
+// buttons, the frame-type pictures and the program's own. They are PNG files
+// compiled into the program (pictures/pictures.qrc).
 
 #include <QIcon>
 #include <QPixmap>
@@ -15,6 +15,6 @@ QIcon ToolbarIcon(int id);
 QPixmap FrameTypePicture(int resource);
 // The program's icon: a film frame over a bitrate chart, 16 and 32 pixels.
 QIcon ProgramIcon();
-// The About box's picture (resource 160) on `face`, the dialog's own
-// background, as the original's white was.
-QPixmap AboutPicture(const QColor& face);
+// The About box's picture (resource 160), transparent so that the dialog's
+// own background shows, as the original's white was.
+QPixmap AboutPicture();

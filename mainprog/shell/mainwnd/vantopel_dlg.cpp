@@ -110,6 +110,8 @@ CVantopelDlg::~CVantopelDlg() {
   bridge_.reset();
   // A window of its own (no parent), so this dialog owns it.
   delete info_.data();
+  // Answers that never came (the engine ended first) leave no wait cursor.
+  while (waitCursors_ > 0) WaitCursor(false);
 }
 
 HRESULT CVantopelDlg::OpenMediaFile(const std::string& path) { return files_->OpenMediaFile(path); }
@@ -396,7 +398,7 @@ void CVantopelDlg::OnWindowMessage(int message) {
 }
 
 void CVantopelDlg::OnPositioned(qint32 result, qint32) {
-  QApplication::restoreOverrideCursor();
+  WaitCursor(false);
   if (SUCCEEDED(result)) chart_->Model().Refresh(ensureVisibleOnArrival_, false);
   ensureVisibleOnArrival_ = true;
   UpdateControls();
@@ -407,7 +409,7 @@ void CVantopelDlg::OnPositioned(qint32 result, qint32) {
 
 void CVantopelDlg::GoToFrame(int32_t index, bool ensureVisible, bool force) {
   if (!files_->FileOpen()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  WaitCursor(true);
   ensureVisibleOnArrival_ = ensureVisible;
   bridge_->GoToFrame(index, force);
 }
@@ -419,7 +421,7 @@ std::optional<FrameRecord> CVantopelDlg::CurrentFrame() const {
 
 void CVantopelDlg::Step(bool forward) {
   if (!files_->FileOpen()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  WaitCursor(true);
   bridge_->Step(forward);
 }
 
@@ -579,9 +581,16 @@ void CVantopelDlg::ShowMessage(const std::string& text, const std::string& capti
   prompter_->Message(this, Q(text), Q(caption));
 }
 
-void CVantopelDlg::SetBusy(bool busy) {
-  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
+void CVantopelDlg::SetBusy(bool busy) { WaitCursor(busy); }
+
+void CVantopelDlg::WaitCursor(bool shown) {
+  if (shown) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++waitCursors_;
+  } else if (waitCursors_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --waitCursors_;
+  }
 }
 
 void CVantopelDlg::ResetChart() {

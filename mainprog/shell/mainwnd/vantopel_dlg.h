@@ -101,6 +101,8 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   void ConnectEngine();
   void OnPositioned(qint32 result, qint32 position);
   void Step(bool forward);
+  // Shows (pushes) or takes back one wait cursor of this dialog's.
+  void WaitCursor(bool shown);
   void GoToEnd(bool last);
   void PlayPause();
   // Takes `state` as the player's until the engine's own answer to a
@@ -142,6 +144,7 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   bool helpShown_ = false;
   bool h264View_ = false;
   bool ensureVisibleOnArrival_ = true;
+  int waitCursors_ = 0;  // shown and not yet taken back
   int lastPlayerState_ = -1;
   bool skipStateTick_ = false;
   int timerId_ = 0;

@@ -1,0 +1,125 @@
+// Opening a file: the wait cursor while the engine works, and AVI files,
+// whose splitter the engine makes by class.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QPushButton>
+#include <fstream>
+
+#include "mainprog/backend/statistics_texts.h"
+#include "mainprog/shell/maindlg/command_ids.h"
+#include "mainprog/shell/mainwnd/class_components.h"
+#include "mainprog/shell/mainwnd/tests/main_dialog_fixture.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace pelisk_cmd;
+using pelisk_test::MainDialog;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+bool WaitCursorShown() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+bool CursorRestored() {
+  return pelisk_test::Spin([] { return QApplication::overrideCursor() == nullptr; }, 10000);
+}
+
+TEST_F(MainDialog, TheWaitCursorShowsWhileAFileOpensWithTheControlsAsWithoutAFile) {
+  const std::string garbage = tmp_.File("garbage.m2v");
+  std::ofstream(garbage) << std::string(4096, 'x');
+  struct Case {
+    std::string path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {test_support::TestDataPath("ves_mpeg2.m2v"), true},
+      {garbage, false},  // refused by the engine, after the wait
+      {test_support::TestDataPath("es_mpeg4.m4v"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    dialog_->OpenMediaFile(c.path);
+    ASSERT_TRUE(dialog_->Files().Opening());
+    EXPECT_TRUE(WaitCursorShown());
+    for (int id : {kClose, kSaveIndex, kInfo}) EXPECT_FALSE(dialog_->Action(id)->isEnabled()) << id;
+    EXPECT_FALSE(dialog_->findChild<QPushButton*>("id_1013")->isEnabled());
+    ASSERT_TRUE(WaitForOpen());
+    EXPECT_EQ(dialog_->Files().FileOpen(), c.opens) << prompter_.texts.join("|").toStdString();
+    if (c.opens) WaitForFields();
+    EXPECT_TRUE(CursorRestored());
+  }
+}
+
+TEST_F(MainDialog, TheWaitCursorGoesWhenAnOpenIsOvertakenByTheNextOrAClose) {
+  dialog_->OpenMediaFile(test_support::TestDataPath("ves_mpeg2.m2v"));
+  dialog_->OpenMediaFile(test_support::TestDataPath("es_mpeg4.m4v"));
+  EXPECT_TRUE(WaitCursorShown());
+  ASSERT_TRUE(WaitForOpen());
+  ASSERT_TRUE(dialog_->Files().FileOpen());
+  EXPECT_EQ(dialog_->Files().MediaPath(), test_support::TestDataPath("es_mpeg4.m4v"));
+  WaitForFields();
+  EXPECT_TRUE(CursorRestored());
+
+  dialog_->OpenMediaFile(test_support::TestDataPath("ves_mpeg2.m2v"));
+  dialog_->CloseMediaFile();
+  EXPECT_TRUE(CursorRestored());
+}
+
+TEST_F(MainDialog, AMissingFileNeverShowsTheWaitCursor) {
+  dialog_->OpenMediaFile(tmp_.File("missing.m2v"));
+  EXPECT_FALSE(dialog_->Files().Opening());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_EQ(prompter_.texts.size(), 1);
+  EXPECT_TRUE(prompter_.texts[0].startsWith("Unable to open file.\n"));
+}
+
+// The program registers the splitter from beside itself when the class
+// registry lacks it, as a fresh machine's does (this test's is empty).
+TEST_F(MainDialog, AnAviFileOpensAndStepsOnceTheProgramHasRegisteredItsSplitter) {
+  RegisterClassComponents(PELISK_PROGRAM_FOLDER);
+  AppSettings settings = BaseSettings();
+  settings.m_eNavigationMode = 1;  // stream order, as the packets are listed
+  Make(settings);
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("avi_xvid_bf1_mp3.avi"))) << prompter_.texts.join("|").toStdString();
+  EXPECT_EQ(dialog_->Files().StreamKind(), 3);
+
+  std::vector<int> sizes;  // of the video packets, in stream order
+  for (const auto& row : test_support::ReadCsv("avi_xvid_bf1_mp3.avi.avipackets.csv"))
+    if (row.size() > 4 && row[1] == "video") sizes.push_back(std::stoi(row[4]));
+  ASSERT_GT(sizes.size(), 3u);
+  for (int32_t index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(pelisk_test::Spin([&] { return Text(1007) == Q(FormatGroupedInt(index)); }, 10000))
+        << "picture never shown";
+    EXPECT_EQ(Text(1009), Q(FormatGroupedInt(sizes[index])));
+    if (index == 0) {
+      EXPECT_EQ(dialog_->findChild<QLabel*>("id_1015")->property("picture").toInt(), 131);
+    }
+    dialog_->RunCommand(kNextFrame);
+  }
+  EXPECT_TRUE(pelisk_test::Spin([&] { return Text(1007) == Q(FormatGroupedInt(3)); }, 10000));
+  EXPECT_TRUE(CursorRestored());
+  EXPECT_TRUE(prompter_.texts.isEmpty()) << prompter_.texts.join("|").toStdString();
+}
+
+// FFmpeg's own "FMP4" code is none of those the MPEG-4 decoder takes, so no
+// graph is built for such a file.
+TEST_F(MainDialog, AnAviFileOfACodeTheDecoderDoesNotTakeIsRefused) {
+  RegisterClassComponents(PELISK_PROGRAM_FOLDER);
+  dialog_->OpenMediaFile(test_support::TestDataPath("avi_mpeg4.avi"));
+  ASSERT_TRUE(WaitForOpen());
+  EXPECT_FALSE(dialog_->Files().FileOpen());
+  ASSERT_EQ(prompter_.texts.size(), 1);
+  EXPECT_TRUE(prompter_.texts[0].startsWith("Can't open the file.\nMedia file : ")) << prompter_.texts[0].toStdString();
+  EXPECT_TRUE(CursorRestored());
+}
+
+}  // namespace
