@@ -102,6 +102,25 @@ void ShapeTextureModel::TakeStatus(int col, int row, Mb& mb) const {
   };
   mb.status = status(16 * col, 16 * row, 16);
   for (int b = 0; b < 4; ++b) mb.blockStatus[b] = status(16 * col + 8 * (b & 1), 16 * row + 8 * (b >> 1), 8);
+  mb.textureStatus = mb.blockStatus;
+  mb.fieldDct = false;
+}
+
+// dct_type of an intra macroblock; field DCT codes the texture of each
+// field's rows, whose blocks hold part of the object apart from the frame's.
+void ShapeTextureModel::WriteDctType(BitWriter& out, int col, int row, bool fieldDct, Mb& mb) const {
+  if (!interlaced_) return;
+  out.Bit(fieldDct);
+  if (!fieldDct) return;
+  mb.fieldDct = true;
+  const std::vector<uint8_t>& plane = shape_.Plane();
+  for (int b = 0; b < 4; ++b) {
+    int opaque = 0;
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        opaque += plane[static_cast<size_t>((16 * row + (b >> 1) + 2 * r) * current_.width + 16 * col + 8 * (b & 1) + c)] != 0;
+    mb.textureStatus[b] = opaque == 0 ? 0 : opaque == 64 ? 2 : 1;
+  }
 }
 
 bool ShapeTextureModel::VectorValid(int col, int row, int block, bool blockWise) const {
@@ -157,14 +176,14 @@ int ShapeTextureModel::IntraDcNeighbour(int col, int row, int block, int dcol, i
   }
   if (ncol < 0 || nrow < 0) return kMissingDc;
   const Mb& n = mbs_[static_cast<size_t>(nrow * cols_ + ncol)];
-  if (!n.intra || n.status == 0 || n.packet != packet_ || (nblock < 4 && n.blockStatus[nblock] == 0)) return kMissingDc;
+  if (!n.intra || n.status == 0 || n.packet != packet_ || (nblock < 4 && n.textureStatus[nblock] == 0)) return kMissingDc;
   return n.dc[nblock];
 }
 
 void ShapeTextureModel::WriteIntraBlocks(BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb) {
   mb.intra = true;
   for (int b = 0; b < 6; ++b) {
-    if (b < 4 && mb.blockStatus[b] == 0) continue;
+    if (b < 4 && mb.textureStatus[b] == 0) continue;
     const int left = IntraDcNeighbour(col, row, b, -1, 0), aboveLeft = IntraDcNeighbour(col, row, b, -1, -1),
               above = IntraDcNeighbour(col, row, b, 0, -1);
     const int prediction = std::abs(left - aboveLeft) < std::abs(aboveLeft - above) ? above : left;
@@ -173,9 +192,11 @@ void ShapeTextureModel::WriteIntraBlocks(BitWriter& out, int col, int row, const
     // A DC-only block decodes to its DC over all 64 samples.
     const uint8_t value = static_cast<uint8_t>(plan.values[b]);
     if (b < 4) {
-      for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c)
-          current_.y[(16 * row + 8 * (b >> 1) + r) * current_.width + 16 * col + 8 * (b & 1) + c] = value;
+      // Field blocks hold every other row.
+      for (int r = 0; r < 8; ++r) {
+        const int y = 16 * row + (mb.fieldDct ? (b >> 1) + 2 * r : 8 * (b >> 1) + r);
+        for (int c = 0; c < 8; ++c) current_.y[y * current_.width + 16 * col + 8 * (b & 1) + c] = value;
+      }
     } else {
       std::vector<uint8_t>& plane = b == 4 ? current_.u : current_.v;
       for (int r = 0; r < 8; ++r)
@@ -307,6 +328,8 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
       int n = 0;
       for (int s : mb.blockStatus) n += s != 0;
       if (p.withCbpb) out.Bits(0, n + 2);
+      // No dct_type without coded blocks; frame prediction unless direct.
+      if (interlaced_ && type != 0) out.Bit(false);
     }
     if (type == 0) {
       const ShapeVector delta = p.modb ? ShapeVector{} : p.delta;
@@ -354,18 +377,22 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
 
 void ShapeTextureModel::Pad() {
   const std::vector<uint8_t>& mask = shape_.Plane();
+  auto pad = [&](ModelPlane& plane, int size) {
+    if (interlaced_) ModelPadPlaneFields(plane, size, size, kGrey);
+    else ModelPadPlane(plane, size, size, kGrey);
+  };
   ModelPlane y{current_.width, current_.height, current_.y, mask};
-  ModelPadPlane(y, 16, 16, kGrey);
+  pad(y, 16);
   current_.y = y.samples;
-  const std::vector<uint8_t> chromaMask = ModelChromaMask(mask, current_.width, current_.height, false);
+  const std::vector<uint8_t> chromaMask = ModelChromaMask(mask, current_.width, current_.height, interlaced_);
   for (std::vector<uint8_t>* plane : {&current_.u, &current_.v}) {
     ModelPlane c{current_.width / 2, current_.height / 2, *plane, chromaMask};
-    ModelPadPlane(c, 8, 8, kGrey);
+    pad(c, 8);
     *plane = c.samples;
   }
   if (grey_) {
     ModelPlane a{current_.width, current_.height, current_.a, mask};
-    ModelPadPlane(a, 16, 16, kGrey);
+    pad(a, 16);
     current_.a = a.samples;
   }
 }
@@ -444,6 +471,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
       if (plan.partitioned) WriteIntraBlocks(p1, col, row, p, mb);
       p2.Bit(false);                     // ac_pred_flag
       WriteCode(p2, CbpyCodes(n), 0);    // no block carries coefficients
+      WriteDctType(p2, col, row, p.fieldDct, mb);
       if (!plan.partitioned) WriteIntraBlocks(p2, col, row, p, mb);
       if (grey_) WriteAlphaIntra(p3, col, row, p.alpha, mb);
       continue;
@@ -460,6 +488,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
       WriteCode(p1, VlcMcbpcPCodes, 12);
       p2.Bit(false);
       WriteCode(p2, CbpyCodes(n), 0);
+      WriteDctType(p2, col, row, p.fieldDct, mb);
       WriteIntraBlocks(p2, col, row, p, mb);
       if (grey_) WriteAlphaIntra(p3, col, row, p.alpha, mb);
       continue;
@@ -469,6 +498,8 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     // vectors first, the others cbpy first.
     if (plan.partitioned) WriteVectors(p1, col, row, p, mb);
     WriteCode(p2, CbpyCodes(n), (1 << n) - 1);
+    // No dct_type without coded blocks; one vector: frame prediction.
+    if (interlaced_ && p.kind == TextureKind::OneVector) p2.Bit(false);
     if (!plan.partitioned) WriteVectors(p2, col, row, p, mb);
     Predict(col, row, mb);
     if (grey_) WriteAlphaInter(p3, col, row, p.alpha, mb, current_);
