@@ -59,6 +59,47 @@ TEST(InterlacedShapeVops, IPAndBVopsDecodeToTheWritersFieldPaddedPlanes) {
   }
 }
 
+// Half the inter macroblocks off the VOP's top and bottom rows become
+// field-predicted one-vector ones, from either reference field with
+// vectors that keep inside the reference's rows; returns how many.
+int AddFieldPrediction(std::mt19937& random, ShapeTextureVopPlan& plan) {
+  std::uniform_int_distribution<int> across(-10, 10), down(-8, 8);
+  int fields = 0;
+  for (int i = kCols; i < kMacroblocks - kCols; ++i) {
+    ShapeTextureMbPlan& mb = plan.mbs[static_cast<size_t>(i)];
+    if (mb.kind == TextureKind::Intra || (random() & 1) == 0) continue;
+    mb.kind = TextureKind::OneVector;
+    mb.fieldPrediction = true;
+    for (int f = 0; f < 2; ++f) {
+      mb.fieldRefs[static_cast<size_t>(f)] = static_cast<int>(random() & 1);
+      mb.fieldVectors[static_cast<size_t>(f)] = ShapeVector{across(random), down(random)};
+    }
+    ++fields;
+  }
+  return fields;
+}
+
+// P-VOPs with field-predicted macroblocks: each field reads the field-wise
+// padded reference.
+TEST(InterlacedShapeVops, FieldPredictedPVopsReadTheFieldPaddedReference) {
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    std::mt19937 random(seed);
+    ShapeTextureModel model(kCols, kRows);
+    model.SetInterlaced(true);
+    ShapeTextureEngine engine;
+    engine.SetInterlaced(true);
+    for (int picture = 0; picture < 4; ++picture) {
+      const bool predicted = picture > 0;
+      ShapeTextureVopPlan plan = InterlacedVop(random, predicted);
+      const int fields = AddFieldPrediction(random, plan);
+      const std::string where = "seed " + std::to_string(seed) + " picture " + std::to_string(picture);
+      ASSERT_TRUE(engine.Decode(model.WriteVop(plan), predicted)) << where;
+      ASSERT_EQ(engine.Shape(), model.Shape()) << where;
+      ExpectPlanes(engine.Planes(), model.Planes(), where + " with " + std::to_string(fields) + " field macroblocks");
+    }
+  }
+}
+
 // An I-VOP of opaque frame-DCT macroblocks around macroblock 6, whose
 // mask keeps only its top field and whose texture is field DCT: its two
 // top-field blocks (even rows) carry their values, its bottom-field blocks
@@ -176,7 +217,9 @@ const InterlacedStreams& Built() {
     InterlacedStreams s;
     s.intra = model.WriteVop(InterlacedVop(random, false));
     s.intraPlanes = model.Planes();
-    s.predicted = model.WriteVop(InterlacedVop(random, true));
+    ShapeTextureVopPlan predicted = InterlacedVop(random, true);
+    AddFieldPrediction(random, predicted);
+    s.predicted = model.WriteVop(predicted);
     s.bidirectional = model.WriteVop(InterlacedVop(random, true, true));
     return s;
   }();

@@ -61,6 +61,22 @@ void PredictBlock(const std::vector<uint8_t>& plane, int width, int height, int 
     }
 }
 
+// The same for a width x height block into `out` (stride width).
+void PredictBlockRect(const std::vector<uint8_t>& plane, int planeWidth, int planeHeight, int x, int y, int width,
+                      int height, std::vector<uint8_t>& out) {
+  auto at = [&](int sx, int sy) {
+    return static_cast<int>(plane[std::clamp(sy, 0, planeHeight - 1) * planeWidth + std::clamp(sx, 0, planeWidth - 1)]);
+  };
+  const int fx = x >> 1, fy = y >> 1, hx = x & 1, hy = y & 1;
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c) {
+      const int a = at(fx + c, fy + r), b = at(fx + c + hx, fy + r), d = at(fx + c, fy + r + hy),
+                e = at(fx + c + hx, fy + r + hy);
+      out[r * width + c] = static_cast<uint8_t>((a + b * hx + d * hy + e * hx * hy + ((1 + hx) * (1 + hy)) / 2) /
+                                                ((1 + hx) * (1 + hy)));
+    }
+}
+
 }  // namespace
 
 ShapeTextureModel::ShapeTextureModel(int mbCols, int mbRows, bool greyScale)
@@ -210,6 +226,19 @@ void ShapeTextureModel::WriteVectors(BitWriter& out, int col, int row, const Sha
     WriteCode(out, VlcMvdCodes, v.x - p.x + 32);
     WriteCode(out, VlcMvdCodes, v.y - p.y + 32);
   };
+  if (plan.kind == TextureKind::OneVector && interlaced_ && plan.fieldPrediction) {
+    // Both fields against the macroblock's prediction, its vertical part
+    // at field scale; the neighbours see the fields' mean at frame scale,
+    // an odd half sample wherever the sum has a fraction.
+    const ShapeVector p = PredictVector(col, row, 0, mb);
+    const ShapeVector fieldP{p.x, p.y / 2};
+    for (const ShapeVector& v : plan.fieldVectors) write(v, fieldP);
+    auto mean = [](int sum) { return (sum & 3 ? sum | 2 : sum) >> 1; };
+    const ShapeVector& t = plan.fieldVectors[0];
+    const ShapeVector& b = plan.fieldVectors[1];
+    mb.vectors.fill(ShapeVector{mean(t.x + b.x), mean(2 * t.y + 2 * b.y)});
+    return;
+  }
   if (plan.kind == TextureKind::OneVector) {
     write(plan.vectors[0], PredictVector(col, row, 0, mb));
     mb.vectors.fill(plan.vectors[0]);
@@ -238,6 +267,44 @@ void ShapeTextureModel::WriteVectors(BitWriter& out, int col, int row, const Sha
       mb.vectors[b] = mb.vectors[donor];
       mb.noVector[b] = false;
       break;
+    }
+  }
+}
+
+namespace {
+
+// A field of a plane: every other row from `parity` on.
+std::vector<uint8_t> FieldRows(const std::vector<uint8_t>& plane, int width, int height, int parity) {
+  std::vector<uint8_t> out;
+  for (int y = parity; y < height; y += 2) out.insert(out.end(), plane.begin() + y * width, plane.begin() + (y + 1) * width);
+  return out;
+}
+
+}  // namespace
+
+// Each field of the macroblock from the reference field its selector
+// names, the reference's edges repeated within that field; chroma takes
+// the luma field vector halved to an odd half sample wherever it has a
+// fraction.
+void ShapeTextureModel::PredictFields(int col, int row, const ShapeTextureMbPlan& plan) {
+  const TexturePlanes& ref = reference_;
+  const int w = ref.width, h = ref.height;
+  auto chroma = [](int v) { return v & 3 ? (v >> 1) | 1 : v >> 1; };
+  for (int f = 0; f < 2; ++f) {
+    const int s = plan.fieldRefs[static_cast<size_t>(f)];
+    const ShapeVector& v = plan.fieldVectors[static_cast<size_t>(f)];
+    std::vector<uint8_t> block(16 * 8);
+    PredictBlockRect(FieldRows(ref.y, w, h, s), w, h / 2, 2 * 16 * col + v.x, 2 * 8 * row + v.y, 16, 8, block);
+    for (int r = 0; r < 8; ++r)
+      std::copy_n(block.begin() + 16 * r, 16, current_.y.begin() + (16 * row + f + 2 * r) * current_.width + 16 * col);
+    for (int p = 0; p < 2; ++p) {
+      const std::vector<uint8_t>& plane = p == 0 ? ref.u : ref.v;
+      std::vector<uint8_t>& into = p == 0 ? current_.u : current_.v;
+      std::vector<uint8_t> part(8 * 4);
+      PredictBlockRect(FieldRows(plane, w / 2, h / 2, s), w / 2, h / 4, 2 * 8 * col + chroma(v.x),
+                       2 * 4 * row + chroma(v.y), 8, 4, part);
+      for (int r = 0; r < 4; ++r)
+        std::copy_n(part.begin() + 8 * r, 8, into.begin() + (8 * row + f + 2 * r) * (current_.width / 2) + 8 * col);
     }
   }
 }
@@ -498,10 +565,14 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     // vectors first, the others cbpy first.
     if (plan.partitioned) WriteVectors(p1, col, row, p, mb);
     WriteCode(p2, CbpyCodes(n), (1 << n) - 1);
-    // No dct_type without coded blocks; one vector: frame prediction.
-    if (interlaced_ && p.kind == TextureKind::OneVector) p2.Bit(false);
+    // No dct_type without coded blocks; one vector: field_prediction and
+    // the field selectors.
+    const bool fields = interlaced_ && p.kind == TextureKind::OneVector && p.fieldPrediction;
+    if (interlaced_ && p.kind == TextureKind::OneVector) p2.Bit(fields);
+    if (fields) p2.Bit(p.fieldRefs[0] != 0).Bit(p.fieldRefs[1] != 0);
     if (!plan.partitioned) WriteVectors(p2, col, row, p, mb);
-    Predict(col, row, mb);
+    if (fields) PredictFields(col, row, p);
+    else Predict(col, row, mb);
     if (grey_) WriteAlphaInter(p3, col, row, p.alpha, mb, current_);
   }
   flush();

@@ -49,6 +49,12 @@ struct ShapeTextureMbPlan {
   // Interlaced layers: intra texture in field blocks (dct_type 1); the
   // other macroblocks code no residual and predict frame-wise.
   bool fieldDct = false;
+  // Interlaced layers, one-vector macroblocks of P-VOPs: each field from
+  // the reference field its selector names (0 top, 1 bottom), with its
+  // vector in half samples across and half field rows down.
+  bool fieldPrediction = false;
+  std::array<int, 2> fieldRefs{};
+  std::array<ShapeVector, 2> fieldVectors{};
 };
 
 struct ShapeTextureVopPlan {
@@ -136,6 +142,7 @@ class ShapeTextureModel {
   void WriteIntraBlocks(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
   void WriteVectors(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
   void Predict(int col, int row, const Mb& mb);
+  void PredictFields(int col, int row, const ShapeTextureMbPlan& plan);
   void WriteBVop(test_support::BitWriter& out, const ShapeTextureVopPlan& plan);
   void PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
                    bool four, const Mb& mb, TexturePlanes& into) const;

@@ -98,6 +98,9 @@ int32_t DcScaler(int32_t q, bool luma);
 // The vector a field-predicted macroblock leaves for its neighbours'
 // prediction, from its two field vectors (vertical at frame scale).
 MotionVector FieldAverageMv(const MotionVector& top, const MotionVector& bottom);
+// Where predictions from a reference of a shape VOP may read: its window
+// and the margin its edges are repeated into.
+ReferenceBounds ShapeReferenceBounds(const FrameStore& ref);
 // Field selectors name field 0 or 1; anything else is damage.
 inline bool FieldSelectorsValid(int32_t top, int32_t bottom) { return ((top | bottom) & ~1) == 0; }
 
