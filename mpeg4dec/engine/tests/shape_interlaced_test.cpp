@@ -59,14 +59,13 @@ TEST(InterlacedShapeVops, IPAndBVopsDecodeToTheWritersFieldPaddedPlanes) {
   }
 }
 
-// Half the inter macroblocks off the VOP's top and bottom rows become
-// field-predicted one-vector ones, from either reference field with
-// vectors that keep inside the reference's rows; returns how many.
+// Half the inter macroblocks become field-predicted one-vector ones, from
+// either reference field; returns how many.
 int AddFieldPrediction(std::mt19937& random, ShapeTextureVopPlan& plan) {
   std::uniform_int_distribution<int> across(-10, 10), down(-8, 8);
   int fields = 0;
-  for (int i = kCols; i < kMacroblocks - kCols; ++i) {
-    ShapeTextureMbPlan& mb = plan.mbs[static_cast<size_t>(i)];
+  for (size_t i = 0; i < plan.mbs.size(); ++i) {
+    ShapeTextureMbPlan& mb = plan.mbs[i];
     if (mb.kind == TextureKind::Intra || (random() & 1) == 0) continue;
     mb.kind = TextureKind::OneVector;
     mb.fieldPrediction = true;
@@ -96,6 +95,38 @@ TEST(InterlacedShapeVops, FieldPredictedPVopsReadTheFieldPaddedReference) {
       ASSERT_TRUE(engine.Decode(model.WriteVop(plan), predicted)) << where;
       ASSERT_EQ(engine.Shape(), model.Shape()) << where;
       ExpectPlanes(engine.Planes(), model.Planes(), where + " with " + std::to_string(fields) + " field macroblocks");
+    }
+  }
+}
+
+// Field-predicted P-VOPs whose windows lie elsewhere than their
+// reference's: each VOP's fields start at its own first row, the field a
+// selector names lies as many field rows away as the windows do, and the
+// reference's edges repeat frame-wise beyond its window.
+TEST(InterlacedShapeVops, FieldPredictionReachesIntoReferencesInOtherWindows) {
+  struct Window {
+    int left, top, cols, rows;
+  };
+  static constexpr Window kWindows[] = {{16, 32, 5, 4}, {48, 32, 3, 3}, {48, 48, 3, 3}, {0, 0, 7, 6},
+                                        {2, 6, 4, 2},   {64, 16, 3, 5}, {30, 18, 5, 4}, {16, 16, 2, 2}};
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    std::mt19937 random(seed);
+    ShapeTextureModel model(kCols, kRows);
+    model.SetInterlaced(true);
+    ShapeTextureEngine engine;
+    engine.SetInterlaced(true);
+    bool predicted = false;
+    for (const Window& w : kWindows) {
+      const std::string where = "seed " + std::to_string(seed) + " window at " + std::to_string(w.left) + "," +
+                                std::to_string(w.top);
+      model.MoveTo(ModelWindow{w.left, w.top, w.cols, w.rows});
+      engine.MoveWindow(w.left, w.top, w.cols, w.rows);
+      ShapeTextureVopPlan plan = RandomTextureVop(random, w.cols * w.rows, predicted);
+      AddFieldPrediction(random, plan);
+      ASSERT_TRUE(engine.Decode(model.WriteVop(plan), predicted)) << where;
+      ASSERT_EQ(engine.Shape(), model.Shape()) << where;
+      ExpectPlanes(engine.Planes(), model.Planes(), where);
+      predicted = true;
     }
   }
 }

@@ -273,10 +273,15 @@ void ShapeTextureModel::WriteVectors(BitWriter& out, int col, int row, const Sha
 
 namespace {
 
-// A field of a plane: every other row from `parity` on.
-std::vector<uint8_t> FieldRows(const std::vector<uint8_t>& plane, int width, int height, int parity) {
+// A field of a plane, `margin` rows beyond each edge included: every other
+// row from `parity` on, the plane's first and last rows repeated beyond it
+// (the reference's edges repeat frame-wise, whichever field reads them).
+std::vector<uint8_t> FieldRows(const std::vector<uint8_t>& plane, int width, int height, int parity, int margin) {
   std::vector<uint8_t> out;
-  for (int y = parity; y < height; y += 2) out.insert(out.end(), plane.begin() + y * width, plane.begin() + (y + 1) * width);
+  for (int r = -margin; r < height / 2 + margin; ++r) {
+    const int y = std::clamp(2 * r + parity, 0, height - 1);
+    out.insert(out.end(), plane.begin() + y * width, plane.begin() + (y + 1) * width);
+  }
   return out;
 }
 
@@ -286,23 +291,34 @@ std::vector<uint8_t> FieldRows(const std::vector<uint8_t>& plane, int width, int
 // names, the reference's edges repeated within that field; chroma takes
 // the luma field vector halved to an odd half sample wherever it has a
 // fraction.
+constexpr int kFieldMargin = 32;
+
 void ShapeTextureModel::PredictFields(int col, int row, const ShapeTextureMbPlan& plan) {
   const TexturePlanes& ref = reference_;
   const int w = ref.width, h = ref.height;
+  // Each VOP's fields start at its window's first row: the current field
+  // f lies dy[f] rows of the reference's field below its first.
+  auto floorHalf = [](int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
+  const int dx = current_.left - ref.left;
+  int dy[2];
+  for (int f = 0; f < 2; ++f)
+    dy[f] = floorHalf(current_.top + f) - floorHalf(ref.top + plan.fieldRefs[static_cast<size_t>(f)]);
   auto chroma = [](int v) { return v & 3 ? (v >> 1) | 1 : v >> 1; };
   for (int f = 0; f < 2; ++f) {
     const int s = plan.fieldRefs[static_cast<size_t>(f)];
     const ShapeVector& v = plan.fieldVectors[static_cast<size_t>(f)];
     std::vector<uint8_t> block(16 * 8);
-    PredictBlockRect(FieldRows(ref.y, w, h, s), w, h / 2, 2 * 16 * col + v.x, 2 * 8 * row + v.y, 16, 8, block);
+    PredictBlockRect(FieldRows(ref.y, w, h, s, kFieldMargin), w, h / 2 + 2 * kFieldMargin, 2 * (dx + 16 * col) + v.x,
+                     2 * (dy[f] + kFieldMargin + 8 * row) + v.y, 16, 8, block);
     for (int r = 0; r < 8; ++r)
       std::copy_n(block.begin() + 16 * r, 16, current_.y.begin() + (16 * row + f + 2 * r) * current_.width + 16 * col);
     for (int p = 0; p < 2; ++p) {
       const std::vector<uint8_t>& plane = p == 0 ? ref.u : ref.v;
       std::vector<uint8_t>& into = p == 0 ? current_.u : current_.v;
       std::vector<uint8_t> part(8 * 4);
-      PredictBlockRect(FieldRows(plane, w / 2, h / 2, s), w / 2, h / 4, 2 * 8 * col + chroma(v.x),
-                       2 * 4 * row + chroma(v.y), 8, 4, part);
+      PredictBlockRect(FieldRows(plane, w / 2, h / 2, s, kFieldMargin), w / 2, h / 4 + 2 * kFieldMargin,
+                       2 * (dx / 2 + 8 * col) + chroma(v.x), 8 * row + dy[f] + 2 * kFieldMargin + chroma(v.y),
+                       8, 4, part);
       for (int r = 0; r < 4; ++r)
         std::copy_n(part.begin() + 8 * r, 8, into.begin() + (8 * row + f + 2 * r) * (current_.width / 2) + 8 * col);
     }
