@@ -48,7 +48,11 @@ void VopDecoder::DecodePVopWithShapePartitioned() {
 
 void VopDecoder::TakeShapeStatus(MacroblockMode& mode, const BabResult& bab) const {
   mode.shapeStatus = bab.status;
-  for (size_t b = 0; b < 4; ++b) mode.lumaStatus[b] = bab.blockStatus[b];
+  for (size_t b = 0; b < 4; ++b) {
+    mode.lumaStatus[b] = bab.blockStatus[b];
+    mode.fieldBlockStatus[b] = interlaced_ ? bab.fieldBlockStatus[b] : bab.blockStatus[b];
+  }
+  mode.textureStatus = mode.lumaStatus;
 }
 
 // Nothing of the object here: no header, no texture; padding fills it.
@@ -194,6 +198,12 @@ bool VopDecoder::BeginShapeTextureVop() {
 }
 
 void VopDecoder::PadShapeMacroblocksUpTo(int end) {
+  // Interlaced VOPs are padded field by field once every macroblock is in.
+  if (interlaced_) {
+    if (end >= mbWidth_ * mbHeight_ && paddedUpTo_ < end) padder_->PadVopFields();
+    paddedUpTo_ = std::max(paddedUpTo_, end);
+    return;
+  }
   const ShapePlaneView shape = ShapeWindowView(*current_);
   std::array<uint8_t, 256> bab;
   std::array<uint8_t, 64> chroma;

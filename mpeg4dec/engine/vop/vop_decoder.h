@@ -57,6 +57,11 @@ struct MacroblockMode {
   // blocks (rectangular VOPs leave them opaque and never read them).
   int8_t shapeStatus = kShapeOpaque;
   LumaBlockStatus lumaStatus{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
+  // Interlaced VOPs with shape: the statuses of the field blocks (top field
+  // left and right, bottom field left and right), and those of the blocks
+  // the texture is coded in (the frame or the field blocks by dct_type).
+  LumaBlockStatus fieldBlockStatus{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
+  LumaBlockStatus textureStatus{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
 
   bool Intra() const { return codingMode == kIntra || codingMode == kIntraQ; }
   uint8_t Cbp() const { return static_cast<uint8_t>((cbpy << 2) | cbpc); }
@@ -93,6 +98,9 @@ int32_t DcScaler(int32_t q, bool luma);
 // The vector a field-predicted macroblock leaves for its neighbours'
 // prediction, from its two field vectors (vertical at frame scale).
 MotionVector FieldAverageMv(const MotionVector& top, const MotionVector& bottom);
+// Where predictions from a reference of a shape VOP may read: its window
+// and the margin its edges are repeated into.
+ReferenceBounds ShapeReferenceBounds(const FrameStore& ref);
 // Field selectors name field 0 or 1; anything else is damage.
 inline bool FieldSelectorsValid(int32_t top, int32_t bottom) { return ((top | bottom) & ~1) == 0; }
 
@@ -233,6 +241,7 @@ class VopDecoder : public PictureDecoder {
   // Interlaced layers: dct_type, and field_prediction with the field
   // selectors of an inter macroblock; then the two field vectors.
   void ReadInterlacedModes(MacroblockMode& mode);
+  void TakeFieldDctTransparency(MacroblockMode& mode) const;
   void DecodeFieldMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
 
   // Texture.
