@@ -107,6 +107,7 @@ void VopDecoder::DecodeUpdateSpritePiece() {
       const uint8_t* at = shape.data + ptrdiff_t{row} * 16 * shape.stride + col * 16;
       for (int r = 0; r < 16; ++r) std::memcpy(&babResult_.bab[static_cast<size_t>(16 * r)], at + r * shape.stride, 16);
       ComputeBlockStatus(babResult_);
+      ComputeChromaShape(babResult_, interlaced_);
       TakeShapeStatus(modes_[index], babResult_);
       DecodeShapeMacroblockTexture(col, row, start);
     }
