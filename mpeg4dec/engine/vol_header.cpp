@@ -288,11 +288,14 @@ bool HeaderParser::decodeVOLHead() {
   // scalable-layer fields: such layers would be misparsed, so they are
   // refused. So is a layer the data ran out in.
   if (l.newpred_enable || l.reduced_resolution_vop_enable || l.scalability || reader.Overrun()) return fail();
-  // Binary and grey-scale shape with texture decode progressive VOPs without
-  // overlapped compensation; layers with the other tools are refused. GMC
-  // among them: its warping divides by a layer size that layers with shape
-  // do not code.
-  if ((shape == 1 || shape == 3) && (l.interlaced || !l.obmc_disable || l.sprite_enable != 0)) return fail();
+  // Binary and grey-scale shape with texture decode without overlapped
+  // compensation; interlaced only with binary shape and packets that are not
+  // data partitioned (the field blocks of alpha texture and the partitioned
+  // field headers are not decoded). Layers with the other tools are refused,
+  // GMC among them: its warping divides by a layer size that layers with
+  // shape do not code.
+  const bool interlacedShapeRefused = l.interlaced && (shape == 3 || l.data_partitioned);
+  if ((shape == 1 || shape == 3) && (interlacedShapeRefused || !l.obmc_disable || l.sprite_enable != 0)) return fail();
 
   l.parsed = true;
   reader.AlignToByte();

@@ -39,6 +39,11 @@ void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t s
   predict(dst, ref.Origin(plane), size, 2 * x + v.x, 2 * y + v.y, rc, &bounds_, ref.Stride(plane));
 }
 
+ReferenceBounds ShapeReferenceBounds(const FrameStore& ref) {
+  return {-kShapeWindowReach, -kShapeWindowReach, ref.window.Width() + kShapeWindowReach,
+          ref.window.Height() + kShapeWindowReach};
+}
+
 void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVectorSet& vectors, bool fourMv, int col,
                                   int row, int32_t rc, uint8_t* dst) {
   int32_t x0 = 16 * col, y0 = 16 * row;
@@ -47,8 +52,7 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVect
     // repeated around its own window only.
     x0 += current_->window.left - ref.window.left;
     y0 += current_->window.top - ref.window.top;
-    bounds_ = {-kShapeWindowReach, -kShapeWindowReach, ref.window.Width() + kShapeWindowReach,
-               ref.window.Height() + kShapeWindowReach};
+    bounds_ = ShapeReferenceBounds(ref);
   }
   if (!fourMv) {
     PredictLumaBlock(dst, ref, 16, x0, y0, vectors[0], rc, plane);

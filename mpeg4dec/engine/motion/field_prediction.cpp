@@ -8,14 +8,31 @@
 
 namespace mpeg4dec {
 
+namespace {
+
+int32_t FloorHalf(int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+
+}  // namespace
+
 void VopDecoder::PredictFields(const FrameStore& ref, int32_t topRef, int32_t bottomRef, const MbVectorSet& vectors,
                                int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
   if (!FieldSelectorsValid(topRef, bottomRef)) Fail();
   const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
-  const int32_t x0 = 16 * col, y0 = 16 * row;
+  int32_t x0 = 16 * col;
+  if (shapeVop_) {
+    // Vectors are relative to the picture; the reference's edges are
+    // repeated around its own window only.
+    x0 += current_->window.left - ref.window.left;
+    bounds_ = ShapeReferenceBounds(ref);
+  }
   for (int f = 0; f < 2; ++f) {
     const int32_t field = (f == 0 ? topRef : bottomRef) & 1;
     const MotionVector& mv = vectors[(f == 0 ? kTopFieldVector : kBottomFieldVector) + static_cast<size_t>(field)];
+    // Each VOP's fields start at its window's first row; the field rows of
+    // the two windows lie apart by the picture's field rows between them.
+    int32_t y0 = 16 * row;
+    if (shapeVop_)
+      y0 += 2 * (FloorHalf(current_->window.top + f) - FloorHalf(ref.window.top + field));
     // The vertical component is held at frame scale: half of it at field scale.
     const int32_t fieldY = mv.y >> 1;
     int32_t cx, cy;

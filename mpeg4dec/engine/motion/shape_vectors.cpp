@@ -30,6 +30,15 @@ int32_t SpreadCbpyOverBlocks(int32_t cbpy, const LumaBlockStatus& status) {
   return flags;
 }
 
+int32_t RespreadCbpyOverFieldBlocks(int32_t coded, const LumaBlockStatus& frame, const LumaBlockStatus& field) {
+  int32_t bits = 0;
+  const int read = NonTransparentBlocks(frame), wanted = NonTransparentBlocks(field);
+  for (int block = 0; block < 4; ++block)
+    if (frame[block] != kShapeTransparent) bits = (bits << 1) | ((coded >> (3 - block)) & 1);
+  bits = wanted >= read ? bits << (wanted - read) : bits >> (read - wanted);
+  return SpreadCbpyOverBlocks(bits, field);
+}
+
 void FillTransparentBlockMvs(const LumaBlockStatus& status, MbVectorSet& vectors) {
   // Donor blocks (0-based) in the order each transparent block tries them.
   static constexpr int kDonors[4][3] = {{1, 2, 3}, {0, 3, 2}, {3, 0, 1}, {2, 1, 0}};

@@ -29,6 +29,12 @@ const VlcTable* CbpyTableFor(const SharedVlcTables& tables, int n);
 // the n bits of `cbpy`, most significant first, go to the non-transparent
 // blocks in order; a transparent block is never coded.
 int32_t SpreadCbpyOverBlocks(int32_t cbpy, const LumaBlockStatus& status);
+// Field DCT in a VOP with shape: cbpy was read for the blocks that hold part
+// of the object in frame order (`frame`), before dct_type said the blocks
+// are field blocks. Its bits, most significant first, go over to the blocks
+// that hold part of the object in field order (`field`); blocks past the
+// bits read stay uncoded, bits past the field blocks are dropped.
+int32_t RespreadCbpyOverFieldBlocks(int32_t coded, const LumaBlockStatus& frame, const LumaBlockStatus& field);
 
 // Gives the transparent blocks of a four-vector boundary macroblock the
 // vector of a neighbouring block of the same macroblock: block 1 from 2,

@@ -49,6 +49,9 @@ struct BabResult {
   // Interlaced VOPs: luma top and bottom field (even and odd rows), chroma
   // top and bottom field.
   std::array<int8_t, 2> lumaFieldStatus{}, chromaFieldStatus{};
+  // Interlaced VOPs: the luma blocks of field DCT (top field left and
+  // right, bottom field left and right).
+  std::array<int8_t, 4> fieldBlockStatus{};
 };
 
 // A window of a shape plane: `data` is the sample at (left, top) in picture

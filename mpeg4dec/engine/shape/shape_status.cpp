@@ -21,6 +21,8 @@ void ComputeChromaShape(BabResult& result, bool interlaced) {
     result.lumaFieldStatus[field] = ShapeAreaStatus(&result.bab[field * 16], 32, 16, 8);
     result.chromaFieldStatus[field] = ShapeAreaStatus(&result.chromaShape[field * 8], 16, 8, 4);
   }
+  for (int block = 0; block < 4; ++block)
+    result.fieldBlockStatus[block] = ShapeAreaStatus(&result.bab[(block >> 1) * 16 + (block & 1) * 8], 32, 8, 8);
 }
 
 }  // namespace mpeg4dec

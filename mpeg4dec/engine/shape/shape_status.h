@@ -9,8 +9,8 @@ namespace mpeg4dec {
 // Macroblock and block statuses (chroma blocks take the macroblock's).
 void ComputeBlockStatus(BabResult& result);
 // The chroma shape (field-wise in interlaced VOPs) and, for interlaced
-// VOPs, the statuses of the luma fields (even and odd rows) and of the
-// chroma fields.
+// VOPs, the statuses of the luma fields (even and odd rows), of the chroma
+// fields and of the field blocks of field DCT.
 void ComputeChromaShape(BabResult& result, bool interlaced);
 
 }  // namespace mpeg4dec

@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLayer{"Scalability", [](Mpeg4VolFields& f) { f.scalability = 1; }},
         RefusedLayer{"IntraMatrixStartingWithZero", [](Mpeg4VolFields& f) { f.quantType = 1; f.intraMatrix = {0}; }},
         RefusedLayer{"NonIntraMatrixStartingWithZero", [](Mpeg4VolFields& f) { f.quantType = 1; f.nonIntraMatrix = {0}; }},
-        RefusedLayer{"BinaryShape", [](Mpeg4VolFields& f) { f.shape = 1; }},
+        // Every layer here is interlaced.
+        RefusedLayer{"GreyScaleShape", [](Mpeg4VolFields& f) { f.shape = 3; }},
+        RefusedLayer{"BinaryShapePartitioned", [](Mpeg4VolFields& f) { f.shape = 1; f.resyncDisable = 0; f.dataPartitioned = 1; }},
         RefusedLayer{"UnknownEstimationMethod", [](Mpeg4VolFields& f) { f.complexityDisable = 0; f.estimationMethod = 1; }},
         RefusedLayer{"EstimationSetWithoutFlags", [](Mpeg4VolFields& f) { f.complexityDisable = 0; f.texture1Disable = 0; f.texture1Flags = 0; }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -23,13 +23,19 @@ bool Parse(HeaderParser& h, const std::vector<uint8_t>& unit, bool vol) {
   return vol ? h.decodeVOLHead() : h.decodeVOPHead() == 1;
 }
 
-TEST(ShapeLayerHeader, BinaryShapeWithInterlacedTextureIsRefused) {
+TEST(ShapeLayerHeader, InterlacedTextureIsTakenWithBinaryShapeOnly) {
   HeaderParser h;
-  ShapeLayerPlan interlaced;
-  interlaced.interlaced = true;
-  EXPECT_FALSE(Parse(h, ShapeLayerBytes(interlaced), true));
+  ShapeLayerPlan binary;
+  binary.interlaced = true;
+  EXPECT_TRUE(Parse(h, ShapeLayerBytes(binary), true));
+  EXPECT_EQ(h.layer.interlaced, 1);
+  ShapeLayerPlan grey;
+  grey.shape = 3;
+  grey.interlaced = true;
+  EXPECT_FALSE(Parse(h, ShapeLayerBytes(grey), true));
   EXPECT_EQ(h.vopError, 1);
-  EXPECT_FALSE(h.layer.parsed);
+  // The binary layer before stays in force.
+  EXPECT_EQ(h.layer.video_object_layer_shape, 1);
   // Binary-only layers have no texture and always decode.
   ShapeLayerPlan binaryOnly;
   binaryOnly.shape = 2;
@@ -79,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LayerCase{"Binary", Layer(1, 1), true, false},
         LayerCase{"BinaryVersion2", Layer(1, 2), true, false},
-        LayerCase{"BinaryInterlaced", Layer(1, 1, [](ShapeLayerPlan& p) { p.interlaced = true; }), false, false},
+        LayerCase{"BinaryInterlaced", Layer(1, 1, [](ShapeLayerPlan& p) { p.interlaced = true; }), true, false},
         LayerCase{"BinaryOnly", Layer(2, 1), true, true},
         LayerCase{"BinaryOnlyVersion2", Layer(2, 2), true, true},
         LayerCase{"BinaryOnlyScalable", Layer(2, 2, [](ShapeLayerPlan& p) { p.binaryOnlyScalable = 1; }), false,

@@ -1,5 +1,7 @@
 #include "mpeg4dec/engine/tests/shape_padding_model.h"
 
+#include <algorithm>
+
 namespace mpeg4dec_test {
 
 namespace {
@@ -93,6 +95,21 @@ std::vector<uint8_t> ModelChromaMask(const std::vector<uint8_t>& luma, int width
     }
   }
   return chroma;
+}
+
+// Interlaced: each field a plane of its own, padded in blocks of half the
+// height.
+void ModelPadPlaneFields(ModelPlane& p, int bw, int bh, uint8_t grey) {
+  for (int f = 0; f < 2; ++f) {
+    ModelPlane field{p.width, p.height / 2, {}, {}};
+    for (int y = f; y < p.height; y += 2) {
+      field.samples.insert(field.samples.end(), p.samples.begin() + y * p.width, p.samples.begin() + (y + 1) * p.width);
+      field.mask.insert(field.mask.end(), p.mask.begin() + y * p.width, p.mask.begin() + (y + 1) * p.width);
+    }
+    ModelPadPlane(field, bw, bh / 2, grey);
+    for (int y = 0; y < field.height; ++y)
+      std::copy_n(field.samples.begin() + y * field.width, field.width, p.samples.begin() + (2 * y + f) * p.width);
+  }
 }
 
 }  // namespace mpeg4dec_test

@@ -19,6 +19,9 @@ struct ModelPlane {
 };
 
 void ModelPadPlane(ModelPlane& p, int bw, int bh, uint8_t grey);
+// The same for an interlaced plane: each field on its own, its blocks
+// bw x bh / 2 of the field's rows.
+void ModelPadPlaneFields(ModelPlane& p, int bw, int bh, uint8_t grey);
 
 // The chroma mask of a luma mask (255 opaque): progressive, or field-wise.
 std::vector<uint8_t> ModelChromaMask(const std::vector<uint8_t>& luma, int width, int height, bool fields);

@@ -18,27 +18,9 @@ using namespace mpeg4dec;
 
 // --- The plain model (shape_padding_model.h), field-wise -----------------
 
-ModelPlane FieldOf(const ModelPlane& p, int field) {
-  ModelPlane f{p.width, p.height / 2, {}, {}};
-  for (int y = field; y < p.height; y += 2) {
-    f.samples.insert(f.samples.end(), p.samples.begin() + y * p.width, p.samples.begin() + (y + 1) * p.width);
-    f.mask.insert(f.mask.end(), p.mask.begin() + y * p.width, p.mask.begin() + (y + 1) * p.width);
-  }
-  return f;
-}
-
-void PutField(ModelPlane& p, const ModelPlane& f, int field) {
-  for (int y = 0; y < f.height; ++y)
-    std::memcpy(&p.samples[(2 * y + field) * p.width], &f.samples[y * f.width], f.width);
-}
-
 void ModelPad(ModelPlane& p, int mbSize, bool fields, uint8_t grey) {
-  if (!fields) return ModelPadPlane(p, mbSize, mbSize, grey);
-  for (int f = 0; f < 2; ++f) {
-    ModelPlane field = FieldOf(p, f);
-    ModelPadPlane(field, mbSize, mbSize / 2, grey);
-    PutField(p, field, f);
-  }
+  if (fields) return ModelPadPlaneFields(p, mbSize, mbSize, grey);
+  ModelPadPlane(p, mbSize, mbSize, grey);
 }
 
 // --- A VOP in engine planes ------------------------------------------------

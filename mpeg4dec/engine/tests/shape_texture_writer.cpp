@@ -61,6 +61,22 @@ void PredictBlock(const std::vector<uint8_t>& plane, int width, int height, int 
     }
 }
 
+// The same for a width x height block into `out` (stride width).
+void PredictBlockRect(const std::vector<uint8_t>& plane, int planeWidth, int planeHeight, int x, int y, int width,
+                      int height, std::vector<uint8_t>& out) {
+  auto at = [&](int sx, int sy) {
+    return static_cast<int>(plane[std::clamp(sy, 0, planeHeight - 1) * planeWidth + std::clamp(sx, 0, planeWidth - 1)]);
+  };
+  const int fx = x >> 1, fy = y >> 1, hx = x & 1, hy = y & 1;
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c) {
+      const int a = at(fx + c, fy + r), b = at(fx + c + hx, fy + r), d = at(fx + c, fy + r + hy),
+                e = at(fx + c + hx, fy + r + hy);
+      out[r * width + c] = static_cast<uint8_t>((a + b * hx + d * hy + e * hx * hy + ((1 + hx) * (1 + hy)) / 2) /
+                                                ((1 + hx) * (1 + hy)));
+    }
+}
+
 }  // namespace
 
 ShapeTextureModel::ShapeTextureModel(int mbCols, int mbRows, bool greyScale)
@@ -102,6 +118,25 @@ void ShapeTextureModel::TakeStatus(int col, int row, Mb& mb) const {
   };
   mb.status = status(16 * col, 16 * row, 16);
   for (int b = 0; b < 4; ++b) mb.blockStatus[b] = status(16 * col + 8 * (b & 1), 16 * row + 8 * (b >> 1), 8);
+  mb.textureStatus = mb.blockStatus;
+  mb.fieldDct = false;
+}
+
+// dct_type of an intra macroblock; field DCT codes the texture of each
+// field's rows, whose blocks hold part of the object apart from the frame's.
+void ShapeTextureModel::WriteDctType(BitWriter& out, int col, int row, bool fieldDct, Mb& mb) const {
+  if (!interlaced_) return;
+  out.Bit(fieldDct);
+  if (!fieldDct) return;
+  mb.fieldDct = true;
+  const std::vector<uint8_t>& plane = shape_.Plane();
+  for (int b = 0; b < 4; ++b) {
+    int opaque = 0;
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        opaque += plane[static_cast<size_t>((16 * row + (b >> 1) + 2 * r) * current_.width + 16 * col + 8 * (b & 1) + c)] != 0;
+    mb.textureStatus[b] = opaque == 0 ? 0 : opaque == 64 ? 2 : 1;
+  }
 }
 
 bool ShapeTextureModel::VectorValid(int col, int row, int block, bool blockWise) const {
@@ -157,14 +192,14 @@ int ShapeTextureModel::IntraDcNeighbour(int col, int row, int block, int dcol, i
   }
   if (ncol < 0 || nrow < 0) return kMissingDc;
   const Mb& n = mbs_[static_cast<size_t>(nrow * cols_ + ncol)];
-  if (!n.intra || n.status == 0 || n.packet != packet_ || (nblock < 4 && n.blockStatus[nblock] == 0)) return kMissingDc;
+  if (!n.intra || n.status == 0 || n.packet != packet_ || (nblock < 4 && n.textureStatus[nblock] == 0)) return kMissingDc;
   return n.dc[nblock];
 }
 
 void ShapeTextureModel::WriteIntraBlocks(BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb) {
   mb.intra = true;
   for (int b = 0; b < 6; ++b) {
-    if (b < 4 && mb.blockStatus[b] == 0) continue;
+    if (b < 4 && mb.textureStatus[b] == 0) continue;
     const int left = IntraDcNeighbour(col, row, b, -1, 0), aboveLeft = IntraDcNeighbour(col, row, b, -1, -1),
               above = IntraDcNeighbour(col, row, b, 0, -1);
     const int prediction = std::abs(left - aboveLeft) < std::abs(aboveLeft - above) ? above : left;
@@ -173,9 +208,11 @@ void ShapeTextureModel::WriteIntraBlocks(BitWriter& out, int col, int row, const
     // A DC-only block decodes to its DC over all 64 samples.
     const uint8_t value = static_cast<uint8_t>(plan.values[b]);
     if (b < 4) {
-      for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c)
-          current_.y[(16 * row + 8 * (b >> 1) + r) * current_.width + 16 * col + 8 * (b & 1) + c] = value;
+      // Field blocks hold every other row.
+      for (int r = 0; r < 8; ++r) {
+        const int y = 16 * row + (mb.fieldDct ? (b >> 1) + 2 * r : 8 * (b >> 1) + r);
+        for (int c = 0; c < 8; ++c) current_.y[y * current_.width + 16 * col + 8 * (b & 1) + c] = value;
+      }
     } else {
       std::vector<uint8_t>& plane = b == 4 ? current_.u : current_.v;
       for (int r = 0; r < 8; ++r)
@@ -189,6 +226,19 @@ void ShapeTextureModel::WriteVectors(BitWriter& out, int col, int row, const Sha
     WriteCode(out, VlcMvdCodes, v.x - p.x + 32);
     WriteCode(out, VlcMvdCodes, v.y - p.y + 32);
   };
+  if (plan.kind == TextureKind::OneVector && interlaced_ && plan.fieldPrediction) {
+    // Both fields against the macroblock's prediction, its vertical part
+    // at field scale; the neighbours see the fields' mean at frame scale,
+    // an odd half sample wherever the sum has a fraction.
+    const ShapeVector p = PredictVector(col, row, 0, mb);
+    const ShapeVector fieldP{p.x, p.y / 2};
+    for (const ShapeVector& v : plan.fieldVectors) write(v, fieldP);
+    auto mean = [](int sum) { return (sum & 3 ? sum | 2 : sum) >> 1; };
+    const ShapeVector& t = plan.fieldVectors[0];
+    const ShapeVector& b = plan.fieldVectors[1];
+    mb.vectors.fill(ShapeVector{mean(t.x + b.x), mean(2 * t.y + 2 * b.y)});
+    return;
+  }
   if (plan.kind == TextureKind::OneVector) {
     write(plan.vectors[0], PredictVector(col, row, 0, mb));
     mb.vectors.fill(plan.vectors[0]);
@@ -217,6 +267,60 @@ void ShapeTextureModel::WriteVectors(BitWriter& out, int col, int row, const Sha
       mb.vectors[b] = mb.vectors[donor];
       mb.noVector[b] = false;
       break;
+    }
+  }
+}
+
+namespace {
+
+// A field of a plane, `margin` rows beyond each edge included: every other
+// row from `parity` on, the plane's first and last rows repeated beyond it
+// (the reference's edges repeat frame-wise, whichever field reads them).
+std::vector<uint8_t> FieldRows(const std::vector<uint8_t>& plane, int width, int height, int parity, int margin) {
+  std::vector<uint8_t> out;
+  for (int r = -margin; r < height / 2 + margin; ++r) {
+    const int y = std::clamp(2 * r + parity, 0, height - 1);
+    out.insert(out.end(), plane.begin() + y * width, plane.begin() + (y + 1) * width);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each field of the macroblock from the reference field its selector
+// names, the reference's edges repeated within that field; chroma takes
+// the luma field vector halved to an odd half sample wherever it has a
+// fraction.
+constexpr int kFieldMargin = 32;
+
+void ShapeTextureModel::PredictFields(int col, int row, const ShapeTextureMbPlan& plan) {
+  const TexturePlanes& ref = reference_;
+  const int w = ref.width, h = ref.height;
+  // Each VOP's fields start at its window's first row: the current field
+  // f lies dy[f] rows of the reference's field below its first.
+  auto floorHalf = [](int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
+  const int dx = current_.left - ref.left;
+  int dy[2];
+  for (int f = 0; f < 2; ++f)
+    dy[f] = floorHalf(current_.top + f) - floorHalf(ref.top + plan.fieldRefs[static_cast<size_t>(f)]);
+  auto chroma = [](int v) { return v & 3 ? (v >> 1) | 1 : v >> 1; };
+  for (int f = 0; f < 2; ++f) {
+    const int s = plan.fieldRefs[static_cast<size_t>(f)];
+    const ShapeVector& v = plan.fieldVectors[static_cast<size_t>(f)];
+    std::vector<uint8_t> block(16 * 8);
+    PredictBlockRect(FieldRows(ref.y, w, h, s, kFieldMargin), w, h / 2 + 2 * kFieldMargin, 2 * (dx + 16 * col) + v.x,
+                     2 * (dy[f] + kFieldMargin + 8 * row) + v.y, 16, 8, block);
+    for (int r = 0; r < 8; ++r)
+      std::copy_n(block.begin() + 16 * r, 16, current_.y.begin() + (16 * row + f + 2 * r) * current_.width + 16 * col);
+    for (int p = 0; p < 2; ++p) {
+      const std::vector<uint8_t>& plane = p == 0 ? ref.u : ref.v;
+      std::vector<uint8_t>& into = p == 0 ? current_.u : current_.v;
+      std::vector<uint8_t> part(8 * 4);
+      PredictBlockRect(FieldRows(plane, w / 2, h / 2, s, kFieldMargin), w / 2, h / 4 + 2 * kFieldMargin,
+                       2 * (dx / 2 + 8 * col) + chroma(v.x), 8 * row + dy[f] + 2 * kFieldMargin + chroma(v.y),
+                       8, 4, part);
+      for (int r = 0; r < 4; ++r)
+        std::copy_n(part.begin() + 8 * r, 8, into.begin() + (8 * row + f + 2 * r) * (current_.width / 2) + 8 * col);
     }
   }
 }
@@ -307,6 +411,8 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
       int n = 0;
       for (int s : mb.blockStatus) n += s != 0;
       if (p.withCbpb) out.Bits(0, n + 2);
+      // No dct_type without coded blocks; frame prediction unless direct.
+      if (interlaced_ && type != 0) out.Bit(false);
     }
     if (type == 0) {
       const ShapeVector delta = p.modb ? ShapeVector{} : p.delta;
@@ -354,18 +460,22 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
 
 void ShapeTextureModel::Pad() {
   const std::vector<uint8_t>& mask = shape_.Plane();
+  auto pad = [&](ModelPlane& plane, int size) {
+    if (interlaced_) ModelPadPlaneFields(plane, size, size, kGrey);
+    else ModelPadPlane(plane, size, size, kGrey);
+  };
   ModelPlane y{current_.width, current_.height, current_.y, mask};
-  ModelPadPlane(y, 16, 16, kGrey);
+  pad(y, 16);
   current_.y = y.samples;
-  const std::vector<uint8_t> chromaMask = ModelChromaMask(mask, current_.width, current_.height, false);
+  const std::vector<uint8_t> chromaMask = ModelChromaMask(mask, current_.width, current_.height, interlaced_);
   for (std::vector<uint8_t>* plane : {&current_.u, &current_.v}) {
     ModelPlane c{current_.width / 2, current_.height / 2, *plane, chromaMask};
-    ModelPadPlane(c, 8, 8, kGrey);
+    pad(c, 8);
     *plane = c.samples;
   }
   if (grey_) {
     ModelPlane a{current_.width, current_.height, current_.a, mask};
-    ModelPadPlane(a, 16, 16, kGrey);
+    pad(a, 16);
     current_.a = a.samples;
   }
 }
@@ -428,7 +538,9 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     const ShapeTextureMbPlan& p = plan.mbs[static_cast<size_t>(i)];
     Mb& mb = mbs_[static_cast<size_t>(i)];
     mb.packet = packet_;
-    if (plan.predicted) {
+    if (plan.shapeKept) {
+      shape_.KeepBab(col, row);
+    } else if (plan.predicted) {
       ShapeVector fallback;
       shape_.WriteBabP(p1, col, row, p.bab, ShapeFallback(col, row, fallback));
     } else {
@@ -444,6 +556,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
       if (plan.partitioned) WriteIntraBlocks(p1, col, row, p, mb);
       p2.Bit(false);                     // ac_pred_flag
       WriteCode(p2, CbpyCodes(n), 0);    // no block carries coefficients
+      WriteDctType(p2, col, row, p.fieldDct, mb);
       if (!plan.partitioned) WriteIntraBlocks(p2, col, row, p, mb);
       if (grey_) WriteAlphaIntra(p3, col, row, p.alpha, mb);
       continue;
@@ -460,6 +573,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
       WriteCode(p1, VlcMcbpcPCodes, 12);
       p2.Bit(false);
       WriteCode(p2, CbpyCodes(n), 0);
+      WriteDctType(p2, col, row, p.fieldDct, mb);
       WriteIntraBlocks(p2, col, row, p, mb);
       if (grey_) WriteAlphaIntra(p3, col, row, p.alpha, mb);
       continue;
@@ -469,8 +583,14 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     // vectors first, the others cbpy first.
     if (plan.partitioned) WriteVectors(p1, col, row, p, mb);
     WriteCode(p2, CbpyCodes(n), (1 << n) - 1);
+    // No dct_type without coded blocks; one vector: field_prediction and
+    // the field selectors.
+    const bool fields = interlaced_ && p.kind == TextureKind::OneVector && p.fieldPrediction;
+    if (interlaced_ && p.kind == TextureKind::OneVector) p2.Bit(fields);
+    if (fields) p2.Bit(p.fieldRefs[0] != 0).Bit(p.fieldRefs[1] != 0);
     if (!plan.partitioned) WriteVectors(p2, col, row, p, mb);
-    Predict(col, row, mb);
+    if (fields) PredictFields(col, row, p);
+    else Predict(col, row, mb);
     if (grey_) WriteAlphaInter(p3, col, row, p.alpha, mb, current_);
   }
   flush();

@@ -46,6 +46,15 @@ struct ShapeTextureMbPlan {
   bool withCbpb = false;  // an all-zero cbpb, one bit per block of the object and two for chroma
   ShapeVector delta{}, backward{};
   AlphaMbPlan alpha;  // grey-scale layers only
+  // Interlaced layers: intra texture in field blocks (dct_type 1); the
+  // other macroblocks code no residual and predict frame-wise.
+  bool fieldDct = false;
+  // Interlaced layers, one-vector macroblocks of P-VOPs: each field from
+  // the reference field its selector names (0 top, 1 bottom), with its
+  // vector in half samples across and half field rows down.
+  bool fieldPrediction = false;
+  std::array<int, 2> fieldRefs{};
+  std::array<ShapeVector, 2> fieldVectors{};
 };
 
 struct ShapeTextureVopPlan {
@@ -53,6 +62,9 @@ struct ShapeTextureVopPlan {
   // A B-VOP between the last two I- or P-VOPs written (predicted, too).
   bool bidirectional = false;
   bool partitioned = false;  // data-partitioned packets
+  // P-VOPs that send no shape (a sprite's update pieces): every macroblock
+  // keeps the previous VOP's.
+  bool shapeKept = false;
   // Packet headers repeat the VOP header's codes, shape fields included.
   bool headerExtension = false;
   std::vector<ShapeTextureMbPlan> mbs;  // raster order
@@ -85,6 +97,9 @@ class ShapeTextureModel {
   void MoveTo(const ModelWindow& window) { nextWindow_ = window; }
   // Layers with reversible_vlc: alpha coefficients in the reversible tables.
   void SetReversibleVlc(bool reversible) { reversible_ = reversible; }
+  // Interlaced layers: the macroblocks' interlaced fields, and the VOP
+  // padded field by field.
+  void SetInterlaced(bool interlaced) { interlaced_ = interlaced; }
   // One VOP body (what follows the VOP header), stuffed to a byte; the
   // model then holds the padded planes the decoder must give.
   std::vector<uint8_t> WriteVop(const ShapeTextureVopPlan& plan);
@@ -103,6 +118,10 @@ class ShapeTextureModel {
   struct Mb {
     int status = 0;                 // 0 transparent, 1 boundary, 2 opaque
     std::array<int, 4> blockStatus{};
+    // The blocks the texture is coded in: the frame blocks, or with field
+    // DCT the top field's left and right and the bottom field's.
+    std::array<int, 4> textureStatus{};
+    bool fieldDct = false;
     bool intra = false, fourMv = false, skipped = false;
     int packet = 0;
     std::array<ShapeVector, 5> vectors{};  // 0 the macroblock, 1-4 blocks
@@ -118,6 +137,7 @@ class ShapeTextureModel {
   };
 
   void TakeStatus(int col, int row, Mb& mb) const;
+  void WriteDctType(test_support::BitWriter& out, int col, int row, bool fieldDct, Mb& mb) const;
   bool VectorValid(int col, int row, int block, bool blockWise) const;
   ShapeVector PredictVector(int col, int row, int block, const Mb& current) const;
   const ShapeVector* ShapeFallback(int col, int row, ShapeVector& out) const;
@@ -125,6 +145,7 @@ class ShapeTextureModel {
   void WriteIntraBlocks(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
   void WriteVectors(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
   void Predict(int col, int row, const Mb& mb);
+  void PredictFields(int col, int row, const ShapeTextureMbPlan& plan);
   void WriteBVop(test_support::BitWriter& out, const ShapeTextureVopPlan& plan);
   void PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
                    bool four, const Mb& mb, TexturePlanes& into) const;
@@ -141,6 +162,7 @@ class ShapeTextureModel {
   int cols_, rows_;
   bool grey_;
   bool reversible_ = false;
+  bool interlaced_ = false;
   int packetStart_ = 0, packet_ = 0;
   int64_t dataBits_ = 0, lastPacketBit_ = 0;
   ShapeModel shape_;

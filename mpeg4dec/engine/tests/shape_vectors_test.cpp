@@ -129,6 +129,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpreadCbpyTest,
                                          SpreadCase{"NoBlocks", 1, {T, T, T, T}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Field DCT: cbpy was read for the frame blocks (flags spread over them);
+// its bits, most significant first, move to the field blocks.
+struct RespreadCase {
+  const char* name;
+  int32_t frameFlags;
+  LumaBlockStatus frame, field;
+  int32_t fieldFlags;
+};
+class RespreadCbpyTest : public testing::TestWithParam<RespreadCase> {};
+
+TEST_P(RespreadCbpyTest, FrameBitsGoToTheFieldBlocksInOrder) {
+  const RespreadCase& c = GetParam();
+  EXPECT_EQ(RespreadCbpyOverFieldBlocks(c.frameFlags, c.frame, c.field), c.fieldFlags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RespreadCbpyTest,
+    testing::Values(RespreadCase{"OpaqueKeepsItsBits", 0b0110, {O, O, O, O}, {O, O, O, O}, 0b0110},
+                    // Top field only: frame blocks all boundary, field blocks 1 and 2.
+                    RespreadCase{"FewerFieldBlocksTakeTheFirstBits", 0b1011, {B, B, B, B}, {O, O, T, T}, 0b1000},
+                    // Two rows on the left: frame block 1, field blocks 1 and 3.
+                    RespreadCase{"MoreFieldBlocksLeaveTheLastOnesUncoded", 0b1000, {B, T, T, T}, {B, T, B, T}, 0b1000},
+                    RespreadCase{"SameCountOtherBlocks", 0b0101, {T, B, T, B}, {B, B, T, T}, 0b1100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ColocatedMacroblock, PositionIsClampedIntoTheReferenceGrid) {
   int32_t col = -1, row = -1;
   ASSERT_TRUE(ClampColocatedMb(7, 2, 5, 4, col, row));

@@ -136,12 +136,11 @@ const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, in
   }
   const MacroblockMode& n = modes_[static_cast<size_t>(nrow * mbWidth_ + ncol)];
   const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
-  // Sprite pieces predict across packets and from earlier pieces: their
-  // neighbours count as in packet 0.
-  const int32_t neighbourPacket = spritePieces_ ? 0 : n.packetNumber;
-  if (n.picture != self.picture || !n.Intra() || neighbourPacket != self.packetNumber) return nullptr;
+  // Only a neighbour of the same video packet predicts (sprite pieces give
+  // the macroblocks of earlier pieces the piece's first packet).
+  if (n.picture != self.picture || !n.Intra() || n.packetNumber != self.packetNumber) return nullptr;
   // A transparent block decoded nothing to predict from.
-  if (shapeVop_ && (n.shapeStatus == kShapeTransparent || (nblock < 4 && n.lumaStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
+  if (shapeVop_ && (n.shapeStatus == kShapeTransparent || (nblock < 4 && n.textureStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
     return nullptr;
   quantiser = alpha ? n.alpha.quantiser : n.quantiser;
   return &n.predictors[static_cast<size_t>(alpha ? nblock + 6 : nblock)];
@@ -268,7 +267,7 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
   const ptrdiff_t blockStride = mode.dctType ? 2 * ls : ls, lowerBlocks = mode.dctType ? ls : 8 * ls;
   for (int b = 0; b < 4 && !vopError_; ++b) {
     // Transparent blocks of a shape VOP carry no texture, not even a DC.
-    if (mode.lumaStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
+    if (mode.textureStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
     DecodeIntraBlock(mode, b, col, row, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
   }
   if (!vopError_) DecodeIntraBlock(mode, 4, col, row, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);

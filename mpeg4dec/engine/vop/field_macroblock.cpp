@@ -11,16 +11,30 @@ MotionVector FieldAverageMv(const MotionVector& top, const MotionVector& bottom)
   return {average(top.x + bottom.x), average(top.y + bottom.y)};
 }
 
+// With shape, a field-DCT macroblock codes texture in its field blocks:
+// those holding part of the object carry texture and take the cbpy bits.
+void VopDecoder::TakeFieldDctTransparency(MacroblockMode& mode) const {
+  if (!shapeVop_) return;
+  if (!mode.dctType) {
+    mode.textureStatus = mode.lumaStatus;
+    return;
+  }
+  mode.cbpy = RespreadCbpyOverFieldBlocks(mode.cbpy, mode.lumaStatus, mode.fieldBlockStatus);
+  mode.textureStatus = mode.fieldBlockStatus;
+}
+
 void VopDecoder::ReadInterlacedModes(MacroblockMode& mode) {
   mode.dctType = mode.fieldPrediction = 0;
   if (!interlaced_) return;
   CoreBitReader& r = *reader_;
   if (mode.Intra()) {
     mode.dctType = static_cast<int32_t>(r.ReadBit());
+    TakeFieldDctTransparency(mode);
     return;
   }
   // A macroblock without coded blocks has no transform to choose.
   if (mode.Cbp() != 0) mode.dctType = static_cast<int32_t>(r.ReadBit());
+  TakeFieldDctTransparency(mode);
   // Four-vector and globally compensated macroblocks have no field vectors.
   if (mode.fourMv || mode.gmc) return;
   mode.fieldPrediction = static_cast<int32_t>(r.ReadBit());
@@ -57,6 +71,7 @@ void VopDecoder::ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b
   if (!interlaced_) return;
   CoreBitReader& r = *reader_;
   if (mode.Cbp() != 0) mode.dctType = static_cast<int32_t>(r.ReadBit());
+  TakeFieldDctTransparency(mode);
   // Direct mode takes its field structure from the co-located macroblock.
   if (b.type == kBDirect) return;
   mode.fieldPrediction = static_cast<int32_t>(r.ReadBit());

@@ -56,7 +56,7 @@ void VopDecoder::DecodeIntraPartitionDc(size_t index) {
   if (IntraDcWithAc(mode.quantiser, h_->vop.intra_dc_vlc_thr)) return;
   for (int b = 0; b < 6 && !vopError_; ++b) {
     // Transparent blocks of a shape VOP code no DC.
-    if (b < 4 && mode.lumaStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
+    if (b < 4 && mode.textureStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
     p.dc[static_cast<size_t>(b)] = static_cast<int16_t>(DecodeIntraDc(b < 4));
   }
 }

@@ -26,7 +26,10 @@ void VopDecoder::DecodeIntraVopWithShape() {
   else DecodeShapeTextureMacroblocks();
 }
 
-void VopDecoder::DecodePVopWithShape() { DecodeShapeTextureMacroblocks(); }
+void VopDecoder::DecodePVopWithShape() {
+  if (spritePieces_) DecodeUpdateSpritePiece();
+  else DecodeShapeTextureMacroblocks();
+}
 
 void VopDecoder::DecodeIVopWithShapePartitioned() {
   if (!BeginShapeTextureVop()) return;
@@ -45,7 +48,11 @@ void VopDecoder::DecodePVopWithShapePartitioned() {
 
 void VopDecoder::TakeShapeStatus(MacroblockMode& mode, const BabResult& bab) const {
   mode.shapeStatus = bab.status;
-  for (size_t b = 0; b < 4; ++b) mode.lumaStatus[b] = bab.blockStatus[b];
+  for (size_t b = 0; b < 4; ++b) {
+    mode.lumaStatus[b] = bab.blockStatus[b];
+    mode.fieldBlockStatus[b] = interlaced_ ? bab.fieldBlockStatus[b] : bab.blockStatus[b];
+  }
+  mode.textureStatus = mode.lumaStatus;
 }
 
 // Nothing of the object here: no header, no texture; padding fills it.
@@ -118,7 +125,6 @@ void VopDecoder::PredictShapeInterMb(const MacroblockMode& mode, const MbVectorS
 void VopDecoder::DecodeShapeMacroblock(int col, int row) {
   const size_t index = static_cast<size_t>(row * mbWidth_ + col);
   MacroblockMode& mode = modes_[index];
-  MbVectorSet& vectors = vectors_[index];
   StartMacroblock(index);
   const int64_t start = reader_->BitsLeft();
   int32_t error = 0;
@@ -126,7 +132,13 @@ void VopDecoder::DecodeShapeMacroblock(int col, int row) {
   else bab_.DecodeBabP(*reader_, error, col, row, TextureVectorCandidates(col, row), babResult_);
   if (error || reader_->Overrun()) Fail();
   TakeShapeStatus(mode, babResult_);
+  DecodeShapeMacroblockTexture(col, row, start);
+}
 
+void VopDecoder::DecodeShapeMacroblockTexture(int col, int row, int64_t start) {
+  const size_t index = static_cast<size_t>(row * mbWidth_ + col);
+  MacroblockMode& mode = modes_[index];
+  MbVectorSet& vectors = vectors_[index];
   int64_t textureStart = reader_->BitsLeft(), vectorBits = 0;
   bool skipped = false;
   if (vopError_ || mode.shapeStatus == kShapeTransparent) {
@@ -186,6 +198,12 @@ bool VopDecoder::BeginShapeTextureVop() {
 }
 
 void VopDecoder::PadShapeMacroblocksUpTo(int end) {
+  // Interlaced VOPs are padded field by field once every macroblock is in.
+  if (interlaced_) {
+    if (end >= mbWidth_ * mbHeight_ && paddedUpTo_ < end) padder_->PadVopFields();
+    paddedUpTo_ = std::max(paddedUpTo_, end);
+    return;
+  }
   const ShapePlaneView shape = ShapeWindowView(*current_);
   std::array<uint8_t, 256> bab;
   std::array<uint8_t, 64> chroma;

@@ -57,6 +57,11 @@ struct MacroblockMode {
   // blocks (rectangular VOPs leave them opaque and never read them).
   int8_t shapeStatus = kShapeOpaque;
   LumaBlockStatus lumaStatus{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
+  // Interlaced VOPs with shape: the statuses of the field blocks (top field
+  // left and right, bottom field left and right), and those of the blocks
+  // the texture is coded in (the frame or the field blocks by dct_type).
+  LumaBlockStatus fieldBlockStatus{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
+  LumaBlockStatus textureStatus{kShapeOpaque, kShapeOpaque, kShapeOpaque, kShapeOpaque};
 
   bool Intra() const { return codingMode == kIntra || codingMode == kIntraQ; }
   uint8_t Cbp() const { return static_cast<uint8_t>((cbpy << 2) | cbpc); }
@@ -93,6 +98,9 @@ int32_t DcScaler(int32_t q, bool luma);
 // The vector a field-predicted macroblock leaves for its neighbours'
 // prediction, from its two field vectors (vertical at frame scale).
 MotionVector FieldAverageMv(const MotionVector& top, const MotionVector& bottom);
+// Where predictions from a reference of a shape VOP may read: its window
+// and the margin its edges are repeated into.
+ReferenceBounds ShapeReferenceBounds(const FrameStore& ref);
 // Field selectors name field 0 or 1; anything else is damage.
 inline bool FieldSelectorsValid(int32_t top, int32_t bottom) { return ((top | bottom) & ~1) == 0; }
 
@@ -132,7 +140,8 @@ class VopDecoder : public PictureDecoder {
   bool DecodePicture(const HeaderParser& headers, CoreBitReader& unit, FrameStore& target) override;
   // While a low-latency sprite arrives in pieces, I-VOPs with shape are its
   // pieces: only the macroblocks no earlier piece decoded are read, and the
-  // piece is taken from and put back into the sprite. Null: plain VOPs.
+  // piece is taken from and put back into the sprite; P-VOPs are its update
+  // pieces. Null: plain VOPs.
   void SetSpritePieces(SpritePieces* pieces) { spritePieces_ = pieces; }
 
  private:
@@ -183,13 +192,19 @@ class VopDecoder : public PictureDecoder {
   void DecodePVopWithShapePartitioned();
   void DecodeShapeTextureVop(bool isB);
   void DecodeShapeTextureMacroblocks();
-  // An intra piece of a low-latency sprite (sprite_piece_loop.cpp).
+  // An intra piece of a low-latency sprite (sprite_piece_loop.cpp), and an
+  // update piece, which refines what the intra pieces decoded
+  // (sprite_update_loop.cpp).
   void DecodeIntraSpritePiece();
+  void DecodeUpdateSpritePiece();
   bool BeginShapeTextureVop();
   // Pads the macroblocks up to `end` (raster index) that are not padded
   // yet, each from its BAB in the shape plane.
   void PadShapeMacroblocksUpTo(int end);
   void DecodeShapeMacroblock(int col, int row);
+  // What follows the BAB of a macroblock whose statuses are set: header,
+  // vectors, texture, prediction and alpha; `start` is where its bits began.
+  void DecodeShapeMacroblockTexture(int col, int row, int64_t start);
   // Partition 1 of a shape VOP starts with the BAB; false for a
   // transparent macroblock, which carries nothing more.
   bool DecodePartitionedBab(size_t index, int col, int row);
@@ -226,6 +241,7 @@ class VopDecoder : public PictureDecoder {
   // Interlaced layers: dct_type, and field_prediction with the field
   // selectors of an inter macroblock; then the two field vectors.
   void ReadInterlacedModes(MacroblockMode& mode);
+  void TakeFieldDctTransparency(MacroblockMode& mode) const;
   void DecodeFieldMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
 
   // Texture.

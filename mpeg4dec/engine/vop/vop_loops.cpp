@@ -34,11 +34,13 @@ bool VopDecoder::Supported() const {
   const LayerState& l = h.layer;
   if (type == kS && l.spriteMode != SpriteMode::Gmc) return false;
   // Of the layers with shape, binary-only ones and binary or grey-scale
-  // shape with progressive texture decode (I-, P- and B-VOPs); the shape loops do not
+  // shape with texture decode (I-, P- and B-VOPs), interlaced texture only
+  // with binary shape outside data partitioning; the shape loops do not
   // blend overlapped predictions.
   if (l.video_object_layer_shape != 0) {
     if (type != kI && type != kP && type != kB) return false;
-    if (!l.binaryOnly && (l.interlaced || !l.obmc_disable)) return false;
+    const bool interlacedRefused = l.interlaced && (l.video_object_layer_shape == 3 || l.data_partitioned);
+    if (!l.binaryOnly && (interlacedRefused || !l.obmc_disable)) return false;
   }
   return !(l.not_8_bit || l.reduced_resolution_vop_enable || l.scalability ||
            l.newpred_enable);
