@@ -135,8 +135,8 @@ int64_t Mpeg4DecoderCore::FindStartCode(size_t from) {
   return -1;
 }
 
-bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result) {
-  FrameStore* store = reorder.Pop();
+bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result, bool queuedOnly) {
+  FrameStore* store = queuedOnly ? reorder.PopQueued() : reorder.Pop();
   if (!store) return false;
   if (output.OutputPicture(*store, CurrentOutputSettings()) == OutputResult::Refused) {
     ++result.skipped;
@@ -154,6 +154,23 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
   delivered = false;
   const StoreGeometry& g = stores.Geometry();
   if (stores.Allocated() && g.width == headers.width && g.height == headers.height) return true;
+  const bool keepHeld = keepReferences && headers.layer.workingShape != 0 && headers.vop.vop_coding_type == kB &&
+                        primed_ && reorder.Holding();
+  if (keepHeld) {
+    if (reorder.Count() > 0) {
+      delivered = DeliverOne(result, true);
+      if (delivered) return false;
+    }
+    // The held reference is shown after the B-VOP, at the larger size.
+    if (stores.Grow(headers.width, headers.height)) {
+      output.Free();
+      exportedInfo = DecodedFrameInfo{};
+      const StoreGeometry& n = stores.Geometry();
+      output.AdoptPictureSize(n.width, n.height);
+      output.Allocate(n);
+      return true;
+    }
+  }
   // The pictures of the old size are shown before their stores go.
   if (reorder.Pending() > 0) {
     delivered = DeliverOne(result);

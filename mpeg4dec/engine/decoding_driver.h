@@ -114,12 +114,15 @@ class Mpeg4DecoderCore {
   int64_t FindStartCode(size_t from);
   UnitOutcome ProcessUnit(size_t begin, size_t end, bool last, DecodeResult& result);
   UnitOutcome ProcessPicture(size_t begin, size_t end, bool last, DecodeResult& result);
-  bool DeliverOne(DecodeResult& result);
+  // `queuedOnly`: a held reference is not shown.
+  bool DeliverOne(DecodeResult& result, bool queuedOnly = false);
   // Stores for the size in the headers: true when they are there. With
   // pictures of another size still queued, one of them is delivered first
   // (`delivered`) and the stores stay as they are.
   // `keepReferences`: a VOP whose window made a shape layer's picture larger
-  // keeps its references in the larger stores.
+  // keeps its references in the larger stores. A B-VOP doing so is shown
+  // before the reference held for after it: only the pictures queued
+  // before it are delivered first, and the held one stays held.
   bool EnsureStores(DecodeResult& result, bool& delivered, bool keepReferences = false);
   OutputSettings CurrentOutputSettings() const;
   void Compact();

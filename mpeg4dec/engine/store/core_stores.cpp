@@ -28,6 +28,16 @@ void CopyPictureArea(const FrameStore& from, FrameStore& to) {
   }
 }
 
+// A reference held for display after the stores grew is shown from its
+// larger store: its records go along as the VOP left them.
+void CopyPictureRecords(const FrameStore& from, FrameStore& to) {
+  to.picture = from.picture;
+  to.next = from.next;
+  to.macroblockInfo = from.macroblockInfo;
+  to.picture.info.macroblocks = to.macroblockInfo.empty() ? nullptr : to.macroblockInfo.data();
+  std::copy_n(from.quantisers.begin(), std::min(from.quantisers.size(), to.quantisers.size()), to.quantisers.begin());
+}
+
 }  // namespace
 
 StoreGeometry CoreStores::GeometryFor(int32_t width, int32_t height) {
@@ -77,6 +87,7 @@ bool CoreStores::Grow(int32_t width, int32_t height) {
     if (!AllocateFrameStore(to, width, height, gate) || !AllocateShapePlanes(to, from.planeMode, gate)) return false;
     FillFrameStore(to, 0x80);
     CopyPictureArea(from, to);
+    CopyPictureRecords(from, to);
     if (from.window.Valid()) {
       to.window = from.window;
       to.chromaWindow = from.chromaWindow;

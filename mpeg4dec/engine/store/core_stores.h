@@ -50,9 +50,10 @@ class CoreStores {
   void FreeAll();
   // Makes the stores larger (width x height, neither below the present
   // size) keeping what each holds: the picture area of its planes, shape
-  // and alpha included, its window, padded again, and its plane mode (not
-  // its records: it is not shown again), so a reference of a shape layer
-  // still predicts the VOP whose window made the picture grow. The slots
+  // and alpha included, its window, padded again, its plane mode and its
+  // records (a reference held for display is shown after a B-VOP that made
+  // the picture grow), so a reference of a shape layer still predicts the
+  // VOP whose window made the picture grow. The slots
   // keep their stores. False, with the stores as they were, when memory
   // fails or the size is out of range.
   bool Grow(int32_t width, int32_t height);

@@ -51,7 +51,7 @@ struct FrameStore {
 
   // Top-left sample of the window in a plane.
   uint8_t* Origin(int plane) const {
-    const PictureRect& w = plane == kPlaneU || plane == kPlaneV ? chromaWindow : window;
+    const PictureRect& w = plane == kPlaneU || plane == kPlaneV || plane == kPlaneChromaShape ? chromaWindow : window;
     return planes[plane].At(w.left, w.top);
   }
   // Top-left sample of the picture in a plane: where the shown picture

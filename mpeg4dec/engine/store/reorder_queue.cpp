@@ -89,7 +89,11 @@ int32_t ReorderQueue::Hold(FrameStore* store) {
 
 FrameStore* ReorderQueue::Pop() {
   if (count_ <= 1) AppendHeld();
-  if (count_ == 0) return nullptr;
+  return PopQueued();
+}
+
+FrameStore* ReorderQueue::PopQueued() {
+  if (count_ <= 0) return nullptr;
   FrameStore* first = entries_[0];
   first->next = count_ > 1 ? entries_[1] : nullptr;
   std::copy(entries_.begin() + 1, entries_.begin() + count_, entries_.begin());

@@ -34,6 +34,9 @@ class ReorderQueue {
   // The next picture in display order, or null; its `next` names the one
   // after it.
   FrameStore* Pop();
+  // The same among the queued pictures only: the held reference stays held
+  // (null when nothing but it waits).
+  FrameStore* PopQueued();
   // Queued pictures plus a held reference.
   int Pending();
   int Ready() const { return ready_; }

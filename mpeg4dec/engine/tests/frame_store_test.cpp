@@ -292,6 +292,22 @@ TEST(ReorderQueue, PopNamesTheNextPictureAndEndsWithTheHeldReference) {
   EXPECT_EQ(queue.Pending(), 0);
 }
 
+// Showing only the queued pictures leaves the held reference held, so a B
+// picture decoded next still comes out before it.
+TEST(ReorderQueue, PoppingTheQueuedPicturesKeepsTheHeldReferenceForTheNextB) {
+  QueuedPicture i(0, 0, 0), p(1, 3000, 3400), b(2, 1000, 1400);
+  ReorderQueue queue;
+  queue.Push(&i.store);
+  queue.Push(&p.store);
+  EXPECT_EQ(queue.PopQueued(), &i.store);
+  EXPECT_EQ(queue.PopQueued(), nullptr);
+  EXPECT_TRUE(queue.Holding());
+  ASSERT_EQ(queue.Push(&b.store), 0);
+  EXPECT_EQ(queue.Pop(), &b.store);
+  EXPECT_EQ(queue.Pop(), &p.store);
+  EXPECT_EQ(queue.References(), 0);
+}
+
 // A reference held while nothing else waits (the one before it was shown
 // already): the B picture decoded next comes out before it, and a held
 // reference alone still comes out.

@@ -86,6 +86,14 @@ int ShapeModel::PreviousType(int col, int row) const {
   return type == 7 ? 0 : type;
 }
 
+void ShapeModel::KeepBab(int col, int row) {
+  std::array<uint8_t, 256> bab;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c) bab[static_cast<size_t>(r * 16 + c)] = static_cast<uint8_t>(PreviousSample(col * 16 + c, row * 16 + r));
+  types_[static_cast<size_t>(row * cols_ + col)] = 5;  // no update, no vector
+  Store(col, row, bab);
+}
+
 void ShapeModel::Store(int col, int row, const std::array<uint8_t, 256>& bab) {
   for (int r = 0; r < 16; ++r)
     for (int c = 0; c < 16; ++c) plane_[static_cast<size_t>((row * 16 + r) * Width() + col * 16 + c)] = bab[r * 16 + c];

@@ -56,6 +56,10 @@ class ShapeModel {
   void WriteBabP(test_support::BitWriter& out, int col, int row, const BabPlan& plan,
                  const ShapeVector* textureFallback = nullptr);
 
+  // A macroblock whose shape is not sent: the previous VOP's at the same
+  // place.
+  void KeepBab(int col, int row);
+
   // What the decoder must give: 0/1 per luma sample of the VOP.
   const std::vector<uint8_t>& Plane() const { return plane_; }
   int Width() const { return cols_ * 16; }

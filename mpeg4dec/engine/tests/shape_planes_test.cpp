@@ -108,6 +108,12 @@ TEST_P(ShapeWindowTest, WindowIsWidenedToMacroblocksAndMustLieInsideThePicture) 
   EXPECT_EQ(view.data, store.planes[kPlaneShape].At(c.window.left, c.window.top));
   EXPECT_EQ(view.width, c.window.Width());
   EXPECT_EQ(WindowMbCols(store) * 16, c.window.Width());
+  // Each plane's origin is its window's corner, chroma-sized planes at the
+  // halved window.
+  EXPECT_EQ(store.Origin(kPlaneShape), store.planes[kPlaneShape].At(c.window.left, c.window.top));
+  EXPECT_EQ(store.Origin(kPlaneU), store.planes[kPlaneU].At(c.chromaWindow.left, c.chromaWindow.top));
+  EXPECT_EQ(store.Origin(kPlaneChromaShape),
+            store.planes[kPlaneChromaShape].At(c.chromaWindow.left, c.chromaWindow.top));
   FreeFrameStore(store);
 }
 
@@ -141,7 +147,7 @@ TEST(ShapePlanes, GreyScaleAlphaIsPaddedAroundTheWindowLikeLuma) {
 }
 
 // A picture that grows under its references: each store keeps its
-// samples, shape, alpha and window (padded again) in the same slot, the
+// samples, shape, alpha, window (padded again) and records in the same slot, the
 // new part is mid-grey; a refused allocation leaves the stores as they were.
 TEST(ShapePlanes, GrowingStoresKeepWhatEachHeldInItsSlot) {
   CoreStores stores;
@@ -159,6 +165,10 @@ TEST(ShapePlanes, GrowingStoresKeepWhatEachHeldInItsSlot) {
         *s.planes[kPlaneShape].At(x, y) = 255;
       }
     *s.planes[kPlaneU].At(10, 9) = static_cast<uint8_t>(r);
+    s.picture.vopTimeIncrement = 10 + r;
+    s.macroblockInfo[1].quantiser = 20 + r;
+    s.picture.info.macroblocks = s.macroblockInfo.data();
+    s.quantisers[1] = static_cast<uint8_t>(30 + r);
   }
   static bool refuse = false;
   stores.gate = [](size_t) { return !refuse; };
@@ -185,6 +195,11 @@ TEST(ShapePlanes, GrowingStoresKeepWhatEachHeldInItsSlot) {
     // Padded around the window again, grey where nothing reaches.
     EXPECT_EQ(*s.planes[kPlaneY].At(79, 31), r + 47) << where;
     EXPECT_EQ(*s.planes[kPlaneY].At(95, 79), 0x80) << where;
+    // The records too: a reference held for display is shown from here.
+    EXPECT_EQ(s.picture.vopTimeIncrement, 10 + r) << where;
+    ASSERT_EQ(s.picture.info.macroblocks, s.macroblockInfo.data()) << where;
+    EXPECT_EQ(s.macroblockInfo[1].quantiser, 20 + r) << where;
+    EXPECT_EQ(s.quantisers[1], 30 + r) << where;
   }
 }
 

@@ -130,10 +130,12 @@ ShapeStream BuildGroups(const ShapeLayerPlan& layer, int quant, const std::vecto
 // each in coding order, every B-VOP in the window of the P-VOP before it:
 // each P-VOP predicts from a reference that may lie elsewhere, and each
 // B-VOP's past reference may too. The picture is as large as the windows
-// so far.
+// so far; a picture shown after one that made it larger is shown at that
+// size. `bWindows` (one per B-VOP, when given) places the B-VOPs in
+// windows of their own.
 template <typename Model, typename Write>
 ShapeStream BuildMovingReferences(const ShapeLayerPlan& layer, int quant, const std::vector<GroupWindow>& windows,
-                                  uint32_t seed, Write write) {
+                                  uint32_t seed, Write write, const std::vector<GroupWindow>& bWindows = {}) {
   std::mt19937 random(seed);
   ShapeStream stream;
   stream.bytes = ShapeLayerBytes(layer);
@@ -142,10 +144,11 @@ ShapeStream BuildMovingReferences(const ShapeLayerPlan& layer, int quant, const 
   int pictureWidth = 0, pictureHeight = 0;
   for (int i = 0; i < 2 * static_cast<int>(windows.size()) - 1; ++i) {
     const int type = i == 0 ? 0 : i % 2 == 1 ? 1 : 2;
-    const GroupWindow& w = windows[static_cast<size_t>((i + 1) / 2)];
+    const GroupWindow& w = type == 2 && !bWindows.empty() ? bWindows[static_cast<size_t>(i / 2 - 1)]
+                                                          : windows[static_cast<size_t>((i + 1) / 2)];
     pictureWidth = std::max(pictureWidth, w.left + 16 * w.cols);
     pictureHeight = std::max(pictureHeight, w.top + 16 * w.rows);
-    if (type != 2) model.MoveTo(ModelWindow{w.left, w.top, w.cols, w.rows});
+    if (type != 2 || !bWindows.empty()) model.MoveTo(ModelWindow{w.left, w.top, w.cols, w.rows});
     ExpectedPicture e = AppendVop(stream, layer, quant, type, TimeInGroup(i), w, write(model, type, w.cols * w.rows, random));
     e.pictureWidth = pictureWidth;
     e.pictureHeight = pictureHeight;
@@ -153,6 +156,10 @@ ShapeStream BuildMovingReferences(const ShapeLayerPlan& layer, int quant, const 
   }
   std::sort(pictures.begin(), pictures.end(),
             [](const ExpectedPicture& a, const ExpectedPicture& b) { return a.time < b.time; });
+  for (size_t i = 1; i < pictures.size(); ++i) {
+    pictures[i].pictureWidth = std::max(pictures[i].pictureWidth, pictures[i - 1].pictureWidth);
+    pictures[i].pictureHeight = std::max(pictures[i].pictureHeight, pictures[i - 1].pictureHeight);
+  }
   stream.pictures = std::move(pictures);
   return stream;
 }
@@ -226,8 +233,9 @@ ShapeStream BuildShapeOnlyStream(const std::vector<GroupWindow>& groups, uint32_
   return BuildGroups<ShapeModel>(ShapeOnlyLayer(), 0, groups, seed, WriteShapeOnlyVop);
 }
 
-ShapeStream BuildMovingShapeOnlyStream(const std::vector<GroupWindow>& windows, uint32_t seed) {
-  return BuildMovingReferences<ShapeModel>(ShapeOnlyLayer(), 0, windows, seed, WriteShapeOnlyVop);
+ShapeStream BuildMovingShapeOnlyStream(const std::vector<GroupWindow>& windows, uint32_t seed,
+                                       const std::vector<GroupWindow>& bWindows = {}) {
+  return BuildMovingReferences<ShapeModel>(ShapeOnlyLayer(), 0, windows, seed, WriteShapeOnlyVop, bWindows);
 }
 
 // What the driver delivers: each picture's size, time, window and the
@@ -450,6 +458,21 @@ TEST(ShapeStream, GreyScalePVopsWhoseWindowsMakeThePictureLargerPredictFromTheir
 TEST(ShapeStream, BinaryOnlyPVopsWhoseWindowsMakeThePictureLargerPredictFromTheirReferences) {
   for (uint32_t seed = 1; seed <= 6; ++seed)
     ExpectStreamDecodes(BuildMovingShapeOnlyStream(GrowingWindows(), seed), "seed " + std::to_string(seed));
+}
+
+// B-VOPs whose own windows reach past the picture (further right, further
+// down, both, or larger than their references') make it larger too: the
+// pictures before them are shown at the old size, each B-VOP decodes from
+// its references moved into the larger stores, and the reference held for
+// after it is shown after it, at the new size.
+TEST(ShapeStream, BVopsWhoseWindowsMakeThePictureLargerAreShownBeforeTheirFutureReference) {
+  const std::vector<GroupWindow> references = {{0, 0, 2, 2, 0}, {16, 0, 2, 2, 0}, {0, 16, 2, 2, 0}, {0, 0, 2, 2, 0}};
+  const std::vector<GroupWindow> bVops = {{32, 0, 2, 2, 0}, {16, 32, 3, 2, 0}, {0, 0, 5, 4, 0}};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    const ShapeStream stream = BuildMovingShapeOnlyStream(references, seed, bVops);
+    ASSERT_EQ(stream.pictures[1].pictureWidth, 64) << "the first B-VOP grows the picture";
+    ExpectStreamDecodes(stream, "seed " + std::to_string(seed));
+  }
 }
 
 // A window above or left of the picture's corner cannot be placed: that

@@ -559,7 +559,9 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     const ShapeTextureMbPlan& p = plan.mbs[static_cast<size_t>(i)];
     Mb& mb = mbs_[static_cast<size_t>(i)];
     mb.packet = packet_;
-    if (plan.predicted) {
+    if (plan.shapeKept) {
+      shape_.KeepBab(col, row);
+    } else if (plan.predicted) {
       ShapeVector fallback;
       shape_.WriteBabP(p1, col, row, p.bab, ShapeFallback(col, row, fallback));
     } else {

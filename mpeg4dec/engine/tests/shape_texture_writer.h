@@ -66,6 +66,9 @@ struct ShapeTextureVopPlan {
   // A B-VOP between the last two I- or P-VOPs written (predicted, too).
   bool bidirectional = false;
   bool partitioned = false;  // data-partitioned packets
+  // P-VOPs that send no shape (a sprite's update pieces): every macroblock
+  // keeps the previous VOP's.
+  bool shapeKept = false;
   // Packet headers repeat the VOP header's codes, shape fields included.
   bool headerExtension = false;
   std::vector<ShapeTextureMbPlan> mbs;  // raster order

@@ -75,6 +75,9 @@ class PieceEngine {
     ReleaseGlobalTables();
   }
 
+  // Update pieces are P-type, intra pieces I-type.
+  void SetUpdate(bool update) { headers_.vop.vop_coding_type = update ? 1 : 0; }
+
   bool DecodePiece(SpritePieces& pieces, int x, int y, int cols, int rows, const std::vector<uint8_t>& body) {
     pieces.BeginPiece(x, y, cols);
     decoder_->SetSpritePieces(&pieces);
@@ -240,6 +243,66 @@ std::string OverlapName(const testing::TestParamInfo<std::tuple<OverlapCase, boo
 INSTANTIATE_TEST_SUITE_P(Sprite, SpritePieceOverlap, testing::Combine(testing::ValuesIn(kOverlaps), testing::Bool()),
                          OverlapName);
 
+// A piece with video packets: its macroblocks predict from those of their
+// own packet, in later packets as in the first, so a piece covering the
+// whole sprite gives what the whole VOP with the same packets gives.
+TEST(SpritePiecePackets, MacroblocksOfEveryPacketPredictWithinTheirPacket) {
+  for (const bool grey : {false, true})
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      const std::string where = std::string(grey ? "grey-scale" : "binary") + " seed " + std::to_string(seed);
+      std::mt19937 random(seed);
+      ShapeTextureModel model(4, 3, grey);
+      ShapeTextureVopPlan plan = RandomTextureVop(random, 12, false);
+      plan.packetStarts = {3, 5, 9};
+      plan.headerExtension = false;
+      if (grey) AddRandomAlpha(random, plan);
+      const std::vector<uint8_t> body = model.WriteVop(plan);
+      SpritePlanes sprite(4, 3);
+      SpritePieces pieces(4, 3, sprite.view, grey);
+      PieceEngine engine(grey);
+      ASSERT_TRUE(engine.DecodePiece(pieces, 0, 0, 4, 3, body)) << where;
+      ExpectSpriteHoldsTheVop(sprite, model, grey, where);
+    }
+}
+
+// An update piece over a sprite the intra pieces made whole refines it as
+// a P-VOP without shape refines its reference (every macroblock opaque, so
+// the writer's padded reference and the unpadded sprite agree); a second
+// update over the same macroblocks reads nothing and leaves them alone.
+TEST(SpritePieceUpdate, AnUpdatePieceRefinesTheSpriteAsAPVopItsReferenceAndOnlyOnce) {
+  for (const bool grey : {false, true})
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      const std::string where = std::string(grey ? "grey-scale" : "binary") + " seed " + std::to_string(seed);
+      std::mt19937 random(seed);
+      ShapeTextureModel model(4, 3, grey);
+      ShapeTextureVopPlan intra = RandomTextureVop(random, 12, false);
+      for (ShapeTextureMbPlan& mb : intra.mbs) mb.bab.type = kBabOpaque;
+      ShapeTextureVopPlan update = RandomTextureVop(random, 12, true);
+      update.shapeKept = true;
+      for (ShapeTextureVopPlan* plan : {&intra, &update}) {
+        plan->packetStarts.clear();
+        plan->headerExtension = false;
+        if (grey) AddRandomAlpha(random, *plan);
+      }
+      const std::vector<uint8_t> intraBody = model.WriteVop(intra);
+      const std::vector<uint8_t> updateBody = model.WriteVop(update);
+
+      SpritePlanes sprite(4, 3);
+      SpritePieces pieces(4, 3, sprite.view, grey);
+      PieceEngine engine(grey);
+      ASSERT_TRUE(engine.DecodePiece(pieces, 0, 0, 4, 3, intraBody)) << where;
+      engine.SetUpdate(true);
+      ASSERT_TRUE(engine.DecodePiece(pieces, 0, 0, 4, 3, updateBody)) << where;
+      ExpectSpriteHoldsTheVop(sprite, model, grey, where);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(pieces.UpdateMark(c, r), 2) << where;
+
+      const SpritePlanes refined = sprite;
+      engine.DecodePiece(pieces, 0, 0, 4, 3, updateBody);
+      EXPECT_EQ(sprite.samples, refined.samples) << where;
+    }
+}
+
 // Mutants of the second piece (rows below the first piece's, grey-scale):
 // whatever they decode to stays inside the picture and the sprite.
 const OverlapCase& MutatedCase() { return kOverlaps[0]; }
@@ -335,6 +398,7 @@ TEST(SpritePieceMaps, LeftMacroblockIsRecordedOnceAndKeepsItsFirstDecoding) {
   row[0] = ModeWithDc(100);
   EXPECT_TRUE(pieces.SpritePieceNeed(1, 0, row.data(), kBabOpaque));
   row[1] = ModeWithDc(200);
+  row[1].packetNumber = 3;
   // Past the piece's width nothing is decoded, but the last column is kept.
   EXPECT_FALSE(pieces.SpritePieceNeed(2, 0, row.data(), kBabIntraCae));
   pieces.SavePredictorRow(0, row.data(), 2);
@@ -351,6 +415,9 @@ TEST(SpritePieceMaps, LeftMacroblockIsRecordedOnceAndKeepsItsFirstDecoding) {
   EXPECT_TRUE(pieces.SpritePieceNeed(1, 0, next.data(), kBabNotDecoded));
   EXPECT_EQ(next[0].predictors[0].dc, 200);
   EXPECT_EQ(next[0].picture, 2u);
+  // Decoded before the piece's first resync marker: in its first packet,
+  // whatever packet of its own piece it lay in.
+  EXPECT_EQ(next[0].packetNumber, 0);
   EXPECT_EQ(pieces.StoredBabType(0, 0), kBabIntraCae);
   next[1] = ModeWithDc(300);
   EXPECT_TRUE(pieces.SpritePieceNeed(2, 0, next.data(), kBabOpaque));

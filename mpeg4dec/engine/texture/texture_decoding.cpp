@@ -136,10 +136,9 @@ const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, in
   }
   const MacroblockMode& n = modes_[static_cast<size_t>(nrow * mbWidth_ + ncol)];
   const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
-  // Sprite pieces predict across packets and from earlier pieces: their
-  // neighbours count as in packet 0.
-  const int32_t neighbourPacket = spritePieces_ ? 0 : n.packetNumber;
-  if (n.picture != self.picture || !n.Intra() || neighbourPacket != self.packetNumber) return nullptr;
+  // Only a neighbour of the same video packet predicts (sprite pieces give
+  // the macroblocks of earlier pieces the piece's first packet).
+  if (n.picture != self.picture || !n.Intra() || n.packetNumber != self.packetNumber) return nullptr;
   // A transparent block decoded nothing to predict from.
   if (shapeVop_ && (n.shapeStatus == kShapeTransparent || (nblock < 4 && n.textureStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
     return nullptr;

@@ -26,7 +26,10 @@ void VopDecoder::DecodeIntraVopWithShape() {
   else DecodeShapeTextureMacroblocks();
 }
 
-void VopDecoder::DecodePVopWithShape() { DecodeShapeTextureMacroblocks(); }
+void VopDecoder::DecodePVopWithShape() {
+  if (spritePieces_) DecodeUpdateSpritePiece();
+  else DecodeShapeTextureMacroblocks();
+}
 
 void VopDecoder::DecodeIVopWithShapePartitioned() {
   if (!BeginShapeTextureVop()) return;
@@ -122,7 +125,6 @@ void VopDecoder::PredictShapeInterMb(const MacroblockMode& mode, const MbVectorS
 void VopDecoder::DecodeShapeMacroblock(int col, int row) {
   const size_t index = static_cast<size_t>(row * mbWidth_ + col);
   MacroblockMode& mode = modes_[index];
-  MbVectorSet& vectors = vectors_[index];
   StartMacroblock(index);
   const int64_t start = reader_->BitsLeft();
   int32_t error = 0;
@@ -130,7 +132,13 @@ void VopDecoder::DecodeShapeMacroblock(int col, int row) {
   else bab_.DecodeBabP(*reader_, error, col, row, TextureVectorCandidates(col, row), babResult_);
   if (error || reader_->Overrun()) Fail();
   TakeShapeStatus(mode, babResult_);
+  DecodeShapeMacroblockTexture(col, row, start);
+}
 
+void VopDecoder::DecodeShapeMacroblockTexture(int col, int row, int64_t start) {
+  const size_t index = static_cast<size_t>(row * mbWidth_ + col);
+  MacroblockMode& mode = modes_[index];
+  MbVectorSet& vectors = vectors_[index];
   int64_t textureStart = reader_->BitsLeft(), vectorBits = 0;
   bool skipped = false;
   if (vopError_ || mode.shapeStatus == kShapeTransparent) {

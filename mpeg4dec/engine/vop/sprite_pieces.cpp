@@ -38,8 +38,12 @@ bool SpritePieces::SpritePieceNeed(int32_t col, int32_t row, MacroblockMode* row
       MacroblockMode& mode = rowModes[col - 1];
       if (decoded_[at]) {
         // A macroblock an earlier piece decoded keeps that first decoding.
+        // It lies before the piece's first resync marker, so it counts as
+        // in the piece's first packet: the macroblocks after a marker
+        // predict from nothing read before it, as in any VOP.
         RestoreMbMode(mode, modes_[at]);
         mode.picture = picture_;
+        mode.packetNumber = 0;
       } else {
         decoded_[at] = 1;
         SaveMbMode(modes_[at], mode);
@@ -60,6 +64,7 @@ bool SpritePieces::SpritePieceUpdateNeed(int32_t col, int32_t row, MacroblockMod
   if (self < 0) return false;
   RestoreMbMode(mode, modes_[static_cast<size_t>(self)]);
   mode.picture = picture_;
+  mode.packetNumber = 0;  // as in SpritePieceNeed
   return update_[static_cast<size_t>(self)] == 0;
 }
 

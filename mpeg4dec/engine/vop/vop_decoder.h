@@ -140,7 +140,8 @@ class VopDecoder : public PictureDecoder {
   bool DecodePicture(const HeaderParser& headers, CoreBitReader& unit, FrameStore& target) override;
   // While a low-latency sprite arrives in pieces, I-VOPs with shape are its
   // pieces: only the macroblocks no earlier piece decoded are read, and the
-  // piece is taken from and put back into the sprite. Null: plain VOPs.
+  // piece is taken from and put back into the sprite; P-VOPs are its update
+  // pieces. Null: plain VOPs.
   void SetSpritePieces(SpritePieces* pieces) { spritePieces_ = pieces; }
 
  private:
@@ -191,13 +192,19 @@ class VopDecoder : public PictureDecoder {
   void DecodePVopWithShapePartitioned();
   void DecodeShapeTextureVop(bool isB);
   void DecodeShapeTextureMacroblocks();
-  // An intra piece of a low-latency sprite (sprite_piece_loop.cpp).
+  // An intra piece of a low-latency sprite (sprite_piece_loop.cpp), and an
+  // update piece, which refines what the intra pieces decoded
+  // (sprite_update_loop.cpp).
   void DecodeIntraSpritePiece();
+  void DecodeUpdateSpritePiece();
   bool BeginShapeTextureVop();
   // Pads the macroblocks up to `end` (raster index) that are not padded
   // yet, each from its BAB in the shape plane.
   void PadShapeMacroblocksUpTo(int end);
   void DecodeShapeMacroblock(int col, int row);
+  // What follows the BAB of a macroblock whose statuses are set: header,
+  // vectors, texture, prediction and alpha; `start` is where its bits began.
+  void DecodeShapeMacroblockTexture(int col, int row, int64_t start);
   // Partition 1 of a shape VOP starts with the BAB; false for a
   // transparent macroblock, which carries nothing more.
   bool DecodePartitionedBab(size_t index, int col, int row);
