@@ -27,13 +27,23 @@ std::array<uint8_t, 256> KeepField(std::array<uint8_t, 256> mask, int field) {
 }
 
 // A random VOP of an interlaced layer: intra macroblocks half of them with
-// field DCT, and a quarter of the coded BABs with one field transparent.
+// field DCT, a quarter of the coded BABs with one field transparent, and
+// in B-VOPs half the macroblocks that are not direct field predicted.
 ShapeTextureVopPlan InterlacedVop(std::mt19937& random, bool predicted, bool bidirectional = false) {
   ShapeTextureVopPlan plan = bidirectional ? RandomTextureBVop(random, kMacroblocks)
                                            : RandomTextureVop(random, kMacroblocks, predicted);
+  std::uniform_int_distribution<int> across(-10, 10), down(-8, 8);
   for (ShapeTextureMbPlan& mb : plan.mbs) {
     mb.fieldDct = (random() & 1) != 0;
     if (random() % 4 == 0) mb.bab.mask = KeepField(mb.bab.mask, static_cast<int>(random() & 1));
+    if (!bidirectional || mb.modb || mb.bType == 0 || (random() & 1) == 0) continue;
+    mb.fieldPrediction = true;
+    for (size_t f = 0; f < 2; ++f) {
+      mb.fieldRefs[f] = static_cast<int>(random() & 1);
+      mb.backwardFieldRefs[f] = static_cast<int>(random() & 1);
+      mb.fieldVectors[f] = ShapeVector{across(random), down(random)};
+      mb.backwardFieldVectors[f] = ShapeVector{across(random), down(random)};
+    }
   }
   return plan;
 }

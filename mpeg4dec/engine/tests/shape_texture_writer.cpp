@@ -293,34 +293,33 @@ std::vector<uint8_t> FieldRows(const std::vector<uint8_t>& plane, int width, int
 // fraction.
 constexpr int kFieldMargin = 32;
 
-void ShapeTextureModel::PredictFields(int col, int row, const ShapeTextureMbPlan& plan) {
-  const TexturePlanes& ref = reference_;
+void ShapeTextureModel::PredictFields(const TexturePlanes& ref, int col, int row, const std::array<int, 2>& refs,
+                                      const std::array<ShapeVector, 2>& vectors, TexturePlanes& into) const {
   const int w = ref.width, h = ref.height;
   // Each VOP's fields start at its window's first row: the current field
   // f lies dy[f] rows of the reference's field below its first.
   auto floorHalf = [](int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
-  const int dx = current_.left - ref.left;
+  const int dx = into.left - ref.left;
   int dy[2];
-  for (int f = 0; f < 2; ++f)
-    dy[f] = floorHalf(current_.top + f) - floorHalf(ref.top + plan.fieldRefs[static_cast<size_t>(f)]);
+  for (int f = 0; f < 2; ++f) dy[f] = floorHalf(into.top + f) - floorHalf(ref.top + refs[static_cast<size_t>(f)]);
   auto chroma = [](int v) { return v & 3 ? (v >> 1) | 1 : v >> 1; };
   for (int f = 0; f < 2; ++f) {
-    const int s = plan.fieldRefs[static_cast<size_t>(f)];
-    const ShapeVector& v = plan.fieldVectors[static_cast<size_t>(f)];
+    const int s = refs[static_cast<size_t>(f)];
+    const ShapeVector& v = vectors[static_cast<size_t>(f)];
     std::vector<uint8_t> block(16 * 8);
     PredictBlockRect(FieldRows(ref.y, w, h, s, kFieldMargin), w, h / 2 + 2 * kFieldMargin, 2 * (dx + 16 * col) + v.x,
                      2 * (dy[f] + kFieldMargin + 8 * row) + v.y, 16, 8, block);
     for (int r = 0; r < 8; ++r)
-      std::copy_n(block.begin() + 16 * r, 16, current_.y.begin() + (16 * row + f + 2 * r) * current_.width + 16 * col);
+      std::copy_n(block.begin() + 16 * r, 16, into.y.begin() + (16 * row + f + 2 * r) * into.width + 16 * col);
     for (int p = 0; p < 2; ++p) {
       const std::vector<uint8_t>& plane = p == 0 ? ref.u : ref.v;
-      std::vector<uint8_t>& into = p == 0 ? current_.u : current_.v;
+      std::vector<uint8_t>& to = p == 0 ? into.u : into.v;
       std::vector<uint8_t> part(8 * 4);
       PredictBlockRect(FieldRows(plane, w / 2, h / 2, s, kFieldMargin), w / 2, h / 4 + 2 * kFieldMargin,
                        2 * (dx / 2 + 8 * col) + chroma(v.x), 8 * row + dy[f] + 2 * kFieldMargin + chroma(v.y),
                        8, 4, part);
       for (int r = 0; r < 4; ++r)
-        std::copy_n(part.begin() + 8 * r, 8, into.begin() + (8 * row + f + 2 * r) * (current_.width / 2) + 8 * col);
+        std::copy_n(part.begin() + 8 * r, 8, to.begin() + (8 * row + f + 2 * r) * (into.width / 2) + 8 * col);
     }
   }
 }
@@ -371,15 +370,26 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
   bPicture_ = current_;
   packetStart_ = packet_ = 0;
   std::fill(mbs_.begin(), mbs_.end(), Mb{});
-  ShapeVector forwardPredictor{}, backwardPredictor{};
-  auto vector = [&](const ShapeVector& v, ShapeVector& predictor) {
-    WriteCode(out, VlcMvdCodes, v.x - predictor.x + 32);
-    WriteCode(out, VlcMvdCodes, v.y - predictor.y + 32);
-    predictor = v;
+  // Per direction the last top (or frame) and bottom field vector; a
+  // frame vector predicts both fields, field vectors keep frame scale.
+  std::array<ShapeVector, 2> forwardPredictor{}, backwardPredictor{};
+  auto vector = [&](const ShapeVector& v, std::array<ShapeVector, 2>& predictor) {
+    WriteCode(out, VlcMvdCodes, v.x - predictor[0].x + 32);
+    WriteCode(out, VlcMvdCodes, v.y - predictor[0].y + 32);
+    predictor.fill(v);
+  };
+  auto fieldVectors = [&](const std::array<ShapeVector, 2>& v, std::array<ShapeVector, 2>& predictor) {
+    for (int f = 0; f < 2; ++f) {
+      ShapeVector& p = predictor[static_cast<size_t>(f)];
+      const ShapeVector& field = v[static_cast<size_t>(f)];
+      WriteCode(out, VlcMvdCodes, field.x - p.x + 32);
+      WriteCode(out, VlcMvdCodes, field.y - p.y / 2 + 32);
+      p = ShapeVector{field.x, 2 * field.y};
+    }
   };
   for (int i = 0; i < cols_ * rows_; ++i) {
     const int col = i % cols_, row = i / cols_;
-    if (col == 0) forwardPredictor = backwardPredictor = ShapeVector{};
+    if (col == 0) forwardPredictor = backwardPredictor = {};
     if (std::find(plan.packetStarts.begin(), plan.packetStarts.end(), i) != plan.packetStarts.end()) {
       out.Bit(false).AlignOnes();
       lastPacketBit_ = static_cast<int64_t>(out.BitCount());
@@ -387,7 +397,7 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
       out.Bits(kQuant, 5).Bit(false);
       shape_.StartPacket(i);
       packetStart_ = i;
-      forwardPredictor = backwardPredictor = ShapeVector{};
+      forwardPredictor = backwardPredictor = {};
     }
     const ShapeTextureMbPlan& p = plan.mbs[static_cast<size_t>(i)];
     Mb& mb = mbs_[static_cast<size_t>(i)];
@@ -411,9 +421,12 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
       int n = 0;
       for (int s : mb.blockStatus) n += s != 0;
       if (p.withCbpb) out.Bits(0, n + 2);
-      // No dct_type without coded blocks; frame prediction unless direct.
-      if (interlaced_ && type != 0) out.Bit(false);
     }
+    // No dct_type without coded blocks; field_prediction unless direct.
+    const bool fields = interlaced_ && type != 0 && p.fieldPrediction;
+    if (interlaced_ && type != 0) out.Bit(fields);
+    if (fields && type != 2) out.Bit(p.fieldRefs[0] != 0).Bit(p.fieldRefs[1] != 0);
+    if (fields && type != 3) out.Bit(p.backwardFieldRefs[0] != 0).Bit(p.backwardFieldRefs[1] != 0);
     if (type == 0) {
       const ShapeVector delta = p.modb ? ShapeVector{} : p.delta;
       if (!p.modb) {
@@ -428,6 +441,9 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
         backward[e] = ShapeVector{delta.x != 0 ? forward[e].x - c.x : c.x * (kTrb - kTrd) / kTrd,
                                   delta.y != 0 ? forward[e].y - c.y : c.y * (kTrb - kTrd) / kTrd};
       }
+    } else if (fields) {
+      if (type != 2) fieldVectors(p.fieldVectors, forwardPredictor);
+      if (type != 3) fieldVectors(p.backwardFieldVectors, backwardPredictor);
     } else {
       if (type != 2) vector(p.vectors[0], forwardPredictor);
       if (type != 3) vector(p.backward, backwardPredictor);
@@ -435,8 +451,13 @@ void ShapeTextureModel::WriteBVop(BitWriter& out, const ShapeTextureVopPlan& pla
       backward.fill(p.backward);
     }
     TexturePlanes fromPast = bPicture_, fromFuture = bPicture_;
-    if (type != 2) PredictFrom(reference_, col, row, forward, four, mb, fromPast);
-    if (type != 3) PredictFrom(current_, col, row, backward, four, mb, fromFuture);
+    if (fields) {
+      if (type != 2) PredictFields(reference_, col, row, p.fieldRefs, p.fieldVectors, fromPast);
+      if (type != 3) PredictFields(current_, col, row, p.backwardFieldRefs, p.backwardFieldVectors, fromFuture);
+    } else {
+      if (type != 2) PredictFrom(reference_, col, row, forward, four, mb, fromPast);
+      if (type != 3) PredictFrom(current_, col, row, backward, four, mb, fromFuture);
+    }
     auto blend = [&](std::vector<uint8_t> TexturePlanes::*plane, int width, int size, int x0, int y0) {
       for (int r = 0; r < size; ++r)
         for (int c = 0; c < size; ++c) {
@@ -589,7 +610,7 @@ std::vector<uint8_t> ShapeTextureModel::WriteVop(const ShapeTextureVopPlan& plan
     if (interlaced_ && p.kind == TextureKind::OneVector) p2.Bit(fields);
     if (fields) p2.Bit(p.fieldRefs[0] != 0).Bit(p.fieldRefs[1] != 0);
     if (!plan.partitioned) WriteVectors(p2, col, row, p, mb);
-    if (fields) PredictFields(col, row, p);
+    if (fields) PredictFields(reference_, col, row, p.fieldRefs, p.fieldVectors, current_);
     else Predict(col, row, mb);
     if (grey_) WriteAlphaInter(p3, col, row, p.alpha, mb, current_);
   }

@@ -55,6 +55,10 @@ struct ShapeTextureMbPlan {
   bool fieldPrediction = false;
   std::array<int, 2> fieldRefs{};
   std::array<ShapeVector, 2> fieldVectors{};
+  // B-VOPs, not direct: field prediction in each direction it uses; the
+  // forward fields as above, the backward ones here.
+  std::array<int, 2> backwardFieldRefs{};
+  std::array<ShapeVector, 2> backwardFieldVectors{};
 };
 
 struct ShapeTextureVopPlan {
@@ -145,7 +149,8 @@ class ShapeTextureModel {
   void WriteIntraBlocks(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
   void WriteVectors(test_support::BitWriter& out, int col, int row, const ShapeTextureMbPlan& plan, Mb& mb);
   void Predict(int col, int row, const Mb& mb);
-  void PredictFields(int col, int row, const ShapeTextureMbPlan& plan);
+  void PredictFields(const TexturePlanes& ref, int col, int row, const std::array<int, 2>& refs,
+                     const std::array<ShapeVector, 2>& vectors, TexturePlanes& into) const;
   void WriteBVop(test_support::BitWriter& out, const ShapeTextureVopPlan& plan);
   void PredictFrom(const TexturePlanes& ref, int col, int row, const std::array<ShapeVector, 5>& vectors,
                    bool four, const Mb& mb, TexturePlanes& into) const;
