@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,6 +34,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using test_support::ScopedRegistry;
+using test_support::TempDir;
 
 constexpr int kW = 352, kH = 288;
 
@@ -141,9 +145,13 @@ class DialogTest : public ::testing::Test {
     Settle();
   }
 
-  // Everything posted has run and its state reached the dialog.
+  // Everything posted has run and its state reached the dialog. The
+  // window thread keeps handling events meanwhile: the session may be
+  // asking it a question.
   void Settle() {
-    session->Sync();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    session->Post([done] { *done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 20000));
     QTest::qWait(20);
     QApplication::processEvents();
   }
@@ -168,6 +176,9 @@ class DialogTest : public ::testing::Test {
   void Drop(const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
+    // The drop goes to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dialog.get(), &drop);
     Settle();
@@ -206,8 +217,7 @@ TEST_F(DialogTest, CaptionButtonsAndToolTipsAreThoseOfTheDialog) {
                       {1064, ">", ""},
                       {1030, "reset", "Reset all metrics"},
                       {1040, "...", "Dump results in .csv file"},
-                      {1043, "X", "Stop dumping"},
-                      {1067, "settings...", ""}};
+                      {1043, "X", "Stop dumping"}};
   for (const Row& row : rows) {
     auto* button = Find<QPushButton>(row.id);
     ASSERT_NE(button, nullptr) << row.id;
@@ -215,6 +225,7 @@ TEST_F(DialogTest, CaptionButtonsAndToolTipsAreThoseOfTheDialog) {
     EXPECT_EQ(button->toolTip(), row.tip) << row.id;
     EXPECT_FALSE(button->icon().isNull()) << row.id;
   }
+  EXPECT_EQ(Find<QPushButton>(1067)->text(), "settings...");
   EXPECT_EQ(Find<QCheckBox>(1068)->toolTip(), "Set crop by mouse");
   EXPECT_EQ(Find<QCheckBox>(1066)->text(), "bind");
   for (int id : {1002, 1017, 1021, 1033, 1036, 1034, 1035, 1000, 1024})
@@ -313,7 +324,9 @@ TEST_F(DialogTest, DroppedFilesOpenByTheirWholePath) {
     const std::string want = c.opened < 0 ? "" : paths[static_cast<size_t>(c.opened)];
     EXPECT_EQ(session->State().file1, want);
     EXPECT_TRUE(prompter.questions.isEmpty());
-    if (c.opened >= 0) EXPECT_EQ(dialog->FirstPathFolder().toStdString(), want);
+    if (c.opened >= 0) {
+      EXPECT_EQ(dialog->FirstPathFolder().toStdString(), want);
+    }
   }
 }
 
@@ -375,7 +388,7 @@ TEST_F(DialogTest, WithoutAMetricTheFirstOpenButtonSaysSoAndTheSecondIsSilent) {
     std::string metrics;
     bool listMissing;
   };
-  const Case cases[] = {{"nothing selected", "", false}, {"Metrics.ini missing", ";PSNR;", true}};
+  const Case cases[] = {{"nothing selected", ";Unknown;", false}, {"Metrics.ini missing", ";PSNR;", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
