@@ -254,6 +254,10 @@ HRESULT SablemereSession::SaveSecondGraph(const std::string& path) {
   return result.get();
 }
 
+void SablemereSession::SaveSourceGraph(int number, const std::string& path, std::function<void(HRESULT)> done) {
+  Post([this, number, path, done = std::move(done)] { done(SaveGraph(number == 1 ? side1_ : side2_, path)); });
+}
+
 HRESULT SablemereSession::SaveGraph(Side& side, const std::string& path) {
   if (!side.source || !opener_) return E_FAIL;
   return opener_->SaveGraph(*side.source, path);

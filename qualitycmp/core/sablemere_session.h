@@ -94,6 +94,8 @@ class SablemereSession final : public SourceEventSink {
   // open or not a graph. The source goes on playing either way.
   HRESULT SaveFirstGraph(const std::string& path);
   HRESULT SaveSecondGraph(const std::string& path);
+  // The same without waiting: `done` gets the result on the session thread.
+  void SaveSourceGraph(int number, const std::string& path, std::function<void(HRESULT)> done);
   void CloseBothStreams();
   void CloseSecondStream();
   void Run();

@@ -2,14 +2,9 @@
 
 #include <thread>
 
-namespace {
+#include "qualitycmp/core/source_extension.h"
 
-std::string Extension(const std::string& path) {
-  const auto dot = path.rfind('.');
-  const auto slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot + 1);
-}
+namespace {
 
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
@@ -41,9 +36,9 @@ void TaskRunner::StartTask(ComparisonTask& task) {
   session_->LoadSettings(true);
   // Graph files open through the media graph; raw files by their path.
   session_->OpenFirstSource(task.firstGraph.empty() ? task.firstStream : task.firstGraph,
-                            Extension(task.firstStream), true);
+                            SourceExtension(task.firstStream), true);
   session_->OpenSecondSource(task.secondGraph.empty() ? task.secondStream : task.secondGraph,
-                             Extension(task.secondStream), true);
+                             SourceExtension(task.secondStream), true);
   opened_->store(false);
   session_->Post([opened = opened_] { opened->store(true); });
   task.status = kTaskRunning;

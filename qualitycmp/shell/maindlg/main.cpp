@@ -16,6 +16,7 @@
 #include "qualitycmp/graph/graph_source_opener.h"
 #include "qualitycmp/shell/maindlg/component_registration.h"
 #include "qualitycmp/shell/maindlg/qt_session_prompter.h"
+#include "qualitycmp/shell/maindlg/sablemere_dialog_set.h"
 #include "qualitycmp/shell/maindlg/sablemere_dlg.h"
 
 int main(int argc, char** argv) {
@@ -29,10 +30,7 @@ int main(int argc, char** argv) {
 
   QtPrompter prompter;
   QtSessionPrompter sessionPrompter(&prompter);
-  // The stored size is offered as it is until the raw parameters dialog
-  // is wired in; with none stored the raw open is cancelled.
-  sessionPrompter.SetRawParametersAsker(
-      [](QWidget*, RawParameters* parameters) { return parameters->width > 0 && parameters->height > 0; });
+  sessionPrompter.SetRawParametersAsker(AskRawParameters);
 
   MetricPluginHost plugins;
   plugins.Load(folder.toStdString(), [&](const std::string& message) {
@@ -45,6 +43,7 @@ int main(int argc, char** argv) {
     NoSablemereWindows windows;
     SablemereDialogs dialogs;
     dialogs.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    AddSablemereDialogs(&dialogs, folder.toStdString(), &prompter);
     CSablemereDlg dialog(&session, &windows, &prompter, dialogs, folder);
     sessionPrompter.SetWindow(&dialog);
     sessionPrompter.SetSettingsDialog([&dialog] { dialog.RunSettings(); });

@@ -83,6 +83,8 @@ class CSablemereDlg : public QDialog {
   SablemereSession& Session() { return *session_; }
   const QString& FirstPathFolder() const { return firstPathFolder_; }
   const QString& SecondPathFolder() const { return secondPathFolder_; }
+  // The task list remembers the sources it opened as the last paths.
+  void SetPathFolder(int number, const QString& path) { (number == 1 ? firstPathFolder_ : secondPathFolder_) = path; }
   // The system menu as the context menu shows it.
   QMenu* SystemMenu() const { return systemMenu_; }
   // The extension the dialog takes from a path: up to four characters after

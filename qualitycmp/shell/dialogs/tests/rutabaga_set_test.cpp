@@ -1,0 +1,112 @@
+// The raw parameters dialog: the size it offers, what it accepts and what it
+// remembers.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "qualitycmp/core/raw_pair_source.h"
+#include "qualitycmp/core/sablemere_settings.h"
+#include "qualitycmp/shell/dialogs/rutabaga_set.h"
+#include "qualitycmp/shell/dialogs/tests/dialog_fixture.h"
+
+namespace {
+
+using namespace dialogs_test;
+
+struct AcceptCase {
+  std::string name;
+  std::string width, height;
+  int format;  // combo index to choose, -1 to leave the selection
+  bool accepted;
+  int selectedField;  // the edit left selected when refused
+};
+
+class RawParametersOk : public testing::TestWithParam<AcceptCase> {};
+
+TEST_P(RawParametersOk, AcceptsOnlyASizeASourceCanHave) {
+  const AcceptCase& c = GetParam();
+  test_support::ScopedRegistry registry;
+  RawParameters parameters{352, 288, "YV12 R"};
+  CRutabagaSet dialog(&parameters);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "Parameters...");
+  // "YV12 R" has no entry of its own to start on.
+  EXPECT_EQ(Control<QComboBox>(&dialog, 1011)->currentIndex(), -1);
+  Control<QLineEdit>(&dialog, 1000)->setText(QString::fromStdString(c.width));
+  Control<QLineEdit>(&dialog, 1001)->setText(QString::fromStdString(c.height));
+  if (c.format >= 0) Control<QComboBox>(&dialog, 1011)->setCurrentIndex(c.format);
+  Control<QPushButton>(&dialog, 1)->click();
+  if (c.accepted) {
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(std::to_string(parameters.width), c.width);
+    EXPECT_EQ(std::to_string(parameters.height), c.height);
+    EXPECT_EQ(StoredValue("RutWidth"), c.width);
+    EXPECT_EQ(StoredValue("RutHeight"), c.height);
+  } else {
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(parameters.width, 352);
+    EXPECT_EQ(StoredValue("RutWidth"), "<no key>");
+    auto* field = Control<QLineEdit>(&dialog, c.selectedField);
+    EXPECT_TRUE(field->hasSelectedText() || field->text().isEmpty());
+    EXPECT_EQ(field->selectedText(), field->text());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RawParametersOk,
+                         testing::Values(AcceptCase{"FullHd", "1920", "1080", -1, true, 0},
+                                         AcceptCase{"Largest", "16384", "16384", 1, true, 0},
+                                         AcceptCase{"ZeroWidth", "0", "1080", -1, false, 1000},
+                                         AcceptCase{"EmptyHeight", "1920", "", -1, false, 1001},
+                                         AcceptCase{"OddWidth", "1921", "1080", -1, false, 1000},
+                                         AcceptCase{"OddHeight", "1920", "1079", -1, false, 1001},
+                                         AcceptCase{"WiderThanAnySource", "16386", "1080", -1, false, 1000}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(RawParametersDialog, KeepsYv12RWithoutASelectionAndTakesAChosenFormat) {
+  test_support::ScopedRegistry registry;
+  RawParameters kept{64, 48, "YV12 R"};
+  CRutabagaSet keep(&kept);
+  Control<QPushButton>(&keep, 1)->click();
+  EXPECT_EQ(kept.mediaType, "YV12 R");
+  RawParameters chosen{64, 48, "YV12 R"};
+  CRutabagaSet choose(&chosen);
+  Control<QComboBox>(&choose, 1011)->setCurrentIndex(1);
+  Control<QPushButton>(&choose, 1)->click();
+  EXPECT_EQ(chosen.mediaType, "UYVY");
+  RawParameters yv12{64, 48, "UYVY"};
+  CRutabagaSet offered(&yv12);
+  EXPECT_EQ(Control<QComboBox>(&offered, 1011)->currentText(), "UYVY");
+  EXPECT_EQ(Control<QComboBox>(&offered, 1011)->count(), 3);
+}
+
+TEST(RawParametersDialog, TheAcceptedSizeIsOfferedAgainWhateverTheStartingValues) {
+  test_support::ScopedRegistry registry;
+  RawParameters first{352, 288, "YV12"};
+  CRutabagaSet accept(&first);
+  Control<QLineEdit>(&accept, 1000)->setText("1920");
+  Control<QLineEdit>(&accept, 1001)->setText("1080");
+  Control<QPushButton>(&accept, 1)->click();
+  RawParameters next{176, 144, "YV12"};
+  CRutabagaSet again(&next);
+  EXPECT_EQ(Control<QLineEdit>(&again, 1000)->text(), "1920");
+  EXPECT_EQ(Control<QLineEdit>(&again, 1001)->text(), "1080");
+  // Cancel changes nothing.
+  Control<QLineEdit>(&again, 1000)->setText("640");
+  Control<QPushButton>(&again, 2)->click();
+  EXPECT_EQ(next.width, 176);
+  EXPECT_EQ(StoredValue("RutWidth"), "1920");
+}
+
+TEST(RawParametersDialog, TheSizeFieldsTakeDigitsOnly) {
+  test_support::ScopedRegistry registry;
+  RawParameters parameters{0, 0, "YV12"};
+  CRutabagaSet dialog(&parameters);
+  auto* width = Control<QLineEdit>(&dialog, 1000);
+  width->clear();
+  QTest::keyClicks(width, "-12a3");
+  EXPECT_EQ(width->text(), "123");
+}
+
+}  // namespace
