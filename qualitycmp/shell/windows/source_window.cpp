@@ -62,8 +62,9 @@ void CSourceWindow::ShowLatest() {
 void CSourceWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void CSourceWindow::changeEvent(QEvent* event) {
-  // A window (de)activated starts a new crop.
-  if (event->type() == QEvent::ActivationChange) crop_ = {-1, -1, -1, -1};
+  // A window (de)activated starts a new crop; the window system may tell
+  // the activation by a click only after the press, which then started one.
+  if (event->type() == QEvent::ActivationChange && !mouseDown_) crop_ = {-1, -1, -1, -1};
   ZoomableView::changeEvent(event);
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/tests/session_fixture.h"
@@ -23,28 +22,11 @@ using windows_test::Spin;
 
 constexpr int kW = 64, kH = 48;
 
-// A YV12 picture whose three planes all vary, so that a plane mixed up
-// with another shows; luma block (bx, by) of 16 × 16 raised by `raise`.
 std::vector<uint8_t> Yv12Picture(int bx = -1, int by = -1, int raise = 0) {
-  std::vector<uint8_t> p(size_t(kW) * kH * 3 / 2);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      int v = 60 + (x * 3 + y * 2) % 100;
-      if (x / 16 == bx && y / 16 == by) v += raise;
-      p[size_t(y) * kW + x] = uint8_t(v);
-    }
-  const size_t chroma = size_t(kW / 2) * (kH / 2);
-  for (size_t i = 0; i < chroma; ++i) {
-    p[size_t(kW) * kH + i] = uint8_t(90 + i % 70);            // V, stored first
-    p[size_t(kW) * kH + chroma + i] = uint8_t(170 - i % 50);  // U
-  }
-  return p;
+  return windows_test::Yv12Picture(kW, kH, bx, by, raise);
 }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& picture, int count) {
-  std::ofstream out(path, std::ios::binary);
-  for (int n = 0; n < count; ++n) out.write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
-}
+using windows_test::WriteFile;
 
 std::vector<uint8_t> Bytes(const CVideoFrame& picture) {
   return picture.With([](const uint8_t* b, int64_t size, int, int, int) { return std::vector<uint8_t>(b, b + size); });

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,30 @@ inline std::string FirstDifference(const QImage& shown, const std::vector<uint8_
                          std::to_string(b);
     }
   return {};
+}
+
+// A w × h YV12 picture whose three planes all vary, so that a plane mixed
+// up with another shows; luma block (bx, by) of 16 × 16 raised by `raise`.
+inline std::vector<uint8_t> Yv12Picture(int w, int h, int bx = -1, int by = -1, int raise = 0) {
+  std::vector<uint8_t> p(size_t(w) * h * 3 / 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int v = 60 + (x * 3 + y * 2) % 100;
+      if (x / 16 == bx && y / 16 == by) v += raise;
+      p[size_t(y) * w + x] = uint8_t(v);
+    }
+  const size_t chroma = size_t(w / 2) * (h / 2);
+  for (size_t i = 0; i < chroma; ++i) {
+    p[size_t(w) * h + i] = uint8_t(90 + i % 70);            // V, stored first
+    p[size_t(w) * h + chroma + i] = uint8_t(170 - i % 50);  // U
+  }
+  return p;
+}
+
+// `count` copies of a picture in a raw file.
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& picture, int count) {
+  std::ofstream out(path, std::ios::binary);
+  for (int n = 0; n < count; ++n) out.write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
 }
 
 }  // namespace windows_test
