@@ -116,6 +116,12 @@ void SablemereSession::Publish() {
   if (plugins_)
     for (int slot : selected_) state_.metricNames.push_back(plugins_->Slots()[static_cast<size_t>(slot)].name);
   stateChanged_.notify_all();
+  if (stateListener_) stateListener_();
+}
+
+void SablemereSession::SetStateListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  stateListener_ = std::move(listener);
 }
 
 SessionState SablemereSession::State() const {

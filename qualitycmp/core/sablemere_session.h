@@ -133,6 +133,10 @@ class SablemereSession final : public SourceEventSink {
   bool WaitForEndOfStream(std::chrono::milliseconds timeout);
 
   SessionState State() const;
+  // Called on the session thread, under the state's lock, each time the
+  // state is published: it must only post (a window's queued signal), never
+  // call back into the session. Cleared with an empty function.
+  void SetStateListener(std::function<void()> listener);
   // Clears endOfStream (the task runner does when it starts a task).
   void ClearEndOfStream();
   // The last result picture: RGB32, rows 4·width bytes apart.
@@ -262,5 +266,6 @@ class SablemereSession final : public SourceEventSink {
   mutable std::mutex stateMutex_;
   SessionState state_;
   std::vector<uint8_t> published_result_;
+  std::function<void()> stateListener_;
   std::condition_variable stateChanged_;
 };
