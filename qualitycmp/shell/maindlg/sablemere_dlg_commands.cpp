@@ -179,6 +179,12 @@ void CSablemereDlg::OnGraphButton(int number) {
   emit GraphViewRequested(number);
 }
 
+void CSablemereDlg::GraphViewShown() { SetTransportAndDisplay(false); }
+
+void CSablemereDlg::WindowsChanged() {
+  if (!shown_.file1.empty()) OnScale();
+}
+
 void CSablemereDlg::GraphViewClosed() {
   Control(control_id::kGraphFirst)->setEnabled(true);
   Control(control_id::kGraphSecond)->setEnabled(true);
