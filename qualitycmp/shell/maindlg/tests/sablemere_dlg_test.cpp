@@ -591,4 +591,19 @@ TEST_F(DialogTest, CloseMenuItemsCloseTheSources) {
   EXPECT_FALSE(Find<QPushButton>(1003)->isEnabled());
 }
 
+TEST_F(DialogTest, TheRawQuestionIsAskedOnTheWindowThreadAndNotAfterClosing) {
+  Start();
+  LoadSettings();
+  const std::string odd = folder.File("clip.bin");  // no media source takes it
+  dialog->OpenFirstSource(QString::fromStdString(odd), "bin", false);
+  Settle();
+  EXPECT_EQ(prompter.questions, QStringList({"Can't open file! Open it how RAW data?"}));
+  EXPECT_TRUE(session->State().file1.empty());  // answered No
+  // A closing program asks nothing more, and the session does not wait.
+  sessionPrompter->Close();
+  dialog->OpenFirstSource(QString::fromStdString(odd), "bin", false);
+  Settle();
+  EXPECT_EQ(prompter.questions.size(), 1);
+}
+
 }  // namespace
