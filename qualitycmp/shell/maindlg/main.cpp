@@ -18,7 +18,6 @@
 #include "qualitycmp/shell/maindlg/qt_session_prompter.h"
 #include "qualitycmp/shell/maindlg/sablemere_dialog_set.h"
 #include "qualitycmp/shell/maindlg/sablemere_dlg.h"
-#include "qualitycmp/shell/maindlg/sablemere_window_set.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -39,14 +38,13 @@ int main(int argc, char** argv) {
   });
 
   {
-    SablemereWindowSet windows(&prompter);
-    GraphSourceOpener opener(windows.Surfaces());
+    GraphSourceOpener opener;
     SablemereSession session(&plugins, &sessionPrompter, &opener);
+    NoSablemereWindows windows;
     SablemereDialogs dialogs;
     dialogs.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     AddSablemereDialogs(&dialogs, folder.toStdString(), &prompter);
     CSablemereDlg dialog(&session, &windows, &prompter, dialogs, folder);
-    windows.Attach(&dialog);
     sessionPrompter.SetWindow(&dialog);
     sessionPrompter.SetSettingsDialog([&dialog] { dialog.RunSettings(); });
     sessionPrompter.SetCaptionSetter([&dialog](const QString& caption) { dialog.setWindowTitle(caption); });

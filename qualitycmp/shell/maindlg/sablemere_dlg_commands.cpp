@@ -176,6 +176,8 @@ void CSablemereDlg::OnGraphButton(int number) {
   if (file.empty()) return;
   if (number == 2) windows_->Raise(SablemereWindows::kSecond);
   session_->Stop();
+  // The controls wait for the view: its close (or its failure) gives them back.
+  SetTransportAndDisplay(false);
   emit GraphViewRequested(number);
 }
 
