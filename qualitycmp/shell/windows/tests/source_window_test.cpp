@@ -100,6 +100,7 @@ TEST_P(ResultCrop, TakesThePointsThroughTheZoom) {
   const CropCase& c = GetParam();
   CSourceWindow window(CSourceWindow::kResultNumber, 200, 100, nullptr);
   ASSERT_TRUE(window.Create("Result", 350));
+  window.SetCropMode(true);
   window.Scale(c.factor);
   window.show();
   QSignalSpy started(&window, &CSourceWindow::CropStarted), moved(&window, &CSourceWindow::CropMoved);
@@ -140,6 +141,7 @@ TEST(SourceWindow, LeftDragMovesASourceWindowAndTakesNoCrop) {
 TEST(SourceWindow, ActivationForgetsTheCrop) {
   CSourceWindow window(CSourceWindow::kResultNumber, 100, 80, nullptr);
   ASSERT_TRUE(window.Create("Result", 350));
+  window.SetCropMode(true);
   window.show();
   QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(10, 10));
   QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(20, 20));

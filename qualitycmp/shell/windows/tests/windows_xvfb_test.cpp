@@ -117,6 +117,7 @@ TEST_F(WindowsOnX, WindowsStandAtTheirColumnsAlongTheTop) {
 }
 
 TEST_F(WindowsOnX, CropDraggedInTheResultWindowAt200PercentTakesHalvedPoints) {
+  result->SetCropMode(true);
   result->Scale(2.0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ServerGeometry(result.get()).size() == QSize(2 * kW, 2 * kH); }, kWaitMs));
   const QPoint corner = ServerGeometry(result.get()).topLeft();
