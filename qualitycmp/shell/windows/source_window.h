@@ -2,8 +2,7 @@
 // A picture window of the comparer: one per source and the "Result"
 // window. It paints the latest picture published on its display, stretched
 // to the window (the dialog scales it), cannot be closed by the user, moves
-// with a left drag and, in the "Result" window, takes the crop rectangle
-// from a drag instead. Alt+1 to Alt+4 go to the dialog.
+// with a left drag or, in crop mode, takes the crop rectangle from it. Alt+1 to Alt+4 go to the dialog.
 
 #include <QRect>
 #include <memory>
@@ -52,7 +51,10 @@ class CSourceWindow : public gui::ZoomableView {
   int Number() const { return number_; }
   QRect CreateRect() const { return createRect_; }
   CropPoints Crop() const { return crop_; }
-  bool CropMode() const { return number_ == kResultNumber; }
+  // Crop by mouse instead of moving by drag (the dialog sets it on the
+  // "Result" window only).
+  void SetCropMode(bool on) { cropMode_ = on; }
+  bool CropMode() const { return cropMode_; }
 
   // User interface thread: paints the picture published last.
   void ShowLatest();
@@ -89,5 +91,6 @@ class CSourceWindow : public gui::ZoomableView {
   QRect createRect_;
   QPoint drag_;
   bool mouseDown_ = false;
+  bool cropMode_ = false;
   CropPoints crop_;
 };

@@ -21,51 +21,15 @@
 #include "qualitycmp/shell/windows/graph_view_wnd.h"
 #include "qualitycmp/shell/windows/source_window_factory.h"
 #include "qualitycmp/shell/windows/tests/window_test_support.h"
+#include "qualitycmp/shell/windows/tests/x_server.h"
 #include "platform/com/module_loader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-constexpr int kW = 176, kH = 144, kWaitMs = 5000;
+constexpr int kW = 176, kH = 144;
 
-// Runs xdotool with the event loop turning; false when it failed or did not
-// end in time.
-bool XdoTool(const QStringList& arguments, QString* output = nullptr) {
-  QProcess process;
-  process.start(QStringLiteral("xdotool"), arguments);
-  if (!process.waitForStarted(kWaitMs)) return false;
-  if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs)) {
-    process.kill();
-    process.waitForFinished();
-    return false;
-  }
-  if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QString Number(int v) { return QString::number(v); }
-
-// The window's rectangle as the X server has it.
-QRect ServerGeometry(QWidget* widget) {
-  QString out;
-  if (!XdoTool({"getwindowgeometry", "--shell", Number(int(widget->winId()))}, &out)) return {};
-  auto value = [&](const char* name) {
-    const auto m = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name))).match(out);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-  };
-  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-}
-
-bool WaitForCorner(QWidget* widget, QPoint corner) {
-  return QTest::qWaitFor([&] { return ServerGeometry(widget).topLeft() == corner; }, kWaitMs);
-}
-
-// A left drag with the real mouse from `from` to `to` (screen points).
-bool Drag(QPoint from, QPoint to) {
-  return XdoTool({"mousemove", "--sync", Number(from.x()), Number(from.y())}) && XdoTool({"mousedown", "1"}) &&
-         XdoTool({"mousemove", "--sync", Number((from.x() + to.x()) / 2), Number((from.y() + to.y()) / 2)}) &&
-         XdoTool({"mousemove", "--sync", Number(to.x()), Number(to.y())}) && XdoTool({"mouseup", "1"});
-}
+using namespace x_server;
 
 class WindowsOnX : public testing::Test {
  protected:
@@ -117,6 +81,7 @@ TEST_F(WindowsOnX, WindowsStandAtTheirColumnsAlongTheTop) {
 }
 
 TEST_F(WindowsOnX, CropDraggedInTheResultWindowAt200PercentTakesHalvedPoints) {
+  result->SetCropMode(true);
   result->Scale(2.0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ServerGeometry(result.get()).size() == QSize(2 * kW, 2 * kH); }, kWaitMs));
   const QPoint corner = ServerGeometry(result.get()).topLeft();
