@@ -9,6 +9,7 @@
 
 struct CropTexts {
   std::string x1 = "0", y1 = "0", x2 = "0", y2 = "0";
+  bool operator==(const CropTexts&) const = default;
 };
 
 // The integer value of a crop text, 0 for text that is not a number.

@@ -892,6 +892,9 @@ void SablemereSession::DoStopDumping() { csvPath_.clear(); }
 
 void SablemereSession::SetCrop(int mode, const CropTexts& texts) {
   Post([this, mode, texts] {
+    // The crop it already has: the pair on show is not measured again,
+    // which would move the running averages of a comparison under way.
+    if (mode == cropMode_ && texts == cropTexts_) return;
     cropMode_ = mode;
     cropTexts_ = texts;
     noRow_ = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@ class RecordingPrompter final : public SessionPrompter {
     *parameters = raw;
     return accept;
   }
+  void ShowSettingsDialog() override { ++settingsDialogs; }
   std::vector<std::string> Messages() const {
     std::lock_guard<std::mutex> hold(mutex_);
     return messages_;
@@ -39,6 +41,7 @@ class RecordingPrompter final : public SessionPrompter {
 
   RawParameters raw;
   bool accept = true;
+  std::atomic<int> settingsDialogs{0};
 
  private:
   mutable std::mutex mutex_;

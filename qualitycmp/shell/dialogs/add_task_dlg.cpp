@@ -16,6 +16,7 @@
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/core/source_extension.h"
 #include "qualitycmp/shell/dialogs/metric_tree.h"
+#include "qualitycmp/shell/dialogs/ok_cancel_row.h"
 #include "qualitycmp/shell/dialogs/sablemere_host.h"
 #include "qualitycmp/shell/dialogs/ui_thread.h"
 
@@ -60,8 +61,6 @@ CAddTaskDlg::CAddTaskDlg(SablemereHost* host, Prompter* prompter, QWidget* paren
   saveFirstGraph_ = Button(dots, this, 1088, false);
   secondGraphEdit_ = ReadOnlyEdit(this, 1089);
   saveSecondGraph_ = Button(dots, this, 1090, false);
-  auto* ok = Button(QStringLiteral("OK"), this, 1);
-  auto* cancel = Button(QStringLiteral("Cancel"), this, 2);
 
   connect(chooseFirst, &QPushButton::clicked, this, &CAddTaskDlg::ChooseFirstStream);
   connect(chooseSecond_, &QPushButton::clicked, this, &CAddTaskDlg::ChooseSecondStream);
@@ -73,8 +72,6 @@ CAddTaskDlg::CAddTaskDlg(SablemereHost* host, Prompter* prompter, QWidget* paren
   connect(viewSecondGraph_, &QPushButton::clicked, this, [this] { host_->ShowGraphView(2); });
   connect(saveFirstGraph_, &QPushButton::clicked, this, [this] { SaveGraph(1); });
   connect(saveSecondGraph_, &QPushButton::clicked, this, [this] { SaveGraph(2); });
-  connect(ok, &QPushButton::clicked, this, &CAddTaskDlg::accept);
-  connect(cancel, &QPushButton::clicked, this, &CAddTaskDlg::reject);
 
   auto* files = new QGridLayout;
   int row = 0;
@@ -100,15 +97,11 @@ CAddTaskDlg::CAddTaskDlg(SablemereHost* host, Prompter* prompter, QWidget* paren
   graphs->addWidget(viewSecondGraph_, 2, 0);
   graphs->addWidget(secondGraphEdit_, 2, 1);
   graphs->addWidget(saveSecondGraph_, 2, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(files);
   layout->addWidget(metrics);
   layout->addLayout(graphs);
-  layout->addLayout(buttons);
+  layout->addLayout(OkCancelRow(this, 2));
 
   SablemereSettings stored;
   LoadSablemereSettings(&stored);

@@ -3,15 +3,14 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "platform/gui/control_id.h"
 #include "qualitycmp/core/raw_pair_source.h"
 #include "qualitycmp/core/sablemere_settings.h"
+#include "qualitycmp/shell/dialogs/ok_cancel_row.h"
 
 namespace {
 
@@ -39,25 +38,16 @@ CRutabagaSet::CRutabagaSet(RawParameters* parameters, QWidget* parent) : QDialog
   format_ = gui::Named(new QComboBox(this), 1011);
   format_->addItems({QStringLiteral("YV12"), QStringLiteral("UYVY"), QStringLiteral("YV12 R")});
   format_->setCurrentIndex(parameters->mediaType == "YV12" ? 0 : parameters->mediaType == "UYVY" ? 1 : -1);
-  auto* ok = gui::Named(new QPushButton(QStringLiteral("OK"), this), 1);
-  auto* cancel = gui::Named(new QPushButton(QStringLiteral("Cancel"), this), 2);
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &CRutabagaSet::accept);
-  connect(cancel, &QPushButton::clicked, this, &CRutabagaSet::reject);
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Width:"), width_);
   form->addRow(QStringLiteral("Height:"), height_);
   auto* group = new QGroupBox(QStringLiteral("Format:"), this);
   (new QVBoxLayout(group))->addWidget(format_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(group);
-  layout->addLayout(buttons);
+  layout->addLayout(OkCancelRow(this, 2));
 }
 
 void CRutabagaSet::accept() {

@@ -12,6 +12,7 @@
 #include "platform/gui/control_id.h"
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/shell/dialogs/metric_tree.h"
+#include "qualitycmp/shell/dialogs/ok_cancel_row.h"
 #include "qualitycmp/shell/dialogs/sablemere_host.h"
 
 CSettingsDlg::CSettingsDlg(SablemereHost* host, bool mediaTypeEditable, QWidget* parent)
@@ -30,13 +31,8 @@ CSettingsDlg::CSettingsDlg(SablemereHost* host, bool mediaTypeEditable, QWidget*
   auto* deselectAll = gui::Named(new QPushButton(QStringLiteral("Deselect all"), this), 1071);
   showSetWindow_ = gui::Named(new QCheckBox(QStringLiteral("Show this window on start program"), this), 1066);
   indexingMpeg_ = gui::Named(new QCheckBox(QStringLiteral("Indexing of MPEG"), this), 1068);
-  auto* ok = gui::Named(new QPushButton(QStringLiteral("OK"), this), 1);
-  auto* cancel = gui::Named(new QPushButton(QStringLiteral("Cancel"), this), 1067);
-  ok->setDefault(true);
   connect(selectAll, &QPushButton::clicked, this, [this] { CheckAllMetrics(metrics_, true); });
   connect(deselectAll, &QPushButton::clicked, this, [this] { CheckAllMetrics(metrics_, false); });
-  connect(ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
-  connect(cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Separator:"), separator_);
@@ -48,16 +44,12 @@ CSettingsDlg::CSettingsDlg(SablemereHost* host, bool mediaTypeEditable, QWidget*
   checkButtons->addWidget(selectAll);
   checkButtons->addWidget(deselectAll);
   groupLayout->addLayout(checkButtons);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(group);
   layout->addWidget(showSetWindow_);
   layout->addWidget(indexingMpeg_);
-  layout->addLayout(buttons);
+  layout->addLayout(OkCancelRow(this, 1067));
 
   LoadSettings();
 }

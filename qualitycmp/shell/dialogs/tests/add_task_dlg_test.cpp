@@ -158,6 +158,7 @@ TEST(AddTaskDialog, WithoutAutoBuildTheMainDialogOpensEachSourceAtOnce) {
   test_support::ScopedRegistry registry;
   RecordingHost host;
   ScriptedPrompter prompter;
+  host.sessionPrompter.raw = {64, 48, "YV12 R"};
   CAddTaskDlg dialog(&host, &prompter);
   Control<QCheckBox>(&dialog, 1066)->setChecked(false);
   const QString dist = QString::fromStdString(test_support::TestDataPath("sablemere/small420_dist.yuv"));

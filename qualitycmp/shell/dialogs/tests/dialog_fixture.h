@@ -8,15 +8,16 @@
 #include <QApplication>
 #include <QString>
 #include <QTest>
-#include <atomic>
+#include <QTimer>
 #include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/gui/prompter.h"
 #include "qualitycmp/core/sablemere_session.h"
+#include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/shell/dialogs/sablemere_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,37 +52,6 @@ class ScriptedPrompter final : public Prompter {
   }
 };
 
-// The session's questions: messages recorded, the raw question answered
-// with `raw`, the settings dialog counted.
-class SessionAnswers final : public SessionPrompter {
- public:
-  void Message(const std::string& text) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    messages_.push_back(text);
-  }
-  bool AskYesNo(const std::string& text) override {
-    Message(text);
-    return false;
-  }
-  bool AskRawParameters(RawParameters* parameters) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    *parameters = raw;
-    return true;
-  }
-  void ShowSettingsDialog() override { ++settingsDialogs; }
-  std::vector<std::string> Messages() const {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return messages_;
-  }
-
-  RawParameters raw{64, 48, "YV12 R"};
-  std::atomic<int> settingsDialogs{0};
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> messages_;
-};
-
 class RecordingHost final : public SablemereHost {
  public:
   // The plug-ins built beside the programs.
@@ -99,7 +69,7 @@ class RecordingHost final : public SablemereHost {
     (number == 1 ? firstPathFolder : secondPathFolder) = path;
   }
 
-  SessionAnswers sessionPrompter;
+  session_test::RecordingPrompter sessionPrompter;
   std::string pluginFolder;
   int visualisation = SablemereSession::kSubtraction;
   std::vector<int> graphViews;
@@ -125,6 +95,22 @@ template <class Done>
 bool ProcessUntil(Done done, int seconds = 60) {
   for (int k = 0; k < seconds * 200 && !done(); ++k) QTest::qWait(5);
   return done();
+}
+
+// Once a modal dialog of type D is up (it runs its own event loop), `act`
+// runs on it; polls for at most `seconds`.
+template <class D, class Act>
+void WhenModal(Act act, int seconds = 30) {
+  auto* timer = new QTimer;
+  auto left = std::make_shared<int>(seconds * 100);
+  QObject::connect(timer, &QTimer::timeout, [timer, act, left] {
+    auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog && --*left > 0) return;
+    timer->stop();
+    timer->deleteLater();
+    if (dialog) act(dialog);
+  });
+  timer->start(10);
 }
 
 }  // namespace dialogs_test

@@ -70,7 +70,7 @@ TEST_F(GuiBatch, TheTaskListRunsThroughTheProgramLikeTheHeadlessRunner) {
   TaskListModel headless;
   {
     GraphSourceOpener opener;
-    SessionAnswers answers;
+    session_test::RecordingPrompter answers;
     SablemereSession session(&headlessPlugins_, &answers, &opener);
     for (const auto& task : Tasks("headless")) ASSERT_TRUE(headless.Add(task));
     TaskRunner runner(&session, &headless);

@@ -1,0 +1,109 @@
+// The settings dialog as the program opens it: at the first start, from the
+// settings button and from the menu, with and without a first source.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "qualitycmp/core/tests/session_fixture.h"
+#include "qualitycmp/shell/dialogs/settings_dlg.h"
+#include "qualitycmp/shell/dialogs/tests/dialog_fixture.h"
+#include "qualitycmp/shell/maindlg/qt_session_prompter.h"
+#include "qualitycmp/shell/maindlg/sablemere_dialog_set.h"
+#include "qualitycmp/shell/maindlg/sablemere_dlg.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace dialogs_test;
+
+// The program as main() puts it together, without media graphs.
+class Program {
+ public:
+  Program() : sessionPrompter_(&prompter), session_(&plugins_, &sessionPrompter_) {
+    plugins_.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+    sessionPrompter_.SetRawParametersAsker(AskRawParameters);
+    SablemereDialogs dialogs;
+    AddSablemereDialogs(&dialogs, QUALITYCMP_PLUGIN_DIR, &prompter);
+    dialog_ = std::make_unique<CSablemereDlg>(&session_, &windows_, &prompter, dialogs, QString());
+    sessionPrompter_.SetWindow(dialog_.get());
+    sessionPrompter_.SetSettingsDialog([this] { dialog_->RunSettings(); });
+  }
+  ~Program() {
+    sessionPrompter_.Close();
+    dialog_.reset();
+  }
+  CSablemereDlg& Dialog() { return *dialog_; }
+  SablemereSession& Session() { return session_; }
+
+  ScriptedPrompter prompter;
+
+ private:
+  MetricPluginHost plugins_;
+  QtSessionPrompter sessionPrompter_;
+  SablemereSession session_;
+  NoSablemereWindows windows_;
+  std::unique_ptr<CSablemereDlg> dialog_;
+};
+
+TEST(ProgramSettings, WithoutAKeyTheFirstStartShowsTheSettingsAndOkWritesTheFiveValues) {
+  test_support::ScopedRegistry registry;
+  Program program;
+  bool shown = false;
+  WhenModal<CSettingsDlg>([&](CSettingsDlg* settings) {
+    shown = true;
+    Control<QPushButton>(settings, 1)->click();
+  });
+  program.Dialog().show();
+  ASSERT_TRUE(ProcessUntil([&] { return shown; }));
+  program.Session().Sync();
+  EXPECT_EQ(StoredValue("Separator"), ",");
+  EXPECT_EQ(StoredValue("MediaType"), "YV12");
+  EXPECT_EQ(StoredValue("Metrics"), ";PSNR;");
+  EXPECT_EQ(StoredValue("ShowSetWindow"), "No");
+  EXPECT_EQ(StoredValue("IndexingMPEG"), "No");
+}
+
+struct EditableCase {
+  std::string name;
+  bool firstSourceOpen;
+  bool fromMenu;
+  bool editable;
+};
+
+class ProgramSettingsMediaType : public testing::TestWithParam<EditableCase> {};
+
+TEST_P(ProgramSettingsMediaType, IsEditableOnlyWhileNoFirstSourceIsOpen) {
+  const EditableCase& c = GetParam();
+  test_support::ScopedRegistry registry;
+  session_test::StoreRawSettings(64, 48, "YV12 R", ";PSNR;");
+  Program program;
+  program.Dialog().LoadSettings(true);
+  if (c.firstSourceOpen) {
+    program.Dialog().OpenFirstSource(QString::fromStdString(test_support::TestDataPath("sablemere/small420_dist.yuv")),
+                                     "yuv", true);
+    program.Session().Sync();
+    ASSERT_FALSE(program.Session().State().file1.empty());
+  }
+  int editable = -1;
+  WhenModal<CSettingsDlg>([&](CSettingsDlg* settings) {
+    editable = Control<QComboBox>(settings, 1011)->isEnabled();
+    Control<QPushButton>(settings, 1067)->click();
+  });
+  if (c.fromMenu)
+    program.Dialog().SystemCommand(CSablemereDlg::kMenuSettings);
+  else
+    Control<QPushButton>(&program.Dialog(), 1067)->click();
+  EXPECT_EQ(editable, c.editable ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, ProgramSettingsMediaType,
+                         testing::Values(EditableCase{"ButtonWithoutSource", false, false, true},
+                                         EditableCase{"ButtonWithFirstSource", true, false, false},
+                                         EditableCase{"MenuWithoutSource", false, true, true},
+                                         EditableCase{"MenuWithFirstSource", true, true, false}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
