@@ -46,6 +46,10 @@ class RecordingPrompter final : public Prompter {
     openFilters.push_back(filter);
     return answer;
   }
+  QString AskOpenFileFrom(QWidget* parent, const QString& filter, const QString& start) override {
+    starts.push_back(start);
+    return AskOpenFile(parent, filter);
+  }
   QString AskSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
   void Message(QWidget*, const QString& text, const QString& caption) override {
     messages.push_back(text);
@@ -57,7 +61,7 @@ class RecordingPrompter final : public Prompter {
   }
 
   QString answer;
-  QStringList openFilters, messages, questions;
+  QStringList openFilters, starts, messages, questions;
 };
 
 // What the dialog did to the windows.
@@ -420,6 +424,10 @@ TEST_F(DialogTest, TheOpenButtonsAskWithTheirFilters) {
   Settle();
   EXPECT_EQ(prompter.openFilters, QStringList({" Source 1 (*.*)", " Source 2 (*.*)"}));
   EXPECT_EQ(session->State().file2, folder.File("b.yuv"));
+  // Each asks again where its last choice was.
+  QTest::mouseClick(Find<QPushButton>(1001), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(prompter.starts, QStringList({"", "", QString::fromStdString(folder.File("a.yuv"))}));
 }
 
 TEST_F(DialogTest, TheCommandLineFileOpensAtTheFirstPaintAndAMissingOneDoesNothing) {
