@@ -1,6 +1,7 @@
 #pragma once
-// What the comparison benchmarks share: a prompter that only prints, and a
-// registry of their own with the comparison's settings, no pictures drawn.
+// What the comparison benchmarks share: the 1080p raw pair, a prompter that
+// only prints, and a registry of their own with the comparison's settings,
+// no pictures drawn.
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "bench/spawned.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/registration.h"
 
@@ -16,6 +18,39 @@
 #include "qualitycmp/core/sablemere_settings.h"
 
 namespace sablemere_bench {
+
+namespace fs = std::filesystem;
+
+// The 1080p 4:2:0 raw pair (testsrc2 and its x264 decode), 1.9 GB, made
+// once in `dir` and kept for later runs.
+constexpr int kWidth = 1920, kHeight = 1080, kFrames = 300;
+
+inline bool Make(const std::vector<std::string>& args) {
+  const auto r = spawned::Run(args);
+  return r.status == 0;
+}
+
+// Reference and distorted raw files, made when missing.
+inline bool MakePair(const fs::path& dir, fs::path* ref, fs::path* dist) {
+  *ref = dir / "ref.yuv";
+  *dist = dir / "dist.yuv";
+  const uintmax_t bytes = uintmax_t{kWidth} * kHeight * 3 / 2 * kFrames;
+  std::error_code error;
+  if (fs::file_size(*ref, error) == bytes && fs::file_size(*dist, error) == bytes) return true;
+  fs::create_directories(dir);
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  const std::string frames = std::to_string(kFrames);
+  std::printf("making the 1080p pair in %s ...\n", dir.c_str());
+  return Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+               "testsrc2=size=" + size + ":rate=25", "-frames:v", frames, "-pix_fmt", "yuv420p", "-f", "rawvideo",
+               ref->string()}) &&
+         Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+               size, "-i", ref->string(), "-c:v", "libx264", "-preset", "veryfast", "-crf", "30",
+               (dir / "dist.264").string()}) &&
+         Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", (dir / "dist.264").string(), "-pix_fmt",
+               "yuv420p", "-f", "rawvideo", dist->string()});
+}
+
 
 class SilentPrompter final : public SessionPrompter {
  public:

@@ -23,33 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 1920, kHeight = 1080, kFrames = 300;
-
-bool Make(const std::vector<std::string>& args) {
-  const auto r = spawned::Run(args);
-  return r.status == 0;
-}
-
-// Reference and distorted raw files, made when missing.
-bool MakePair(const fs::path& dir, fs::path* ref, fs::path* dist) {
-  *ref = dir / "ref.yuv";
-  *dist = dir / "dist.yuv";
-  const uintmax_t bytes = uintmax_t{kWidth} * kHeight * 3 / 2 * kFrames;
-  std::error_code error;
-  if (fs::file_size(*ref, error) == bytes && fs::file_size(*dist, error) == bytes) return true;
-  fs::create_directories(dir);
-  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-  const std::string frames = std::to_string(kFrames);
-  std::printf("making the 1080p pair in %s ...\n", dir.c_str());
-  return Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-               "testsrc2=size=" + size + ":rate=25", "-frames:v", frames, "-pix_fmt", "yuv420p", "-f", "rawvideo",
-               ref->string()}) &&
-         Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
-               size, "-i", ref->string(), "-c:v", "libx264", "-preset", "veryfast", "-crf", "30",
-               (dir / "dist.264").string()}) &&
-         Make({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", (dir / "dist.264").string(), "-pix_fmt",
-               "yuv420p", "-f", "rawvideo", dist->string()});
-}
+using sablemere_bench::kHeight;
+using sablemere_bench::kWidth;
+using sablemere_bench::kFrames;
+using sablemere_bench::MakePair;
 
 double FfmpegSeconds(const fs::path& ref, const fs::path& dist) {
   const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);

@@ -14,6 +14,10 @@ QString QtPrompter::AskOpenFile(QWidget* parent, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
+QString QtPrompter::AskOpenFileFrom(QWidget* parent, const QString& filter, const QString& start) {
+  return QFileDialog::getOpenFileName(parent, QString(), start, filter);
+}
+
 QString QtPrompter::AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                                 const QString& initialName, const QString& title) {
   // The dialog object, not the static function: only it adds the suffix.

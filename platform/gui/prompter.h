@@ -16,6 +16,12 @@ class Prompter {
   // A file to open, or an empty string when the user cancels. `filter` is in
   // the form "Stream (*.*)".
   virtual QString AskOpenFile(QWidget* parent, const QString& filter) = 0;
+  // The same, starting in `start` (a folder, or a file whose folder is
+  // meant); a prompter that has no starting place just asks.
+  virtual QString AskOpenFileFrom(QWidget* parent, const QString& filter, const QString& start) {
+    (void)start;
+    return AskOpenFile(parent, filter);
+  }
   // A file to write, or an empty string when the user cancels; a name
   // typed without an extension gets `defaultSuffix`. The dialog proposes
   // `initialName` (a bare name or a whole path) under the caption `title`
@@ -36,6 +42,7 @@ class Prompter {
 class QtPrompter final : public Prompter {
  public:
   QString AskOpenFile(QWidget* parent, const QString& filter) override;
+  QString AskOpenFileFrom(QWidget* parent, const QString& filter, const QString& start) override;
   QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                       const QString& initialName = QString(), const QString& title = QString()) override;
   void Message(QWidget* parent, const QString& text, const QString& caption) override;

@@ -34,6 +34,13 @@ SablemereSession::~SablemereSession() {
 
 void SablemereSession::Post(std::function<void()> f) { queue_.Push(std::move(f)); }
 
+void SablemereSession::VisitSource(int number, std::function<void(PairSource*)> visit) {
+  Post([this, number, visit = std::move(visit)] {
+    Side* side = number == 1 ? &side1_ : number == 2 ? &side2_ : nullptr;
+    visit(side ? side->source.get() : nullptr);
+  });
+}
+
 void SablemereSession::Post(SourceEvent event) {
   queue_.Push([this, event = std::move(event)] { Handle(event); });
 }

@@ -125,6 +125,9 @@ class SablemereSession final : public SourceEventSink {
   void SelectMetric(int item);
   // Runs f on the session thread (tests and hooks).
   void Post(std::function<void()> f);
+  // Runs `visit` on the session thread with source `number` (1 or 2), null
+  // when that source is not open (the graph views read a source's graph).
+  void VisitSource(int number, std::function<void(PairSource*)> visit);
 
   // Waits until everything posted so far has run.
   void Sync();

@@ -18,6 +18,7 @@
 #include "qualitycmp/shell/maindlg/qt_session_prompter.h"
 #include "qualitycmp/shell/maindlg/sablemere_dialog_set.h"
 #include "qualitycmp/shell/maindlg/sablemere_dlg.h"
+#include "qualitycmp/shell/windows/sablemere_window_set.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -38,13 +39,15 @@ int main(int argc, char** argv) {
   });
 
   {
-    GraphSourceOpener opener;
+    // The windows outlive the sources that draw into them.
+    SablemereWindowSet windows(&prompter);
+    GraphSourceOpener opener(windows.Surfaces());
     SablemereSession session(&plugins, &sessionPrompter, &opener);
-    NoSablemereWindows windows;
     SablemereDialogs dialogs;
     dialogs.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     AddSablemereDialogs(&dialogs, folder.toStdString(), &prompter);
     CSablemereDlg dialog(&session, &windows, &prompter, dialogs, folder);
+    windows.Connect(&dialog, &session);
     sessionPrompter.SetWindow(&dialog);
     sessionPrompter.SetSettingsDialog([&dialog] { dialog.RunSettings(); });
     sessionPrompter.SetCaptionSetter([&dialog](const QString& caption) { dialog.setWindowTitle(caption); });

@@ -77,6 +77,10 @@ class CSablemereDlg : public QDialog {
   // The settings dialog; on OK the window state is saved and the settings
   // read again.
   void RunSettings();
+  // A picture window came or went: the scale and visualisation apply again.
+  void WindowsChanged();
+  // A graph view is up: the transport and display controls wait for it.
+  void GraphViewShown();
   // A graph view closed: controls back and rewound.
   void GraphViewClosed();
 

@@ -71,7 +71,7 @@ void CSablemereDlg::OnLoadFirst() {
     prompter_->Message(this, QStringLiteral("Not metrics selected! Select metric in settings."), kCaption);
     return;
   }
-  const QString path = prompter_->AskOpenFile(this, QStringLiteral(" Source 1 (*.*)"));
+  const QString path = prompter_->AskOpenFileFrom(this, QStringLiteral(" Source 1 (*.*)"), firstPathFolder_);
   if (path.isEmpty()) return;
   OpenFirstSource(path, Extension(path), false);
   firstPathFolder_ = path;
@@ -79,7 +79,7 @@ void CSablemereDlg::OnLoadFirst() {
 
 void CSablemereDlg::OnLoadSecond() {
   if (static_cast<QComboBox*>(Control(1020))->count() == 0) return;
-  const QString path = prompter_->AskOpenFile(this, QStringLiteral(" Source 2 (*.*)"));
+  const QString path = prompter_->AskOpenFileFrom(this, QStringLiteral(" Source 2 (*.*)"), secondPathFolder_);
   if (path.isEmpty()) return;
   OpenSecondSource(path, Extension(path), false);
   secondPathFolder_ = path;
@@ -176,7 +176,15 @@ void CSablemereDlg::OnGraphButton(int number) {
   if (file.empty()) return;
   if (number == 2) windows_->Raise(SablemereWindows::kSecond);
   session_->Stop();
+  // The controls wait for the view: its close (or its failure) gives them back.
+  SetTransportAndDisplay(false);
   emit GraphViewRequested(number);
+}
+
+void CSablemereDlg::GraphViewShown() { SetTransportAndDisplay(false); }
+
+void CSablemereDlg::WindowsChanged() {
+  if (!shown_.file1.empty()) OnScale();
 }
 
 void CSablemereDlg::GraphViewClosed() {

@@ -29,7 +29,8 @@ class ScriptedPrompter final : public Prompter {
     filters.push_back(filter);
     return Next();
   }
-  QString AskSaveFile(QWidget*, const QString& filter, const QString& defaultSuffix) override {
+  QString AskSaveFile(QWidget*, const QString& filter, const QString& defaultSuffix, const QString&,
+                      const QString&) override {
     filters.push_back(filter);
     suffixes.push_back(defaultSuffix);
     return Next();

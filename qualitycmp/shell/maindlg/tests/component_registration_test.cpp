@@ -9,6 +9,9 @@
 
 namespace {
 
+using test_support::ScopedRegistry;
+using test_support::TempDir;
+
 namespace fs = std::filesystem;
 
 std::string CopyComponent(const TempDir& dir, const std::string& name) {

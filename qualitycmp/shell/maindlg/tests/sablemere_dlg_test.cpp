@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,6 +35,9 @@
 
 namespace {
 
+using test_support::ScopedRegistry;
+using test_support::TempDir;
+
 constexpr int kW = 352, kH = 288;
 
 class RecordingPrompter final : public Prompter {
@@ -42,7 +46,13 @@ class RecordingPrompter final : public Prompter {
     openFilters.push_back(filter);
     return answer;
   }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString AskOpenFileFrom(QWidget* parent, const QString& filter, const QString& start) override {
+    starts.push_back(start);
+    return AskOpenFile(parent, filter);
+  }
+  QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+    return {};
+  }
   void Message(QWidget*, const QString& text, const QString& caption) override {
     messages.push_back(text);
     (void)caption;
@@ -53,7 +63,7 @@ class RecordingPrompter final : public Prompter {
   }
 
   QString answer;
-  QStringList openFilters, messages, questions;
+  QStringList openFilters, starts, messages, questions;
 };
 
 // What the dialog did to the windows.
@@ -141,9 +151,13 @@ class DialogTest : public ::testing::Test {
     Settle();
   }
 
-  // Everything posted has run and its state reached the dialog.
+  // Everything posted has run and its state reached the dialog. The
+  // window thread keeps handling events meanwhile: the session may be
+  // asking it a question.
   void Settle() {
-    session->Sync();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    session->Post([done] { *done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 20000));
     QTest::qWait(20);
     QApplication::processEvents();
   }
@@ -168,6 +182,9 @@ class DialogTest : public ::testing::Test {
   void Drop(const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
+    // The drop goes to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dialog.get(), &drop);
     Settle();
@@ -206,8 +223,7 @@ TEST_F(DialogTest, CaptionButtonsAndToolTipsAreThoseOfTheDialog) {
                       {1064, ">", ""},
                       {1030, "reset", "Reset all metrics"},
                       {1040, "...", "Dump results in .csv file"},
-                      {1043, "X", "Stop dumping"},
-                      {1067, "settings...", ""}};
+                      {1043, "X", "Stop dumping"}};
   for (const Row& row : rows) {
     auto* button = Find<QPushButton>(row.id);
     ASSERT_NE(button, nullptr) << row.id;
@@ -215,6 +231,7 @@ TEST_F(DialogTest, CaptionButtonsAndToolTipsAreThoseOfTheDialog) {
     EXPECT_EQ(button->toolTip(), row.tip) << row.id;
     EXPECT_FALSE(button->icon().isNull()) << row.id;
   }
+  EXPECT_EQ(Find<QPushButton>(1067)->text(), "settings...");
   EXPECT_EQ(Find<QCheckBox>(1068)->toolTip(), "Set crop by mouse");
   EXPECT_EQ(Find<QCheckBox>(1066)->text(), "bind");
   for (int id : {1002, 1017, 1021, 1033, 1036, 1034, 1035, 1000, 1024})
@@ -313,7 +330,9 @@ TEST_F(DialogTest, DroppedFilesOpenByTheirWholePath) {
     const std::string want = c.opened < 0 ? "" : paths[static_cast<size_t>(c.opened)];
     EXPECT_EQ(session->State().file1, want);
     EXPECT_TRUE(prompter.questions.isEmpty());
-    if (c.opened >= 0) EXPECT_EQ(dialog->FirstPathFolder().toStdString(), want);
+    if (c.opened >= 0) {
+      EXPECT_EQ(dialog->FirstPathFolder().toStdString(), want);
+    }
   }
 }
 
@@ -375,7 +394,7 @@ TEST_F(DialogTest, WithoutAMetricTheFirstOpenButtonSaysSoAndTheSecondIsSilent) {
     std::string metrics;
     bool listMissing;
   };
-  const Case cases[] = {{"nothing selected", "", false}, {"Metrics.ini missing", ";PSNR;", true}};
+  const Case cases[] = {{"nothing selected", ";Unknown;", false}, {"Metrics.ini missing", ";PSNR;", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -407,6 +426,10 @@ TEST_F(DialogTest, TheOpenButtonsAskWithTheirFilters) {
   Settle();
   EXPECT_EQ(prompter.openFilters, QStringList({" Source 1 (*.*)", " Source 2 (*.*)"}));
   EXPECT_EQ(session->State().file2, folder.File("b.yuv"));
+  // Each asks again where its last choice was.
+  QTest::mouseClick(Find<QPushButton>(1001), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(prompter.starts, QStringList({"", "", QString::fromStdString(folder.File("a.yuv"))}));
 }
 
 TEST_F(DialogTest, TheCommandLineFileOpensAtTheFirstPaintAndAMissingOneDoesNothing) {
@@ -576,6 +599,21 @@ TEST_F(DialogTest, CloseMenuItemsCloseTheSources) {
   Settle();
   EXPECT_TRUE(session->State().file1.empty());
   EXPECT_FALSE(Find<QPushButton>(1003)->isEnabled());
+}
+
+TEST_F(DialogTest, TheRawQuestionIsAskedOnTheWindowThreadAndNotAfterClosing) {
+  Start();
+  LoadSettings();
+  const std::string odd = folder.File("clip.bin");  // no media source takes it
+  dialog->OpenFirstSource(QString::fromStdString(odd), "bin", false);
+  Settle();
+  EXPECT_EQ(prompter.questions, QStringList({"Can't open file! Open it how RAW data?"}));
+  EXPECT_TRUE(session->State().file1.empty());  // answered No
+  // A closing program asks nothing more, and the session does not wait.
+  sessionPrompter->Close();
+  dialog->OpenFirstSource(QString::fromStdString(odd), "bin", false);
+  Settle();
+  EXPECT_EQ(prompter.questions.size(), 1);
 }
 
 }  // namespace
