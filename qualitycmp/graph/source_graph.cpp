@@ -449,8 +449,10 @@ HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
     return E_FAIL;
   }
   latest_.Assign(*picture);
-  DrawLocked();
+  // The session may take the picture while it is drawn: the next one waits
+  // for the drawing here anyway.
   PostLocked(SourceEvent::Kind::kPicture, {});
+  DrawLocked();
   ++delivered_;
   return S_OK;
 }
