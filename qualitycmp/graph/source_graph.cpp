@@ -501,6 +501,13 @@ void CSourceGraph::DrawLocked() {
     mark(j, int64_t{o.y1} - 1);
     mark(j, o.y2);
   }
+  ptrdiff_t pitch = 0;
+  if (uint8_t* bits = surface_->BeginPicture(w, h, &pitch)) {
+    // Converted straight into the window's buffer: no copy of the picture.
+    ConvertToRgb32(format, w, h, drawing_.data(), bits, pitch, channel_);
+    surface_->EndPicture();
+    return;
+  }
   rgb_.resize(static_cast<size_t>(w) * h * 4);
   if (ConvertToRgb32(format, w, h, drawing_.data(), rgb_.data(), ptrdiff_t{4} * w, channel_) == S_OK)
     surface_->Present(rgb_.data(), w, h);
