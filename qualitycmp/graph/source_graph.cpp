@@ -449,8 +449,10 @@ HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
     return E_FAIL;
   }
   latest_.Assign(*picture);
-  DrawLocked();
+  // The session may take the picture while it is drawn: the next one waits
+  // for the drawing here anyway.
   PostLocked(SourceEvent::Kind::kPicture, {});
+  DrawLocked();
   ++delivered_;
   return S_OK;
 }
@@ -498,6 +500,13 @@ void CSourceGraph::DrawLocked() {
   for (int64_t j = std::max(o.x1, 0); j <= std::min(o.x2, w - 1); ++j) {
     mark(j, int64_t{o.y1} - 1);
     mark(j, o.y2);
+  }
+  ptrdiff_t pitch = 0;
+  if (uint8_t* bits = surface_->BeginPicture(w, h, &pitch)) {
+    // Converted straight into the window's buffer: no copy of the picture.
+    ConvertToRgb32(format, w, h, drawing_.data(), bits, pitch, channel_);
+    surface_->EndPicture();
+    return;
   }
   rgb_.resize(static_cast<size_t>(w) * h * 4);
   if (ConvertToRgb32(format, w, h, drawing_.data(), rgb_.data(), ptrdiff_t{4} * w, channel_) == S_OK)

@@ -11,6 +11,8 @@ HRESULT PictureDisplay::Create(int width, int height) {
   return surface_.Create(width, height);
 }
 
+void PictureDisplay::SetWindow(CSourceWindow* window) { window_ = window; }
+
 HRESULT PictureDisplay::Lock(uint8_t** bits, ptrdiff_t* pitch) {
   std::lock_guard hold(drawLock_);
   return surface_.LockRenderSurface(bits, pitch);

@@ -37,7 +37,7 @@ class PictureDisplay : public std::enable_shared_from_this<PictureDisplay> {
   std::shared_ptr<const RgbPicture> Published() const { return surface_.Published(); }
 
   // User interface thread: the window repaints are sent to.
-  void SetWindow(CSourceWindow* window) { window_ = window; }
+  void SetWindow(CSourceWindow* window);
 
  private:
   // Serialises the drawing sides (a window may be drawn by more than one).

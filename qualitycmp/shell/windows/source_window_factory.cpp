@@ -16,6 +16,16 @@ class WindowSurface final : public SourceSurface {
   }
 
   void Present(const uint8_t* rgb, int width, int height) override { display_->Show(rgb, width, height); }
+  uint8_t* BeginPicture(int width, int height, ptrdiff_t* pitch) override {
+    uint8_t* bits = nullptr;
+    if (width != display_->Width() || height != display_->Height() || FAILED(display_->Lock(&bits, pitch)))
+      return nullptr;
+    return bits;
+  }
+  void EndPicture() override {
+    display_->Unlock();
+    display_->Present();
+  }
 
  private:
   SourceWindowFactory* factory_;  // outlives the sources

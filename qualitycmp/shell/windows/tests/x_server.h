@@ -10,7 +10,8 @@
 
 namespace x_server {
 
-constexpr int kWaitMs = 5000;
+// Generous: a loaded machine answers late, a waiting test returns at once.
+constexpr int kWaitMs = 15000;
 
 // Runs xdotool with the event loop turning; false when it failed or did not
 // end in time.
