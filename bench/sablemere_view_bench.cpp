@@ -35,7 +35,9 @@ using sablemere_bench::kWidth;
 class PrintingPrompter final : public Prompter {
  public:
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
-  QString AskSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+    return {};
+  }
   void Message(QWidget*, const QString& text, const QString&) override {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
   }
