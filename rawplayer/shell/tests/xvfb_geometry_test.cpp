@@ -17,44 +17,15 @@
 #include "rawplayer/shell/golden_eye.h"
 #include "rawplayer/shell/render_window.h"
 #include "rawplayer/shell/tests/qorv_fixture.h"
+#include "tests/support/x_server.h"
 
 namespace qorv_test {
 namespace {
 
-constexpr int kWaitMs = 5000;
-
-// Runs xdotool with the event loop turning, so the program answers what it
-// does; false when it failed or did not end in time.
-bool XdoTool(const QStringList& arguments, QString* output = nullptr) {
-  QProcess process;
-  process.start(QStringLiteral("xdotool"), arguments);
-  if (!process.waitForStarted(kWaitMs)) return false;
-  if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs)) {
-    process.kill();
-    process.waitForFinished();
-    return false;
-  }
-  if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// The window's rectangle as the X server has it.
-QRect ServerGeometry(QWidget* widget) {
-  QString out;
-  if (!XdoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(widget->winId())},
-               &out))
-    return {};
-  auto value = [&](const char* name) {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name))).match(out);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-  };
-  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-}
-
-// Waits until the server's rectangle of the widget has the expected corner.
-bool WaitForCorner(QWidget* widget, QPoint corner) {
-  return QTest::qWaitFor([&] { return ServerGeometry(widget).topLeft() == corner; }, kWaitMs);
-}
+using x_server::kWaitMs;
+using x_server::ServerGeometry;
+using x_server::WaitForCorner;
+using x_server::XdoTool;
 
 class OnXServer : public QorvTest {
  protected:

@@ -24,7 +24,7 @@
 #include "qualitycmp/shell/maindlg/sablemere_dlg.h"
 #include "qualitycmp/shell/windows/sablemere_window_set.h"
 #include "qualitycmp/shell/windows/tests/window_test_support.h"
-#include "qualitycmp/shell/windows/tests/x_server.h"
+#include "tests/support/x_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "qualitycmp/shell/windows/graph_view_wnd.h"
 #include "qualitycmp/shell/windows/source_window_factory.h"
 #include "qualitycmp/shell/windows/tests/window_test_support.h"
-#include "qualitycmp/shell/windows/tests/x_server.h"
+#include "tests/support/x_server.h"
 #include "platform/com/module_loader.h"
 #include "tests/support/temp_dir.h"
 
