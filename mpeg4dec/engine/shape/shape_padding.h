@@ -77,6 +77,8 @@ class ShapePadder {
   // statuses taken from the shape plane.
   void PadVopFields();
 
+  const ShapePaddingPlanes& Planes() const { return planes_; }
+
  private:
   const ShapePaddingPlanes planes_;
   MacroblockPadding* modes_;

@@ -16,6 +16,7 @@
 #include "mpeg4dec/engine/sprite/plane8.h"
 #include "mpeg4dec/engine/tests/shape_test_support.h"
 #include "mpeg4dec/engine/tests/shape_texture_writer.h"
+#include "mpeg4dec/engine/vop/sprite_piece_reader.h"
 #include "mpeg4dec/engine/vop/sprite_pieces.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 #include "spl/tests/mutation.h"
@@ -91,6 +92,17 @@ class PieceEngine {
     return ok;
   }
 
+  // Pieces as the sprite data sends them, headers and all; the ending
+  // mode, or -1 with `vopError`.
+  int32_t DecodeStream(SpritePieces& pieces, const std::vector<uint8_t>& data, bool& vopError) {
+    CoreBitReader reader;
+    reader.Bind(data.data(), data.size());
+    headers_.vopError = 0;
+    const int32_t mode = DecodeSpritePieces(headers_, reader, *decoder_, stores_, pieces);
+    vopError = headers_.vopError != 0;
+    return mode;
+  }
+
  private:
   HeaderParser headers_;
   DspTable dsp_;
@@ -148,6 +160,18 @@ struct PieceRectMb {
   int x, y, cols, rows;
 };
 
+// Every plane of the sprite under `area` as it was in `before`.
+void ExpectAreaKept(const SpritePlanes& before, const SpritePlanes& after, const PieceRectMb& area,
+                    const std::string& where) {
+  int changed = 0;
+  for (int p = 0; p < 6; ++p) {
+    const int size = p == kPlaneU || p == kPlaneV || p == kPlaneChromaShape ? 8 : 16;
+    for (int y = area.y * size; y < (area.y + area.rows) * size; ++y)
+      for (int x = area.x * size; x < (area.x + area.cols) * size; ++x) changed += before.At(p, x, y) != after.At(p, x, y);
+  }
+  EXPECT_EQ(changed, 0) << where;
+}
+
 // Two pieces of one sprite, the second overlapping the first; the first
 // piece's VOP is the whole VOP's first macroblocks in their own VOP, whose
 // bits are the whole VOP's first bits (nothing a macroblock codes depends
@@ -204,10 +228,13 @@ TEST_P(SpritePieceOverlap, SecondPieceDecodesOnlyNewMacroblocksAndPredictsAcross
         pieces.BeginPiece(0, 0, c.spriteCols);
         EXPECT_EQ(pieces.Decoded(col, r), col < c.first.cols && r < c.first.rows) << where;
       }
+    const SpritePlanes afterFirst = sprite;
     // Only the macroblocks the first piece left out are in the second
     // piece's data: the rest of the whole VOP's bits.
     ASSERT_TRUE(engine.DecodePiece(pieces, c.second.x, c.second.y, c.second.cols, c.second.rows, streams.second))
         << where;
+    // Nor does the second piece's padding reach into the first piece.
+    ExpectAreaKept(afterFirst, sprite, c.first, where);
     pieces.BeginPiece(0, 0, c.spriteCols);
     for (int r = 0; r < c.spriteRows; ++r)
       for (int col = 0; col < c.spriteCols; ++col) EXPECT_TRUE(pieces.Decoded(col, r)) << where;
@@ -451,6 +478,188 @@ TEST(SpritePieceMaps, UpdatePiecesMarkTheLeftMacroblockAndTakeTheStoredRecord) {
   pieces.BeginPiece(2, 0, 3);
   EXPECT_FALSE(pieces.SpritePieceUpdateNeed(1, 0, mode));
   EXPECT_EQ(pieces.UpdateMark(0, 0), 2);
+}
+
+// A piece covering the whole sprite is padded as the whole VOP is: its
+// transparent and boundary macroblocks hold what the writer's padding
+// model gives, in every plane.
+TEST(SpritePiecePadding, APieceCoveringTheSpriteIsPaddedAsTheWholeVop) {
+  for (const bool grey : {false, true})
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      const std::string where = std::string(grey ? "grey-scale" : "binary") + " seed " + std::to_string(seed);
+      std::mt19937 random(seed);
+      ShapeTextureModel model(4, 3, grey);
+      ShapeTextureVopPlan plan = RandomTextureVop(random, 12, false);
+      plan.packetStarts.clear();
+      plan.headerExtension = false;
+      if (grey) AddRandomAlpha(random, plan);
+      const std::vector<uint8_t> body = model.WriteVop(plan);
+      SpritePlanes sprite(4, 3);
+      SpritePieces pieces(4, 3, sprite.view, grey);
+      PieceEngine engine(grey);
+      ASSERT_TRUE(engine.DecodePiece(pieces, 0, 0, 4, 3, body)) << where;
+      const TexturePlanes& planes = model.Planes();
+      EXPECT_EQ(sprite.samples[kPlaneY], planes.y) << where;
+      EXPECT_EQ(sprite.samples[kPlaneU], planes.u) << where;
+      EXPECT_EQ(sprite.samples[kPlaneV], planes.v) << where;
+      if (grey) {
+        EXPECT_EQ(sprite.samples[kPlaneAlpha], planes.a) << where;
+      }
+    }
+}
+
+// The sprite data as it sends pieces: sprite_transmit_mode before each
+// piece and after the last, each piece's header (quantiser, size, a bit,
+// offsets) followed by its macroblock data.
+struct SentPiece {
+  int mode;
+  SpritePieceHeader header;
+  const std::vector<uint8_t>* body;
+  int64_t first, bits;  // the piece's data: `bits` bits of `body` from `first` on
+};
+
+std::vector<uint8_t> PieceStream(const std::vector<SentPiece>& sent, int endMode) {
+  BitWriter out;
+  for (const SentPiece& p : sent) {
+    out.Bits(static_cast<uint64_t>(p.mode), 2);
+    out.Bits(static_cast<uint64_t>(p.header.quant), 5);
+    out.Bits(static_cast<uint64_t>(p.header.width), 9).Bits(static_cast<uint64_t>(p.header.height), 9).Bit(true);
+    out.Bits(static_cast<uint64_t>(p.header.xOffset), 9).Bits(static_cast<uint64_t>(p.header.yOffset), 9);
+    for (int64_t i = p.first; i < p.first + p.bits; ++i)
+      out.Bit((((*p.body)[static_cast<size_t>(i / 8)] >> (7 - i % 8)) & 1) != 0);
+  }
+  out.Bits(static_cast<uint64_t>(endMode), 2);
+  out.AlignZero();
+  return out.Take();
+}
+
+// The two overlapping pieces of the first case, sent one after the other.
+std::vector<SentPiece> OverlappingPieces(const OverlapStreams& s, const OverlapCase& c) {
+  const int q = ShapeTextureModel::kQuant;
+  const int64_t firstBits = s.firstModel.DataBits();
+  return {{kSpritePiece, {q, c.first.cols, c.first.rows, c.first.x, c.first.y}, &s.wholeBody, 0, firstBits},
+          {kSpritePiece,
+           {q, c.second.cols, c.second.rows, c.second.x, c.second.y},
+           &s.wholeBody,
+           firstBits,
+           s.wholeModel.DataBits() - firstBits}};
+}
+
+TEST(SpritePieceReader, PiecesSentInTheSpriteDataBuildTheSpriteUntilStopOrPause) {
+  const OverlapCase& c = kOverlaps[0];
+  for (const bool grey : {false, true})
+    for (const int endMode : {kSpriteStop, kSpritePause})
+      for (unsigned seed = 1; seed <= 4; ++seed) {
+        const std::string where = std::string(grey ? "grey-scale" : "binary") + " end " + std::to_string(endMode) +
+                                  " seed " + std::to_string(seed);
+        const OverlapStreams streams(c, grey, seed);
+        SpritePlanes sprite(c.spriteCols, c.spriteRows);
+        SpritePieces pieces(c.spriteCols, c.spriteRows, sprite.view, grey);
+        PieceEngine engine(grey);
+        bool vopError = true;
+        EXPECT_EQ(engine.DecodeStream(pieces, PieceStream(OverlappingPieces(streams, c), endMode), vopError), endMode)
+            << where;
+        EXPECT_FALSE(vopError) << where;
+        ExpectSpriteHoldsTheVop(sprite, streams.wholeModel, grey, where);
+      }
+}
+
+// An update piece sent after the intra piece refines the sprite as the
+// P-VOP its reference, as when the pieces are decoded one by one.
+TEST(SpritePieceReader, AnUpdatePieceSentAfterTheIntraPieceRefinesTheSprite) {
+  std::mt19937 random(5);
+  ShapeTextureModel model(4, 3, false);
+  ShapeTextureVopPlan intra = RandomTextureVop(random, 12, false);
+  for (ShapeTextureMbPlan& mb : intra.mbs) mb.bab.type = kBabOpaque;
+  ShapeTextureVopPlan update = RandomTextureVop(random, 12, true);
+  update.shapeKept = true;
+  for (ShapeTextureVopPlan* plan : {&intra, &update}) {
+    plan->packetStarts.clear();
+    plan->headerExtension = false;
+  }
+  const std::vector<uint8_t> intraBody = model.WriteVop(intra);
+  const int64_t intraBits = model.DataBits();
+  const std::vector<uint8_t> updateBody = model.WriteVop(update);
+  const SpritePieceHeader whole{ShapeTextureModel::kQuant, 4, 3, 0, 0};
+  const std::vector<uint8_t> data = PieceStream(
+      {{kSpritePiece, whole, &intraBody, 0, intraBits}, {kSpriteUpdate, whole, &updateBody, 0, model.DataBits()}},
+      kSpriteStop);
+  SpritePlanes sprite(4, 3);
+  SpritePieces pieces(4, 3, sprite.view, false);
+  PieceEngine engine(false);
+  bool vopError = true;
+  EXPECT_EQ(engine.DecodeStream(pieces, data, vopError), kSpriteStop);
+  EXPECT_FALSE(vopError);
+  ExpectSpriteHoldsTheVop(sprite, model, false, "update");
+}
+
+// Piece headers the sprite or the decoder's pictures have no room for, or
+// that say nothing: vopError, and the sprite is left as it was.
+TEST(SpritePieceReader, PiecesOutsideTheSpriteOrTooLargeAreRefusedUntouched) {
+  struct Case {
+    const char* name;
+    int spriteCols, spriteRows;
+    SpritePieceHeader header;
+  };
+  const int q = ShapeTextureModel::kQuant;
+  const Case cases[] = {
+      {"no width", 3, 3, {q, 0, 1, 0, 0}},
+      {"no height", 3, 3, {q, 1, 0, 0, 0}},
+      {"quantiser 0", 3, 3, {0, 1, 1, 0, 0}},
+      {"past the right edge", 3, 3, {q, 2, 1, 2, 0}},
+      {"past the bottom edge", 3, 3, {q, 1, 2, 0, 2}},
+      {"offsets far outside", 3, 3, {q, 1, 1, 511, 511}},
+      {"largest size", 3, 3, {q, 511, 511, 0, 0}},
+      // Within the sprite, but wider than the decoder's pictures (4x3).
+      {"wider than the pictures", 8, 8, {q, 5, 1, 0, 0}},
+      {"taller than the pictures", 8, 8, {q, 1, 4, 0, 0}},
+  };
+  const OverlapStreams streams(kOverlaps[0], false, 1);
+  for (const Case& c : cases) {
+    SpritePlanes sprite(c.spriteCols, c.spriteRows);
+    SpritePieces pieces(c.spriteCols, c.spriteRows, sprite.view, false);
+    PieceEngine engine(false);
+    const std::vector<uint8_t> data =
+        PieceStream({{kSpritePiece, c.header, &streams.wholeBody, 0, streams.wholeModel.DataBits()}}, kSpriteStop);
+    bool vopError = false;
+    EXPECT_EQ(engine.DecodeStream(pieces, data, vopError), -1) << c.name;
+    EXPECT_TRUE(vopError) << c.name;
+    const SpritePlanes untouched(c.spriteCols, c.spriteRows);
+    EXPECT_EQ(sprite.samples, untouched.samples) << c.name;
+  }
+}
+
+// Data cut anywhere, in a header, in a piece or before the closing mode.
+TEST(SpritePieceReader, PiecesCutAnywhereFail) {
+  const OverlapCase& c = kOverlaps[0];
+  const OverlapStreams streams(c, true, 2);
+  const std::vector<uint8_t> data = PieceStream(OverlappingPieces(streams, c), kSpriteStop);
+  for (size_t cut = 0; cut < data.size(); ++cut) {
+    SpritePlanes sprite(c.spriteCols, c.spriteRows);
+    SpritePieces pieces(c.spriteCols, c.spriteRows, sprite.view, true);
+    PieceEngine engine(true);
+    bool vopError = false;
+    EXPECT_EQ(engine.DecodeStream(pieces, std::vector<uint8_t>(data.begin(), data.begin() + static_cast<ptrdiff_t>(cut)),
+                                  vopError),
+              -1)
+        << "cut " << cut;
+    EXPECT_TRUE(vopError) << "cut " << cut;
+  }
+}
+
+void RunPieceStreamMutant(const std::vector<uint8_t>& mutant, std::mt19937&) {
+  const OverlapCase& c = kOverlaps[0];
+  SpritePlanes sprite(c.spriteCols, c.spriteRows);
+  SpritePieces pieces(c.spriteCols, c.spriteRows, sprite.view, true);
+  PieceEngine engine(true);
+  bool vopError = false;
+  const int32_t mode = engine.DecodeStream(pieces, mutant, vopError);
+  ASSERT_TRUE(mode == -1 ? vopError : !vopError && (mode == kSpriteStop || mode == kSpritePause));
+}
+
+TEST(SpritePieceMutation, MutatedPieceStreamsNeverReadOrWriteOutside) {
+  const OverlapStreams streams(kOverlaps[0], true, 4);
+  spl_test::RunMutants(PieceStream(OverlappingPieces(streams, kOverlaps[0]), kSpriteStop), &RunPieceStreamMutant);
 }
 
 }  // namespace

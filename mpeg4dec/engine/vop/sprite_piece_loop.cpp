@@ -1,10 +1,12 @@
 // The loops of a low-latency sprite's pieces. An intra piece's picture
 // starts as the sprite under it, so macroblocks earlier pieces decoded are
 // there as neighbours (their samples, shape, babType, mode and intra
-// predictor records); only the others are read, and the piece goes back
-// into the sprite unpadded (the sprite is padded once it is complete).
+// predictor records); only the others are read and, once the piece is
+// whole, padded among themselves before the piece goes back into the
+// sprite.
 // An update piece (P-type) refines macroblocks the intra pieces decoded.
 #include <cstring>
+#include <vector>
 
 #include "mpeg4dec/engine/marker_search.h"
 #include "mpeg4dec/engine/shape/shape_status.h"
@@ -40,6 +42,7 @@ void VopDecoder::DecodeIntraSpritePiece() {
   const PieceRect rect = pieces.Rect(mbWidth_, mbHeight_);
   CopySpriteToPicture(pieces.Planes(), picture, rect, true, GreyScale());
   const int markerLength = ResyncMarkerLength(codingType_, h_->vop.vop_fcode_forward, h_->vop.vop_fcode_backward, false);
+  std::vector<uint8_t> decodedHere(static_cast<size_t>(mbWidth_ * mbHeight_), 0);
   for (int row = 0; row < mbHeight_ && !vopError_; ++row) {
     MacroblockMode* rowModes = &modes_[static_cast<size_t>(row * mbWidth_)];
     pieces.RestorePredictorRow(row, rowModes, mbWidth_);
@@ -56,12 +59,17 @@ void VopDecoder::DecodeIntraSpritePiece() {
           bab_.StartPacket(mb);
         if (vopError_) break;
         DecodeShapeMacroblock(col, row);
+        // A damaged macroblock is not taken into the sprite's records.
+        decodedHere[static_cast<size_t>(mb)] = !vopError_;
       }
-      // A damaged macroblock is not taken into the sprite's records.
       if (!vopError_) need = pieces.SpritePieceNeed(col + 1, row, rowModes, bab_.BabTypeAt(col, row));
     }
     if (!vopError_) pieces.SavePredictorRow(row, rowModes, mbWidth_);
   }
+  // Padding reaches only the macroblocks this piece put into the sprite's
+  // records (up to any damage): those of earlier pieces were padded with
+  // theirs, and the rest of the sprite is still to come.
+  PadSpritePiece(padder_->Planes(), padding_.data(), decodedHere.data());
   CopyPictureToSprite(picture, pieces.Planes(), rect, true, GreyScale());
   bab_.EndVop();
 }

@@ -56,6 +56,8 @@ class SpritePieces {
   // rows macroblocks, clipped to the sprite.
   PieceRect Rect(int32_t cols, int32_t rows) const;
   const PiecePlanes& Planes() const { return planes_; }
+  int32_t Cols() const { return cols_; }
+  int32_t Rows() const { return rows_; }
   bool GreyScale() const { return greyScale_; }
 
  private:
