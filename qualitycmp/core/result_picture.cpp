@@ -1,6 +1,7 @@
 #include "qualitycmp/core/result_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,11 +15,13 @@ void DifferencePicture(uint8_t* first, const uint8_t* second, size_t size) {
 namespace {
 
 // Grey pixels from samples `step` bytes apart; each sample covers `repeat`
-// neighbouring pixels.
+// (1 or 2) neighbouring pixels. The fourth byte is 0, as the colour
+// conversion writes it.
 void GreyRow(const uint8_t* samples, int step, int repeat, uint8_t* out, int width) {
+  const int shift = repeat == 2 ? 1 : 0;
   for (int x = 0; x < width; ++x) {
-    const uint8_t s = samples[(x / repeat) * step];
-    out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = s;
+    const uint32_t pixel = samples[(x >> shift) * step] * 0x010101u;
+    std::memcpy(out + 4 * x, &pixel, 4);
   }
 }
 
@@ -76,9 +79,18 @@ void ComparisonBandColour(int f, uint8_t* bgr) {
 }
 
 void ComparisonBands(uint8_t* bits, ptrdiff_t pitch, int width, int height) {
+  // The colour depends on the green byte alone: one table lookup a pixel.
+  static const auto kColours = [] {
+    std::array<std::array<uint8_t, 3>, 256> colours{};
+    for (int g = 0; g < 256; ++g) ComparisonColour(g, colours[static_cast<size_t>(g)].data());
+    return colours;
+  }();
   for (int r = 0; r < height; ++r) {
-    uint8_t* row = bits + r * pitch;
-    for (int x = 0; x < width; ++x) ComparisonColour(row[4 * x + 1], row + 4 * x);
+    uint8_t* p = bits + r * pitch;
+    for (int x = 0; x < width; ++x, p += 4) {
+      const auto& c = kColours[p[1]];
+      p[0] = c[0], p[1] = c[1], p[2] = c[2];
+    }
   }
 }
 
@@ -86,11 +98,17 @@ void BlankCrop(uint8_t* bits, ptrdiff_t pitch, int width, int height, int mode, 
   if (mode != kCropNormal && mode != kCropInverse) return;
   x1 = std::clamp(x1, 0, width), x2 = std::clamp(x2, 0, width);
   y1 = std::clamp(y1, 0, height), y2 = std::clamp(y2, 0, height);
+  const bool anyInside = x1 < x2 && y1 < y2;
   for (int r = 0; r < height; ++r) {
     uint8_t* row = bits + r * pitch;
-    for (int x = 0; x < width; ++x) {
-      const bool inside = x >= x1 && x < x2 && r >= y1 && r < y2;
-      if (inside == (mode == kCropInverse)) std::memset(row + 4 * x, 0, 4);
+    const bool rowInside = anyInside && r >= y1 && r < y2;
+    if (mode == kCropInverse) {
+      if (rowInside) std::memset(row + 4 * ptrdiff_t{x1}, 0, 4 * size_t(x2 - x1));
+    } else if (!rowInside) {
+      std::memset(row, 0, 4 * size_t(width));
+    } else {
+      std::memset(row, 0, 4 * size_t(x1));
+      std::memset(row + 4 * ptrdiff_t{x2}, 0, 4 * size_t(width - x2));
     }
   }
 }

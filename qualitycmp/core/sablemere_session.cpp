@@ -960,6 +960,7 @@ void SablemereSession::DrawResult() {
   });
   if (visualisation_ == kComparison) ComparisonBands(result_.data(), 4 * w, w, h);
   BlankCrop(result_.data(), 4 * w, w, h, cropMode_, region_.x1, region_.y1, region_.x2, region_.y2);
+  // Swapped, not copied: the next pair overwrites every byte of result_.
   std::lock_guard<std::mutex> hold(stateMutex_);
-  published_result_ = result_;
+  published_result_.swap(result_);
 }
