@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 #include "qualitycmp/core/video_frame.h"
 #include "yuv2rgb/yuv2rgb.h"
 
 void DifferencePicture(uint8_t* first, const uint8_t* second, size_t size) {
-  for (size_t i = 0; i < size; ++i) first[i] = static_cast<uint8_t>(std::abs(first[i] - second[i]));
+  // Written on bytes, without widening, so the compiler runs it on vectors.
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t a = first[i], b = second[i];
+    first[i] = static_cast<uint8_t>(a > b ? a - b : b - a);
+  }
 }
 
 namespace {
@@ -79,18 +82,21 @@ void ComparisonBandColour(int f, uint8_t* bgr) {
 }
 
 void ComparisonBands(uint8_t* bits, ptrdiff_t pitch, int width, int height) {
-  // The colour depends on the green byte alone: one table lookup a pixel.
-  static const auto kColours = [] {
-    std::array<std::array<uint8_t, 3>, 256> colours{};
-    for (int g = 0; g < 256; ++g) ComparisonColour(g, colours[static_cast<size_t>(g)].data());
-    return colours;
+  // The colour depends on the green byte alone: one table lookup a pixel,
+  // each entry a whole pixel with the fourth byte 0, as the conversion
+  // leaves it.
+  static const auto kPixels = [] {
+    std::array<uint32_t, 256> pixels{};
+    for (int g = 0; g < 256; ++g) {
+      uint8_t bgr0[4] = {0, 0, 0, 0};
+      ComparisonColour(g, bgr0);
+      std::memcpy(&pixels[static_cast<size_t>(g)], bgr0, 4);
+    }
+    return pixels;
   }();
   for (int r = 0; r < height; ++r) {
     uint8_t* p = bits + r * pitch;
-    for (int x = 0; x < width; ++x, p += 4) {
-      const auto& c = kColours[p[1]];
-      p[0] = c[0], p[1] = c[1], p[2] = c[2];
-    }
+    for (int x = 0; x < width; ++x, p += 4) std::memcpy(p, &kPixels[p[1]], 4);
   }
 }
 
