@@ -34,12 +34,16 @@ void ZoomableView::resizeEvent(QResizeEvent* event) {
 
 void ZoomableView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
   if (picture_ && !picture_->isNull()) {
     const ViewPoint corner = transform_.ToView(0, 0);
     const QRectF target(corner.x, corner.y, picture_->width() * transform_.ScaleX(),
                         picture_->height() * transform_.ScaleY());
+    // Black only where the picture leaves the view uncovered: a fill of the
+    // whole view under every picture costs as much as the picture.
+    if (!target.contains(QRectF(rect()))) painter.fillRect(rect(), Qt::black);
     painter.drawImage(target, *picture_);
+  } else {
+    painter.fillRect(rect(), Qt::black);
   }
   PaintOver(painter);
 }

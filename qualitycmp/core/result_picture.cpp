@@ -1,24 +1,30 @@
 #include "qualitycmp/core/result_picture.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <array>
 #include <cstring>
 
 #include "qualitycmp/core/video_frame.h"
 #include "yuv2rgb/yuv2rgb.h"
 
 void DifferencePicture(uint8_t* first, const uint8_t* second, size_t size) {
-  for (size_t i = 0; i < size; ++i) first[i] = static_cast<uint8_t>(std::abs(first[i] - second[i]));
+  // Written on bytes, without widening, so the compiler runs it on vectors.
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t a = first[i], b = second[i];
+    first[i] = static_cast<uint8_t>(a > b ? a - b : b - a);
+  }
 }
 
 namespace {
 
 // Grey pixels from samples `step` bytes apart; each sample covers `repeat`
-// neighbouring pixels.
+// (1 or 2) neighbouring pixels. The fourth byte is 0, as the colour
+// conversion writes it.
 void GreyRow(const uint8_t* samples, int step, int repeat, uint8_t* out, int width) {
+  const int shift = repeat == 2 ? 1 : 0;
   for (int x = 0; x < width; ++x) {
-    const uint8_t s = samples[(x / repeat) * step];
-    out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = s;
+    const uint32_t pixel = samples[(x >> shift) * step] * 0x010101u;
+    std::memcpy(out + 4 * x, &pixel, 4);
   }
 }
 
@@ -76,9 +82,21 @@ void ComparisonBandColour(int f, uint8_t* bgr) {
 }
 
 void ComparisonBands(uint8_t* bits, ptrdiff_t pitch, int width, int height) {
+  // The colour depends on the green byte alone: one table lookup a pixel,
+  // each entry a whole pixel with the fourth byte 0, as the conversion
+  // leaves it.
+  static const auto kPixels = [] {
+    std::array<uint32_t, 256> pixels{};
+    for (int g = 0; g < 256; ++g) {
+      uint8_t bgr0[4] = {0, 0, 0, 0};
+      ComparisonColour(g, bgr0);
+      std::memcpy(&pixels[static_cast<size_t>(g)], bgr0, 4);
+    }
+    return pixels;
+  }();
   for (int r = 0; r < height; ++r) {
-    uint8_t* row = bits + r * pitch;
-    for (int x = 0; x < width; ++x) ComparisonColour(row[4 * x + 1], row + 4 * x);
+    uint8_t* p = bits + r * pitch;
+    for (int x = 0; x < width; ++x, p += 4) std::memcpy(p, &kPixels[p[1]], 4);
   }
 }
 
@@ -86,11 +104,17 @@ void BlankCrop(uint8_t* bits, ptrdiff_t pitch, int width, int height, int mode, 
   if (mode != kCropNormal && mode != kCropInverse) return;
   x1 = std::clamp(x1, 0, width), x2 = std::clamp(x2, 0, width);
   y1 = std::clamp(y1, 0, height), y2 = std::clamp(y2, 0, height);
+  const bool anyInside = x1 < x2 && y1 < y2;
   for (int r = 0; r < height; ++r) {
     uint8_t* row = bits + r * pitch;
-    for (int x = 0; x < width; ++x) {
-      const bool inside = x >= x1 && x < x2 && r >= y1 && r < y2;
-      if (inside == (mode == kCropInverse)) std::memset(row + 4 * x, 0, 4);
+    const bool rowInside = anyInside && r >= y1 && r < y2;
+    if (mode == kCropInverse) {
+      if (rowInside) std::memset(row + 4 * ptrdiff_t{x1}, 0, 4 * size_t(x2 - x1));
+    } else if (!rowInside) {
+      std::memset(row, 0, 4 * size_t(width));
+    } else {
+      std::memset(row, 0, 4 * size_t(x1));
+      std::memset(row + 4 * ptrdiff_t{x2}, 0, 4 * size_t(width - x2));
     }
   }
 }

@@ -140,8 +140,17 @@ bool SablemereSession::WaitForEndOfStream(std::chrono::milliseconds timeout) {
 }
 
 std::vector<uint8_t> SablemereSession::ResultPicture() const {
+  // A whole picture is copied outside the state lock: the session thread
+  // publishes its state under it once a pair.
+  std::shared_ptr<const std::vector<uint8_t>> reading;
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    reading = published_result_;
+  }
+  std::vector<uint8_t> picture = reading ? *reading : std::vector<uint8_t>{};
   std::lock_guard<std::mutex> hold(stateMutex_);
-  return published_result_;
+  reading.reset();
+  return picture;
 }
 
 void SablemereSession::Problem(const std::string& text) { problems_.push_back(text); }
@@ -956,17 +965,24 @@ void SablemereSession::SetVisualisation(int mode) {
 
 void SablemereSession::DrawResult() {
   const int w = side1_.frame.Width(), h = side1_.frame.Height(), format = side1_.frame.Format();
-  result_.resize(static_cast<size_t>(w) * h * 4);
+  {
+    // The buffer published before the last one is drawn again unless a
+    // reader still copies it.
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    if (!result_ || result_.use_count() > 1) result_ = std::make_shared<std::vector<uint8_t>>();
+  }
+  std::vector<uint8_t>& result = *result_;
+  result.resize(static_cast<size_t>(w) * h * 4);
   side1_.frame.WithMutable([&](uint8_t* first, int64_t size, int, int, int) {
     side2_.frame.With([&](const uint8_t* second, int64_t, int, int, int) {
       DifferencePicture(first, second, static_cast<size_t>(size));
       return 0;
     });
-    ConvertToRgb32(format, w, h, first, result_.data(), 4 * w, channel_);
+    ConvertToRgb32(format, w, h, first, result.data(), 4 * w, channel_);
     return 0;
   });
-  if (visualisation_ == kComparison) ComparisonBands(result_.data(), 4 * w, w, h);
-  BlankCrop(result_.data(), 4 * w, w, h, cropMode_, region_.x1, region_.y1, region_.x2, region_.y2);
+  if (visualisation_ == kComparison) ComparisonBands(result.data(), 4 * w, w, h);
+  BlankCrop(result.data(), 4 * w, w, h, cropMode_, region_.x1, region_.y1, region_.x2, region_.y2);
   std::lock_guard<std::mutex> hold(stateMutex_);
-  published_result_ = result_;
+  published_result_.swap(result_);
 }

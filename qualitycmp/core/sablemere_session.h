@@ -253,7 +253,8 @@ class SablemereSession final : public SourceEventSink {
   std::string separator_ = ",";
   std::string headerName1_, headerName2_;
   std::vector<uint8_t> planar1_, planar2_;
-  std::vector<uint8_t> result_;
+  // Drawn on the session thread; reused once no reader holds it.
+  std::shared_ptr<std::vector<uint8_t>> result_;
   bool awaiting_ = false;
   bool finished_ = false;
   bool unattended_ = false;  // the sources were opened without questions  // the end of the streams was handled
@@ -267,7 +268,9 @@ class SablemereSession final : public SourceEventSink {
 
   mutable std::mutex stateMutex_;
   SessionState state_;
-  std::vector<uint8_t> published_result_;
+  // Readers copy it outside the lock; they take and drop their reference
+  // under it, so the drawing side sees whether the buffer is still read.
+  std::shared_ptr<std::vector<uint8_t>> published_result_;
   std::function<void()> stateListener_;
   std::condition_variable stateChanged_;
 };

@@ -481,34 +481,47 @@ void CSourceGraph::DrawLocked() {
   if (!visible_ || !surface_) return;
   const int w = latest_.Width(), h = latest_.Height(), format = latest_.Format();
   if (w <= 0 || h <= 0 || w != lockedWidth_ || h != lockedHeight_) return;
-  latest_.With([&](const uint8_t* bytes, int64_t size, int, int, int) {
-    drawing_.assign(bytes, bytes + size);
+  // The outline: luma samples just outside the left and top edges and on
+  // the right and bottom ones. (0, 0, w, h) marks nothing, and then the
+  // picture is converted as it is, without a marked copy.
+  const SourceOutline& o = outline_;
+  const auto inside = [&](int64_t j, int64_t i) { return j >= 0 && i >= 0 && j < w && i < h; };
+  const int64_t top = std::max(o.y1, 0), left = std::max(o.x1, 0);
+  const bool sidesMarked = top <= std::min(o.y2, h - 1) && (inside(int64_t{o.x1} - 1, top) || inside(o.x2, top));
+  const bool edgesMarked = left <= std::min(o.x2, w - 1) && (inside(left, int64_t{o.y1} - 1) || inside(left, o.y2));
+  const uint8_t* marked = nullptr;
+  if (sidesMarked || edgesMarked) {
+    latest_.With([&](const uint8_t* bytes, int64_t size, int, int, int) {
+      drawing_.assign(bytes, bytes + size);
+      return 0;
+    });
+    auto mark = [&](int64_t j, int64_t i) {
+      if (!inside(j, i)) return;
+      const int64_t at = format == CVideoFrame::kUyvy ? 2 * (i * w + j) + 1 : i * w + j;
+      if (at < static_cast<int64_t>(drawing_.size())) drawing_[static_cast<size_t>(at)] = 255;
+    };
+    for (int64_t i = top; i <= std::min(o.y2, h - 1); ++i) {
+      mark(int64_t{o.x1} - 1, i);
+      mark(o.x2, i);
+    }
+    for (int64_t j = left; j <= std::min(o.x2, w - 1); ++j) {
+      mark(j, int64_t{o.y1} - 1);
+      mark(j, o.y2);
+    }
+    marked = drawing_.data();
+  }
+  latest_.With([&](const uint8_t* bytes, int64_t, int, int, int) {
+    const uint8_t* picture = marked ? marked : bytes;
+    ptrdiff_t pitch = 0;
+    if (uint8_t* bits = surface_->BeginPicture(w, h, &pitch)) {
+      // Converted straight into the window's buffer.
+      ConvertToRgb32(format, w, h, picture, bits, pitch, channel_);
+      surface_->EndPicture();
+      return 0;
+    }
+    rgb_.resize(static_cast<size_t>(w) * h * 4);
+    if (ConvertToRgb32(format, w, h, picture, rgb_.data(), ptrdiff_t{4} * w, channel_) == S_OK)
+      surface_->Present(rgb_.data(), w, h);
     return 0;
   });
-  // The outline: luma samples just outside the left and top edges and on
-  // the right and bottom ones; (0, 0, w, h) draws nothing.
-  const SourceOutline& o = outline_;
-  auto mark = [&](int64_t j, int64_t i) {
-    if (j < 0 || i < 0 || j >= w || i >= h) return;
-    const int64_t at = format == CVideoFrame::kUyvy ? 2 * (i * w + j) + 1 : i * w + j;
-    if (at < static_cast<int64_t>(drawing_.size())) drawing_[static_cast<size_t>(at)] = 255;
-  };
-  for (int64_t i = std::max(o.y1, 0); i <= std::min(o.y2, h - 1); ++i) {
-    mark(int64_t{o.x1} - 1, i);
-    mark(o.x2, i);
-  }
-  for (int64_t j = std::max(o.x1, 0); j <= std::min(o.x2, w - 1); ++j) {
-    mark(j, int64_t{o.y1} - 1);
-    mark(j, o.y2);
-  }
-  ptrdiff_t pitch = 0;
-  if (uint8_t* bits = surface_->BeginPicture(w, h, &pitch)) {
-    // Converted straight into the window's buffer: no copy of the picture.
-    ConvertToRgb32(format, w, h, drawing_.data(), bits, pitch, channel_);
-    surface_->EndPicture();
-    return;
-  }
-  rgb_.resize(static_cast<size_t>(w) * h * 4);
-  if (ConvertToRgb32(format, w, h, drawing_.data(), rgb_.data(), ptrdiff_t{4} * w, channel_) == S_OK)
-    surface_->Present(rgb_.data(), w, h);
 }

@@ -187,6 +187,20 @@ INSTANTIATE_TEST_SUITE_P(Bands, ComparisonBand,
                                          BandCase{"AboveTheTopIsTheTop", 5000, {0, 255, 255}}),
                          [](const auto& info) { return info.param.name; });
 
+TEST(ResultPicture, BandsColourEveryGreenValueAsTheBandFormula) {
+  const int w = 256, h = 2;
+  std::vector<uint8_t> bits(w * h * 4);
+  for (int i = 0; i < w * h; ++i) bits[4 * i + 1] = static_cast<uint8_t>(i % w);
+  ComparisonBands(bits.data(), 4 * w, w, h);
+  for (int i = 0; i < w * h; ++i) {
+    uint8_t bgr[3];
+    ComparisonColour(i % w, bgr);
+    ASSERT_EQ(bits[4 * i], bgr[0]) << i;
+    ASSERT_EQ(bits[4 * i + 1], bgr[1]) << i;
+    ASSERT_EQ(bits[4 * i + 2], bgr[2]) << i;
+  }
+}
+
 TEST(ResultPicture, GreenBelowIdenticalDoesNotWrapIntoColours) {
   uint8_t bgr[3];
   ComparisonColour(20, bgr);
@@ -197,6 +211,7 @@ struct CropCase {
   std::string name;
   int mode;
   bool blankInside, blankOutside;
+  int x1 = 2, y1 = 1, x2 = 5, y2 = 4;
 };
 
 class CropBlanking : public testing::TestWithParam<CropCase> {};
@@ -204,10 +219,11 @@ class CropBlanking : public testing::TestWithParam<CropCase> {};
 TEST_P(CropBlanking, BlanksTheSideTheModeNames) {
   const int w = 10, h = 6;
   std::vector<uint8_t> bits(w * h * 4, 0x77);
-  BlankCrop(bits.data(), 4 * w, w, h, GetParam().mode, 2, 1, 5, 4);
+  const CropCase& p = GetParam();
+  BlankCrop(bits.data(), 4 * w, w, h, p.mode, p.x1, p.y1, p.x2, p.y2);
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c) {
-      const bool inside = c >= 2 && c < 5 && r >= 1 && r < 4;
+      const bool inside = c >= p.x1 && c < p.x2 && r >= p.y1 && r < p.y2;
       const bool blank = inside ? GetParam().blankInside : GetParam().blankOutside;
       for (int k = 0; k < 4; ++k) ASSERT_EQ(bits[4 * (r * w + c) + k], blank ? 0 : 0x77) << r << "," << c;
     }
@@ -216,7 +232,11 @@ TEST_P(CropBlanking, BlanksTheSideTheModeNames) {
 INSTANTIATE_TEST_SUITE_P(Modes, CropBlanking,
                          testing::Values(CropCase{"NotUse", kCropNotUse, false, false},
                                          CropCase{"Normal", kCropNormal, false, true},
-                                         CropCase{"Inverse", kCropInverse, true, false}),
+                                         CropCase{"Inverse", kCropInverse, true, false},
+                                         CropCase{"NormalAtTheEdges", kCropNormal, false, true, 0, 0, 10, 3},
+                                         CropCase{"InverseAtTheEdges", kCropInverse, true, false, 7, 2, 10, 6},
+                                         CropCase{"NormalEmptyBlanksAll", kCropNormal, false, true, 4, 2, 4, 5},
+                                         CropCase{"InverseEmptyBlanksNone", kCropInverse, true, false, 4, 2, 4, 5}),
                          [](const auto& info) { return info.param.name; });
 
 struct ConvertCase {
