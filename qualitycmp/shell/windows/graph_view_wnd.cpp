@@ -11,6 +11,7 @@
 #include "platform/com/module_loader.h"
 #include "qualitycmp/core/sablemere_session.h"
 #include "qualitycmp/graph/source_graph.h"
+#include "qualitycmp/shell/maindlg/sablemere_icons.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ CGraphViewWnd::CGraphViewWnd(int number)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       number_(number),
       text_(new QPlainTextEdit(this)) {
+  setWindowIcon(SablemereIcon(SablemereGlyph::kProgram));
   text_->setReadOnly(true);
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   auto* layout = new QVBoxLayout(this);

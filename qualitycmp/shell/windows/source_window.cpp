@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/gui/prompter.h"
+#include "qualitycmp/shell/maindlg/sablemere_icons.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ CSourceWindow::CSourceWindow(int number, int width, int height, Prompter* prompt
       height_(height),
       prompter_(prompter),
       display_(display ? std::move(display) : std::make_shared<PictureDisplay>()) {
+  setWindowIcon(SablemereIcon(SablemereGlyph::kProgram));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_DeleteOnClose, false);
   display_->SetWindow(this);

@@ -58,6 +58,7 @@ TEST_P(GraphViewOfSource, ShowsTheDescriptionOfItsSourcesGraphAndTellsItsCloseWi
   view->Show(c.title, &session);
   ASSERT_TRUE(Spin([&] { return shown.count() == 1; }));
   EXPECT_EQ(shown[0][0].value<HRESULT>(), S_OK);
+  EXPECT_FALSE(view->windowIcon().isNull());
   EXPECT_TRUE(view->isVisible());
   EXPECT_EQ(view->windowTitle(), c.title);
   EXPECT_EQ(view->pos(), QPoint(200, 200 * c.number));

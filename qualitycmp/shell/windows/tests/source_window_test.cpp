@@ -48,6 +48,7 @@ TEST_P(SourceWindowPlace, StartsHiddenAtItsColumnOnTopWithThePictureSize) {
   EXPECT_EQ(window.size(), QSize(176, 144));
   EXPECT_EQ(window.CreateRect().size(), QSize(176, 144));
   EXPECT_EQ(window.windowTitle(), "title");
+  EXPECT_FALSE(window.windowIcon().isNull());
   EXPECT_TRUE(prompter.messages.empty());
 }
 
