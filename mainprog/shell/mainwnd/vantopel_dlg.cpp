@@ -398,7 +398,7 @@ void CVantopelDlg::OnWindowMessage(int message) {
 }
 
 void CVantopelDlg::OnPositioned(qint32 result, qint32) {
-  WaitCursor(false);
+  PositionWait(false);
   if (SUCCEEDED(result)) chart_->Model().Refresh(ensureVisibleOnArrival_, false);
   ensureVisibleOnArrival_ = true;
   UpdateControls();
@@ -409,7 +409,7 @@ void CVantopelDlg::OnPositioned(qint32 result, qint32) {
 
 void CVantopelDlg::GoToFrame(int32_t index, bool ensureVisible, bool force) {
   if (!files_->FileOpen()) return;
-  WaitCursor(true);
+  PositionWait(true);
   ensureVisibleOnArrival_ = ensureVisible;
   bridge_->GoToFrame(index, force);
 }
@@ -421,7 +421,7 @@ std::optional<FrameRecord> CVantopelDlg::CurrentFrame() const {
 
 void CVantopelDlg::Step(bool forward) {
   if (!files_->FileOpen()) return;
-  WaitCursor(true);
+  PositionWait(true);
   bridge_->Step(forward);
 }
 
@@ -582,6 +582,14 @@ void CVantopelDlg::ShowMessage(const std::string& text, const std::string& capti
 }
 
 void CVantopelDlg::SetBusy(bool busy) { WaitCursor(busy); }
+
+// A move given while another waits replaces it and only the last is
+// answered, so the moves share one wait cursor rather than one each.
+void CVantopelDlg::PositionWait(bool waiting) {
+  if (waiting == positionWaiting_) return;
+  positionWaiting_ = waiting;
+  WaitCursor(waiting);
+}
 
 void CVantopelDlg::WaitCursor(bool shown) {
   if (shown) {

@@ -103,6 +103,7 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   void Step(bool forward);
   // Shows (pushes) or takes back one wait cursor of this dialog's.
   void WaitCursor(bool shown);
+  void PositionWait(bool waiting);
   void GoToEnd(bool last);
   void PlayPause();
   // Takes `state` as the player's until the engine's own answer to a
@@ -145,6 +146,7 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   bool h264View_ = false;
   bool ensureVisibleOnArrival_ = true;
   int waitCursors_ = 0;  // shown and not yet taken back
+  bool positionWaiting_ = false;  // a move's answer is awaited
   int lastPlayerState_ = -1;
   bool skipStateTick_ = false;
   int timerId_ = 0;

@@ -73,6 +73,17 @@ TEST_F(MainDialog, TheWaitCursorGoesWhenAnOpenIsOvertakenByTheNextOrAClose) {
   EXPECT_TRUE(CursorRestored());
 }
 
+// The engine answers only the last of moves given while one runs: the
+// cursor must not wait for the answers of the replaced ones.
+TEST_F(MainDialog, TheWaitCursorGoesAfterMovesGivenFasterThanTheEngineAnswers) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  ASSERT_TRUE(CursorRestored());
+  for (int k = 0; k < 6; ++k) dialog_->RunCommand(kNextFrame);
+  EXPECT_TRUE(WaitCursorShown());
+  EXPECT_TRUE(CursorRestored());
+}
+
 TEST_F(MainDialog, AMissingFileNeverShowsTheWaitCursor) {
   dialog_->OpenMediaFile(tmp_.File("missing.m2v"));
   EXPECT_FALSE(dialog_->Files().Opening());
