@@ -815,12 +815,14 @@ bool SablemereSession::ComputeFrameMetrics(std::string* refusal) {
   }
   noCount_ = false;
   ShowMetricValues();
+  if (!csvPath_.empty() && !noRow_) WriteRow();
+  if (!stopped_ && (visualisation_ == kComparison || visualisation_ == kSubtraction)) DrawResult();
   {
+    // Counted once its result picture is out: a reader that sees the new
+    // count must not copy the previous pair's picture.
     std::lock_guard<std::mutex> hold(stateMutex_);
     ++state_.pairsComputed;
   }
-  if (!csvPath_.empty() && !noRow_) WriteRow();
-  if (!stopped_ && (visualisation_ == kComparison || visualisation_ == kSubtraction)) DrawResult();
   return true;
 }
 
