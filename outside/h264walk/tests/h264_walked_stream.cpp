@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "outside/common/start_code_units.h"
+#include "outside/h264walk/h264walk_ref_pictures.h"
+#include "outside/h264walk/h264walk_temporal_direct.h"
 #include "spl/h264/h264_hdr_slice.h"
 #include "spl/h264/h264_parameter_sets.h"
 
@@ -54,6 +56,23 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
   h264walk::PictureWalker walker;
   PictureOrder order;
   int sliceNumber = 0;
+  // The decoder's reference pictures, and what each picture walked whole
+  // leaves for the temporal direct blocks of later ones.
+  h264walk::RefPictureModel model;
+  h264walk::ColocatedStore colocated;
+  h264walk::PictureLists lists;
+  auto finishPicture = [&] {
+    if (pictures.empty() || lists.id < 0) return;
+    WalkedPicture& p = pictures.back();
+    const bool whole = p.stats.errors == 0 && p.stats.unsupported == 0 &&
+                       static_cast<size_t>(p.stats.macroblocks) == p.mbs.size();
+    if (!whole) return;
+    h264walk::ColocatedRefs left;
+    left.picture = lists.id;
+    p.stats.unknown_ref_macroblocks =
+        h264walk::ResolveTemporalDirect(walker.States(), lists, colocated, p.mbs.data(), p.mbs.size(), &left);
+    colocated.Keep(std::move(left));
+  };
   outside::ForEachStartCodeUnit(stream, [&](const uint8_t* nal, size_t size) {
     const int type = nal[0] & 0x1F;
     const auto size32 = static_cast<uint32_t>(size);
@@ -72,6 +91,10 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
       const auto* sps = sets->GetSeqParSet(pps->seq_parameter_set_id);
       const bool mbaff = sps->mb_adaptive_frame_field_flag && !slice.field_pic_flag;
       if (slice.first_mb_in_slice == 0) {
+        finishPicture();
+        lists = h264walk::PictureLists{};
+        lists.id = model.BeginPicture(*sps, slice);
+        lists.frame = !mbaff && !slice.field_pic_flag;
         WalkedPicture& p = pictures.emplace_back();
         p.width_mbs = static_cast<int>(sps->PicWidthInMbs());
         p.height_mbs = static_cast<int>(sps->FrameHeightInMbs() / (slice.field_pic_flag ? 2 : 1));
@@ -85,6 +108,7 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
       }
       if (pictures.empty()) return;
       WalkedPicture& p = pictures.back();
+      lists.slices.push_back({static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1), model.ListsOf(*sps, slice)});
       p.slices.push_back({static_cast<size_t>(nal - stream.data()), size, slice.slice_data_bit,
                           static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1), slice.slice_type,
                           slice.direct_spatial_mv_pred_flag != 0,
@@ -107,6 +131,7 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
       p.stats = walker.Stats();
     }
   });
+  finishPicture();
   return pictures;
 }
 

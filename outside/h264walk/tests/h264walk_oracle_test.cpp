@@ -261,7 +261,9 @@ TEST_P(H264WalkerOracle, DirectBlocksPredictWithTheDerivedReferenceIndices) {
         for (int b = 3; b >= 0; --b)
           if (mb.pred_direction[b] == kPredDirect && !(mb.flags & avc_records::kAvcMbIntra)) firstDirect = b;
         if (firstDirect < 0 || !slice) continue;
-        const bool knowable = slice->direct_spatial || slice->num_ref_idx_l0 == 1;
+        // Temporal indices with several list-0 references are derived in
+        // frames only.
+        const bool knowable = slice->direct_spatial || slice->num_ref_idx_l0 == 1 || frame;
         if (((mb.flags & avc_records::kAvcMbRefIdxUnknown) != 0) == knowable)
           unknown.Add(at + (knowable ? ": indices not derived" : ": temporal indices claimed known"));
         if (!knowable) continue;
