@@ -74,13 +74,18 @@ CaldrithRecords::~CaldrithRecords() { ReleaseSideData(); }
 
 void CaldrithRecords::Restart(std::span<const uint8_t> streamHeaders) {
   DropUnits();
+  references_.Restart();
+  references_.Follow(-1, streamHeaders);
   state_.reset();
   droppedSei_ = 0;
   walkCounts_ = CaldrithWalkCounts{};
   TakeParameterSets(streamHeaders);
 }
 
-void CaldrithRecords::DropUnits() { units_.Clear(); }
+void CaldrithRecords::DropUnits() {
+  units_.Clear();
+  references_.Flush();
+}
 
 void CaldrithRecords::TakeParameterSets(std::span<const uint8_t> bytes) {
   std::shared_ptr<AvcParameterUnits> changed;
@@ -103,6 +108,7 @@ void CaldrithRecords::TakeParameterSets(std::span<const uint8_t> bytes) {
 void CaldrithRecords::KeepUnit(int64_t serial, std::span<const uint8_t> unit) {
   TakeParameterSets(unit);
   units_.Keep(serial, unit, state_);
+  references_.Follow(serial, unit);
 }
 
 void CaldrithRecords::ReleaseSideData() {
@@ -212,8 +218,11 @@ void CaldrithRecords::Build() {
   r.mbs = mbs_.empty() ? nullptr : mbs_.data();
   r.available = pictureSps_ ? kCaldrithAvailable : 0;
   if (pictureSps_ && !mbs_.empty()) {
-    if (WalkMacroblocks(fieldCount))
+    if (WalkMacroblocks(fieldCount)) {
       r.available |= kCaldrithWalkedAvailable;
+      if (fieldCount == 1 && !mbaff_ && spans_.front().field < 0)
+        references_.Resolve(serial_, walker_.States(), mbs_.data(), mbs_.size());
+    }
     else
       FillMacroblocks(fieldCount);  // what the walk wrote goes: libavcodec's fields alone
   }

@@ -17,6 +17,7 @@
 
 #include "mainprog/records/avc_records.h"
 #include "outside/common/kept_units.h"
+#include "outside/caldrith/caldrith_references.h"
 #include "outside/common/picture_records.h"
 #include "outside/h264walk/h264walk.h"
 #include "spl/h264/h264_parameter_sets.h"
@@ -122,6 +123,7 @@ class CaldrithRecords : public PictureRecords {
   };
   std::vector<SliceUnit> sliceUnits_;
   h264walk::PictureWalker walker_;
+  AvcReferenceFollower references_;
   CaldrithWalkCounts walkCounts_;
   const SPL_H264::H264HdrSeqParSet* pictureSps_ = nullptr;
   bool mbaff_ = false;

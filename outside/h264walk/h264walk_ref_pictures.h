@@ -43,11 +43,23 @@ class RefPictureModel {
   // Applies the current picture's marking (done by the next BeginPicture
   // too); a picture's marking comes from its first slice.
   void EndPicture();
-  void Reset() { *this = RefPictureModel{}; }
+  // Forgets every picture (a seek): lists stay unknown until an IDR
+  // picture. Identities are not given again.
+  void Reset() {
+    const PictureId next = nextId_;
+    *this = RefPictureModel{};
+    nextId_ = next;
+  }
 
   PictureId Current() const { return current_.id; }
   int64_t CurrentPoc() const { return current_.poc; }
   bool Known() const { return known_; }
+  // The picture is still marked as a reference.
+  bool Holds(PictureId id) const {
+    for (const Picture& r : refs_)
+      if (r.id == id) return true;
+    return false;
+  }
   // The picture order count of a held reference picture (tests).
   bool PocOf(PictureId id, int64_t* poc) const;
 
@@ -87,7 +99,7 @@ class RefPictureModel {
   std::vector<Picture> refs_;
   Picture current_;
   Pending pending_;
-  bool known_ = true;
+  bool known_ = false;  // the lists can be trusted (from an IDR picture on)
   bool started_ = false;
   PictureId nextId_ = 0;
   // Picture order count state of the previous pictures (8.2.1).

@@ -163,18 +163,21 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AvcWalkedStreams,
                                          "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264", "es_h264.264",
                                          "es_h264_cabac_mbaff.264", "es_h264_interlaced.264",
                                          "es_h264_cabac_idc1_8x8.264", "es_h264_direct_temporal.264",
-                                         "es_h264_direct_temporal_mbaff.264"),
+                                         "es_h264_direct_temporal_ref3.264", "es_h264_direct_temporal_mbaff.264"),
                          FileName);
 
 // Reference indices stay available on pictures with direct blocks; only a
-// temporal direct macroblock whose list 0 has more than one entry is
-// marked unknown, and its neighbours in the picture keep theirs.
-TEST(AvcRecords, DirectBlocksCarryIndicesUnlessTemporalWithSeveralReferences) {
+// temporal direct macroblock of an MBAFF frame whose list 0 has more than
+// one entry is marked unknown, and its neighbours in the picture keep
+// theirs. Progressive temporal direct with several references is derived
+// from the co-located picture.
+TEST(AvcRecords, DirectBlocksCarryIndicesUnlessTemporalInMbaffWithSeveralReferences) {
   struct Case {
     const char* file;
     bool someUnknown;
   };
   for (const Case& k : {Case{"es_h264.264", false}, Case{"es_h264_direct_temporal.264", false},
+                        Case{"es_h264_direct_temporal_ref3.264", false},
                         Case{"es_h264_direct_temporal_mbaff.264", true}}) {
     SCOPED_TRACE(k.file);
     int unknown = 0, direct = 0;

@@ -355,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
                                            "es_h264_cabac_idc1.264", "es_h264_cabac_idc1_8x8.264",
                                            "es_h264_cabac_idc1_8x8_qp12.264", "es_h264_cabac_idc1_mbaff.264",
                                            "es_h264_cabac_idc1_mbaff_qp8.264", "es_h264_cabac_mbaff_i16x16.264",
-                                           "es_h264_cabac_444_mbaff_idc1.264", "es_h264_direct_temporal.264"),
+                                           "es_h264_cabac_444_mbaff_idc1.264", "es_h264_direct_temporal.264",
+                                           "es_h264_direct_temporal_ref3.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 }  // namespace
