@@ -101,6 +101,9 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
         p.mbaff = mbaff;
         p.field = slice.field_pic_flag;
         p.display_key = order.Of(slice, *sps);
+        p.id = lists.id;
+        p.poc = model.CurrentPoc();
+        p.direct_8x8_inference = sps->direct_8x8_inference_flag != 0;
         p.mbs.assign(static_cast<size_t>(p.width_mbs) * p.height_mbs, avc_records::AvcMbInfo{});
         // One walker for the whole stream, as the decoder keeps it.
         walker.BeginPicture(*sps, slice, p.mbs.data(), p.mbs.size());
@@ -112,7 +115,9 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
       p.slices.push_back({static_cast<size_t>(nal - stream.data()), size, slice.slice_data_bit,
                           static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1), slice.slice_type,
                           slice.direct_spatial_mv_pred_flag != 0,
-                          static_cast<int>(slice.num_ref_idx_L0_active_minus1) + 1});
+                          static_cast<int>(slice.num_ref_idx_L0_active_minus1) + 1, {}});
+      if (lists.slices.back().lists.known)
+        for (int l = 0; l < 2; ++l) p.slices.back().ref_lists[l] = lists.slices.back().lists.list[l];
       // The slice type bits the decoder's records carry, for the slice's
       // macroblocks up to the picture's end (a later slice overwrites them).
       const uint32_t typeBits = slice.Kind() == SPL_H264::SliceI ? 0x100u

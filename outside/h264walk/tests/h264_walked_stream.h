@@ -24,12 +24,18 @@ struct WalkedSlice {
   int slice_type = 0;
   bool direct_spatial = false;  // direct_spatial_mv_pred_flag
   int num_ref_idx_l0 = 0;       // num_ref_idx_l0_active_minus1 + 1
+  // RefPicList0 and RefPicList1 as picture identities (WalkedPicture::id),
+  // empty where the reference model does not know them.
+  std::vector<int32_t> ref_lists[2];
 };
 
 struct WalkedPicture {
   int width_mbs = 0, height_mbs = 0;
   bool mbaff = false, field = false;
   int64_t display_key = 0;  // sorts pictures into display order
+  int32_t id = -1;          // the reference model's identity of the picture
+  int64_t poc = 0;          // PicOrderCnt
+  bool direct_8x8_inference = false;
   std::vector<avc_records::AvcMbInfo> mbs;  // row-major, rows in frame order
   std::vector<WalkedSlice> slices;
   h264walk::WalkStats stats;

@@ -340,6 +340,95 @@ TEST_P(H264WalkerOracle, DirectBlocksPredictWithTheDerivedReferenceIndices) {
   EXPECT_EQ(predictors.count, 0) << predictors.first;
 }
 
+int Clip3(int lo, int hi, int v) { return std::min(hi, std::max(lo, v)); }
+
+// Temporal direct blocks of frames: libavcodec's exported vectors are the
+// co-located block's vector mvCol scaled by the distances of the current
+// picture and the picture at RefPicList1[0] from the one the walker's
+// refIdxL0 names (mvL0 = (DistScaleFactor * mvCol + 128) >> 8, mvL1 = mvL0 -
+// mvCol); an index naming another picture scales by another distance. A
+// co-located intra block gives index 0 and zero vectors.
+TEST(H264WalkerTemporalDirect, ExportedVectorsAreTheCoLocatedVectorScaledForTheDerivedIndex) {
+  struct Case {
+    const char* file;
+    bool severalReferences;  // the stream has direct blocks naming list-0 entries past 0
+  };
+  for (const Case& k : {Case{"es_h264_direct_temporal.264", false}, Case{"es_h264_direct_temporal_ref3.264", true}}) {
+    SCOPED_TRACE(k.file);
+    const std::vector<WalkedPicture> walked = WalkStream(test_support::ReadTestData(k.file));
+    const std::vector<const WalkedPicture*> display = DisplayOrder(walked);
+    const std::vector<test_support::LavcPicture> oracle =
+        test_support::LavcOracleOfFile(test_support::TestDataPath(k.file), test_support::LavcOptions{});
+    ASSERT_EQ(oracle.size(), display.size());
+    std::map<int32_t, size_t> displayOf;  // picture identity -> display index
+    for (size_t i = 0; i < display.size(); ++i) displayOf[display[i]->id] = i;
+    Mismatches vectors, intraCol;
+    int checked = 0, pastFirst = 0;
+    for (size_t i = 0; i < display.size(); ++i) {
+      const WalkedPicture& w = *display[i];
+      if (w.mbaff || w.field || !oracle[i].hasVectors) continue;
+      const VectorGrid grid(oracle[i], w.width_mbs, w.height_mbs);
+      for (int row = 0; row < w.height_mbs; ++row)
+        for (int column = 0; column < w.width_mbs; ++column) {
+          const AvcMbInfo& mb = w.mbs[static_cast<size_t>(row) * w.width_mbs + column];
+          const int addr = row * w.width_mbs + column;
+          const WalkedSlice* slice = nullptr;
+          for (const WalkedSlice& s : w.slices)
+            if (s.first_mb <= addr) slice = &s;
+          if (!slice || slice->direct_spatial || slice->slice_type % 5 != 1 || (mb.flags & avc_records::kAvcMbIntra))
+            continue;
+          ASSERT_FALSE(slice->ref_lists[1].empty()) << "picture " << i << ": lists not known";
+          const auto colAt = displayOf.find(slice->ref_lists[1][0]);
+          ASSERT_NE(colAt, displayOf.end());
+          const WalkedPicture& col = *display[colAt->second];
+          const VectorGrid colGrid(oracle[colAt->second], col.width_mbs, col.height_mbs);
+          const AvcMbInfo& colMb = col.mbs[static_cast<size_t>(addr)];
+          for (int b8 = 0; b8 < 4; ++b8) {
+            if (mb.pred_direction[b8] != kPredDirect) continue;
+            const int raster = 8 * (b8 / 2) + 2 * (b8 % 2);
+            const int ref0 = mb.mv[raster].ref_idx;
+            const std::string at = Where(i, column, row, mb, "") + " block " + std::to_string(b8);
+            if (colMb.flags & avc_records::kAvcMbIntra) {
+              if (ref0 != 0) intraCol.Add(at + ": index " + std::to_string(ref0) + " after an intra co-located block");
+              continue;
+            }
+            ASSERT_GE(ref0, 0) << at;
+            ASSERT_LT(static_cast<size_t>(ref0), slice->ref_lists[0].size()) << at;
+            const auto pic0 = displayOf.find(slice->ref_lists[0][static_cast<size_t>(ref0)]);
+            ASSERT_NE(pic0, displayOf.end()) << at;
+            const int tb = Clip3(-128, 127, static_cast<int>(w.poc - display[pic0->second]->poc));
+            const int td = Clip3(-128, 127, static_cast<int>(col.poc - display[pic0->second]->poc));
+            if (td == 0) continue;
+            const int tx = (16384 + std::abs(td / 2)) / td;
+            const int scale = Clip3(-1024, 1023, (tb * tx + 32) >> 6);
+            for (int k4 = 0; k4 < 4; ++k4) {
+              const int x4 = 2 * (b8 % 2) + k4 % 2, y4 = 2 * (b8 / 2) + k4 / 2;
+              // With direct_8x8_inference the corner block of the 8x8 block carries mvCol.
+              const int cx = w.direct_8x8_inference ? 3 * (b8 % 2) : x4;
+              const int cy = w.direct_8x8_inference ? 3 * (b8 / 2) : y4;
+              VectorGrid::Block mvCol = colGrid.At(0, 4 * column + cx, 4 * row + cy);
+              if (!mvCol.exported) mvCol = colGrid.At(1, 4 * column + cx, 4 * row + cy);
+              if (!mvCol.exported || (mvCol.x == 0 && mvCol.y == 0)) continue;
+              const VectorGrid::Block l0 = grid.At(0, 4 * column + x4, 4 * row + y4);
+              const VectorGrid::Block l1 = grid.At(1, 4 * column + x4, 4 * row + y4);
+              const int ex = (scale * mvCol.x + 128) >> 8, ey = (scale * mvCol.y + 128) >> 8;
+              ++checked;
+              pastFirst += ref0 > 0;
+              if (!l0.exported || !l1.exported || l0.x != ex || l0.y != ey || l1.x != ex - mvCol.x ||
+                  l1.y != ey - mvCol.y)
+                vectors.Add(at + ": index " + std::to_string(ref0) + " gives " + std::to_string(ex) + "," +
+                            std::to_string(ey) + ", exported " + std::to_string(l0.x) + "," + std::to_string(l0.y));
+            }
+          }
+        }
+    }
+    EXPECT_EQ(vectors.count, 0) << vectors.first;
+    EXPECT_EQ(intraCol.count, 0) << intraCol.first;
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(pastFirst > 0, k.severalReferences) << pastFirst << " of " << checked << " blocks past index 0";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(CavlcStreams, H264WalkerOracle,
                          ::testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
                                            "es_h264_cavlc_422.264", "es_h264_cavlc_mbaff.264",
