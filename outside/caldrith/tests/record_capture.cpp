@@ -40,13 +40,19 @@ const void* RecordAddress(outside::COutsideDecoder* decoder, const GUID& param) 
   return v.vt == VT_BYREF ? v.byref : nullptr;
 }
 
-std::vector<AvcRecordCopy> AvcRecordsOf(const std::string& file) {
+std::vector<AvcRecordCopy> AvcRecordsOf(const std::string& file) { return AvcRecordsOf(file, 1); }
+
+std::vector<AvcRecordCopy> AvcRecordsOf(const std::string& file, size_t stride) {
   std::vector<AvcRecordCopy> records;
   DecoderChain chain(InputTypeFor(file, outside::VideoCodec::H264, kFrame), true, PacketSamples(file, kFrame));
   EXPECT_EQ(chain.connected, S_OK);
   if (chain.connected != S_OK) return records;
   outside::COutsideDecoder* decoder = chain.decoder.Get();
   chain.sink->onReceive = [&](IMediaSample*) {
+    if (records.size() % stride != 0) {
+      records.emplace_back();
+      return;
+    }
     records.push_back(CopyAvcRecord(static_cast<const AvcPictureInfo*>(RecordAddress(decoder, kAvcRecordParam))));
   };
   EXPECT_TRUE(chain.PlayToEnd());

@@ -36,5 +36,8 @@ const void* RecordAddress(outside::COutsideDecoder* decoder, const GUID& param);
 
 // Every delivered picture's AVC record, copied inside its Receive.
 std::vector<AvcRecordCopy> AvcRecordsOf(const std::string& file);
+// The same asking only every `stride`-th picture's record (from the first);
+// the others stay empty copies.
+std::vector<AvcRecordCopy> AvcRecordsOf(const std::string& file, size_t stride);
 
 }  // namespace outside_test
