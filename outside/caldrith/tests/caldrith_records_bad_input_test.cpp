@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
 
 #include "outside/caldrith/caldrith_records.h"
 #include "spl/tests/h264_builder.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -112,6 +116,67 @@ TEST(CaldrithRecordsBadInput, SliceCutShortGivesNoSliceAndNoMacroblockPastIt) {
   const AvcPictureInfo* r = RecordOf(records, unit);
   ASSERT_NE(r, nullptr);
   for (int i = 0; r->mbs && i < r->width_mbs * r->height_mbs; ++i) EXPECT_EQ(r->mbs[i].valid, 0);
+}
+
+// A stream's access units: each starts at the start code of a slice whose
+// first_mb_in_slice is 0 (the first also holds the parameter sets).
+std::vector<std::pair<size_t, size_t>> AccessUnits(const std::vector<uint8_t>& s) {
+  std::vector<size_t> starts{0};
+  bool slices = false;
+  for (size_t i = 3; i + 1 < s.size(); ++i) {
+    const int type = s[i] & 0x1F;
+    if (s[i - 1] != 1 || s[i - 2] != 0 || s[i - 3] != 0 || (type != 1 && type != 5)) continue;
+    if (slices && (s[i + 1] & 0x80)) starts.push_back(i - 3 - (i >= 4 && s[i - 4] == 0 ? 1 : 0));
+    slices = true;
+  }
+  std::vector<std::pair<size_t, size_t>> units;
+  for (size_t k = 0; k < starts.size(); ++k)
+    units.emplace_back(starts[k], (k + 1 < starts.size() ? starts[k + 1] : s.size()) - starts[k]);
+  return units;
+}
+
+// Temporal direct B pictures with bits flipped in their units, delivered in
+// reverse order with every record asked: the co-located pictures are walked
+// from kept units or taken from earlier records, and whatever the damage the
+// indices stay within a list's range and nothing is read outside a unit.
+TEST(CaldrithRecordsBadInput, FlippedUnitsLeaveTemporalDirectIndicesInRange) {
+  const std::vector<uint8_t> clean = test_support::ReadTestData("es_h264_direct_temporal_ref3.264");
+  const auto units = AccessUnits(clean);
+  ASSERT_GT(units.size(), 10u);
+  std::mt19937_64 random(test_support::Seed());
+  const int iterations = test_support::Iterations(20);
+  outside::CaldrithRecords records;
+  AVFrame* frame = av_frame_alloc();
+  for (int i = 0; i < iterations; ++i) {
+    // The first pass is clean: every picture is walked whole.
+    std::vector<uint8_t> stream = clean;
+    for (int flips = i == 0 ? 0 : 1 + static_cast<int>(random() % 12); flips > 0; --flips) {
+      const size_t at = 40 + random() % (stream.size() - 40);
+      stream[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+    }
+    records.Restart({});
+    for (size_t u = 0; u < units.size(); ++u)
+      records.KeepUnit(static_cast<int64_t>(u), {stream.data() + units[u].first, units[u].second});
+    for (size_t u = units.size(); u-- > 0;) {
+      frame->pts = static_cast<int64_t>(u);
+      records.NextPicture(*frame);
+      const auto* r = static_cast<const AvcPictureInfo*>(records.Record());
+      ASSERT_NE(r, nullptr);
+      if (i == 0) {
+        EXPECT_EQ(r->available & outside::kCaldrithWalkedAvailable, outside::kCaldrithWalkedAvailable) << u;
+      }
+      for (int m = 0; r->mbs && m < r->width_mbs * r->height_mbs; ++m)
+        for (const AvcMotionVector& v : r->mbs[m].mv) {
+          EXPECT_GE(v.ref_idx, -1);
+          EXPECT_LT(v.ref_idx, 32);
+        }
+    }
+    if (HasFailure()) {
+      ADD_FAILURE() << "seed " << test_support::Seed() << " iteration " << i;
+      break;
+    }
+  }
+  av_frame_free(&frame);
 }
 
 }  // namespace

@@ -135,6 +135,40 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, H264WalkerBadInput,
                                            "es_h264_cabac_pcm.264", "es_h264_444.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
+// Whole streams with temporal direct B pictures, bits flipped in their
+// slices (headers included): the reference model and the co-located
+// mapping never give an index past the list, a known index only to direct
+// blocks, and never read outside the stream.
+TEST(H264WalkerBadInput, FlippedSlicesLeaveTemporalDirectIndicesWithinTheirLists) {
+  const std::vector<uint8_t> clean = test_support::ReadTestData("es_h264_direct_temporal_ref3.264");
+  std::vector<std::pair<size_t, size_t>> slices;  // the slice units' bytes past their NAL header
+  for (const WalkedPicture& p : WalkStream(clean))
+    for (const WalkedSlice& s : p.slices) slices.emplace_back(s.nal + 1, s.size - 1);
+  ASSERT_FALSE(slices.empty());
+  std::mt19937_64 random(test_support::Seed());
+  const int iterations = test_support::Iterations(40);
+  for (int i = 0; i < iterations; ++i) {
+    std::vector<uint8_t> stream = clean;
+    for (int flips = 1 + static_cast<int>(random() % 16); flips > 0; --flips) {
+      const auto& [at, size] = slices[random() % slices.size()];
+      stream[at + random() % std::min<size_t>(size, 24)] ^= static_cast<uint8_t>(1u << (random() % 8));
+    }
+    stream.shrink_to_fit();
+    for (const WalkedPicture& p : WalkStream(stream)) {
+      EXPECT_LE(p.stats.unknown_ref_macroblocks, p.stats.direct_macroblocks);
+      for (const AvcMbInfo& mb : p.mbs)
+        for (int k = 0; k < 32; ++k) {
+          EXPECT_GE(mb.mv[k].ref_idx, -1);
+          EXPECT_LT(mb.mv[k].ref_idx, 32);
+        }
+    }
+    if (HasFailure()) {
+      ADD_FAILURE() << "seed " << test_support::Seed() << " iteration " << i;
+      return;
+    }
+  }
+}
+
 // Slices a picture cannot take: they are counted and leave the records as
 // they were.
 TEST(H264WalkerBadInput, SlicesOutOfOrderOrPastThePictureAreNotWalked) {
