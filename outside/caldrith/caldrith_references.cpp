@@ -33,6 +33,7 @@ void AvcReferenceFollower::Restart() {
 void AvcReferenceFollower::Flush() {
   model_.Reset();
   followed_.clear();
+  lastSerial_ = -1;
   kept_.clear();
   colocated_.Clear();
 }
@@ -62,8 +63,7 @@ void AvcReferenceFollower::TakeParameterSet(const uint8_t* nal, size_t size) {
 }
 
 void AvcReferenceFollower::Follow(int64_t serial, std::span<const uint8_t> unit) {
-  Followed* current = nullptr;
-  PictureId id = -1;
+  Followed* begun = nullptr;  // a picture this unit starts
   ForEachStartCodeUnit(unit, [&](const uint8_t* nal, size_t size) {
     const int type = nal[0] & 0x1F;
     if (type == kNalSps || type == kNalPps) {
@@ -77,25 +77,35 @@ void AvcReferenceFollower::Follow(int64_t serial, std::span<const uint8_t> unit)
     const auto* sps = pps ? sets_.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
     if (!sps) return;
     const bool mbaff = sps->mb_adaptive_frame_field_flag && !slice.field_pic_flag;
-    if (!current) {
-      id = model_.BeginPicture(*sps, slice);
-      current = &followed_[serial];
-      *current = Followed{};
-      current->lists.id = id;
-      current->lists.frame = !mbaff && !slice.field_pic_flag;
-      current->reference = slice.nal_ref_idc != 0;
+    Followed* picture = nullptr;
+    if (slice.first_mb_in_slice == 0) {
+      // A new picture (slices out of order are not walked, so the first
+      // slice of a picture is its macroblock 0's).
+      picture = begun = &followed_[serial];
+      *picture = Followed{};
+      picture->lists.id = model_.BeginPicture(*sps, slice);
+      picture->lists.frame = !mbaff && !slice.field_pic_flag;
+      picture->reference = slice.nal_ref_idc != 0;
+      lastSerial_ = serial;
+    } else {
+      // More slices of the last picture, perhaps in a unit of their own:
+      // its unit alone no longer holds it.
+      const auto last = followed_.find(lastSerial_);
+      if (last == followed_.end()) return;
+      picture = &last->second;
+      if (picture != begun) kept_.erase(picture->lists.id);
     }
-    current->lists.slices.push_back(
+    picture->lists.slices.push_back(
         {static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1), model_.ListsOf(*sps, slice)});
   });
-  if (!current) return;
+  if (!begun) return;
   // Units of pictures no longer referenced go; this one stays while it is.
   std::erase_if(kept_, [&](const auto& k) { return !model_.Holds(k.first); });
-  if (current->reference && current->lists.frame) {
-    KeptUnit& k = kept_[id];
+  if (begun->reference && begun->lists.frame) {
+    KeptUnit& k = kept_[begun->lists.id];
     k.generation = generation_;
     k.bytes.assign(unit.begin(), unit.end());
-    k.lists = current->lists;
+    k.lists = begun->lists;
   }
   while (followed_.size() > kMaxFollowed) followed_.erase(followed_.begin());
 }

@@ -60,6 +60,7 @@ class AvcReferenceFollower {
   uint32_t generation_ = 0;
   h264walk::RefPictureModel model_;
   std::map<int64_t, Followed> followed_;  // by serial
+  int64_t lastSerial_ = -1;                // of the last picture begun
   std::map<h264walk::PictureId, KeptUnit> kept_;
   h264walk::ColocatedStore colocated_;
   std::array<h264walk::PictureWalker, kMaxDepth> walkers_;
