@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AvcRecordStreams,
                          FileName);
 
 // The walker's fields on the streams it reads: every picture walked whole,
-// and each macroblock's kind and field flag the ones libavcodec's cells show.
+// each macroblock's kind and field flag the ones libavcodec's cells show, and
+// no index unknown in progressive streams.
 class AvcWalkedStreams : public testing::TestWithParam<const char*> {};
 
 TEST_P(AvcWalkedStreams, EveryPictureWalkedAndItsKindsAreLibavcodecs) {
@@ -143,6 +144,10 @@ TEST_P(AvcWalkedStreams, EveryPictureWalkedAndItsKindsAreLibavcodecs) {
   for (size_t i = 0; i < records.size(); ++i) {
     const AvcRecordCopy& r = records[i];
     ASSERT_EQ(r.available & outside::kCaldrithWalkedAvailable, outside::kCaldrithWalkedAvailable) << "picture " << i;
+    // Progressive pictures know every direct block's indices, temporal ones too.
+    ASSERT_FALSE(r.slices.empty());
+    const AvcSpsRecord& sps = r.sps[size_t(r.pps[size_t(r.slices[0].pic_parameter_set_id)].seq_parameter_set_id)];
+    const bool progressive = sps.frame_mbs_only_flag != 0;
     for (int row = 0; row < r.height; ++row)
       for (int col = 0; col < r.width; ++col) {
         const AvcMbInfo& mb = r.mbs[size_t(row * r.width + col)];
@@ -154,6 +159,9 @@ TEST_P(AvcWalkedStreams, EveryPictureWalkedAndItsKindsAreLibavcodecs) {
         EXPECT_EQ(cell[2] == '=', (mb.flags & kAvcMbField) != 0) << "picture " << i << " mb " << col << "," << row;
         // A CABAC macroblock may take less than a bit of the engine's reading.
         EXPECT_GE(mb.size_bits, 0);
+        if (progressive) {
+          EXPECT_EQ(mb.flags & kAvcMbRefIdxUnknown, 0u) << "picture " << i << " mb " << col << "," << row;
+        }
       }
   }
 }
