@@ -148,7 +148,8 @@ void AvcReferenceFollower::EnsureColocated(PictureId id, int depth) {
                           ? sets_.GetPictParSet(slice.pic_parameter_set_id)
                           : nullptr;
     const auto* sps = pps ? sets_.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
-    if (!sps || (pictureSps && sps != pictureSps) || sps->PicWidthInMbs() > 1024 || sps->FrameHeightInMbs() > 1024) {
+    if (!sps || (pictureSps && sps != pictureSps) || sps->PicWidthInMbs() > kMaxWalkedMbs ||
+        sps->FrameHeightInMbs() > kMaxWalkedMbs || sps->PicWidthInMbs() * sps->FrameHeightInMbs() > kMaxWalkedMbs) {
       whole = false;
       return;
     }

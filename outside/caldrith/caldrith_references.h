@@ -39,6 +39,9 @@ class AvcReferenceFollower {
   // Co-located pictures of co-located pictures are walked this deep.
   static constexpr int kMaxDepth = 4;
   static constexpr size_t kMaxFollowed = 64;
+  // Co-located pictures are walked here up to the largest frame of levels
+  // up to 5.2 (MaxFS): a hostile size costs no more than that per depth.
+  static constexpr uint64_t kMaxWalkedMbs = 36864;
 
   struct Followed {
     h264walk::PictureLists lists;
