@@ -220,7 +220,7 @@ void CaldrithRecords::Build() {
   if (pictureSps_ && !mbs_.empty()) {
     if (WalkMacroblocks(fieldCount)) {
       r.available |= kCaldrithWalkedAvailable;
-      if (fieldCount == 1 && !mbaff_ && spans_.front().field < 0)
+      if (fieldCount == 1 && spans_.front().field < 0)
         references_.Resolve(serial_, walker_.States(), mbs_.data(), mbs_.size());
     }
     else

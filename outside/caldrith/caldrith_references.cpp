@@ -84,7 +84,9 @@ void AvcReferenceFollower::Follow(int64_t serial, std::span<const uint8_t> unit)
       picture = begun = &followed_[serial];
       *picture = Followed{};
       picture->lists.id = model_.BeginPicture(*sps, slice);
-      picture->lists.frame = !mbaff && !slice.field_pic_flag;
+      picture->lists.frame = !slice.field_pic_flag;
+      picture->lists.mbaff = mbaff;
+      picture->lists.width_mbs = static_cast<int>(std::min<uint64_t>(sps->PicWidthInMbs(), kMaxWalkedMbs));
       picture->reference = slice.nal_ref_idc != 0;
       lastSerial_ = serial;
     } else {

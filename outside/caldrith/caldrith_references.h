@@ -29,8 +29,8 @@ class AvcReferenceFollower {
   void Flush();
   // A unit in decoding order (parameter sets among it are taken).
   void Follow(int64_t serial, std::span<const uint8_t> unit);
-  // A frame (not MBAFF) walked whole for its record: states and records
-  // by macroblock address. Fills its temporal direct indices where the
+  // A frame walked whole for its record: states by macroblock address,
+  // records in raster order of the frame's rows. Fills its temporal direct indices where the
   // co-located picture tells them, and keeps what it leaves for later ones.
   void Resolve(int64_t serial, const std::vector<h264walk::MbState>& states, avc_records::AvcMbInfo* mbs,
                size_t count);

@@ -38,8 +38,10 @@ const ColocatedRefs* ColocatedStore::Find(PictureId id) const {
 namespace {
 
 // The picture a block of m predicts from, as its slice's lists name it.
-PictureId ReferenceOf(const MbState& m, int b8, const SliceRefLists* lists) {
+// Field macroblocks of MBAFF frames refer to fields: not mapped.
+PictureId ReferenceOf(const MbState& m, int b8, const SliceRefLists* lists, bool mbaff) {
   if (m.intra) return kColIntra;
+  if (mbaff && m.field) return kColUnknown;
   if ((m.direct8x8 >> b8 & 1) && m.direct_refs_unknown) return kColUnknown;
   if (!lists || !lists->known) return kColUnknown;
   for (int list = 0; list < 2; ++list) {
@@ -54,10 +56,11 @@ PictureId ReferenceOf(const MbState& m, int b8, const SliceRefLists* lists) {
 
 // Fills the direct blocks of m from the co-located picture; false when one
 // of them cannot be known.
-bool ResolveMacroblock(MbState& m, int addr, const SliceRefLists* lists, const ColocatedStore& store, size_t mbs) {
-  if (!lists || !lists->known || lists->list[1].empty()) return false;
+bool ResolveMacroblock(MbState& m, int addr, const SliceRefLists* lists, const ColocatedStore& store, size_t mbs,
+                       bool mbaff) {
+  if (!lists || !lists->known || lists->list[1].empty() || (mbaff && m.field)) return false;
   const ColocatedRefs* col = store.Find(lists->list[1][0]);
-  if (!col || col->refs.size() != 4 * mbs) return false;
+  if (!col || col->refs.size() != 4 * mbs || col->mbaff != mbaff) return false;
   const std::vector<PictureId>& list0 = lists->list[0];
   for (int b8 = 0; b8 < 4; ++b8) {
     if (!(m.direct8x8 >> b8 & 1)) continue;
@@ -79,21 +82,28 @@ bool ResolveMacroblock(MbState& m, int addr, const SliceRefLists* lists, const C
 
 int ResolveTemporalDirect(const std::vector<MbState>& states, const PictureLists& lists, const ColocatedStore& store,
                           avc_records::AvcMbInfo* mbs, size_t count, ColocatedRefs* out) {
-  if (out) out->refs.assign(4 * states.size(), kColUnknown);
+  if (out) {
+    out->refs.assign(4 * states.size(), kColUnknown);
+    out->mbaff = lists.mbaff;
+  }
+  const size_t width = static_cast<size_t>(std::max(lists.width_mbs, 1));
   int unknown = 0;
   for (size_t addr = 0; addr < states.size(); ++addr) {
     const int a = static_cast<int>(addr);
     const SliceRefLists* sliceLists = lists.frame ? lists.ListsAt(a) : nullptr;
     MbState m = states[addr];
     if (m.direct8x8 && m.direct_refs_unknown) {
-      if (lists.frame && ResolveMacroblock(m, a, sliceLists, store, states.size())) {
-        if (addr < count) FillRefIdx(m, mbs[addr]);
+      if (lists.frame && ResolveMacroblock(m, a, sliceLists, store, states.size(), lists.mbaff)) {
+        const size_t pair = addr / 2;
+        const size_t index = lists.mbaff ? ((pair / width) * 2 + addr % 2) * width + pair % width : addr;
+        if (index < count) FillRefIdx(m, mbs[index]);
       } else {
         ++unknown;
       }
     }
     if (out && lists.frame)
-      for (int b8 = 0; b8 < 4; ++b8) out->refs[4 * addr + static_cast<size_t>(b8)] = ReferenceOf(m, b8, sliceLists);
+      for (int b8 = 0; b8 < 4; ++b8)
+        out->refs[4 * addr + static_cast<size_t>(b8)] = ReferenceOf(m, b8, sliceLists, lists.mbaff);
   }
   return unknown;
 }

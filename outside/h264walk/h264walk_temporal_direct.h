@@ -6,8 +6,12 @@
 // picture leaves such blocks marked unknown; once the co-located picture's
 // references are known (its own walk and lists), they are filled here.
 //
-// Frames without MBAFF only, for the current and the co-located picture:
-// elsewhere the blocks stay unknown.
+// Frames only, the co-located picture coded as the current one: without
+// MBAFF every macroblock; in MBAFF frames a frame macroblock whose
+// co-located pair is frame-coded too (same address, same 8x8 block, the
+// frame its block referred to). Field macroblocks, frame macroblocks over a
+// field-coded pair and field pictures, whose co-located selection and
+// field/frame mapping differ, keep their blocks unknown.
 
 #include <cstddef>
 #include <vector>
@@ -26,13 +30,16 @@ inline constexpr PictureId kColIntra = -2, kColUnknown = -3;
 // (list 0's, else list 1's), kColIntra or kColUnknown.
 struct ColocatedRefs {
   PictureId picture = -1;
+  bool mbaff = false;  // addresses count macroblock pairs top then bottom
   std::vector<PictureId> refs;  // 4 per macroblock
 };
 
 // A picture's slices with the lists the model gave them.
 struct PictureLists {
   PictureId id = -1;
-  bool frame = false;  // a frame picture without MBAFF
+  bool frame = false;  // a frame picture (MBAFF or not)
+  bool mbaff = false;
+  int width_mbs = 0;   // PicWidthInMbs (places MBAFF addresses in the records)
   struct Slice {
     int first_mb = 0;
     SliceRefLists lists;
@@ -57,8 +64,8 @@ class ColocatedStore {
   size_t next_ = 0;
 };
 
-// For a picture walked whole (states by macroblock address, records by the
-// same address): fills the direct blocks left unknown whose co-located
+// For a picture walked whole (states by macroblock address, records in
+// raster order of the frame's rows): fills the direct blocks left unknown whose co-located
 // picture is in store, writing the records' indices, and, when out is not
 // null, records what this picture leaves for later ones. Returns the
 // macroblocks whose direct indices stay unknown.

@@ -210,20 +210,27 @@ TEST(AvcRecords, DirectBlocksCarryIndicesUnlessTemporalInMbaffWithSeveralReferen
 // was not asked (or is asked only later): the indices are the same whichever
 // pictures ask.
 TEST(AvcRecords, TemporalDirectIndicesDoNotDependOnWhichPicturesAskForRecords) {
-  const char* file = "es_h264_direct_temporal_ref3.264";
-  const std::vector<AvcRecordCopy> all = AvcRecordsOf(file);
-  ASSERT_FALSE(all.empty());
-  for (size_t stride : {2, 3, 5}) {
-    SCOPED_TRACE(stride);
-    const std::vector<AvcRecordCopy> some = AvcRecordsOf(file, stride);
-    ASSERT_EQ(some.size(), all.size());
-    for (size_t i = 0; i < all.size(); i += stride) {
-      ASSERT_EQ(some[i].mbs.size(), all[i].mbs.size());
-      for (size_t m = 0; m < all[i].mbs.size(); ++m) {
-        const AvcMbInfo& a = all[i].mbs[m];
-        const AvcMbInfo& b = some[i].mbs[m];
-        ASSERT_EQ(b.flags & kAvcMbRefIdxUnknown, 0u) << "picture " << i << " mb " << m;
-        for (int k = 0; k < 32; ++k) ASSERT_EQ(a.mv[k].ref_idx, b.mv[k].ref_idx) << "picture " << i << " mb " << m;
+  for (const char* file : {"es_h264_direct_temporal_ref3.264", "es_h264_direct_temporal_mbaff.264"}) {
+    // MBAFF field macroblocks stay unknown; progressive pictures know all.
+    const bool progressive = std::string(file).find("mbaff") == std::string::npos;
+    const std::vector<AvcRecordCopy> all = AvcRecordsOf(file);
+    ASSERT_FALSE(all.empty());
+    for (size_t stride : {2, 3, 5}) {
+      SCOPED_TRACE(std::string(file) + " stride " + std::to_string(stride));
+      const std::vector<AvcRecordCopy> some = AvcRecordsOf(file, stride);
+      ASSERT_EQ(some.size(), all.size());
+      for (size_t i = 0; i < all.size(); i += stride) {
+        ASSERT_EQ(some[i].mbs.size(), all[i].mbs.size());
+        for (size_t m = 0; m < all[i].mbs.size(); ++m) {
+          const AvcMbInfo& a = all[i].mbs[m];
+          const AvcMbInfo& b = some[i].mbs[m];
+          const std::string at = "picture " + std::to_string(i) + " mb " + std::to_string(m);
+          ASSERT_EQ(b.flags & kAvcMbRefIdxUnknown, a.flags & kAvcMbRefIdxUnknown) << at;
+          if (progressive) {
+            ASSERT_EQ(b.flags & kAvcMbRefIdxUnknown, 0u) << at;
+          }
+          for (int k = 0; k < 32; ++k) ASSERT_EQ(a.mv[k].ref_idx, b.mv[k].ref_idx) << at;
+        }
       }
     }
   }

@@ -94,7 +94,9 @@ std::vector<WalkedPicture> WalkStream(const std::vector<uint8_t>& stream) {
         finishPicture();
         lists = h264walk::PictureLists{};
         lists.id = model.BeginPicture(*sps, slice);
-        lists.frame = !mbaff && !slice.field_pic_flag;
+        lists.frame = !slice.field_pic_flag;
+        lists.mbaff = mbaff;
+        lists.width_mbs = static_cast<int>(sps->PicWidthInMbs());
         WalkedPicture& p = pictures.emplace_back();
         p.width_mbs = static_cast<int>(sps->PicWidthInMbs());
         p.height_mbs = static_cast<int>(sps->FrameHeightInMbs() / (slice.field_pic_flag ? 2 : 1));

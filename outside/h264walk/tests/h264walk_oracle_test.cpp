@@ -262,10 +262,13 @@ TEST_P(H264WalkerOracle, DirectBlocksPredictWithTheDerivedReferenceIndices) {
           if (mb.pred_direction[b] == kPredDirect && !(mb.flags & avc_records::kAvcMbIntra)) firstDirect = b;
         if (firstDirect < 0 || !slice) continue;
         // Temporal indices with several list-0 references are derived in
-        // frames only.
+        // frames, in MBAFF frames for frame macroblocks only (where the
+        // co-located pair is frame-coded too).
         const bool knowable = slice->direct_spatial || slice->num_ref_idx_l0 == 1 || frame;
-        if (((mb.flags & avc_records::kAvcMbRefIdxUnknown) != 0) == knowable)
-          unknown.Add(at + (knowable ? ": indices not derived" : ": temporal indices claimed known"));
+        const bool mayBeKnown = knowable || (w.mbaff && !(mb.flags & avc_records::kAvcMbField));
+        const bool isUnknown = (mb.flags & avc_records::kAvcMbRefIdxUnknown) != 0;
+        if (knowable && isUnknown) unknown.Add(at + ": indices not derived");
+        if (!mayBeKnown && !isUnknown) unknown.Add(at + ": temporal indices claimed known");
         if (!knowable) continue;
         const int raster = 8 * (firstDirect / 2) + 2 * (firstDirect % 2);
         const int refs[2] = {mb.mv[raster].ref_idx, mb.mv[16 + raster].ref_idx};
@@ -347,13 +350,15 @@ int Clip3(int lo, int hi, int v) { return std::min(hi, std::max(lo, v)); }
 // picture and the picture at RefPicList1[0] from the one the walker's
 // refIdxL0 names (mvL0 = (DistScaleFactor * mvCol + 128) >> 8, mvL1 = mvL0 -
 // mvCol); an index naming another picture scales by another distance. A
-// co-located intra block gives index 0 and zero vectors.
+// co-located intra block gives index 0 and zero vectors. In MBAFF frames the
+// frame macroblocks over frame-coded pairs are derived and checked alike.
 TEST(H264WalkerTemporalDirect, ExportedVectorsAreTheCoLocatedVectorScaledForTheDerivedIndex) {
   struct Case {
     const char* file;
     bool severalReferences;  // the stream has direct blocks naming list-0 entries past 0
   };
-  for (const Case& k : {Case{"es_h264_direct_temporal.264", false}, Case{"es_h264_direct_temporal_ref3.264", true}}) {
+  for (const Case& k : {Case{"es_h264_direct_temporal.264", false}, Case{"es_h264_direct_temporal_ref3.264", true},
+                        Case{"es_h264_direct_temporal_mbaff.264", true}}) {
     SCOPED_TRACE(k.file);
     const std::vector<WalkedPicture> walked = WalkStream(test_support::ReadTestData(k.file));
     const std::vector<const WalkedPicture*> display = DisplayOrder(walked);
@@ -366,12 +371,14 @@ TEST(H264WalkerTemporalDirect, ExportedVectorsAreTheCoLocatedVectorScaledForTheD
     int checked = 0, pastFirst = 0;
     for (size_t i = 0; i < display.size(); ++i) {
       const WalkedPicture& w = *display[i];
-      if (w.mbaff || w.field || !oracle[i].hasVectors) continue;
+      if (w.field || !oracle[i].hasVectors) continue;
       const VectorGrid grid(oracle[i], w.width_mbs, w.height_mbs);
       for (int row = 0; row < w.height_mbs; ++row)
         for (int column = 0; column < w.width_mbs; ++column) {
           const AvcMbInfo& mb = w.mbs[static_cast<size_t>(row) * w.width_mbs + column];
-          const int addr = row * w.width_mbs + column;
+          const int addr = w.mbaff ? 2 * ((row / 2) * w.width_mbs + column) + row % 2 : row * w.width_mbs + column;
+          // In MBAFF frames only frame macroblocks over frame-coded pairs are derived.
+          if (w.mbaff && (mb.flags & (avc_records::kAvcMbField | avc_records::kAvcMbRefIdxUnknown))) continue;
           const WalkedSlice* slice = nullptr;
           for (const WalkedSlice& s : w.slices)
             if (s.first_mb <= addr) slice = &s;
@@ -382,7 +389,16 @@ TEST(H264WalkerTemporalDirect, ExportedVectorsAreTheCoLocatedVectorScaledForTheD
           ASSERT_NE(colAt, displayOf.end());
           const WalkedPicture& col = *display[colAt->second];
           const VectorGrid colGrid(oracle[colAt->second], col.width_mbs, col.height_mbs);
-          const AvcMbInfo& colMb = col.mbs[static_cast<size_t>(addr)];
+          const AvcMbInfo& colMb = col.mbs[static_cast<size_t>(row) * w.width_mbs + column];
+          bool direct = false;
+          for (uint8_t d : mb.pred_direction) direct |= d == kPredDirect;
+          if (w.mbaff && (colMb.flags & avc_records::kAvcMbField)) {
+            // Not derived over a field-coded pair: known only with one reference.
+            if (direct && slice->num_ref_idx_l0 > 1) {
+              vectors.Add(Where(i, column, row, mb, "") + ": derived over a field-coded co-located pair");
+            }
+            continue;
+          }
           for (int b8 = 0; b8 < 4; ++b8) {
             if (mb.pred_direction[b8] != kPredDirect) continue;
             const int raster = 8 * (b8 / 2) + 2 * (b8 % 2);
