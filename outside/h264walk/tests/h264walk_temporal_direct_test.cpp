@@ -1,7 +1,8 @@
 // Temporal direct indices from the co-located picture: the lowest list-0
 // index naming the picture the co-located block referred to (list 0's, else
 // list 1's, in the co-located picture's own lists), 0 after an intra block;
-// unknown (the record keeps its mark) whenever any step is not known.
+// unknown (the record keeps its mark) whenever any step is not known; in
+// MBAFF frames only for frame macroblocks over frame-coded pairs.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,46 @@ TEST(TemporalDirectRefIdx, UnknownWhereTheCoLocatedBlockOrTheListsAreUnknown) {
   EXPECT_EQ(ResolveTemporalDirect({cur}, OneSlice(11, {8}, {kCol}, false), store, nullptr, 0, nullptr), 1);
   // A picture of another size than the co-located one.
   EXPECT_EQ(ResolveTemporalDirect({cur, cur}, OneSlice(11, {8}, {kCol}), store, nullptr, 0, nullptr), 2);
+}
+
+TEST(TemporalDirectRefIdx, MbaffFrameMacroblocksOverFrameCodedPairsOnly) {
+  // Two pairs side by side: addresses 0, 1 (left pair) and 2, 3 (right pair).
+  auto mbaff = [](PictureId id, std::vector<PictureId> list0, std::vector<PictureId> list1) {
+    PictureLists p = OneSlice(id, std::move(list0), std::move(list1));
+    p.mbaff = true;
+    p.width_mbs = 2;
+    return p;
+  };
+  std::vector<MbState> col(4, Inter(0, -1));
+  col[2].field = col[3].field = true;  // the right pair is field-coded
+  ColocatedStore store;
+  ColocatedRefs left;
+  left.picture = kCol;
+  ResolveTemporalDirect(col, mbaff(kCol, {7}, {}), store, nullptr, 0, &left);
+  store.Keep(std::move(left));
+
+  std::vector<MbState> cur(4);  // frame macroblocks
+  for (MbState& m : cur) {
+    m.kind = MbKind::kSkip;
+    m.direct8x8 = 0xF;
+    m.direct_refs_unknown = true;
+  }
+  std::vector<avc_records::AvcMbInfo> records(4);
+  for (auto& r : records) r.flags = avc_records::kAvcMbRefIdxUnknown;
+  EXPECT_EQ(ResolveTemporalDirect(cur, mbaff(11, {8, 7}, {kCol}), store, records.data(), records.size(), nullptr), 2);
+  // Address 1, the bottom of the left pair, is record row 1: index 2 of a two-wide frame.
+  EXPECT_EQ(records[2].flags & avc_records::kAvcMbRefIdxUnknown, 0u);
+  EXPECT_EQ(records[2].mv[0].ref_idx, 1);
+  EXPECT_EQ(records[0].flags & avc_records::kAvcMbRefIdxUnknown, 0u);
+  // The right pair is over a field-coded co-located pair.
+  EXPECT_NE(records[1].flags & avc_records::kAvcMbRefIdxUnknown, 0u);
+  EXPECT_NE(records[3].flags & avc_records::kAvcMbRefIdxUnknown, 0u);
+
+  // A field macroblock stays unknown, and a co-located picture coded otherwise.
+  cur[0].field = cur[1].field = true;
+  EXPECT_EQ(ResolveTemporalDirect(cur, mbaff(11, {8, 7}, {kCol}), store, nullptr, 0, nullptr), 4);
+  cur[0].field = cur[1].field = false;
+  EXPECT_EQ(ResolveTemporalDirect(cur, OneSlice(11, {8, 7}, {kCol}), store, nullptr, 0, nullptr), 4);
 }
 
 }  // namespace
