@@ -97,8 +97,13 @@ void AvcReferenceFollower::Follow(int64_t serial, std::span<const uint8_t> unit)
       picture = &last->second;
       if (picture != begun) kept_.erase(picture->lists.id);
     }
-    picture->lists.slices.push_back(
-        {static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1), model_.ListsOf(*sps, slice)});
+    // Slices with the lists of the slice before them add nothing.
+    SliceRefLists lists = model_.ListsOf(*sps, slice);
+    auto& slices = picture->lists.slices;
+    if (!slices.empty() && slices.back().lists.known == lists.known && slices.back().lists.list[0] == lists.list[0] &&
+        slices.back().lists.list[1] == lists.list[1])
+      return;
+    slices.push_back({static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1), std::move(lists)});
   });
   if (!begun) return;
   // Units of pictures no longer referenced go; this one stays while it is.

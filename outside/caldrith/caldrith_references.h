@@ -38,7 +38,9 @@ class AvcReferenceFollower {
  private:
   // Co-located pictures of co-located pictures are walked this deep.
   static constexpr int kMaxDepth = 4;
-  static constexpr size_t kMaxFollowed = 64;
+  // Pictures whose lists are kept for their records: more than a stream
+  // reorders (at most 16 pictures wait for their output).
+  static constexpr size_t kMaxFollowed = 32;
   // Co-located pictures are walked here up to the largest frame of levels
   // up to 5.2 (MaxFS): a hostile size costs no more than that per depth.
   static constexpr uint64_t kMaxWalkedMbs = 36864;

@@ -88,9 +88,13 @@ int ResolveTemporalDirect(const std::vector<MbState>& states, const PictureLists
   }
   const size_t width = static_cast<size_t>(std::max(lists.width_mbs, 1));
   int unknown = 0;
+  // Slices come in address order: the one holding addr moves forward only.
+  size_t slice = 0;
+  const SliceRefLists* sliceLists = nullptr;
   for (size_t addr = 0; addr < states.size(); ++addr) {
     const int a = static_cast<int>(addr);
-    const SliceRefLists* sliceLists = lists.frame ? lists.ListsAt(a) : nullptr;
+    for (; lists.frame && slice < lists.slices.size() && lists.slices[slice].first_mb <= a; ++slice)
+      sliceLists = &lists.slices[slice].lists;
     MbState m = states[addr];
     if (m.direct8x8 && m.direct_refs_unknown) {
       if (lists.frame && ResolveMacroblock(m, a, sliceLists, store, states.size(), lists.mbaff)) {

@@ -44,7 +44,9 @@ struct PictureLists {
     int first_mb = 0;
     SliceRefLists lists;
   };
-  std::vector<Slice> slices;  // in the order of their first macroblocks
+  // In the order of their first macroblocks; a slice whose lists are the
+  // previous one's may be left out.
+  std::vector<Slice> slices;
   // The lists of the slice holding macroblock address addr, or null.
   const SliceRefLists* ListsAt(int addr) const;
 };
