@@ -7,9 +7,10 @@
 // co-located block's reference into the current slice's list 0 with them.
 //
 // Frames only (MBAFF frames included: their lists are frame lists). A field
-// picture, a frame_num gap a stream does not allow, or a list naming a
-// picture the model does not hold leaves the lists unknown until the next
-// IDR picture: nothing derived from them could be trusted.
+// picture, a frame_num gap a stream does not allow, or more reference frames
+// than the stream allows leave the lists unknown until the next IDR picture
+// (nothing derived from them could be trusted); a modification naming a
+// picture the model does not hold, that slice's lists.
 
 #include <cstdint>
 #include <vector>
