@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "outside/h264walk/h264walk_ref_pictures.h"
 #include "spl/h264/h264_hdr_slice.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -267,6 +269,64 @@ TEST(RefPictureModelGaps, ListsUnknownBeforeTheFirstIdrAndAfterFieldPictures) {
   EXPECT_FALSE(model.ListsOf(sps, field).known);
   Feed(model, sps, {{'P', false, true, 2, 4}});
   EXPECT_FALSE(model.ListsOf(sps, Slice({'P', false, true, 2, 4})).known);
+}
+
+// Headers of a broken stream: any frame_num, order count, marking operation
+// and list modification. The model stays bounded, its lists have the
+// slice's lengths and name only pictures it gave an identity.
+TEST(RefPictureModelGaps, RandomHeadersKeepListsBoundedAndNamingKnownPictures) {
+  std::mt19937_64 random(test_support::Seed());
+  const int iterations = test_support::Iterations(2000);
+  int known = 0;
+  for (uint32_t type = 0; type < 3; ++type) {
+    SPL_H264::H264HdrSeqParSet sps = Sps(type, 1 + static_cast<uint32_t>(random() % 16));
+    sps.gaps_in_frame_num_value_allowed_flag = static_cast<int32_t>(random() % 2);
+    sps.num_ref_frames_in_pic_order_cnt_cycle = static_cast<uint32_t>(random() % 4);
+    for (int& o : sps.offset_for_ref_frame) o = static_cast<int>(random() % 9) - 4;
+    RefPictureModel model;
+    PictureId last = -1;
+    for (int i = 0; i < iterations; ++i) {
+      const char kinds[] = {'I', 'P', 'B'};
+      Pic p{kinds[random() % 3], random() % 16 == 0, random() % 2 == 0, static_cast<uint32_t>(random() % 16),
+            static_cast<uint32_t>(random() % 16), 1 + static_cast<uint32_t>(random() % 32),
+            1 + static_cast<uint32_t>(random() % 32)};
+      SPL_H264::H264HdrSlice s = Slice(p);
+      s.field_pic_flag = random() % 64 == 0;
+      auto& marking = s.dec_ref_pic_marking;
+      marking.adaptive_ref_pic_marking_mode_flag = static_cast<int32_t>(random() % 3 == 0);
+      marking.long_term_reference_flag = static_cast<int32_t>(random() % 8 == 0);
+      for (int n = static_cast<int>(random() % 5); n > 0; --n) {
+        auto& o = marking.operations[marking.operation_count++];
+        o.memory_management_control_operation = static_cast<uint8_t>(1 + random() % 6);
+        o.difference_of_pic_nums_minus1 = static_cast<uint32_t>(random() % 20);
+        o.long_term_pic_num = o.long_term_frame_idx = static_cast<uint32_t>(random() % 16);
+        o.max_long_term_frame_idx_plus1 = static_cast<uint32_t>(random() % 17);
+      }
+      auto& m = s.ref_pic_list_reordering;
+      for (int list = 0; list < 2; ++list) {
+        (list ? m.ref_pic_list_reordering_flag_l1 : m.ref_pic_list_reordering_flag_l0) = random() % 2;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+          auto& c = m.commands[list][m.command_count[list]++];
+          c.reordering_of_pic_nums_idc = static_cast<uint8_t>(random() % 3);
+          c.abs_diff_pic_num_minus1 = static_cast<uint32_t>(random() % 20);
+          c.long_term_pic_num = static_cast<uint32_t>(random() % 16);
+        }
+        m.commands[list][m.command_count[list]++].reordering_of_pic_nums_idc = 3;
+      }
+      last = model.BeginPicture(sps, s);
+      const SliceRefLists l = model.ListsOf(sps, s);
+      if (!l.known) continue;
+      known += s.RefPicLists() > 0;
+      for (int list = 0; list < s.RefPicLists(); ++list) {
+        ASSERT_EQ(l.list[list].size(), list ? p.refs1 : p.refs0) << "picture " << i;
+        for (PictureId id : l.list[list]) {
+          ASSERT_GE(id, -1);
+          ASSERT_LT(id, last) << "picture " << i;
+        }
+      }
+    }
+  }
+  EXPECT_GT(known, 0);
 }
 
 }  // namespace
