@@ -64,9 +64,11 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
     for (int8_t& mode : m.intra_pred_mode) mode = 2;
     return m;
   };
-  auto skip = [&](int a) {
-    MbState& m = begin(a);
-    if (p.mbaff && a % 2 == 0) m.field = inferredField(a);
+  // begun: the macroblock's state was begun already (CABAC, for its
+  // mb_skip_flag), with the same field flag.
+  auto skip = [&](int a, bool begun) {
+    MbState& m = begun ? states[a] : begin(a);
+    if (!begun && p.mbaff && a % 2 == 0) m.field = inferredField(a);
     m.kind = MbKind::kSkip;
     m.mb_type = bSlice ? 23 : 5;
     MbSyntax syntax;
@@ -96,7 +98,7 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
         }
         if (skipRun > 0) {
           --skipRun;
-          skip(addr);
+          skip(addr, false);
           ++addr;
           if (skipRun == 0 && !e.MoreData()) return !e.Failed();
           continue;
@@ -109,7 +111,7 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
         c.cur = &m;
         coded = !e.MbSkipFlag(c);
         if (!coded) {
-          skip(addr);
+          skip(addr, true);
           if (p.mbaff && addr % 2 == 0) {
             prevSkipped = true;
             ++addr;
