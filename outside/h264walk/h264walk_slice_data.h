@@ -54,14 +54,17 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
     if (nb.PairB()) return nb.PairB()->field;
     return p.field_pic;
   };
+  // A macroblock's state before it is read, copied whole into its entry
+  // (a fixed-size copy, no clearing loop with branches of its own).
+  MbState fresh;
+  fresh.slice = sliceNumber;
+  for (int8_t& mode : fresh.intra_pred_mode) mode = 2;
   auto begin = [&](int a) -> MbState& {
     MbState& m = states[a];
     const bool field = p.mbaff ? (a % 2 == 1 ? states[a - 1].field : m.field) : p.field_pic;
-    m = MbState{};
-    m.slice = sliceNumber;
+    m = fresh;
     m.field = field;
     m.qp = static_cast<uint8_t>(qp + p.qp_bd_offset_y);
-    for (int8_t& mode : m.intra_pred_mode) mode = 2;
     return m;
   };
   // begun: the macroblock's state was begun already (CABAC, for its
