@@ -7,10 +7,16 @@
 // takes at most 0.35 of FFmpeg's time (it entropy-decodes every
 // macroblock but reconstructs nothing).
 //
-//   h264walk_bench [megabytes]   (default 100)
+// Both sides run in turn a few times; the processor-time ratio of the
+// best runs is the figure against the goal, the wall-clock one is printed
+// beside it.
+//
+//   h264walk_bench [megabytes] [runs]   (default 100 and 3)
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -79,26 +85,52 @@ Totals WalkAll(const std::vector<uint8_t>& stream) {
   return t;
 }
 
-bool Measure(const fs::path& file, const char* name) {
+// Processor time of the calling thread: the walk runs on it alone.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Timing {
+  double wall = 1e300, cpu = 1e300;  // the best of the runs
+  void Add(double w, double c) {
+    wall = std::min(wall, w);
+    cpu = std::min(cpu, c);
+  }
+};
+
+// Both sides run in turn, runs times, and each keeps its best wall and
+// processor time: the machine's load and FFmpeg's own threads make one
+// run's wall clock noisy, and processor time is the steadier figure.
+bool Measure(const fs::path& file, const char* name, int runs) {
   const std::vector<uint8_t> stream = looped_file::ReadFile(file.string());
-  const auto start = Clock::now();
-  const Totals t = WalkAll(stream);
-  const double ours = std::chrono::duration<double>(Clock::now() - start).count();
-  const spawned::Result ffmpeg =
-      spawned::Run({"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"}, true);
-  if (ffmpeg.status != 0 || t.pictures == 0) {
-    std::fprintf(stderr, "%s: ffmpeg status %d, %lld pictures\n", name, ffmpeg.status,
-                 static_cast<long long>(t.pictures));
-    return false;
+  Timing ours, theirs;
+  Totals t;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    t = WalkAll(stream);
+    ours.Add(std::chrono::duration<double>(Clock::now() - start).count(), ThreadCpuSeconds() - cpuStart);
+    const spawned::Result ffmpeg = spawned::Run(
+        {"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"}, true);
+    if (ffmpeg.status != 0 || t.pictures == 0) {
+      std::fprintf(stderr, "%s: ffmpeg status %d, %lld pictures\n", name, ffmpeg.status,
+                   static_cast<long long>(t.pictures));
+      return false;
+    }
+    theirs.Add(ffmpeg.seconds, ffmpeg.cpuSeconds);
   }
   std::printf("%s, %.0f MB: %lld pictures, %lld slices, %lld macroblocks walked, %lld errors, %lld unsupported "
               "(checksum %lld)\n",
               name, static_cast<double>(stream.size()) / (1 << 20), static_cast<long long>(t.pictures),
               static_cast<long long>(t.slices), static_cast<long long>(t.macroblocks), static_cast<long long>(t.errors),
               static_cast<long long>(t.unsupported), static_cast<long long>(t.bits));
-  std::printf("  H.264 macroblock walker alone:           %.3f s\n", ours);
-  std::printf("  ffmpeg -threads 1 -i FILE -f null -:      %.3f s\n", ffmpeg.seconds);
-  std::printf("  time: %.3f of ffmpeg's (goal: at most 0.35)\n", ours / ffmpeg.seconds);
+  std::printf("  best of %d runs each, in turn:             wall       processor\n", runs);
+  std::printf("  H.264 macroblock walker alone:           %7.3f s  %7.3f s\n", ours.wall, ours.cpu);
+  std::printf("  ffmpeg -threads 1 -i FILE -f null -:      %7.3f s  %7.3f s\n", theirs.wall, theirs.cpu);
+  std::printf("  wall clock: %.3f of ffmpeg's\n", ours.wall / theirs.wall);
+  std::printf("  processor time: %.3f of ffmpeg's (goal: at most 0.35)\n", ours.cpu / theirs.cpu);
   return true;
 }
 
@@ -106,6 +138,7 @@ bool Measure(const fs::path& file, const char* name) {
 
 int main(int argc, char** argv) {
   const uint64_t megabytes = argc > 1 ? std::stoull(argv[1]) : 100;
+  const int runs = argc > 2 ? std::max(1, std::stoi(argv[2])) : 3;
   const fs::path dir = fs::temp_directory_path() / ("h264walk_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   bool ok = true;
@@ -127,7 +160,7 @@ int main(int argc, char** argv) {
     }
     const fs::path file = dir / (std::string(row.name) + "_looped.264");
     looped_file::WriteLooped(file, looped_file::ReadFile(source.string()), megabytes << 20);
-    ok = Measure(file, row.name) && ok;
+    ok = Measure(file, row.name, runs) && ok;
     fs::remove(file);
   }
   fs::remove_all(dir);

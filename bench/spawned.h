@@ -1,6 +1,7 @@
 #pragma once
 // Runs another program for a benchmark and measures it: exit status, wall
-// time and peak RSS. Its standard output can go to /dev/null, so a tool
+// time, processor time (user and system, of the program and its threads)
+// and peak RSS. Its standard output can go to /dev/null, so a tool
 // that prints much (ffprobe, cat) is timed without a terminal in the way.
 
 #include <spawn.h>
@@ -19,6 +20,7 @@ namespace spawned {
 struct Result {
   int status = -1;
   double seconds = 0;
+  double cpuSeconds = 0;
   long maxRssKb = 0;
 };
 
@@ -38,6 +40,10 @@ inline Result Run(const std::vector<std::string>& args, bool discardOutput = fal
   rusage usage{};
   wait4(pid, &result.status, 0, &usage);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto toSeconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
+  result.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
   result.maxRssKb = usage.ru_maxrss;
   return result;
 }

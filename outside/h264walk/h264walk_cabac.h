@@ -48,6 +48,14 @@ class CabacReader {
   // slices) from ctxIdxOffset.
   uint32_t IntraMbType(const MbContext& c, int ctxIdxOffset, bool intraSlice);
   int CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) const;
+  // How a block's scanning positions map to the contexts of its
+  // significance map.
+  enum Scan { kScanPositions, kScan8x8, kScanChromaDc };
+  template <Scan kScan>
+  int SignificanceMap(CabacEngine& engine, CabacState* significant, CabacState* last, const uint8_t* sigInc,
+                      int start, int end);
+  template <int kGt1Cap>
+  int Levels(CabacEngine& engine, CabacState* levels, int count);
   // A k-th order Exp-Golomb suffix in bypass bins (mvd k = 3, levels k = 0).
   uint32_t ExpGolombBypass(int k);
 

@@ -2,7 +2,6 @@
 // levels of one block, counted rather than kept.
 
 #include <algorithm>
-#include <array>
 
 #include "outside/h264walk/h264walk_cabac.h"
 
@@ -35,13 +34,6 @@ constexpr CatContexts kCatContexts[14] = {
     {1012 + 8, {718, 733}, {748, 757}, 766},
 };
 
-constexpr std::array<uint8_t, 64> MakePositions() {
-  std::array<uint8_t, 64> t{};
-  for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i);
-  return t;
-}
-constexpr std::array<uint8_t, 64> kPositionTable = MakePositions();
-constexpr const uint8_t* kPositions = kPositionTable.data();
 constexpr uint8_t kChromaDc420[4] = {0, 1, 2, 2};
 constexpr uint8_t kChromaDc422[8] = {0, 0, 1, 1, 2, 2, 2, 2};
 
@@ -99,6 +91,53 @@ int CabacReader::CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) c
   return a + 2 * b;
 }
 
+// The significance map: how many coefficients of the block are
+// significant (the last one whenever no earlier one was marked last).
+template <CabacReader::Scan kScan>
+__attribute__((always_inline)) inline int CabacReader::SignificanceMap(CabacEngine& engine, CabacState* significant,
+                                                                       CabacState* last, const uint8_t* sigInc,
+                                                                       int start, int end) {
+  int count = 0;
+  for (int i = start; i < end; ++i) {
+    // ctxIdxInc of each scanning position: 8x8 blocks by table, chroma DC
+    // by Min(i / NumC8x8, 2), the others the position itself.
+    const int sig = kScan == kScanPositions ? i : sigInc[i];
+    const int lastInc = kScan == kScanPositions ? i : kScan == kScan8x8 ? kCabacLast8x8Inc[i] : sigInc[i];
+    if (!engine.Decision(significant[sig])) continue;
+    ++count;
+    if (engine.Decision(last[lastInc])) return count;
+  }
+  return count + 1;
+}
+
+// coeff_abs_level_minus1 and coeff_sign_flag of each significant
+// coefficient; the contexts follow how many levels so far were 1 and how
+// many above 1 (capped at kGt1Cap for the unary bins).
+template <int kGt1Cap>
+__attribute__((always_inline)) inline int CabacReader::Levels(CabacEngine& engine, CabacState* levels, int count) {
+  int eq1 = 0, gt1 = 0;
+  for (int k = 0; k < count; ++k) {
+    if (engine.Decision(levels[gt1 != 0 ? 0 : std::min(4, 1 + eq1)])) {
+      // The unary bins share one context: kept in a register meanwhile.
+      CabacState& binContext = levels[5 + std::min(kGt1Cap, gt1)];
+      CabacState binState = binContext;
+      int prefix = 1;
+      while (prefix < 14 && engine.Decision(binState)) ++prefix;
+      binContext = binState;
+      if (prefix == 14) {  // UEG0 suffix, rare: through the reader's engine
+        engine_ = engine;
+        ExpGolombBypass(0);
+        engine = engine_;
+      }
+      ++gt1;
+    } else {
+      ++eq1;
+    }
+    engine.Bypass();  // coeff_sign_flag
+  }
+  return count;
+}
+
 int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
   const int cat = static_cast<int>(r.cat);
   if (cat < 0 || cat > 13 || r.start < 0 || r.end >= r.max_coeff || r.start > r.end || r.max_coeff > 64) {
@@ -112,63 +151,23 @@ int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
 
   // Field macroblocks and field pictures scan their blocks the field way.
   const int field = c.cur->field ? 1 : 0;
-  const int significantBase = ctx.significant[field];
-  const int lastBase = ctx.last[field];
-  const bool chromaDc = r.cat == BlockCat::kChromaDc;
-  // ctxIdxInc of each scanning position: 8x8 blocks by table, chroma DC
-  // by Min(i / NumC8x8, 2), the others the position itself.
-  const uint8_t* sigInc = kPositions;
-  const uint8_t* lastInc = kPositions;
-  if (Is8x8(r.cat)) {
-    sigInc = kCabacSignificant8x8Inc[field];
-    lastInc = kCabacLast8x8Inc;
-  } else if (chromaDc) {
-    sigInc = lastInc = c.chroma_array_type == 2 ? kChromaDc422 : kChromaDc420;
-  }
-  CabacState* significant = states_ + significantBase;
-  CabacState* last = states_ + lastBase;
+  CabacState* significant = states_ + ctx.significant[field];
+  CabacState* last = states_ + ctx.last[field];
+  CabacState* levels = states_ + ctx.absLevel;
   // A local copy of the engine, so that its registers stay in machine
   // registers through the block's bins rather than in this object.
   CabacEngine engine = engine_;
-
-  // The significance map: the last coefficient of the block is significant
-  // whenever no earlier one was marked last.
-  int count = 0;
-  bool lastSeen = false;
-  for (int i = r.start; i < r.end; ++i) {
-    if (!engine.Decision(significant[sigInc[i]])) continue;
-    ++count;
-    if (engine.Decision(last[lastInc[i]])) {
-      lastSeen = true;
-      break;
-    }
-  }
-  if (!lastSeen) ++count;
-
-  // coeff_abs_level_minus1 and coeff_sign_flag of each significant
-  // coefficient; the contexts follow how many levels so far were 1 and how
-  // many above 1.
-  CabacState* levels = states_ + ctx.absLevel;
-  const int gt1Cap = chromaDc ? 3 : 4;
-  int eq1 = 0, gt1 = 0;
-  for (int k = 0; k < count; ++k) {
-    int prefix = 0;
-    if (engine.Decision(levels[gt1 != 0 ? 0 : std::min(4, 1 + eq1)])) {
-      // The unary bins share one context: kept in a register meanwhile.
-      CabacState& binContext = levels[5 + std::min(gt1Cap, gt1)];
-      CabacState binState = binContext;
-      prefix = 1;
-      while (prefix < 14 && engine.Decision(binState)) ++prefix;
-      binContext = binState;
-      if (prefix == 14) {  // UEG0 suffix, rare: through the reader's engine
-        engine_ = engine;
-        ExpGolombBypass(0);
-        engine = engine_;
-      }
-    }
-    engine.Bypass();  // coeff_sign_flag
-    if (prefix == 0) ++eq1;
-    else ++gt1;
+  int count;
+  if (Is8x8(r.cat)) {
+    count = SignificanceMap<kScan8x8>(engine, significant, last, kCabacSignificant8x8Inc[field], r.start, r.end);
+    count = Levels<4>(engine, levels, count);
+  } else if (r.cat == BlockCat::kChromaDc) {
+    const uint8_t* inc = c.chroma_array_type == 2 ? kChromaDc422 : kChromaDc420;
+    count = SignificanceMap<kScanChromaDc>(engine, significant, last, inc, r.start, r.end);
+    count = Levels<3>(engine, levels, count);
+  } else {
+    count = SignificanceMap<kScanPositions>(engine, significant, last, nullptr, r.start, r.end);
+    count = Levels<4>(engine, levels, count);
   }
   engine_ = engine;
   return count;

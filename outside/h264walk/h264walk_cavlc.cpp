@@ -179,9 +179,11 @@ int CavlcReader::Residual(const MbContext& c, const ResidualBlock& r) {
     if (prefix >= 15 && suffixLength == 0) levelCode += 15;
     if (prefix >= 16) levelCode += (int64_t{1} << (prefix - 3)) - 4096;
     if (i == trailingOnes && trailingOnes < 3) levelCode += 2;
-    const int64_t level = (levelCode % 2 == 0) ? (levelCode + 2) >> 1 : (-levelCode - 1) >> 1;
+    // |levelVal|: (levelCode + 2) >> 1 for even codes, (levelCode + 1) >> 1
+    // for odd ones, the sign aside.
+    const int64_t absLevel = (levelCode >> 1) + 1;
     if (suffixLength == 0) suffixLength = 1;
-    if ((level < 0 ? -level : level) > (int64_t{3} << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
+    if (absLevel > (int64_t{3} << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
   }
   int zerosLeft = 0;
   if (totalCoeff < maxCoeff) {

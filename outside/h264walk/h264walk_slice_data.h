@@ -54,19 +54,24 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
     if (nb.PairB()) return nb.PairB()->field;
     return p.field_pic;
   };
+  // A macroblock's state before it is read, copied whole into its entry
+  // (a fixed-size copy, no clearing loop with branches of its own).
+  MbState fresh;
+  fresh.slice = sliceNumber;
+  for (int8_t& mode : fresh.intra_pred_mode) mode = 2;
   auto begin = [&](int a) -> MbState& {
     MbState& m = states[a];
     const bool field = p.mbaff ? (a % 2 == 1 ? states[a - 1].field : m.field) : p.field_pic;
-    m = MbState{};
-    m.slice = sliceNumber;
+    m = fresh;
     m.field = field;
     m.qp = static_cast<uint8_t>(qp + p.qp_bd_offset_y);
-    for (int8_t& mode : m.intra_pred_mode) mode = 2;
     return m;
   };
-  auto skip = [&](int a) {
-    MbState& m = begin(a);
-    if (p.mbaff && a % 2 == 0) m.field = inferredField(a);
+  // begun: the macroblock's state was begun already (CABAC, for its
+  // mb_skip_flag), with the same field flag.
+  auto skip = [&](int a, bool begun) {
+    MbState& m = begun ? states[a] : begin(a);
+    if (!begun && p.mbaff && a % 2 == 0) m.field = inferredField(a);
     m.kind = MbKind::kSkip;
     m.mb_type = bSlice ? 23 : 5;
     MbSyntax syntax;
@@ -96,7 +101,7 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
         }
         if (skipRun > 0) {
           --skipRun;
-          skip(addr);
+          skip(addr, false);
           ++addr;
           if (skipRun == 0 && !e.MoreData()) return !e.Failed();
           continue;
@@ -109,7 +114,7 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
         c.cur = &m;
         coded = !e.MbSkipFlag(c);
         if (!coded) {
-          skip(addr);
+          skip(addr, true);
           if (p.mbaff && addr % 2 == 0) {
             prevSkipped = true;
             ++addr;
