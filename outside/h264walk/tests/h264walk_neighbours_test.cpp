@@ -87,6 +87,49 @@ TEST(MbaffNeighbours, LocationsLeftAndAboveFollowTable6_4) {
   }
 }
 
+// Above right (C) and the above-left rows not reached above: a picture
+// three pairs wide, pairs 0 1 2 / 3 4 5, the current pair 4 (8, 9) with A
+// pair 3 (6, 7), B pair 1 (2, 3), C pair 2 (4, 5) and D pair 0 (0, 1).
+TEST(MbaffNeighbours, AboveRightAndAboveLeftOfEitherCodingFollowTable6_4) {
+  const Case cases[] = {
+      // C of a frame macroblock: the bottom of pair C above a top one, none
+      // for a bottom one (not yet decoded).
+      {false, false, false, 16, -1, 5, 15},
+      {false, false, true, 16, -1, 5, 15},
+      {false, true, false, 16, -1, -1, 0},
+      {false, true, true, 16, -1, -1, 0},
+      // C of a field macroblock: the top one takes its own parity's row of a
+      // field pair, the second row from the bottom of a frame pair.
+      {true, false, false, 16, -1, 5, 14},
+      {true, false, true, 16, -1, 4, 15},
+      {true, true, false, 16, -1, 5, 15},
+      {true, true, true, 16, -1, 5, 15},
+      // D: a frame top macroblock takes the bottom of a field pair too, a
+      // field bottom one the bottom of a frame pair.
+      {false, false, true, -1, -1, 1, 15},
+      {true, true, false, -1, -1, 1, 15},
+  };
+  for (const Case& c : cases) {
+    std::vector<MbState> mbs(12);
+    for (MbState& m : mbs) {
+      m.slice = 0;
+      m.field = c.neighbourField;
+    }
+    mbs[8].field = mbs[9].field = c.currentField;
+    Neighbours nb;
+    nb.Bind(mbs.data(), 3, true, 8, 8);
+    nb.Enter(8 + (c.bottom ? 1 : 0), 0);
+    const Location l = nb.Luma(c.xN, c.yN);
+    SCOPED_TRACE(testing::Message() << "current " << (c.currentField ? "field" : "frame") << (c.bottom ? " bottom" : " top")
+                                    << ", neighbours " << (c.neighbourField ? "field" : "frame") << ", (" << c.xN << ","
+                                    << c.yN << ")");
+    EXPECT_EQ(l.mb ? static_cast<int>(l.mb - mbs.data()) : -1, c.address);
+    if (c.address >= 0) {
+      EXPECT_EQ(l.y, c.yM);
+    }
+  }
+}
+
 TEST(MbaffNeighbours, PairsOfAnotherSliceAreNotAvailable) {
   MbaffPicture p(false, false);
   p.mbs[4].slice = p.mbs[5].slice = 1;  // the left pair
