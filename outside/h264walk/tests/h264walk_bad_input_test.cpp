@@ -128,11 +128,18 @@ TEST_P(H264WalkerBadInput, FlippedBitsAreCountedAsErrorsNeverReadPast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, H264WalkerBadInput,
-                         ::testing::Values("es_h264_cavlc_id3.264", "es_h264_cavlc_mbaff.264",
-                                           "es_h264_cavlc_422.264", "es_h264_cavlc_pcm.264",
-                                           "es_h264_cavlc_444.264", "es_h264_pyramid.264",
-                                           "es_h264_interlaced.264", "es_h264_cabac_mbaff.264",
-                                           "es_h264_cabac_pcm.264", "es_h264_444.264"),
+                         ::testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
+                                           "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264",
+                                           "es_h264_cavlc_pcm.264", "es_h264_cavlc_444.264",
+                                           "es_h264_direct_temporal_mbaff.264", "es_h264.264",
+                                           "es_h264_pyramid.264", "es_h264_slices8.264", "es_h264_high422.264",
+                                           "es_h264_444.264", "es_h264_interlaced.264", "es_h264_open_gop.264",
+                                           "es_h264_poc2.264", "es_h264_cabac_mbaff.264", "es_h264_cabac_pcm.264",
+                                           "es_h264_cabac_idc2.264", "es_h264_cabac_idc1.264",
+                                           "es_h264_cabac_idc1_8x8.264", "es_h264_cabac_idc1_8x8_qp12.264",
+                                           "es_h264_cabac_idc1_mbaff.264", "es_h264_cabac_idc1_mbaff_qp8.264",
+                                           "es_h264_cabac_mbaff_i16x16.264", "es_h264_cabac_444_mbaff_idc1.264",
+                                           "es_h264_direct_temporal.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 // Slices a picture cannot take: they are counted and leave the records as
