@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, H264WalkerBadInput,
                                            "es_h264_cabac_idc1_8x8.264", "es_h264_cabac_idc1_8x8_qp12.264",
                                            "es_h264_cabac_idc1_mbaff.264", "es_h264_cabac_idc1_mbaff_qp8.264",
                                            "es_h264_cabac_mbaff_i16x16.264", "es_h264_cabac_444_mbaff_idc1.264",
-                                           "es_h264_direct_temporal.264"),
+                                           "es_h264_direct_temporal.264", "es_h264_high10.264",
+                                           "es_h264_cavlc_high10_pcm.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 // Slices a picture cannot take: they are counted and leave the records as
