@@ -22,7 +22,7 @@ using namespace avc_records;
 
 namespace {
 
-constexpr int kNalSlice = 1, kNalSliceIdr = 5, kNalSei = 6, kNalSps = 7, kNalPps = 8;
+constexpr int kNalSlice = 1, kNalPartitionA = 2, kNalSliceIdr = 5, kNalSei = 6, kNalSps = 7, kNalPps = 8;
 
 // ue(v) at `bit` of the first bytes of a NAL payload, emulation prevention
 // removed; false when it does not fit or exceeds `max`.
@@ -233,12 +233,22 @@ void CaldrithRecords::ReadUnit(const Units::Unit& unit, int& sliceNumber) {
   ForEachStartCodeUnit(unit.bytes, [&](const uint8_t* nal, size_t size) {
     const int type = nal[0] & 0x1F;
     const auto size32 = static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
-    if (type == kNalSlice || type == kNalSliceIdr) {
+    if (type == kNalPartitionA) {
+      // Partitioned slices (A carries the header) are neither decoded nor walked.
+      ++walkCounts_.unsupported;
+      walkCounts_.last_unsupported = h264walk::Unsupported::kDataPartitioning;
+    } else if (type == kNalSlice || type == kNalSliceIdr) {
       SPL_H264::H264HdrSlice slice;
-      if (!slice.ParseNal(nal, size32, sets_)) return;
+      if (!slice.ParseNal(nal, size32, sets_)) {
+        ++walkCounts_.errors;  // cut, damaged, or its PPS or SPS never sent
+        return;
+      }
       const auto* pps = sets_.GetPictParSet(slice.pic_parameter_set_id);
       const auto* sps = pps ? sets_.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
-      if (!sps) return;
+      if (!sps) {
+        ++walkCounts_.errors;
+        return;
+      }
       sets_.Activate(sps->seq_parameter_set_id);
       pictureSps_ = sps;
       if (slicesUsed_ == slices_.size()) slices_.push_back(std::make_unique<AvcSliceInfo>());

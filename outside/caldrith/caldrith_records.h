@@ -45,7 +45,7 @@ inline constexpr uint32_t kCaldrithWalkedAvailable =
 // Why pictures were left unwalked, counted since Restart.
 struct CaldrithWalkCounts {
   uint32_t pictures = 0;       // walked whole
-  uint32_t errors = 0;         // slices ended early by a syntax error
+  uint32_t errors = 0;         // slices ended early by a syntax error, or whose header or sets are missing
   uint32_t unsupported = 0;    // slices the walker does not read
   h264walk::Unsupported last_unsupported = h264walk::Unsupported::kNone;
 };

@@ -110,6 +110,9 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
     return false;
   };
   if (size < 2 || states_.empty()) return unsupported(Unsupported::kNoParameterSets);
+  // Partition A holds only the headers and vectors; the residual is elsewhere.
+  const int nalType = nal[0] & 0x1F;
+  if (nalType >= 2 && nalType <= 4) return unsupported(Unsupported::kDataPartitioning);
   if (pps.num_slice_groups_minus1 > 0) return unsupported(Unsupported::kSliceGroups);
   if (sps.residue_transform_flag) return unsupported(Unsupported::kSeparatePlanes);
   const bool mbaff = sps.mb_adaptive_frame_field_flag && !slice.field_pic_flag;
@@ -118,7 +121,12 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   const int number = sliceBase_ + std::clamp(sliceNumber, 0, total - 1);
   const int first = static_cast<int>(slice.first_mb_in_slice) * (mbaff ? 2 : 1);
   if (first <= lastAddr_) return unsupported(Unsupported::kSliceOrder);
-  if (first >= total) return unsupported(Unsupported::kNoParameterSets);
+  // A header pointing past the picture or its own unit is damaged, not unsupported.
+  auto damaged = [&] {
+    ++stats_.errors;
+    return false;
+  };
+  if (first >= total) return damaged();
 
   SliceParams p;
   p.kind = static_cast<SliceKind>(slice.slice_type % 5);
@@ -142,7 +150,7 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
 
   RbspOf(nal + 1, size - 1, rbsp_);
   SliceBits bits(rbsp_.data(), rbsp_.size());
-  if (static_cast<int64_t>(slice.slice_data_bit) > bits.Size()) return unsupported(Unsupported::kNoParameterSets);
+  if (static_cast<int64_t>(slice.slice_data_bit) > bits.Size()) return damaged();
   bits.SkipLong(static_cast<int64_t>(slice.slice_data_bit));
 
   Neighbours nb;

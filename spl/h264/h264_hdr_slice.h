@@ -162,12 +162,13 @@ void H264HdrSlice::SyntaxRest(IO& io, const H264HdrSeqParSet& sps, const H264Hdr
   // SliceQPY = 26 + pic_init_qp_minus26 + slice_qp_delta lies in -QpBdOffsetY..51.
   const int32_t qpBdOffset = 6 * static_cast<int32_t>(std::min<uint32_t>(sps.bit_depth_luma_minus8, 6));
   io.SE(slice_qp_delta, "slice_qp_delta", -(26 + qpBdOffset) - 25, 51 + 26 + qpBdOffset);
-  const int32_t sliceQp = 26 + pps.pic_init_qp_minus26 + slice_qp_delta;
+  // Wide: a value read out of range (a damaged header) must not overflow here.
+  const int64_t sliceQp = int64_t{26} + pps.pic_init_qp_minus26 + slice_qp_delta;
   io.Require(sliceQp >= -qpBdOffset && sliceQp <= 51);
   if (Kind() == SliceSP || Kind() == SliceSI) {
     if (Kind() == SliceSP) io.Flag(sp_for_switch_flag, "sp_for_switch_flag");
     io.SE(slice_qs_delta, "slice_qs_delta", -51, 51);
-    const int32_t sliceQs = 26 + pps.pic_init_qs_minus26 + slice_qs_delta;
+    const int64_t sliceQs = int64_t{26} + pps.pic_init_qs_minus26 + slice_qs_delta;
     io.Require(sliceQs >= 0 && sliceQs <= 51);
   }
   if (pps.deblocking_filter_control_present_flag) {

@@ -103,6 +103,30 @@ TEST_F(H264Slices, WeightTableHasOneEntryPerActiveReference) {
   EXPECT_EQ(slice_.disable_deblocking_filter_idc, 1u);
 }
 
+// A damaged header whose slice_qp_delta or slice_qs_delta is far out of
+// range fails the parse, without an overflow on the way to SliceQPY.
+TEST_F(H264Slices, QuantiserDeltasFarOutOfRangeFailTheParse) {
+  H264HdrPictParSet pps = MakePictParSet();
+  pps.pic_init_qp_minus26 = 25;
+  pps.pic_init_qs_minus26 = 25;
+  Use(MakeSeqParSet(), pps);
+  const int64_t far = 2147483647;
+  struct Case {
+    const char* name;
+    uint32_t sliceType;
+    int64_t qpDelta, qsDelta;
+  };
+  for (const Case& c : {Case{"I, slice_qp_delta", 7, far, 0}, Case{"SI, slice_qs_delta", 9, 0, far}}) {
+    SCOPED_TRACE(c.name);
+    BitWriter w;
+    w.UE(0).UE(c.sliceType).UE(0).Bits(1, 4).Bits(2, 8);  // frame_num 1, pic_order_cnt_lsb 2
+    w.Bit(0).SE(c.qpDelta);                                 // adaptive_ref_pic_marking_mode_flag
+    if (c.sliceType == 9) w.SE(c.qsDelta);
+    w.UE(1).Trailing();
+    EXPECT_FALSE(Parse(NalUnit(0x41, w.Take())));
+  }
+}
+
 // Hand-written: a monochrome sequence has no chroma denominator or weights.
 TEST_F(H264Slices, MonochromeWeightTableHasNoChroma) {
   H264HdrSeqParSet sps = MakeSeqParSet();

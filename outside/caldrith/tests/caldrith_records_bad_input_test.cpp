@@ -179,4 +179,61 @@ TEST(CaldrithRecordsBadInput, FlippedUnitsLeaveTemporalDirectIndicesInRange) {
   av_frame_free(&frame);
 }
 
+// The walker runs only when the record is asked for: pictures delivered
+// without a view asking cost no walk.
+TEST(CaldrithRecordsBadInput, NothingIsWalkedUntilTheRecordIsAsked) {
+  const auto sps = h264::Parsed(h264::MakeSeqParSet(0));
+  const auto pps = h264::Parsed(h264::MakePictParSet(0, 0), &sps);
+  const auto unit = h264::Join({h264::SeqParSetBytes(sps), h264::PictParSetBytes(pps, &sps), IdrSlice(sps, pps)});
+  outside::CaldrithRecords records;
+  records.Restart({});
+  AVFrame* frame = av_frame_alloc();
+  for (int64_t serial = 0; serial < 3; ++serial) {
+    records.KeepUnit(serial, unit);
+    frame->pts = serial;
+    records.NextPicture(*frame);
+  }
+  av_frame_free(&frame);
+  auto touched = [&] {
+    const outside::CaldrithWalkCounts& n = records.WalkCounts();
+    return n.pictures + n.errors + n.unsupported;
+  };
+  EXPECT_EQ(touched(), 0u);
+  ASSERT_NE(records.Record(), nullptr);
+  EXPECT_EQ(touched(), 1u);
+  records.Record();  // built once per picture
+  EXPECT_EQ(touched(), 1u);
+}
+
+// Slices whose parameter sets are missing and partitioned slices leave
+// the walker's fields unavailable, each counted.
+TEST(CaldrithRecordsBadInput, SlicesWithoutTheirSetsOrPartitionedAreCounted) {
+  const auto sps = h264::Parsed(h264::MakeSeqParSet(0));
+  const auto pps = h264::Parsed(h264::MakePictParSet(0, 0), &sps);
+  const auto otherPps = h264::Parsed(h264::MakePictParSet(3, 0), &sps);
+  auto partitionA = IdrSlice(sps, pps);
+  partitionA[4] = 0x62;  // nal_unit_type 2, after the four-byte start code
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> unit;
+    uint32_t errors, unsupported;
+  };
+  const Case cases[] = {
+      {"PPS never sent", h264::Join({h264::SeqParSetBytes(sps), IdrSlice(sps, otherPps)}), 1, 0},
+      {"data partition A", h264::Join({h264::SeqParSetBytes(sps), h264::PictParSetBytes(pps, &sps), partitionA}), 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    outside::CaldrithRecords records;
+    const AvcPictureInfo* r = RecordOf(records, c.unit);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->available & outside::kCaldrithWalkedAvailable, 0u);
+    EXPECT_EQ(records.WalkCounts().errors, c.errors);
+    EXPECT_EQ(records.WalkCounts().unsupported, c.unsupported);
+    if (c.unsupported) {
+      EXPECT_EQ(records.WalkCounts().last_unsupported, h264walk::Unsupported::kDataPartitioning);
+    }
+  }
+}
+
 }  // namespace

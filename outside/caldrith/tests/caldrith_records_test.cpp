@@ -171,7 +171,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AvcWalkedStreams,
                                          "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264", "es_h264.264",
                                          "es_h264_cabac_mbaff.264", "es_h264_interlaced.264",
                                          "es_h264_cabac_idc1_8x8.264", "es_h264_direct_temporal.264",
-                                         "es_h264_direct_temporal_ref3.264", "es_h264_direct_temporal_mbaff.264"),
+                                         "es_h264_direct_temporal_ref3.264", "es_h264_direct_temporal_mbaff.264",
+                                         "es_h264_cavlc_pcm.264",
+                                         "es_h264_cavlc_444.264", "es_h264_pyramid.264", "es_h264_slices8.264",
+                                         "es_h264_high422.264", "es_h264_444.264", "es_h264_open_gop.264",
+                                         "es_h264_poc2.264", "es_h264_cabac_pcm.264", "es_h264_cabac_idc2.264",
+                                         "es_h264_cabac_idc1.264", "es_h264_cabac_idc1_8x8_qp12.264",
+                                         "es_h264_cabac_idc1_mbaff.264", "es_h264_cabac_idc1_mbaff_qp8.264",
+                                         "es_h264_cabac_mbaff_i16x16.264", "es_h264_cabac_444_mbaff_idc1.264",
+                                         "es_h264_high10.264", "es_h264_cavlc_high10_pcm.264"),
                          FileName);
 
 // Reference indices stay available on pictures with direct blocks; only a

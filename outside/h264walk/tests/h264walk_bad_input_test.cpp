@@ -128,11 +128,19 @@ TEST_P(H264WalkerBadInput, FlippedBitsAreCountedAsErrorsNeverReadPast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, H264WalkerBadInput,
-                         ::testing::Values("es_h264_cavlc_id3.264", "es_h264_cavlc_mbaff.264",
-                                           "es_h264_cavlc_422.264", "es_h264_cavlc_pcm.264",
-                                           "es_h264_cavlc_444.264", "es_h264_pyramid.264",
-                                           "es_h264_interlaced.264", "es_h264_cabac_mbaff.264",
-                                           "es_h264_cabac_pcm.264", "es_h264_444.264"),
+                         ::testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
+                                           "es_h264_cavlc_mbaff.264", "es_h264_cavlc_422.264",
+                                           "es_h264_cavlc_pcm.264", "es_h264_cavlc_444.264",
+                                           "es_h264_direct_temporal_mbaff.264", "es_h264.264",
+                                           "es_h264_pyramid.264", "es_h264_slices8.264", "es_h264_high422.264",
+                                           "es_h264_444.264", "es_h264_interlaced.264", "es_h264_open_gop.264",
+                                           "es_h264_poc2.264", "es_h264_cabac_mbaff.264", "es_h264_cabac_pcm.264",
+                                           "es_h264_cabac_idc2.264", "es_h264_cabac_idc1.264",
+                                           "es_h264_cabac_idc1_8x8.264", "es_h264_cabac_idc1_8x8_qp12.264",
+                                           "es_h264_cabac_idc1_mbaff.264", "es_h264_cabac_idc1_mbaff_qp8.264",
+                                           "es_h264_cabac_mbaff_i16x16.264", "es_h264_cabac_444_mbaff_idc1.264",
+                                           "es_h264_direct_temporal.264", "es_h264_high10.264",
+                                           "es_h264_cavlc_high10_pcm.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 // Whole streams with temporal direct B pictures, bits flipped in their
@@ -238,6 +246,54 @@ TEST(H264WalkerBadInput, MacroblocksOfAnEarlierPictureAreNoNeighbours) {
   const std::vector<AvcMbInfo> afterFresh = walkPicture(fresh, pictures[1], 1);
   EXPECT_EQ(kept.Stats().errors, fresh.Stats().errors);
   EXPECT_EQ(std::memcmp(afterKept.data(), afterFresh.data(), afterKept.size() * sizeof(AvcMbInfo)), 0);
+}
+
+// A slice cut in the middle: the macroblocks it read keep their fields, the
+// ones after the error carry none of the walker's (whatever was there).
+TEST(H264WalkerBadInput, MacroblocksAfterTheErrorKeepNothingOfTheWalk) {
+  for (const char* name : {"es_h264_cavlc_baseline.264", "es_h264_cabac_mbaff.264"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> stream = test_support::ReadTestData(name);
+    const auto sets = ParameterSetsOf(stream);
+    const std::vector<WalkedPicture> pictures = WalkStream(stream);
+    ASSERT_FALSE(pictures.empty());
+    const WalkedSlice& s = pictures[0].slices[0];
+    std::vector<uint8_t> nal(stream.begin() + static_cast<long>(s.nal),
+                             stream.begin() + static_cast<long>(s.nal + s.size / 2));
+    SPL_H264::H264HdrSlice slice;
+    ASSERT_TRUE(slice.ParseNal(nal.data(), static_cast<uint32_t>(nal.size()), *sets));
+    const auto* pps = sets->GetPictParSet(slice.pic_parameter_set_id);
+    const auto* sps = sets->GetSeqParSet(pps->seq_parameter_set_id);
+    std::vector<AvcMbInfo> mbs(pictures[0].mbs.size());
+    for (AvcMbInfo& mb : mbs) {
+      mb.kind = 9;
+      mb.mb_type = 3;
+      mb.size_bits = mb.coefficient_bits = 77;
+      mb.coded_block_bits[0] = 0xFFFF;
+      mb.intra16x16_pred_mode = 2;
+      mb.intra4x4_pred_mode[0] = 5;
+      mb.sub_partition_mode[0] = 1;
+    }
+    h264walk::PictureWalker walker;
+    walker.BeginPicture(*sps, slice, mbs.data(), mbs.size());
+    EXPECT_FALSE(walker.WalkSlice(nal.data(), nal.size(), *sps, *pps, slice, 0));
+    EXPECT_EQ(walker.Stats().errors, 1);
+    const int read = walker.Stats().macroblocks;
+    ASSERT_GT(read, 0);
+    ASSERT_LT(read, static_cast<int>(mbs.size()));
+    // In raster order of the records (MBAFF: pairs are read top, bottom).
+    const bool mbaff = pictures[0].mbaff;
+    const int width = pictures[0].width_mbs;
+    for (int addr = read; addr < static_cast<int>(mbs.size()); ++addr) {
+      const size_t index = mbaff ? static_cast<size_t>((addr / 2 / width) * 2 + addr % 2) * width + (addr / 2) % width
+                                 : static_cast<size_t>(addr);
+      const AvcMbInfo& mb = mbs[index];
+      ASSERT_TRUE(mb.kind == 0 && mb.mb_type == 0 && mb.size_bits == 0 && mb.coefficient_bits == 0 &&
+                  mb.coded_block_bits[0] == 0 && mb.intra16x16_pred_mode == 0 && mb.intra4x4_pred_mode[0] == 0 &&
+                  mb.sub_partition_mode[0] == 0)
+          << "macroblock address " << addr << " after " << read << " read";
+    }
+  }
 }
 
 }  // namespace

@@ -14,17 +14,22 @@ namespace {
 
 using namespace h264walk;
 
-// A picture two pairs wide and two pairs high: pairs 0 1 / 2 3, macroblock
-// addresses 2 * pair (top) and 2 * pair + 1 (bottom), all in slice 0.
+// A picture `width` pairs wide and two pairs high, macroblock addresses
+// 2 * pair (top) and 2 * pair + 1 (bottom), all in slice 0; the current
+// pair is the second of the second row (two wide: pairs 0 1 / 2 3, current 3).
 struct MbaffPicture {
-  std::vector<MbState> mbs = std::vector<MbState>(8);
+  std::vector<MbState> mbs;
   Neighbours nb;
+  int current;
 
-  MbaffPicture(bool currentField, bool neighbourField) {
-    for (MbState& m : mbs) m.slice = 0;
-    for (int pair = 0; pair < 4; ++pair) mbs[2 * pair].field = mbs[2 * pair + 1].field = neighbourField;
-    mbs[6].field = mbs[7].field = currentField;  // pair 3, right of pair 2, below pair 1
-    nb.Bind(mbs.data(), 2, true, 8, 8);
+  MbaffPicture(bool currentField, bool neighbourField, int width = 2)
+      : mbs(static_cast<size_t>(4 * width)), current(width + 1) {
+    for (MbState& m : mbs) {
+      m.slice = 0;
+      m.field = neighbourField;
+    }
+    mbs[2 * current].field = mbs[2 * current + 1].field = currentField;
+    nb.Bind(mbs.data(), width, true, 8, 8);
   }
   // The address of the macroblock a location falls in, -1 for none.
   int AddressOf(const Location& l) const { return l.mb ? static_cast<int>(l.mb - mbs.data()) : -1; }
@@ -35,6 +40,21 @@ struct Case {
   int xN, yN;
   int address, yM;
 };
+
+// Where the case's location falls from the current pair's top or bottom
+// macroblock in a picture `width` pairs wide.
+void ExpectLocation(const Case& c, int width) {
+  MbaffPicture p(c.currentField, c.neighbourField, width);
+  p.nb.Enter(2 * p.current + (c.bottom ? 1 : 0), 0);
+  const Location l = p.nb.Luma(c.xN, c.yN);
+  SCOPED_TRACE(testing::Message() << "current " << (c.currentField ? "field" : "frame") << (c.bottom ? " bottom" : " top")
+                                  << ", neighbours " << (c.neighbourField ? "field" : "frame") << ", (" << c.xN << ","
+                                  << c.yN << ")");
+  EXPECT_EQ(p.AddressOf(l), c.address);
+  if (c.address >= 0) {
+    EXPECT_EQ(l.y, c.yM);
+  }
+}
 
 TEST(MbaffNeighbours, LocationsLeftAndAboveFollowTable6_4) {
   // Pair 3 is current; pair 2 is left (A: 4, 5), pair 1 above (B: 2, 3),
@@ -73,18 +93,32 @@ TEST(MbaffNeighbours, LocationsLeftAndAboveFollowTable6_4) {
       // Above right of the right-most pair: outside the picture.
       {false, false, false, 16, -1, -1, 0},
   };
-  for (const Case& c : cases) {
-    MbaffPicture p(c.currentField, c.neighbourField);
-    p.nb.Enter(6 + (c.bottom ? 1 : 0), 0);
-    const Location l = p.nb.Luma(c.xN, c.yN);
-    SCOPED_TRACE(testing::Message() << "current " << (c.currentField ? "field" : "frame") << (c.bottom ? " bottom" : " top")
-                                    << ", neighbours " << (c.neighbourField ? "field" : "frame") << ", (" << c.xN << ","
-                                    << c.yN << ")");
-    EXPECT_EQ(p.AddressOf(l), c.address);
-    if (c.address >= 0) {
-      EXPECT_EQ(l.y, c.yM);
-    }
-  }
+  for (const Case& c : cases) ExpectLocation(c, 2);
+}
+
+// Above right (C) and the above-left rows not reached above: a picture
+// three pairs wide, pairs 0 1 2 / 3 4 5, the current pair 4 (8, 9) with A
+// pair 3 (6, 7), B pair 1 (2, 3), C pair 2 (4, 5) and D pair 0 (0, 1).
+TEST(MbaffNeighbours, AboveRightAndAboveLeftOfEitherCodingFollowTable6_4) {
+  const Case cases[] = {
+      // C of a frame macroblock: the bottom of pair C above a top one, none
+      // for a bottom one (not yet decoded).
+      {false, false, false, 16, -1, 5, 15},
+      {false, false, true, 16, -1, 5, 15},
+      {false, true, false, 16, -1, -1, 0},
+      {false, true, true, 16, -1, -1, 0},
+      // C of a field macroblock: the top one takes its own parity's row of a
+      // field pair, the second row from the bottom of a frame pair.
+      {true, false, false, 16, -1, 5, 14},
+      {true, false, true, 16, -1, 4, 15},
+      {true, true, false, 16, -1, 5, 15},
+      {true, true, true, 16, -1, 5, 15},
+      // D: a frame top macroblock takes the bottom of a field pair too, a
+      // field bottom one the bottom of a frame pair.
+      {false, false, true, -1, -1, 1, 15},
+      {true, true, false, -1, -1, 1, 15},
+  };
+  for (const Case& c : cases) ExpectLocation(c, 3);
 }
 
 TEST(MbaffNeighbours, PairsOfAnotherSliceAreNotAvailable) {

@@ -449,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(CavlcStreams, H264WalkerOracle,
                          ::testing::Values("es_h264_cavlc_baseline.264", "es_h264_cavlc_id3.264",
                                            "es_h264_cavlc_422.264", "es_h264_cavlc_mbaff.264",
                                            "es_h264_cavlc_pcm.264", "es_h264_cavlc_444.264",
-                                           "es_h264_direct_temporal_mbaff.264"),
+                                           "es_h264_direct_temporal_mbaff.264", "es_h264_cavlc_high10_pcm.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(CabacStreams, H264WalkerOracle,
                                            "es_h264_cabac_idc1_8x8_qp12.264", "es_h264_cabac_idc1_mbaff.264",
                                            "es_h264_cabac_idc1_mbaff_qp8.264", "es_h264_cabac_mbaff_i16x16.264",
                                            "es_h264_cabac_444_mbaff_idc1.264", "es_h264_direct_temporal.264",
-                                           "es_h264_direct_temporal_ref3.264"),
+                                           "es_h264_direct_temporal_ref3.264", "es_h264_high10.264"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 }  // namespace

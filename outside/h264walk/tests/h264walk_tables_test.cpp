@@ -1,5 +1,6 @@
-// The walker's constant tables: every CAVLC code table is prefix-free and
-// fits its code space (a mistyped code word breaks one of the two), the
+// The walker's constant tables: every CAVLC code table is prefix-free, fits
+// its code space (a mistyped code word breaks one of the two) and holds the
+// standard's code words, the
 // coded_block_pattern mappings are permutations, and the mb_type tables give
 // the kinds and shapes of the standard's rows.
 
@@ -70,6 +71,215 @@ TEST(CavlcCodeTables, CompleteTablesFillTheirCodeSpace) {
     // run_before for more than 6 zeros leaves its all-zero words unused.
     if (t.name == "run_before 7") EXPECT_LT(kraft, 1.0) << t.name;
     else EXPECT_EQ(kraft, 1.0) << t.name;
+  }
+}
+
+// Code words as printed in the standard's tables (Tables 9-5, 9-7, 9-9 and
+// 9-10), which a swap of two words of one length would break while the
+// code stays prefix-free.
+struct CodeWord {
+  const char* table;
+  const uint8_t* lengths;
+  const uint8_t* codes;
+  int index;
+  const char* bits;
+};
+
+TEST(CavlcCodeTables, HoldTheStandardsCodeWords) {
+  // coeff_token, index 4 * TotalCoeff + TrailingOnes.
+  const uint8_t* const l0 = kCoeffTokenLength[0];
+  const uint8_t* const c0 = kCoeffTokenCode[0];
+  const uint8_t* const l1 = kCoeffTokenLength[1];
+  const uint8_t* const c1 = kCoeffTokenCode[1];
+  const uint8_t* const l2 = kCoeffTokenLength[2];
+  const uint8_t* const c2 = kCoeffTokenCode[2];
+  const uint8_t* const l3 = kCoeffTokenLength[3];
+  const uint8_t* const c3 = kCoeffTokenCode[3];
+  const uint8_t* const ld = kChromaDcCoeffTokenLength;
+  const uint8_t* const cd = kChromaDcCoeffTokenCode;
+  const uint8_t* const l4 = kChroma422DcCoeffTokenLength;
+  const uint8_t* const c4 = kChroma422DcCoeffTokenCode;
+  const CodeWord words[] = {
+      {"coeff_token 0<=nC<2", l0, c0, 0, "1"},
+      {"coeff_token 0<=nC<2", l0, c0, 4, "000101"},
+      {"coeff_token 0<=nC<2", l0, c0, 5, "01"},
+      {"coeff_token 0<=nC<2", l0, c0, 8, "00000111"},
+      {"coeff_token 0<=nC<2", l0, c0, 9, "000100"},
+      {"coeff_token 0<=nC<2", l0, c0, 10, "001"},
+      {"coeff_token 0<=nC<2", l0, c0, 12, "000000111"},
+      {"coeff_token 0<=nC<2", l0, c0, 13, "00000110"},
+      {"coeff_token 0<=nC<2", l0, c0, 14, "0000101"},
+      {"coeff_token 0<=nC<2", l0, c0, 15, "00011"},
+      {"coeff_token 0<=nC<2", l0, c0, 16, "0000000111"},
+      {"coeff_token 0<=nC<2", l0, c0, 17, "000000110"},
+      {"coeff_token 0<=nC<2", l0, c0, 18, "00000101"},
+      {"coeff_token 0<=nC<2", l0, c0, 19, "000011"},
+      {"coeff_token 0<=nC<2", l0, c0, 20, "00000000111"},
+      {"coeff_token 0<=nC<2", l0, c0, 21, "0000000110"},
+      {"coeff_token 0<=nC<2", l0, c0, 22, "000000101"},
+      {"coeff_token 0<=nC<2", l0, c0, 23, "0000100"},
+      {"coeff_token 2<=nC<4", l1, c1, 0, "11"},
+      {"coeff_token 2<=nC<4", l1, c1, 4, "001011"},
+      {"coeff_token 2<=nC<4", l1, c1, 5, "10"},
+      {"coeff_token 2<=nC<4", l1, c1, 8, "000111"},
+      {"coeff_token 2<=nC<4", l1, c1, 9, "00111"},
+      {"coeff_token 2<=nC<4", l1, c1, 10, "011"},
+      {"coeff_token 2<=nC<4", l1, c1, 12, "0000111"},
+      {"coeff_token 2<=nC<4", l1, c1, 13, "001010"},
+      {"coeff_token 2<=nC<4", l1, c1, 14, "001001"},
+      {"coeff_token 2<=nC<4", l1, c1, 15, "0101"},
+      {"coeff_token 2<=nC<4", l1, c1, 16, "00000111"},
+      {"coeff_token 2<=nC<4", l1, c1, 17, "000110"},
+      {"coeff_token 2<=nC<4", l1, c1, 18, "000101"},
+      {"coeff_token 2<=nC<4", l1, c1, 19, "0100"},
+      {"coeff_token 4<=nC<8", l2, c2, 0, "1111"},
+      {"coeff_token 4<=nC<8", l2, c2, 4, "001111"},
+      {"coeff_token 4<=nC<8", l2, c2, 5, "1110"},
+      {"coeff_token 4<=nC<8", l2, c2, 8, "001011"},
+      {"coeff_token 4<=nC<8", l2, c2, 9, "01111"},
+      {"coeff_token 4<=nC<8", l2, c2, 10, "1101"},
+      {"coeff_token 4<=nC<8", l2, c2, 12, "001000"},
+      {"coeff_token 4<=nC<8", l2, c2, 13, "01100"},
+      {"coeff_token 4<=nC<8", l2, c2, 14, "01110"},
+      {"coeff_token 4<=nC<8", l2, c2, 15, "1100"},
+      // 8 <= nC: six bits, TotalCoeff - 1 then TrailingOnes, 000011 for none.
+      {"coeff_token 8<=nC", l3, c3, 0, "000011"},
+      {"coeff_token 8<=nC", l3, c3, 4, "000000"},
+      {"coeff_token 8<=nC", l3, c3, 5, "000001"},
+      {"coeff_token 8<=nC", l3, c3, 8, "000100"},
+      {"coeff_token 8<=nC", l3, c3, 10, "000110"},
+      {"coeff_token 8<=nC", l3, c3, 15, "001011"},
+      {"coeff_token 8<=nC", l3, c3, 67, "111111"},
+      // nC == -1: every row.
+      {"coeff_token nC=-1", ld, cd, 0, "01"},
+      {"coeff_token nC=-1", ld, cd, 4, "000111"},
+      {"coeff_token nC=-1", ld, cd, 5, "1"},
+      {"coeff_token nC=-1", ld, cd, 8, "000100"},
+      {"coeff_token nC=-1", ld, cd, 9, "000110"},
+      {"coeff_token nC=-1", ld, cd, 10, "001"},
+      {"coeff_token nC=-1", ld, cd, 12, "000011"},
+      {"coeff_token nC=-1", ld, cd, 13, "0000011"},
+      {"coeff_token nC=-1", ld, cd, 14, "0000010"},
+      {"coeff_token nC=-1", ld, cd, 15, "000101"},
+      {"coeff_token nC=-1", ld, cd, 16, "000010"},
+      {"coeff_token nC=-1", ld, cd, 17, "00000011"},
+      {"coeff_token nC=-1", ld, cd, 18, "00000010"},
+      {"coeff_token nC=-1", ld, cd, 19, "0000000"},
+      {"coeff_token nC=-2", l4, c4, 0, "1"},
+      {"coeff_token nC=-2", l4, c4, 4, "0001111"},
+      {"coeff_token nC=-2", l4, c4, 5, "01"},
+      {"coeff_token nC=-2", l4, c4, 8, "0001110"},
+      {"coeff_token nC=-2", l4, c4, 9, "0001101"},
+      {"coeff_token nC=-2", l4, c4, 10, "001"},
+      {"coeff_token nC=-2", l4, c4, 12, "000000111"},
+      {"coeff_token nC=-2", l4, c4, 13, "0001100"},
+      {"coeff_token nC=-2", l4, c4, 14, "0001011"},
+      {"coeff_token nC=-2", l4, c4, 15, "00001"},
+      // total_zeros, TotalCoeff 1, 2, 14 and 15.
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 0, "1"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 1, "011"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 2, "010"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 3, "0011"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 4, "0010"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 5, "00011"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 6, "00010"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 7, "000011"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 8, "000010"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 9, "0000011"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 10, "0000010"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 11, "00000011"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 12, "00000010"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 13, "000000011"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 14, "000000010"},
+      {"total_zeros 1", kTotalZerosLength[0], kTotalZerosCode[0], 15, "000000001"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 0, "111"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 1, "110"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 2, "101"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 3, "100"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 4, "011"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 5, "0101"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 6, "0100"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 7, "0011"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 8, "0010"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 9, "00011"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 10, "00010"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 11, "000011"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 12, "000010"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 13, "000001"},
+      {"total_zeros 2", kTotalZerosLength[1], kTotalZerosCode[1], 14, "000000"},
+      {"total_zeros 14", kTotalZerosLength[13], kTotalZerosCode[13], 0, "00"},
+      {"total_zeros 14", kTotalZerosLength[13], kTotalZerosCode[13], 1, "01"},
+      {"total_zeros 14", kTotalZerosLength[13], kTotalZerosCode[13], 2, "1"},
+      {"total_zeros 15", kTotalZerosLength[14], kTotalZerosCode[14], 0, "0"},
+      {"total_zeros 15", kTotalZerosLength[14], kTotalZerosCode[14], 1, "1"},
+      // Chroma DC total_zeros, 2x2 every row and 2x4 TotalCoeff 1.
+      {"chroma DC total_zeros 1", kChromaDcTotalZerosLength[0], kChromaDcTotalZerosCode[0], 0, "1"},
+      {"chroma DC total_zeros 1", kChromaDcTotalZerosLength[0], kChromaDcTotalZerosCode[0], 1, "01"},
+      {"chroma DC total_zeros 1", kChromaDcTotalZerosLength[0], kChromaDcTotalZerosCode[0], 2, "001"},
+      {"chroma DC total_zeros 1", kChromaDcTotalZerosLength[0], kChromaDcTotalZerosCode[0], 3, "000"},
+      {"chroma DC total_zeros 2", kChromaDcTotalZerosLength[1], kChromaDcTotalZerosCode[1], 0, "1"},
+      {"chroma DC total_zeros 2", kChromaDcTotalZerosLength[1], kChromaDcTotalZerosCode[1], 1, "01"},
+      {"chroma DC total_zeros 2", kChromaDcTotalZerosLength[1], kChromaDcTotalZerosCode[1], 2, "00"},
+      {"chroma DC total_zeros 3", kChromaDcTotalZerosLength[2], kChromaDcTotalZerosCode[2], 0, "1"},
+      {"chroma DC total_zeros 3", kChromaDcTotalZerosLength[2], kChromaDcTotalZerosCode[2], 1, "0"},
+      {"4:2:2 chroma DC total_zeros 1", kChroma422DcTotalZerosLength[0], kChroma422DcTotalZerosCode[0], 0, "1"},
+      {"4:2:2 chroma DC total_zeros 1", kChroma422DcTotalZerosLength[0], kChroma422DcTotalZerosCode[0], 1, "010"},
+      {"4:2:2 chroma DC total_zeros 1", kChroma422DcTotalZerosLength[0], kChroma422DcTotalZerosCode[0], 2, "011"},
+      {"4:2:2 chroma DC total_zeros 1", kChroma422DcTotalZerosLength[0], kChroma422DcTotalZerosCode[0], 3, "0010"},
+      {"4:2:2 chroma DC total_zeros 1", kChroma422DcTotalZerosLength[0], kChroma422DcTotalZerosCode[0], 4, "0011"},
+      {"4:2:2 chroma DC total_zeros 1", kChroma422DcTotalZerosLength[0], kChroma422DcTotalZerosCode[0], 5, "0001"},
+      {"4:2:2 chroma DC total_zeros 1", kChroma422DcTotalZerosLength[0], kChroma422DcTotalZerosCode[0], 6, "00001"},
+      {"4:2:2 chroma DC total_zeros 1", kChroma422DcTotalZerosLength[0], kChroma422DcTotalZerosCode[0], 7, "00000"},
+      // run_before, every row.
+      {"run_before 1", kRunBeforeLength[0], kRunBeforeCode[0], 0, "1"},
+      {"run_before 1", kRunBeforeLength[0], kRunBeforeCode[0], 1, "0"},
+      {"run_before 2", kRunBeforeLength[1], kRunBeforeCode[1], 0, "1"},
+      {"run_before 2", kRunBeforeLength[1], kRunBeforeCode[1], 1, "01"},
+      {"run_before 2", kRunBeforeLength[1], kRunBeforeCode[1], 2, "00"},
+      {"run_before 3", kRunBeforeLength[2], kRunBeforeCode[2], 0, "11"},
+      {"run_before 3", kRunBeforeLength[2], kRunBeforeCode[2], 1, "10"},
+      {"run_before 3", kRunBeforeLength[2], kRunBeforeCode[2], 2, "01"},
+      {"run_before 3", kRunBeforeLength[2], kRunBeforeCode[2], 3, "00"},
+      {"run_before 4", kRunBeforeLength[3], kRunBeforeCode[3], 0, "11"},
+      {"run_before 4", kRunBeforeLength[3], kRunBeforeCode[3], 1, "10"},
+      {"run_before 4", kRunBeforeLength[3], kRunBeforeCode[3], 2, "01"},
+      {"run_before 4", kRunBeforeLength[3], kRunBeforeCode[3], 3, "001"},
+      {"run_before 4", kRunBeforeLength[3], kRunBeforeCode[3], 4, "000"},
+      {"run_before 5", kRunBeforeLength[4], kRunBeforeCode[4], 0, "11"},
+      {"run_before 5", kRunBeforeLength[4], kRunBeforeCode[4], 1, "10"},
+      {"run_before 5", kRunBeforeLength[4], kRunBeforeCode[4], 2, "011"},
+      {"run_before 5", kRunBeforeLength[4], kRunBeforeCode[4], 3, "010"},
+      {"run_before 5", kRunBeforeLength[4], kRunBeforeCode[4], 4, "001"},
+      {"run_before 5", kRunBeforeLength[4], kRunBeforeCode[4], 5, "000"},
+      {"run_before 6", kRunBeforeLength[5], kRunBeforeCode[5], 0, "11"},
+      {"run_before 6", kRunBeforeLength[5], kRunBeforeCode[5], 1, "000"},
+      {"run_before 6", kRunBeforeLength[5], kRunBeforeCode[5], 2, "001"},
+      {"run_before 6", kRunBeforeLength[5], kRunBeforeCode[5], 3, "011"},
+      {"run_before 6", kRunBeforeLength[5], kRunBeforeCode[5], 4, "010"},
+      {"run_before 6", kRunBeforeLength[5], kRunBeforeCode[5], 5, "101"},
+      {"run_before 6", kRunBeforeLength[5], kRunBeforeCode[5], 6, "100"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 0, "111"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 1, "110"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 2, "101"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 3, "100"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 4, "011"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 5, "010"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 6, "001"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 7, "0001"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 8, "00001"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 9, "000001"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 10, "0000001"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 11, "00000001"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 12, "000000001"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 13, "0000000001"},
+      {"run_before >6", kRunBeforeLength[6], kRunBeforeCode[6], 14, "00000000001"},
+  };
+  for (const CodeWord& w : words) {
+    const std::string bits = w.bits;
+    std::string ours(w.lengths[w.index], '0');
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (w.codes[w.index] >> (ours.size() - 1 - i) & 1) ours[i] = '1';
+    EXPECT_EQ(ours, bits) << w.table << " entry " << w.index;
   }
 }
 
