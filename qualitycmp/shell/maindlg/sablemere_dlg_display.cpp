@@ -326,5 +326,5 @@ void CSablemereDlg::ApplyState() {
 
   if (bothOpen && s.pairsComputed != before.pairsComputed && windows_->Exists(SablemereWindows::kResult) &&
       Visualisation() >= SablemereSession::kComparison)
-    windows_->ShowResult(session_->ResultPicture(), s.width, s.height);
+    windows_->ShowResult(session_->PublishedResult());
 }

@@ -77,7 +77,7 @@ class RecordingWindows final : public SablemereWindows {
   void MoveTo(int number, QPoint p) override { at[number] = p; }
   void CreateResult(int, int) override { exists.insert(kResult); }
   void DestroyResult() override { exists.erase(kResult); }
-  void ShowResult(const std::vector<uint8_t>&, int, int) override {}
+  void ShowResult(std::shared_ptr<const RgbPicture>) override {}
   void SetCropMode(int number, bool on) override { cropMode[number] = on; }
   QPoint CropStart(int number) const override { return starts.count(number) ? starts.at(number) : QPoint(-1, -1); }
   QPoint CropEnd(int number) const override { return ends.count(number) ? ends.at(number) : QPoint(-1, -1); }
