@@ -95,6 +95,7 @@ void SablemereSession::Publish() {
   state_.height = side1_.source ? side1_.source->Height() : 0;
   state_.stopped = stopped_;
   state_.held = held_;
+  state_.endOfStream = endOfStream_;
   state_.busy = side1_.outstanding || side2_.outstanding;
   state_.csvPath = csvPath_;
   state_.problems = problems_;
@@ -131,8 +132,11 @@ SessionState SablemereSession::State() const {
 }
 
 void SablemereSession::ClearEndOfStream() {
-  std::lock_guard<std::mutex> hold(stateMutex_);
-  state_.endOfStream = false;
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    state_.endOfStream = false;
+  }
+  Post([this] { endOfStream_ = false; });
 }
 
 bool SablemereSession::WaitForEndOfStream(std::chrono::milliseconds timeout) {
@@ -314,10 +318,7 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
     DoStop();
     DoCloseBoth();
     problems_.clear();
-    {
-      std::lock_guard<std::mutex> hold(stateMutex_);
-      state_.endOfStream = false;
-    }
+    endOfStream_ = false;
     if (isGraphFile) {
       if (OpenGraphFile(side1_, 1, path)) FinishFirstOpen(path);
       return;
@@ -454,10 +455,7 @@ void SablemereSession::Run() {
     if (!side1_.source || !side2_.source) return;
     held_ = stopped_ = false;
     noRow_ = false;
-    {
-      std::lock_guard<std::mutex> hold(stateMutex_);
-      state_.endOfStream = false;
-    }
+    endOfStream_ = false;
     ReleaseBoth();
     HandleEnd();
   });
@@ -743,10 +741,9 @@ void SablemereSession::FinishStream() {
   awaiting_ = false;
   repositioned_ = false;
   afterPair_.clear();
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    state_.endOfStream = true;
-  }
+  // Published with the rest of the state once the command is done: a
+  // reader that sees the end sees the problems that came with it.
+  endOfStream_ = true;
   if (finished_) return;
   finished_ = true;
   if (!csvPath_.empty()) {

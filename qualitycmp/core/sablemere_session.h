@@ -268,6 +268,7 @@ class SablemereSession final : public SourceEventSink {
   ParallelJob resultJob_;
   bool awaiting_ = false;
   bool finished_ = false;    // the end of the streams was handled
+  bool endOfStream_ = false;  // published as SessionState::endOfStream
   bool unattended_ = false;  // the sources were opened without questions
   std::chrono::steady_clock::time_point awaitingSince_;
   std::vector<std::string> problems_;
