@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,17 @@ class PrintingPrompter final : public Prompter {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
   }
 };
+
+// Runs the event loop until `done` or `limitMs` since `clock` started,
+// asleep between events as the program's own loop is (a loop that polls
+// would spin this thread and count the spinning as its time).
+template <class Done>
+void RunEventsUntil(Done done, const QElapsedTimer& clock, qint64 limitMs) {
+  QTimer wake;
+  wake.start(5);
+  while (!done() && clock.elapsed() < limitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 double ThreadCpuSeconds() {
   timespec t{};
@@ -91,13 +103,11 @@ Shown ShownSeconds(const fs::path& ref, const fs::path& dist, MetricPluginHost* 
     // Both sources open before the display is chosen, as a user would.
     QElapsedTimer waited;
     waited.start();
-    while (!windows.Exists(SablemereWindows::kResult) && waited.elapsed() < 60000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunEventsUntil([&] { return windows.Exists(SablemereWindows::kResult); }, waited, 60000);
     combo(control_id::kVisualisation)->setCurrentIndex(SablemereSession::kComparison);
     combo(control_id::kScale)->setCurrentIndex(1);  // 50 %
     session.Run();
-    while (!session.State().endOfStream && waited.elapsed() < 600000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunEventsUntil([&] { return session.State().endOfStream; }, waited, 600000);
     if (!session.State().endOfStream) return shown;
     shown.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     shown.uiCpuSeconds = ThreadCpuSeconds() - cpuStart;

@@ -7,11 +7,11 @@
 #include "qualitycmp/core/video_frame.h"
 #include "yuv2rgb/yuv2rgb.h"
 
-void DifferencePicture(uint8_t* first, const uint8_t* second, size_t size) {
+void DifferencePicture(const uint8_t* first, const uint8_t* second, uint8_t* difference, size_t size) {
   // Written on bytes, without widening, so the compiler runs it on vectors.
   for (size_t i = 0; i < size; ++i) {
     const uint8_t a = first[i], b = second[i];
-    first[i] = static_cast<uint8_t>(a > b ? a - b : b - a);
+    difference[i] = static_cast<uint8_t>(a > b ? a - b : b - a);
   }
 }
 

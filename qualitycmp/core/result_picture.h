@@ -9,8 +9,9 @@
 
 #include "platform/com/hresult.h"
 
-// first[i] := |first[i] − second[i]| for every byte.
-void DifferencePicture(uint8_t* first, const uint8_t* second, size_t size);
+// difference[i] := |first[i] − second[i]| for every byte (difference may be
+// first).
+void DifferencePicture(const uint8_t* first, const uint8_t* second, uint8_t* difference, size_t size);
 
 // Display channels.
 constexpr int kChannelYuv = 0, kChannelY = 1, kChannelU = 2, kChannelV = 3;

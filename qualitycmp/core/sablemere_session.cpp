@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <future>
 
 #include "qualitycmp/core/position_per_mille.h"
@@ -94,6 +95,7 @@ void SablemereSession::Publish() {
   state_.height = side1_.source ? side1_.source->Height() : 0;
   state_.stopped = stopped_;
   state_.held = held_;
+  state_.endOfStream = endOfStream_;
   state_.busy = side1_.outstanding || side2_.outstanding;
   state_.csvPath = csvPath_;
   state_.problems = problems_;
@@ -130,8 +132,11 @@ SessionState SablemereSession::State() const {
 }
 
 void SablemereSession::ClearEndOfStream() {
-  std::lock_guard<std::mutex> hold(stateMutex_);
-  state_.endOfStream = false;
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    state_.endOfStream = false;
+  }
+  Post([this] { endOfStream_ = false; });
 }
 
 bool SablemereSession::WaitForEndOfStream(std::chrono::milliseconds timeout) {
@@ -139,18 +144,15 @@ bool SablemereSession::WaitForEndOfStream(std::chrono::milliseconds timeout) {
   return stateChanged_.wait_for(lock, timeout, [&] { return state_.endOfStream; });
 }
 
+std::shared_ptr<const RgbPicture> SablemereSession::PublishedResult() const { return resultSurface_.Published(); }
+
 std::vector<uint8_t> SablemereSession::ResultPicture() const {
-  // A whole picture is copied outside the state lock: the session thread
-  // publishes its state under it once a pair.
-  std::shared_ptr<const std::vector<uint8_t>> reading;
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    reading = published_result_;
-  }
-  std::vector<uint8_t> picture = reading ? *reading : std::vector<uint8_t>{};
-  std::lock_guard<std::mutex> hold(stateMutex_);
-  reading.reset();
-  return picture;
+  const auto picture = PublishedResult();
+  if (!picture) return {};
+  const size_t row = size_t(picture->width) * 4;
+  std::vector<uint8_t> copy(row * size_t(picture->height));
+  for (int y = 0; y < picture->height; ++y) std::memcpy(copy.data() + y * row, picture->Row(y), row);
+  return copy;
 }
 
 void SablemereSession::Problem(const std::string& text) { problems_.push_back(text); }
@@ -316,10 +318,7 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
     DoStop();
     DoCloseBoth();
     problems_.clear();
-    {
-      std::lock_guard<std::mutex> hold(stateMutex_);
-      state_.endOfStream = false;
-    }
+    endOfStream_ = false;
     if (isGraphFile) {
       if (OpenGraphFile(side1_, 1, path)) FinishFirstOpen(path);
       return;
@@ -456,10 +455,7 @@ void SablemereSession::Run() {
     if (!side1_.source || !side2_.source) return;
     held_ = stopped_ = false;
     noRow_ = false;
-    {
-      std::lock_guard<std::mutex> hold(stateMutex_);
-      state_.endOfStream = false;
-    }
+    endOfStream_ = false;
     ReleaseBoth();
     HandleEnd();
   });
@@ -688,7 +684,7 @@ void SablemereSession::CompletePair() {
   for (Side* side : {&side1_, &side2_}) {
     if (side->ready)
       side->shown = side->number;
-    else  // kept on show; the session's copy may hold the last difference
+    else  // kept on show, as the source has it now
       side->frame.Assign(side->source->LatestPicture());
   }
   const int64_t n1 = side1_.shown, n2 = side2_.shown;
@@ -745,10 +741,9 @@ void SablemereSession::FinishStream() {
   awaiting_ = false;
   repositioned_ = false;
   afterPair_.clear();
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    state_.endOfStream = true;
-  }
+  // Published with the rest of the state once the command is done: a
+  // reader that sees the end sees the problems that came with it.
+  endOfStream_ = true;
   if (finished_) return;
   finished_ = true;
   if (!csvPath_.empty()) {
@@ -802,6 +797,7 @@ bool SablemereSession::ComputeFrameMetrics(std::string* refusal) {
   }
   uint8_t* a = format == CVideoFrame::kUyvy ? planar2_.data() : second;
   uint8_t* b = format == CVideoFrame::kUyvy ? planar1_.data() : first;
+  const bool drawing = StartResult();
   if (!stopped_ && computeEnabled_) {
     for (int slot : selected_) {
       IQualityMetric* metric = plugins_->Slots()[static_cast<size_t>(slot)].metric;
@@ -816,7 +812,7 @@ bool SablemereSession::ComputeFrameMetrics(std::string* refusal) {
   noCount_ = false;
   ShowMetricValues();
   if (!csvPath_.empty() && !noRow_) WriteRow();
-  if (!stopped_ && (visualisation_ == kComparison || visualisation_ == kSubtraction)) DrawResult();
+  if (drawing) PublishResult();
   {
     // Counted once its result picture is out: a reader that sees the new
     // count must not copy the previous pair's picture.
@@ -965,26 +961,38 @@ void SablemereSession::SetVisualisation(int mode) {
   });
 }
 
-void SablemereSession::DrawResult() {
+bool SablemereSession::StartResult() {
+  if (stopped_ || (visualisation_ != kComparison && visualisation_ != kSubtraction)) return false;
+  const int w = side1_.frame.Width(), h = side1_.frame.Height();
+  // New buffers only for a new picture size; otherwise the one nobody holds.
+  if ((resultSurface_.Width() != w || resultSurface_.Height() != h) && FAILED(resultSurface_.Create(w, h)))
+    return false;
+  uint8_t* bits = nullptr;
+  ptrdiff_t pitch = 0;
+  if (FAILED(resultSurface_.LockRenderSurface(&bits, &pitch))) return false;
+  resultJob_.Start([this, bits, pitch] { DrawResult(bits, pitch); });
+  return true;
+}
+
+void SablemereSession::DrawResult(uint8_t* bits, ptrdiff_t pitch) {
+  // Runs beside the metrics, which read the same pictures: neither writes
+  // them, and the session thread changes nothing it reads until the join.
   const int w = side1_.frame.Width(), h = side1_.frame.Height(), format = side1_.frame.Format();
-  {
-    // The buffer published before the last one is drawn again unless a
-    // reader still copies it.
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    if (!result_ || result_.use_count() > 1) result_ = std::make_shared<std::vector<uint8_t>>();
-  }
-  std::vector<uint8_t>& result = *result_;
-  result.resize(static_cast<size_t>(w) * h * 4);
-  side1_.frame.WithMutable([&](uint8_t* first, int64_t size, int, int, int) {
+  side1_.frame.With([&](const uint8_t* first, int64_t size, int, int, int) {
     side2_.frame.With([&](const uint8_t* second, int64_t, int, int, int) {
-      DifferencePicture(first, second, static_cast<size_t>(size));
+      difference_.resize(static_cast<size_t>(size));
+      DifferencePicture(first, second, difference_.data(), difference_.size());
       return 0;
     });
-    ConvertToRgb32(format, w, h, first, result.data(), 4 * w, channel_);
     return 0;
   });
-  if (visualisation_ == kComparison) ComparisonBands(result.data(), 4 * w, w, h);
-  BlankCrop(result.data(), 4 * w, w, h, cropMode_, region_.x1, region_.y1, region_.x2, region_.y2);
-  std::lock_guard<std::mutex> hold(stateMutex_);
-  published_result_.swap(result_);
+  ConvertToRgb32(format, w, h, difference_.data(), bits, pitch, channel_);
+  if (visualisation_ == kComparison) ComparisonBands(bits, pitch, w, h);
+  BlankCrop(bits, pitch, w, h, cropMode_, region_.x1, region_.y1, region_.x2, region_.y2);
+}
+
+void SablemereSession::PublishResult() {
+  resultJob_.Wait();
+  resultSurface_.UnlockRenderSurface();
+  resultSurface_.Present();
 }

@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "mainprog/backend/render/render_surface.h"
 #include "qualitycmp/core/crop_region.h"
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/pair_source.h"
+#include "qualitycmp/core/parallel_job.h"
 #include "qualitycmp/core/raw_pair_source.h"
 #include "qualitycmp/core/results_file.h"
 #include "qualitycmp/core/sablemere_settings.h"
@@ -141,7 +143,11 @@ class SablemereSession final : public SourceEventSink {
   void SetStateListener(std::function<void()> listener);
   // Clears endOfStream (the task runner does when it starts a task).
   void ClearEndOfStream();
-  // The last result picture: RGB32, rows 4·width bytes apart.
+  // The last result picture (RGB32), null before the first. The holder may
+  // read it as long as it likes; the session draws into it again only once
+  // nobody holds it.
+  std::shared_ptr<const RgbPicture> PublishedResult() const;
+  // A copy of it, rows 4·width bytes apart; empty before the first.
   std::vector<uint8_t> ResultPicture() const;
   // Whether an index builds for either source (session thread only).
   bool IndexingRuns() const;
@@ -210,7 +216,11 @@ class SablemereSession final : public SourceEventSink {
   void DoCloseSecond();
   void DoCloseBoth();
   void DoCropChanged();
-  void DrawResult();
+  // The result picture of the pair is drawn on resultJob_ while the metrics
+  // are computed, and published once both are done.
+  bool StartResult();
+  void DrawResult(uint8_t* bits, ptrdiff_t pitch);
+  void PublishResult();
   void Publish();
   std::vector<std::optional<MetricValues>> CurrentValues() const;
   // MPEG indexing (session_indexing.cpp): polled every 100 ms while it runs.
@@ -253,11 +263,13 @@ class SablemereSession final : public SourceEventSink {
   std::string separator_ = ",";
   std::string headerName1_, headerName2_;
   std::vector<uint8_t> planar1_, planar2_;
-  // Drawn on the session thread; reused once no reader holds it.
-  std::shared_ptr<std::vector<uint8_t>> result_;
+  RenderSurface resultSurface_;
+  std::vector<uint8_t> difference_;  // the result job's |first − second|
+  ParallelJob resultJob_;
   bool awaiting_ = false;
-  bool finished_ = false;
-  bool unattended_ = false;  // the sources were opened without questions  // the end of the streams was handled
+  bool finished_ = false;    // the end of the streams was handled
+  bool endOfStream_ = false;  // published as SessionState::endOfStream
+  bool unattended_ = false;  // the sources were opened without questions
   std::chrono::steady_clock::time_point awaitingSince_;
   std::vector<std::string> problems_;
   struct IndexingRun {
@@ -268,9 +280,6 @@ class SablemereSession final : public SourceEventSink {
 
   mutable std::mutex stateMutex_;
   SessionState state_;
-  // Readers copy it outside the lock; they take and drop their reference
-  // under it, so the drawing side sees whether the buffer is still read.
-  std::shared_ptr<std::vector<uint8_t>> published_result_;
   std::function<void()> stateListener_;
   std::condition_variable stateChanged_;
 };

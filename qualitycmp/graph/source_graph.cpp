@@ -374,19 +374,19 @@ void CSourceGraph::SetOffset(int rows, int columns) {
 void CSourceGraph::SetOutline(const SourceOutline& outline) {
   std::lock_guard<std::mutex> hold(mutex_);
   outline_ = outline;
-  DrawLocked();
+  DrawLocked(latest_);
 }
 
 void CSourceGraph::SetChannel(int channel) {
   std::lock_guard<std::mutex> hold(mutex_);
   channel_ = channel;
-  DrawLocked();
+  DrawLocked(latest_);
 }
 
 void CSourceGraph::SetVisible(bool visible) {
   std::lock_guard<std::mutex> hold(mutex_);
   visible_ = visible;
-  DrawLocked();
+  DrawLocked(latest_);
 }
 
 int CSourceGraph::Width() const {
@@ -449,10 +449,11 @@ HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
     return E_FAIL;
   }
   latest_.Assign(*picture);
-  // The session may take the picture while it is drawn: the next one waits
-  // for the drawing here anyway.
+  // Drawn from the renderer's copy, so the session takes its own from
+  // latest_ while the picture is converted; the next one waits for the
+  // drawing here anyway.
   PostLocked(SourceEvent::Kind::kPicture, {});
-  DrawLocked();
+  DrawLocked(*picture);
   ++delivered_;
   return S_OK;
 }
@@ -462,7 +463,7 @@ void CSourceGraph::OnPictureMoved(CVideoFrame* picture) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (picture->Width() != lockedWidth_ || picture->Height() != lockedHeight_) return;
   latest_.Assign(*picture);
-  DrawLocked();
+  DrawLocked(latest_);
 }
 
 void CSourceGraph::OnEndOfStream() {
@@ -477,9 +478,9 @@ void CSourceGraph::OnPictureError(const std::string& why) {
   PostLocked(SourceEvent::Kind::kError, "picture " + std::to_string(delivered_) + ": " + why);
 }
 
-void CSourceGraph::DrawLocked() {
+void CSourceGraph::DrawLocked(const CVideoFrame& frame) {
   if (!visible_ || !surface_) return;
-  const int w = latest_.Width(), h = latest_.Height(), format = latest_.Format();
+  const int w = frame.Width(), h = frame.Height(), format = frame.Format();
   if (w <= 0 || h <= 0 || w != lockedWidth_ || h != lockedHeight_) return;
   // The outline: luma samples just outside the left and top edges and on
   // the right and bottom ones. (0, 0, w, h) marks nothing, and then the
@@ -491,7 +492,7 @@ void CSourceGraph::DrawLocked() {
   const bool edgesMarked = left <= std::min(o.x2, w - 1) && (inside(left, int64_t{o.y1} - 1) || inside(left, o.y2));
   const uint8_t* marked = nullptr;
   if (sidesMarked || edgesMarked) {
-    latest_.With([&](const uint8_t* bytes, int64_t size, int, int, int) {
+    frame.With([&](const uint8_t* bytes, int64_t size, int, int, int) {
       drawing_.assign(bytes, bytes + size);
       return 0;
     });
@@ -510,7 +511,7 @@ void CSourceGraph::DrawLocked() {
     }
     marked = drawing_.data();
   }
-  latest_.With([&](const uint8_t* bytes, int64_t, int, int, int) {
+  frame.With([&](const uint8_t* bytes, int64_t, int, int, int) {
     const uint8_t* picture = marked ? marked : bytes;
     ptrdiff_t pitch = 0;
     if (uint8_t* bits = surface_->BeginPicture(w, h, &pitch)) {

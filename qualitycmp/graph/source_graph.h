@@ -128,7 +128,8 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   HRESULT WaitForState();
   // Stops the graph and positions it at `picture` (frames).
   HRESULT SeekGraph(int64_t picture);
-  void DrawLocked();
+  // Draws `frame` (the latest picture) into the window, outlined.
+  void DrawLocked(const CVideoFrame& frame);
   void PostLocked(SourceEvent::Kind kind, const std::string& text);
   // The MPEG demultiplexer in the graph, or null.
   ComPtr<IBaseFilter> Demultiplexer() const;

@@ -148,7 +148,7 @@ TEST(ResultPicture, IdenticalPicturesCompareBlack) {
   std::vector<uint8_t> a(w * h * 3 / 2), b;
   for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 37);
   b = a;
-  DifferencePicture(a.data(), b.data(), a.size());
+  DifferencePicture(a.data(), b.data(), a.data(), a.size());
   std::vector<uint8_t> bits(w * h * 4, 0x55);
   ASSERT_EQ(ConvertToRgb32(CVideoFrame::kYv12, w, h, a.data(), bits.data(), 4 * w, kChannelYuv), S_OK);
   ComparisonBands(bits.data(), 4 * w, w, h);

@@ -143,6 +143,8 @@ class CSablemereDlg : public QDialog {
   void OnVisualisation();
   void OnScale();
   void OnCropCombo();
+  // The crop controls enabled for the crop combo's mode.
+  void ShowCropControls();
   void OnCropEdit();
   void OnCropByMouse(bool on);
   void CropByMouseOff();

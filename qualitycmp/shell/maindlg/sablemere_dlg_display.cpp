@@ -99,12 +99,16 @@ void CSablemereDlg::OnScale() {
 }
 
 void CSablemereDlg::OnCropCombo() {
+  ShowCropControls();
+  SendCrop();
+}
+
+void CSablemereDlg::ShowCropControls() {
   const bool used = static_cast<QComboBox*>(Control(control_id::kCrop))->currentIndex() != 0;
   Control(control_id::kCropByMouse)->setEnabled(used);
   for (int id : {control_id::kCropX1, control_id::kCropY1, control_id::kCropX2, control_id::kCropY2})
     Control(id)->setEnabled(used);
   if (!used) CropByMouseOff();
-  SendCrop();
 }
 
 void CSablemereDlg::OnCropEdit() {
@@ -237,9 +241,14 @@ void CSablemereDlg::SecondSourceOpened() {
   columns->setRange(-shown_.width / 2, shown_.width / 2);
   rows->setValue(0);
   columns->setValue(0);
-  static_cast<QComboBox*>(Control(control_id::kCrop))->setCurrentIndex(0);
+  // The controls show the session's crop as it is now: it opened the
+  // source without one, and a crop sent from here would be older than any
+  // command given since the state was read (and would measure the pair on
+  // show again).
+  const bool knownMode = shown_.cropMode >= 0 && shown_.cropMode <= 2;
+  static_cast<QComboBox*>(Control(control_id::kCrop))->setCurrentIndex(knownMode ? shown_.cropMode : 0);
   updating_ = false;
-  OnCropCombo();
+  ShowCropControls();
   OnScale();
   ApplyTransport(StateOf(shown_));
 }
@@ -326,5 +335,5 @@ void CSablemereDlg::ApplyState() {
 
   if (bothOpen && s.pairsComputed != before.pairsComputed && windows_->Exists(SablemereWindows::kResult) &&
       Visualisation() >= SablemereSession::kComparison)
-    windows_->ShowResult(session_->ResultPicture(), s.width, s.height);
+    windows_->ShowResult(session_->PublishedResult());
 }

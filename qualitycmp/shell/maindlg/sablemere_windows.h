@@ -6,8 +6,9 @@
 // ignores every call.
 
 #include <QPoint>
-#include <cstdint>
-#include <vector>
+#include <memory>
+
+#include "mainprog/backend/render/render_surface.h"
 
 class SablemereWindows {
  public:
@@ -25,8 +26,9 @@ class SablemereWindows {
   // when a source closes.
   virtual void CreateResult(int width, int height) = 0;
   virtual void DestroyResult() = 0;
-  // The result picture, RGB32 rows 4·width bytes apart.
-  virtual void ShowResult(const std::vector<uint8_t>& rgb32, int width, int height) = 0;
+  // The result picture as the session published it; the window holds it
+  // while it shows it.
+  virtual void ShowResult(std::shared_ptr<const RgbPicture> picture) = 0;
   // Crop by mouse: only the "Result" window ever takes it.
   virtual void SetCropMode(int number, bool on) = 0;
   // The start and end points of a crop drag, (-1, -1) when the window has
@@ -47,7 +49,7 @@ class NoSablemereWindows final : public SablemereWindows {
   void MoveTo(int, QPoint) override {}
   void CreateResult(int, int) override {}
   void DestroyResult() override {}
-  void ShowResult(const std::vector<uint8_t>&, int, int) override {}
+  void ShowResult(std::shared_ptr<const RgbPicture>) override {}
   void SetCropMode(int, bool) override {}
   QPoint CropStart(int) const override { return {-1, -1}; }
   QPoint CropEnd(int) const override { return {-1, -1}; }

@@ -90,8 +90,8 @@ void SablemereWindowSet::CreateResult(int width, int height) {
 
 void SablemereWindowSet::DestroyResult() { result_.reset(); }
 
-void SablemereWindowSet::ShowResult(const std::vector<uint8_t>& rgb32, int width, int height) {
-  if (result_ && rgb32.size() == size_t(width) * size_t(height) * 4) result_->ShowPicture(rgb32.data(), width, height);
+void SablemereWindowSet::ShowResult(std::shared_ptr<const RgbPicture> picture) {
+  if (result_) result_->ShowHeld(std::move(picture));
 }
 
 void SablemereWindowSet::SetCropMode(int number, bool on) {

@@ -41,7 +41,7 @@ class SablemereWindowSet final : public QObject, public SablemereWindows {
   void MoveTo(int number, QPoint topLeft) override;
   void CreateResult(int width, int height) override;
   void DestroyResult() override;
-  void ShowResult(const std::vector<uint8_t>& rgb32, int width, int height) override;
+  void ShowResult(std::shared_ptr<const RgbPicture> picture) override;
   void SetCropMode(int number, bool on) override;
   QPoint CropStart(int number) const override;
   QPoint CropEnd(int number) const override;

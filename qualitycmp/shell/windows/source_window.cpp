@@ -50,8 +50,16 @@ void CSourceWindow::Scale(double factor) {
   resize(static_cast<int>(createRect_.width() * factor), static_cast<int>(createRect_.height() * factor));
 }
 
-void CSourceWindow::ShowLatest() {
-  shownPicture_ = display_->Published();
+void CSourceWindow::ShowLatest() { Hold(display_->Published()); }
+
+bool CSourceWindow::ShowHeld(std::shared_ptr<const RgbPicture> picture) {
+  if (!picture || picture->width != width_ || picture->height != height_) return false;
+  Hold(std::move(picture));
+  return true;
+}
+
+void CSourceWindow::Hold(std::shared_ptr<const RgbPicture> picture) {
+  shownPicture_ = std::move(picture);
   if (shownPicture_) {
     shown_ = QImage(shownPicture_->bits.get(), shownPicture_->width, shownPicture_->height,
                     static_cast<qsizetype>(shownPicture_->pitch), QImage::Format_RGB32);

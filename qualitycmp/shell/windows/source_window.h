@@ -58,6 +58,10 @@ class CSourceWindow : public gui::ZoomableView {
 
   // User interface thread: paints the picture published last.
   void ShowLatest();
+  // User interface thread: paints `picture`, drawn elsewhere, without a
+  // copy, and holds it until the next one; false (nothing changes) for a
+  // picture of another size than the window's.
+  bool ShowHeld(std::shared_ptr<const RgbPicture> picture);
 
  signals:
   // Alt+1 … Alt+4 (the dialog's WM_USER+3 … +6).
@@ -81,6 +85,7 @@ class CSourceWindow : public gui::ZoomableView {
   // The crop's second point from a mouse position: never left of or above
   // the first, never outside the picture.
   void TakeCropEnd(QPoint at);
+  void Hold(std::shared_ptr<const RgbPicture> picture);
 
   const int number_;
   const int width_, height_;

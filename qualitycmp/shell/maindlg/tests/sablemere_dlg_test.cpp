@@ -21,12 +21,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "platform/gui/prompter.h"
 #include "qualitycmp/core/metric_plugins.h"
+#include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/core/tests/memory_source.h"
 #include "qualitycmp/core/tests/session_fixture.h"
@@ -77,7 +79,7 @@ class RecordingWindows final : public SablemereWindows {
   void MoveTo(int number, QPoint p) override { at[number] = p; }
   void CreateResult(int, int) override { exists.insert(kResult); }
   void DestroyResult() override { exists.erase(kResult); }
-  void ShowResult(const std::vector<uint8_t>&, int, int) override {}
+  void ShowResult(std::shared_ptr<const RgbPicture>) override {}
   void SetCropMode(int number, bool on) override { cropMode[number] = on; }
   QPoint CropStart(int number) const override { return starts.count(number) ? starts.at(number) : QPoint(-1, -1); }
   QPoint CropEnd(int number) const override { return ends.count(number) ? ends.at(number) : QPoint(-1, -1); }
@@ -372,6 +374,28 @@ TEST_F(DialogTest, OffsetsSetTheCropToWhatBothPicturesCover) {
   Find<QSpinBox>(1076)->setValue(0);
   Settle();
   EXPECT_EQ(Find<QComboBox>(1037)->currentText(), "Not use");
+}
+
+TEST_F(DialogTest, SourcesSeenOpenLateLeaveACropSetSinceAlone) {
+  Start();
+  LoadSettings();
+  // The session holds still while the dialog learns that both sources are
+  // open; a crop set in the meantime (as a task list or a script would) is
+  // newer than the state the dialog saw, and must stay.
+  std::promise<void> gate;
+  std::shared_future<void> held = gate.get_future().share();
+  dialog->OpenFirstSource(QString::fromStdString(RawFile("a.yuv")), "yuv", false);
+  dialog->OpenSecondSource(QString::fromStdString(RawFile("b.yuv")), "yuv", false);
+  session->Post([held] { held.wait(); });
+  const CropTexts crop{"16", "8", "96", "64"};
+  session->SetCrop(kCropNormal, crop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Find<QLineEdit>(1017)->text().isEmpty(); }, 20000));
+  gate.set_value();
+  Settle();
+  const SessionState s = session->State();
+  EXPECT_EQ(s.cropMode, kCropNormal);
+  EXPECT_EQ(s.cropTexts, crop);
+  EXPECT_EQ(Find<QComboBox>(control_id::kCrop)->currentIndex(), kCropNormal);
 }
 
 TEST_F(DialogTest, ASecondSourceOfAnotherSizeIsRefused) {

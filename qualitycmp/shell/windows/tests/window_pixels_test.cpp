@@ -178,7 +178,7 @@ class ResultWindowPixels : public testing::Test {
     CSourceWindow window(CSourceWindow::kResultNumber, kW, kH, nullptr);
     EXPECT_TRUE(window.Create("Result", 350));
     window.show();
-    EXPECT_EQ(window.ShowPicture(result.data(), kW, kH), S_OK);
+    EXPECT_TRUE(window.ShowHeld(session.PublishedResult()));
     QImage shown;
     Spin([&] {
       shown = Grabbed(window);
