@@ -170,6 +170,7 @@ class CSablemereDlg : public QDialog {
 
   SessionState shown_;  // the state the controls show
   bool firstPaint_ = true;
+  bool firstLoad_ = true;
   QString commandLinePath_;
   QString firstPathFolder_, secondPathFolder_;
   bool indexingMpeg_ = false;
