@@ -317,7 +317,13 @@ void CSablemereDlg::ApplyState() {
     SetTransportAndDisplay(false);
     Control(1001)->setEnabled(false);
     Control(1003)->setEnabled(false);
-  } else if (bothOpen && (before.indexing || StateOf(s) != StateOf(before) || (before.busy && !s.busy))) {
+  } else if (bothOpen && before.indexing) {
+    // The second source's index is done (or failed): every control comes
+    // back, and the session rewound the pair.
+    SetTransportAndDisplay(true);
+    ApplyTransport(StateOf(s));
+    ApplyCommand(TransportCommand::kBackward);
+  } else if (bothOpen && (StateOf(s) != StateOf(before) || (before.busy && !s.busy))) {
     ApplyTransport(StateOf(s));
   } else if (!bothOpen && before.indexing) {
     Control(1001)->setEnabled(true);
