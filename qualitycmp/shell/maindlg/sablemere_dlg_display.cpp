@@ -308,8 +308,12 @@ void CSablemereDlg::ApplyState() {
       SetTransportAndDisplay(false);
     }
   }
-  Control(control_id::kGraphFirst)->setEnabled(!s.file1.empty() && !s.indexing);
-  Control(control_id::kGraphSecond)->setEnabled(!s.file2.empty() && !s.indexing);
+  // The graph buttons follow the sources and the indexing here; the
+  // transport commands set them otherwise.
+  if (s.file1 != before.file1 || s.indexing != before.indexing)
+    Control(control_id::kGraphFirst)->setEnabled(!s.file1.empty() && !s.indexing);
+  if (s.file2 != before.file2 || s.indexing != before.indexing)
+    Control(control_id::kGraphSecond)->setEnabled(!s.file2.empty() && !s.indexing);
   if (s.file1.empty()) Control(1003)->setEnabled(false);
 
   const bool bothOpen = !s.file1.empty() && !s.file2.empty();

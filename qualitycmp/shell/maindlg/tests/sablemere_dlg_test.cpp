@@ -524,6 +524,24 @@ TEST_F(DialogTest, RunAndPauseTakeTurnsAndSetTheControls) {
   EXPECT_TRUE(Find<QPushButton>(1001)->isEnabled());
 }
 
+TEST_F(DialogTest, TheGraphButtonsWaitForARewindAfterPlaying) {
+  Start();
+  LoadSettings();
+  OpenBoth();
+  dialog->show();
+  EXPECT_TRUE(Find<QPushButton>(1004)->isEnabled());
+  // The short pair plays to its end and pauses there.
+  QTest::mouseClick(Find<QPushButton>(1005), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Find<QPushButton>(1005)->isHidden(); }, 20000));
+  Settle();
+  EXPECT_FALSE(Find<QPushButton>(1004)->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(1019)->isEnabled());
+  QTest::mouseClick(Find<QPushButton>(1065), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(Find<QPushButton>(1004)->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(1019)->isEnabled());
+}
+
 TEST_F(DialogTest, VisualisationShowsAndHidesTheWindows) {
   Start();
   LoadSettings();
