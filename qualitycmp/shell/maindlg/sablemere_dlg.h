@@ -169,6 +169,7 @@ class CSablemereDlg : public QDialog {
   std::map<int, QAction*> menuItems_;
 
   SessionState shown_;  // the state the controls show
+  TransportState controlsState_ = TransportState::kStopped;  // the transport state the controls were set to
   bool firstPaint_ = true;
   bool firstLoad_ = true;
   QString commandLinePath_;

@@ -208,6 +208,7 @@ void CSablemereDlg::Apply(const std::vector<ControlSetting>& settings) {
 
 void CSablemereDlg::ApplyTransport(TransportState state) {
   if (shown_.file1.empty() || shown_.file2.empty()) return;
+  controlsState_ = state;
   Apply(ControlsOfState(state, Conditions()));
 }
 
@@ -327,7 +328,9 @@ void CSablemereDlg::ApplyState() {
     SetTransportAndDisplay(true);
     ApplyTransport(StateOf(s));
     ApplyCommand(TransportCommand::kBackward);
-  } else if (bothOpen && (StateOf(s) != StateOf(before) || (before.busy && !s.busy))) {
+  } else if (bothOpen && (StateOf(s) != controlsState_ || (before.busy && !s.busy))) {
+    // Compared with what the controls show: a run that ended before its
+    // running state was seen still ends paused.
     ApplyTransport(StateOf(s));
   } else if (!bothOpen && before.indexing) {
     Control(1001)->setEnabled(true);

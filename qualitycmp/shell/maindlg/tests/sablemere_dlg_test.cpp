@@ -19,11 +19,13 @@
 #include <QSpinBox>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "platform/gui/prompter.h"
 #include "qualitycmp/core/metric_plugins.h"
@@ -305,9 +307,10 @@ TEST_F(DialogTest, CombosSlidersAndSpinsStartAsTheTableSays) {
     EXPECT_EQ(Find<QSpinBox>(id)->maximum(), 1000);
     EXPECT_EQ(Find<QSpinBox>(id)->value(), 0);
   }
-  // Nothing to compare yet: the second source and the transport wait.
-  EXPECT_FALSE(Find<QPushButton>(1003)->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(1005)->isEnabled());
+  // Nothing to compare yet: the second source, the graphs and the
+  // transport wait, also once the settings are read.
+  LoadSettings();
+  for (int id : {1003, 1004, 1019, 1005}) EXPECT_FALSE(Find<QPushButton>(id)->isEnabled()) << id;
   EXPECT_TRUE(Find<QPushButton>(1001)->isEnabled());
 }
 
@@ -524,16 +527,21 @@ TEST_F(DialogTest, RunAndPauseTakeTurnsAndSetTheControls) {
   EXPECT_TRUE(Find<QPushButton>(1001)->isEnabled());
 }
 
-TEST_F(DialogTest, TheGraphButtonsWaitForARewindAfterPlaying) {
+TEST_F(DialogTest, APairPlayedToItsEndShowsRunAndKeepsTheGraphButtonsUntilARewind) {
   Start();
   LoadSettings();
   OpenBoth();
   dialog->show();
   EXPECT_TRUE(Find<QPushButton>(1004)->isEnabled());
-  // The short pair plays to its end and pauses there.
+  // The short pair plays to its end and pauses there before the dialog
+  // sees any state of the run: it must still end showing Run.
+  const int64_t pairs = session->State().pairsComputed;
   QTest::mouseClick(Find<QPushButton>(1005), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Find<QPushButton>(1005)->isHidden(); }, 20000));
+  for (int k = 0; k < 4000 && !(session->State().held && session->State().pairsComputed > pairs + 1); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Settle();
+  EXPECT_FALSE(Find<QPushButton>(1005)->isHidden());
+  EXPECT_TRUE(Find<QPushButton>(1006)->isHidden());
   EXPECT_FALSE(Find<QPushButton>(1004)->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(1019)->isEnabled());
   QTest::mouseClick(Find<QPushButton>(1065), Qt::LeftButton);
