@@ -122,6 +122,7 @@ void CSablemereDlg::OnStep(TransportCommand command) {
       return;
   }
   ApplyCommand(command);
+  commandPending_ = true;
   CropByMouseOff();
 }
 
@@ -141,6 +142,7 @@ void CSablemereDlg::OnSliderReleased(int moved) {
   CropByMouseOff();
   session_->SeekSlider(moved, slider1, slider2, bound);
   ApplyCommand(TransportCommand::kSliderSeek);
+  commandPending_ = true;
 }
 
 void CSablemereDlg::OnDump() {

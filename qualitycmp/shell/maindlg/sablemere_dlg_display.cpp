@@ -318,6 +318,8 @@ void CSablemereDlg::ApplyState() {
   if (s.file1.empty()) Control(1003)->setEnabled(false);
 
   const bool bothOpen = !s.file1.empty() && !s.file2.empty();
+  const bool pairDone = !s.busy && (before.busy || commandPending_);
+  if (!s.busy) commandPending_ = false;
   if (s.indexing) {
     SetTransportAndDisplay(false);
     Control(1001)->setEnabled(false);
@@ -328,9 +330,9 @@ void CSablemereDlg::ApplyState() {
     SetTransportAndDisplay(true);
     ApplyTransport(StateOf(s));
     ApplyCommand(TransportCommand::kBackward);
-  } else if (bothOpen && (StateOf(s) != controlsState_ || (before.busy && !s.busy))) {
-    // Compared with what the controls show: a run that ended before its
-    // running state was seen still ends paused.
+  } else if (bothOpen && (StateOf(s) != controlsState_ || pairDone)) {
+    // Compared with what the controls show: a run or a step that ended
+    // before its busy state was seen still gives the controls back.
     ApplyTransport(StateOf(s));
   } else if (!bothOpen && before.indexing) {
     Control(1001)->setEnabled(true);

@@ -550,6 +550,22 @@ TEST_F(DialogTest, APairPlayedToItsEndShowsRunAndKeepsTheGraphButtonsUntilARewin
   EXPECT_TRUE(Find<QPushButton>(1019)->isEnabled());
 }
 
+TEST_F(DialogTest, AStepWhosePairIsDoneBeforeTheDialogLooksGivesTheButtonsBack) {
+  Start();
+  LoadSettings();
+  OpenBoth();
+  dialog->show();
+  for (int id : {1031, 1062, 1063}) {
+    SCOPED_TRACE(id);
+    const int64_t pairs = session->State().pairsComputed;
+    QTest::mouseClick(Find<QPushButton>(id), Qt::LeftButton);
+    for (int k = 0; k < 4000 && !(!session->State().busy && session->State().pairsComputed > pairs); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Settle();
+    EXPECT_TRUE(Find<QPushButton>(1031)->isEnabled());
+  }
+}
+
 TEST_F(DialogTest, VisualisationShowsAndHidesTheWindows) {
   Start();
   LoadSettings();
