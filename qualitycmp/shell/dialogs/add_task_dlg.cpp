@@ -109,7 +109,7 @@ CAddTaskDlg::CAddTaskDlg(SablemereHost* host, Prompter* prompter, QWidget* paren
 }
 
 void CAddTaskDlg::ChooseFirstStream() {
-  const QString path = prompter_->AskOpenFile(this, QStringLiteral("Source 1 (*.*)"));
+  const QString path = prompter_->AskOpenFile(this, QStringLiteral(" Source 1 (*.*)"));
   if (path.isEmpty()) return;
   chooseSecond_->setEnabled(false);
   autoBuildCheck_->setEnabled(true);
@@ -135,7 +135,7 @@ void CAddTaskDlg::FirstOpened(const std::string& file) {
 }
 
 void CAddTaskDlg::ChooseSecondStream() {
-  const QString path = prompter_->AskOpenFile(this, QStringLiteral("Source 2 (*.*)"));
+  const QString path = prompter_->AskOpenFile(this, QStringLiteral(" Source 2 (*.*)"));
   if (path.isEmpty()) return;
   viewSecondGraph_->setEnabled(false);
   saveSecondGraph_->setEnabled(false);
@@ -170,14 +170,14 @@ void CAddTaskDlg::OpenNow(int number, const std::string& path) {
 }
 
 void CAddTaskDlg::ChooseCsvFile() {
-  const QString path = prompter_->AskSaveFile(this, QStringLiteral("CSV File (*.csv)"), QStringLiteral("csv"));
+  const QString path = prompter_->AskSaveFile(this, QStringLiteral(" CSV File (*.csv)"), QStringLiteral("csv"));
   if (path.isEmpty()) return;
   csvFile_ = path.toStdString();
   RefreshEdits();
 }
 
 void CAddTaskDlg::SaveGraph(int number) {
-  const QString path = prompter_->AskSaveFile(this, QStringLiteral("Graph file (*.grf)"), QStringLiteral("grf"));
+  const QString path = prompter_->AskSaveFile(this, QStringLiteral(" Graph file (*.grf)"), QStringLiteral("grf"));
   if (path.isEmpty()) return;
   std::string& graph = number == 1 ? firstGraph_ : secondGraph_;
   graph.clear();

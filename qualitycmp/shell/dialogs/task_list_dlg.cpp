@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kTickMs = 100;
 constexpr int kStatusColumn = 6;
-const QString kTaskFileFilter = QStringLiteral("TXT File (*.txt)");
+const QString kTaskFileFilter = QStringLiteral(" TXT File (*.txt)");
 
 }  // namespace
 

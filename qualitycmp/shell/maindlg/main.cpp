@@ -12,7 +12,6 @@
 #include "platform/gui/prompter.h"
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/sablemere_session.h"
-#include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/graph/graph_source_opener.h"
 #include "qualitycmp/shell/maindlg/component_registration.h"
 #include "qualitycmp/shell/maindlg/qt_session_prompter.h"
@@ -52,9 +51,6 @@ int main(int argc, char** argv) {
     sessionPrompter.SetSettingsDialog([&dialog] { dialog.RunSettings(); });
     sessionPrompter.SetCaptionSetter([&dialog](const QString& caption) { dialog.setWindowTitle(caption); });
 
-    SablemereSettings stored;
-    LoadSablemereSettings(&stored);
-    dialog.move(stored.left, stored.top);
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) {
       if (QFileInfo(args.at(1)).isFile())

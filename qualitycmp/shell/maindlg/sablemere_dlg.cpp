@@ -66,6 +66,8 @@ CSablemereDlg::CSablemereDlg(SablemereSession* session, SablemereWindows* window
   });
 
   Control(1003)->setEnabled(false);
+  Control(control_id::kGraphFirst)->setEnabled(false);
+  Control(control_id::kGraphSecond)->setEnabled(false);
   SetTransportAndDisplay(false);
   Control(control_id::kPause)->hide();
 }

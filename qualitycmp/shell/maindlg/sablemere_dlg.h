@@ -171,7 +171,10 @@ class CSablemereDlg : public QDialog {
   std::map<int, QAction*> menuItems_;
 
   SessionState shown_;  // the state the controls show
+  TransportState controlsState_ = TransportState::kStopped;  // the transport state the controls were set to
+  bool commandPending_ = false;  // a step or seek set the controls; its pair gives them back
   bool firstPaint_ = true;
+  bool firstLoad_ = true;
   QString commandLinePath_;
   QString firstPathFolder_, secondPathFolder_;
   bool indexingMpeg_ = false;

@@ -43,7 +43,11 @@ void CSablemereDlg::CloseSecondStream() { session_->CloseSecondStream(); }
 
 void CSablemereDlg::LoadSettings(bool suppressDialog) {
   SablemereSettings stored;
-  LoadSablemereSettings(&stored);
+  const bool keyExists = LoadSablemereSettings(&stored);
+  // The first load puts the dialog where it was left, unless the settings
+  // dialog comes up first.
+  if (firstLoad_ && !FirstLoadShowsSettingsDialog(keyExists, stored)) move(stored.left, stored.top);
+  firstLoad_ = false;
   indexingMpeg_ = stored.indexingMpeg;
   firstPathFolder_ = QString::fromStdString(stored.firstPathFolder);
   secondPathFolder_ = QString::fromStdString(stored.secondPathFolder);
@@ -118,6 +122,7 @@ void CSablemereDlg::OnStep(TransportCommand command) {
       return;
   }
   ApplyCommand(command);
+  commandPending_ = true;
   CropByMouseOff();
 }
 
@@ -137,6 +142,7 @@ void CSablemereDlg::OnSliderReleased(int moved) {
   CropByMouseOff();
   session_->SeekSlider(moved, slider1, slider2, bound);
   ApplyCommand(TransportCommand::kSliderSeek);
+  commandPending_ = true;
 }
 
 void CSablemereDlg::OnDump() {

@@ -212,6 +212,7 @@ void CSablemereDlg::Apply(const std::vector<ControlSetting>& settings) {
 
 void CSablemereDlg::ApplyTransport(TransportState state) {
   if (shown_.file1.empty() || shown_.file2.empty()) return;
+  controlsState_ = state;
   Apply(ControlsOfState(state, Conditions()));
 }
 
@@ -317,16 +318,30 @@ void CSablemereDlg::ApplyState() {
       SetTransportAndDisplay(false);
     }
   }
-  Control(control_id::kGraphFirst)->setEnabled(!s.file1.empty() && !s.indexing);
-  Control(control_id::kGraphSecond)->setEnabled(!s.file2.empty() && !s.indexing);
+  // The graph buttons follow the sources and the indexing here; the
+  // transport commands set them otherwise.
+  if (s.file1 != before.file1 || s.indexing != before.indexing)
+    Control(control_id::kGraphFirst)->setEnabled(!s.file1.empty() && !s.indexing);
+  if (s.file2 != before.file2 || s.indexing != before.indexing)
+    Control(control_id::kGraphSecond)->setEnabled(!s.file2.empty() && !s.indexing);
   if (s.file1.empty()) Control(1003)->setEnabled(false);
 
   const bool bothOpen = !s.file1.empty() && !s.file2.empty();
+  const bool pairDone = !s.busy && (before.busy || commandPending_);
+  if (!s.busy) commandPending_ = false;
   if (s.indexing) {
     SetTransportAndDisplay(false);
     Control(1001)->setEnabled(false);
     Control(1003)->setEnabled(false);
-  } else if (bothOpen && (before.indexing || StateOf(s) != StateOf(before) || (before.busy && !s.busy))) {
+  } else if (bothOpen && before.indexing) {
+    // The second source's index is done (or failed): every control comes
+    // back, and the session rewound the pair.
+    SetTransportAndDisplay(true);
+    ApplyTransport(StateOf(s));
+    ApplyCommand(TransportCommand::kBackward);
+  } else if (bothOpen && (StateOf(s) != controlsState_ || pairDone)) {
+    // Compared with what the controls show: a run or a step that ended
+    // before its busy state was seen still gives the controls back.
     ApplyTransport(StateOf(s));
   } else if (!bothOpen && before.indexing) {
     Control(1001)->setEnabled(true);

@@ -116,7 +116,9 @@ void SablemereWindowSet::ShowGraphView(int number) {
   delete graphViews_[number - 1].data();
   auto* view = new CGraphViewWnd(number);
   graphViews_[number - 1] = view;
-  connect(view, &CGraphViewWnd::Closed, this, [this] {
+  connect(view, &CGraphViewWnd::Closed, this, [this, number] {
+    // Closing either view ends both: the dialog then rewinds the pair.
+    if (CGraphViewWnd* other = graphViews_[2 - number].data()) other->deleteLater();
     if (dialog_) dialog_->GraphViewClosed();
   });
   connect(view, &CGraphViewWnd::SystemDigit, this, [this](int digit) {

@@ -147,7 +147,7 @@ TEST(AddTaskDialog, AutoBuildTakesThePathsAndEnablesTheSecondStream) {
   EXPECT_EQ(Control<QLineEdit>(&dialog, 1077)->text(), "/data/a.yuv");
   EXPECT_EQ(Control<QLineEdit>(&dialog, 1078)->text(), "/data/b.mp4");
   EXPECT_EQ(Control<QLineEdit>(&dialog, 1081)->text(), "/data/r.csv");
-  EXPECT_EQ(prompter.filters, (std::vector<QString>{"Source 1 (*.*)", "Source 2 (*.*)", "CSV File (*.csv)"}));
+  EXPECT_EQ(prompter.filters, (std::vector<QString>{" Source 1 (*.*)", " Source 2 (*.*)", " CSV File (*.csv)"}));
   EXPECT_EQ(prompter.suffixes, std::vector<QString>{"csv"});
   // Nothing was opened: the task list builds the graphs when it runs.
   host.Session()->Sync();
@@ -188,7 +188,7 @@ TEST(AddTaskDialog, WithoutAutoBuildTheMainDialogOpensEachSourceAtOnce) {
   prompter.answers = {QString::fromStdString(dir.File("g.grf"))};
   Control<QPushButton>(&dialog, 1088)->click();
   EXPECT_EQ(prompter.suffixes.back(), "grf");
-  EXPECT_EQ(prompter.filters.back(), "Graph file (*.grf)");
+  EXPECT_EQ(prompter.filters.back(), " Graph file (*.grf)");
   host.Session()->Sync();
   QTest::qWait(20);
   EXPECT_TRUE(Control<QLineEdit>(&dialog, 1087)->text().isEmpty());

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/shell/dialogs/settings_dlg.h"
 #include "qualitycmp/shell/dialogs/tests/dialog_fixture.h"
@@ -65,6 +66,53 @@ TEST(ProgramSettings, WithoutAKeyTheFirstStartShowsTheSettingsAndOkWritesTheFive
   EXPECT_EQ(StoredValue("ShowSetWindow"), "No");
   EXPECT_EQ(StoredValue("IndexingMPEG"), "No");
 }
+
+struct FirstStartCase {
+  std::string name;
+  bool keyExists;
+  bool showSetWindow;
+  bool settingsShown;
+  bool movedToStoredPlace;
+};
+
+class ProgramFirstStart : public testing::TestWithParam<FirstStartCase> {};
+
+TEST_P(ProgramFirstStart, ShowsTheSettingsOrPutsTheDialogWhereItWasLeft) {
+  const FirstStartCase& c = GetParam();
+  test_support::ScopedRegistry registry;
+  if (c.keyExists) {
+    SablemereSettings stored;
+    stored.metrics = ";PSNR;";
+    stored.showSetWindow = c.showSetWindow;
+    stored.left = 1280;
+    stored.top = 40;
+    ASSERT_TRUE(SaveSettings(stored));
+    ASSERT_TRUE(SaveWindowState(stored));
+  }
+  Program program;
+  program.Dialog().move(10, 20);
+  bool shown = false;
+  // Where no settings dialog is expected, the watch for one ends after a
+  // second, before the test does.
+  WhenModal<CSettingsDlg>(
+      [&](CSettingsDlg* settings) {
+        shown = true;
+        Control<QPushButton>(settings, 1067)->click();
+      },
+      c.settingsShown ? 30 : 1);
+  program.Dialog().show();
+  auto* metrics = Control<QComboBox>(&program.Dialog(), 1020);
+  ASSERT_TRUE(ProcessUntil([&] { return metrics->count() > 0 && (shown || !c.settingsShown); }));
+  if (!c.settingsShown) QTest::qWait(1500);
+  EXPECT_EQ(shown, c.settingsShown);
+  EXPECT_EQ(program.Dialog().pos(), c.movedToStoredPlace ? QPoint(1280, 40) : QPoint(10, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, ProgramFirstStart,
+                         testing::Values(FirstStartCase{"NoKey", false, false, true, false},
+                                         FirstStartCase{"ShowSetWindowYes", true, true, true, false},
+                                         FirstStartCase{"ShowSetWindowNo", true, false, false, true}),
+                         [](const auto& info) { return info.param.name; });
 
 struct EditableCase {
   std::string name;

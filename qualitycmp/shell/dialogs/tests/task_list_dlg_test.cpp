@@ -154,7 +154,7 @@ TEST(TaskListDialog, SavesAndLoadsTheTaskListFile) {
   std::vector<ComparisonTask> tasks = PlaceholderTasks(dir, 2);
   tasks.push_back(MakeTask(dir.File("a.yuv"), dir.File("gone.yuv"), dir.File("x.csv")));
   LoadTasks(dialog, prompter, dir, tasks);
-  EXPECT_EQ(prompter.filters.back(), "TXT File (*.txt)");
+  EXPECT_EQ(prompter.filters.back(), " TXT File (*.txt)");
   // The task naming a missing file is left out without a word.
   EXPECT_EQ(dialog.Tasks().Count(), 2);
   EXPECT_TRUE(prompter.messages.empty());

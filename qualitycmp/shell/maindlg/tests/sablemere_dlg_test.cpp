@@ -19,17 +19,20 @@
 #include <QSpinBox>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "platform/gui/prompter.h"
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/sablemere_settings.h"
+#include "qualitycmp/core/source_indexing.h"
 #include "qualitycmp/core/tests/memory_source.h"
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/shell/maindlg/qt_session_prompter.h"
@@ -91,7 +94,42 @@ class RecordingWindows final : public SablemereWindows {
   std::vector<int> raised;
 };
 
-// Raw files open from disk; any other file opens as a 16 × 8 memory source.
+// A memory source whose index takes a few polls to build and then attaches.
+class IndexedPairSource final : public PairSource, public SourceIndexing {
+ public:
+  IndexedPairSource(int number, SourceEventSink* sink) : inner_(number, sink, session_test::MemorySourceSpec{}) {}
+
+  bool IndexingRuns() const override { return polls_ < 3; }
+  IndexingPoll PollIndexing() override {
+    ++polls_;
+    return {IndexingRuns(), polls_ * 100 / 3, !IndexingRuns()};
+  }
+
+  void Run() override { inner_.Run(); }
+  void Pause() override { inner_.Pause(); }
+  void Stop(uint64_t epoch) override { inner_.Stop(epoch); }
+  HRESULT Seek(int64_t picture, uint64_t epoch) override { return inner_.Seek(picture, epoch); }
+  void Release() override { inner_.Release(); }
+  void SetBypass(bool bypass) override { inner_.SetBypass(bypass); }
+  void SetOffset(int rows, int columns) override { inner_.SetOffset(rows, columns); }
+  void SetOutline(const SourceOutline& outline) override { inner_.SetOutline(outline); }
+  void SetChannel(int channel) override { inner_.SetChannel(channel); }
+  void SetVisible(bool visible) override { inner_.SetVisible(visible); }
+  int Width() const override { return inner_.Width(); }
+  int Height() const override { return inner_.Height(); }
+  int Format() const override { return inner_.Format(); }
+  int64_t Frames() const override { return inner_.Frames(); }
+  int PositionPerMille() const override { return inner_.PositionPerMille(); }
+  bool Positionable() const override { return inner_.Positionable(); }
+  const CVideoFrame& LatestPicture() const override { return inner_.LatestPicture(); }
+
+ private:
+  session_test::MemoryPairSource inner_;
+  int polls_ = 0;
+};
+
+// Raw files open from disk; any other file opens as a 16 × 8 memory source,
+// indexed first when its name ends in ".mpg".
 class TestOpener final : public SourceOpener {
  public:
   std::unique_ptr<PairSource> OpenMediaFile(const SourceRequest& r, HRESULT* hr) override {
@@ -99,6 +137,7 @@ class TestOpener final : public SourceOpener {
       *hr = E_FAIL;
       return nullptr;
     }
+    if (r.path.ends_with(".mpg")) return std::make_unique<IndexedPairSource>(r.number, r.events);
     return std::make_unique<session_test::MemoryPairSource>(r.number, r.events, session_test::MemorySourceSpec{});
   }
   std::unique_ptr<PairSource> OpenMediaFileBySystem(const SourceRequest&, HRESULT* hr) override {
@@ -270,9 +309,10 @@ TEST_F(DialogTest, CombosSlidersAndSpinsStartAsTheTableSays) {
     EXPECT_EQ(Find<QSpinBox>(id)->maximum(), 1000);
     EXPECT_EQ(Find<QSpinBox>(id)->value(), 0);
   }
-  // Nothing to compare yet: the second source and the transport wait.
-  EXPECT_FALSE(Find<QPushButton>(1003)->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(1005)->isEnabled());
+  // Nothing to compare yet: the second source, the graphs and the
+  // transport wait, also once the settings are read.
+  LoadSettings();
+  for (int id : {1003, 1004, 1019, 1005}) EXPECT_FALSE(Find<QPushButton>(id)->isEnabled()) << id;
   EXPECT_TRUE(Find<QPushButton>(1001)->isEnabled());
 }
 
@@ -398,6 +438,22 @@ TEST_F(DialogTest, SourcesSeenOpenLateLeaveACropSetSinceAlone) {
   EXPECT_EQ(Find<QComboBox>(control_id::kCrop)->currentIndex(), kCropNormal);
 }
 
+TEST_F(DialogTest, AfterTheSecondSourcesIndexEveryControlComesBack) {
+  Start();
+  sessionPrompter->SetCaptionSetter([this](const QString& caption) { dialog->setWindowTitle(caption); });
+  LoadSettings();
+  for (const char* name : {"first.avi", "second.mpg"}) std::ofstream(folder.File(name)) << "media";
+  dialog->OpenFirstSource(QString::fromStdString(folder.File("first.avi")), "avi", false);
+  dialog->OpenSecondSource(QString::fromStdString(folder.File("second.mpg")), "mpg", false);
+  Settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !session->State().indexing && !prompter.messages.isEmpty(); }, 20000));
+  Settle();
+  EXPECT_EQ(prompter.messages, QStringList({"Inxexing of second stream complete!"}));
+  EXPECT_EQ(dialog->windowTitle(), "Veloran Video Sablemere");
+  for (int id : {1005, 1065, 1031, 1062, 1063, 1030, 1040, 1011, 1012, 1042, 1037, 1066, 1074, 1076, 1018, 1059})
+    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("id_%1").arg(id))->isEnabled()) << id;
+}
+
 TEST_F(DialogTest, ASecondSourceOfAnotherSizeIsRefused) {
   Start();
   LoadSettings();
@@ -493,6 +549,45 @@ TEST_F(DialogTest, RunAndPauseTakeTurnsAndSetTheControls) {
   EXPECT_FALSE(Find<QPushButton>(1005)->isHidden());
   EXPECT_TRUE(Find<QPushButton>(1006)->isHidden());
   EXPECT_TRUE(Find<QPushButton>(1001)->isEnabled());
+}
+
+TEST_F(DialogTest, APairPlayedToItsEndShowsRunAndKeepsTheGraphButtonsUntilARewind) {
+  Start();
+  LoadSettings();
+  OpenBoth();
+  dialog->show();
+  EXPECT_TRUE(Find<QPushButton>(1004)->isEnabled());
+  // The short pair plays to its end and pauses there before the dialog
+  // sees any state of the run: it must still end showing Run.
+  const int64_t pairs = session->State().pairsComputed;
+  QTest::mouseClick(Find<QPushButton>(1005), Qt::LeftButton);
+  for (int k = 0; k < 4000 && !(session->State().held && session->State().pairsComputed > pairs + 1); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Settle();
+  EXPECT_FALSE(Find<QPushButton>(1005)->isHidden());
+  EXPECT_TRUE(Find<QPushButton>(1006)->isHidden());
+  EXPECT_FALSE(Find<QPushButton>(1004)->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(1019)->isEnabled());
+  QTest::mouseClick(Find<QPushButton>(1065), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(Find<QPushButton>(1004)->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(1019)->isEnabled());
+}
+
+TEST_F(DialogTest, AStepWhosePairIsDoneBeforeTheDialogLooksGivesTheButtonsBack) {
+  Start();
+  LoadSettings();
+  OpenBoth();
+  dialog->show();
+  for (int id : {1031, 1062, 1063}) {
+    SCOPED_TRACE(id);
+    const int64_t pairs = session->State().pairsComputed;
+    QTest::mouseClick(Find<QPushButton>(id), Qt::LeftButton);
+    for (int k = 0; k < 4000 && !(!session->State().busy && session->State().pairsComputed > pairs); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Settle();
+    EXPECT_TRUE(Find<QPushButton>(1031)->isEnabled());
+  }
 }
 
 TEST_F(DialogTest, VisualisationShowsAndHidesTheWindows) {

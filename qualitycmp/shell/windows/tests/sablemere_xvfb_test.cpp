@@ -204,4 +204,18 @@ TEST_F(ProgramOnX, ScreenShowsBothSourcesTheComparisonAndAGraphView) {
   EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join("|").toStdString();
 }
 
+TEST_F(ProgramOnX, ClosingOneGraphViewClosesBothAndGivesTheControlsBack) {
+  auto button = [&](int id) { return dialog->findChild<QPushButton*>(QStringLiteral("id_%1").arg(id)); };
+  button(control_id::kGraphFirst)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windows.GraphView(1) && windows.GraphView(1)->isVisible(); }, kWaitMs));
+  button(control_id::kGraphSecond)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windows.GraphView(2) && windows.GraphView(2)->isVisible(); }, kWaitMs));
+  EXPECT_FALSE(button(control_id::kRun)->isEnabled());
+  windows.GraphView(2)->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.GraphView(1) && !windows.GraphView(2); }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return button(control_id::kRun)->isEnabled(); }, kWaitMs));
+  EXPECT_TRUE(button(control_id::kGraphFirst)->isEnabled());
+  EXPECT_TRUE(button(control_id::kGraphSecond)->isEnabled());
+}
+
 }  // namespace
