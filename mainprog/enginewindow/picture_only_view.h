@@ -4,6 +4,11 @@
 // in for the codec views until they exist, so a stream can be opened and
 // looked at.
 
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "mainprog/backend/graph/graph_manager_ports.h"
 #include "mainprog/backend/render/codec_view.h"
 
 class PictureOnlyView : public CodecView {

@@ -3,8 +3,6 @@
 // per-pixel term: each plane's sum is divided by the square of its pixel
 // count and shown ×10⁶.
 
-#include <algorithm>
-
 #include "metrics/common/diff_kernels.h"
 #include "metrics/common/metric_plugin.h"
 #include "metrics/common/plane_sums.h"
@@ -21,8 +19,14 @@ class DifferenceMetric : public MetricObject {
     window_ = SetupPlaneWindow(*region, *layout, false);
     cur_.u = PlaneValue(window_, FirstChroma(frameA, *layout), FirstChroma(frameB, *layout));
     cur_.v = PlaneValue(window_, SecondChroma(frameA, *layout), SecondChroma(frameB, *layout));
-    // After the first pair (n = 0) the average is that pair's value, then the mean since.
-    const float m = static_cast<float>(std::max(n, 0)) + 1.0f;
+    // A run starts at n = 0 with that pair's value itself: avg + (cur − avg)
+    // would carry the rounding of whatever was measured before into it.
+    if (n <= 0) {
+      avg_ = cur_;
+      return S_OK;
+    }
+    // Then the mean of the values since.
+    const float m = static_cast<float>(n) + 1.0f;
     avg_.y += (cur_.y - avg_.y) / m;
     avg_.u += (cur_.u - avg_.u) / m;
     avg_.v += (cur_.v - avg_.v) / m;

@@ -88,6 +88,27 @@ TEST(DifferenceMetrics, AveragesAreTheMeanSinceTheLastReset) {
   }
 }
 
+// A run after a large value (one pixel 0 against 255) whose first pair
+// differs by one step in one CIF pixel: its average is that pair's value,
+// not what subtracting the large one again leaves of it.
+TEST(DifferenceMetrics, ARunsFirstAverageIsItsFirstPairWhateverWasMeasuredBefore) {
+  const Picture black = FlatPicture(PlaneLayout::kYv12, 352, 288, 0);
+  Picture white = black;
+  white.bytes[0] = 255;
+  Picture stepped = black;
+  stepped.bytes[0] = 1;
+  for (const char* metric : {"delta", "mse", "msad"}) {
+    MetricHost host(metric);
+    const Values large = host.Compute({1, 0, 0, 1, 1}, black.bytes.data(), white.bytes.data(), black.layout);
+    ASSERT_GT(large.avg[0], 1e8f) << metric;
+    host.Reset();
+    const Values first = host.Compute({}, black.bytes.data(), stepped.bytes.data(), black.layout);
+    ASSERT_GT(first.cur[0], 0.0f) << metric;
+    EXPECT_EQ(first.avg[0], first.cur[0]) << metric;
+    EXPECT_EQ(first.avgYuv, first.curYuv) << metric;
+  }
+}
+
 TEST(DifferenceMetrics, EmptyRegionsReadZero) {
   const PicturePair pair = MakePair(Pattern::kRandom, PlaneLayout::kYv12, 64, 48, 9);
   for (const char* metric : {"delta", "mse", "msad"})

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "outside/avisplitter/avi_media_types.h"
@@ -47,48 +46,15 @@ std::u16string PinName(size_t stream) {
 }  // namespace
 
 CUnknown* CAviSplitterFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
-  HRESULT hr = S_OK;
-  CAviSplitterFilter* filter = nullptr;
-  try {
-    filter = new CAviSplitterFilter(outer, &hr);
-  } catch (const std::bad_alloc&) {
-    hr = E_OUTOFMEMORY;
-  }
-  if (FAILED(hr)) {
-    delete filter;
-    filter = nullptr;
-  }
-  if (phr) *phr = hr;
-  return filter;
+  return CreateReporting(phr, [outer](HRESULT* hr) { return new CAviSplitterFilter(outer, hr); });
 }
 
 CAviSplitterFilter::CAviSplitterFilter(IUnknown* outer, HRESULT* phr)
-    : CBaseFilter("CAviSplitterFilter", outer, &filterLock_, CLSID_AviSplitter), seeking_(this, &filterLock_) {
+    : CPullSplitterFilter("CAviSplitterFilter", outer, CLSID_AviSplitter), seeking_(this, &filterLock_) {
   input_ = std::make_unique<CAviSplitterInputPin>(this, &filterLock_, phr);
 }
 
-CAviSplitterFilter::~CAviSplitterFilter() {
-  StopReading();
-  if (input_ && input_->IsConnected()) {
-    input_->GetConnected()->Disconnect();
-    input_->Disconnect();
-  }
-  ReleaseOutputs();
-  retired_.clear();
-  input_.reset();
-}
-
-int CAviSplitterFilter::GetPinCount() {
-  CAutoLock lock(&filterLock_);
-  return 1 + int(outputs_.size());
-}
-
-CBasePin* CAviSplitterFilter::GetPin(int n) {
-  CAutoLock lock(&filterLock_);
-  if (n == 0) return input_.get();
-  if (n < 1 || size_t(n) > outputs_.size()) return nullptr;
-  return outputs_[size_t(n) - 1].get();
-}
+CAviSplitterFilter::~CAviSplitterFilter() { TearDown(); }
 
 // ---- connection ---------------------------------------------------------------
 
@@ -112,7 +78,7 @@ HRESULT CAviSplitterFilter::CheckFile(IAsyncReader* reader) {
 HRESULT CAviSplitterFilter::CompleteInput(IAsyncReader* /*reader: the input pin's, read through it*/) {
   CAutoLock lock(&filterLock_);
   if (!file_) return E_UNEXPECTED;
-  std::vector<std::unique_ptr<CAviSplitterOutputPin>> pins;
+  std::vector<std::unique_ptr<outside::CPullOutputPin>> pins;
   for (const AviTrack& track : tracks_.Tracks()) {
     CMediaType type;
     HRESULT hr = MakeStreamMediaType(file_->Stream(track.stream), &type);
@@ -130,51 +96,14 @@ HRESULT CAviSplitterFilter::CompleteInput(IAsyncReader* /*reader: the input pin'
 
 void CAviSplitterFilter::ReleaseOutputs() {
   CAutoLock lock(&filterLock_);
-  for (auto& pin : outputs_) {
-    if (IPin* peer = pin->GetConnected()) {
-      peer->Disconnect();
-      pin->Disconnect();
-    }
-    retired_.push_back(std::move(pin));
-  }
-  outputs_.clear();
+  RetireOutputs();
   file_.reset();
   tracks_ = AviTracks{};
   pass_ = AviPass{};
   seeking_.Reset();
 }
 
-// ---- states --------------------------------------------------------------------
-
-HRESULT CAviSplitterFilter::Pause() {
-  CAutoLock lock(&filterLock_);
-  const bool starting = m_State == State_Stopped;
-  const HRESULT hr = CBaseFilter::Pause();
-  if (FAILED(hr)) return hr;
-  if (starting && file_ && input_->Reader()) StartReading();
-  return hr;
-}
-
-HRESULT CAviSplitterFilter::Stop() {
-  CAutoLock lock(&filterLock_);
-  StopReading();
-  return CBaseFilter::Stop();
-}
-
-void CAviSplitterFilter::StartReading() {
-  stopping_ = false;
-  for (auto& pin : outputs_) pin->QueueNewSegment(0, MAX_TIME, 1.0);
-  thread_ = std::thread([this] { ReadLoop(); });
-}
-
-void CAviSplitterFilter::StopReading() {
-  if (!thread_.joinable()) return;
-  stopping_ = true;
-  // Decommitting the allocators wakes a thread waiting for a buffer.
-  for (auto& pin : outputs_) pin->Inactive();
-  thread_.join();
-  for (auto& pin : outputs_) pin->ReleaseQueue();
-}
+// ---- reading -------------------------------------------------------------------
 
 void CAviSplitterFilter::ReadLoop() {
   IAsyncReader* reader = input_->Reader();
@@ -216,7 +145,7 @@ void CAviSplitterFilter::ReadLoop() {
     // What ends before the origin is only there to be decoded.
     times.preroll = stop <= 0;
     times.discontinuity = discontinuity;
-    CAviSplitterOutputPin* pin = outputs_[pick].get();
+    outside::CPullOutputPin* pin = outputs_[pick].get();
     if (!pin->Wants()) {
       open[pick] = false;
       continue;
@@ -280,14 +209,7 @@ HRESULT CAviSplitterFilter::SeekTo(const GUID& format, LONGLONG position) {
       format == TIME_FORMAT_FRAME ? tracks_.PassForFrame(position) : tracks_.PassForTime(position);
   if (!pass) return E_INVALIDARG;
   const bool active = thread_.joinable();
-  if (active) {
-    stopping_ = true;
-    for (auto& pin : outputs_) pin->QueueBeginFlush();
-    for (auto& pin : outputs_) pin->Decommit();
-    thread_.join();
-    for (auto& pin : outputs_) pin->Commit();
-    for (auto& pin : outputs_) pin->QueueEndFlush();
-  }
+  if (active) StopForSeek();
   pass_ = *pass;
   if (active) StartReading();
   return S_OK;

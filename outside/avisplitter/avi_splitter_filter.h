@@ -6,34 +6,27 @@
 // samples of every stream in file order, one chunk per sample, and ends
 // each pin's stream after its last chunk.
 //
-// Locks, taken in this order: the filter lock (state, connection, passes);
-// the reading thread takes none while it delivers.
+// Locks: the filter lock only (state, connection, passes); the reading
+// thread takes none while it delivers.
 
-#include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
+#include <optional>
 
 #include "outside/avifile/avi_file.h"
 #include "outside/avisplitter/avi_splitter_pins.h"
 #include "outside/avisplitter/avi_splitter_seeking.h"
 #include "outside/avisplitter/avi_tracks.h"
-#include "platform/dshow/filter.h"
+#include "outside/common/pull_splitter_filter.h"
 
 namespace avisplitter {
 
 constexpr CLSID CLSID_AviSplitter = MakeGuid("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}");
 constexpr GUID MEDIASUBTYPE_Avi = MakeGuid("{E436EB88-524F-11CE-9F53-0020AF0BA770}");
 
-class CAviSplitterFilter : public CBaseFilter, public outside::PullSplitterHost {
+class CAviSplitterFilter : public outside::CPullSplitterFilter {
  public:
   static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
   ~CAviSplitterFilter() override;
-
-  int GetPinCount() override;
-  CBasePin* GetPin(int n) override;
-  HRESULT Stop() override;
-  HRESULT Pause() override;
 
   // --- for the input pin ---
   // Reads the file's headers and indexes: VFW_E_TYPE_NOT_ACCEPTED for
@@ -56,20 +49,14 @@ class CAviSplitterFilter : public CBaseFilter, public outside::PullSplitterHost 
 
  private:
   explicit CAviSplitterFilter(IUnknown* outer, HRESULT* phr);
-  void StartReading();
-  void StopReading();
-  void ReadLoop();
+  bool HasFile() const override { return file_ != nullptr; }
+  // Reads every track's samples in file order; the output pins are one
+  // per track.
+  void ReadLoop() override;
 
-  CCritSec filterLock_;
-  std::unique_ptr<CAviSplitterInputPin> input_;
-  std::vector<std::unique_ptr<CAviSplitterOutputPin>> outputs_;  // one per track
-  // Pins dropped on disconnection; whoever enumerated them may hold them.
-  std::vector<std::unique_ptr<CAviSplitterOutputPin>> retired_;
   std::unique_ptr<avifile::AviFile> file_;
   AviTracks tracks_;
   AviPass pass_;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
   CAviSplitterSeeking seeking_;
 };
 

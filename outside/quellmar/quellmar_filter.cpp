@@ -1,7 +1,6 @@
 #include "outside/quellmar/quellmar_filter.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 
 #include "indexreader/mix_reader_if.h"
@@ -32,38 +31,17 @@ CQuellmarParams::CQuellmarParams(IUnknown* owner, tagQuellmarParams* params)
 }
 
 CUnknown* CQuellmarFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
-  HRESULT hr = S_OK;
-  CQuellmarFilter* filter = nullptr;
-  try {
-    filter = new CQuellmarFilter(outer, &hr);
-  } catch (const std::bad_alloc&) {
-    hr = E_OUTOFMEMORY;
-  }
-  if (FAILED(hr)) {
-    delete filter;
-    filter = nullptr;
-  }
-  if (phr) *phr = hr;
-  return filter;
+  return CreateReporting(phr, [outer](HRESULT* hr) { return new CQuellmarFilter(outer, hr); });
 }
 
 CQuellmarFilter::CQuellmarFilter(IUnknown* outer, HRESULT* phr)
-    : CBaseFilter("CQuellmarFilter", outer, &filterLock_, CLSID_Quellmar),
+    : CPullSplitterFilter("CQuellmarFilter", outer, CLSID_Quellmar),
       config_(GetOwner(), &params_),
       seeking_(this, &filterLock_) {
   input_ = std::make_unique<CQuellmarInputPin>(this, &filterLock_, phr);
 }
 
-CQuellmarFilter::~CQuellmarFilter() {
-  StopReading();
-  if (input_ && input_->IsConnected()) {
-    input_->GetConnected()->Disconnect();
-    input_->Disconnect();
-  }
-  ReleaseOutputs();
-  retired_.clear();
-  input_.reset();
-}
+CQuellmarFilter::~CQuellmarFilter() { TearDown(); }
 
 HRESULT CQuellmarFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (riid == IID_IPersist || riid == IID_IPersistStream || riid == IID_IModuleConfig)
@@ -71,18 +49,6 @@ HRESULT CQuellmarFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (riid == IQuellmarIndex::iid) return GetInterface(static_cast<IQuellmarIndex*>(this), ppv);
   if (riid == IQuellmarValue::iid) return GetInterface(static_cast<IQuellmarValue*>(this), ppv);
   return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-}
-
-int CQuellmarFilter::GetPinCount() {
-  CAutoLock lock(&filterLock_);
-  return 1 + static_cast<int>(outputs_.size());
-}
-
-CBasePin* CQuellmarFilter::GetPin(int n) {
-  CAutoLock lock(&filterLock_);
-  if (n == 0) return input_.get();
-  if (n < 1 || static_cast<size_t>(n) > outputs_.size()) return nullptr;
-  return outputs_[static_cast<size_t>(n) - 1].get();
 }
 
 // ---- connection ---------------------------------------------------------------
@@ -111,7 +77,7 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
     return ReadAt(reader, offset, data, std::min(size, readSize_));
   };
   if (!session->Prescan(read, kPrescanLimit)) return VFW_E_TYPE_NOT_ACCEPTED;
-  std::vector<std::unique_ptr<CQuellmarOutputPin>> pins;
+  std::vector<std::unique_ptr<outside::CPullOutputPin>> pins;
   int videos = 0, audios = 0;
   for (const OutputStream& out : session->Outputs()) {
     CMediaType type;
@@ -149,52 +115,18 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
 
 void CQuellmarFilter::ReleaseOutputs() {
   CAutoLock lock(&filterLock_);
-  for (auto& pin : outputs_) {
-    if (IPin* peer = pin->GetConnected()) {
-      peer->Disconnect();
-      pin->Disconnect();
-    }
-    retired_.push_back(std::move(pin));
-  }
-  outputs_.clear();
+  RetireOutputs();
   session_.reset();
   params_.container = 0;
   pass_ = Pass{};
 }
 
-// ---- states --------------------------------------------------------------------
+// ---- reading -------------------------------------------------------------------
 
-HRESULT CQuellmarFilter::Pause() {
-  CAutoLock lock(&filterLock_);
-  const bool starting = m_State == State_Stopped;
-  const HRESULT hr = CBaseFilter::Pause();
-  if (FAILED(hr)) return hr;
-  if (starting && session_ && input_->Reader()) StartReading();
-  return hr;
-}
-
-HRESULT CQuellmarFilter::Stop() {
-  CAutoLock lock(&filterLock_);
-  StopReading();
-  return CBaseFilter::Stop();
-}
-
-void CQuellmarFilter::StartReading() {
-  stopping_ = false;
+void CQuellmarFilter::OnStartReading() {
   halted_ = false;
   bytesRead_ = pass_.offset;
   if (clock_) clock_->Reset();
-  for (auto& pin : outputs_) pin->QueueNewSegment(0, MAX_TIME, 1.0);
-  thread_ = std::thread([this] { ReadLoop(); });
-}
-
-void CQuellmarFilter::StopReading() {
-  if (!thread_.joinable()) return;
-  stopping_ = true;
-  // Decommitting the allocators wakes a thread waiting for a buffer.
-  for (auto& pin : outputs_) pin->Inactive();
-  thread_.join();
-  for (auto& pin : outputs_) pin->ReleaseQueue();
 }
 
 void CQuellmarFilter::ReadLoop() {
@@ -257,7 +189,7 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   if (stopping_ || halted_ || index >= outputs_.size()) return;
-  CQuellmarOutputPin* pin = outputs_[index].get();
+  outside::CPullOutputPin* pin = outputs_[index].get();
   bool preroll = false;
   std::optional<REFERENCE_TIME> start;
   if (pass_.indexed && index == 0) {
@@ -373,15 +305,6 @@ HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
   pass_ = pass;
   if (active) ResumeAfterSeek();
   return S_OK;
-}
-
-void CQuellmarFilter::StopForSeek() {
-  stopping_ = true;
-  for (auto& pin : outputs_) pin->QueueBeginFlush();
-  for (auto& pin : outputs_) pin->Decommit();
-  thread_.join();
-  for (auto& pin : outputs_) pin->Commit();
-  for (auto& pin : outputs_) pin->QueueEndFlush();
 }
 
 void CQuellmarFilter::ResumeAfterSeek() {

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
+#include <optional>
 
 #include "moduleconfig/module_config.h"
+#include "outside/common/pull_splitter_filter.h"
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/elementary_clock.h"
 #include "outside/quellmar/quellmar_interfaces.h"
@@ -24,7 +24,6 @@
 #include "outside/quellmar/quellmar_pins.h"
 #include "outside/quellmar/quellmar_seeking.h"
 #include "outside/quellmar/stream_probe.h"
-#include "platform/dshow/filter.h"
 
 namespace quellmar {
 
@@ -45,21 +44,13 @@ class CQuellmarParams : public ModuleConfig::CModuleConfigImpl<tagQuellmarParams
   IUnknown* owner_;
 };
 
-class CQuellmarFilter : public CBaseFilter,
-                        public IQuellmarIndex,
-                        public IQuellmarValue,
-                        public outside::PullSplitterHost {
+class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarIndex, public IQuellmarValue {
  public:
   static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
   ~CQuellmarFilter() override;
 
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-  int GetPinCount() override;
-  CBasePin* GetPin(int n) override;
-  HRESULT Stop() override;
-  HRESULT Pause() override;
 
   // IQuellmarIndex
   HRESULT SetIndex(IMediaIndex* index) override;
@@ -104,17 +95,16 @@ class CQuellmarFilter : public CBaseFilter,
     // Intra entries stored before the key that start in its packet.
     size_t intraBeforeKey = 0;
   };
-  void StartReading();
-  void StopReading();
-  // Ends the pass under way with a flush downstream, and starts the next.
-  void StopForSeek();
+  bool HasFile() const override { return session_ != nullptr; }
+  void OnStartReading() override;
+  // Starts the next pass after StopForSeek.
   void ResumeAfterSeek();
   // Whether a packet of the container starts at `offset`.
   bool IsPacketStart(int64_t offset);
   // The picture's time on the index's time line; none for a picture the
   // index does not know or one stored before the key entry.
   std::optional<REFERENCE_TIME> IndexedTime(const PictureUnit& unit, bool* preroll);
-  void ReadLoop();
+  void ReadLoop() override;
   void DeliverPicture(size_t index, PictureUnit&& unit);
   void DeliverAudio(size_t index, AudioUnit&& unit);
   std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;
@@ -124,19 +114,12 @@ class CQuellmarFilter : public CBaseFilter,
   // Bytes of the file from `offset`; 0 at the end or on an error.
   size_t ReadAt(IAsyncReader* reader, int64_t offset, uint8_t* data, size_t size);
 
-  CCritSec filterLock_;
-  std::unique_ptr<CQuellmarInputPin> input_;
-  std::vector<std::unique_ptr<CQuellmarOutputPin>> outputs_;
-  // Pins dropped on disconnection; whoever enumerated them may hold them.
-  std::vector<std::unique_ptr<CQuellmarOutputPin>> retired_;
   ProbeResult probe_;
   std::unique_ptr<DemuxSession> session_;
   std::optional<int64_t> firstPts_;
   // Elementary streams without an index: the pictures' times.
   std::unique_ptr<ElementaryClock> clock_;
   int64_t fileLength_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
   bool halted_ = false;  // the reading thread saw downstream refuse
   ComPtr<IMediaIndex> indexObject_;
   PictureIndex index_;

@@ -483,9 +483,10 @@ void CSourceGraph::DrawLocked(const CVideoFrame& frame) {
   const int w = frame.Width(), h = frame.Height(), format = frame.Format();
   if (w <= 0 || h <= 0 || w != lockedWidth_ || h != lockedHeight_) return;
   // The outline: luma samples just outside the left and top edges and on
-  // the right and bottom ones. (0, 0, w, h) marks nothing, and then the
-  // picture is converted as it is, without a marked copy.
-  const SourceOutline& o = outline_;
+  // the right and bottom ones. (0, 0, w, h) marks nothing, nor does a
+  // source without an outline yet, and then the picture is converted as it
+  // is, without a marked copy.
+  const SourceOutline o = outline_.value_or(SourceOutline{0, 0, w, h, 0});
   const auto inside = [&](int64_t j, int64_t i) { return j >= 0 && i >= 0 && j < w && i < h; };
   const int64_t top = std::max(o.y1, 0), left = std::max(o.x1, 0);
   const bool sidesMarked = top <= std::min(o.y2, h - 1) && (inside(int64_t{o.x1} - 1, top) || inside(o.x2, top));

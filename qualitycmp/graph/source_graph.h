@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "indexbuilder/mpg_file_indexator_if.h"
@@ -164,7 +165,7 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   int64_t delivered_ = 0;  // pictures announced since the last Stop
   CVideoFrame latest_;
   std::unique_ptr<SourceSurface> surface_;
-  SourceOutline outline_;
+  std::optional<SourceOutline> outline_;  // none until the session sets one
   int channel_ = 0;
   bool visible_ = false;
   std::vector<uint8_t> drawing_, rgb_;

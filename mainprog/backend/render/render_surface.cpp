@@ -1,13 +1,14 @@
 #include "mainprog/backend/render/render_surface.h"
 
-#include <cstring>
-#include <new>
+#include <cstdlib>
 
 #include "mainprog/backend/render/video_sample.h"
 
 namespace {
 
-constexpr int kBuffers = 3;
+// The one being written and the published one; a third while the window
+// still holds an older picture.
+constexpr size_t kCreatedBuffers = 2, kMostBuffers = 3;
 
 const char* CreationText(RenderSurface::Creation creation) {
   return creation == RenderSurface::Creation::kWindow
@@ -17,13 +18,20 @@ const char* CreationText(RenderSurface::Creation creation) {
 
 }  // namespace
 
+PictureBits AllocatePictureBits(size_t bytes) {
+  // Zeroed pages a large picture has not drawn on yet cost nothing.
+  return PictureBits(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+}
+
 std::shared_ptr<RgbPicture> RenderSurface::NewBuffer() const {
+  const ptrdiff_t pitch = ptrdiff_t(width_) * 4;
+  PictureBits bits = memory_(size_t(pitch) * size_t(height_));
+  if (!bits) return nullptr;
   auto picture = std::make_shared<RgbPicture>();
   picture->width = width_;
   picture->height = height_;
-  picture->pitch = ptrdiff_t(width_) * 4;
-  picture->bits.reset(new (std::nothrow) uint8_t[size_t(picture->pitch) * size_t(height_)]());
-  if (!picture->bits) return nullptr;
+  picture->pitch = pitch;
+  picture->bits = std::move(bits);
   return picture;
 }
 
@@ -33,7 +41,8 @@ HRESULT RenderSurface::Create(int width, int height, Creation creation) {
   width_ = width;
   height_ = height;
   std::vector<std::shared_ptr<RgbPicture>> pool;
-  for (int i = 0; i < kBuffers; ++i) {
+  pool.reserve(kMostBuffers);
+  for (size_t i = 0; i < kCreatedBuffers; ++i) {
     auto buffer = NewBuffer();
     if (!buffer) {
       width_ = height_ = 0;
@@ -60,26 +69,36 @@ bool RenderSurface::IsCreated() const {
   return !pool_.empty();
 }
 
-std::shared_ptr<RgbPicture> RenderSurface::FreeBuffer() {
+HRESULT RenderSurface::TakeBackBuffer() {
   std::lock_guard lock(publishLock_);
+  if (pool_.empty()) return E_POINTER;
   for (auto& buffer : pool_)
-    if (buffer != published_ && buffer.use_count() == 1) return buffer;
-  // Every buffer is held: the oldest held one stays with its holder.
-  for (auto& buffer : pool_) {
-    if (buffer == published_) continue;
-    auto fresh = NewBuffer();
-    if (!fresh) return nullptr;
-    buffer = fresh;
-    return fresh;
+    if (buffer != published_ && buffer.use_count() == 1) {
+      back_ = buffer;
+      return S_OK;
+    }
+  // Every buffer is in use: a third one, or else the oldest held one
+  // stays with its holder and a fresh one takes its place.
+  std::shared_ptr<RgbPicture> fresh = NewBuffer();
+  if (!fresh) return E_OUTOFMEMORY;
+  if (pool_.size() < kMostBuffers) {
+    pool_.push_back(fresh);
+  } else {
+    for (auto& buffer : pool_)
+      if (buffer != published_) {
+        buffer = fresh;
+        break;
+      }
   }
-  return nullptr;
+  back_ = std::move(fresh);
+  return S_OK;
 }
 
 HRESULT RenderSurface::LockRenderSurface(uint8_t** bits, ptrdiff_t* pitch, int* width, int* height) {
   if (!bits || !pitch) return E_POINTER;
   if (!back_) {
-    back_ = FreeBuffer();
-    if (!back_) return E_POINTER;
+    const HRESULT hr = TakeBackBuffer();
+    if (FAILED(hr)) return hr;
   }
   *bits = back_->bits.get();
   *pitch = back_->pitch;

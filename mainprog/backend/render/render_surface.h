@@ -5,12 +5,16 @@
 // it with a pointer swap; the window paints or saves the published picture
 // it holds by shared_ptr, never one being written.
 //
-// Three buffers serve both sides: the one being written, the published
-// one, and one the window may still hold from before. A buffer still held
-// when its turn comes again is left to its holder and a fresh one taken.
+// Two buffers serve both sides: the one being written and the published
+// one. A third is taken only while the window still holds a picture from
+// before; a buffer still held when its turn comes again is left to its
+// holder and a fresh one taken. A picture's memory is touched only as it
+// is drawn.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +23,19 @@
 #include "mainprog/backend/navigator_ports.h"
 #include "platform/com/hresult.h"
 
+struct FreePictureBits {
+  void operator()(uint8_t* bits) const { std::free(bits); }
+};
+using PictureBits = std::unique_ptr<uint8_t[], FreePictureBits>;
+
+// `bytes` zeroed bytes, or null when there are not that many.
+PictureBits AllocatePictureBits(size_t bytes);
+
 struct RgbPicture {
   int width = 0;
   int height = 0;
   ptrdiff_t pitch = 0;
-  std::unique_ptr<uint8_t[]> bits;
+  PictureBits bits;
 
   uint8_t* Row(int y) { return bits.get() + y * pitch; }
   const uint8_t* Row(int y) const { return bits.get() + y * pitch; }
@@ -35,19 +47,25 @@ class RenderSurface {
   // a display for a new picture size.
   enum class Creation { kWindow, kPictureSize };
 
-  explicit RenderSurface(Notifier* notifier = nullptr) : notifier_(notifier) {}
+  // Where the buffers' memory comes from.
+  using PictureMemory = std::function<PictureBits(size_t bytes)>;
 
-  // Buffers of width × height pixels, all black; the old ones go. Fails
-  // only for lack of memory (or a size that is not a picture), telling the
-  // notifier; the surface is then not created.
+  explicit RenderSurface(Notifier* notifier = nullptr, PictureMemory memory = AllocatePictureBits)
+      : notifier_(notifier), memory_(std::move(memory)) {}
+
+  // The two buffers of width × height pixels, all black; the old ones go.
+  // Fails only for lack of memory (or a size that is not a picture),
+  // telling the notifier; the surface is then not created.
   HRESULT Create(int width, int height, Creation creation = Creation::kPictureSize);
   void Destroy();
   bool IsCreated() const;
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  // The back buffer, for the streaming thread: E_POINTER when not created.
-  // It stays the caller's until Present.
+  // The back buffer, for the streaming thread: E_POINTER when not created,
+  // E_OUTOFMEMORY when the window holds every buffer and no other can be
+  // had (the next picture tries again). It stays the caller's until
+  // Present.
   HRESULT LockRenderSurface(uint8_t** bits, ptrdiff_t* pitch, int* width = nullptr, int* height = nullptr);
   HRESULT UnlockRenderSurface() { return S_OK; }
   // Publishes the back buffer; E_POINTER when not created.
@@ -58,10 +76,12 @@ class RenderSurface {
 
  private:
   std::shared_ptr<RgbPicture> NewBuffer() const;
-  // A buffer nobody but the pool holds, other than the published one.
-  std::shared_ptr<RgbPicture> FreeBuffer();
+  // Makes back_ a buffer nobody but the pool holds, other than the
+  // published one.
+  HRESULT TakeBackBuffer();
 
   Notifier* notifier_;
+  PictureMemory memory_;
   int width_ = 0, height_ = 0;
   // The back buffer belongs to the streaming side; the publish lock guards
   // only the published pointer and the pool.

@@ -80,6 +80,80 @@ TEST(RenderSurface, WithoutBuffersLockAndPresentAnswerEPointer) {
   EXPECT_FALSE(surface.IsCreated());
 }
 
+// Picture memory that counts what it gives and runs out after `limit`.
+struct CountedMemory {
+  explicit CountedMemory(int limit = 1 << 30) : limit(limit) {}
+  RenderSurface::PictureMemory Memory() {
+    return [this](size_t bytes) {
+      if (given == limit) return PictureBits();
+      ++given;
+      return AllocatePictureBits(bytes);
+    };
+  }
+  int limit;
+  int given = 0;
+};
+
+// Locks the back buffer, marks it `value` and publishes it.
+HRESULT DrawAndPublish(RenderSurface& surface, uint8_t value) {
+  uint8_t* bits = nullptr;
+  ptrdiff_t pitch = 0;
+  const HRESULT hr = surface.LockRenderSurface(&bits, &pitch);
+  if (FAILED(hr)) return hr;
+  bits[0] = value;
+  return surface.Present();
+}
+
+TEST(RenderSurface, TakesTwoBuffersAndAThirdOnlyWhileTheWindowHoldsAnOlderPicture) {
+  CountedMemory memory;
+  RenderSurface surface(nullptr, memory.Memory());
+  ASSERT_EQ(surface.Create(16, 8), S_OK);
+  EXPECT_EQ(memory.given, 2);
+  // The window lets go of each picture for the next: two serve.
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(DrawAndPublish(surface, uint8_t(i)), S_OK);
+  EXPECT_EQ(memory.given, 2);
+  // It holds the published picture, then a newer one is published.
+  auto held = surface.Published();
+  ASSERT_EQ(DrawAndPublish(surface, 7), S_OK);
+  EXPECT_EQ(memory.given, 2);
+  ASSERT_EQ(DrawAndPublish(surface, 8), S_OK);
+  EXPECT_EQ(memory.given, 3);
+  EXPECT_EQ(held->bits[0], 4);
+}
+
+TEST(RenderSurface, ADisplayWhoseBuffersCannotBeHadIsNotCreatedAndSaysSo) {
+  for (int limit : {0, 1}) {
+    CountedMemory memory(limit);
+    NotifierLog notifier;
+    RenderSurface surface(&notifier, memory.Memory());
+    EXPECT_EQ(surface.Create(16, 8, RenderSurface::Creation::kWindow), E_FAIL);
+    EXPECT_FALSE(surface.IsCreated());
+    EXPECT_EQ(DrawAndPublish(surface, 1), E_POINTER);
+    const std::vector<std::string> told{
+        "error: E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(BackBuffer))"};
+    EXPECT_EQ(notifier.messages, told);
+  }
+}
+
+// Out of memory for a third buffer: that picture is not drawn, the shown
+// one stays, and the next picture draws again once the window lets go.
+TEST(RenderSurface, ABufferThatCannotBeHadLaterIsOutOfMemoryForThatPictureOnly) {
+  CountedMemory memory(2);
+  RenderSurface surface(nullptr, memory.Memory());
+  ASSERT_EQ(surface.Create(16, 8), S_OK);
+  ASSERT_EQ(DrawAndPublish(surface, 1), S_OK);
+  auto held = surface.Published();
+  ASSERT_EQ(DrawAndPublish(surface, 2), S_OK);
+  EXPECT_EQ(DrawAndPublish(surface, 3), E_OUTOFMEMORY);
+  EXPECT_EQ(surface.Published()->bits[0], 2);
+  CQuorvelVideoSample picture;
+  RowPicture(picture, 16, 8);
+  EXPECT_EQ(RenderFrame(surface, picture, nullptr, AppSettings(), nullptr), E_OUTOFMEMORY);
+  held.reset();
+  ASSERT_EQ(DrawAndPublish(surface, 4), S_OK);
+  EXPECT_EQ(surface.Published()->bits[0], 4);
+}
+
 TEST(RenderFrame, ConvertsDrawsTheViewsOverlaysAndPublishes) {
   RenderSurface surface;
   ASSERT_EQ(surface.Create(32, 16), S_OK);

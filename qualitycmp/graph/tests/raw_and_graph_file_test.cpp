@@ -1,6 +1,6 @@
 // Raw files through the raw-video source and saved graph files: the record
-// the source is given, the pictures byte for byte, long non-ASCII paths,
-// sizes refused; raw pairs compared as FFmpeg compares them; graphs saved
+// the source is given, the pictures byte for byte, the outline drawn on
+// them, long non-ASCII paths, sizes refused; raw pairs compared as FFmpeg compares them; graphs saved
 // from a running comparison and compared again after loading.
 
 #include <gtest/gtest.h>
@@ -12,9 +12,12 @@
 
 #include "outside/rawsource/raw_source_config.h"
 #include "platform/dshow/graph/describe.h"
+#include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/graph/decoder_parameters.h"
 #include "qualitycmp/graph/graph_source_opener.h"
+#include "qualitycmp/graph/source_graph.h"
+#include "qualitycmp/graph/source_surface.h"
 #include "qualitycmp/graph/tests/graph_components.h"
 #include "qualitycmp/graph/tests/source_events.h"
 #include "tests/support/test_data.h"
@@ -121,6 +124,46 @@ TEST_F(RawSourceGraph, LongNonAsciiPathAndACutLastPicture) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->kind, SourceEvent::Kind::kEnd);
   EXPECT_EQ(end->text, "the last 7 bytes are not a whole picture");
+}
+
+// Keeps what the source last drew.
+class KeptSurface final : public SourceSurface {
+ public:
+  explicit KeptSurface(std::shared_ptr<std::vector<uint8_t>> shown) : shown_(std::move(shown)) {}
+  void Present(const uint8_t* rgb, int width, int height) override {
+    shown_->assign(rgb, rgb + size_t(width) * size_t(height) * 4);
+  }
+
+ private:
+  std::shared_ptr<std::vector<uint8_t>> shown_;
+};
+
+TEST_F(RawSourceGraph, APictureIsDrawnUnmarkedUntilAnOutlineIsSet) {
+  constexpr int kW = 16, kH = 8;
+  const std::string path = dir.File("p.yuv");
+  WriteRawFile(path, kW, kH, 1, 10, 50);
+  auto shown = std::make_shared<std::vector<uint8_t>>();
+  CSourceGraph source(1, &events, [shown](int, const std::string&, int, int) {
+    return std::unique_ptr<SourceSurface>(std::make_unique<KeptSurface>(shown));
+  });
+  source.SetChannel(kChannelY);
+  ASSERT_EQ(source.OpenRawFile(path, kW, kH, "YV12"), S_OK);
+  ASSERT_EQ(PlayAll(source, events).first.size(), 1u);
+  std::vector<uint8_t> picture = FileBytes(path);
+  auto drawn = [&](const std::vector<uint8_t>& yv12) {
+    std::vector<uint8_t> rgb(size_t(kW) * kH * 4);
+    EXPECT_EQ(ConvertToRgb32(CVideoFrame::kYv12, kW, kH, yv12.data(), rgb.data(), 4 * kW, kChannelY), S_OK);
+    return rgb;
+  };
+  EXPECT_EQ(*shown, drawn(picture));
+  // The outline the session sets for the whole picture marks nothing
+  // either; a smaller one marks just outside its left and top edges.
+  source.SetOutline({0, 0, kW, kH, 0});
+  EXPECT_EQ(*shown, drawn(picture));
+  source.SetOutline({1, 1, 4, 3, 1});
+  for (int i = 1; i <= 3; ++i) picture[size_t(i) * kW] = picture[size_t(i) * kW + 4] = 255;
+  for (int j = 1; j <= 4; ++j) picture[size_t(j)] = picture[size_t(3) * kW + j] = 255;
+  EXPECT_EQ(*shown, drawn(picture));
 }
 
 TEST_F(RawSourceGraph, UnusableSizesAndFilesAreRefusedWithTheGraphTornDown) {
