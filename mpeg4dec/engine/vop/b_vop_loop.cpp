@@ -19,24 +19,34 @@ void VopDecoder::DecodeBVop() {
     // Shape VOPs read every macroblock's BAB, so a packet may start anywhere.
     const bool colocatedSkipped = !shapeVop_ && modes_[static_cast<size_t>(mb)].notCoded && !futureGmc_;
     if (!colocatedSkipped && mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
-      int number = 0;
-      ReadVideoPacketHeader(number);
-      if (vopError_) return;
-      // The packet may have begun at macroblocks copied without bits; any
-      // other number is damage.
-      bool consistent = number <= mb && (!shapeVop_ || number == mb);
-      for (int i = number; consistent && i < mb; ++i) consistent = modes_[static_cast<size_t>(i)].notCoded && !futureGmc_;
-      if (!consistent) {
-        Fail();
-        return;
-      }
-      ++packetNumber_;
-      packetFirstMb_ = mb;
+      if (!StartBVideoPacket(mb)) return;
       bPredictors_ = {};
       if (shapeVop_) bab_.StartPacket(mb);
     }
     DecodeBMacroblock(col, row);
   }
+  // A last packet of macroblocks all copied without bits is a header alone.
+  if (!vopError_ && !shapeVop_ && IsResyncMarkerNext(*reader_, markerLength)) StartBVideoPacket(total);
+}
+
+// Reads a packet header met before macroblock `mb` (or after the last one).
+// The packet may have begun at macroblocks copied without bits; they are
+// filed in it, as its macroblock_number says. Any other number is damage.
+bool VopDecoder::StartBVideoPacket(int mb) {
+  int number = 0;
+  ReadVideoPacketHeader(number);
+  if (vopError_) return false;
+  const int total = mbWidth_ * mbHeight_;
+  bool consistent = number <= mb && number < total && (!shapeVop_ || number == mb);
+  for (int i = number; consistent && i < mb; ++i) consistent = modes_[static_cast<size_t>(i)].notCoded && !futureGmc_;
+  if (!consistent) {
+    Fail();
+    return false;
+  }
+  ++packetNumber_;
+  packetFirstMb_ = number;
+  for (int i = number; i < mb; ++i) current_->macroblockInfo[static_cast<size_t>(i)].packet_number = packetNumber_;
+  return true;
 }
 
 // B-VOPs are no reference: their babType grid never becomes the previous

@@ -259,6 +259,7 @@ class VopDecoder : public PictureDecoder {
   // B-VOPs.
   void DecodeBVop();
   void DecodeBMacroblock(int col, int row);
+  bool StartBVideoPacket(int mb);
   void DecodeBVopWithShape();
   bool DecodeBShape(int col, int row, size_t& colocated);
   bool DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b);
