@@ -76,7 +76,9 @@ bool VopDecoder::DecodeBShape(int col, int row, size_t& colocated) {
 
 void VopDecoder::DecodeBMacroblock(int col, int row) {
   const size_t index = static_cast<size_t>(row * mbWidth_ + col);
-  MacroblockInfo& info = current_->macroblockInfo[index];
+  const size_t at = RecordIndex(index);
+  MacroblockInfo scratch;
+  MacroblockInfo& info = at == kNoRecord ? scratch : current_->macroblockInfo[at];
   info.bits = 0;
   info.vector_bits = 0;
   info.ac_pred_flag = 0;
@@ -139,8 +141,9 @@ void VopDecoder::DecodeBMacroblock(int col, int row) {
   info.bits = static_cast<int32_t>(start - end);
   info.texture_bits = static_cast<int32_t>(textureStart - end);
   info.vector_bits = static_cast<int32_t>(vectorBits);
-  current_->sideRecords[index].quantiser = mode.quantiser;
-  current_->quantisers[index] = static_cast<uint8_t>(mode.quantiser);
+  if (at == kNoRecord) return;
+  current_->sideRecords[at].quantiser = mode.quantiser;
+  current_->quantisers[at] = static_cast<uint8_t>(mode.quantiser);
 }
 
 }  // namespace mpeg4dec
