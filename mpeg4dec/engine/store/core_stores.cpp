@@ -29,13 +29,25 @@ void CopyPictureArea(const FrameStore& from, FrameStore& to) {
 }
 
 // A reference held for display after the stores grew is shown from its
-// larger store: its records go along as the VOP left them.
+// larger store, at the larger size: its records and quantisers keep their
+// macroblocks' places in the wider grid, and the new macroblocks hold none.
 void CopyPictureRecords(const FrameStore& from, FrameStore& to) {
   to.picture = from.picture;
   to.next = from.next;
-  to.macroblockInfo = from.macroblockInfo;
+  const size_t fromWidth = static_cast<size_t>(from.mbWidth), toWidth = static_cast<size_t>(to.mbWidth);
+  const bool fits = from.mbWidth <= to.mbWidth && from.mbHeight <= to.mbHeight &&
+                    from.macroblockInfo.size() == fromWidth * static_cast<size_t>(from.mbHeight) &&
+                    from.quantisers.size() == from.macroblockInfo.size();
+  std::fill(to.macroblockInfo.begin(), to.macroblockInfo.end(), MacroblockInfo{});
+  for (size_t row = 0; fits && row < static_cast<size_t>(from.mbHeight); ++row) {
+    std::copy_n(from.macroblockInfo.begin() + static_cast<ptrdiff_t>(row * fromWidth), fromWidth,
+                to.macroblockInfo.begin() + static_cast<ptrdiff_t>(row * toWidth));
+    std::copy_n(from.quantisers.begin() + static_cast<ptrdiff_t>(row * fromWidth), fromWidth,
+                to.quantisers.begin() + static_cast<ptrdiff_t>(row * toWidth));
+  }
+  to.picture.info.mb_width = static_cast<uint32_t>(to.mbWidth);
+  to.picture.info.mb_height = static_cast<uint32_t>(to.mbHeight);
   to.picture.info.macroblocks = to.macroblockInfo.empty() ? nullptr : to.macroblockInfo.data();
-  std::copy_n(from.quantisers.begin(), std::min(from.quantisers.size(), to.quantisers.size()), to.quantisers.begin());
 }
 
 }  // namespace

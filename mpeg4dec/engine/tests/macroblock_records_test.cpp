@@ -162,6 +162,54 @@ TEST(MacroblockRecords, AQcifPictureHasOneRecordPerMacroblockInRasterOrder) {
   EXPECT_GT(secondRowOpensAGob, 0);
 }
 
+// The first macroblock of every video packet of one VOP's bytes: the
+// macroblock_number after each resync marker (a byte-aligned run of 16 to 22
+// zeros and a one; start codes have 23 zeros), for a CIF layer's 9 bits.
+std::vector<int> PacketStartsInVop(const std::vector<uint8_t>& bytes, size_t begin, size_t end) {
+  auto bit = [&](size_t at) { return at / 8 < end ? (bytes[at / 8] >> (7 - at % 8)) & 1 : 0; };
+  std::vector<int> starts = {0};
+  for (size_t byte = begin + 4; byte < end; ++byte) {
+    size_t at = 8 * byte, zeros = 0;
+    while (zeros < 23 && bit(at + zeros) == 0) ++zeros;
+    if (zeros < 16 || zeros > 22) continue;
+    int number = 0;
+    for (size_t i = 1; i <= 9; ++i) number = number * 2 + bit(at + zeros + i);
+    starts.push_back(number);
+  }
+  return starts;
+}
+
+// ffmpeg sizes the packets of data-partitioned VOPs by their first partition
+// alone, so its I-VOPs hold few resync markers and its P-VOPs none; its
+// B-VOPs, never partitioned, one about every 1,000 bytes. A B-VOP packet may
+// begin at macroblocks copied without bits (their co-located macroblock was
+// not coded): they belong to it as its header says, and a last packet of
+// such macroblocks alone is a packet too.
+TEST(MacroblockRecords, EveryVideoPacketStartsAtTheMacroblockItsHeaderNames) {
+  const std::vector<uint8_t> bytes = test_support::ReadTestData("es_mpeg4_dp.m4v");
+  const auto frames = test_support::ReadCsv("es_mpeg4_dp.m4v.frames.csv");  // display order, header first
+  const std::vector<I420Picture> ours = DecodeWithEngine(bytes, 1);
+  ASSERT_EQ(ours.size() + 1, frames.size());
+  int markersInPVops = 0, bPacketsOverCopiedMacroblocks = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const size_t pos = std::stoul(frames[i + 1][3]), size = std::stoul(frames[i + 1][4]);
+    const std::vector<int> want = PacketStartsInVop(bytes, pos, pos + size);
+    std::vector<int> got;
+    const std::vector<MacroblockInfo>& mbs = ours[i].macroblocks;
+    for (size_t m = 0; m < mbs.size(); ++m) {
+      if (m == 0 || mbs[m].packet_number != mbs[m - 1].packet_number) got.push_back(static_cast<int>(m));
+      ASSERT_EQ(mbs[m].packet_number, static_cast<int>(got.size()) - 1) << "picture " << i << " record " << m;
+    }
+    ASSERT_EQ(got, want) << "picture " << i << ", " << frames[i + 1][1] << "-VOP";
+    if (frames[i + 1][1] == "P") markersInPVops += static_cast<int>(want.size()) - 1;
+    if (frames[i + 1][1] != "B") continue;
+    for (size_t k = 1; k < want.size(); ++k)
+      bPacketsOverCopiedMacroblocks += mbs[static_cast<size_t>(want[k])].bits == 0;
+  }
+  EXPECT_EQ(markersInPVops, 0);
+  EXPECT_GT(bPacketsOverCopiedMacroblocks, 0) << "no packet starts at a macroblock copied without bits";
+}
+
 // The stream's intra VOP, then a P-VOP with vop_coded 0.
 TEST(MacroblockRecords, ANotCodedVopCopiesItsReferenceAndZeroesEveryRecord) {
   const std::vector<uint8_t> fixture = test_support::ReadTestData("m4d_sp_ip.m4v");

@@ -169,6 +169,9 @@ TEST(ShapePlanes, GrowingStoresKeepWhatEachHeldInItsSlot) {
     s.macroblockInfo[1].quantiser = 20 + r;
     s.picture.info.macroblocks = s.macroblockInfo.data();
     s.quantisers[1] = static_cast<uint8_t>(30 + r);
+    // Macroblock (1, 1): record 5 of a grid 4 wide.
+    s.macroblockInfo[5].bits = 40 + r;
+    s.quantisers[5] = static_cast<uint8_t>(10 + r);
   }
   static bool refuse = false;
   stores.gate = [](size_t) { return !refuse; };
@@ -200,6 +203,12 @@ TEST(ShapePlanes, GrowingStoresKeepWhatEachHeldInItsSlot) {
     ASSERT_EQ(s.picture.info.macroblocks, s.macroblockInfo.data()) << where;
     EXPECT_EQ(s.macroblockInfo[1].quantiser, 20 + r) << where;
     EXPECT_EQ(s.quantisers[1], 30 + r) << where;
+    // The same macroblock in a grid 6 wide, the record telling that width.
+    EXPECT_EQ(s.picture.info.mb_width, 6u) << where;
+    EXPECT_EQ(s.macroblockInfo[7].bits, 40 + r) << where;
+    EXPECT_EQ(s.quantisers[7], 10 + r) << where;
+    EXPECT_EQ(s.macroblockInfo[5].bits, 0) << where;
+    EXPECT_EQ(s.quantisers[5], 1) << where;
   }
 }
 

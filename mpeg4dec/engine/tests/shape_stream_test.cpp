@@ -6,10 +6,12 @@
 // planes and shape the test-only writers' models computed; cut and mutated
 // streams never reach outside.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -472,6 +474,60 @@ TEST(ShapeStream, BVopsWhoseWindowsMakeThePictureLargerAreShownBeforeTheirFuture
     const ShapeStream stream = BuildMovingShapeOnlyStream(references, seed, bVops);
     ASSERT_EQ(stream.pictures[1].pictureWidth, 64) << "the first B-VOP grows the picture";
     ExpectStreamDecodes(stream, "seed " + std::to_string(seed));
+  }
+}
+
+// What post-processing and the records' readers see of each delivered
+// picture: its records and quantisers in the picture's macroblock grid.
+class RecordOutput : public OutputHook {
+ public:
+  void Deliver(const FrameStore& s) override {
+    const std::string where = "picture " + std::to_string(count++);
+    ASSERT_EQ(s.picture.info.mb_width, static_cast<uint32_t>(s.mbWidth)) << where;
+    ASSERT_EQ(s.picture.info.mb_height, static_cast<uint32_t>(s.mbHeight)) << where;
+    ASSERT_EQ(s.picture.info.macroblocks, s.macroblockInfo.data()) << where;
+    ASSERT_EQ(s.macroblockInfo.size(), static_cast<size_t>(s.mbWidth * s.mbHeight)) << where;
+    // The picture macroblock that holds the centre of each of the window's.
+    std::vector<bool> under(s.macroblockInfo.size(), false);
+    for (int y = s.window.top + 8; y < s.window.bottom; y += 16)
+      for (int x = s.window.left + 8; x < s.window.right; x += 16)
+        under[static_cast<size_t>(y / 16 * s.mbWidth + x / 16)] = true;
+    for (size_t i = 0; i < under.size(); ++i) {
+      const MacroblockInfo& info = s.macroblockInfo[i];
+      const std::string at = where + ", macroblock " + std::to_string(i % static_cast<size_t>(s.mbWidth)) + "," +
+                             std::to_string(i / static_cast<size_t>(s.mbWidth));
+      if (under[i]) {
+        // Every macroblock of a shape VOP codes at least its bab_type.
+        ASSERT_GT(info.bits, 0) << at;
+        ASSERT_EQ(s.quantisers[i], info.quantiser) << at;
+      } else {
+        const MacroblockInfo zero{};
+        ASSERT_EQ(std::memcmp(&info, &zero, sizeof info), 0) << at << " lies outside the window";
+        ASSERT_EQ(s.quantisers[i], 1) << at << " lies outside the window";
+      }
+    }
+  }
+  int count = 0;
+};
+
+// Windows narrower than the picture, moved right and down, off the
+// macroblock grid, pictures grown by P- and B-VOPs, and a reference held for
+// display moved into the larger stores: every record sits under its VOP's
+// window in the picture's grid.
+TEST(ShapeStream, RecordsAndQuantisersLieUnderTheWindowInThePicturesMacroblockGrid) {
+  const std::vector<std::pair<std::string, ShapeStream>> streams = {
+      {"groups", BuildStream(MovingWindows(), 4)},
+      {"moving references", BuildMovingStream(MovingReferenceWindows(), 4)},
+      {"growing", BuildMovingStream(GrowingWindows(), 4)},
+      {"binary only", BuildMovingShapeOnlyStream(MovingReferenceWindows(), 4)},
+      {"held reference moved into larger stores",
+       BuildMovingShapeOnlyStream({{0, 0, 2, 2, 0}, {16, 0, 2, 2, 0}, {0, 16, 2, 2, 0}, {0, 0, 2, 2, 0}}, 4,
+                                  {{32, 0, 2, 2, 0}, {16, 32, 3, 2, 0}, {0, 0, 5, 4, 0}})}};
+  for (const auto& [name, stream] : streams) {
+    SCOPED_TRACE(name);
+    RecordOutput output;
+    DecodeWithEngine(stream.bytes, 1, output);
+    EXPECT_EQ(output.count, static_cast<int>(stream.pictures.size()));
   }
 }
 

@@ -19,24 +19,34 @@ void VopDecoder::DecodeBVop() {
     // Shape VOPs read every macroblock's BAB, so a packet may start anywhere.
     const bool colocatedSkipped = !shapeVop_ && modes_[static_cast<size_t>(mb)].notCoded && !futureGmc_;
     if (!colocatedSkipped && mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
-      int number = 0;
-      ReadVideoPacketHeader(number);
-      if (vopError_) return;
-      // The packet may have begun at macroblocks copied without bits; any
-      // other number is damage.
-      bool consistent = number <= mb && (!shapeVop_ || number == mb);
-      for (int i = number; consistent && i < mb; ++i) consistent = modes_[static_cast<size_t>(i)].notCoded && !futureGmc_;
-      if (!consistent) {
-        Fail();
-        return;
-      }
-      ++packetNumber_;
-      packetFirstMb_ = mb;
+      if (!StartBVideoPacket(mb)) return;
       bPredictors_ = {};
       if (shapeVop_) bab_.StartPacket(mb);
     }
     DecodeBMacroblock(col, row);
   }
+  // A last packet of macroblocks all copied without bits is a header alone.
+  if (!vopError_ && !shapeVop_ && IsResyncMarkerNext(*reader_, markerLength)) StartBVideoPacket(total);
+}
+
+// Reads a packet header met before macroblock `mb` (or after the last one).
+// The packet may have begun at macroblocks copied without bits; they are
+// filed in it, as its macroblock_number says. Any other number is damage.
+bool VopDecoder::StartBVideoPacket(int mb) {
+  int number = 0;
+  ReadVideoPacketHeader(number);
+  if (vopError_) return false;
+  const int total = mbWidth_ * mbHeight_;
+  bool consistent = number <= mb && number < total && (!shapeVop_ || number == mb);
+  for (int i = number; consistent && i < mb; ++i) consistent = modes_[static_cast<size_t>(i)].notCoded && !futureGmc_;
+  if (!consistent) {
+    Fail();
+    return false;
+  }
+  ++packetNumber_;
+  packetFirstMb_ = number;
+  for (int i = number; i < mb; ++i) current_->macroblockInfo[static_cast<size_t>(i)].packet_number = packetNumber_;
+  return true;
 }
 
 // B-VOPs are no reference: their babType grid never becomes the previous
@@ -66,7 +76,9 @@ bool VopDecoder::DecodeBShape(int col, int row, size_t& colocated) {
 
 void VopDecoder::DecodeBMacroblock(int col, int row) {
   const size_t index = static_cast<size_t>(row * mbWidth_ + col);
-  MacroblockInfo& info = current_->macroblockInfo[index];
+  const size_t at = RecordIndex(index);
+  MacroblockInfo scratch;
+  MacroblockInfo& info = at == kNoRecord ? scratch : current_->macroblockInfo[at];
   info.bits = 0;
   info.vector_bits = 0;
   info.ac_pred_flag = 0;
@@ -129,8 +141,9 @@ void VopDecoder::DecodeBMacroblock(int col, int row) {
   info.bits = static_cast<int32_t>(start - end);
   info.texture_bits = static_cast<int32_t>(textureStart - end);
   info.vector_bits = static_cast<int32_t>(vectorBits);
-  current_->sideRecords[index].quantiser = mode.quantiser;
-  current_->quantisers[index] = static_cast<uint8_t>(mode.quantiser);
+  if (at == kNoRecord) return;
+  current_->sideRecords[at].quantiser = mode.quantiser;
+  current_->quantisers[at] = static_cast<uint8_t>(mode.quantiser);
 }
 
 }  // namespace mpeg4dec

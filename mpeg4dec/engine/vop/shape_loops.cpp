@@ -32,6 +32,8 @@ bool VopDecoder::BeginShapeVop() {
   }
   mbWidth_ = WindowMbCols(*current_);
   mbHeight_ = WindowMbRows(*current_);
+  windowRecords_ = true;
+  ClearPictureRecords();
   // Macroblocks a packet leaves out keep no shape of an older picture.
   ClearShapePlanes(*current_);
   ShapeVopSetup setup;

@@ -154,6 +154,11 @@ class VopDecoder : public PictureDecoder {
   void DecodeMacroblock(int col, int row);
   void StartMacroblock(size_t index);
   void RecordMacroblock(size_t index, bool skipped, int64_t bits, int64_t textureBits, int64_t vectorBits);
+  // Where macroblock `index` of the VOP keeps its record, quantiser and side
+  // record in the picture's tables; kNoRecord when nowhere.
+  static constexpr size_t kNoRecord = static_cast<size_t>(-1);
+  size_t RecordIndex(size_t index) const;
+  void ClearPictureRecords();
   void NoteReferenceTimes();
   void ReadVideoPacketHeader(int& macroblockNumber);
   bool StartVideoPacket(int mb, bool mayLeaveOut, int& next);
@@ -259,6 +264,7 @@ class VopDecoder : public PictureDecoder {
   // B-VOPs.
   void DecodeBVop();
   void DecodeBMacroblock(int col, int row);
+  bool StartBVideoPacket(int mb);
   void DecodeBVopWithShape();
   bool DecodeBShape(int col, int row, size_t& colocated);
   bool DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b);
@@ -310,6 +316,9 @@ class VopDecoder : public PictureDecoder {
   // a reference's window may lie elsewhere in the picture than the current
   // one's, so predictions add the distance between them.
   bool shapeVop_ = false;
+  // VOPs of shape layers number their macroblocks in their window; their
+  // records go to the picture's grid (RecordIndex).
+  bool windowRecords_ = false;
   SpritePieces* spritePieces_ = nullptr;
   // The luma block statuses the chroma vector of a four-vector prediction
   // counts (all opaque outside shape VOPs).

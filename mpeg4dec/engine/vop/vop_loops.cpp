@@ -92,6 +92,7 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   gmcVop_ = codingType_ == kS && h.layer.spriteMode == SpriteMode::Gmc;
   partitionDc_ = nullptr;
   shapeVop_ = false;
+  windowRecords_ = false;
   predictionStatus_.fill(kShapeOpaque);
   // A store a shape layer used keeps that VOP's window.
   if (h.layer.video_object_layer_shape == 0) ResetWindow(target);
@@ -289,19 +290,23 @@ void VopDecoder::DecodeShortHeaderPicture() {
 // Clears the macroblock's counts and vectors and files it in the current packet.
 void VopDecoder::StartMacroblock(size_t index) {
   MacroblockMode& mode = modes_[index];
-  MacroblockInfo& info = current_->macroblockInfo[index];
+  mode.packetNumber = packetNumber_;
+  mode.picture = pictureSerial_;
+  vectors_[index].fill(MotionVector{});
+  const size_t at = RecordIndex(index);
+  if (at == kNoRecord) return;
+  MacroblockInfo& info = current_->macroblockInfo[at];
   info.bits = 0;
   info.vector_bits = 0;
   if (codingType_ == kI) info.ac_pred_flag = 0;
   info.packet_number = packetNumber_;
-  mode.packetNumber = packetNumber_;
-  mode.picture = pictureSerial_;
-  vectors_[index].fill(MotionVector{});
 }
 
 void VopDecoder::RecordMacroblock(size_t index, bool skipped, int64_t bits, int64_t textureBits, int64_t vectorBits) {
+  const size_t at = RecordIndex(index);
+  if (at == kNoRecord) return;
   const MacroblockMode& mode = modes_[index];
-  MacroblockInfo& info = current_->macroblockInfo[index];
+  MacroblockInfo& info = current_->macroblockInfo[at];
   info.quantiser = mode.quantiser;
   info.cbp = mode.Cbp();
   info.ac_pred_flag = static_cast<uint8_t>(mode.acPred);
@@ -310,8 +315,30 @@ void VopDecoder::RecordMacroblock(size_t index, bool skipped, int64_t bits, int6
   info.bits = static_cast<int32_t>(bits);
   info.texture_bits = static_cast<int32_t>(textureBits);
   info.vector_bits = static_cast<int32_t>(vectorBits);
-  current_->sideRecords[index].quantiser = mode.quantiser;
-  current_->quantisers[index] = static_cast<uint8_t>(mode.quantiser);
+  current_->sideRecords[at].quantiser = mode.quantiser;
+  current_->quantisers[at] = static_cast<uint8_t>(mode.quantiser);
+}
+
+// The picture is shown whole, and the post-processing and the records'
+// readers walk the picture's macroblocks: a shape VOP's macroblock is filed
+// under the picture macroblock that holds its centre (the one it covers
+// most), so a window off the macroblock grid still fills one record each.
+size_t VopDecoder::RecordIndex(size_t index) const {
+  if (!windowRecords_) return index;
+  auto floorDiv16 = [](int64_t v) { return v >= 0 ? v / 16 : -((15 - v) / 16); };
+  const int64_t col = static_cast<int64_t>(index) % mbWidth_, row = static_cast<int64_t>(index) / mbWidth_;
+  const int64_t x = floorDiv16(int64_t{current_->window.left} + 16 * col + 8);
+  const int64_t y = floorDiv16(int64_t{current_->window.top} + 16 * row + 8);
+  if (x < 0 || y < 0 || x >= current_->mbWidth || y >= current_->mbHeight) return kNoRecord;
+  return static_cast<size_t>(y * current_->mbWidth + x);
+}
+
+// Picture macroblocks outside a shape VOP's window hold nothing of it: no
+// record, and the smallest quantiser, so post-processing leaves them be.
+void VopDecoder::ClearPictureRecords() {
+  std::fill(current_->macroblockInfo.begin(), current_->macroblockInfo.end(), MacroblockInfo{});
+  std::fill(current_->quantisers.begin(), current_->quantisers.end(), uint8_t{1});
+  for (MacroblockSideRecord& r : current_->sideRecords) r.quantiser = 1;
 }
 
 void VopDecoder::DecodeMacroblock(int col, int row) {
