@@ -217,9 +217,11 @@ class SablemereSession final : public SourceEventSink {
   void DoCloseSecond();
   void DoCloseBoth();
   void DoCropChanged();
+  // Whether pairs get a result picture now ("Comparison" or "Subtraction",
+  // not stopped).
+  bool DrawsResult() const;
   // The result picture of the pair is drawn on resultJob_ while the metrics
   // are computed, and published once both are done.
-  bool DrawsResult() const;
   bool StartResult();
   void DrawResult(uint8_t* bits, ptrdiff_t pitch);
   void PublishResult();
