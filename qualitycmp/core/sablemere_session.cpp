@@ -946,11 +946,14 @@ void SablemereSession::SetOffsets(int rows, int columns) {
 }
 
 void SablemereSession::SetChannel(int channel) {
-  Post([this, channel] {
-    channel_ = channel;
-    for (Side* side : {&side1_, &side2_})
-      if (side->source) side->source->SetChannel(channel);
-  });
+  Post([this, channel] { DoSetChannel(channel); });
+}
+
+void SablemereSession::DoSetChannel(int channel) {
+  channel_ = channel;
+  for (Side* side : {&side1_, &side2_})
+    if (side->source) side->source->SetChannel(channel);
+  RedrawShownResult();
 }
 
 void SablemereSession::SetVisualisation(int mode) {
@@ -958,11 +961,29 @@ void SablemereSession::SetVisualisation(int mode) {
     visualisation_ = mode;
     for (Side* side : {&side1_, &side2_})
       if (side->source) side->source->SetVisible(mode != kNoVisualisation);
+    DoSetChannel(channel_);
   });
 }
 
+void SablemereSession::RedrawShownResult() {
+  // Only a pair on show and not about to be replaced: a pair on its way
+  // is drawn as it completes.
+  if (!DrawsResult() || !side1_.source || !side2_.source || lastPair_ < 0 || side1_.outstanding ||
+      side2_.outstanding)
+    return;
+  // A display change only: the pair is not measured again, so no metric,
+  // row or average moves.
+  side1_.frame.Assign(side1_.source->LatestPicture());
+  side2_.frame.Assign(side2_.source->LatestPicture());
+  if (StartResult()) PublishResult();
+}
+
+bool SablemereSession::DrawsResult() const {
+  return !stopped_ && (visualisation_ == kComparison || visualisation_ == kSubtraction);
+}
+
 bool SablemereSession::StartResult() {
-  if (stopped_ || (visualisation_ != kComparison && visualisation_ != kSubtraction)) return false;
+  if (!DrawsResult()) return false;
   const int w = side1_.frame.Width(), h = side1_.frame.Height();
   // New buffers only for a new picture size; otherwise the one nobody holds.
   if ((resultSurface_.Width() != w || resultSurface_.Height() != h) && FAILED(resultSurface_.Create(w, h)))
@@ -995,4 +1016,6 @@ void SablemereSession::PublishResult() {
   resultJob_.Wait();
   resultSurface_.UnlockRenderSurface();
   resultSurface_.Present();
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  ++state_.resultsPublished;
 }

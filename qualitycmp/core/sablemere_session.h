@@ -65,6 +65,7 @@ struct SessionState {
   bool busy = false;  // a pair is on its way
   int64_t shownNumber1 = -1, shownNumber2 = -1;  // picture numbers of the shown pair
   int64_t pairsComputed = 0;
+  int64_t resultsPublished = 0;  // result pictures drawn, a redraw of the shown pair included
   std::string csvPath;
   std::array<std::string, 8> values;  // curY, curU, curV, cur, avgY, avgU, avgV, avg
   std::vector<std::string> metricNames;
@@ -216,11 +217,18 @@ class SablemereSession final : public SourceEventSink {
   void DoCloseSecond();
   void DoCloseBoth();
   void DoCropChanged();
+  // Whether pairs get a result picture now ("Comparison" or "Subtraction",
+  // not stopped).
+  bool DrawsResult() const;
   // The result picture of the pair is drawn on resultJob_ while the metrics
   // are computed, and published once both are done.
   bool StartResult();
   void DrawResult(uint8_t* bits, ptrdiff_t pitch);
   void PublishResult();
+  // The channel on both sources and the result picture of the pair on show
+  // drawn again in it, without measuring the pair.
+  void DoSetChannel(int channel);
+  void RedrawShownResult();
   void Publish();
   std::vector<std::optional<MetricValues>> CurrentValues() const;
   // MPEG indexing (session_indexing.cpp): polled every 100 ms while it runs.

@@ -50,6 +50,9 @@ void SablemereSession::EndIndexing(int number, bool attached) {
   if (number == 1) {
     DoStop();
     DoStepBoth();
+    // Alone, the first source still shows its first picture in its
+    // window; it waits there, unpaired, for the second source.
+    if (!side2_.source) Release(side1_);
     DoResetMetrics();
     if (!unattended_) prompter_->CaptionedMessage("Inxexing of first stream complete!", "Indexing of MPEG");
   } else {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/tests/recording_metric.h"
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "tests/support/test_data.h"
@@ -198,6 +199,69 @@ TEST_F(RecordingSession, ACropChangeRecomputesThePairWithoutCountingIt) {
   session.Run();
   ASSERT_TRUE(session.WaitForEndOfStream(std::chrono::seconds(30)));
   EXPECT_EQ(Calls(0).back().frameIndex, 2);
+}
+
+// The result picture the session must show for pictures `first` and
+// `second` (16 x 8 YV12) in `channel` and `visualisation`.
+std::vector<uint8_t> ExpectedResult(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                                    int channel, int visualisation) {
+  std::vector<uint8_t> difference(first.size()), rgb(16 * 8 * 4);
+  DifferencePicture(first.data(), second.data(), difference.data(), difference.size());
+  EXPECT_EQ(ConvertToRgb32(CVideoFrame::kYv12, 16, 8, difference.data(), rgb.data(), 16 * 4, channel), S_OK);
+  if (visualisation == SablemereSession::kComparison) ComparisonBands(rgb.data(), 16 * 4, 16, 8);
+  return rgb;
+}
+
+// Picture k of a file WriteRawFile wrote.
+std::vector<uint8_t> RawPicture(int first, int fill) {
+  std::vector<uint8_t> picture(16 * 8 * 3 / 2, uint8_t(fill));
+  picture[0] = uint8_t(first);
+  return picture;
+}
+
+// The channel and visualisation only change how the pair on show looks: it
+// is drawn again at once, but not measured again.
+TEST_F(RecordingSession, DisplayChangesRedrawThePairOnShowWithoutMeasuringIt) {
+  for (int crop : {kCropNotUse, kCropNormal}) {
+    SCOPED_TRACE(crop);
+    SablemereSession session(&plugins_, &prompter_);
+    session.LoadSettings(true);
+    session.SetVisualisation(SablemereSession::kNoResultWindow);
+    session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
+    session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
+    WaitIdle(session);
+    if (crop == kCropNormal) session.SetCrop(crop, {"0", "0", "16", "8"});
+    const std::string csv = dir_.File("r" + std::to_string(crop) + ".csv");
+    session.StartCsvDump(csv);
+    WaitIdle(session);
+    ASSERT_TRUE(session.ResultPicture().empty());  // no result window: nothing drawn yet
+    const SessionState before = session.State();
+    const size_t computes = Calls(0).size();
+    const auto a = RawPicture(10, 50), b = RawPicture(100, 60);
+
+    session.SetVisualisation(SablemereSession::kComparison);
+    session.Sync();
+    EXPECT_EQ(session.ResultPicture(), ExpectedResult(a, b, kChannelYuv, SablemereSession::kComparison));
+    session.SetChannel(kChannelY);
+    session.Sync();
+    EXPECT_EQ(session.ResultPicture(), ExpectedResult(a, b, kChannelY, SablemereSession::kComparison));
+    session.SetVisualisation(SablemereSession::kSubtraction);
+    session.Sync();
+    EXPECT_EQ(session.ResultPicture(), ExpectedResult(a, b, kChannelY, SablemereSession::kSubtraction));
+    EXPECT_EQ(session.State().resultsPublished, before.resultsPublished + 3);
+
+    const SessionState after = session.State();
+    EXPECT_EQ(Calls(0).size(), computes);
+    EXPECT_EQ(after.values, before.values);
+    EXPECT_EQ(after.pairsComputed, before.pairsComputed);
+    EXPECT_EQ(ResultRows(csv).size(), 1u);
+    // The next pair is measured and drawn in the channel chosen.
+    session.StepBoth();
+    WaitIdle(session);
+    EXPECT_EQ(session.ResultPicture(),
+              ExpectedResult(RawPicture(11, 50), RawPicture(101, 60), kChannelY, SablemereSession::kSubtraction));
+    EXPECT_EQ(ResultRows(csv).size(), 2u);
+  }
 }
 
 TEST(SessionPlugins, ASelectedMetricWithoutPluginShowsNotAvailableAndWritesEmptyFields) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 #include "qualitycmp/core/sablemere_session.h"
 #include "qualitycmp/graph/graph_source_opener.h"
+#include "qualitycmp/graph/source_surface.h"
 #include "qualitycmp/graph/tests/fake_index_builder.h"
 #include "qualitycmp/graph/tests/indexing_fixture.h"
 #include "tests/support/test_data.h"
@@ -66,6 +68,27 @@ class IndexingPrompter final : public SessionPrompter {
   std::vector<std::string> messages_, captions_;
 };
 
+// Counts the pictures drawn in each source's window (the first stands at x 0).
+class DrawnPictures {
+ public:
+  SourceSurfaceFactory Surfaces() {
+    return [this](int x, const std::string&, int, int) {
+      return std::unique_ptr<SourceSurface>(std::make_unique<Counting>(x == 0 ? &first : &second));
+    };
+  }
+  std::atomic<int> first{0}, second{0};
+
+ private:
+  class Counting final : public SourceSurface {
+   public:
+    explicit Counting(std::atomic<int>* count) : count_(count) {}
+    void Present(const uint8_t*, int, int) override { ++*count_; }
+
+   private:
+    std::atomic<int>* count_;
+  };
+};
+
 class SessionIndexingTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -110,7 +133,8 @@ class SessionIndexingTest : public testing::Test {
 
   graph_test::IndexingComponents components;
   IndexingPrompter prompter;
-  GraphSourceOpener opener;
+  DrawnPictures drawn;
+  GraphSourceOpener opener{drawn.Surfaces()};
   std::unique_ptr<SablemereSession> session;
 };
 
@@ -190,6 +214,25 @@ TEST_F(SessionIndexingTest, IndexFilesAreDeletedWhenTheSourcesCloseAndAtExit) {
   ASSERT_TRUE(WaitForIndexingEnd());
   session.reset();
   EXPECT_EQ(components.IndexFiles(), std::vector<std::string>{});
+}
+
+TEST_F(SessionIndexingTest, AFirstSourceIndexedAloneShowsItsFirstPictureInItsWindow) {
+  OpenFirst("ts_mpeg2_mp2.ts");
+  ASSERT_TRUE(WaitForIndexingEnd());
+  ASSERT_EQ(prompter.Messages(), std::vector<std::string>{"Indexing of MPEG: Inxexing of first stream complete!"});
+  for (int n = 0; n < 2000 && drawn.first.load() == 0; ++n)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(drawn.first.load(), 1);
+  // Nothing pairs with it, and nothing gives up waiting for a pair.
+  session->Sync();
+  const SessionState state = session->State();
+  EXPECT_EQ(state.shownNumber1, -1);
+  EXPECT_TRUE(state.problems.empty());
+  EXPECT_EQ(state.pairsComputed, 0);
+  // The second source then starts both on their first picture as usual.
+  OpenSecond("ts_mpeg2_mp2.ts");
+  ASSERT_TRUE(WaitForIndexingEnd());
+  EXPECT_TRUE(WaitForPair(0, 0));
 }
 
 TEST_F(SessionIndexingTest, AnMp4OpensWithoutIndexingOrCaptions) {

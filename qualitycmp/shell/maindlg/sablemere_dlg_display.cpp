@@ -348,7 +348,7 @@ void CSablemereDlg::ApplyState() {
     Control(1003)->setEnabled(!s.file1.empty());
   }
 
-  if (bothOpen && s.pairsComputed != before.pairsComputed && windows_->Exists(SablemereWindows::kResult) &&
+  if (bothOpen && s.resultsPublished != before.resultsPublished && windows_->Exists(SablemereWindows::kResult) &&
       Visualisation() >= SablemereSession::kComparison)
     windows_->ShowResult(session_->PublishedResult());
 }
