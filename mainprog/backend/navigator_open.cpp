@@ -66,6 +66,8 @@ HRESULT CMNavigator::OpenFrameSource(int32_t kind, const std::string& indexFile,
       // Another file's index would put that file's pictures on this one.
       if (!SameFile(indexed->StreamText(), mediaFile)) return E_FAIL;
       if (FAILED(manager_->CheckDemultiplexerVersion(indexed->Index()))) return E_FAIL;
+      // Not fatal: the index's sizes and times are kept.
+      indexed->MeasurePictures(mediaFile, progress_);
       *source = std::move(indexed);
       return S_OK;
     }
