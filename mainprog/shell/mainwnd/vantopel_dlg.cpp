@@ -46,6 +46,7 @@
 #include "mainprog/shell/maindlg/command_tables.h"
 #include "mainprog/shell/maindlg/control_state.h"
 #include "mainprog/shell/maindlg/frame_info.h"
+#include "mainprog/shell/maindlg/open_dialog.h"
 #include "mainprog/shell/maindlg/save_names.h"
 #include "mainprog/shell/mainwnd/about_dlg.h"
 #include "mainprog/shell/mainwnd/bridge_shell_engine.h"
@@ -651,10 +652,8 @@ void CVantopelDlg::RunCommand(int id) {
   switch (id) {
     case kOpen:
     case kAccelOpen: {
-      const QString path = prompter_->AskOpenFile(
-          this, QStringLiteral("Media Files (*.mpg *.mpeg *.m2v *.mpv *.h264 *.26l *.264 *.vob *.mp4 *.avi *.vc1);;"
-                               "MPEG transport stream Files (*.m2t *.trt *.ts);;DVD Video Objects (*.vob);;"
-                               "Mpeg PS (*.m2p);;DVD or VCD MPEG (*.dat);;Index files (*.vlmix);;All Files (*)"));
+      const OpenDialogSpec spec = OpenMediaDialog();
+      const QString path = prompter_->AskOpenFileTitled(this, Q(spec.filter), Q(spec.title), Q(spec.defaultSuffix));
       if (!path.isEmpty()) OpenMediaFile(path.toStdString());
       return;
     }
