@@ -520,7 +520,7 @@ void CVantopelDlg::UpdateFrameInfo() {
       label->clear();
     for (auto& [id, edit] : fields_) edit->clear();
     chartMaximum_->clear();
-    typePicture_->setPixmap(FrameTypePicture(134));
+    typePicture_->setPixmap(FrameTypePicture(134, settings_.m_chartBarColors));
     typePicture_->setProperty("picture", 134);
     return;
   }
@@ -538,7 +538,7 @@ void CVantopelDlg::UpdateFrameInfo() {
     fields_[1008]->setText(Q(texts.time));
     fields_[1010]->setText(Q(texts.offset));
     const bool known = texts.type >= 0 && texts.type <= 2;
-    typePicture_->setPixmap(FrameTypePicture(known ? 131 + texts.type : 134));
+    typePicture_->setPixmap(FrameTypePicture(known ? 131 + texts.type : 134, settings_.m_chartBarColors));
     typePicture_->setProperty("picture", known ? 131 + texts.type : 134);
   }
   const ChartLabels labels = ChartLabelsOf(static_cast<int32_t>(chartSource_->ChartMaximum()));
