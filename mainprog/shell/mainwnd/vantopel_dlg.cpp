@@ -100,6 +100,7 @@ CVantopelDlg::CVantopelDlg(const AppSettings& settings, SettingsStore* store, Co
   }
   info_ = new CDlgInfo(this, parentWidget());
   info_->setWindowIcon(windowIcon());
+  windows_->KeepClearOf(info_);
   PlaceInWorkArea(info_, {settings_.m_dlgInfoPos.x, settings_.m_dlgInfoPos.y});
   RecentFilesChanged();
   UpdateControls();
