@@ -44,6 +44,9 @@ HRESULT MeasurePictures(const std::string& mediaFile, PictureMeasures* measures,
   const quellmar::ProbeResult probe = quellmar::ProbeStream(block.data(), block.size());
   if (probe.hr != S_OK) return E_FAIL;
   measures->multiplex = probe.container != quellmar::Container::Elementary;
+  // In an elementary stream a picture runs up to the next one's entry, as
+  // the index has it, and no time stamp is there to read.
+  if (!measures->multiplex) return S_OK;
 
   quellmar::DemuxSession session(probe);
   if (!session.Prescan(read, kPrescanLimit)) return E_FAIL;

@@ -27,7 +27,8 @@ struct PictureMeasures {
 };
 
 // Reads `mediaFile` from start to end; `progress` hears whole percentages.
-// E_FAIL for a file the demultiplexer does not take.
+// E_FAIL for a file the demultiplexer does not take. An elementary stream
+// is not read: the index's distances are its pictures' sizes already.
 HRESULT MeasurePictures(const std::string& mediaFile, PictureMeasures* measures,
                         const std::function<void(int percent)>& progress);
 
