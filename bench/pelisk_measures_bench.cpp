@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -32,6 +33,21 @@ double ProcessorSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_utime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_sec) +
          1e-6 * double(usage.ru_stime.tv_usec);
+}
+
+// How many video packets ffprobe lists (not timed).
+size_t ProbedPictures(const fs::path& file) {
+  const std::string command =
+      "ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv '" + file.string() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  // One "packet,SIZE,..." line each; blank lines stand between them.
+  size_t packets = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe))
+    if (std::strncmp(line, "packet,", 7) == 0) ++packets;
+  pclose(pipe);
+  return packets;
 }
 
 bool Measure(const fs::path& file) {
@@ -54,6 +70,10 @@ bool Measure(const fs::path& file) {
       return false;
     }
     theirs = std::min(theirs, probe.cpuSeconds);
+  }
+  if (const size_t probed = ProbedPictures(file); probed != pictures) {
+    std::fprintf(stderr, "%s: %zu pictures read, ffprobe lists %zu\n", file.c_str(), pictures, probed);
+    return false;
   }
   const double mb = double(fs::file_size(file)) / 1e6;
   std::printf("%-28s %7.0f MB %7zu pictures  ours %6.2f s  ffprobe %6.2f s  ratio %.2f (goal <= 1.0)\n",
