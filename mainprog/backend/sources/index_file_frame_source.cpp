@@ -121,12 +121,17 @@ HRESULT CIndexFileFrameSource::MeasurePictures(const std::string& mediaFile, Pro
     offsets[static_cast<size_t>(i)] = entry.offset;
     times[static_cast<size_t>(i)] = entry.time;
   }
-  if (progress) progress->Begin("please wait, while reading the pictures' sizes and times.", "progress...");
+  // The progress shows only once the multiplex is being read: an elementary
+  // stream is not read again, and its opening says nothing of it.
+  bool shown = false;
   PictureMeasures measures;
-  const HRESULT hr = ::MeasurePictures(mediaFile, &measures, [progress](int percent) {
-    if (progress) progress->SetPos(percent);
+  const HRESULT hr = ::MeasurePictures(mediaFile, &measures, [progress, &shown](int percent) {
+    if (!progress) return;
+    if (!shown) progress->Begin("please wait, while reading the pictures' sizes and times.", "progress...");
+    shown = true;
+    progress->SetPos(percent);
   });
-  if (progress) progress->End();
+  if (shown) progress->End();
   if (FAILED(hr)) return hr;
   EntryMeasures matched = MatchMeasures(measures, offsets, times);
   sizes_ = std::move(matched.sizes);
