@@ -71,6 +71,18 @@ Pass PassFrom(QuellmarGraph& graph, IMediaSeeking* seeking, LONGLONG number) {
   return pass;
 }
 
+// The fixture's file with `entries` as its index, seeking by picture.
+void ConnectIndexed(QuellmarGraph& graph, const std::string& fixture, const std::vector<FakeEntry>& entries,
+                    ComPtr<IMediaSeeking>* seeking) {
+  ASSERT_EQ(graph.Connect(TestDataPath(fixture)), S_OK);
+  graph.AttachSinks();
+  ComPtr<IQuellmarIndex> slot;
+  graph.Filter()->NonDelegatingQueryInterface(IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress());
+  ASSERT_EQ(slot->SetIndex(MakeFakeIndex(entries).Get()), S_OK);
+  graph.Output(0)->QueryInterface(IID_IMediaSeeking, seeking->ReleaseAndGetVoidAddress());
+  ASSERT_EQ((*seeking)->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+}
+
 class IndexedSeekTest : public ::testing::TestWithParam<const char*> {};
 class SceneCutSeekTest : public ::testing::TestWithParam<const char*> {};
 
@@ -98,14 +110,8 @@ TEST_P(IndexedSeekTest, PictureSeeksShowThePicturesOfAPassFromTheStart) {
   const std::vector<FakeEntry> entries = IndexedEntries(GetParam());
   ASSERT_FALSE(entries.empty());
   QuellmarGraph graph;
-  ASSERT_EQ(graph.Connect(TestDataPath(GetParam())), S_OK);
-  graph.AttachSinks();
-  ComPtr<IQuellmarIndex> slot;
-  graph.Filter()->NonDelegatingQueryInterface(IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress());
-  ASSERT_EQ(slot->SetIndex(MakeFakeIndex(entries).Get()), S_OK);
   ComPtr<IMediaSeeking> seeking;
-  graph.Output(0)->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress());
-  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_NO_FATAL_FAILURE(ConnectIndexed(graph, GetParam(), entries, &seeking));
 
   const Pass whole = PassFrom(graph, seeking.Get(), 0);
   ASSERT_EQ(whole.shownCount, entries.size());
@@ -150,14 +156,8 @@ TEST_P(SceneCutSeekTest, StartsAtAPictureADecoderCanStartAt) {
   ASSERT_EQ(entries.size(), 200u);
   ASSERT_EQ(entries[150].type, "I");
   QuellmarGraph graph;
-  ASSERT_EQ(graph.Connect(TestDataPath(GetParam())), S_OK);
-  graph.AttachSinks();
-  ComPtr<IQuellmarIndex> slot;
-  graph.Filter()->NonDelegatingQueryInterface(IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress());
-  ASSERT_EQ(slot->SetIndex(MakeFakeIndex(entries).Get()), S_OK);
   ComPtr<IMediaSeeking> seeking;
-  graph.Output(0)->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress());
-  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_NO_FATAL_FAILURE(ConnectIndexed(graph, GetParam(), entries, &seeking));
   for (LONGLONG n = 151; n < 200; n += 16) {
     SCOPED_TRACE("picture " + std::to_string(n));
     const Pass pass = PassFrom(graph, seeking.Get(), n);
