@@ -46,14 +46,15 @@ class GOPBase {
   void AssignDisplayIndexes();
 
   // Appends the group's entries to out in coding order, numbered from base.
-  // typeOf gives a picture's entry type, or false for a type the index
-  // cannot carry, which ends the group's entries there.
+  // typeOf gives a picture's entry type, or false for a kind the index has
+  // no letter for: that picture is still an entry, typed "0", so neither it
+  // nor the pictures after it go missing.
   template <class TypeOf>
   void Emit(int64_t base, std::vector<UnitEntry>& out, TypeOf typeOf) {
     AssignDisplayIndexes();
     for (const auto& picture : pictures_) {
       int32_t type = Entry_Other;
-      if (!typeOf(*picture, &type)) break;
+      if (!typeOf(*picture, &type)) type = Entry_Other;
       out.push_back(UnitEntry{picture->displayTime, picture->presentationTime,
                               static_cast<int32_t>(base + picture->displayIndex), picture->offset, type});
     }

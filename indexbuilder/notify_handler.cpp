@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
 #include "indexbuilder/sequence_h263.h"
 #include "indexbuilder/sequence_h264.h"
 #include "indexbuilder/sequence_mpeg2.h"
@@ -277,9 +278,11 @@ int64_t NotifyHandler::GetAccessUnitsProcessed() const {
 }
 
 HRESULT NotifyHandler::FinishAndWrite(CIndexFile& file) {
+  bool damaged = false;
   for (auto& [id, builder] : builders_) {
     HRESULT hr = builder->WriteIndex(file);
     if (FAILED(hr)) return hr;
+    damaged |= builder->GetDamagedHeaderCount() > 0;
   }
-  return S_OK;
+  return damaged ? S_INDEX_DAMAGED_STREAM : S_OK;
 }

@@ -55,7 +55,8 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   // The count of the first builder that has counted any.
   int64_t GetAccessUnitsProcessed() const;
   // Every builder's descriptor and entries, in stream order; the first
-  // failure ends the writing.
+  // failure ends the writing. S_INDEX_DAMAGED_STREAM when written but a
+  // builder passed damaged picture headers over.
   HRESULT FinishAndWrite(CIndexFile& file);
 
   CSequenceBase* FindBuilder(const SPL::StreamID& id) const;

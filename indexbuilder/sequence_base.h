@@ -105,8 +105,12 @@ class CSequenceBase : public CStreamState {
 
   const std::vector<UnitEntry>& GetEntries() const { return entries_; }
   const CIndexHeader& GetHeader() const { return header_; }
+  // Picture headers passed over because they could not be read (damage in
+  // the stream); the pictures around them are indexed.
+  int64_t GetDamagedHeaderCount() const { return damagedHeaders_.load(std::memory_order_relaxed); }
 
  protected:
+  void CountDamagedHeader() { damagedHeaders_.fetch_add(1, std::memory_order_relaxed); }
   // Writes the descriptor with the entry count, then every entry.
   HRESULT WriteEntries(CIndexFile& file);
   // Appends the group's entries (typeOf as for GOPBase::Emit), counts all its
@@ -134,6 +138,7 @@ class CSequenceBase : public CStreamState {
   int64_t numberBase_ = 0;
   // Read by client threads while the worker counts.
   std::atomic<int64_t> accessUnits_{0};
+  std::atomic<int64_t> damagedHeaders_{0};
   bool indexing_ = false;
   int64_t time_ = 0;
   CIndexHeader header_;
