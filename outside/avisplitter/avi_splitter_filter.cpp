@@ -143,8 +143,10 @@ void CAviSplitterFilter::ReadLoop() {
     times.start = start;
     times.stop = stop;
     times.sync = track.keys[i] != 0;
-    // What ends before the origin is only there to be decoded.
-    times.preroll = stop <= 0;
+    // What ends before the origin is only there to be decoded. Times in
+    // decoding order say nothing of that: the decoder tells by the times it
+    // gives its pictures.
+    times.preroll = stop <= 0 && (!track.video || track.displayTimes);
     times.discontinuity = discontinuity[pick];
     outside::CPullOutputPin* pin = outputs_[pick].get();
     if (!pin->Wants()) {

@@ -23,9 +23,10 @@ class AviGraph {
   HRESULT Open(const std::string& path);
   // A CaptureSink on every output pin.
   void AttachSinks(bool countOnly = false);
-  // The first video output through the MPEG-4 decoder (IDCT precision 1)
-  // to one YV12 sink, Sink(0).
-  HRESULT RenderVideoThroughDecoder();
+  enum class Decoder { Mpeg4, H264 };
+  // The first video output through a decoder to one YV12 sink, Sink(0):
+  // the MPEG-4 decoder (IDCT precision 1) or the H.264 decoder.
+  HRESULT RenderVideoThroughDecoder(Decoder which = Decoder::Mpeg4);
 
   bool Run();
   bool Pause();
