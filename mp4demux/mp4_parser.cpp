@@ -50,7 +50,10 @@ HRESULT CMP4Parser::Parse(IAsyncReader* reader, tagMP4DemuxerParams* params) {
     MP4DebugLog::Text("stop parsing atoms \n");
     BuildIndex();
     if (!movie_) return E_FAIL;
-    if (movie_->GetTracks().empty()) return E_FAIL;
+    // A movie without any sample to deliver (a fragmented file's, whose
+    // samples are in the fragments) is no file to play; a single empty
+    // track only goes without a pin.
+    if (movie_->GetTracks().empty() || table_.GetSamples().empty()) return E_FAIL;
     duration_ = static_cast<int64_t>(table_.GetLongestDuration() * 10'000'000.0);
     const HRESULT hr = CreateOutputs(params);
     if (FAILED(hr)) return E_FAIL;

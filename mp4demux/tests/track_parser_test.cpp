@@ -111,6 +111,48 @@ INSTANTIATE_TEST_SUITE_P(Mp4, OutputTracks, ::testing::ValuesIn(kPinCases),
                            return test_support::FixtureTestName(info.param.fixture);
                          });
 
+// A track left without samples gets no pin; the others keep theirs. A
+// movie with no sample at all is refused, as a fragmented file is.
+struct EmptyTrackCase {
+  const char* name;
+  const char* fixture;
+  std::vector<size_t> emptied;  // tracks, from 0
+  HRESULT result;
+  std::vector<std::pair<std::string, int32_t>> pins;
+};
+
+class EmptyTracks : public ::testing::TestWithParam<EmptyTrackCase> {};
+
+TEST_P(EmptyTracks, GetNoPinAndLeaveTheOthersTheirSamples) {
+  const EmptyTrackCase& c = GetParam();
+  test_support::Bytes bytes = test_support::ReadTestData(std::string("mp4demux/") + c.fixture);
+  for (size_t track : c.emptied) bytes = test_support::EmptyTrack(bytes, track);
+  auto file = Parse(bytes);
+  EXPECT_EQ(file->result, c.result);
+  std::vector<std::pair<std::string, int32_t>> pins;
+  for (const MP4OutputTrack& t : file->parser.GetOutputTracks()) pins.emplace_back(t.name, t.trackID);
+  EXPECT_EQ(pins, c.pins);
+  if (FAILED(c.result)) return;
+  // The other tracks' samples are all indexed, as in the whole file.
+  std::set<int32_t> emptiedIds;
+  for (size_t track : c.emptied) emptiedIds.insert(int32_t(track + 1));
+  std::map<uint64_t, int32_t> expected, indexed;
+  const std::set<int32_t> unindexed = UnindexedTracks(c.fixture);
+  for (const OraclePacket& p : Packets(c.fixture))
+    if (!unindexed.contains(p.trackID) && !emptiedIds.contains(p.trackID)) expected[p.pos] = p.trackID;
+  for (const auto& [offset, r] : file->parser.GetSamplesTable().GetSamples()) indexed[offset] = r->trackID;
+  EXPECT_EQ(indexed, expected);
+}
+
+const EmptyTrackCase kEmptyTracks[] = {
+    {"Sound", "h264_aac.mp4", {1}, S_OK, {{"Video Output 0", 1}}},
+    {"Video", "h264_aac.mp4", {0}, S_OK, {{"Audio Output 0", 2}}},
+    {"Subtitles", "h264_text.mp4", {1}, S_OK, {{"Video Output 0", 1}}},
+    {"Every", "h264_aac.mp4", {0, 1}, E_FAIL, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Mp4, EmptyTracks, ::testing::ValuesIn(kEmptyTracks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Whole files around the boxes of a real one.
 using test_support::Box;
 using test_support::Bytes;

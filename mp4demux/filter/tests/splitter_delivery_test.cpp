@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@
 #include "mp4demux/tests/seek_rig.h"
 #include "platform/dshow/errors.h"
 #include "platform/dshow/guids.h"
+#include "tests/support/mp4_builder.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace mp4demux {
@@ -134,6 +137,26 @@ TEST(GraphDelivery, UnconnectedSoundDoesNotHoldVideoBack) {
   ASSERT_EQ(g.Connect(PathOf("h264_aac.mp4")), S_OK);
   ASSERT_EQ(g.Splitter()->OutputCount(), 2u);
   g.AttachSink(0);
+  ASSERT_EQ(g.Pause(), S_OK);
+  ASSERT_EQ(g.Run(), S_OK);
+  ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
+  auto file = ParseFixture("h264_aac.mp4");
+  Delivery expected(*file);
+  FeedInBuffersOf(expected, 65536);
+  ExpectSameSamples(g.Sink(0)->Samples(), expected.outputs[0]->samples);
+}
+
+// A track without samples gets no pin, and the others play as in the
+// whole file.
+TEST(GraphDelivery, AnEmptiedTrackLeavesTheOthersPlaying) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("emptied.mp4");
+  const test_support::Bytes emptied = test_support::EmptyTrack(test_support::ReadTestData("mp4demux/h264_aac.mp4"), 1);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(emptied.data()), std::streamsize(emptied.size()));
+  SplitterGraph g;
+  ASSERT_EQ(g.Connect(path), S_OK);
+  ASSERT_EQ(g.Splitter()->OutputCount(), 1u);
+  g.AttachSinks();
   ASSERT_EQ(g.Pause(), S_OK);
   ASSERT_EQ(g.Run(), S_OK);
   ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
