@@ -73,7 +73,8 @@ TEST_P(IndexAgainstFFmpeg, TypesEveryVideoSampleAsFFmpegDecodesIt) {
 const char* const kFixtures[] = {"h264_aac.mp4",  "mpeg4_mp2.mp4",  "h263_aac.3gp", "version1.mp4",
                                  "h264_interlaced.mp4", "h264_sar43.mp4", "hint.mp4", "psp.mp4",
                                  "h264_ac3.mp4",  "h264_text.mp4",  "mpeg4_twos.mov", "mpeg4_aac.mov",
-                                 "h264_mp3.mp4",  "two_video.mp4",  "h264_444.mp4",   "xvid.mp4"};
+                                 "h264_mp3.mp4",  "two_video.mp4",  "h264_444.mp4",   "xvid.mp4",
+                                 "h264_timescale2e9.mp4"};
 INSTANTIATE_TEST_SUITE_P(Mp4, IndexAgainstFFmpeg, ::testing::ValuesIn(kFixtures), FixtureName);
 
 struct PinCase {
@@ -110,6 +111,28 @@ INSTANTIATE_TEST_SUITE_P(Mp4, OutputTracks, ::testing::ValuesIn(kPinCases),
                          [](const ::testing::TestParamInfo<PinCase>& info) {
                            return test_support::FixtureTestName(info.param.fixture);
                          });
+
+// The composition shift keeps whole frames whole: at a time scale of 2*10^9
+// and 30000/1001 pictures a second the first offset is one unit short of
+// two durations, and every picture still comes at FFmpeg's time (FFmpeg
+// takes the edit list, which names that same offset).
+TEST(TrackParser, ShiftsCompositionTimesByWholeFramesRoundedToNearest) {
+  const std::string fixture = "h264_timescale2e9.mp4";
+  auto file = ParseFixture(fixture);
+  ASSERT_EQ(file->result, S_OK);
+  std::map<uint64_t, int64_t> pts;
+  for (const OraclePacket& p : Packets(fixture)) pts[p.pos] = p.pts;
+  const double timescale = file->parser.GetMovie()->GetTrack(1)->GetTimescale();
+  ASSERT_EQ(timescale, 2e9);
+  size_t checked = 0;
+  for (const auto& [offset, r] : file->parser.GetSamplesTable().GetSamples()) {
+    ASSERT_TRUE(pts.contains(offset));
+    const double ours = (r->decodeStart + r->compositionOffset) * 1e7;
+    EXPECT_NEAR(ours, static_cast<double>(pts[offset]) * 1e7 / timescale, 1.0) << "sample " << r->number;
+    ++checked;
+  }
+  EXPECT_EQ(checked, pts.size());
+}
 
 // A track left without samples gets no pin; the others keep theirs. A
 // movie with no sample at all is refused, as a fragmented file is.
