@@ -384,7 +384,22 @@ HRESULT CMP4SplitterFilter::QueryVendorInfo(char16_t** vendorInfo) {
 
 HRESULT CMP4SplitterFilter::Analyzer::BuildFrameList(uint64_t* count) {
   CAutoLock lock(&filter_->framesLock_);
+  filter_->frames_.SelectTrack(filter_->ListedVideoTrack());
   return filter_->frames_.BuildFrameList(count);
+}
+
+int32_t CMP4SplitterFilter::ListedVideoTrack() {
+  // The video the graph plays: the first video pin that is connected, else
+  // the first video pin. No video pin, no frames.
+  CAutoLock pins(&pinsLock_);
+  const std::vector<MP4OutputTrack>& tracks = parser_.GetOutputTracks();
+  int32_t first = kNoTrack;
+  for (size_t i = 0; i < tracks.size() && i < outputs_.size(); ++i) {
+    if (!tracks[i].video) continue;
+    if (outputs_[i]->Pin()->IsConnected()) return tracks[i].trackID;
+    if (first == kNoTrack) first = tracks[i].trackID;
+  }
+  return first;
 }
 
 HRESULT CMP4SplitterFilter::Analyzer::GetFrameInfo(int64_t index, MP4FrameInfo* info) {

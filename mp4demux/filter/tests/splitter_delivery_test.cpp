@@ -166,6 +166,53 @@ TEST(GraphDelivery, AnEmptiedTrackLeavesTheOthersPlaying) {
   ExpectSameSamples(g.Sink(0)->Samples(), expected.outputs[0]->samples);
 }
 
+// The frame list holds the frames of the video the graph plays: the
+// samples of the first connected video pin (of the first video pin while
+// none is), never those of a video track without a pin or of another pin.
+struct ListedCase {
+  const char* name;
+  const char* fixture;
+  std::vector<size_t> connected;  // outputs with a sink
+  int32_t track;                  // whose samples are listed
+};
+
+class FrameListOfThePlayedVideo : public ::testing::TestWithParam<ListedCase> {};
+
+TEST_P(FrameListOfThePlayedVideo, HoldsTheSamplesOfThatPinsTrack) {
+  const ListedCase& c = GetParam();
+  SplitterGraph g;
+  ASSERT_EQ(g.Connect(PathOf(c.fixture)), S_OK);
+  for (size_t output : c.connected) g.AttachSink(output);
+  ComPtr<IMP4Analyzer> analyzer;
+  ASSERT_EQ(g.Splitter()->QueryInterface(IID_IMP4Analyzer, analyzer.ReleaseAndGetVoidAddress()), S_OK);
+  uint64_t count = 0;
+  ASSERT_EQ(analyzer->BuildFrameList(&count), S_OK);
+  std::vector<uint64_t> expected;
+  for (const OraclePacket& p : Packets(c.fixture))
+    if (p.trackID == c.track) expected.push_back(p.pos);
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(count, expected.size());
+  std::vector<int32_t> display;
+  for (uint64_t i = 0; i < count; ++i) {
+    MP4FrameInfo f{};
+    ASSERT_EQ(analyzer->GetFrameInfo(int64_t(i), &f), S_OK);
+    EXPECT_EQ(uint64_t(f.offset), expected[i]) << i;
+    EXPECT_EQ(f.sampleNumber, int32_t(i + 1));
+    display.push_back(f.displayNumber);
+  }
+  // Display numbers count the listed frames alone.
+  std::sort(display.begin(), display.end());
+  for (size_t i = 0; i < display.size(); ++i) EXPECT_EQ(display[i], int32_t(i + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FrameListOfThePlayedVideo,
+                         ::testing::Values(ListedCase{"HevcBesideH264", "h264_hevc.mp4", {0}, 1},
+                                           ListedCase{"HevcBesideH264Unconnected", "h264_hevc.mp4", {}, 1},
+                                           ListedCase{"TwoVideoPinsUnconnected", "two_video.mp4", {}, 1},
+                                           ListedCase{"SecondVideoPinConnected", "two_video.mp4", {1}, 2},
+                                           ListedCase{"BothVideoPinsConnected", "two_video.mp4", {0, 1}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- seeking ----
 
 enum class When { Paused, Running };
