@@ -175,18 +175,25 @@ HRESULT CMP4SplitterFilter::ParseOnConnect(IPin* receivePin, CSplitterInputPin* 
   MP4DebugLog::Text("close parsing demuxer \n");
   MP4DebugLog::Flush();
 
-  CAutoLock pins(&pinsLock_);
-  CAutoLock receive(&receiveLock_);
-  for (const MP4OutputTrack& track : parser_.GetOutputTracks()) {
-    std::unique_ptr<IMP4SplitterOutput> output = CreateMP4OutputPin(this, &filterLock_, track, &hr);
-    if (!output) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-    streams_.Add(output->Stream());
-    outputs_.push_back(std::move(output));
+  size_t added = 0;
+  {
+    CAutoLock pins(&pinsLock_);
+    CAutoLock receive(&receiveLock_);
+    for (const MP4OutputTrack& track : parser_.GetOutputTracks()) {
+      std::unique_ptr<IMP4SplitterOutput> output = CreateMP4OutputPin(this, &filterLock_, track, &hr);
+      if (!output) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+      streams_.Add(output->Stream());
+      outputs_.push_back(std::move(output));
+      IncrementPinVersion();
+      ++added;
+    }
+    dispatcher_.SetStreams(streams_.Cursors());
+    streams_.duration = parser_.GetDuration();
+    if (parser_.GetFrameDuration() > 0) streams_.frameDuration = parser_.GetFrameDuration();
+    seek_->Init();
   }
-  dispatcher_.SetStreams(streams_.Cursors());
-  streams_.duration = parser_.GetDuration();
-  if (parser_.GetFrameDuration() > 0) streams_.frameDuration = parser_.GetFrameDuration();
-  seek_->Init();
+  // The graph and the application learn that the filter has new pins.
+  for (size_t i = 0; i < added; ++i) NotifyEvent(EC_GRAPH_CHANGED, 0, 0);
   return S_OK;
 }
 

@@ -103,6 +103,12 @@ bool AviGraph::WaitForEndOfStream(int ms) {
   return true;
 }
 
+ComPtr<IMediaEventEx> AviGraph::Events() const {
+  ComPtr<IMediaEventEx> events;
+  graph_->QueryInterface(IID_IMediaEventEx, events.ReleaseAndGetVoidAddress());
+  return events;
+}
+
 ComPtr<IMediaSeeking> AviGraph::SeekingAtSink(size_t i) const {
   ComPtr<IPin> upstream;
   ComPtr<IMediaSeeking> seeking;

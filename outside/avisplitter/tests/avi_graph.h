@@ -38,6 +38,8 @@ class AviGraph {
   size_t OutputCount() const { return size_t(splitter_->GetPinCount() - 1); }
   CBasePin* Output(size_t i) const { return splitter_->GetPin(int(i) + 1); }
   dshow_test::CaptureSink* Sink(size_t i) const { return i < sinks_.size() ? sinks_[i].Get() : nullptr; }
+  // The graph's events, as the application reads them.
+  ComPtr<IMediaEventEx> Events() const;
   // Seeking as the renderer behind sink i reaches it.
   ComPtr<IMediaSeeking> SeekingAtSink(size_t i) const;
 

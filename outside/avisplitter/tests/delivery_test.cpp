@@ -136,6 +136,22 @@ TEST_P(Delivery, FramePositionPutsThatPictureAtTimeZeroAfterPreroll) {
   EXPECT_EQ(seeking->SetPositions(&past, AM_SEEKING_AbsolutePositioning, nullptr, 0), E_INVALIDARG);
 }
 
+// Each output pin made on connection is announced to the application.
+TEST(Connection, TellsTheGraphOfEveryPinItMakes) {
+  AviGraph graph;
+  const LONG before = graph.Splitter()->GetPinVersion();
+  ASSERT_EQ(graph.Open(test_support::TestDataPath("avi_xvid_bf2_pcm.avi")), S_OK);
+  ASSERT_EQ(graph.OutputCount(), 2u);
+  EXPECT_EQ(graph.Splitter()->GetPinVersion(), before + 2);
+  const ComPtr<IMediaEventEx> events = graph.Events();
+  ASSERT_TRUE(events);
+  int changed = 0;
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) changed += code == EC_GRAPH_CHANGED;
+  EXPECT_EQ(changed, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, Delivery, ::testing::ValuesIn(kFiles),
                          [](const auto& info) { return NameOf(info.param); });
 
