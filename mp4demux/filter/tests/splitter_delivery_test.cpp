@@ -131,19 +131,25 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GraphDelivery,
                                   (std::get<1>(info.param) == Playing::PauseThenRun ? "_PauseRun" : "_StopMidStream");
                          });
 
+// Plays the graph to its end: sink 0 gets the video of `fixture` as the
+// delivery makes it from the whole file.
+void ExpectVideoOf(SplitterGraph& g, const char* fixture) {
+  ASSERT_EQ(g.Pause(), S_OK);
+  ASSERT_EQ(g.Run(), S_OK);
+  ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
+  auto file = ParseFixture(fixture);
+  Delivery expected(*file);
+  FeedInBuffersOf(expected, 65536);
+  ExpectSameSamples(g.Sink(0)->Samples(), expected.outputs[0]->samples);
+}
+
 // A pin nobody connected does not hold the others back.
 TEST(GraphDelivery, UnconnectedSoundDoesNotHoldVideoBack) {
   SplitterGraph g;
   ASSERT_EQ(g.Connect(PathOf("h264_aac.mp4")), S_OK);
   ASSERT_EQ(g.Splitter()->OutputCount(), 2u);
   g.AttachSink(0);
-  ASSERT_EQ(g.Pause(), S_OK);
-  ASSERT_EQ(g.Run(), S_OK);
-  ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
-  auto file = ParseFixture("h264_aac.mp4");
-  Delivery expected(*file);
-  FeedInBuffersOf(expected, 65536);
-  ExpectSameSamples(g.Sink(0)->Samples(), expected.outputs[0]->samples);
+  ExpectVideoOf(g, "h264_aac.mp4");
 }
 
 // A track without samples gets no pin, and the others play as in the
@@ -157,13 +163,7 @@ TEST(GraphDelivery, AnEmptiedTrackLeavesTheOthersPlaying) {
   ASSERT_EQ(g.Connect(path), S_OK);
   ASSERT_EQ(g.Splitter()->OutputCount(), 1u);
   g.AttachSinks();
-  ASSERT_EQ(g.Pause(), S_OK);
-  ASSERT_EQ(g.Run(), S_OK);
-  ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
-  auto file = ParseFixture("h264_aac.mp4");
-  Delivery expected(*file);
-  FeedInBuffersOf(expected, 65536);
-  ExpectSameSamples(g.Sink(0)->Samples(), expected.outputs[0]->samples);
+  ExpectVideoOf(g, "h264_aac.mp4");
 }
 
 // The frame list holds the frames of the video the graph plays: the
