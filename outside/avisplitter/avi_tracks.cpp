@@ -11,11 +11,12 @@ namespace {
 // Bytes read of a video sample to find its VOP: the VOL and VOP headers
 // fit, user data seldom does more than this.
 constexpr size_t kTypeProbeBytes = 256;
+// The format of a video stream: a bitmap header, then the codec's own
+// bytes (for MPEG-4 Part 2 often its layer headers).
+constexpr size_t kBitmapHeaderBytes = 40;
 
-// The first VOP of each video sample, read with the time-increment width
-// of the stream's first layer header; and whether that first sample marks
-// a packed bitstream. A stream whose first sample holds no VOP is no
-// MPEG-4 Part 2 stream, and its samples have no types at all.
+// The first VOP of each video sample, and what the stream's layer headers
+// say: MPEG-4 Part 2 or not, packed or not.
 struct VideoSamples {
   std::vector<VopStart> vops;
   bool mpeg4 = false;
@@ -25,24 +26,22 @@ struct VideoSamples {
 VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviStream& stream) {
   VideoSamples out;
   out.vops.resize(stream.samples.size());
+  const std::span<const uint8_t> extra =
+      stream.format.size() > kBitmapHeaderBytes
+          ? std::span<const uint8_t>(stream.format).subspan(kBitmapHeaderBytes)
+          : std::span<const uint8_t>();
+  Mpeg4SampleReader reader(extra);
   uint8_t head[kTypeProbeBytes];
-  int timeBits = 0;
-  bool first = true;
   for (size_t i = 0; i < out.vops.size(); ++i) {
     const avifile::AviSample& sample = stream.samples[i];
     size_t read = 0;
     if (FAILED(file.ReadBytes(sample.offset, head, std::min<size_t>(sample.size, sizeof head), &read)) || read == 0)
       continue;
-    const std::span<const uint8_t> bytes(head, read);
-    if (first) {
-      first = false;
-      timeBits = VopTimeIncrementBits(bytes);
-      out.mpeg4 = VopCodingType(bytes) != 0;
-      out.packed = out.mpeg4 && MarksPackedBitstream(bytes);
-      if (!out.mpeg4) break;
-    }
-    out.vops[i] = FirstVop(bytes, timeBits);
+    out.vops[i] = reader.Read({head, read});
+    if (reader.Decided() && !reader.IsMpeg4()) break;
   }
+  out.mpeg4 = reader.IsMpeg4();
+  out.packed = reader.IsPacked();
   return out;
 }
 

@@ -30,6 +30,14 @@ bool TakeNumber(std::string_view& text) {
   return n > 0;
 }
 
+// Whether `data` begins with the start code of a header above the VOPs:
+// a video object (00-1F) or its layer (20-2F), a visual object sequence
+// (B0) or a visual object (B5).
+bool StartsWithLayerHeader(std::span<const uint8_t> data) {
+  if (data.size() < 4 || data[0] != 0 || data[1] != 0 || data[2] != 1) return false;
+  return data[3] <= 0x2F || data[3] == 0xB0 || data[3] == 0xB5;
+}
+
 bool TakeWord(std::string_view& text, std::string_view word) {
   if (!text.starts_with(word)) return false;
   text.remove_prefix(word.size());
@@ -89,6 +97,21 @@ VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits) {
   const bool coded = bits.ReadFlag();
   if (!bits.Overrun()) vop.coded = coded;
   return vop;
+}
+
+Mpeg4SampleReader::Mpeg4SampleReader(std::span<const uint8_t> formatExtra)
+    : timeBits_(VopTimeIncrementBits(formatExtra)), packed_(MarksPackedBitstream(formatExtra)) {}
+
+VopStart Mpeg4SampleReader::Read(std::span<const uint8_t> head) {
+  if (kind_ == Kind::Other) return {};
+  if (kind_ == Kind::Undecided) {
+    if (timeBits_ == 0) timeBits_ = VopTimeIncrementBits(head);
+    packed_ = packed_ || MarksPackedBitstream(head);
+    // A sample of layer headers alone leaves it to the next.
+    if (VopCodingType(head) != 0) kind_ = Kind::Mpeg4;
+    else if (!StartsWithLayerHeader(head)) kind_ = Kind::Other;
+  }
+  return kind_ == Kind::Mpeg4 ? FirstVop(head, timeBits_) : VopStart{};
 }
 
 }  // namespace avisplitter

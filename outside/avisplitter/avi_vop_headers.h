@@ -31,4 +31,27 @@ struct VopStart {
 // the header is cut short, the VOP counts as coded.
 VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits);
 
+// Reads the first bytes of a video stream's samples, in order, and tells
+// whether the stream is MPEG-4 Part 2: the first sample with a VOP says
+// so, one that starts with neither a VOP nor the headers above it says
+// it is not. The layer headers (in the format's extra bytes or in the
+// samples) give the time-increment width and the packed mark.
+class Mpeg4SampleReader {
+ public:
+  explicit Mpeg4SampleReader(std::span<const uint8_t> formatExtra);
+  // The first VOP of the next non-empty sample (none once the stream is
+  // known to be another codec's).
+  VopStart Read(std::span<const uint8_t> head);
+  bool IsMpeg4() const { return kind_ == Kind::Mpeg4; }
+  // Known either way: no further sample changes the answer.
+  bool Decided() const { return kind_ != Kind::Undecided; }
+  bool IsPacked() const { return IsMpeg4() && packed_; }
+
+ private:
+  enum class Kind { Undecided, Mpeg4, Other };
+  Kind kind_ = Kind::Undecided;
+  int timeBits_ = 0;
+  bool packed_ = false;
+};
+
 }  // namespace avisplitter

@@ -131,6 +131,44 @@ TEST(MarksPackedBitstream, ReadsTheDivXUserDataOfAnyUserDataBlock) {
   EXPECT_FALSE(MarksPackedBitstream(std::vector<uint8_t>{}));
 }
 
+// Which streams are MPEG-4 Part 2: a VOP says so, layer headers alone
+// leave it to the next sample, anything else says no.
+TEST(Mpeg4SampleReader, DecidesOnTheFirstSampleThatIsNotLayerHeadersAlone) {
+  const std::vector<uint8_t> layer = LayerHeader(kLayers[0]);  // 5-bit time increment
+  std::vector<uint8_t> layerAndVop = layer;
+  test_support::Append(layerAndVop, Vop(0, 0, true));
+
+  Mpeg4SampleReader inBand({});
+  EXPECT_EQ(inBand.Read(layerAndVop).type, 'I');
+  EXPECT_TRUE(inBand.IsMpeg4());
+  EXPECT_FALSE(inBand.Read(Vop(1, 0, false)).coded);
+
+  // The layer in a chunk of its own, or only in the format's bytes.
+  Mpeg4SampleReader ownChunk({});
+  EXPECT_EQ(ownChunk.Read(layer).type, 0);
+  EXPECT_FALSE(ownChunk.Decided());
+  EXPECT_FALSE(ownChunk.Read(Vop(0, 0, false)).coded);
+  EXPECT_TRUE(ownChunk.IsMpeg4());
+  Mpeg4SampleReader inFormat(layer);
+  EXPECT_FALSE(inFormat.Read(Vop(1, 0, false)).coded);
+
+  std::vector<uint8_t> packedFormat = layer;
+  test_support::Append(packedFormat, UserData("DivX503b1393p"));
+  Mpeg4SampleReader packed(packedFormat);
+  packed.Read(Vop(0, 0, true));
+  EXPECT_TRUE(packed.IsPacked());
+
+  // H.264 (a start code of four bytes, an SPS) and bytes without any.
+  for (const std::vector<uint8_t>& other :
+       {std::vector<uint8_t>{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x0D}, std::vector<uint8_t>{0x85, 0x3F, 0x10, 0x00}}) {
+    Mpeg4SampleReader reader({});
+    EXPECT_EQ(reader.Read(other).type, 0);
+    EXPECT_TRUE(reader.Decided());
+    EXPECT_FALSE(reader.IsMpeg4());
+    EXPECT_EQ(reader.Read(layerAndVop).type, 0);  // decided: the rest is not looked at
+  }
+}
+
 // I P B B I B B P: the B pictures after the second I are shown before it
 // and refer to the P before it, so showing them needs the first I.
 TEST(StartForPicture, LeadingBPicturesStartFromTheKeyPictureBeforeTheirIntra) {
