@@ -143,7 +143,12 @@ bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result, bool queuedOnly) {
     ++picturesNotOutput;
   }
   // A picture of a sample with a negative time is decoded but not exported.
-  if (!store->picture.negativeTime) exportedInfo = store->picture.info;
+  if (!store->picture.negativeTime) {
+    exportedInfo = store->picture.info;
+    exportedMacroblocks.assign(store->macroblockInfo.begin(), store->macroblockInfo.end());
+    exportedInfo.macroblocks =
+        exportedInfo.macroblocks && !exportedMacroblocks.empty() ? exportedMacroblocks.data() : nullptr;
+  }
   if (output_) output_->Deliver(*store);
   result.time = store->picture.time;
   result.notShown = store->picture.negativeTime ? 1 : 0;

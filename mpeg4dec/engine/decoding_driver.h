@@ -91,8 +91,11 @@ class Mpeg4DecoderCore {
   // converter, no work buffers) and pictures lost to a full reorder queue
   // or a failed store allocation.
   int64_t picturesNotOutput = 0;
-  // The record of the last picture delivered (what GET_FRAME_INFO hands out).
+  // The record of the last picture delivered (what GET_FRAME_INFO hands out)
+  // and its own copy of the picture's macroblock records, which later
+  // decoding into the picture's store leaves alone.
   DecodedFrameInfo exportedInfo{};
+  std::vector<MacroblockInfo> exportedMacroblocks;
   bool volSeen = false;
   // Pictures counted since creation.
   int64_t picturesNotDecoded = 0, picturesUnsupported = 0;
