@@ -168,6 +168,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
     }
     // The held reference is shown after the B-VOP, at the larger size.
     if (stores.Grow(headers.width, headers.height)) {
+      headers.statusFlags |= DECODER_STATUS_FORMAT;
       output.Free();
       exportedInfo = DecodedFrameInfo{};
       const StoreGeometry& n = stores.Geometry();
@@ -187,6 +188,9 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
   primed_ = false;
   referencesKept_ = keepReferences && headers.layer.workingShape != 0 && stores.Grow(headers.width, headers.height);
   if (!referencesKept_ && !stores.Allocate(headers.width, headers.height)) return false;
+  // Pictures of the new size follow: the push says so, whichever header
+  // gave the size.
+  headers.statusFlags |= DECODER_STATUS_FORMAT;
   const StoreGeometry& n = stores.Geometry();
   output.AdoptPictureSize(n.width, n.height);
   output.Allocate(n);
@@ -475,7 +479,11 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
     const bool last = next < 0;
     const UnitOutcome outcome = ProcessUnit(begin, end, last, result);
     if (outcome == UnitOutcome::Retry) {
-      // The same unit again on the next call.
+      // The same unit again on the next call. This call delivered a picture
+      // of the old size: the new format is announced by the call that takes
+      // it, so the caller does not put the old picture into a buffer of the
+      // new size.
+      headers.statusFlags &= ~DECODER_STATUS_FORMAT;
       nextStart_ = next;
       delivered = true;
       break;

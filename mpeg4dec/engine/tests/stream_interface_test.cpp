@@ -137,6 +137,39 @@ class FilterLikeCaller {
   std::vector<uint8_t> buffer_;
 };
 
+std::vector<std::string> OracleMd5s(const std::vector<const char*>& files) {
+  std::vector<std::string> all;
+  for (const char* file : files) {
+    const std::vector<std::string> md5s = ReadFrameMd5(test_support::TestDataPath(std::string(file) + ".framemd5"));
+    all.insert(all.end(), md5s.begin(), md5s.end());
+  }
+  return all;
+}
+
+struct SizeChangeCase {
+  const char* name;
+  std::vector<const char*> files;
+};
+class PictureSizeChange : public testing::TestWithParam<SizeChangeCase> {};
+
+// Every picture of both sizes reaches the caller at its own size: the last
+// picture of the old size comes before the new format, H.263's new source
+// format is announced like a new MPEG-4 layer size.
+TEST_P(PictureSizeChange, EveryPictureReachesTheCallerAtItsOwnSize) {
+  FilterLikeCaller caller;
+  for (const Sample& s : PictureSamplesOf(GetParam().files)) caller.Push(s);
+  caller.Drain();
+  EXPECT_EQ(caller.picturesLetGo, 0);
+  EXPECT_EQ(caller.pictures, OracleMd5s(GetParam().files));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PictureSizeChange,
+    testing::Values(SizeChangeCase{"H263QcifThenCif", {"m4d_h263_qcif_gob.263", "m4d_h263_cif_2.263"}},
+                    SizeChangeCase{"H263CifThenQcif", {"m4d_h263_cif_2.263", "m4d_h263_qcif_gob.263"}},
+                    SizeChangeCase{"Mpeg4CifThenQcif", {"m4d_sp_ip.m4v", "m4d_qcif_bframes.m4v"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A caller keeps the record of the last picture shown and reads its
 // macroblocks while the engine decodes pictures it does not show (the
 // preroll after a seek) into the stores: they stay as they were shown.
