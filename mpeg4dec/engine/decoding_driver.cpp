@@ -54,6 +54,7 @@ void Mpeg4DecoderCore::ClearInput() {
   scanFrom_ = 0;
   times_.clear();
   primed_ = referencesKept_ = false;
+  referenceTimeValid_ = false;
   waitingForI_ = false;
   volSeen = false;
   headers.streamMode = kStreamModeNone;
@@ -259,6 +260,14 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
       return UnitOutcome::Next;
     }
     if (coded == 0) EngineTrace("DecodeData Not coded VOP");
+    // Packed B-frames (XviD, DivX) leave a not-coded VOP with the time of
+    // the reference before it in the sample after a packed pair: it stands
+    // for the B-VOP that came early and shows nothing new. A not-coded VOP
+    // with nothing before it to repeat shows nothing either.
+    if (coded == 0 && h.vop.vop_coding_type != kB &&
+        (!referenceTimeValid_ || h.vop.vopTime100ns == lastRefTime_)) {
+      return UnitOutcome::Next;
+    }
     h.unsupported = UnsupportedTool::None;
     // A VOP of a shape layer whose window reaches past the picture makes
     // the picture larger: the pictures of the old size leave first, the
@@ -329,6 +338,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   if (!isB) {
     previousRefTime_ = lastRefTime_;
     lastRefTime_ = h.vop.vopTime100ns;
+    referenceTimeValid_ = true;
     bSinceRef_ = 0;
   } else {
     ++bSinceRef_;

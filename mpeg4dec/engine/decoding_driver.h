@@ -149,6 +149,8 @@ class Mpeg4DecoderCore {
   int64_t allVops_ = 0, droppedB_ = 0, droppedBTotal_ = 0;
   int32_t frameNumber_ = 0;
   int64_t lastRefTime_ = 0, previousRefTime_ = 0;
+  // lastRefTime_ is the time of a reference seen since the stream (re)started.
+  bool referenceTimeValid_ = false;
   int32_t bSinceRef_ = 0;
 };
 

@@ -1,8 +1,10 @@
 // B-VOPs, quarter-sample and interlaced pictures of real streams decode to
 // libavcodec's pictures bit for bit with the exact IDCT, and closely with
 // the fast one.
-// libavcodec shows nothing for a not-coded VOP, so the copies the engine
-// delivers for them are left out of the comparison.
+// libavcodec shows nothing for a not-coded VOP; the engine shows a copy for
+// one with a time of its own (a placeholder repeating the time of the
+// reference before it shows nothing), so such copies are left out of the
+// comparison.
 #include <string>
 #include <vector>
 

@@ -170,6 +170,40 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeChangeCase{"Mpeg4CifThenQcif", {"m4d_sp_ip.m4v", "m4d_qcif_bframes.m4v"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// libxvid's packed B-frames in AVI: a chunk with a P-VOP and the B-VOP shown
+// before it, the next B-VOP alone, then a chunk with a not-coded VOP that
+// only holds the place. From the third chunk on every chunk gives one
+// picture (a VOP is decoded once the next one begins, and the first picture
+// waits for its successor), in display order, as libavcodec shows them; the
+// drain gives the rest: the B-VOP of the last packed chunk too, which
+// libavcodec's flush drops.
+TEST(PackedBFrames, GiveOnePicturePerChunkInDisplayOrder) {
+  const std::string file = "m4d_xvid_packed.avi";
+  const std::vector<uint8_t> avi = test_support::ReadTestData(file);
+  const auto rows = test_support::ReadCsv(file + ".avipackets.csv");
+  const std::vector<std::string> positions = test_support::CsvColumn(rows, "pos");
+  const std::vector<std::string> sizes = test_support::CsvColumn(rows, "size");
+  ASSERT_EQ(positions.size(), sizes.size());
+  FilterLikeCaller caller;
+  std::vector<size_t> perChunk;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const size_t at = std::stoul(positions[i]), size = std::stoul(sizes[i]);
+    ASSERT_LE(at + size, avi.size());
+    perChunk.push_back(caller.Push(Sample{std::vector<uint8_t>(avi.begin() + static_cast<ptrdiff_t>(at),
+                                                               avi.begin() + static_cast<ptrdiff_t>(at + size)),
+                                          400000 * static_cast<int64_t>(i)}));
+  }
+  ASSERT_GT(perChunk.size(), 2u);
+  std::vector<size_t> onePerChunk(perChunk.size(), 1);
+  onePerChunk[0] = onePerChunk[1] = 0;
+  EXPECT_EQ(perChunk, onePerChunk);
+  caller.Drain();
+  EXPECT_EQ(caller.pictures, ReadFrameMd5(test_support::TestDataPath(file + ".vops.framemd5")));
+  std::vector<std::string> withoutTheLastPackedB = caller.pictures;
+  if (withoutTheLastPackedB.size() >= 2) withoutTheLastPackedB.erase(withoutTheLastPackedB.end() - 2);
+  EXPECT_EQ(withoutTheLastPackedB, ReadFrameMd5(test_support::TestDataPath(file + ".framemd5")));
+}
+
 // A caller keeps the record of the last picture shown and reads its
 // macroblocks while the engine decodes pictures it does not show (the
 // preroll after a seek) into the stores: they stay as they were shown.
