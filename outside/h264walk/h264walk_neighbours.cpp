@@ -27,38 +27,19 @@ void Neighbours::Bind(const MbState* mbs, int widthMbs, bool mbaff, int chromaWi
   mbaff_ = mbaff;
   chromaW_ = chromaWidth;
   chromaH_ = chromaHeight;
+  rowStart_ = -widthMbs;  // no row yet: the first Enter finds its own
 }
 
-const MbState* Neighbours::Available(int addr) const {
-  if (addr < 0 || mbs_[addr].slice != slice_) return nullptr;
-  return &mbs_[addr];
-}
-
-void Neighbours::Enter(int addr, int slice) {
-  addr_ = addr;
-  slice_ = slice;
-  cur_ = &mbs_[addr];
-  // Whether the macroblock has a column left / right of it, once here
-  // rather than a division at every location asked for.
-  const int column = (mbaff_ ? addr / 2 : addr) % width_;
-  hasLeft_ = column != 0;
-  hasRight_ = column + 1 != width_;
-  if (mbaff_) {
-    const int pair = addr / 2;
-    const bool left = hasLeft_, right = hasRight_;
-    pairTop_[kA] = left ? Available(2 * (pair - 1)) : nullptr;
-    pairTop_[kB] = Available(2 * (pair - width_));
-    pairTop_[kC] = right ? Available(2 * (pair - width_ + 1)) : nullptr;
-    pairTop_[kD] = left ? Available(2 * (pair - width_ - 1)) : nullptr;
-    pairA_ = pairTop_[kA];
-    pairB_ = pairTop_[kB];
-  }
+void Neighbours::EnterPair(int pair) {
+  const bool left = hasLeft_, right = hasRight_;
+  pairTop_[kA] = left ? Available(2 * (pair - 1)) : nullptr;
+  pairTop_[kB] = Available(2 * (pair - width_));
+  pairTop_[kC] = right ? Available(2 * (pair - width_ + 1)) : nullptr;
+  pairTop_[kD] = left ? Available(2 * (pair - width_ - 1)) : nullptr;
+  pairA_ = pairTop_[kA];
+  pairB_ = pairTop_[kB];
   a_ = Luma(-1, 0).mb;
   b_ = Luma(0, -1).mb;
-  if (!mbaff_) {
-    pairA_ = a_;
-    pairB_ = b_;
-  }
 }
 
 Location Neighbours::Locate(int xN, int yN, int maxW, int maxH) const {

@@ -26,7 +26,26 @@ class Neighbours {
   // The macroblock at address addr of the slice numbered slice: computes
   // the availability of A, B (and their pairs in MBAFF). In MBAFF the
   // current pair's field flag must be set in mbs[addr] before.
-  void Enter(int addr, int slice);
+  void Enter(int addr, int slice) {
+    addr_ = addr;
+    slice_ = slice;
+    cur_ = &mbs_[addr];
+    // Whether the macroblock has a column left / right of it: the row's
+    // first macroblock (pair) is found by a division once per row.
+    const int pos = mbaff_ ? addr / 2 : addr;
+    if (static_cast<unsigned>(pos - rowStart_) >= static_cast<unsigned>(width_)) rowStart_ = pos - pos % width_;
+    const int column = pos - rowStart_;
+    hasLeft_ = column != 0;
+    hasRight_ = column + 1 != width_;
+    if (mbaff_) {
+      EnterPair(pos);
+      return;
+    }
+    a_ = hasLeft_ ? Available(addr - 1) : nullptr;
+    b_ = Available(addr - width_);
+    pairA_ = a_;
+    pairB_ = b_;
+  }
 
   // mbAddrA / mbAddrB of 6.4.11.1 (in MBAFF the macroblock of the pair next
   // to this one that 6.4.12.2 gives for the location (-1, 0) / (0, -1)).
@@ -36,6 +55,10 @@ class Neighbours {
   // mb_skip_flag and mb_field_decoding_flag); A() / B() otherwise.
   const MbState* PairA() const { return pairA_; }
   const MbState* PairB() const { return pairB_; }
+  // Outside MBAFF frames: mbAddrC (above right) and mbAddrD (above left) of
+  // 6.4.9, null when not available.
+  const MbState* C() const { return hasRight_ ? Available(addr_ - width_ + 1) : nullptr; }
+  const MbState* D() const { return hasLeft_ ? Available(addr_ - width_ - 1) : nullptr; }
 
   // The location (xN, yN) relative to the current macroblock's upper-left
   // sample, -1 <= xN, -1 <= yN (6.4.12). luma false: a chroma location.
@@ -81,13 +104,19 @@ class Neighbours {
   Block Chroma4x4BOutside(int blk) const;
   Location Locate(int xN, int yN, int maxW, int maxH) const;
   Location LocateMbaff(int xN, int yN, int maxW, int maxH) const;
-  const MbState* Available(int addr) const;
+  const MbState* Available(int addr) const {
+    if (addr < 0 || mbs_[addr].slice != slice_) return nullptr;
+    return &mbs_[addr];
+  }
+  // Enter's MBAFF part: the four neighbouring pairs, then A and B.
+  void EnterPair(int pair);
 
   const MbState* mbs_ = nullptr;
   int width_ = 0;
   bool mbaff_ = false;
   int chromaW_ = 0, chromaH_ = 0;
   int addr_ = 0, slice_ = -1;
+  int rowStart_ = 0;  // the first macroblock (pair) of the row Enter saw last
   const MbState* cur_ = nullptr;
   bool hasLeft_ = false, hasRight_ = false;
   // MBAFF: the four neighbour pairs' top macroblocks (A left, B above,
