@@ -167,29 +167,22 @@ Location Neighbours::LocateMbaff(int xN, int yN, int maxW, int maxH) const {
   return loc;
 }
 
-// Outside MBAFF frames every block left of the macroblock lies in A and
-// every block above it in B, in the neighbour's last column or row: the
-// block's index moves by a constant.
-Neighbours::Block Neighbours::Luma4x4AOutside(int blk) const {
-  if (!mbaff_) return {a_, a_ ? blk + 5 : 0};
+Neighbours::Block Neighbours::Luma4x4AMbaff(int blk) const {
   const Location l = Luma(Luma4x4X(blk) - 1, Luma4x4Y(blk));
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
-Neighbours::Block Neighbours::Luma4x4BOutside(int blk) const {
-  if (!mbaff_) return {b_, b_ ? blk + 10 : 0};
+Neighbours::Block Neighbours::Luma4x4BMbaff(int blk) const {
   const Location l = Luma(Luma4x4X(blk), Luma4x4Y(blk) - 1);
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
-Neighbours::Block Neighbours::Chroma4x4AOutside(int blk) const {
-  if (!mbaff_) return {a_, a_ ? blk + 1 : 0};
+Neighbours::Block Neighbours::Chroma4x4AMbaff(int blk) const {
   const Location l = Chroma(4 * (blk % 2) - 1, 4 * (blk / 2));
   return {l.mb, l.mb ? 2 * (l.y / 4) + l.x / 4 : 0};
 }
 
-Neighbours::Block Neighbours::Chroma4x4BOutside(int blk) const {
-  if (!mbaff_) return {b_, b_ ? blk + chromaH_ / 2 - 2 : 0};
+Neighbours::Block Neighbours::Chroma4x4BMbaff(int blk) const {
   const Location l = Chroma(4 * (blk % 2), 4 * (blk / 2) - 1);
   return {l.mb, l.mb ? 2 * (l.y / 4) + l.x / 4 : 0};
 }

@@ -72,18 +72,33 @@ class Neighbours {
     int blk = 0;
   };
   // Blocks inside the macroblock, most of them, are found inline by table.
+  // Outside MBAFF frames every block left of the macroblock lies in A and
+  // every block above it in B, in the neighbour's last column or row: the
+  // block's index moves by a constant.
   Block Luma4x4A(int blk) const {
     const int inside = kLeftInside[blk & 15];
-    return inside >= 0 ? Block{cur_, inside} : Luma4x4AOutside(blk);
+    if (inside >= 0) return {cur_, inside};
+    if (!mbaff_) return {a_, a_ ? blk + 5 : 0};
+    return Luma4x4AMbaff(blk);
   }
   Block Luma4x4B(int blk) const {
     const int inside = kAboveInside[blk & 15];
-    return inside >= 0 ? Block{cur_, inside} : Luma4x4BOutside(blk);
+    if (inside >= 0) return {cur_, inside};
+    if (!mbaff_) return {b_, b_ ? blk + 10 : 0};
+    return Luma4x4BMbaff(blk);
   }
   // The same for chroma4x4BlkIdx (4:2:0 and 4:2:2, 6.4.11.5): blocks
   // stand in rows of two.
-  Block Chroma4x4A(int blk) const { return blk % 2 == 1 ? Block{cur_, blk - 1} : Chroma4x4AOutside(blk); }
-  Block Chroma4x4B(int blk) const { return blk >= 2 ? Block{cur_, blk - 2} : Chroma4x4BOutside(blk); }
+  Block Chroma4x4A(int blk) const {
+    if (blk % 2 == 1) return {cur_, blk - 1};
+    if (!mbaff_) return {a_, a_ ? blk + 1 : 0};
+    return Chroma4x4AMbaff(blk);
+  }
+  Block Chroma4x4B(int blk) const {
+    if (blk >= 2) return {cur_, blk - 2};
+    if (!mbaff_) return {b_, b_ ? blk + chromaH_ / 2 - 2 : 0};
+    return Chroma4x4BMbaff(blk);
+  }
 
   // luma4x4BlkIdx of the block left of / above blk when that lies in the
   // same macroblock, -1 when it lies in a neighbour.
@@ -98,10 +113,11 @@ class Neighbours {
   // the same macroblock, -1 when it lies in a neighbour.
   static constexpr int8_t kLeftInside[16] = {-1, 0, -1, 2, 1, 4, 3, 6, -1, 8, -1, 10, 9, 12, 11, 14};
   static constexpr int8_t kAboveInside[16] = {-1, -1, 0, 1, -1, -1, 4, 5, 2, 3, 8, 9, 6, 7, 12, 13};
-  Block Luma4x4AOutside(int blk) const;
-  Block Luma4x4BOutside(int blk) const;
-  Block Chroma4x4AOutside(int blk) const;
-  Block Chroma4x4BOutside(int blk) const;
+  // The blocks next to the macroblock in MBAFF frames, by Locate.
+  Block Luma4x4AMbaff(int blk) const;
+  Block Luma4x4BMbaff(int blk) const;
+  Block Chroma4x4AMbaff(int blk) const;
+  Block Chroma4x4BMbaff(int blk) const;
   Location Locate(int xN, int yN, int maxW, int maxH) const;
   Location LocateMbaff(int xN, int yN, int maxW, int maxH) const;
   const MbState* Available(int addr) const {
