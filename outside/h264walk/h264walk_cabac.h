@@ -51,9 +51,7 @@ class CabacReader {
   // slices) from ctxIdxOffset.
   uint32_t IntraMbType(const MbContext& c, int ctxIdxOffset, bool intraSlice);
   int CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) const;
-  // coded_block_flag of the block next to r's block in a neighbouring
-  // macroblock (left or above), as its ctxIdxInc counts it.
-  int NeighbourBlockFlag(const MbContext& c, const ResidualBlock& r, bool left) const;
+  int CodedBlockFlagInc8x8(const MbContext& c, const ResidualBlock& r) const;
   // One block (coded_block_flag, significance map, levels) through engine.
   int ReadBlock(CabacEngine& engine, const MbContext& c, const ResidualBlock& r);
   class MacroblockBlocks;

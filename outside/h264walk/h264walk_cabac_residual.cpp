@@ -46,51 +46,44 @@ bool Is8x8(BlockCat cat) { return cat == BlockCat::kLuma8x8 || cat == BlockCat::
 // this one (the same kind of block in the neighbouring macroblock), with
 // missing neighbours counting as coded for intra and uncoded for inter
 // macroblocks, I_PCM ones as coded, and blocks their macroblock did not
-// code as uncoded.
+// code as uncoded. MbState::coded_blocks says all of that for 4x4 and DC
+// blocks: a skipped macroblock has no bit set, an I_PCM one all, and a
+// block's bit is set only when its macroblock read it (or, with the 8x8
+// transform, inferred it) coded.
 [[gnu::always_inline]] inline int CabacReader::CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) const {
-  // Most neighbouring blocks lie inside the macroblock and were read
-  // already: their flags are the macroblock's own bits (-1: outside).
-  int insideA = -1, insideB = -1;
-  if (r.cat == BlockCat::kChromaAc) {
-    insideA = r.blk % 2 == 1 ? r.blk - 1 : -1;
-    insideB = r.blk >= 2 ? r.blk - 2 : -1;
-  } else if (!IsDc(r.cat) && r.cat != BlockCat::kChromaDc) {
-    const int blk = Is8x8(r.cat) ? r.blk * 4 : r.blk;
-    insideA = Neighbours::LeftInside(blk);
-    insideB = Neighbours::AboveInside(blk);
+  if (Is8x8(r.cat)) return CodedBlockFlagInc8x8(c, r);
+  const int missing = c.cur->intra ? 1 : 0;
+  auto flag = [missing](const MbState* n, int bit) {
+    return n ? static_cast<int>((n->coded_blocks >> bit) & 1) : missing;
+  };
+  if (IsDc(r.cat) || r.cat == BlockCat::kChromaDc) {
+    const int bit = kCodedBlockDcBit + r.comp;
+    return flag(c.nb->A(), bit) + 2 * flag(c.nb->B(), bit);
   }
-  const uint64_t own = c.cur->coded_blocks >> (16 * r.comp);
-  const int a = insideA >= 0 ? static_cast<int>((own >> insideA) & 1) : NeighbourBlockFlag(c, r, true);
-  const int b = insideB >= 0 ? static_cast<int>((own >> insideB) & 1) : NeighbourBlockFlag(c, r, false);
-  return a + 2 * b;
+  // Most neighbouring blocks lie inside the macroblock, read already.
+  const bool chroma = r.cat == BlockCat::kChromaAc;
+  const Neighbours::Block a = chroma ? c.nb->Chroma4x4A(r.blk) : c.nb->Luma4x4A(r.blk);
+  const Neighbours::Block b = chroma ? c.nb->Chroma4x4B(r.blk) : c.nb->Luma4x4B(r.blk);
+  const int base = 16 * r.comp;
+  return flag(a.mb, base + a.blk) + 2 * flag(b.mb, base + b.blk);
 }
 
-int CabacReader::NeighbourBlockFlag(const MbContext& c, const ResidualBlock& r, bool left) const {
-  const MbState* n = nullptr;
-  int bit = -1;  // the neighbour's block in MbState::coded_blocks; -1: none
-  auto coded = [](const MbState* m) { return !m->Skipped() && !m->Pcm(); };
-  if (IsDc(r.cat)) {
-    n = left ? c.nb->A() : c.nb->B();
-    if (n && n->kind == MbKind::kI16x16) bit = kCodedBlockDcBit + r.comp;
-  } else if (r.cat == BlockCat::kChromaDc) {
-    n = left ? c.nb->A() : c.nb->B();
-    if (n && coded(n) && (n->cbp >> 4) != 0) bit = kCodedBlockDcBit + r.comp;
-  } else if (r.cat == BlockCat::kChromaAc) {
-    const Neighbours::Block nb = left ? c.nb->Chroma4x4A(r.blk) : c.nb->Chroma4x4B(r.blk);
-    n = nb.mb;
-    if (n && coded(n) && (n->cbp >> 4) == 2) bit = 16 * r.comp + nb.blk;
-  } else {
-    const bool is8x8 = Is8x8(r.cat);
-    const int blk = is8x8 ? r.blk * 4 : r.blk;
+// The same for an 8x8 block (4:4:4 only): a neighbouring 8x8 block counts
+// only when its macroblock used the 8x8 transform.
+int CabacReader::CodedBlockFlagInc8x8(const MbContext& c, const ResidualBlock& r) const {
+  const int blk = r.blk * 4;
+  const uint64_t own = c.cur->coded_blocks >> (16 * r.comp);
+  auto flag = [&](bool left) {
+    const int inside = left ? Neighbours::LeftInside(blk) : Neighbours::AboveInside(blk);
+    if (inside >= 0) return static_cast<int>((own >> inside) & 1);
     const Neighbours::Block nb = left ? c.nb->Luma4x4A(blk) : c.nb->Luma4x4B(blk);
-    n = nb.mb;
-    if (n && coded(n) && ((n->cbp >> (nb.blk >> 2)) & 1) && (!is8x8 || n->transform8x8))
-      bit = 16 * r.comp + nb.blk;
-  }
-  if (!n) return c.cur->intra ? 1 : 0;
-  if (n->Pcm()) return 1;
-  if (bit < 0) return 0;
-  return static_cast<int>((n->coded_blocks >> bit) & 1);
+    const MbState* n = nb.mb;
+    if (!n) return c.cur->intra ? 1 : 0;
+    if (n->Pcm()) return 1;
+    if (n->Skipped() || !((n->cbp >> (nb.blk >> 2)) & 1) || !n->transform8x8) return 0;
+    return static_cast<int>((n->coded_blocks >> (16 * r.comp + nb.blk)) & 1);
+  };
+  return flag(true) + 2 * flag(false);
 }
 
 // The significance map: how many coefficients of the block are
