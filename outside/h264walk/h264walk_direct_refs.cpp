@@ -20,20 +20,11 @@ int NeighbourRef(const Location& l, int list, bool mbaff, bool currentField) {
 
 }  // namespace
 
-void DeriveDirectRefIdx(const DirectRefParams& p, const Neighbours& nb, MbState& m) {
+void DeriveDirectRefIdxAtLocations(const DirectRefParams& p, const Neighbours& nb, MbState& m) {
   int refs[2] = {0, 0};
   m.direct_refs_unknown = false;
-  if (p.spatial && !p.mbaff) {
-    // The neighbours of the whole macroblock, whatever its partitioning:
-    // outside MBAFF frames the 8x8 blocks of A, B and C (or D) next to it.
-    const MbState* c = nb.C();
-    const int cBlock = c ? 2 : 3;
-    if (!c) c = nb.D();
-    auto ref = [](const MbState* n, int b8, int list) { return !n || n->intra ? -1 : n->ref_idx[list][b8]; };
-    for (int list = 0; list < 2; ++list)
-      refs[list] = MinPositive(ref(nb.A(), 1, list), MinPositive(ref(nb.B(), 2, list), ref(c, cBlock, list)));
-    if (refs[0] < 0 && refs[1] < 0) refs[0] = refs[1] = 0;
-  } else if (p.spatial) {
+  if (p.spatial) {
+    // The neighbours of the whole macroblock, whatever its partitioning.
     const Location a = nb.Luma(-1, 0);
     const Location b = nb.Luma(0, -1);
     Location c = nb.Luma(16, -1);
