@@ -11,10 +11,10 @@
 // FFmpeg's): Ostrevin with its records at least 0.75 of FFmpeg's speed;
 // Caldrith with its records at least 0.9. The MPEG-2 macroblock walker
 // alone (every picture of the same file, split beforehand) takes at most
-// 0.30 of FFmpeg's time. Caldrith's records include the H.264 walker's
-// pass, which `h264walk_bench` measures alone: the record costs that pass
-// on top of libavcodec's decoding, so Caldrith can reach 0.9 only while
-// the walk takes about a tenth of the decoding time.
+// 0.30 of FFmpeg's time. Caldrith decodes with libavcodec as FFmpeg does
+// and its records add the H.264 walker's pass on top (measured alone by
+// `h264walk_bench`): on one core its speed is at most 1 / (1 + the walk's
+// share of FFmpeg's time).
 // Pin the whole run to one core (taskset -c N): FFmpeg inherits it.
 //
 //   records_bench [megabytes] [filter]   (default 200; filter: only the
