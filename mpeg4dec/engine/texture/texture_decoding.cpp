@@ -1,5 +1,5 @@
-// Intra DC, DC/AC prediction, texture coefficients with their escapes, and
-// the intra and inter blocks of a macroblock.
+// Intra DC, DC/AC prediction, and the intra and inter blocks of a
+// macroblock.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -38,81 +38,6 @@ int32_t VopDecoder::DecodeIntraDc(bool luma) {
   const int32_t value = (code >> (size - 1)) ? code : code - (1 << size) + 1;
   if (size > 8) reader_->SkipBits(1);  // marker
   return value;
-}
-
-// After the escape code: the event, with the level or run extended (types
-// 1 and 2) or coded in full (type 3; short header: its one escape form).
-bool VopDecoder::DecodeEscape(int& run, int& level, int& last, bool intraTable) {
-  CoreBitReader& r = *reader_;
-  if (shortHeader_) {
-    last = static_cast<int>(r.ReadBit());
-    run = static_cast<int>(r.ReadBits(6));
-    const int code = static_cast<int>(r.ReadBits(8));
-    // 0 and 128 are not levels; they leave the coefficient empty.
-    level = code == 0 || code == 128 ? 0 : code > 128 ? code - 256 : code;
-    return true;
-  }
-  const EscapeLimits& limits = intraTable ? tables_->intraLimits : tables_->interLimits;
-  const CoefficientEvent* events = intraTable ? TcoefIntraEvents : TcoefInterEvents;
-  const bool type1 = r.ReadBit() == 0;
-  if (!type1 && r.ReadBit() == 1) {
-    last = static_cast<int>(r.ReadBit());
-    run = static_cast<int>(r.ReadBits(6));
-    if (r.ReadBit() != 1) return false;
-    const int code = static_cast<int>(r.ReadBits(12));
-    if (r.ReadBit() != 1) return false;
-    level = code >= 2048 ? code - 4096 : code;
-    return true;
-  }
-  int32_t error = 0;
-  const int value = DecodeVlc(r, tables_->tcoefIntra, error);
-  if (error || value >= kTcoefEscape) return false;
-  const CoefficientEvent& e = events[value];
-  last = e.last;
-  run = e.run;
-  int magnitude = e.level;
-  if (type1) {
-    magnitude += limits.lmax[last][run];
-  } else {
-    if (magnitude >= 32 || limits.runOffset[last][magnitude] == 0) return false;
-    run += limits.runOffset[last][magnitude];
-  }
-  level = r.ReadBit() ? -magnitude : magnitude;
-  return true;
-}
-
-// Events from position `start` on into levels_ (raster order through
-// `scan`). false on a code that does not decode, a bad escape or a run
-// past coefficient 63.
-bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTable) {
-  CoreBitReader& r = *reader_;
-  const CoefficientEvent* events = intraTable ? (shortHeader_ ? TcoefAdvancedIntraEvents : TcoefIntraEvents)
-                                              : TcoefInterEvents;
-  const VlcTable& table = tables_->tcoefIntra;
-  const int width = table.bits;
-  int position = start;
-  for (;;) {
-    // One look at the stream for the code word and its sign bit.
-    const uint64_t ahead = r.PeekBits64();
-    const VlcEntry e = table.entries[static_cast<size_t>(ahead >> (64 - width))];
-    if (e.value > kTcoefEscape) return false;
-    int run, level, last;
-    if (e.value == kTcoefEscape) {
-      r.SkipBits(e.length);
-      if (!DecodeEscape(run, level, last, intraTable)) return false;
-    } else {
-      const CoefficientEvent& event = events[e.value];
-      run = event.run;
-      last = event.last;
-      level = (ahead >> (63 - e.length)) & 1 ? -static_cast<int>(event.level) : event.level;
-      r.SkipBits(e.length + 1);
-    }
-    position += run;
-    if (position > 63 || r.Overrun()) return false;
-    levels_[scan[position]] = static_cast<int16_t>(std::clamp(level, -2048, 2047));
-    ++position;
-    if (last) return true;
-  }
 }
 
 // The intra neighbour of block `block` of macroblock (col, row) that lies
@@ -155,13 +80,15 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
   const int32_t acPred = alpha ? mode.alpha.acPred : mode.acPred;
   levels_.fill(0);
   IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
+  // The raster positions that may hold a coefficient besides the DC.
+  uint32_t positions = 0;
 
   if (advancedIntra_) {
-    if (!DecodeAdvancedIntraBlock(mode, block, col, row)) return;
+    if (!DecodeAdvancedIntraBlock(mode, block, col, row, positions)) return;
   } else if (shortHeader_) {
     const int32_t dc = static_cast<int32_t>(reader_->ReadBits(8));
     levels_[0] = static_cast<int16_t>(dc == 255 ? 128 : dc);
-    if (mode.BlockCoded(block) && !DecodeCoefficients(1, ScanZigzag, false)) {
+    if (mode.BlockCoded(block) && !DecodeCoefficients(1, ScanZigzag, false, positions)) {
       Fail();
       return;
     }
@@ -187,13 +114,14 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     const uint8_t* scan = ScanZigzag;
     if (h_->vop.alternate_vertical_scan_flag && !dataPartitioned_) scan = ScanAlternateVertical;
     else if (acPred) scan = fromAbove ? ScanAlternateHorizontal : ScanAlternateVertical;
-    if (mode.BlockCoded(block) && !DecodeBlockCoefficients(start, scan, true)) {
+    if (mode.BlockCoded(block) && !DecodeBlockCoefficients(start, scan, true, positions)) {
       Fail();
       return;
     }
     const int32_t scaler = DcScaler(q, luma);
     levels_[0] = Saturate(levels_[0] + RoundedDivide(predictor ? predictor->dc : kMissingDc, scaler));
     if (acPred && predictor) {
+      positions |= fromAbove ? 7 : 56;  // the first row, or the first column
       for (int i = 1; i < 8; ++i) {
         const int index = fromAbove ? i : 8 * i;
         const int32_t p = fromAbove ? predictor->row[static_cast<size_t>(i - 1)] : predictor->column[static_cast<size_t>(i - 1)];
@@ -210,19 +138,18 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     else dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, scaler, nullptr);
   }
   record.dc = coefficients_[0];
-  dsp_.idctTransform(coefficients_.data());
-  dsp_.idctStoreClamped(coefficients_.data(), dest, stride);
+  IdctToSamples(dsp_, ExtentOfPositions(positions), coefficients_.data(), dest, stride);
 }
 
 // Advanced intra coding of short-header pictures: the DC travels with the
 // coefficients, every level is scaled by 2Q, and the prediction named by the
 // macroblock's INTRA_MODE (0 DC only, 1 from above, 2 from the left) is added
 // to the dequantised values.
-bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row) {
+bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row, uint32_t& positions) {
   const int32_t q = mode.quantiser;
   const int32_t intraMode = mode.acPred;
   const uint8_t* scan = intraMode == 1 ? ScanAlternateHorizontal : intraMode == 2 ? ScanAlternateVertical : ScanZigzag;
-  if (mode.BlockCoded(block) && !DecodeCoefficients(0, scan, true)) {
+  if (mode.BlockCoded(block) && !DecodeCoefficients(0, scan, true, positions)) {
     Fail();
     return false;
   }
@@ -240,6 +167,7 @@ bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int c
     dc += predictor ? predictor->dc : kMissingDc;
     dc |= 1;
     if (predictor) {
+      positions |= intraMode == 1 ? 7 : 56;  // the first row, or the first column
       for (int i = 1; i < 8; ++i) {
         const size_t index = static_cast<size_t>(intraMode == 1 ? i : 8 * i);
         const int32_t p = intraMode == 1 ? predictor->row[static_cast<size_t>(i - 1)] : predictor->column[static_cast<size_t>(i - 1)];
@@ -288,22 +216,28 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
     }
     levels_.fill(0);
     const int64_t begin = reader_->BitPosition();
-    bool ok = DecodeBlockCoefficients(0, scan, false);
+    uint32_t positions = 0;
+    bool ok = DecodeBlockCoefficients(0, scan, false, positions);
     if (!ok && shortHeader_ && alternativeInterVlc_) {
       // The alternative inter VLC lets an inter block use the intra table:
       // a block the inter table cannot hold decodes again with it.
       reader_->SeekToBit(begin);
       levels_.fill(0);
-      ok = DecodeCoefficients(0, scan, true);
+      positions = 0;
+      ok = DecodeCoefficients(0, scan, true, positions);
     }
     if (!ok) {
       Fail();
       return;
     }
-    if (mpegQuant_) dsp_.dequantMpegInter(coefficients_.data(), levels_.data(), mode.quantiser, h_->layer.nonIntraMatrix.data());
-    else dsp_.dequantH263Inter(coefficients_.data(), levels_.data(), mode.quantiser, nullptr);
-    dsp_.idctTransform(coefficients_.data());
-    dsp_.idctStoreInt16(coefficients_.data(), dest, stride);
+    if (mpegQuant_) {
+      dsp_.dequantMpegInter(coefficients_.data(), levels_.data(), mode.quantiser, h_->layer.nonIntraMatrix.data());
+      // Mismatch control may have set the last coefficient.
+      if (coefficients_[63] != 0) positions |= 63;
+    } else {
+      dsp_.dequantH263Inter(coefficients_.data(), levels_.data(), mode.quantiser, nullptr);
+    }
+    IdctToResidual(dsp_, ExtentOfPositions(positions), coefficients_.data(), dest, stride);
   }
 }
 

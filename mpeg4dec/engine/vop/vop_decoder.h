@@ -252,14 +252,16 @@ class VopDecoder : public PictureDecoder {
   // Texture.
   void DecodeIntraMbTexture(MacroblockMode& mode, int col, int row);
   void DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride);
-  bool DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row);
+  bool DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row, uint32_t& positions);
   const IntraPredictor* IntraNeighbour(int col, int row, int block, int dcol, int drow, int32_t& quantiser) const;
   void DecodeInterMbTexture(const MacroblockMode& mode);
-  bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable);
-  bool DecodeEscape(int& run, int& level, int& last, bool intraTable);
+  // The coefficient decoders add the raster positions they write to
+  // `positions` (an OR: IdctExtent tells from it which transform a block needs).
+  bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
+  int DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable, int& run, int& level, int& last) const;
   int32_t DecodeIntraDc(bool luma);
-  bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable);
-  bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable);
+  bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
+  bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
 
   // B-VOPs.
   void DecodeBVop();
