@@ -47,9 +47,10 @@ void VopDecoder::DecodeAlphaIntra(MacroblockMode& mode, int col, int row) {
     }
     return;
   }
+  const IntraNeighbourMbs around = IntraNeighboursOf(col, row);
   for (int b = 0; b < 4 && !vopError_; ++b) {
     if (mode.lumaStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
-    DecodeIntraBlock(mode, 6 + b, col, row, at + 8 * (b & 1) + 8 * (b >> 1) * stride, stride);
+    DecodeIntraBlock(mode, around, 6 + b, at + 8 * (b & 1) + 8 * (b >> 1) * stride, stride);
   }
 }
 

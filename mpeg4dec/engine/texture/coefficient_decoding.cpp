@@ -19,26 +19,27 @@ inline int Signed(int magnitude, uint64_t ahead, int length) {
 // The event an escape code stands for, from the bits that follow it (at
 // the top of `ahead`, at least 23 of them): the level or run extended (types
 // 1 and 2, whose code word `table` decodes again) or coded in full (type 3;
-// short header: its one escape form). Returns the bits it took, 0 when they
-// do not form an event.
-int VopDecoder::DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable, int& run, int& level,
-                             int& last) const {
+// short header: its one escape form). `bits` 0: they do not form an event.
+VopDecoder::EscapeEvent VopDecoder::DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable) const {
+  EscapeEvent e{};
   if (shortHeader_) {
-    last = static_cast<int>(ahead >> 63);
-    run = static_cast<int>((ahead >> 57) & 63);
     const int code = static_cast<int>((ahead >> 49) & 255);
     // 0 and 128 are not levels; they leave the coefficient empty.
-    level = code == 0 || code == 128 ? 0 : code > 128 ? code - 256 : code;
-    return 1 + 6 + 8;
+    e.level = static_cast<int16_t>(code == 0 || code == 128 ? 0 : code > 128 ? code - 256 : code);
+    e.run = static_cast<uint8_t>((ahead >> 57) & 63);
+    e.last = static_cast<uint8_t>(ahead >> 63);
+    e.bits = 1 + 6 + 8;
+    return e;
   }
   if ((ahead >> 62) == 3) {
     // Type 3: last (1), run (6), marker, level (12, two's complement), marker.
-    last = static_cast<int>((ahead >> 61) & 1);
-    run = static_cast<int>((ahead >> 55) & 63);
+    if (((ahead >> 54) & 1) == 0 || ((ahead >> 41) & 1) == 0) return e;
     const int code = static_cast<int>((ahead >> 42) & 4095);
-    if (((ahead >> 54) & 1) == 0 || ((ahead >> 41) & 1) == 0) return 0;
-    level = code >= 2048 ? code - 4096 : code;
-    return 2 + 1 + 6 + 1 + 12 + 1;
+    e.level = static_cast<int16_t>(code >= 2048 ? code - 4096 : code);
+    e.run = static_cast<uint8_t>((ahead >> 55) & 63);
+    e.last = static_cast<uint8_t>((ahead >> 61) & 1);
+    e.bits = 2 + 1 + 6 + 1 + 12 + 1;
+    return e;
   }
   // Type 1 ("0") adds the largest level coded for its run, type 2 ("10")
   // the longest run coded with its level plus one.
@@ -46,19 +47,20 @@ int VopDecoder::DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool in
   const int prefix = type1 ? 1 : 2;
   const uint64_t code = ahead << prefix;
   const RunLevelEntry& inner = table.Lookup(code);
-  if (inner.level == 0) return 0;  // no code word, or the escape again
+  if (inner.level == 0) return e;  // no code word, or the escape again
   const EscapeLimits& limits = intraTable ? tables_->intraLimits : tables_->interLimits;
-  run = inner.run;
-  last = inner.last;
-  int magnitude = inner.level;
+  int run = inner.run, magnitude = inner.level;
   if (type1) {
-    magnitude += limits.lmax[last][run];
+    magnitude += limits.lmax[inner.last][run];
   } else {
-    if (magnitude >= 32 || limits.runOffset[last][magnitude] == 0) return 0;
-    run += limits.runOffset[last][magnitude];
+    if (magnitude >= 32 || limits.runOffset[inner.last][magnitude] == 0) return e;
+    run += limits.runOffset[inner.last][magnitude];
   }
-  level = Signed(magnitude, code, inner.length);
-  return prefix + inner.length + 1;
+  e.level = static_cast<int16_t>(Signed(magnitude, code, inner.length));
+  e.run = static_cast<uint8_t>(run);
+  e.last = inner.last;
+  e.bits = static_cast<uint8_t>(prefix + inner.length + 1);
+  return e;
 }
 
 // Events from position `start` on into levels_ (raster order through
@@ -85,9 +87,12 @@ bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTa
       bits.Skip(length + 1);
     } else {
       if (length == 0) return false;
-      const int escape = DecodeEscape(ahead << length, table, intraTable, run, level, last);
-      if (escape == 0) return false;
-      bits.Skip(length + escape);
+      const EscapeEvent escape = DecodeEscape(ahead << length, table, intraTable);
+      if (escape.bits == 0) return false;
+      run = escape.run;
+      last = escape.last;
+      level = escape.level;
+      bits.Skip(length + escape.bits);
     }
     position += run;
     if (position > 63) return false;

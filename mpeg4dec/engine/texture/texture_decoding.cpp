@@ -27,51 +27,69 @@ int32_t DcScaler(int32_t q, bool luma) {
 }
 
 int32_t VopDecoder::DecodeIntraDc(bool luma) {
-  int32_t error = 0;
-  const int size = DecodeVlc(*reader_, luma ? tables_->dcSizeLum : tables_->dcSizeChrom, error);
-  if (error) {
+  // dct_dc_size and the differential (and its marker) from one look.
+  const VlcTable& table = luma ? tables_->dcSizeLum : tables_->dcSizeChrom;
+  const uint64_t ahead = reader_->PeekBits64();
+  const VlcEntry e = table.entries[static_cast<size_t>(ahead >> (64 - table.bits))];
+  if (e.value == kNoVlcCode) {
     Fail();
     return 0;
   }
-  if (size == 0) return 0;
-  const int32_t code = static_cast<int32_t>(reader_->ReadBits(size));
-  const int32_t value = (code >> (size - 1)) ? code : code - (1 << size) + 1;
-  if (size > 8) reader_->SkipBits(1);  // marker
-  return value;
+  const int size = e.value;
+  if (size == 0) {
+    reader_->SkipBits(e.length);
+    return 0;
+  }
+  const auto code = static_cast<int32_t>((ahead << e.length) >> (64 - size));
+  reader_->SkipBits(e.length + size + (size > 8 ? 1 : 0));
+  return (code >> (size - 1)) ? code : code - (1 << size) + 1;
 }
 
-// The intra neighbour of block `block` of macroblock (col, row) that lies
-// (dcol, drow) blocks away, when it is an intra block of the same packet.
-const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, int dcol, int drow,
-                                                 int32_t& quantiser) const {
+// The macroblocks around (col, row) whose blocks may predict its intra
+// blocks: each inside the picture, intra, decoded in this picture and in the
+// same video packet.
+VopDecoder::IntraNeighbourMbs VopDecoder::IntraNeighboursOf(int col, int row) const {
+  const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
+  auto usable = [&](int c, int r) -> const MacroblockMode* {
+    if (c < 0 || r < 0) return nullptr;
+    const MacroblockMode& n = modes_[static_cast<size_t>(r * mbWidth_ + c)];
+    // Only a neighbour of the same video packet predicts (sprite pieces give
+    // the macroblocks of earlier pieces the piece's first packet).
+    return n.picture == self.picture && n.Intra() && n.packetNumber == self.packetNumber ? &n : nullptr;
+  };
+  return {usable(col - 1, row), usable(col, row - 1), usable(col - 1, row - 1)};
+}
+
+// The intra neighbour of block `block` of macroblock `self` that lies
+// (dcol, drow) blocks away (each -1 or 0), when it is an intra block of the
+// same packet.
+inline const IntraPredictor* VopDecoder::IntraNeighbour(const MacroblockMode& self, const IntraNeighbourMbs& around,
+                                                 int block, int dcol, int drow, int32_t& quantiser) const {
   // Alpha blocks 6-9 lie like luma blocks 0-3 and predict from alpha blocks.
   const bool alpha = block >= 6;
   const int lumaBlock = alpha ? block - 6 : block;
-  int ncol = col, nrow = row, nblock = lumaBlock;
-  if (lumaBlock < 4) {
-    const int bx = 2 * col + (lumaBlock & 1) + dcol, by = 2 * row + (lumaBlock >> 1) + drow;
-    if (bx < 0 || by < 0) return nullptr;
-    ncol = bx >> 1;
-    nrow = by >> 1;
-    nblock = (bx & 1) + 2 * (by & 1);
-  } else {
-    ncol += dcol;
-    nrow += drow;
-    if (ncol < 0 || nrow < 0) return nullptr;
-  }
-  const MacroblockMode& n = modes_[static_cast<size_t>(nrow * mbWidth_ + ncol)];
-  const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
-  // Only a neighbour of the same video packet predicts (sprite pieces give
-  // the macroblocks of earlier pieces the piece's first packet).
-  if (n.picture != self.picture || !n.Intra() || n.packetNumber != self.packetNumber) return nullptr;
+  int bx = dcol, by = drow;
+  if (lumaBlock < 4) bx += lumaBlock & 1, by += lumaBlock >> 1;
+  // bx, by: -1 in the macroblock to the left or above, else in this one.
+  const MacroblockMode* n = bx < 0 ? (by < 0 ? around.aboveLeft : around.left) : (by < 0 ? around.above : &self);
+  if (!n) return nullptr;
+  const int nblock = lumaBlock < 4 ? (bx & 1) + 2 * (by & 1) : lumaBlock;
   // A transparent block decoded nothing to predict from.
-  if (shapeVop_ && (n.shapeStatus == kShapeTransparent || (nblock < 4 && n.textureStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
+  if (shapeVop_ && (n->shapeStatus == kShapeTransparent ||
+                    (nblock < 4 && n->textureStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
     return nullptr;
-  quantiser = alpha ? n.alpha.quantiser : n.quantiser;
-  return &n.predictors[static_cast<size_t>(alpha ? nblock + 6 : nblock)];
+  quantiser = alpha ? n->alpha.quantiser : n->quantiser;
+  return &n->predictors[static_cast<size_t>(alpha ? nblock + 6 : nblock)];
 }
 
-void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride) {
+// The dequantised block of a level block holding nothing but its DC.
+void VopDecoder::DequantDcOnly(int32_t dcScaler) {
+  coefficients_.fill(0);
+  coefficients_[0] = SaturatedIntraDc(levels_[0], dcScaler);
+}
+
+void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block, uint8_t* dest,
+                                  ptrdiff_t stride) {
   // Alpha blocks (6-9) decode like luma with the alpha quantiser, ac
   // prediction flag and matrix, their DC always with the DC size code.
   const bool alpha = block >= 6;
@@ -84,7 +102,7 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
   uint32_t positions = 0;
 
   if (advancedIntra_) {
-    if (!DecodeAdvancedIntraBlock(mode, block, col, row, positions)) return;
+    if (!DecodeAdvancedIntraBlock(mode, around, block, positions)) return;
   } else if (shortHeader_) {
     const int32_t dc = static_cast<int32_t>(reader_->ReadBits(8));
     levels_[0] = static_cast<int16_t>(dc == 255 ? 128 : dc);
@@ -92,7 +110,8 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
       Fail();
       return;
     }
-    dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, 8, nullptr);
+    if (positions == 0) DequantDcOnly(8);
+    else dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, 8, nullptr);
   } else {
     const bool dcWithAc = !alpha && IntraDcWithAc(q, h_->vop.intra_dc_vlc_thr);
     int start = 0;
@@ -103,9 +122,9 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     // Direction: from above when the left and above-left DCs differ less
     // than the above-left and above ones, else from the left.
     int32_t qLeft = q, qAboveLeft = q, qAbove = q;
-    const IntraPredictor* left = IntraNeighbour(col, row, block, -1, 0, qLeft);
-    const IntraPredictor* aboveLeft = IntraNeighbour(col, row, block, -1, -1, qAboveLeft);
-    const IntraPredictor* above = IntraNeighbour(col, row, block, 0, -1, qAbove);
+    const IntraPredictor* left = IntraNeighbour(mode, around, block, -1, 0, qLeft);
+    const IntraPredictor* aboveLeft = IntraNeighbour(mode, around, block, -1, -1, qAboveLeft);
+    const IntraPredictor* above = IntraNeighbour(mode, around, block, 0, -1, qAbove);
     const int32_t a = left ? left->dc : kMissingDc, b = aboveLeft ? aboveLeft->dc : kMissingDc,
                   c = above ? above->dc : kMissingDc;
     const bool fromAbove = std::abs(a - b) < std::abs(b - c);
@@ -129,12 +148,11 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
             Saturate(levels_[static_cast<size_t>(index)] + (qPredictor == q ? p : RoundedDivide(qPredictor * p, q)));
       }
     }
-    for (int i = 1; i < 8; ++i) {
-      record.row[static_cast<size_t>(i - 1)] = levels_[static_cast<size_t>(i)];
-      record.column[static_cast<size_t>(i - 1)] = levels_[static_cast<size_t>(8 * i)];
-    }
+    std::memcpy(record.row.data(), &levels_[1], sizeof record.row);
+    record.column = {levels_[8], levels_[16], levels_[24], levels_[32], levels_[40], levels_[48], levels_[56]};
     const uint8_t* matrix = alpha ? h_->layer.greyIntraMatrix.data() : h_->layer.intraMatrix.data();
-    if (mpegQuant_) dsp_.dequantMpegIntra(coefficients_.data(), levels_.data(), q, scaler, matrix);
+    if (positions == 0) DequantDcOnly(scaler);
+    else if (mpegQuant_) dsp_.dequantMpegIntra(coefficients_.data(), levels_.data(), q, scaler, matrix);
     else dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, scaler, nullptr);
   }
   record.dc = coefficients_[0];
@@ -145,7 +163,8 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
 // coefficients, every level is scaled by 2Q, and the prediction named by the
 // macroblock's INTRA_MODE (0 DC only, 1 from above, 2 from the left) is added
 // to the dequantised values.
-bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row, uint32_t& positions) {
+bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block,
+                                          uint32_t& positions) {
   const int32_t q = mode.quantiser;
   const int32_t intraMode = mode.acPred;
   const uint8_t* scan = intraMode == 1 ? ScanAlternateHorizontal : intraMode == 2 ? ScanAlternateVertical : ScanZigzag;
@@ -155,8 +174,8 @@ bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int c
   }
   for (size_t i = 0; i < 64; ++i) coefficients_[i] = Saturate(2 * q * levels_[i]);
   int32_t qLeft = q, qAbove = q;
-  const IntraPredictor* left = IntraNeighbour(col, row, block, -1, 0, qLeft);
-  const IntraPredictor* above = IntraNeighbour(col, row, block, 0, -1, qAbove);
+  const IntraPredictor* left = IntraNeighbour(mode, around, block, -1, 0, qLeft);
+  const IntraPredictor* above = IntraNeighbour(mode, around, block, 0, -1, qAbove);
   int32_t dc = coefficients_[0];
   if (intraMode == 0) {
     const int32_t predicted = left && above ? (left->dc + above->dc) / 2 : left ? left->dc : above ? above->dc : kMissingDc;
@@ -193,13 +212,14 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
   uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
   // Field DCT: the upper blocks hold the top field's rows, the lower ones the bottom field's.
   const ptrdiff_t blockStride = mode.dctType ? 2 * ls : ls, lowerBlocks = mode.dctType ? ls : 8 * ls;
+  const IntraNeighbourMbs around = IntraNeighboursOf(col, row);
   for (int b = 0; b < 4 && !vopError_; ++b) {
     // Transparent blocks of a shape VOP carry no texture, not even a DC.
     if (mode.textureStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
-    DecodeIntraBlock(mode, b, col, row, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
+    DecodeIntraBlock(mode, around, b, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
   }
-  if (!vopError_) DecodeIntraBlock(mode, 4, col, row, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
-  if (!vopError_) DecodeIntraBlock(mode, 5, col, row, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
+  if (!vopError_) DecodeIntraBlock(mode, around, 4, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
+  if (!vopError_) DecodeIntraBlock(mode, around, 5, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
 }
 
 void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {

@@ -251,14 +251,28 @@ class VopDecoder : public PictureDecoder {
 
   // Texture.
   void DecodeIntraMbTexture(MacroblockMode& mode, int col, int row);
-  void DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride);
-  bool DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row, uint32_t& positions);
-  const IntraPredictor* IntraNeighbour(int col, int row, int block, int dcol, int drow, int32_t& quantiser) const;
+  // The macroblocks left, above and above-left whose blocks may predict an
+  // intra macroblock's (null where none may).
+  struct IntraNeighbourMbs {
+    const MacroblockMode *left, *above, *aboveLeft;
+  };
+  IntraNeighbourMbs IntraNeighboursOf(int col, int row) const;
+  void DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block, uint8_t* dest,
+                        ptrdiff_t stride);
+  void DequantDcOnly(int32_t dcScaler);
+  bool DecodeAdvancedIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block, uint32_t& positions);
+  const IntraPredictor* IntraNeighbour(const MacroblockMode& self, const IntraNeighbourMbs& around, int block, int dcol,
+                                       int drow, int32_t& quantiser) const;
   void DecodeInterMbTexture(const MacroblockMode& mode);
   // The coefficient decoders add the raster positions they write to
   // `positions` (an OR: IdctExtent tells from it which transform a block needs).
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
-  int DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable, int& run, int& level, int& last) const;
+  // An escape's event and the bits it took after the escape code (0: none).
+  struct EscapeEvent {
+    int16_t level;
+    uint8_t run, last, bits;
+  };
+  [[gnu::noinline]] EscapeEvent DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable) const;
   int32_t DecodeIntraDc(bool luma);
   bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
   bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
