@@ -19,6 +19,7 @@
 #include "mpeg4dec/engine/shape/shape_padding.h"
 #include "mpeg4dec/engine/store/core_stores.h"
 #include "mpeg4dec/engine/texture/alpha_header.h"
+#include "mpeg4dec/engine/vop/unchanged_macroblocks.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/dsp/dsp_table.h"
 #include "mpeg4dec/engine/dsp/kernel_types.h"
@@ -380,6 +381,8 @@ class VopDecoder : public PictureDecoder {
   std::array<MotionVector, 4> bPredictors_{};
   MacroblockMode bMode_;
 
+  // Skipped macroblocks whose copy the target store already holds.
+  UnchangedMacroblocks unchanged_;
   std::vector<MacroblockMode> modes_;
   std::vector<MbVectorSet> vectors_;
   BabDecoder bab_;
