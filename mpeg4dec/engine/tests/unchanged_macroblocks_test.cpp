@@ -1,4 +1,4 @@
-// The tracker that lets a skipped macroblock's copy be left out: only where
+// The tracker that lets a copied macroblock's copy be left out: only where
 // the target store already holds, for certain, the samples the copy would
 // write.
 #include <gtest/gtest.h>
@@ -26,7 +26,16 @@ class UnchangedMacroblocksTest : public testing::Test {
     tracker_.BeginReference(stores_[target], stores_[reference]);
     const bool held = tracker_.TargetHolds(kMb);
     if (copied) tracker_.Copied(kMb);
-    tracker_.EndReference(stores_[target], complete);
+    tracker_.End(stores_[target], complete);
+    return held;
+  }
+  // A B picture decoded into `target`, copying macroblock kMb from
+  // `pastReference` or not.
+  bool Bidirectional(int target, int pastReference, bool copied, bool complete = true) {
+    tracker_.BeginBidirectional(stores_[target], stores_[pastReference]);
+    const bool held = tracker_.TargetHolds(kMb);
+    if (copied) tracker_.Copied(kMb);
+    tracker_.End(stores_[target], complete);
     return held;
   }
 
@@ -73,9 +82,26 @@ TEST_F(UnchangedMacroblocksTest, AnUnfinishedOrIncompletePictureEndsWhatIsKnown)
 TEST_F(UnchangedMacroblocksTest, AStoreThatTookAnotherPictureIsForgotten) {
   Reference(0, 1, false);
   Reference(1, 0, true);
-  tracker_.BeginOther(stores_[0]);  // a B picture into store 0
+  Bidirectional(0, 1, false);  // a B picture into store 0
   EXPECT_FALSE(Reference(0, 1, true));
   EXPECT_TRUE(Reference(1, 0, true));
+}
+
+TEST_F(UnchangedMacroblocksTest, ABStoreKeepsAMacroblockCopiedFromAReferenceWithTheSameSamples) {
+  Reference(0, 1, false);                    // I: picture 1 in store 0
+  Reference(1, 0, true);                     // P: picture 2 in store 1, copied
+  EXPECT_FALSE(Bidirectional(2, 0, true));   // store 2 held no B picture
+  EXPECT_TRUE(Reference(0, 1, true));        // picture 3 in store 0
+  EXPECT_TRUE(Bidirectional(2, 1, true));    // copied from picture 1 before, from picture 2 now: the same
+  EXPECT_TRUE(Bidirectional(2, 1, true, /*complete=*/false));
+  EXPECT_FALSE(Bidirectional(2, 1, true));   // the incomplete one left nothing known
+  Bidirectional(2, 1, true);
+  // Picture 4 changes the macroblock: what is known runs from it on, so
+  // pictures 2 and 3 no longer count as the same.
+  Reference(1, 0, false);
+  EXPECT_FALSE(Bidirectional(2, 0, true));   // copied from picture 2 before, from picture 3 now
+  EXPECT_FALSE(Bidirectional(2, 1, true));   // from picture 3 before, from picture 4 now
+  EXPECT_FALSE(Bidirectional(3, 0, true));   // store 3 never held a B picture
 }
 
 TEST_F(UnchangedMacroblocksTest, ANewGridForgetsEverything) {

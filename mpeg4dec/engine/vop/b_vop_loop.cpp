@@ -104,8 +104,13 @@ void VopDecoder::DecodeBMacroblock(int col, int row) {
     mode.fieldPrediction = 0;
     mode.quantiser = quant_;
     // The past reference's window may lie elsewhere in shape VOPs.
-    if (shapeVop_) PredictBMb(b, col, row, false);
-    else CopySkippedMb(col, row);
+    if (shapeVop_) {
+      PredictBMb(b, col, row, false);
+    } else {
+      // The store may hold these samples already (unchanged_macroblocks.h).
+      if (!unchanged_.TargetHolds(index)) CopySkippedMb(col, row);
+      unchanged_.Copied(index);
+    }
     if (shapeVop_ && GreyScale()) {
       // Alpha too comes from the past reference, without an alpha header.
       alphaResidual_.fill(0);

@@ -132,7 +132,7 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   future_ = future;
   BeginPicture(target);
   unchanged_.EnsureGrid(mbWidth_, mbHeight_);
-  if (isB) unchanged_.BeginOther(target);
+  if (isB) unchanged_.BeginBidirectional(target, *reference);
   else unchanged_.BeginReference(target, *reference);
   // The loops of rectangular layers without partitions tell their copies.
   const bool rectangular = headers.layer.video_object_layer_shape == 0;
@@ -151,6 +151,7 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
     DecodeShapeTextureVop(isB);
   } else if (isB) {
     DecodeBVop();
+    tracked = true;
   } else if (dataPartitioned_ && codingType_ == kI) {
     DecodeIVopPartitioned();
   } else if (dataPartitioned_) {
@@ -159,7 +160,7 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
     DecodeMpeg4Vop();
     tracked = true;
   }
-  if (!isB) unchanged_.EndReference(target, tracked && !vopError_);
+  unchanged_.End(target, tracked && !vopError_);
   return !vopError_;
 }
 
