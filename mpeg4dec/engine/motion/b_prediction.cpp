@@ -14,6 +14,16 @@ namespace {
 // repeat the window's edges that far.
 constexpr int32_t kShapeWindowReach = 32;
 
+// A prediction with no residual to add, straight into the picture.
+void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
+                     const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
+  for (int r = 0; r < 16; ++r) std::memcpy(dstY + r * lumaStride, y + 16 * r, 16);
+  for (int r = 0; r < 8; ++r) {
+    std::memcpy(dstU + r * chromaStride, u + 8 * r, 8);
+    std::memcpy(dstV + r * chromaStride, v + 8 * r, 8);
+  }
+}
+
 }  // namespace
 
 int32_t ChromaComponent(int32_t v, bool quarterSample) {
@@ -115,9 +125,10 @@ void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residua
   if (b.type == kBForward || b.type == kBBackward) {
     const bool forward = b.type == kBForward;
     if (!residual) {
-      residualY_.fill(0);
-      residualU_.fill(0);
-      residualV_.fill(0);
+      StorePrediction(dstY, dstU, dstV, forward ? predictionY_.data() : backwardY_.data(),
+                      forward ? predictionU_.data() : backwardU_.data(),
+                      forward ? predictionV_.data() : backwardV_.data(), dls, dcs);
+      return;
     }
     dsp_.addResidualMacroblock(dstY, dstU, dstV, forward ? predictionY_.data() : backwardY_.data(), residualY_.data(),
                                forward ? predictionU_.data() : backwardU_.data(), residualU_.data(),

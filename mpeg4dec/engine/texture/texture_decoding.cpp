@@ -84,7 +84,7 @@ inline const IntraPredictor* VopDecoder::IntraNeighbour(const MacroblockMode& se
 
 // The dequantised block of a level block holding nothing but its DC.
 void VopDecoder::DequantDcOnly(int32_t dcScaler) {
-  coefficients_.fill(0);
+  dsp_.clearCoefficientBlock(coefficients_.data(), sizeof coefficients_);
   coefficients_[0] = SaturatedIntraDc(levels_[0], dcScaler);
 }
 
@@ -96,7 +96,7 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs&
   const bool luma = block < 4 || alpha;
   const int32_t q = alpha ? mode.alpha.quantiser : mode.quantiser;
   const int32_t acPred = alpha ? mode.alpha.acPred : mode.acPred;
-  levels_.fill(0);
+  dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
   IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
   // The raster positions that may hold a coefficient besides the DC.
   uint32_t positions = 0;
@@ -234,7 +234,7 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
       for (int r = 0; r < 8; ++r) std::memset(dest + r * stride, 0, 8 * sizeof(int16_t));
       continue;
     }
-    levels_.fill(0);
+    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
     const int64_t begin = reader_->BitPosition();
     uint32_t positions = 0;
     bool ok = DecodeBlockCoefficients(0, scan, false, positions);
@@ -242,7 +242,7 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
       // The alternative inter VLC lets an inter block use the intra table:
       // a block the inter table cannot hold decodes again with it.
       reader_->SeekToBit(begin);
-      levels_.fill(0);
+      dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
       positions = 0;
       ok = DecodeCoefficients(0, scan, true, positions);
     }

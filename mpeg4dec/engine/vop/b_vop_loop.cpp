@@ -77,15 +77,15 @@ bool VopDecoder::DecodeBShape(int col, int row, size_t& colocated) {
 void VopDecoder::DecodeBMacroblock(int col, int row) {
   const size_t index = static_cast<size_t>(row * mbWidth_ + col);
   const size_t at = RecordIndex(index);
-  MacroblockInfo scratch;
-  MacroblockInfo& info = at == kNoRecord ? scratch : current_->macroblockInfo[at];
+  MacroblockInfo& info = at == kNoRecord ? scratchInfo_ : current_->macroblockInfo[at];
   info.bits = 0;
   info.vector_bits = 0;
   info.ac_pred_flag = 0;
   info.packet_number = packetNumber_;
   MacroblockMode& mode = bMode_;
   mode.packetNumber = packetNumber_;
-  BMacroblock b;
+  BMacroblock& b = bMacroblock_;
+  b.Clear();
   const int64_t start = reader_->BitsLeft();
   int64_t vectorBits = 0, textureStart = start;
 

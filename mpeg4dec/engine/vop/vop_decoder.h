@@ -127,12 +127,22 @@ enum BMbType : int32_t { kBDirect = 0, kBInterpolate = 1, kBBackward = 2, kBForw
 class SpritePieces;
 
 struct BMacroblock {
+  // The vectors lie apart: cleared together, the compiler would clear them
+  // with a slow string store.
+  MbVectorSet forward{};
   int32_t type = kBDirect;
   bool skipped = false;   // modb, or a co-located macroblock that was not coded
   bool fourMv = false;    // direct mode from four co-located vectors
-  MbVectorSet forward{}, backward{};
+  MbVectorSet backward{};
   bool UsesForward() const { return type != kBBackward; }
   bool UsesBackward() const { return type != kBForward; }
+  // Back to a fresh one.
+  void Clear() {
+    type = kBDirect;
+    skipped = fourMv = false;
+    forward.fill(MotionVector{});
+    backward.fill(MotionVector{});
+  }
 };
 
 class VopDecoder : public PictureDecoder {
@@ -380,6 +390,8 @@ class VopDecoder : public PictureDecoder {
   // vector; 2, 3: the last bottom field vector (frame vectors set both).
   std::array<MotionVector, 4> bPredictors_{};
   MacroblockMode bMode_;
+  BMacroblock bMacroblock_;
+  MacroblockInfo scratchInfo_;  // the record of a macroblock the picture files nowhere
 
   // Skipped macroblocks whose copy the target store already holds.
   UnchangedMacroblocks unchanged_;
