@@ -123,9 +123,11 @@ void SetUpDspTable(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
   }
   InstallKernels(t, cpu.sse2);
   BuildYuvToRgbTables();
-  // The same plain members on every processor.
-  t.gmcLuma = kGmcLumaKernels;
-  t.gmcChroma = kGmcChromaKernels;
+  // The slot's one member, run as the plain kernels, which evaluate every
+  // sample in full, or on SSE2 as their twins, which step the positions of
+  // blocks inside the picture with the same results.
+  t.gmcLuma = cpu.sse2 ? kGmcLumaKernelsSse2 : kGmcLumaKernels;
+  t.gmcChroma = cpu.sse2 ? kGmcChromaKernelsSse2 : kGmcChromaKernels;
   SelectIdctGroup(t, cpu, idctPrecision);
 }
 

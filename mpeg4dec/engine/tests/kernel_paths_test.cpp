@@ -1,7 +1,9 @@
 // The shorter kernel paths the decoder takes give what the full kernels
 // give, on every block of every fixture: the core's sparse inverse-DCT slots
 // are replaced by stand-ins that run the member the core chose, then the
-// full transform of the same family on the same block, and compare.
+// full transform of the same family on the same block, and compare; its
+// global-motion slots by stand-ins that run the member the core chose, then
+// the plain kernel, which evaluates every sample in full.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "mpeg4dec/engine/decoding_driver.h"
+#include "mpeg4dec/engine/dsp/gmc_kernels.h"
 #include "mpeg4dec/engine/tests/kernels/kernel_blocks.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "tests/support/test_data.h"
@@ -155,6 +158,75 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SparseIdctOnFixtures,
                            return FileTestName(std::get<0>(info.param)) + "_precision" +
                                   std::to_string(std::get<1>(info.param));
                          });
+
+// The global-motion stand-ins: the member the core chose into the picture,
+// the plain kernel into a copy of the block's rows.
+struct GmcCheck {
+  DspTable chosen;
+  int64_t blocks = 0;
+  std::vector<std::string> failures;
+};
+GmcCheck* gmcRunning = nullptr;
+
+template <int Size>
+bool SameBlock(const uint8_t* got, const uint8_t* want, ptrdiff_t stride) {
+  for (int r = 0; r < Size; ++r)
+    if (std::memcmp(got + r * stride, want + r * stride, Size) != 0) return false;
+  return true;
+}
+
+template <int Points>
+void CheckedGmcLuma(uint8_t* dst, int32_t width, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                    const GmcParameters& g, int32_t rounding, int64_t* sumX, int64_t* sumY) {
+  gmcRunning->chosen.gmcLuma[Points](dst, width, ref, stride, x0, y0, g, rounding, sumX, sumY);
+  std::vector<uint8_t> want(static_cast<size_t>(16 * stride));
+  int64_t wantX = 0, wantY = 0;
+  kGmcLumaKernels[Points](want.data(), width, ref, stride, x0, y0, g, rounding, &wantX, &wantY);
+  ++gmcRunning->blocks;
+  if (!SameBlock<16>(dst, want.data(), stride) || *sumX != wantX || *sumY != wantY)
+    gmcRunning->failures.push_back("luma block at (" + std::to_string(x0) + "," + std::to_string(y0) + ")");
+}
+
+template <int Points>
+void CheckedGmcChroma(uint8_t* dst, int32_t width, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                      const GmcParameters& g, int32_t rounding) {
+  gmcRunning->chosen.gmcChroma[Points](dst, width, ref, stride, x0, y0, g, rounding);
+  std::vector<uint8_t> want(static_cast<size_t>(8 * stride));
+  kGmcChromaKernels[Points](want.data(), width, ref, stride, x0, y0, g, rounding);
+  if (!SameBlock<8>(dst, want.data(), stride))
+    gmcRunning->failures.push_back("chroma block at (" + std::to_string(x0) + "," + std::to_string(y0) + ")");
+}
+
+std::vector<std::string> GmcFixtures() {
+  std::vector<std::string> files;
+  for (const std::string& f : EngineFixtures())
+    if (f.find("gmc") != std::string::npos) files.push_back(f);
+  return files;
+}
+
+class GmcOnFixtures : public testing::TestWithParam<std::string> {};
+
+TEST_P(GmcOnFixtures, EveryWarpedBlockGetsThePlainKernelsResult) {
+  GmcCheck check;
+  gmcRunning = &check;
+  CountingOutput output;
+  DecodeWithEngine(test_support::ReadTestData(GetParam()), 1, output, [&](Mpeg4DecoderCore& core) {
+    check.chosen = core.dsp;
+    core.dsp.gmcLuma = {CheckedGmcLuma<0>, CheckedGmcLuma<1>, CheckedGmcLuma<2>, CheckedGmcLuma<3>,
+                        CheckedGmcLuma<4>};
+    core.dsp.gmcChroma = {CheckedGmcChroma<0>, CheckedGmcChroma<1>, CheckedGmcChroma<2>, CheckedGmcChroma<3>,
+                          CheckedGmcChroma<4>};
+  });
+  gmcRunning = nullptr;
+  for (size_t i = 0; i < check.failures.size() && i < 5; ++i) ADD_FAILURE() << check.failures[i];
+  // The fixture named for it without S-VOPs (FFmpeg's encoder writes none).
+  if (GetParam() != "es_mpeg4_qpel_gmc.m4v") {
+    EXPECT_GT(check.blocks, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GmcOnFixtures, testing::ValuesIn(GmcFixtures()),
+                         [](const testing::TestParamInfo<std::string>& info) { return FileTestName(info.param); });
 
 }  // namespace
 }  // namespace mpeg4dec_test
