@@ -103,7 +103,9 @@ void Mpeg4DecoderCore::DropFront(uint64_t upTo) {
 
 void Mpeg4DecoderCore::Compact() {
   const size_t front = unitStart_ >= 0 ? static_cast<size_t>(unitStart_) : (buffer_.size() > 3 ? buffer_.size() - 3 : 0);
-  if (front > 0 && (front >= buffer_.size() / 2 || front >= 65536)) DropFront(bufferBase_ + front);
+  // Only once half the buffer is spent: moving the rest costs no more than
+  // the bytes that came in.
+  if (front > 0 && front >= buffer_.size() / 2) DropFront(bufferBase_ + front);
 }
 
 int64_t Mpeg4DecoderCore::FindStartCode(size_t from) {

@@ -70,6 +70,9 @@ std::unique_ptr<SharedVlcTables> BuildAll() {
             BuildVlcTable(t->mvdsShapeY, VlcMvdsShapeYCodes, 16) && BuildVlcTable(t->uui, VlcUuiCodes, 2) &&
             BuildVlcTable(t->bci, VlcBciCodes, 2) && BuildVlcTable(t->intraMode, VlcIntraModeCodes, 2);
   for (int i = 0; i < 7; ++i) ok = ok && BuildVlcTable(t->babType[i], VlcBabTypeCodes[i], kBabTypeWidths[i]);
+  ok = ok && t->intraRunLevels.Build(VlcTcoefCodes, TcoefIntraEvents, kTcoefEscape) &&
+       t->interRunLevels.Build(VlcTcoefCodes, TcoefInterEvents, kTcoefEscape) &&
+       t->advancedIntraRunLevels.Build(VlcTcoefCodes, TcoefAdvancedIntraEvents, kTcoefEscape);
   if (!ok) {
     EngineTrace("Global Tables havn't been initialized !!!");
     return nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mpeg4dec/engine/core_bit_reader.h"
+#include "mpeg4dec/engine/run_level_tables.h"
 #include "mpeg4dec/engine/standard_tables.h"
 
 namespace mpeg4dec {
@@ -53,6 +54,9 @@ struct SharedVlcTables {
   std::array<VlcTable, 7> babType;
   VlcTable mvdsShape, mvdsShapeY, uui, bci, intraMode;
   EscapeLimits intraLimits, interLimits;
+  // The TCOEF code words looked up straight to the events of MPEG-4 intra
+  // blocks, of inter blocks, and of H.263 advanced intra coding.
+  RunLevelTable intraRunLevels, interRunLevels, advancedIntraRunLevels;
 };
 constexpr int kSharedVlcTableCount = 27;
 constexpr int kBabTypeWidths[7] = {7, 7, 6, 6, 6, 6, 7};

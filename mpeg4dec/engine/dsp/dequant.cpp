@@ -66,10 +66,4 @@ void ScaleIntraDc(int16_t* dst, const int16_t* levels, int32_t scaler) {
   dst[0] = static_cast<int16_t>(static_cast<uint32_t>(scaler) * static_cast<uint32_t>(levels[0]));
 }
 
-int32_t RoundedDivide(int32_t a, int32_t b) {
-  if (b == 0) return 0;
-  const int64_t half = b >> 1;
-  return static_cast<int32_t>(a >= 0 ? (a + half) / b : (a - half) / b);
-}
-
 }  // namespace mpeg4dec

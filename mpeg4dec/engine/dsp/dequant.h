@@ -28,7 +28,11 @@ void DequantDoubleQp(const int16_t* levels, int32_t start, int32_t qp, int16_t* 
 // dst[0] = scaler * levels[0], kept to 16 bits.
 void ScaleIntraDc(int16_t* dst, const int16_t* levels, int32_t scaler);
 // a / b rounded half away from zero (b / 2 by arithmetic shift); 0 when b is 0.
-int32_t RoundedDivide(int32_t a, int32_t b);
+inline int32_t RoundedDivide(int32_t a, int32_t b) {
+  if (b == 0) return 0;
+  const int64_t half = b >> 1;
+  return static_cast<int32_t>(a >= 0 ? (a + half) / b : (a - half) / b);
+}
 
 // DC scaler times level, saturated like every coefficient.
 inline int16_t SaturatedIntraDc(int32_t level, int32_t dcScaler) {

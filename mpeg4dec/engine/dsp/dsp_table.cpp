@@ -123,9 +123,11 @@ void SetUpDspTable(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
   }
   InstallKernels(t, cpu.sse2);
   BuildYuvToRgbTables();
-  // The same plain members on every processor.
-  t.gmcLuma = kGmcLumaKernels;
-  t.gmcChroma = kGmcChromaKernels;
+  // The slot's one member, run as the plain kernels, which evaluate every
+  // sample in full, or on SSE2 as their twins, which step the positions of
+  // blocks inside the picture with the same results.
+  t.gmcLuma = cpu.sse2 ? kGmcLumaKernelsSse2 : kGmcLumaKernels;
+  t.gmcChroma = cpu.sse2 ? kGmcChromaKernelsSse2 : kGmcChromaKernels;
   SelectIdctGroup(t, cpu, idctPrecision);
 }
 
@@ -153,16 +155,31 @@ void SelectIdctGroup(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
     t.idctTransform = cpu.sse2 ? IdctRowPassExactSse2 : IdctRowPassExact;
     t.idctStoreClamped = cpu.sse2 ? IdctStoreClampedExactSse2 : IdctStoreClampedExact;
     t.idctStoreInt16 = cpu.sse2 ? IdctStoreInt16ExactSse2 : IdctStoreInt16Exact;
+    t.idctDcStoreClamped = IdctDcStoreClampedExact;
+    t.idctDcStoreInt16 = IdctDcStoreInt16Exact;
+    t.idctTransform4x4 = cpu.sse2 ? IdctRowPassExact4x4Sse2 : IdctRowPassExact4x4;
+    t.idctStoreClamped4x4 = cpu.sse2 ? IdctStoreClampedExact4x4Sse2 : IdctStoreClampedExact;
+    t.idctStoreInt16_4x4 = cpu.sse2 ? IdctStoreInt16Exact4x4Sse2 : IdctStoreInt16Exact;
   } else if (cpu.sse2) {
     t.idctTransform = IdctTransformFastSse2;
     t.idctStoreClamped = IdctStoreClampedFastSse2;
     t.idctStoreInt16 = IdctStoreInt16FastSse2;
+    t.idctTransform4x4 = IdctTransformFast4x4Sse2;
   } else {
     // The SSE and 3DNow! transforms are not built: their processors run the
     // plain emulation of the SSE2 member.
     t.idctTransform = IdctTransformFastPlain;
     t.idctStoreClamped = IdctStoreClampedFastPlain;
     t.idctStoreInt16 = IdctStoreInt16FastPlain;
+    t.idctTransform4x4 = IdctTransformFast4x4Plain;
+  }
+  if (transform != KernelMember::Scalar) {
+    // The fast family's transform finishes the block: its stores serve the
+    // 4x4 corner as they are.
+    t.idctDcStoreClamped = IdctDcStoreClampedFast;
+    t.idctDcStoreInt16 = IdctDcStoreInt16Fast;
+    t.idctStoreClamped4x4 = t.idctStoreClamped;
+    t.idctStoreInt16_4x4 = t.idctStoreInt16;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "mpeg4dec/engine/dsp/brightness_contrast.h"
 #include "mpeg4dec/engine/dsp/cpu_info.h"
+#include "mpeg4dec/engine/dsp/idct.h"
 #include "mpeg4dec/engine/dsp/kernel_types.h"
 
 namespace mpeg4dec {
@@ -106,9 +107,44 @@ struct DspTable {
   IdctTransformFn idctTransform = nullptr;
   IdctStoreClampedFn idctStoreClamped = nullptr;
   IdctStoreInt16Fn idctStoreInt16 = nullptr;
+  // Shorter paths of the same family for sparse blocks (IdctExtent, idct.h),
+  // with its results: a DC-only block needs only a store, which reads the
+  // coefficient itself; a block within the top-left 4x4 corner its own
+  // transform and stores.
+  IdctStoreClampedFn idctDcStoreClamped = nullptr;
+  IdctStoreInt16Fn idctDcStoreInt16 = nullptr;
+  IdctTransformFn idctTransform4x4 = nullptr;
+  IdctStoreClampedFn idctStoreClamped4x4 = nullptr;
+  IdctStoreInt16Fn idctStoreInt16_4x4 = nullptr;
 
   KernelMember Member(DspSlot slot) const { return members[static_cast<size_t>(slot)]; }
 };
+
+// The inverse DCT of `block` (transformed in place) into 8x8 samples or
+// residuals, by the path its extent allows.
+inline void IdctToSamples(const DspTable& t, IdctExtent extent, int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  if (extent == IdctExtent::DcOnly) {
+    t.idctDcStoreClamped(block, dst, stride);
+  } else if (extent == IdctExtent::TopLeft4x4) {
+    t.idctTransform4x4(block);
+    t.idctStoreClamped4x4(block, dst, stride);
+  } else {
+    t.idctTransform(block);
+    t.idctStoreClamped(block, dst, stride);
+  }
+}
+inline void IdctToResidual(const DspTable& t, IdctExtent extent, int16_t* block, int16_t* dst,
+                           ptrdiff_t strideElements) {
+  if (extent == IdctExtent::DcOnly) {
+    t.idctDcStoreInt16(block, dst, strideElements);
+  } else if (extent == IdctExtent::TopLeft4x4) {
+    t.idctTransform4x4(block);
+    t.idctStoreInt16_4x4(block, dst, strideElements);
+  } else {
+    t.idctTransform(block);
+    t.idctStoreInt16(block, dst, strideElements);
+  }
+}
 
 // Fills every slot for the processor (and the converter's tables), then
 // the IDCT group.

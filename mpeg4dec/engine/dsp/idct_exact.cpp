@@ -88,6 +88,35 @@ void IdctRowPassExact(int16_t* block) {
   for (int r = 0; r < 8; ++r) RowPass(block + 8 * r);
 }
 
+void IdctRowPassExact4x4(int16_t* block) {
+  // Rows 4-7 are zero, and the flat-row rule leaves them so.
+  for (int r = 0; r < 4; ++r) RowPass(block + 8 * r);
+}
+
+namespace {
+
+// Every sample of a DC-only block: the flat row 0 (the DC times eight, kept
+// to 16 bits) down every column, with the column pass's rounding.
+int32_t DcSample(const int16_t* block) {
+  const auto flat = static_cast<int16_t>(static_cast<uint32_t>(block[0]) << 3);
+  return Add(Mul(W4, flat), W4 * 32) >> 20;
+}
+
+}  // namespace
+
+void IdctDcStoreClampedExact(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  const int32_t v = DcSample(block);
+  const auto sample = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * stride + c] = sample;
+}
+
+void IdctDcStoreInt16Exact(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
+  const auto sample = static_cast<int16_t>(DcSample(block));
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * strideElements + c] = sample;
+}
+
 void IdctStoreClampedExact(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
   for (int c = 0; c < 8; ++c) {
     int32_t y[8];

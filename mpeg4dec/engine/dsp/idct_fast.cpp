@@ -38,9 +38,8 @@ void RowPass(int16_t* row, const int16_t* set) {
   row[3] = Sat(Wrap(int64_t{e3} + o3) >> kRowShift), row[4] = Sat(Wrap(int64_t{e3} - o3) >> kRowShift);
 }
 
-void ColumnPass(int16_t* block, int c) {
-  int16_t x[8];
-  for (int i = 0; i < 8; ++i) x[i] = block[8 * i + c];
+// One column x (rows 0..7) into y.
+void ColumnValues(const int16_t x[8], int16_t out[8]) {
   const int16_t tp17 = Adds(x[1], MulHi(x[7], kTan1));
   const int16_t tm17 = Subs(MulHi(x[1], kTan1), x[7]);
   const int16_t tp35 = Adds(Adds(MulHi(x[5], kTan3Minus1), x[5]), x[3]);
@@ -61,7 +60,24 @@ void ColumnPass(int16_t* block, int c) {
   const int16_t a2 = Adds(Subs(tm04, tm26), 15);
   const int16_t y[8] = {Adds(a0, b0), Adds(a1, b1), Adds(a2, b2), Adds(a3, b3),
                         Subs(a3, b3), Subs(a2, b2), Subs(a1, b1), Subs(a0, b0)};
-  for (int i = 0; i < 8; ++i) block[8 * i + c] = static_cast<int16_t>(y[i] >> kColumnShift);
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<int16_t>(y[i] >> kColumnShift);
+}
+
+void ColumnPass(int16_t* block, int c) {
+  int16_t x[8], y[8];
+  for (int i = 0; i < 8; ++i) x[i] = block[8 * i + c];
+  ColumnValues(x, y);
+  for (int i = 0; i < 8; ++i) block[8 * i + c] = y[i];
+}
+
+// The rows of a DC-only block: row 0 is flat after the row pass and the
+// other rows zero (their rounding stays below the shift), so every column
+// is the same and each output row holds one value.
+void DcRows(const int16_t* block, int16_t rows[8]) {
+  int16_t row0[8] = {block[0]};
+  RowPass(row0, kRowSets[kSetOfRow[0]]);
+  const int16_t column[8] = {row0[0]};
+  ColumnValues(column, rows);
 }
 
 }  // namespace
@@ -69,6 +85,27 @@ void ColumnPass(int16_t* block, int c) {
 void IdctTransformFastPlain(int16_t* block) {
   for (int r = 0; r < 8; ++r) RowPass(block + 8 * r, kRowSets[kSetOfRow[r]]);
   for (int c = 0; c < 8; ++c) ColumnPass(block, c);
+}
+
+void IdctTransformFast4x4Plain(int16_t* block) {
+  for (int r = 0; r < 4; ++r) RowPass(block + 8 * r, kRowSets[kSetOfRow[r]]);
+  for (int c = 0; c < 8; ++c) ColumnPass(block, c);
+}
+
+void IdctDcStoreClampedFast(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  int16_t rows[8];
+  DcRows(block, rows);
+  for (int r = 0; r < 8; ++r) {
+    const int v = rows[r];
+    std::memset(dst + r * stride, v < 0 ? 0 : v > 255 ? 255 : v, 8);
+  }
+}
+
+void IdctDcStoreInt16Fast(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
+  int16_t rows[8];
+  DcRows(block, rows);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * strideElements + c] = rows[r];
 }
 
 void IdctStoreClampedFastPlain(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {

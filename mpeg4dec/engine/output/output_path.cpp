@@ -60,9 +60,18 @@ bool OutputPath::Allocate(const StoreGeometry& g) {
   }
   workStride_ = g.lumaStride;
   workRows_ = g.paddedHeight;
-  // Without a deblocking context pictures are delivered unfiltered.
-  post_.Create(g.paddedWidth, g.height);
+  postWidth_ = g.paddedWidth;
+  postHeight_ = g.height;
   return true;
+}
+
+bool OutputPath::DeblockingReady() {
+  // Without a deblocking context pictures are delivered unfiltered.
+  if (!post_.Ready() && !postTried_ && workStride_ != 0) {
+    postTried_ = true;
+    post_.Create(postWidth_, postHeight_);
+  }
+  return post_.Ready();
 }
 
 void OutputPath::Free() {
@@ -71,6 +80,7 @@ void OutputPath::Free() {
   postU_.Free();
   postV_.Free();
   post_.Destroy();
+  postTried_ = false;
   workStride_ = workRows_ = 0;
 }
 
@@ -107,7 +117,7 @@ OutputResult OutputPath::OutputPicture(FrameStore& s, const OutputSettings& sett
     }
     SourcePicture source{luma, s.PictureOrigin(kPlaneU), s.PictureOrigin(kPlaneV), lumaStride, chromaStride, chromaStride,
                          s.width, s.height};
-    if (settings.postProcessing && post_.Ready()) {
+    if (settings.postProcessing && DeblockingReady()) {
       post_.SetStrength(settings.deblockingStrength);
       const int32_t width = 16 * s.mbWidth;
       const uint8_t* src[3] = {luma, s.PictureOrigin(kPlaneU), s.PictureOrigin(kPlaneV)};

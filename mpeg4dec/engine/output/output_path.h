@@ -77,6 +77,9 @@ class OutputPath {
 
  private:
   bool Fits(const FrameStore& s) const;
+  // The deblocking context, made when a picture first asks for it: it costs
+  // a picture's worth of memory most streams never use.
+  bool DeblockingReady();
 
   const DspTable& dsp_;
   const CpuInfo& cpu_;
@@ -84,6 +87,8 @@ class OutputPath {
   ColorConverter converter_;
   DeliveryTiming timing_;
   PostProcessor post_;
+  int32_t postWidth_ = 0, postHeight_ = 0;
+  bool postTried_ = false;
   AlignedBytes lumaWork_, postY_, postU_, postV_;
   int32_t workStride_ = 0, workRows_ = 0;
   bool delivered_ = false;

@@ -59,9 +59,11 @@ std::vector<I420Picture> DecodeWithEngine(const std::vector<uint8_t>& stream, ui
   return std::move(output.pictures);
 }
 
-void DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision, OutputHook& output) {
+void DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision, OutputHook& output,
+                      const std::function<void(Mpeg4DecoderCore&)>& setUp) {
   Mpeg4DecoderCore core;
   core.SetIdctPrecision(idctPrecision);
+  if (setUp) setUp(core);
   core.SetOutputHook(&output);
   int32_t pending = 0;
   DecodeResult r{};

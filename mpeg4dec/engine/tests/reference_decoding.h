@@ -5,11 +5,16 @@
 // bit-exact flags, so a mismatch can be located to its macroblock.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "mpeg4dec/engine/frame_info.h"
 #include "mpeg4dec/engine/picture_hooks.h"
+
+namespace mpeg4dec {
+class Mpeg4DecoderCore;
+}
 
 namespace mpeg4dec_test {
 
@@ -24,8 +29,10 @@ struct I420Picture {
 // Every picture the engine delivers for `stream`, with `idctPrecision`.
 std::vector<I420Picture> DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision);
 // Pushes `stream` whole through a new core, then drains it, every delivered
-// picture handed to `output`.
-void DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision, mpeg4dec::OutputHook& output);
+// picture handed to `output`; `setUp`, when given, sees the core before the
+// first push (after the IDCT precision is set).
+void DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision, mpeg4dec::OutputHook& output,
+                      const std::function<void(mpeg4dec::Mpeg4DecoderCore&)>& setUp = {});
 // Every picture libavcodec decodes from the elementary stream file `path`
 // (MPEG-4 Part 2 for .m4v, H.263 otherwise).
 std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bitexact = true);

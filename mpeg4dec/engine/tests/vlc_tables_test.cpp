@@ -105,6 +105,61 @@ TEST(VlcBuild, RefusesAWordLongerThanTheLookupWidth) {
   EXPECT_FALSE(BuildVlcTable(table, codes, 3));
 }
 
+// The three run-level tables: every TCOEF word looks up to its event of the
+// table's kind (or to the escape), whatever bits follow it; bits that begin
+// no word look up to length 0.
+struct RunLevelCase {
+  const char* name;
+  const CoefficientEvent* events;
+  const RunLevelTable SharedVlcTables::*table;
+};
+
+class RunLevelTableCheck : public testing::TestWithParam<RunLevelCase> {};
+
+// `text` at the top of 64 bits, then `fill` (0 or 1) in every bit after it.
+uint64_t WordThen(const char* text, int fill) {
+  const size_t n = std::strlen(text);
+  uint64_t bits = fill ? ~uint64_t{0} >> n : 0;
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] == '1') bits |= uint64_t{1} << (63 - i);
+  return bits;
+}
+
+TEST_P(RunLevelTableCheck, EveryWordLooksUpToItsEventWhateverFollows) {
+  HeaderParser core;
+  ASSERT_NE(core.tables, nullptr);
+  const RunLevelTable& table = core.tables->*GetParam().table;
+  for (const VlcCodeText* t = VlcTcoefCodes; t->text; ++t)
+    for (int fill : {0, 1}) {
+      const RunLevelEntry& e = table.Lookup(WordThen(t->text, fill));
+      EXPECT_EQ(e.length, std::strlen(t->text)) << t->text;
+      if (t->value == kTcoefEscape) {
+        EXPECT_EQ(e.level, 0) << t->text;
+        continue;
+      }
+      const CoefficientEvent& want = GetParam().events[t->value];
+      EXPECT_EQ(e.run, want.run) << t->text;
+      EXPECT_EQ(e.level, want.level) << t->text;
+      EXPECT_EQ(e.last, want.last) << t->text;
+    }
+  // Twelve zeros begin no word; neither do eleven zeros and a one.
+  EXPECT_EQ(table.Lookup(0).length, 0);
+  EXPECT_EQ(table.Lookup(WordThen("000000000001", 0)).length, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RunLevelTableCheck,
+    testing::Values(RunLevelCase{"Intra", TcoefIntraEvents, &SharedVlcTables::intraRunLevels},
+                    RunLevelCase{"Inter", TcoefInterEvents, &SharedVlcTables::interRunLevels},
+                    RunLevelCase{"AdvancedIntra", TcoefAdvancedIntraEvents, &SharedVlcTables::advancedIntraRunLevels}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunLevelBuild, RefusesAWordLongerThanTwelveBits) {
+  const VlcCodeText codes[] = {{0, "0000000000001"}, {0, nullptr}};
+  RunLevelTable table;
+  EXPECT_FALSE(table.Build(codes, TcoefIntraEvents, kTcoefEscape));
+}
+
 TEST(EscapeLimits, AreDerivedFromTheEventsWithTheRunOffsetOneAboveTheLongestRun) {
   const SharedVlcTables* t = nullptr;
   HeaderParser core;

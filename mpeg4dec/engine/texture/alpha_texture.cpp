@@ -47,9 +47,10 @@ void VopDecoder::DecodeAlphaIntra(MacroblockMode& mode, int col, int row) {
     }
     return;
   }
+  const IntraNeighbourMbs around = IntraNeighboursOf(col, row);
   for (int b = 0; b < 4 && !vopError_; ++b) {
     if (mode.lumaStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
-    DecodeIntraBlock(mode, 6 + b, col, row, at + 8 * (b & 1) + 8 * (b >> 1) * stride, stride);
+    DecodeIntraBlock(mode, around, 6 + b, at + 8 * (b & 1) + 8 * (b >> 1) * stride, stride);
   }
 }
 
@@ -73,17 +74,20 @@ void VopDecoder::DecodeAlphaInter(MacroblockMode& mode, int col, int row) {
     for (int b = 0; b < 4; ++b) {
       if (mode.lumaStatus[static_cast<size_t>(b)] == kShapeTransparent || !mode.BlockCoded(6 + b)) continue;
       levels_.fill(0);
-      if (!DecodeBlockCoefficients(0, scan, false)) {
+      uint32_t positions = 0;
+      if (!DecodeBlockCoefficients(0, scan, false, positions)) {
         Fail();
         return;
       }
-      if (mpegQuant_)
+      if (mpegQuant_) {
         dsp_.dequantMpegInter(coefficients_.data(), levels_.data(), mode.alpha.quantiser,
                               h_->layer.greyNonIntraMatrix.data());
-      else
+        if (coefficients_[63] != 0) positions |= 63;  // mismatch control
+      } else {
         dsp_.dequantH263Inter(coefficients_.data(), levels_.data(), mode.alpha.quantiser, nullptr);
-      dsp_.idctTransform(coefficients_.data());
-      dsp_.idctStoreInt16(coefficients_.data(), alphaResidual_.data() + 8 * (b & 1) + 128 * (b >> 1), 16);
+      }
+      IdctToResidual(dsp_, ExtentOfPositions(positions), coefficients_.data(),
+                     alphaResidual_.data() + 8 * (b & 1) + 128 * (b >> 1), 16);
     }
   }
   StoreAlphaPrediction(col, row);

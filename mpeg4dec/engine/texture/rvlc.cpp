@@ -6,15 +6,16 @@
 
 namespace mpeg4dec {
 
-bool VopDecoder::DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable) {
-  if (reversibleVlc_) return DecodeRvlcCoefficients(start, scan, intraTable);
-  return DecodeCoefficients(start, scan, intraTable);
+bool VopDecoder::DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions) {
+  if (reversibleVlc_) return DecodeRvlcCoefficients(start, scan, intraTable, positions);
+  return DecodeCoefficients(start, scan, intraTable, positions);
 }
 
 // Events from position `start` on into levels_ (raster order through
-// `scan`). false on a code that does not decode, a broken escape or a run
-// past coefficient 63, which would write outside the block.
-bool VopDecoder::DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable) {
+// `scan`); `positions` gets the OR of the raster positions written. false on
+// a code that does not decode, a broken escape or a run past coefficient 63,
+// which would write outside the block.
+bool VopDecoder::DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions) {
   CoreBitReader& r = *reader_;
   const VlcTable& table = intraTable ? tables_->rvlcIntra : tables_->rvlcInter;
   const CoefficientEvent* events = intraTable ? RvlcIntraEvents : RvlcInterEvents;
@@ -44,6 +45,7 @@ bool VopDecoder::DecodeRvlcCoefficients(int start, const uint8_t* scan, bool int
     position += run;
     if (position > 63 || r.Overrun()) return false;
     levels_[scan[position]] = static_cast<int16_t>(std::clamp(level, -2048, 2047));
+    positions |= scan[position];
     ++position;
     if (last) return true;
   }

@@ -1,5 +1,5 @@
-// Intra DC, DC/AC prediction, texture coefficients with their escapes, and
-// the intra and inter blocks of a macroblock.
+// Intra DC, DC/AC prediction, and the intra and inter blocks of a
+// macroblock.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -27,145 +27,91 @@ int32_t DcScaler(int32_t q, bool luma) {
 }
 
 int32_t VopDecoder::DecodeIntraDc(bool luma) {
-  int32_t error = 0;
-  const int size = DecodeVlc(*reader_, luma ? tables_->dcSizeLum : tables_->dcSizeChrom, error);
-  if (error) {
+  // dct_dc_size and the differential (and its marker) from one look.
+  const VlcTable& table = luma ? tables_->dcSizeLum : tables_->dcSizeChrom;
+  const uint64_t ahead = reader_->PeekBits64();
+  const VlcEntry e = table.entries[static_cast<size_t>(ahead >> (64 - table.bits))];
+  if (e.value == kNoVlcCode) {
     Fail();
     return 0;
   }
-  if (size == 0) return 0;
-  const int32_t code = static_cast<int32_t>(reader_->ReadBits(size));
-  const int32_t value = (code >> (size - 1)) ? code : code - (1 << size) + 1;
-  if (size > 8) reader_->SkipBits(1);  // marker
-  return value;
+  const int size = e.value;
+  if (size == 0) {
+    reader_->SkipBits(e.length);
+    return 0;
+  }
+  const auto code = static_cast<int32_t>((ahead << e.length) >> (64 - size));
+  reader_->SkipBits(e.length + size + (size > 8 ? 1 : 0));
+  return (code >> (size - 1)) ? code : code - (1 << size) + 1;
 }
 
-// After the escape code: the event, with the level or run extended (types
-// 1 and 2) or coded in full (type 3; short header: its one escape form).
-bool VopDecoder::DecodeEscape(int& run, int& level, int& last, bool intraTable) {
-  CoreBitReader& r = *reader_;
-  if (shortHeader_) {
-    last = static_cast<int>(r.ReadBit());
-    run = static_cast<int>(r.ReadBits(6));
-    const int code = static_cast<int>(r.ReadBits(8));
-    // 0 and 128 are not levels; they leave the coefficient empty.
-    level = code == 0 || code == 128 ? 0 : code > 128 ? code - 256 : code;
-    return true;
-  }
-  const EscapeLimits& limits = intraTable ? tables_->intraLimits : tables_->interLimits;
-  const CoefficientEvent* events = intraTable ? TcoefIntraEvents : TcoefInterEvents;
-  const bool type1 = r.ReadBit() == 0;
-  if (!type1 && r.ReadBit() == 1) {
-    last = static_cast<int>(r.ReadBit());
-    run = static_cast<int>(r.ReadBits(6));
-    if (r.ReadBit() != 1) return false;
-    const int code = static_cast<int>(r.ReadBits(12));
-    if (r.ReadBit() != 1) return false;
-    level = code >= 2048 ? code - 4096 : code;
-    return true;
-  }
-  int32_t error = 0;
-  const int value = DecodeVlc(r, tables_->tcoefIntra, error);
-  if (error || value >= kTcoefEscape) return false;
-  const CoefficientEvent& e = events[value];
-  last = e.last;
-  run = e.run;
-  int magnitude = e.level;
-  if (type1) {
-    magnitude += limits.lmax[last][run];
-  } else {
-    if (magnitude >= 32 || limits.runOffset[last][magnitude] == 0) return false;
-    run += limits.runOffset[last][magnitude];
-  }
-  level = r.ReadBit() ? -magnitude : magnitude;
-  return true;
+// The macroblocks around (col, row) whose blocks may predict its intra
+// blocks: each inside the picture, intra, decoded in this picture and in the
+// same video packet.
+VopDecoder::IntraNeighbourMbs VopDecoder::IntraNeighboursOf(int col, int row) const {
+  const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
+  auto usable = [&](int c, int r) -> const MacroblockMode* {
+    if (c < 0 || r < 0) return nullptr;
+    const MacroblockMode& n = modes_[static_cast<size_t>(r * mbWidth_ + c)];
+    // Only a neighbour of the same video packet predicts (sprite pieces give
+    // the macroblocks of earlier pieces the piece's first packet).
+    return n.picture == self.picture && n.Intra() && n.packetNumber == self.packetNumber ? &n : nullptr;
+  };
+  return {usable(col - 1, row), usable(col, row - 1), usable(col - 1, row - 1)};
 }
 
-// Events from position `start` on into levels_ (raster order through
-// `scan`). false on a code that does not decode, a bad escape or a run
-// past coefficient 63.
-bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTable) {
-  CoreBitReader& r = *reader_;
-  const CoefficientEvent* events = intraTable ? (shortHeader_ ? TcoefAdvancedIntraEvents : TcoefIntraEvents)
-                                              : TcoefInterEvents;
-  const VlcTable& table = tables_->tcoefIntra;
-  const int width = table.bits;
-  int position = start;
-  for (;;) {
-    // One look at the stream for the code word and its sign bit.
-    const uint64_t ahead = r.PeekBits64();
-    const VlcEntry e = table.entries[static_cast<size_t>(ahead >> (64 - width))];
-    if (e.value > kTcoefEscape) return false;
-    int run, level, last;
-    if (e.value == kTcoefEscape) {
-      r.SkipBits(e.length);
-      if (!DecodeEscape(run, level, last, intraTable)) return false;
-    } else {
-      const CoefficientEvent& event = events[e.value];
-      run = event.run;
-      last = event.last;
-      level = (ahead >> (63 - e.length)) & 1 ? -static_cast<int>(event.level) : event.level;
-      r.SkipBits(e.length + 1);
-    }
-    position += run;
-    if (position > 63 || r.Overrun()) return false;
-    levels_[scan[position]] = static_cast<int16_t>(std::clamp(level, -2048, 2047));
-    ++position;
-    if (last) return true;
-  }
-}
-
-// The intra neighbour of block `block` of macroblock (col, row) that lies
-// (dcol, drow) blocks away, when it is an intra block of the same packet.
-const IntraPredictor* VopDecoder::IntraNeighbour(int col, int row, int block, int dcol, int drow,
-                                                 int32_t& quantiser) const {
+// The intra neighbour of block `block` of macroblock `self` that lies
+// (dcol, drow) blocks away (each -1 or 0), when it is an intra block of the
+// same packet.
+inline const IntraPredictor* VopDecoder::IntraNeighbour(const MacroblockMode& self, const IntraNeighbourMbs& around,
+                                                 int block, int dcol, int drow, int32_t& quantiser) const {
   // Alpha blocks 6-9 lie like luma blocks 0-3 and predict from alpha blocks.
   const bool alpha = block >= 6;
   const int lumaBlock = alpha ? block - 6 : block;
-  int ncol = col, nrow = row, nblock = lumaBlock;
-  if (lumaBlock < 4) {
-    const int bx = 2 * col + (lumaBlock & 1) + dcol, by = 2 * row + (lumaBlock >> 1) + drow;
-    if (bx < 0 || by < 0) return nullptr;
-    ncol = bx >> 1;
-    nrow = by >> 1;
-    nblock = (bx & 1) + 2 * (by & 1);
-  } else {
-    ncol += dcol;
-    nrow += drow;
-    if (ncol < 0 || nrow < 0) return nullptr;
-  }
-  const MacroblockMode& n = modes_[static_cast<size_t>(nrow * mbWidth_ + ncol)];
-  const MacroblockMode& self = modes_[static_cast<size_t>(row * mbWidth_ + col)];
-  // Only a neighbour of the same video packet predicts (sprite pieces give
-  // the macroblocks of earlier pieces the piece's first packet).
-  if (n.picture != self.picture || !n.Intra() || n.packetNumber != self.packetNumber) return nullptr;
+  int bx = dcol, by = drow;
+  if (lumaBlock < 4) bx += lumaBlock & 1, by += lumaBlock >> 1;
+  // bx, by: -1 in the macroblock to the left or above, else in this one.
+  const MacroblockMode* n = bx < 0 ? (by < 0 ? around.aboveLeft : around.left) : (by < 0 ? around.above : &self);
+  if (!n) return nullptr;
+  const int nblock = lumaBlock < 4 ? (bx & 1) + 2 * (by & 1) : lumaBlock;
   // A transparent block decoded nothing to predict from.
-  if (shapeVop_ && (n.shapeStatus == kShapeTransparent || (nblock < 4 && n.textureStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
+  if (shapeVop_ && (n->shapeStatus == kShapeTransparent ||
+                    (nblock < 4 && n->textureStatus[static_cast<size_t>(nblock)] == kShapeTransparent)))
     return nullptr;
-  quantiser = alpha ? n.alpha.quantiser : n.quantiser;
-  return &n.predictors[static_cast<size_t>(alpha ? nblock + 6 : nblock)];
+  quantiser = alpha ? n->alpha.quantiser : n->quantiser;
+  return &n->predictors[static_cast<size_t>(alpha ? nblock + 6 : nblock)];
 }
 
-void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride) {
+// The dequantised block of a level block holding nothing but its DC.
+void VopDecoder::DequantDcOnly(int32_t dcScaler) {
+  dsp_.clearCoefficientBlock(coefficients_.data(), sizeof coefficients_);
+  coefficients_[0] = SaturatedIntraDc(levels_[0], dcScaler);
+}
+
+void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block, uint8_t* dest,
+                                  ptrdiff_t stride) {
   // Alpha blocks (6-9) decode like luma with the alpha quantiser, ac
   // prediction flag and matrix, their DC always with the DC size code.
   const bool alpha = block >= 6;
   const bool luma = block < 4 || alpha;
   const int32_t q = alpha ? mode.alpha.quantiser : mode.quantiser;
   const int32_t acPred = alpha ? mode.alpha.acPred : mode.acPred;
-  levels_.fill(0);
+  dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
   IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
+  // The raster positions that may hold a coefficient besides the DC.
+  uint32_t positions = 0;
 
   if (advancedIntra_) {
-    if (!DecodeAdvancedIntraBlock(mode, block, col, row)) return;
+    if (!DecodeAdvancedIntraBlock(mode, around, block, positions)) return;
   } else if (shortHeader_) {
     const int32_t dc = static_cast<int32_t>(reader_->ReadBits(8));
     levels_[0] = static_cast<int16_t>(dc == 255 ? 128 : dc);
-    if (mode.BlockCoded(block) && !DecodeCoefficients(1, ScanZigzag, false)) {
+    if (mode.BlockCoded(block) && !DecodeCoefficients(1, ScanZigzag, false, positions)) {
       Fail();
       return;
     }
-    dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, 8, nullptr);
+    if (positions == 0) DequantDcOnly(8);
+    else dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, 8, nullptr);
   } else {
     const bool dcWithAc = !alpha && IntraDcWithAc(q, h_->vop.intra_dc_vlc_thr);
     int start = 0;
@@ -176,9 +122,9 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     // Direction: from above when the left and above-left DCs differ less
     // than the above-left and above ones, else from the left.
     int32_t qLeft = q, qAboveLeft = q, qAbove = q;
-    const IntraPredictor* left = IntraNeighbour(col, row, block, -1, 0, qLeft);
-    const IntraPredictor* aboveLeft = IntraNeighbour(col, row, block, -1, -1, qAboveLeft);
-    const IntraPredictor* above = IntraNeighbour(col, row, block, 0, -1, qAbove);
+    const IntraPredictor* left = IntraNeighbour(mode, around, block, -1, 0, qLeft);
+    const IntraPredictor* aboveLeft = IntraNeighbour(mode, around, block, -1, -1, qAboveLeft);
+    const IntraPredictor* above = IntraNeighbour(mode, around, block, 0, -1, qAbove);
     const int32_t a = left ? left->dc : kMissingDc, b = aboveLeft ? aboveLeft->dc : kMissingDc,
                   c = above ? above->dc : kMissingDc;
     const bool fromAbove = std::abs(a - b) < std::abs(b - c);
@@ -187,13 +133,14 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
     const uint8_t* scan = ScanZigzag;
     if (h_->vop.alternate_vertical_scan_flag && !dataPartitioned_) scan = ScanAlternateVertical;
     else if (acPred) scan = fromAbove ? ScanAlternateHorizontal : ScanAlternateVertical;
-    if (mode.BlockCoded(block) && !DecodeBlockCoefficients(start, scan, true)) {
+    if (mode.BlockCoded(block) && !DecodeBlockCoefficients(start, scan, true, positions)) {
       Fail();
       return;
     }
     const int32_t scaler = DcScaler(q, luma);
     levels_[0] = Saturate(levels_[0] + RoundedDivide(predictor ? predictor->dc : kMissingDc, scaler));
     if (acPred && predictor) {
+      positions |= fromAbove ? 7 : 56;  // the first row, or the first column
       for (int i = 1; i < 8; ++i) {
         const int index = fromAbove ? i : 8 * i;
         const int32_t p = fromAbove ? predictor->row[static_cast<size_t>(i - 1)] : predictor->column[static_cast<size_t>(i - 1)];
@@ -201,35 +148,34 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, int block, int col, int 
             Saturate(levels_[static_cast<size_t>(index)] + (qPredictor == q ? p : RoundedDivide(qPredictor * p, q)));
       }
     }
-    for (int i = 1; i < 8; ++i) {
-      record.row[static_cast<size_t>(i - 1)] = levels_[static_cast<size_t>(i)];
-      record.column[static_cast<size_t>(i - 1)] = levels_[static_cast<size_t>(8 * i)];
-    }
+    std::memcpy(record.row.data(), &levels_[1], sizeof record.row);
+    record.column = {levels_[8], levels_[16], levels_[24], levels_[32], levels_[40], levels_[48], levels_[56]};
     const uint8_t* matrix = alpha ? h_->layer.greyIntraMatrix.data() : h_->layer.intraMatrix.data();
-    if (mpegQuant_) dsp_.dequantMpegIntra(coefficients_.data(), levels_.data(), q, scaler, matrix);
+    if (positions == 0) DequantDcOnly(scaler);
+    else if (mpegQuant_) dsp_.dequantMpegIntra(coefficients_.data(), levels_.data(), q, scaler, matrix);
     else dsp_.dequantH263Intra(coefficients_.data(), levels_.data(), q, scaler, nullptr);
   }
   record.dc = coefficients_[0];
-  dsp_.idctTransform(coefficients_.data());
-  dsp_.idctStoreClamped(coefficients_.data(), dest, stride);
+  IdctToSamples(dsp_, ExtentOfPositions(positions), coefficients_.data(), dest, stride);
 }
 
 // Advanced intra coding of short-header pictures: the DC travels with the
 // coefficients, every level is scaled by 2Q, and the prediction named by the
 // macroblock's INTRA_MODE (0 DC only, 1 from above, 2 from the left) is added
 // to the dequantised values.
-bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row) {
+bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block,
+                                          uint32_t& positions) {
   const int32_t q = mode.quantiser;
   const int32_t intraMode = mode.acPred;
   const uint8_t* scan = intraMode == 1 ? ScanAlternateHorizontal : intraMode == 2 ? ScanAlternateVertical : ScanZigzag;
-  if (mode.BlockCoded(block) && !DecodeCoefficients(0, scan, true)) {
+  if (mode.BlockCoded(block) && !DecodeCoefficients(0, scan, true, positions)) {
     Fail();
     return false;
   }
   for (size_t i = 0; i < 64; ++i) coefficients_[i] = Saturate(2 * q * levels_[i]);
   int32_t qLeft = q, qAbove = q;
-  const IntraPredictor* left = IntraNeighbour(col, row, block, -1, 0, qLeft);
-  const IntraPredictor* above = IntraNeighbour(col, row, block, 0, -1, qAbove);
+  const IntraPredictor* left = IntraNeighbour(mode, around, block, -1, 0, qLeft);
+  const IntraPredictor* above = IntraNeighbour(mode, around, block, 0, -1, qAbove);
   int32_t dc = coefficients_[0];
   if (intraMode == 0) {
     const int32_t predicted = left && above ? (left->dc + above->dc) / 2 : left ? left->dc : above ? above->dc : kMissingDc;
@@ -240,6 +186,7 @@ bool VopDecoder::DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int c
     dc += predictor ? predictor->dc : kMissingDc;
     dc |= 1;
     if (predictor) {
+      positions |= intraMode == 1 ? 7 : 56;  // the first row, or the first column
       for (int i = 1; i < 8; ++i) {
         const size_t index = static_cast<size_t>(intraMode == 1 ? i : 8 * i);
         const int32_t p = intraMode == 1 ? predictor->row[static_cast<size_t>(i - 1)] : predictor->column[static_cast<size_t>(i - 1)];
@@ -265,13 +212,14 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
   uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
   // Field DCT: the upper blocks hold the top field's rows, the lower ones the bottom field's.
   const ptrdiff_t blockStride = mode.dctType ? 2 * ls : ls, lowerBlocks = mode.dctType ? ls : 8 * ls;
+  const IntraNeighbourMbs around = IntraNeighboursOf(col, row);
   for (int b = 0; b < 4 && !vopError_; ++b) {
     // Transparent blocks of a shape VOP carry no texture, not even a DC.
     if (mode.textureStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
-    DecodeIntraBlock(mode, b, col, row, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
+    DecodeIntraBlock(mode, around, b, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
   }
-  if (!vopError_) DecodeIntraBlock(mode, 4, col, row, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
-  if (!vopError_) DecodeIntraBlock(mode, 5, col, row, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
+  if (!vopError_) DecodeIntraBlock(mode, around, 4, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
+  if (!vopError_) DecodeIntraBlock(mode, around, 5, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
 }
 
 void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
@@ -286,24 +234,30 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
       for (int r = 0; r < 8; ++r) std::memset(dest + r * stride, 0, 8 * sizeof(int16_t));
       continue;
     }
-    levels_.fill(0);
+    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
     const int64_t begin = reader_->BitPosition();
-    bool ok = DecodeBlockCoefficients(0, scan, false);
+    uint32_t positions = 0;
+    bool ok = DecodeBlockCoefficients(0, scan, false, positions);
     if (!ok && shortHeader_ && alternativeInterVlc_) {
       // The alternative inter VLC lets an inter block use the intra table:
       // a block the inter table cannot hold decodes again with it.
       reader_->SeekToBit(begin);
-      levels_.fill(0);
-      ok = DecodeCoefficients(0, scan, true);
+      dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
+      positions = 0;
+      ok = DecodeCoefficients(0, scan, true, positions);
     }
     if (!ok) {
       Fail();
       return;
     }
-    if (mpegQuant_) dsp_.dequantMpegInter(coefficients_.data(), levels_.data(), mode.quantiser, h_->layer.nonIntraMatrix.data());
-    else dsp_.dequantH263Inter(coefficients_.data(), levels_.data(), mode.quantiser, nullptr);
-    dsp_.idctTransform(coefficients_.data());
-    dsp_.idctStoreInt16(coefficients_.data(), dest, stride);
+    if (mpegQuant_) {
+      dsp_.dequantMpegInter(coefficients_.data(), levels_.data(), mode.quantiser, h_->layer.nonIntraMatrix.data());
+      // Mismatch control may have set the last coefficient.
+      if (coefficients_[63] != 0) positions |= 63;
+    } else {
+      dsp_.dequantH263Inter(coefficients_.data(), levels_.data(), mode.quantiser, nullptr);
+    }
+    IdctToResidual(dsp_, ExtentOfPositions(positions), coefficients_.data(), dest, stride);
   }
 }
 

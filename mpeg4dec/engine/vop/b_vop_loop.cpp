@@ -77,15 +77,15 @@ bool VopDecoder::DecodeBShape(int col, int row, size_t& colocated) {
 void VopDecoder::DecodeBMacroblock(int col, int row) {
   const size_t index = static_cast<size_t>(row * mbWidth_ + col);
   const size_t at = RecordIndex(index);
-  MacroblockInfo scratch;
-  MacroblockInfo& info = at == kNoRecord ? scratch : current_->macroblockInfo[at];
+  MacroblockInfo& info = at == kNoRecord ? scratchInfo_ : current_->macroblockInfo[at];
   info.bits = 0;
   info.vector_bits = 0;
   info.ac_pred_flag = 0;
   info.packet_number = packetNumber_;
   MacroblockMode& mode = bMode_;
   mode.packetNumber = packetNumber_;
-  BMacroblock b;
+  BMacroblock& b = bMacroblock_;
+  b.Clear();
   const int64_t start = reader_->BitsLeft();
   int64_t vectorBits = 0, textureStart = start;
 
@@ -104,8 +104,13 @@ void VopDecoder::DecodeBMacroblock(int col, int row) {
     mode.fieldPrediction = 0;
     mode.quantiser = quant_;
     // The past reference's window may lie elsewhere in shape VOPs.
-    if (shapeVop_) PredictBMb(b, col, row, false);
-    else CopySkippedMb(col, row);
+    if (shapeVop_) {
+      PredictBMb(b, col, row, false);
+    } else {
+      // The store may hold these samples already (unchanged_macroblocks.h).
+      if (!unchanged_.TargetHolds(index)) CopySkippedMb(col, row);
+      unchanged_.Copied(index);
+    }
     if (shapeVop_ && GreyScale()) {
       // Alpha too comes from the past reference, without an alpha header.
       alphaResidual_.fill(0);

@@ -19,6 +19,7 @@
 #include "mpeg4dec/engine/shape/shape_padding.h"
 #include "mpeg4dec/engine/store/core_stores.h"
 #include "mpeg4dec/engine/texture/alpha_header.h"
+#include "mpeg4dec/engine/vop/unchanged_macroblocks.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/dsp/dsp_table.h"
 #include "mpeg4dec/engine/dsp/kernel_types.h"
@@ -136,12 +137,22 @@ enum BMbType : int32_t { kBDirect = 0, kBInterpolate = 1, kBBackward = 2, kBForw
 class SpritePieces;
 
 struct BMacroblock {
+  // The vectors lie apart: cleared together, the compiler would clear them
+  // with a slow string store.
+  MbVectorSet forward{};
   int32_t type = kBDirect;
   bool skipped = false;   // modb, or a co-located macroblock that was not coded
   bool fourMv = false;    // direct mode from four co-located vectors
-  MbVectorSet forward{}, backward{};
+  MbVectorSet backward{};
   bool UsesForward() const { return type != kBBackward; }
   bool UsesBackward() const { return type != kBForward; }
+  // Back to a fresh one.
+  void Clear() {
+    type = kBDirect;
+    skipped = fourMv = false;
+    forward.fill(MotionVector{});
+    backward.fill(MotionVector{});
+  }
 };
 
 class VopDecoder : public PictureDecoder {
@@ -264,15 +275,31 @@ class VopDecoder : public PictureDecoder {
 
   // Texture.
   void DecodeIntraMbTexture(MacroblockMode& mode, int col, int row);
-  void DecodeIntraBlock(MacroblockMode& mode, int block, int col, int row, uint8_t* dest, ptrdiff_t stride);
-  bool DecodeAdvancedIntraBlock(MacroblockMode& mode, int block, int col, int row);
-  const IntraPredictor* IntraNeighbour(int col, int row, int block, int dcol, int drow, int32_t& quantiser) const;
+  // The macroblocks left, above and above-left whose blocks may predict an
+  // intra macroblock's (null where none may).
+  struct IntraNeighbourMbs {
+    const MacroblockMode *left, *above, *aboveLeft;
+  };
+  IntraNeighbourMbs IntraNeighboursOf(int col, int row) const;
+  void DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block, uint8_t* dest,
+                        ptrdiff_t stride);
+  void DequantDcOnly(int32_t dcScaler);
+  bool DecodeAdvancedIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block, uint32_t& positions);
+  const IntraPredictor* IntraNeighbour(const MacroblockMode& self, const IntraNeighbourMbs& around, int block, int dcol,
+                                       int drow, int32_t& quantiser) const;
   void DecodeInterMbTexture(const MacroblockMode& mode);
-  bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable);
-  bool DecodeEscape(int& run, int& level, int& last, bool intraTable);
+  // The coefficient decoders add the raster positions they write to
+  // `positions` (an OR: IdctExtent tells from it which transform a block needs).
+  bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
+  // An escape's event and the bits it took after the escape code (0: none).
+  struct EscapeEvent {
+    int16_t level;
+    uint8_t run, last, bits;
+  };
+  [[gnu::noinline]] EscapeEvent DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable) const;
   int32_t DecodeIntraDc(bool luma);
-  bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable);
-  bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable);
+  bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
+  bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
 
   // B-VOPs.
   void DecodeBVop();
@@ -376,7 +403,11 @@ class VopDecoder : public PictureDecoder {
   // vector; 2, 3: the last bottom field vector (frame vectors set both).
   std::array<MotionVector, 4> bPredictors_{};
   MacroblockMode bMode_;
+  BMacroblock bMacroblock_;
+  MacroblockInfo scratchInfo_;  // the record of a macroblock the picture files nowhere
 
+  // Skipped macroblocks whose copy the target store already holds.
+  UnchangedMacroblocks unchanged_;
   std::vector<MacroblockMode> modes_;
   std::vector<MbVectorSet> vectors_;
   BabDecoder bab_;

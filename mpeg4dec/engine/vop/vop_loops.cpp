@@ -135,17 +135,36 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   reference_ = reference;
   future_ = future;
   BeginPicture(target);
+  unchanged_.EnsureGrid(mbWidth_, mbHeight_);
+  if (isB) unchanged_.BeginBidirectional(target, *reference);
+  else unchanged_.BeginReference(target, *reference);
+  // The loops of rectangular layers without partitions tell their copies.
+  const bool rectangular = headers.layer.video_object_layer_shape == 0;
+  bool tracked = false;
   if (!headers.vop.vop_coded) {
     CopyNotCodedPicture();
-    return !vopError_;
+    if (rectangular)
+      for (size_t mb = 0; mb < modes_.size(); ++mb) unchanged_.Copied(mb);
+    tracked = rectangular;
+  } else if (shortHeader_) {
+    DecodeShortHeaderPicture();
+    tracked = true;
+  } else if (headers.layer.binaryOnly) {
+    DecodeShapeOnlyVop();
+  } else if (!rectangular) {
+    DecodeShapeTextureVop(isB);
+  } else if (isB) {
+    DecodeBVop();
+    tracked = true;
+  } else if (dataPartitioned_ && codingType_ == kI) {
+    DecodeIVopPartitioned();
+  } else if (dataPartitioned_) {
+    DecodePVopPartitioned();
+  } else {
+    DecodeMpeg4Vop();
+    tracked = true;
   }
-  if (shortHeader_) DecodeShortHeaderPicture();
-  else if (headers.layer.binaryOnly) DecodeShapeOnlyVop();
-  else if (headers.layer.video_object_layer_shape != 0) DecodeShapeTextureVop(isB);
-  else if (isB) DecodeBVop();
-  else if (dataPartitioned_ && codingType_ == kI) DecodeIVopPartitioned();
-  else if (dataPartitioned_) DecodePVopPartitioned();
-  else DecodeMpeg4Vop();
+  unchanged_.End(target, tracked && !vopError_);
   return !vopError_;
 }
 
@@ -367,9 +386,15 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
   } else if (!DecodeInterMbHeader(mode)) {
     skipped = true;
     textureStart = reader_->BitsLeft();
-    if (mode.gmc) PredictGmcMacroblock(vectors, col, row);
-    else if (overlapped_) KeepOverlappedResidual(col, false);
-    else CopySkippedMb(col, row);
+    if (mode.gmc) {
+      PredictGmcMacroblock(vectors, col, row);
+    } else if (overlapped_) {
+      KeepOverlappedResidual(col, false);
+    } else {
+      // The store may hold these samples already (unchanged_macroblocks.h).
+      if (!unchanged_.TargetHolds(index)) CopySkippedMb(col, row);
+      unchanged_.Copied(index);
+    }
   } else if (vopError_) {
     return;
   } else if (mode.Intra()) {

@@ -26,6 +26,9 @@ inline __m128i Pairs(int a0, int b0, int a1, int b1, int a2, int b2, int a3, int
 // pack keeps them as they are.
 inline __m128i Truncate16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
 
+// One row; `kHigh`: inputs 4..7 may be non-zero (else they are known zero
+// and their products are left out, which changes no sum).
+template <bool kHigh>
 void RowPass(int16_t* row) {
   const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(row));
   // Words 1..7 all zero: the row is its DC times eight.
@@ -39,11 +42,12 @@ void RowPass(int16_t* row) {
   static const __m128i odd57 = Pairs(W5, W7, -W1, -W5, W7, W3, W3, -W1);
   // Dwords (x0, x2), (x1, x3), (x4, x6), (x5, x7).
   const __m128i s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i a = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(s, 0x00), even02),
-                                                _mm_madd_epi16(_mm_shuffle_epi32(s, 0xAA), even46)),
-                                  _mm_set1_epi32(1 << 10));
-  const __m128i b = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(s, 0x55), odd13),
-                                  _mm_madd_epi16(_mm_shuffle_epi32(s, 0xFF), odd57));
+  __m128i a = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(s, 0x00), even02), _mm_set1_epi32(1 << 10));
+  __m128i b = _mm_madd_epi16(_mm_shuffle_epi32(s, 0x55), odd13);
+  if constexpr (kHigh) {
+    a = _mm_add_epi32(a, _mm_madd_epi16(_mm_shuffle_epi32(s, 0xAA), even46));
+    b = _mm_add_epi32(b, _mm_madd_epi16(_mm_shuffle_epi32(s, 0xFF), odd57));
+  }
   const __m128i first = Truncate16(_mm_srai_epi32(_mm_add_epi32(a, b), 11));  // y0 y1 y2 y3
   const __m128i last = Truncate16(_mm_srai_epi32(_mm_sub_epi32(a, b), 11));   // y7 y6 y5 y4
   _mm_store_si128(reinterpret_cast<__m128i*>(row),
@@ -52,16 +56,28 @@ void RowPass(int16_t* row) {
 
 // The column pass on four columns: x holds the rows interleaved in pairs
 // (x0, x2), (x4, x6), (x1, x3), (x5, x7); out gets rows 0..7 in 32 bits.
+// `kHigh`: rows 4..7 may be non-zero (else x46 and x57 are not read).
+template <bool kHigh>
 void ColumnHalf(__m128i x02, __m128i x46, __m128i x13, __m128i x57, __m128i out[8]) {
   const __m128i rounding = _mm_set1_epi32(W4 * 32);
-  const __m128i a0 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, W2)), _mm_madd_epi16(x46, Pair(W4, W6))), rounding);
-  const __m128i a1 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, W6)), _mm_madd_epi16(x46, Pair(-W4, -W2))), rounding);
-  const __m128i a2 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, -W6)), _mm_madd_epi16(x46, Pair(-W4, W2))), rounding);
-  const __m128i a3 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, -W2)), _mm_madd_epi16(x46, Pair(W4, -W6))), rounding);
-  const __m128i b0 = _mm_add_epi32(_mm_madd_epi16(x13, Pair(W1, W3)), _mm_madd_epi16(x57, Pair(W5, W7)));
-  const __m128i b1 = _mm_add_epi32(_mm_madd_epi16(x13, Pair(W3, -W7)), _mm_madd_epi16(x57, Pair(-W1, -W5)));
-  const __m128i b2 = _mm_add_epi32(_mm_madd_epi16(x13, Pair(W5, -W1)), _mm_madd_epi16(x57, Pair(W7, W3)));
-  const __m128i b3 = _mm_add_epi32(_mm_madd_epi16(x13, Pair(W7, -W5)), _mm_madd_epi16(x57, Pair(W3, -W1)));
+  __m128i a0 = _mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, W2)), rounding);
+  __m128i a1 = _mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, W6)), rounding);
+  __m128i a2 = _mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, -W6)), rounding);
+  __m128i a3 = _mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, -W2)), rounding);
+  __m128i b0 = _mm_madd_epi16(x13, Pair(W1, W3));
+  __m128i b1 = _mm_madd_epi16(x13, Pair(W3, -W7));
+  __m128i b2 = _mm_madd_epi16(x13, Pair(W5, -W1));
+  __m128i b3 = _mm_madd_epi16(x13, Pair(W7, -W5));
+  if constexpr (kHigh) {
+    a0 = _mm_add_epi32(a0, _mm_madd_epi16(x46, Pair(W4, W6)));
+    a1 = _mm_add_epi32(a1, _mm_madd_epi16(x46, Pair(-W4, -W2)));
+    a2 = _mm_add_epi32(a2, _mm_madd_epi16(x46, Pair(-W4, W2)));
+    a3 = _mm_add_epi32(a3, _mm_madd_epi16(x46, Pair(W4, -W6)));
+    b0 = _mm_add_epi32(b0, _mm_madd_epi16(x57, Pair(W5, W7)));
+    b1 = _mm_add_epi32(b1, _mm_madd_epi16(x57, Pair(-W1, -W5)));
+    b2 = _mm_add_epi32(b2, _mm_madd_epi16(x57, Pair(W7, W3)));
+    b3 = _mm_add_epi32(b3, _mm_madd_epi16(x57, Pair(W3, -W1)));
+  }
   out[0] = _mm_srai_epi32(_mm_add_epi32(a0, b0), 20), out[7] = _mm_srai_epi32(_mm_sub_epi32(a0, b0), 20);
   out[1] = _mm_srai_epi32(_mm_add_epi32(a1, b1), 20), out[6] = _mm_srai_epi32(_mm_sub_epi32(a1, b1), 20);
   out[2] = _mm_srai_epi32(_mm_add_epi32(a2, b2), 20), out[5] = _mm_srai_epi32(_mm_sub_epi32(a2, b2), 20);
@@ -69,37 +85,61 @@ void ColumnHalf(__m128i x02, __m128i x46, __m128i x13, __m128i x57, __m128i out[
 }
 
 // Rows 0..7 of the finished block: left[r] columns 0..3, right[r] 4..7.
+template <bool kHigh>
 void ColumnPass(const int16_t* block, __m128i left[8], __m128i right[8]) {
   const auto* rows = reinterpret_cast<const __m128i*>(block);
   __m128i x[8];
-  for (int r = 0; r < 8; ++r) x[r] = _mm_load_si128(rows + r);
-  ColumnHalf(_mm_unpacklo_epi16(x[0], x[2]), _mm_unpacklo_epi16(x[4], x[6]), _mm_unpacklo_epi16(x[1], x[3]),
-             _mm_unpacklo_epi16(x[5], x[7]), left);
-  ColumnHalf(_mm_unpackhi_epi16(x[0], x[2]), _mm_unpackhi_epi16(x[4], x[6]), _mm_unpackhi_epi16(x[1], x[3]),
-             _mm_unpackhi_epi16(x[5], x[7]), right);
+  for (int r = 0; r < 4; ++r) x[r] = _mm_load_si128(rows + r);
+  for (int r = 4; r < 8; ++r) x[r] = kHigh ? _mm_load_si128(rows + r) : _mm_setzero_si128();
+  ColumnHalf<kHigh>(_mm_unpacklo_epi16(x[0], x[2]), _mm_unpacklo_epi16(x[4], x[6]), _mm_unpacklo_epi16(x[1], x[3]),
+                    _mm_unpacklo_epi16(x[5], x[7]), left);
+  ColumnHalf<kHigh>(_mm_unpackhi_epi16(x[0], x[2]), _mm_unpackhi_epi16(x[4], x[6]), _mm_unpackhi_epi16(x[1], x[3]),
+                    _mm_unpackhi_epi16(x[5], x[7]), right);
 }
 
-}  // namespace
-
-void IdctRowPassExactSse2(int16_t* block) {
-  for (int r = 0; r < 8; ++r) RowPass(block + 8 * r);
-}
-
-void IdctStoreClampedExactSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+template <bool kHigh>
+void StoreClamped(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
   __m128i left[8], right[8];
-  ColumnPass(block, left, right);
+  ColumnPass<kHigh>(block, left, right);
   for (int r = 0; r < 8; ++r) {
     const __m128i words = _mm_packs_epi32(left[r], right[r]);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), _mm_packus_epi16(words, words));
   }
 }
 
-void IdctStoreInt16ExactSse2(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
+template <bool kHigh>
+void StoreInt16(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
   __m128i left[8], right[8];
-  ColumnPass(block, left, right);
+  ColumnPass<kHigh>(block, left, right);
   for (int r = 0; r < 8; ++r)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * strideElements),
                      _mm_packs_epi32(Truncate16(left[r]), Truncate16(right[r])));
+}
+
+}  // namespace
+
+void IdctRowPassExactSse2(int16_t* block) {
+  for (int r = 0; r < 8; ++r) RowPass<true>(block + 8 * r);
+}
+
+void IdctStoreClampedExactSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  StoreClamped<true>(block, dst, stride);
+}
+
+void IdctStoreInt16ExactSse2(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
+  StoreInt16<true>(block, dst, strideElements);
+}
+
+void IdctRowPassExact4x4Sse2(int16_t* block) {
+  for (int r = 0; r < 4; ++r) RowPass<false>(block + 8 * r);
+}
+
+void IdctStoreClampedExact4x4Sse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  StoreClamped<false>(block, dst, stride);
+}
+
+void IdctStoreInt16Exact4x4Sse2(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
+  StoreInt16<false>(block, dst, strideElements);
 }
 
 }  // namespace mpeg4dec

@@ -32,16 +32,20 @@ RowMultipliers MultipliersOf(const int16_t* s) {
           Pairs(c1, c3, c3, -c7, c5, -c1, c7, -c5), Pairs(c5, c7, -c1, -c5, c7, c3, c3, -c1)};
 }
 
+// `kHigh`: inputs 4..7 may be non-zero (else their products, all zero, are
+// left out).
+template <bool kHigh>
 inline __m128i RowPass(__m128i x, const RowMultipliers& m) {
   // Dwords (x0, x2), (x1, x3), (x4, x6), (x5, x7).
   x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
   const __m128i x02 = _mm_shuffle_epi32(x, _MM_SHUFFLE(0, 0, 0, 0));
   const __m128i x13 = _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128i x46 = _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 2, 2, 2));
-  const __m128i x57 = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
-  const __m128i even = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(x02, m.even02), _mm_madd_epi16(x46, m.even46)),
-                                     _mm_set1_epi32(kRowRounding));
-  const __m128i odd = _mm_add_epi32(_mm_madd_epi16(x13, m.odd13), _mm_madd_epi16(x57, m.odd57));
+  __m128i even = _mm_add_epi32(_mm_madd_epi16(x02, m.even02), _mm_set1_epi32(kRowRounding));
+  __m128i odd = _mm_madd_epi16(x13, m.odd13);
+  if constexpr (kHigh) {
+    even = _mm_add_epi32(even, _mm_madd_epi16(_mm_shuffle_epi32(x, _MM_SHUFFLE(2, 2, 2, 2)), m.even46));
+    odd = _mm_add_epi32(odd, _mm_madd_epi16(_mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3)), m.odd57));
+  }
   const __m128i first = _mm_srai_epi32(_mm_add_epi32(even, odd), kRowShift);  // y0 y1 y2 y3
   const __m128i last = _mm_srai_epi32(_mm_sub_epi32(even, odd), kRowShift);   // y7 y6 y5 y4
   return _mm_packs_epi32(first, _mm_shuffle_epi32(last, _MM_SHUFFLE(0, 1, 2, 3)));
@@ -49,20 +53,35 @@ inline __m128i RowPass(__m128i x, const RowMultipliers& m) {
 
 inline __m128i K(int16_t v) { return _mm_set1_epi16(v); }
 
-}  // namespace
-
-void IdctTransformFastSse2(int16_t* block) {
+// The whole transform; `kHigh`: rows 4..7 and inputs 4..7 of rows 0..3 may
+// be non-zero. Else those rows stay zero through the row pass, and the
+// column terms they feed (saturating sums with zero, high products of zero)
+// are left out.
+template <bool kHigh>
+void Transform(int16_t* block) {
   static const std::array<RowMultipliers, 4> kMultipliers = {MultipliersOf(kRowSets[0]), MultipliersOf(kRowSets[1]),
                                                              MultipliersOf(kRowSets[2]), MultipliersOf(kRowSets[3])};
   auto* rows = reinterpret_cast<__m128i*>(block);
   __m128i x[8];
-  for (int r = 0; r < 8; ++r) x[r] = RowPass(_mm_load_si128(rows + r), kMultipliers[kSetOfRow[r]]);
+  for (int r = 0; r < 4; ++r) x[r] = RowPass<kHigh>(_mm_load_si128(rows + r), kMultipliers[kSetOfRow[r]]);
+  for (int r = 4; r < 8; ++r)
+    x[r] = kHigh ? RowPass<kHigh>(_mm_load_si128(rows + r), kMultipliers[kSetOfRow[r]]) : _mm_setzero_si128();
 
   const __m128i one = K(1);
-  const __m128i tp17 = _mm_adds_epi16(x[1], _mm_mulhi_epi16(x[7], K(kTan1)));
-  const __m128i tm17 = _mm_subs_epi16(_mm_mulhi_epi16(x[1], K(kTan1)), x[7]);
-  const __m128i tp35 = _mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(x[5], K(kTan3Minus1)), x[5]), x[3]);
-  const __m128i tm35 = _mm_subs_epi16(_mm_adds_epi16(_mm_mulhi_epi16(x[3], K(kTan3Minus1)), x[3]), x[5]);
+  __m128i tp17 = x[1], tm17 = _mm_mulhi_epi16(x[1], K(kTan1));
+  __m128i tp35 = x[3], tm35 = _mm_adds_epi16(_mm_mulhi_epi16(x[3], K(kTan3Minus1)), x[3]);
+  __m128i tp26 = x[2], tm26 = _mm_mulhi_epi16(x[2], K(kTan2));
+  __m128i tp04 = x[0], tm04 = x[0];
+  if constexpr (kHigh) {
+    tp17 = _mm_adds_epi16(x[1], _mm_mulhi_epi16(x[7], K(kTan1)));
+    tm17 = _mm_subs_epi16(tm17, x[7]);
+    tp35 = _mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(x[5], K(kTan3Minus1)), x[5]), x[3]);
+    tm35 = _mm_subs_epi16(tm35, x[5]);
+    tp26 = _mm_adds_epi16(_mm_mulhi_epi16(x[6], K(kTan2)), x[2]);
+    tm26 = _mm_subs_epi16(tm26, x[6]);
+    tp04 = _mm_adds_epi16(x[0], x[4]);
+    tm04 = _mm_subs_epi16(x[0], x[4]);
+  }
   const __m128i b0 = _mm_adds_epi16(_mm_adds_epi16(tp17, tp35), one);
   const __m128i t1 = _mm_subs_epi16(tp17, tp35);
   const __m128i t2 = _mm_adds_epi16(_mm_adds_epi16(tm17, tm35), one);
@@ -70,9 +89,6 @@ void IdctTransformFastSse2(int16_t* block) {
   const __m128i s = _mm_adds_epi16(t1, t2), d = _mm_subs_epi16(t1, t2);
   const __m128i b1 = _mm_or_si128(_mm_adds_epi16(s, _mm_mulhi_epi16(s, K(kCos4Minus1))), one);
   const __m128i b2 = _mm_or_si128(_mm_adds_epi16(d, _mm_mulhi_epi16(d, K(kCos4Minus1))), one);
-  const __m128i tp26 = _mm_adds_epi16(_mm_mulhi_epi16(x[6], K(kTan2)), x[2]);
-  const __m128i tm26 = _mm_subs_epi16(_mm_mulhi_epi16(x[2], K(kTan2)), x[6]);
-  const __m128i tp04 = _mm_adds_epi16(x[0], x[4]), tm04 = _mm_subs_epi16(x[0], x[4]);
   const __m128i a0 = _mm_adds_epi16(_mm_adds_epi16(tp04, tp26), K(16));
   const __m128i a3 = _mm_subs_epi16(_mm_adds_epi16(tp04, K(15)), tp26);
   const __m128i a1 = _mm_adds_epi16(_mm_adds_epi16(tm26, tm04), K(16));
@@ -86,6 +102,12 @@ void IdctTransformFastSse2(int16_t* block) {
   _mm_store_si128(rows + 6, _mm_srai_epi16(_mm_subs_epi16(a1, b1), kColumnShift));
   _mm_store_si128(rows + 7, _mm_srai_epi16(_mm_subs_epi16(a0, b0), kColumnShift));
 }
+
+}  // namespace
+
+void IdctTransformFastSse2(int16_t* block) { Transform<true>(block); }
+
+void IdctTransformFast4x4Sse2(int16_t* block) { Transform<false>(block); }
 
 void IdctStoreClampedFastSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
   const auto* rows = reinterpret_cast<const __m128i*>(block);

@@ -15,6 +15,8 @@
 #include "mpeg4dec/engine/dsp/cpu_info.h"
 #include "mpeg4dec/engine/dsp/dsp_table.h"
 #include "mpeg4dec/engine/dsp/gmc_kernels.h"
+#include "platform/cpu/cpu.h"
+#include "tests/support/cpu_levels.h"
 #include "tests/support/test_seed.h"
 
 namespace mpeg4dec_test {
@@ -48,19 +50,22 @@ GmcParameters Record(int points, int s, int width, int height) {
 }
 
 // Runs the luma or chroma kernel of `points` on one block at (x0, y0) of
-// `ref`, into a picture of the same layout.
+// `ref`, into a picture of the same layout (the plain members, unless the
+// table's are given).
 struct BlockRun {
   Picture out;
   int64_t sumX = -1, sumY = -1;
 };
-BlockRun RunKernel(bool chroma, int points, const Picture& ref, int x0, int y0, const GmcParameters& g, int rounding) {
+BlockRun RunKernel(bool chroma, int points, const Picture& ref, int x0, int y0, const GmcParameters& g, int rounding,
+                   const DspTable* table = nullptr) {
   BlockRun run{Picture(ref.width, ref.height, 0xA5)};
   uint8_t* dst = &run.out.At(x0, y0);
+  const GmcLumaFn luma = table ? table->gmcLuma[points] : kGmcLumaKernels[points];
+  const GmcChromaFn chromaKernel = table ? table->gmcChroma[points] : kGmcChromaKernels[points];
   if (chroma)
-    kGmcChromaKernels[points](dst, 8, ref.samples.data(), ref.width, x0, y0, g, rounding);
+    chromaKernel(dst, 8, ref.samples.data(), ref.width, x0, y0, g, rounding);
   else
-    kGmcLumaKernels[points](dst, 16, ref.samples.data(), ref.width, x0, y0, g, rounding, &run.sumX,
-                            &run.sumY);
+    luma(dst, 16, ref.samples.data(), ref.width, x0, y0, g, rounding, &run.sumX, &run.sumY);
   return run;
 }
 
@@ -321,6 +326,54 @@ TEST_P(GmcKernelsAgainstTheWarp, EverySampleAndDisplacementSumMatches) {
     }
   }
 }
+
+// The table's members at every CPU level against the plain kernels, block
+// by block over whole pictures (the border blocks the plain form serves,
+// the inside ones the stepped form), on random warps near the identity
+// (most blocks inside the picture), zooms, and far-outside ones.
+class GmcMembersAgainstThePlainKernels : public testing::TestWithParam<Range> {};
+
+TEST_P(GmcMembersAgainstThePlainKernels, EveryBlockAndDisplacementSumMatches) {
+  const Range range = GetParam();
+  std::mt19937_64 rng(test_support::Seed());
+  const int iterations = test_support::Iterations(20);
+  for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
+    const uint32_t previous = cpu::SetCpuMask(level);
+    DspTable table;
+    SetUpDspTable(table, DetectCpuInfo(), 1);
+    cpu::SetCpuMask(previous);
+    for (int it = 0; it < iterations; ++it) {
+      const int width = 16 * Uniform(rng, 1, 8), height = 16 * Uniform(rng, 1, 6);
+      Picture luma(width, height), chroma(width / 2, height / 2);
+      for (uint8_t& v : luma.samples) v = static_cast<uint8_t>(rng());
+      for (uint8_t& v : chroma.samples) v = static_cast<uint8_t>(rng());
+      for (int n = 0; n <= 4; ++n) {
+        const GmcParameters g = RandomRecord(rng, n, range, width, height);
+        const int rounding = Uniform(rng, 0, 1);
+        for (int mby = 0; mby < height / 16; ++mby)
+          for (int mbx = 0; mbx < width / 16; ++mbx) {
+            const std::string where = std::string(cpu::LevelName(level)) + " " + range.name + " points=" +
+                                      std::to_string(n) + " s=" + std::to_string(g.s) + " macroblock (" +
+                                      std::to_string(mbx) + "," + std::to_string(mby) + ") iteration " +
+                                      std::to_string(it) + " seed=" + std::to_string(test_support::Seed());
+            const BlockRun want = RunKernel(false, n, luma, 16 * mbx, 16 * mby, g, rounding);
+            const BlockRun got = RunKernel(false, n, luma, 16 * mbx, 16 * mby, g, rounding, &table);
+            ASSERT_EQ(got.out.samples, want.out.samples) << where << " luma";
+            ASSERT_EQ(got.sumX, want.sumX) << where;
+            ASSERT_EQ(got.sumY, want.sumY) << where;
+            const BlockRun wantChroma = RunKernel(true, n, chroma, 8 * mbx, 8 * mby, g, rounding);
+            const BlockRun gotChroma = RunKernel(true, n, chroma, 8 * mbx, 8 * mby, g, rounding, &table);
+            ASSERT_EQ(gotChroma.out.samples, wantChroma.out.samples) << where << " chroma";
+          }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trajectories, GmcMembersAgainstThePlainKernels,
+                         testing::Values(Range{"Near", 16, 64}, Range{"Zoom", 64, 4096},
+                                         Range{"FarOutside", 1 << 22, 1 << 20}),
+                         [](const testing::TestParamInfo<Range>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Trajectories, GmcKernelsAgainstTheWarp,
                          testing::Values(Range{"Near", 64, 256}, Range{"FarOutside", 1 << 22, 1 << 20}),

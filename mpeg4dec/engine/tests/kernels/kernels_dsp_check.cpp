@@ -4,6 +4,8 @@
 // reference bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -137,6 +139,67 @@ TEST(IdctDspCheck, EveryLevelEqualsThePlainMembersOfTheSelectedFamily) {
                 << Where(level, "clamped store precision " + std::to_string(precision), i);
             ASSERT_EQ(actualResidual[16 * r + c], expectedResidual[16 * r + c])
                 << Where(level, "int16 store precision " + std::to_string(precision), i);
+          }
+      }
+    }
+  }
+}
+
+// A block of the sparse kinds: only a DC, or coefficients only in the
+// top-left 4x4 corner; values from the range real blocks take, from every
+// int16, or at the saturation limits.
+Block MakeSparseBlock(bool dcOnly, int range, std::mt19937_64& rng) {
+  auto value = [&] {
+    if (range == 0) return static_cast<int16_t>(Random(rng, -2048, 2047));
+    if (range == 1) return static_cast<int16_t>(Random(rng, -32768, 32767));
+    return static_cast<int16_t>((rng() & 1) ? 2047 : -2048);
+  };
+  Block b;
+  b.v[0] = value();
+  if (!dcOnly)
+    for (int n = Random(rng, 1, 16); n > 0; --n) b.v[static_cast<size_t>(8 * Random(rng, 0, 3) + Random(rng, 0, 3))] = value();
+  return b;
+}
+
+TEST(IdctDspCheck, SparsePathsEqualTheFullPlainTransformOfTheirFamily) {
+  std::mt19937_64 rng(test_support::Seed());
+  const int blocks = test_support::Iterations(100000);
+  for (uint32_t precision : {0u, 1u}) {
+    DspTable plain = PlainTable(1);
+    if (precision == 0) {
+      plain.idctTransform = IdctTransformFastPlain;
+      plain.idctStoreClamped = IdctStoreClampedFastPlain;
+      plain.idctStoreInt16 = IdctStoreInt16FastPlain;
+    }
+    for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
+      const DspTable t = TableAtLevel(level, precision);
+      for (int i = 0; i < blocks; ++i) {
+        const bool dcOnly = i % 2 == 0;
+        const Block in = MakeSparseBlock(dcOnly, i / 2 % 3, rng);
+        Block expected = in, actual = in;
+        plain.idctTransform(expected.data());
+        uint8_t expectedPixels[8 * 24], actualPixels[8 * 24];
+        int16_t expectedResidual[8 * 16], actualResidual[8 * 16];
+        std::memset(actualPixels, 0xA5, sizeof actualPixels);
+        std::fill(std::begin(actualResidual), std::end(actualResidual), int16_t{-12345});
+        plain.idctStoreClamped(expected.data(), expectedPixels, 24);
+        plain.idctStoreInt16(expected.data(), expectedResidual, 16);
+        if (dcOnly) {
+          t.idctDcStoreClamped(actual.data(), actualPixels, 24);
+          t.idctDcStoreInt16(actual.data(), actualResidual, 16);
+        } else {
+          t.idctTransform4x4(actual.data());
+          t.idctStoreClamped4x4(actual.data(), actualPixels, 24);
+          t.idctStoreInt16_4x4(actual.data(), actualResidual, 16);
+        }
+        const std::string what = std::string(dcOnly ? "DC-only" : "4x4") + " precision " + std::to_string(precision);
+        for (int r = 0; r < 8; ++r)
+          for (int c = 0; c < 16; ++c) {
+            // Columns 8 on are the guard: untouched.
+            ASSERT_EQ(actualPixels[24 * r + c], c < 8 ? expectedPixels[24 * r + c] : 0xA5)
+                << Where(level, what + " clamped store", i) << Describe(in);
+            ASSERT_EQ(actualResidual[16 * r + c], c < 8 ? expectedResidual[16 * r + c] : -12345)
+                << Where(level, what + " int16 store", i) << Describe(in);
           }
       }
     }

@@ -1,0 +1,208 @@
+// The global-motion kernels of zero to three points, fast: a block whose
+// taps all lie in the picture has its positions stepped along each row from
+// the warp's affine form (gmc_affine.h) and is sampled without clamping,
+// eight samples at a time on SSE2 (each tap pair read as one 16-bit word,
+// the two bilinear stages as multiply-adds); any other block, and every
+// four-point warp, goes to the plain kernel, which evaluates each sample in
+// full. Results equal the plain kernels'.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "mpeg4dec/engine/dsp/gmc_affine.h"
+#include "mpeg4dec/engine/dsp/gmc_kernels.h"
+
+namespace mpeg4dec {
+
+namespace {
+
+// Whether every tap of the Size x Size block at (x0, y0) lies in a plane of
+// width x height: the positions are monotone in x and y, so the corners
+// bound them.
+template <int Size>
+bool Interior(const GmcAffineMap& m, int32_t x0, int32_t y0, int32_t width, int32_t height) {
+  if (width < 2 || height < 2) return false;
+  int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+  for (int64_t y : {int64_t{y0}, int64_t{y0} + Size - 1})
+    for (int64_t x : {int64_t{x0}, int64_t{x0} + Size - 1}) {
+      const int64_t px = m.x.At(x, y) >> m.shift, py = m.y.At(x, y) >> m.shift;
+      minX = std::min(minX, px), maxX = std::max(maxX, px);
+      minY = std::min(minY, py), maxY = std::max(maxY, py);
+    }
+  const int a = m.accuracyShift;
+  // The row's fractions stay below 2^31 for divisors up to 2^27; rows and
+  // columns go into 16-bit halves.
+  return m.shift <= 27 && width < 32768 && height < 32768 && (minX >> a) >= 0 && (maxX >> a) + 1 <= width - 1 &&
+         (minY >> a) >= 0 && (maxY >> a) + 1 <= height - 1;
+}
+
+// Eight samples from their tap offsets (the left upper tap's, from ref)
+// and their weight pairs, (s - fx | fx << 16) and (s - fy | fy << 16) for
+// samples 0-3 and 4-7; stored at dst.
+inline void BlendEight(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, const int32_t* offsets, __m128i wx0,
+                       __m128i wx1, __m128i wy0, __m128i wy1, __m128i bias, __m128i areaShift) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i top = zero, bottom = zero;
+  auto pair = [&](ptrdiff_t offset) {
+    uint16_t word;  // the left tap in the low byte, the right one above it
+    std::memcpy(&word, ref + offset, 2);
+    return static_cast<int>(word);
+  };
+  top = _mm_insert_epi16(top, pair(offsets[0]), 0), bottom = _mm_insert_epi16(bottom, pair(offsets[0] + stride), 0);
+  top = _mm_insert_epi16(top, pair(offsets[1]), 1), bottom = _mm_insert_epi16(bottom, pair(offsets[1] + stride), 1);
+  top = _mm_insert_epi16(top, pair(offsets[2]), 2), bottom = _mm_insert_epi16(bottom, pair(offsets[2] + stride), 2);
+  top = _mm_insert_epi16(top, pair(offsets[3]), 3), bottom = _mm_insert_epi16(bottom, pair(offsets[3] + stride), 3);
+  top = _mm_insert_epi16(top, pair(offsets[4]), 4), bottom = _mm_insert_epi16(bottom, pair(offsets[4] + stride), 4);
+  top = _mm_insert_epi16(top, pair(offsets[5]), 5), bottom = _mm_insert_epi16(bottom, pair(offsets[5] + stride), 5);
+  top = _mm_insert_epi16(top, pair(offsets[6]), 6), bottom = _mm_insert_epi16(bottom, pair(offsets[6] + stride), 6);
+  top = _mm_insert_epi16(top, pair(offsets[7]), 7), bottom = _mm_insert_epi16(bottom, pair(offsets[7] + stride), 7);
+  // Horizontal stage: (s - fx) left + fx right, at most 255 s.
+  const __m128i upper = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(top, zero), wx0),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(top, zero), wx1));
+  const __m128i lower = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bottom, zero), wx0),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(bottom, zero), wx1));
+  // Vertical stage: (s - fy) upper + fy lower, rounded, over s^2.
+  const __m128i v0 = _mm_srl_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(upper, lower), wy0), bias), areaShift);
+  const __m128i v1 = _mm_srl_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(upper, lower), wy1), bias), areaShift);
+  const __m128i words = _mm_packs_epi32(v0, v1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(words, words));
+}
+
+// One axis of the positions along a row, in 32-bit lanes: position j of a
+// row whose form starts at n0 is floor(n0 / D) + j floor(ax / D) +
+// floor((n0 mod D + j (ax mod D)) / D), the last sum below 2^31 while
+// D <= 2^27.
+template <int Size>
+struct AxisSteps {
+  alignas(16) int32_t whole[Size], part[Size];
+  AxisSteps(int64_t step, int shift) {
+    const int64_t mask = (int64_t{1} << shift) - 1;
+    for (int j = 0; j < Size; ++j) {
+      whole[j] = static_cast<int32_t>(j * (step >> shift));
+      part[j] = static_cast<int32_t>(j * (step & mask));
+    }
+  }
+  // Positions k..k+3 of the row starting at n0.
+  __m128i At(int k, int64_t n0, int shift, __m128i shiftCount) const {
+    const int64_t mask = (int64_t{1} << shift) - 1;
+    const __m128i base = _mm_set1_epi32(static_cast<int32_t>(n0 >> shift));
+    const __m128i rest = _mm_set1_epi32(static_cast<int32_t>(n0 & mask));
+    const __m128i fraction = _mm_add_epi32(rest, _mm_load_si128(reinterpret_cast<const __m128i*>(part + k)));
+    return _mm_add_epi32(_mm_add_epi32(base, _mm_load_si128(reinterpret_cast<const __m128i*>(whole + k))),
+                         _mm_srl_epi32(fraction, shiftCount));
+  }
+};
+
+// The interior block: per row its positions, four at a time, then eight
+// samples a time from their tap words. Returns the sums of the positions
+// (1/s units).
+template <int Size>
+void WarpInterior(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0, const GmcAffineMap& m,
+                  int32_t rounding, int64_t& sumX, int64_t& sumY) {
+  const int a = m.accuracyShift;
+  const __m128i s = _mm_set1_epi32(1 << a), fraction = _mm_set1_epi32((1 << a) - 1);
+  const __m128i accuracy = _mm_cvtsi32_si128(a), shiftCount = _mm_cvtsi32_si128(m.shift);
+  const __m128i bias = _mm_set1_epi32((1 << (2 * a)) / 2 - (rounding ? 1 : 0));
+  const __m128i areaShift = _mm_cvtsi32_si128(2 * a);
+  // Row offset and column in one multiply-add: (row, column) . (stride, 1).
+  const __m128i strideAndOne = _mm_set1_epi32(static_cast<int32_t>(stride) | 1 << 16);
+  const AxisSteps<Size> stepsX(m.x.ax, m.shift), stepsY(m.y.ax, m.shift);
+  __m128i totalX = _mm_setzero_si128(), totalY = _mm_setzero_si128();
+  for (int i = 0; i < Size; ++i, dst += stride) {
+    const int64_t nx = m.x.At(x0, int64_t{y0} + i), ny = m.y.At(x0, int64_t{y0} + i);
+    for (int j = 0; j < Size; j += 8) {
+      alignas(16) int32_t offsets[8];
+      __m128i wx[2], wy[2];
+      for (int half = 0; half < 2; ++half) {
+        const __m128i X = stepsX.At(j + 4 * half, nx, m.shift, shiftCount);
+        const __m128i Y = stepsY.At(j + 4 * half, ny, m.shift, shiftCount);
+        totalX = _mm_add_epi32(totalX, X);
+        totalY = _mm_add_epi32(totalY, Y);
+        const __m128i fx = _mm_and_si128(X, fraction), fy = _mm_and_si128(Y, fraction);
+        const __m128i rowColumn = _mm_or_si128(_mm_sra_epi32(Y, accuracy), _mm_slli_epi32(_mm_sra_epi32(X, accuracy), 16));
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4 * half), _mm_madd_epi16(rowColumn, strideAndOne));
+        // Multiply-add pairs: s - f for the left (upper) tap, f for the right (lower).
+        wx[half] = _mm_or_si128(_mm_sub_epi32(s, fx), _mm_slli_epi32(fx, 16));
+        wy[half] = _mm_or_si128(_mm_sub_epi32(s, fy), _mm_slli_epi32(fy, 16));
+      }
+      BlendEight(dst + j, ref, stride, offsets, wx[0], wx[1], wy[0], wy[1], bias, areaShift);
+    }
+  }
+  alignas(16) int32_t lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), totalX);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), totalY);
+  sumX = int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+  sumY = int64_t{lanes[4]} + lanes[5] + lanes[6] + lanes[7];
+}
+
+// The sum of the x (or y) of a Size x Size block from x0 on, times s: what
+// the positions' sum loses to become the displacements' sum.
+template <int Size>
+int64_t PlaceSum(int32_t first, int32_t s) {
+  return int64_t{s} * Size * (int64_t{Size} * first + Size * (Size - 1) / 2);
+}
+
+template <int Points>
+void Luma(uint8_t* dst, int32_t width16, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+          const GmcParameters& g, int32_t rounding, int64_t* sumX, int64_t* sumY) {
+  const GmcAffineMap m = GmcLumaMap(g);
+  if (!m.valid || !Interior<16>(m, x0, y0, g.width, g.height)) {
+    kGmcLumaKernels[Points](dst, width16, ref, stride, x0, y0, g, rounding, sumX, sumY);
+    return;
+  }
+  int64_t totalX = 0, totalY = 0;
+  WarpInterior<16>(dst, ref, stride, x0, y0, m, rounding, totalX, totalY);
+  const int32_t s = 1 << m.accuracyShift;
+  if (sumX) *sumX = totalX - PlaceSum<16>(x0, s);
+  if (sumY) *sumY = totalY - PlaceSum<16>(y0, s);
+}
+
+template <int Points>
+void Chroma(uint8_t* dst, int32_t width8, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+            const GmcParameters& g, int32_t rounding) {
+  const GmcAffineMap m = GmcChromaMap(g);
+  if (!m.valid || !Interior<8>(m, x0, y0, g.halfWidth, g.halfHeight)) {
+    kGmcChromaKernels[Points](dst, width8, ref, stride, x0, y0, g, rounding);
+    return;
+  }
+  int64_t totalX = 0, totalY = 0;
+  WarpInterior<8>(dst, ref, stride, x0, y0, m, rounding, totalX, totalY);
+}
+
+}  // namespace
+
+void GmcLuma0Sse2(uint8_t* dst, int32_t w, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                  const GmcParameters& g, int32_t rounding, int64_t* sumX, int64_t* sumY) {
+  Luma<0>(dst, w, ref, stride, x0, y0, g, rounding, sumX, sumY);
+}
+void GmcLuma1Sse2(uint8_t* dst, int32_t w, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                  const GmcParameters& g, int32_t rounding, int64_t* sumX, int64_t* sumY) {
+  Luma<1>(dst, w, ref, stride, x0, y0, g, rounding, sumX, sumY);
+}
+void GmcLuma2Sse2(uint8_t* dst, int32_t w, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                  const GmcParameters& g, int32_t rounding, int64_t* sumX, int64_t* sumY) {
+  Luma<2>(dst, w, ref, stride, x0, y0, g, rounding, sumX, sumY);
+}
+void GmcLuma3Sse2(uint8_t* dst, int32_t w, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                  const GmcParameters& g, int32_t rounding, int64_t* sumX, int64_t* sumY) {
+  Luma<3>(dst, w, ref, stride, x0, y0, g, rounding, sumX, sumY);
+}
+void GmcChroma0Sse2(uint8_t* dst, int32_t w, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                    const GmcParameters& g, int32_t rounding) {
+  Chroma<0>(dst, w, ref, stride, x0, y0, g, rounding);
+}
+void GmcChroma1Sse2(uint8_t* dst, int32_t w, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                    const GmcParameters& g, int32_t rounding) {
+  Chroma<1>(dst, w, ref, stride, x0, y0, g, rounding);
+}
+void GmcChroma2Sse2(uint8_t* dst, int32_t w, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                    const GmcParameters& g, int32_t rounding) {
+  Chroma<2>(dst, w, ref, stride, x0, y0, g, rounding);
+}
+void GmcChroma3Sse2(uint8_t* dst, int32_t w, const uint8_t* ref, ptrdiff_t stride, int32_t x0, int32_t y0,
+                    const GmcParameters& g, int32_t rounding) {
+  Chroma<3>(dst, w, ref, stride, x0, y0, g, rounding);
+}
+
+}  // namespace mpeg4dec
