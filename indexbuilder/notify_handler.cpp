@@ -272,6 +272,10 @@ void NotifyHandler::OnNewStream(SPL::BaseStream* child) {
   ListenTo(child);
   if (SPL::BaseStream* inner = child->GetInnerStream()) ListenTo(inner);
   CreateBuilder(child->GetStreamID(), child->GetProbe());
+  // Only the indexed stream's own headers are of use: the payload of the
+  // others (audio, later video streams) is passed over unparsed. Their
+  // packet headers still are, as the multiplex needs them.
+  if (!FindBuilder(child->GetStreamID())) child->SetInnerParsing(false);
 }
 
 void NotifyHandler::ListenTo(SPL::BaseStream* stream) { Listen(dynamic_cast<SPL::StreamStateHelper*>(stream)); }
