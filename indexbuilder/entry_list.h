@@ -1,12 +1,15 @@
 #pragma once
-// The entries of one indexed stream, kept as the index file stores them:
-// 24-byte records in blocks that never move. A group's entries are written
-// straight into their records, growing the list never copies or touches
-// them again, and writing the index writes the blocks as they are. The
-// presentation time of an entry is not kept: the file has no place for it.
+// The entries of one indexed stream until the index is written. A group's
+// entries are written straight into the list, packed: each entry as its
+// type and the differences of its number, time and offset from the entry
+// before (7 to 9 bytes for common streams, against the file's 24), in
+// blocks that never move. Writing the index unpacks them into the file's
+// 24-byte records a block at a time. The presentation time of an entry is
+// not kept: the file has no place for it.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,8 +19,9 @@
 
 class EntryList {
  public:
-  static constexpr size_t kRecordsPerBlock = 8192;
-  static constexpr size_t kBlockBytes = kRecordsPerBlock * MpegMIX::MIX_INDEX_ENTRY::kSize;
+  static constexpr size_t kBlockBytes = 64 * 1024;
+  // Records handed to the writer at a time.
+  static constexpr size_t kRecordsPerWrite = 2730;
 
   EntryList() = default;
   EntryList(const EntryList&) = delete;
@@ -35,22 +39,21 @@ class EntryList {
   // The entries as they were added (presentation times missing).
   std::vector<UnitEntry> ToUnitEntries() const;
 
-  // Hands each block's records, in order, to write(bytes, byteCount) ->
-  // HRESULT; the first failure ends the walk and is returned.
-  template <class Write>
-  HRESULT WriteBlocks(Write write) const {
-    size_t left = size_;
-    for (const auto& block : blocks_) {
-      if (left == 0) break;
-      const size_t records = left < kRecordsPerBlock ? left : kRecordsPerBlock;
-      const HRESULT hr = write(block.get(), records * MpegMIX::MIX_INDEX_ENTRY::kSize);
-      if (FAILED(hr)) return hr;
-      left -= records;
-    }
-    return S_OK;
-  }
+  // Hands the 24-byte records of every entry, in order, to
+  // write(bytes, byteCount) up to kRecordsPerWrite at a time; the first
+  // failure ends the walk and is returned.
+  HRESULT WriteRecords(const std::function<HRESULT(const uint8_t*, size_t)>& write) const;
 
  private:
-  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  struct Block {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t used = 0;
+  };
+  // Calls visit(record) for every entry in order until it returns false.
+  void ForEach(const std::function<bool(const MpegMIX::MIX_INDEX_ENTRY&)>& visit) const;
+
+  std::vector<Block> blocks_;
   size_t size_ = 0;
+  // The last entry added: the next one is stored as its differences.
+  MpegMIX::MIX_INDEX_ENTRY last_;
 };

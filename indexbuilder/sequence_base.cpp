@@ -39,5 +39,5 @@ HRESULT CSequenceBase::WriteEntries(CIndexFile& file) {
   MpegMIX::Store(header_, descriptor);
   HRESULT hr = file.Write(descriptor, sizeof descriptor);
   if (FAILED(hr)) return hr;
-  return entries_.WriteBlocks([&file](const uint8_t* records, size_t size) { return file.Write(records, size); });
+  return entries_.WriteRecords([&file](const uint8_t* records, size_t size) { return file.Write(records, size); });
 }
