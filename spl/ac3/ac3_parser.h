@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "spl/base_parser_simple.h"
-#include "spl/byte_pair_scan.h"
+#include "spl/prefix_scan.h"
 
 namespace SPL_AC3 {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "spl/byte_pair_scan.h"
+#include "spl/prefix_scan.h"
 
 namespace SPL_PS {
 
@@ -15,15 +15,9 @@ int64_t ScanStartCodes(const uint8_t* data, uint32_t size, Accept accept) {
   if (!data || size < 4) return -1;
   const uint8_t* p = data;
   const uint8_t* const last = data + size - 4;
-  // A start code needs 00 00 01 at p: the third byte is tested only where
-  // two zero bytes are.
   while (p <= last) {
-    p = SPL::FindZeroPair(p, last + 2);
+    p = SPL::FindStartCodePrefix(p, last + 3, 0xFF, 0x01);
     if (p > last) return -1;
-    if (p[2] != 1) {
-      ++p;
-      continue;
-    }
     if (accept(p, static_cast<uint32_t>(data + size - p))) return p - data;
     p += 3;
   }

@@ -1,10 +1,9 @@
 #pragma once
-// Searches for the two bytes a start code or sync word begins with: two
-// zero bytes for every start code of the MPEG video and systems formats
+// Searches for the bytes a start code or sync word begins with: the
+// prefix of every start code of the MPEG video and systems formats
 // (00 00 01) and of H.263 (00 00 8x), a two-byte sync word in either byte
-// order for AC-3. In coded data such pairs are rare, so the search runs
-// over 16 or 32 bytes at a time where the processor has 16-byte vectors,
-// and the format's own test is made only where a pair is.
+// order for AC-3. They are rare in coded data, so the search tests 16 or 32
+// positions at a time where the processor has 16-byte vectors.
 
 #include <cstdint>
 
@@ -14,14 +13,17 @@
 
 namespace SPL {
 
-// The first p in [from, end - 2] with p[0] == 0 and p[1] == 0, or end when
-// there is none. Reads no byte outside [from, end).
-inline const uint8_t* FindZeroPair(const uint8_t* from, const uint8_t* end) {
+// The first p in [from, end - 3] with p[0] == 0, p[1] == 0 and
+// (p[2] & mask) == value, or end when there is none. Reads no byte outside
+// [from, end).
+inline const uint8_t* FindStartCodePrefix(const uint8_t* from, const uint8_t* end, uint8_t mask, uint8_t value) {
   const uint8_t* p = from;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  // Bytes p..p + 32 are read: a pair may start at the last of the 32.
-  while (end - p >= 33) {
+  // Two zero bytes in a row are looked for 32 positions at a time (the
+  // third byte's test would cost as much again, and pairs are rare); the
+  // third byte is tested at each pair found. Bytes p..p + 33 are read.
+  while (end - p >= 34) {
     const __m128i a0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
     const __m128i a1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero);
     const __m128i b0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), zero);
@@ -29,15 +31,18 @@ inline const uint8_t* FindZeroPair(const uint8_t* from, const uint8_t* end) {
     const __m128i pairs0 = _mm_and_si128(a0, b0);
     const __m128i pairs1 = _mm_and_si128(a1, b1);
     if (_mm_movemask_epi8(_mm_or_si128(pairs0, pairs1)) != 0) {
-      const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(pairs0)) |
-                            static_cast<uint32_t>(_mm_movemask_epi8(pairs1)) << 16;
-      return p + __builtin_ctz(mask);
+      uint32_t pairs = static_cast<uint32_t>(_mm_movemask_epi8(pairs0)) |
+                       static_cast<uint32_t>(_mm_movemask_epi8(pairs1)) << 16;
+      for (; pairs != 0; pairs &= pairs - 1) {
+        const uint8_t* q = p + __builtin_ctz(pairs);
+        if ((q[2] & mask) == value) return q;
+      }
     }
     p += 32;
   }
 #endif
-  for (; end - p >= 2; ++p)
-    if (p[0] == 0 && p[1] == 0) return p;
+  for (; end - p >= 3; ++p)
+    if (p[0] == 0 && p[1] == 0 && (p[2] & mask) == value) return p;
   return end;
 }
 

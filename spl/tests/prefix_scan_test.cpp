@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "spl/ac3/ac3_parser.h"
-#include "spl/byte_pair_scan.h"
 #include "spl/h263/h263_parser.h"
+#include "spl/prefix_scan.h"
 #include "spl/ps/ps_start_code.h"
 #include "spl/ves/ves_parser.h"
 
@@ -24,37 +25,62 @@ const uint8_t* NaivePair(const uint8_t* from, const uint8_t* end, uint8_t a, uin
   return end;
 }
 
-// Every length up to three vector rounds, with the pair (or a lone first
-// byte of it, which must not be taken for one) at every place.
-TEST(BytePairScan, FindsThePairWhereverItLiesAndOnlyThere) {
-  struct Pair {
-    uint8_t a, b;
+const uint8_t* NaivePrefix(const uint8_t* from, const uint8_t* end, uint8_t mask, uint8_t value) {
+  for (const uint8_t* p = from; end - p >= 3; ++p)
+    if (p[0] == 0 && p[1] == 0 && (p[2] & mask) == value) return p;
+  return end;
+}
+
+// Every length up to three vector rounds, with a prefix, or only its first
+// bytes, or one with a wrong third byte, at every place.
+TEST(PrefixScan, FindsTheStartCodePrefixWhereverItLiesAndOnlyThere) {
+  struct Prefix {
+    uint8_t mask, value, wrong;
   };
-  for (const Pair pair : {Pair{0, 0}, Pair{0x0B, 0x77}, Pair{0x77, 0x0B}}) {
+  for (const Prefix prefix : {Prefix{0xFF, 0x01, 0x02}, Prefix{0xFC, 0x80, 0x7F}}) {
     for (size_t length = 0; length <= 100; ++length) {
       for (size_t at = 0; at <= length; ++at) {
-        for (const bool whole : {true, false}) {
+        for (size_t bytes = 1; bytes <= 4; ++bytes) {
           std::vector<uint8_t> data(length, 0x55);
-          if (at < length) data[at] = pair.a;
-          if (whole && at + 1 < length) data[at + 1] = pair.b;
+          const uint8_t plant[3] = {0, 0, bytes == 4 ? prefix.wrong : static_cast<uint8_t>(prefix.value | ~prefix.mask)};
+          for (size_t k = 0; k < std::min<size_t>(bytes, 3) && at + k < length; ++k) data[at + k] = plant[k];
           const uint8_t* begin = data.data();
           const uint8_t* end = begin + length;
-          const uint8_t* found = pair.a == 0 ? SPL::FindZeroPair(begin, end)
-                                             : SPL::FindEitherOrderPair(begin, end, 0x0B, 0x77);
-          EXPECT_EQ(found, NaivePair(begin, end, pair.a, pair.b))
-              << "pair " << int(pair.a) << "," << int(pair.b) << " length " << length << " at " << at;
+          EXPECT_EQ(SPL::FindStartCodePrefix(begin, end, prefix.mask, prefix.value),
+                    NaivePrefix(begin, end, prefix.mask, prefix.value))
+              << "mask " << int(prefix.mask) << " length " << length << " at " << at << " bytes " << bytes;
         }
       }
     }
   }
 }
 
-TEST(BytePairScan, StartsAndEndsWhereItIsTold) {
-  const std::vector<uint8_t> data = {0, 0, 1, 0x55, 0x55, 0, 0, 0x55};
-  EXPECT_EQ(SPL::FindZeroPair(data.data(), data.data() + data.size()), data.data());
-  EXPECT_EQ(SPL::FindZeroPair(data.data() + 1, data.data() + data.size()), data.data() + 5);
-  // A pair whose second byte lies at the end is not one.
-  EXPECT_EQ(SPL::FindZeroPair(data.data() + 1, data.data() + 6), data.data() + 6);
+// The same for a two-byte sync word that may come in either byte order.
+TEST(PrefixScan, FindsASyncWordInEitherOrderWhereverItLies) {
+  for (const bool swapped : {false, true}) {
+    for (size_t length = 0; length <= 100; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        for (const bool whole : {true, false}) {
+          std::vector<uint8_t> data(length, 0x55);
+          if (at < length) data[at] = swapped ? 0x77 : 0x0B;
+          if (whole && at + 1 < length) data[at + 1] = swapped ? 0x0B : 0x77;
+          const uint8_t* begin = data.data();
+          const uint8_t* end = begin + length;
+          EXPECT_EQ(SPL::FindEitherOrderPair(begin, end, 0x0B, 0x77), NaivePair(begin, end, 0x0B, 0x77))
+              << "length " << length << " at " << at;
+        }
+      }
+    }
+  }
+}
+
+TEST(PrefixScan, StartsAndEndsWhereItIsTold) {
+  const std::vector<uint8_t> data = {0, 0, 1, 0x55, 0x55, 0, 0, 1};
+  const uint8_t* d = data.data();
+  EXPECT_EQ(SPL::FindStartCodePrefix(d, d + data.size(), 0xFF, 1), d);
+  EXPECT_EQ(SPL::FindStartCodePrefix(d + 1, d + data.size(), 0xFF, 1), d + 5);
+  // A prefix whose last byte lies at the end is not one.
+  EXPECT_EQ(SPL::FindStartCodePrefix(d + 1, d + 7, 0xFF, 1), d + 7);
 }
 
 // The finders built on the searches report every start code a bytewise
@@ -93,7 +119,7 @@ std::vector<uint8_t> Planted(uint32_t seed, const std::vector<std::vector<uint8_
   return data;
 }
 
-TEST(BytePairScan, FindersReportTheUnitsABytewiseTestFinds) {
+TEST(PrefixScan, FindersReportTheUnitsABytewiseTestFinds) {
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     const std::vector<uint8_t> ves = Planted(seed, {{0, 0, 1}, {0, 0, 2}, {0, 0, 0, 1}, {0, 0}});
     EXPECT_EQ(Units<SPL_VES::VESParser>(ves),
