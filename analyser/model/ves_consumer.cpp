@@ -22,10 +22,12 @@ void CVESConsumer::Notify(SPL::StreamStateHelper* source) {
       if (const auto* h = HeaderOf<VESGop>(event)) Emit<CVESGopElement>(position, *h, gopCounter_++);
       break;
     case PictureHdr:
-      if (const auto* h = HeaderOf<VESPictureHdr>(event)) Emit<CVESPictureHdrElement>(position, *h, pictureCounter_++);
+      if (const auto* h = HeaderOf<VESPictureHdr>(event))
+        EmitRecord(element_record::kVESPicture, position, {pictureCounter_++}, pictureBases_, *h);
       break;
     case PictureCodingExt:
-      if (const auto* h = HeaderOf<VESPictureCodingExt>(event)) Emit<CVESPictureCodingExtElement>(position, *h);
+      if (const auto* h = HeaderOf<VESPictureCodingExt>(event))
+        EmitRecord(element_record::kVESPictureCodingExt, position, {}, codingExtBases_, *h);
       break;
     case SeqDisplayExt:
       if (const auto* h = HeaderOf<VESHdrSeqDisplayExt>(event)) Emit<CVESHdrSeqDisplayExtElement>(position, *h);

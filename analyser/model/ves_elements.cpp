@@ -127,6 +127,9 @@ CVESPictureHeaderCopy::CVESPictureHeaderCopy(const VESPictureHdr& h)
       backward_f_code(h.backward_f_code & 7) {}
 
 CVESPictureHdrElement::CVESPictureHdrElement(int64_t position, const VESPictureHdr& h, int64_t pictureNumber)
+    : CVESPictureHdrElement(position, CVESPictureHeaderCopy(h), pictureNumber) {}
+
+CVESPictureHdrElement::CVESPictureHdrElement(int64_t position, const CVESPictureHeaderCopy& h, int64_t pictureNumber)
     : CSyntaxElement(position), header(h), number(pictureNumber) {
   SetKind(kKindVESPictureHdr);
 }
@@ -173,6 +176,9 @@ CVESPictureCodingExtCopy::CVESPictureCodingExtCopy(const VESPictureCodingExt& h)
       sub_carrier(h.sub_carrier & 1) {}
 
 CVESPictureCodingExtElement::CVESPictureCodingExtElement(int64_t position, const VESPictureCodingExt& h)
+    : CVESPictureCodingExtElement(position, CVESPictureCodingExtCopy(h)) {}
+
+CVESPictureCodingExtElement::CVESPictureCodingExtElement(int64_t position, const CVESPictureCodingExtCopy& h)
     : CSyntaxElement(position), header(h) {
   SetKind(kKindVESPictureCodingExt);
 }

@@ -64,6 +64,7 @@ struct CVESPictureHeaderCopy {
 class CVESPictureHdrElement : public CSyntaxElement {
  public:
   CVESPictureHdrElement(int64_t position, const SPL_VES::VESPictureHdr& h, int64_t pictureNumber);
+  CVESPictureHdrElement(int64_t position, const CVESPictureHeaderCopy& h, int64_t pictureNumber);
   void Describe(CTextBlock& block) const override;
   CVESPictureHeaderCopy header;
   int64_t number;  // 0 for the stream's first picture, in coding order
@@ -95,6 +96,7 @@ struct CVESPictureCodingExtCopy {
 class CVESPictureCodingExtElement : public CSyntaxElement {
  public:
   CVESPictureCodingExtElement(int64_t position, const SPL_VES::VESPictureCodingExt& h);
+  CVESPictureCodingExtElement(int64_t position, const CVESPictureCodingExtCopy& h);
   void Describe(CTextBlock& block) const override;
   CVESPictureCodingExtCopy header;
 };
