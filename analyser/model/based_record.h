@@ -15,6 +15,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analyser/model/element_record.h"
 #include "analyser/model/element_store.h"
 #include "analyser/model/snapshot.h"
@@ -27,16 +31,32 @@ constexpr void CheckCopy() {
                 "a based record holds a trivially copyable copy of up to 64 bytes");
 }
 
-// Bit i set: byte i of a and b differ.
+// Bit i set: byte i of a and b differ. Sixteen bytes at a time where the
+// processor has SSE2: a copy is compared with each base for every unit.
 template <class Copy>
 uint64_t DifferingBytes(const Copy& a, const Copy& b) {
   CheckCopy<Copy>();
   const auto* x = reinterpret_cast<const unsigned char*>(&a);
   const auto* y = reinterpret_cast<const unsigned char*>(&b);
+#if defined(__SSE2__)
+  constexpr size_t kBlocks = (sizeof(Copy) + 15) / 16;
+  alignas(16) unsigned char left[kBlocks * 16] = {};
+  alignas(16) unsigned char right[kBlocks * 16] = {};
+  std::memcpy(left, x, sizeof(Copy));
+  std::memcpy(right, y, sizeof(Copy));
+  uint64_t mask = 0;
+  for (size_t i = 0; i < kBlocks; ++i) {
+    const __m128i equal = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(left + 16 * i)),
+                                         _mm_load_si128(reinterpret_cast<const __m128i*>(right + 16 * i)));
+    mask |= uint64_t{~static_cast<unsigned>(_mm_movemask_epi8(equal)) & 0xFFFFu} << (16 * i);
+  }
+  return mask;
+#else
   uint64_t mask = 0;
   for (size_t i = 0; i < sizeof(Copy); ++i)
     if (x[i] != y[i]) mask |= uint64_t{1} << i;
   return mask;
+#endif
 }
 
 // Reads a copy written against a base the store keeps.

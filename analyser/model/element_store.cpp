@@ -66,7 +66,7 @@ bool CElementStore::StageUnit(int64_t position, const element_record::Packed& re
   return slot && Stage(position, slot);
 }
 
-bool CElementStore::Stage(int64_t position, uintptr_t slot) {
+bool CElementStore::StageElsewhere(int64_t position, uintptr_t slot) {
   const int64_t listed = index_.Size();
   int64_t at = index_.End();
   const bool inOrder = at == 0 || position >= lastAppended_;

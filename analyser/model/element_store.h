@@ -194,7 +194,16 @@ class CElementStore {
   void SetFlagAt(int64_t index, ts_packet_record::Flag flag, bool on);
   // Stages a slot in position order; false (its element destroyed) when it
   // cannot be.
-  bool Stage(int64_t position, uintptr_t slot);
+  bool Stage(int64_t position, uintptr_t slot) {
+    // The common case: in file order, with room in the list's blocks.
+    if ((index_.End() == 0 || position >= lastAppended_) && index_.HasRoom()) {
+      index_.StageLast(slot);
+      lastAppended_ = position;
+      return true;
+    }
+    return StageElsewhere(position, slot);
+  }
+  bool StageElsewhere(int64_t position, uintptr_t slot);
   // Lists a slot at its place among the listed ones; under the lock.
   bool InsertListed(int64_t position, uintptr_t slot);
   static void Destroy(uintptr_t slot);
