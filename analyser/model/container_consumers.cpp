@@ -4,7 +4,6 @@
 
 #include "analyser/model/container_elements.h"
 #include "analyser/model/elementary_consumers.h"
-#include "analyser/model/header_records.h"
 #include "analyser/model/ts_packet_record.h"
 #include "analyser/model/ts_elements.h"
 #include "spl/ps/ps_program_stream.h"
@@ -85,12 +84,9 @@ void CTSConsumer::EmitPacket(int64_t position, const SPL_TS::TSPacketHdr& h) {
 
 template <class Table>
 void CTSConsumer::EmitTable(element_record::Type type, const Table& table) {
-  CElementStore* store = Session().GetElementStore();
-  if (!store) return;
-  const auto snapshot = tables_.Of(table);
-  const int64_t kept = snapshot ? store->Keep(snapshot) : -1;
-  if (kept < 0 || !store->StageUnit(CSyntaxElement::kNoPosition,
-                                    header_records::Table(type, CSyntaxElement::kNoPosition, kept)))
+  if (const auto snapshot = tables_.Of(table))
+    EmitKept(type, CSyntaxElement::kNoPosition, snapshot);
+  else
     Session().NoteOutOfMemory();
 }
 

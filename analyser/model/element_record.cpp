@@ -41,6 +41,9 @@ const TypeRow& RowOf(Type type) {
       {kKindAC3Frame, header_records::Make, header_records::ElementBytes},
       {kKindVESPictureHdr, header_records::Make, header_records::ElementBytes},
       {kKindVESPictureCodingExt, header_records::Make, header_records::ElementBytes},
+      {kKindVESSeqHdr, header_records::Make, header_records::ElementBytes},
+      {kKindVESSeqExt, header_records::Make, header_records::ElementBytes},
+      {kKindVESGop, header_records::Make, header_records::ElementBytes},
   };
   return kRows[type < kTypeEnd ? type : 0];
 }

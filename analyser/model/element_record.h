@@ -51,6 +51,9 @@ enum Type : uint8_t {
   kAC3Frame,
   kVESPicture,
   kVESPictureCodingExt,
+  kVESSeqHdr,
+  kVESSeqExt,
+  kVESGop,
   kTypeEnd
 };
 

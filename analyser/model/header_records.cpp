@@ -24,7 +24,7 @@ static_assert(sizeof(CTSPacketHdrElement) + sizeof(CTSAdaptationValues) + aligno
 
 }  // namespace
 
-Packed Table(Type type, int64_t position, int64_t kept) {
+Packed KeptHeader(Type type, int64_t position, int64_t kept) {
   Packed record(type, position);
   record.Number(static_cast<uint64_t>(kept));
   return record;
@@ -47,9 +47,15 @@ CSyntaxElement* Make(Type type, Reader& r, const Kept& kept, void* memory) {
       return Construct<CVESPictureHdrElement>(memory, position, based_record::Read<CVESPictureHeaderCopy>(r, kept),
                                               number);
     }
-    default:
+    case kVESPictureCodingExt:
       return Construct<CVESPictureCodingExtElement>(memory, position,
                                                     based_record::Read<CVESPictureCodingExtCopy>(r, kept));
+    case kVESSeqHdr: return Construct<CVESSeqHdrElement>(memory, position, KeptAs<SPL_VES::VESSeqHdr>(kept, r.Number()));
+    case kVESSeqExt: return Construct<CVESSeqExtElement>(memory, position, KeptAs<SPL_VES::VESSeqExt>(kept, r.Number()));
+    default: {
+      const auto number = static_cast<int64_t>(r.Number());
+      return Construct<CVESGopElement>(memory, position, based_record::Read<CVESGopCopy>(r, kept), number);
+    }
   }
 }
 
@@ -62,7 +68,10 @@ size_t ElementBytes(Type type) {
     case kAACFrame: return sizeof(CAACHdrElement);
     case kAC3Frame: return sizeof(CAC3HdrElement);
     case kVESPicture: return sizeof(CVESPictureHdrElement);
-    default: return sizeof(CVESPictureCodingExtElement);
+    case kVESPictureCodingExt: return sizeof(CVESPictureCodingExtElement);
+    case kVESSeqHdr: return sizeof(CVESSeqHdrElement);
+    case kVESSeqExt: return sizeof(CVESSeqExtElement);
+    default: return sizeof(CVESGopElement);
   }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The records (element_record.h) of transport packets that are not one
 // word, PAT and PMT elements, PES headers, AAC and AC-3 frames and MPEG-2
-// picture headers and coding extensions: a header copy written against a
-// base (based_record.h), a table named by where the store keeps it.
+// sequence headers and extensions, groups of pictures, picture headers and
+// coding extensions: a header copy written against a base
+// (based_record.h), or a header shared by its repeats named by where the
+// store keeps it.
 //
 //   packet, PES header, frame, coding extension: the copy against its base
-//   picture header: the picture number, then the copy against its base
-//   PAT, PMT: the kept table's index
+//   picture header, group of pictures: its number, then the copy against
+//   its base
+//   PAT, PMT, sequence header and extension: the kept header's index
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +20,8 @@ class CSyntaxElement;
 
 namespace header_records {
 
-// The record of a table the store keeps at index kept.
-element_record::Packed Table(element_record::Type type, int64_t position, int64_t kept);
+// The record of a header the store keeps at index kept.
+element_record::Packed KeptHeader(element_record::Type type, int64_t position, int64_t kept);
 
 // Makes the element of a record of one of these types, r past the position.
 CSyntaxElement* Make(element_record::Type type, element_record::Reader& r, const element_record::Kept& kept,
