@@ -1,7 +1,7 @@
 #include "spl/h263/h263_parser.h"
 
 #include "spl/h263/h263_hdr_picture.h"
-#include "spl/zero_pair_scan.h"
+#include "spl/byte_pair_scan.h"
 
 namespace SPL_H263 {
 

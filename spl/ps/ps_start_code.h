@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "spl/zero_pair_scan.h"
+#include "spl/byte_pair_scan.h"
 
 namespace SPL_PS {
 

@@ -1,6 +1,6 @@
 #include "spl/ves/ves_parser.h"
 
-#include "spl/zero_pair_scan.h"
+#include "spl/byte_pair_scan.h"
 
 namespace SPL_VES {
 
