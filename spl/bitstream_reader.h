@@ -50,14 +50,14 @@ class BitstreamReader {
   // Eight bytes from `byte` on, big-endian, with zeros past the end. Every
   // read goes through here, so it is one load where the data allows.
   uint64_t LoadWindow(uint64_t byte) const {
-    uint8_t bytes[8] = {};
-    if (byte + 8 <= size_)
-      std::memcpy(bytes, data_ + byte, 8);
-    else if (byte < size_)
-      std::memcpy(bytes, data_ + byte, size_ - byte);
-    uint64_t window;
-    std::memcpy(&window, bytes, 8);
-    if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+    if (byte + 8 <= size_) {
+      uint64_t window;
+      std::memcpy(&window, data_ + byte, 8);
+      if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+      return window;
+    }
+    uint64_t window = 0;
+    for (uint64_t i = byte; i < byte + 8; ++i) window = window << 8 | (i < size_ ? data_[i] : 0);
     return window;
   }
 
