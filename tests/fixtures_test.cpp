@@ -269,7 +269,10 @@ TEST_P(TransportStreamFixtureTest, IsWholePacketsEachStartingWithASyncByte) {
 
 std::vector<ListedFixture> TransportStreamFixtures() {
   std::vector<ListedFixture> fixtures = ListedFixtures();
-  std::erase_if(fixtures, [](const ListedFixture& f) { return !f.name.ends_with(".ts") && !f.name.ends_with(".m2ts"); });
+  // Captures cut at an arbitrary byte (cut_*) start inside a packet on purpose.
+  std::erase_if(fixtures, [](const ListedFixture& f) {
+    return (!f.name.ends_with(".ts") && !f.name.ends_with(".m2ts")) || f.name.starts_with("cut_");
+  });
   return fixtures;
 }
 

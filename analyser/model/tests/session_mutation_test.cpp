@@ -391,6 +391,10 @@ TEST_P(ReadBoundaries, LoopedStreamGivesTheSameElementsReadInStepsAsInOnePiece) 
 // of every kind: no unit is lost or doubled where one read ends or one copy
 // joins the next. A refused stream is refused looped too.
 TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
+  // A capture cut before its first parameter sets is not a loop of equal
+  // copies: every later copy's leading slices are read with the sets of the
+  // copy before it, which the first copy never had.
+  if (GetParam().name.starts_with("cut_")) GTEST_SKIP() << "cut before its parameter sets";
   const Bytes& stream = AllStreams().at(GetParam().name);
   const Bytes looped = LoopedOverTwoReads(stream);
   session_test::MemorySource once(stream);

@@ -262,11 +262,14 @@ TEST(SizeChange, AcceptedDynamicallyTheFirstSmallPictureCarriesTheNewType) {
     }
   }
   EXPECT_TRUE(typed);
-  // The picture of the push that reports the new size goes unshown, and
-  // the last reference picture of the old size comes out after the
-  // change: one large picture fewer than FFmpeg shows, one small more.
+  // Every picture of the old size is shown before the new size is
+  // reported, the last reference of the old size too, which FFmpeg drops
+  // when it starts over at the new size: at most one picture more than
+  // FFmpeg shows on either side of the change, none fewer.
   const size_t oracleSmall = OracleSmallPictures();
-  EXPECT_EQ(large + small, OracleTypes(kSizeChange.file).size());
+  const size_t oracleLarge = OracleTypes(kSizeChange.file).size() - oracleSmall;
+  EXPECT_GE(large, oracleLarge);
+  EXPECT_LE(large, oracleLarge + 1);
   EXPECT_GE(small, oracleSmall);
   EXPECT_LE(small, oracleSmall + 1);
 }
