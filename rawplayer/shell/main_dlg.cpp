@@ -191,7 +191,8 @@ bool CQorvDlg::Open(const QString& path) {
       },
       &message);
   if (!opened) {
-    if (!message.empty()) prompter_->Message(this, QString::fromStdString(message), QStringLiteral("Qorv"));
+    if (!message.empty())
+      prompter_->Message(this, QString::fromStdString(message), QStringLiteral("Qorv"), MessageIcon::kError);
     return false;
   }
   views_.OnSourceOpened();
@@ -235,7 +236,8 @@ bool CQorvDlg::OpenOriginal(const QString& path) {
   CloseOriginal();
   std::string message;
   if (!doc_.OpenOriginal(path.toStdString(), &message)) {
-    if (!message.empty()) prompter_->Message(this, QString::fromStdString(message), QStringLiteral("error"));
+    if (!message.empty())
+      prompter_->Message(this, QString::fromStdString(message), QStringLiteral("error"), MessageIcon::kError);
     return false;
   }
   views_.OnOriginalOpened();

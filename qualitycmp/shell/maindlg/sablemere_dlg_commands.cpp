@@ -72,7 +72,8 @@ void CSablemereDlg::SaveWindowState() {
 
 void CSablemereDlg::OnLoadFirst() {
   if (static_cast<QComboBox*>(Control(1020))->count() == 0) {
-    prompter_->Message(this, QStringLiteral("Not metrics selected! Select metric in settings."), kCaption);
+    prompter_->Message(this, QStringLiteral("Not metrics selected! Select metric in settings."), kCaption,
+                       MessageIcon::kWarning);
     return;
   }
   const QString path = prompter_->AskOpenFileFrom(this, QStringLiteral(" Source 1 (*.*)"), firstPathFolder_);

@@ -174,6 +174,7 @@ TEST_F(MainDlg, FailedOpenLeavesTheFieldsAsTheyWere) {
   ASSERT_FALSE(dlg->Open(QString::fromStdString(dir.File("missing.yuv"))));
   ASSERT_EQ(prompter->messages.size(), 1u);
   EXPECT_TRUE(prompter->messages[0].first.startsWith(QStringLiteral("Cant open file  \"")));
+  EXPECT_EQ(prompter->icons, std::vector<MessageIcon>{MessageIcon::kError});
   EXPECT_EQ(Text(1000), Fixture("rawplayer/qcif_iyuv.yuv"));
   EXPECT_EQ(Text(1005), QStringLiteral("176 x 144"));
   // Stepping over the closed document shows nothing and breaks nothing.

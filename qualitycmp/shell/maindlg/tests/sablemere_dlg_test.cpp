@@ -58,7 +58,7 @@ class RecordingPrompter final : public Prompter {
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
     return {};
   }
-  void Message(QWidget*, const QString& text, const QString& caption) override {
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
     messages.push_back(text);
     (void)caption;
   }
