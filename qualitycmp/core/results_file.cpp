@@ -4,15 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 
-std::string FormatMetricValue(float value) {
-  char text[64];
-  auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 4);
-  std::string out = error == std::errc() ? std::string(text, end) : std::string("nan");
-  if (out.size() < 5) out.insert(0, 5 - out.size(), ' ');
-  return out;
-}
+#include "platform/text/fixed_number.h"
+
+std::string FormatMetricValue(float value) { return FixedNumber(static_cast<double>(value), 4, 5); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/text/fixed_number.h"
 #include "rawplayer/model/statistics.h"
 
 namespace {
@@ -24,8 +25,10 @@ void WriteGroup(std::FILE* f, char sep, const char* metric) {
 }
 
 void WriteValues(std::FILE* f, char sep, const StatValues& v) {
-  for (float x : {v.curY, v.curU, v.curV, v.curYuv, v.avgY, v.avgU, v.avgV, v.avgYuv})
-    std::fprintf(f, "%c%5.3f", sep, static_cast<double>(x));
+  for (float x : {v.curY, v.curU, v.curV, v.curYuv, v.avgY, v.avgU, v.avgV, v.avgYuv}) {
+    std::fputc(sep, f);
+    std::fputs(FixedNumber(static_cast<double>(x), 3, 5).c_str(), f);
+  }
 }
 
 }  // namespace

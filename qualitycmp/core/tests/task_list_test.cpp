@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "qualitycmp/core/task_list.h"
 #include "qualitycmp/core/task_runner.h"
 #include "qualitycmp/core/tests/session_fixture.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -26,6 +28,17 @@ ComparisonTask MakeTask(const std::string& first, const std::string& second, con
 TEST(TaskListFile, OneTaskWithoutGraphsIsSixLinesWithoutAFinalLineEnd) {
   EXPECT_EQ(TaskListText({MakeTask("a.yuv", "b.yuv", "r.csv", ";PSNR;SSIM;")}),
             "a.yuv\nb.yuv\nr.csv\n;PSNR;SSIM;\n \n ");
+}
+
+// A task list holds names, never formatted numbers: a user's decimal comma
+// changes nothing in it.
+TEST(TaskListFile, IsWrittenAlikeUnderADecimalCommaLocale) {
+  test_support::TempDir dir;
+  const std::vector<ComparisonTask> tasks = {MakeTask("clip 1.5.yuv", "ref 2,5.yuv", "r 0.25.csv", ";PSNR;")};
+  test_support::DecimalCommaNumbers commas;
+  ASSERT_TRUE(commas.Active()) << commas.Why();
+  ASSERT_TRUE(WriteTaskListFile(dir.File("t.txt"), tasks));
+  EXPECT_EQ(ReadText(dir.File("t.txt")), "clip 1.5.yuv\nref 2,5.yuv\nr 0.25.csv\n;PSNR;\n \n ");
 }
 
 TEST(TaskListFile, RoundTripsLongPathsWholeAndReadsCrLf) {
