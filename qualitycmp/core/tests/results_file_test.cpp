@@ -35,9 +35,12 @@ TEST(ResultsFile, SemicolonSeparatorKeepsBarsBetweenNames) {
   EXPECT_EQ(Line(header, 4).substr(0, 21), "fr_num1;fr_num2;MSE_c");
 }
 
-TEST(ResultsFile, WithoutMetricsEveryLineStillEnds) {
-  EXPECT_EQ(Line(ResultsHeader("a", "b", 2, 2, {}, ","), 4), "fr_num1,fr_num2,");
-  EXPECT_EQ(ResultsRow(3, 3, {}, ","), "3,3,\n");
+TEST(ResultsFile, WithoutMetricsTheTitlesAndRowsEndWithoutALineEnd) {
+  const std::string header = ResultsHeader("a", "b", 2, 2, {}, ",");
+  EXPECT_EQ(Line(header, 4), "fr_num1,fr_num2,");
+  EXPECT_EQ(header.substr(header.size() - 16), "fr_num1,fr_num2,");
+  EXPECT_EQ(ResultsRow(3, 3, {}, ","), "3,3,");
+  EXPECT_EQ(ResultsRow(3, 4, {}, ";"), "3;4;");
 }
 
 TEST(ResultsFile, RowsHaveEightFieldsPerMetricAndEmptyOnesForAMissingPlugin) {

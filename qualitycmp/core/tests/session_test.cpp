@@ -378,6 +378,40 @@ TEST_F(SessionEnd, ASecondSourceOnePictureShortIsReportedAfterEveryPairIsWritten
   EXPECT_EQ(WarningLines(dir_.File("r.csv")).size(), 2u);
 }
 
+// A comparison against a short second source, then the rewind and a second
+// source as long as the first: the new results file carries only what went
+// wrong in its own run.
+TEST_F(SessionEnd, ARestartedComparisonWritesOnlyItsOwnWarnings) {
+  WriteRawFile(dir_.File("a.yuv"), 16, 8, 6, 0, 0);
+  WriteRawFile(dir_.File("short.yuv"), 16, 8, 4, 0, 0);
+  WriteRawFile(dir_.File("whole.yuv"), 16, 8, 6, 0, 0);
+  ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("short.yuv"), dir_.File("1.csv")));
+  ASSERT_EQ(WarningLines(dir_.File("1.csv")).size(), 1u);
+  session_->Backward();
+  session_->OpenSecondSource(dir_.File("whole.yuv"), "yuv", true);
+  session_->StartCsvDump(dir_.File("2.csv"));
+  session_->Sync();
+  session_->ClearEndOfStream();
+  session_->Run();
+  ASSERT_TRUE(session_->WaitForEndOfStream(std::chrono::seconds(30)));
+  EXPECT_EQ(ResultRows(dir_.File("2.csv")).size(), 6u);
+  EXPECT_EQ(WarningLines(dir_.File("2.csv")), std::vector<std::string>());
+  EXPECT_EQ(session_->State().problems, std::vector<std::string>());
+  EXPECT_EQ(WarningLines(dir_.File("1.csv")).size(), 1u);
+}
+
+TEST_F(SessionEnd, WithoutAMetricRowsRunOnAndTheWarningsStartALine) {
+  StoreRawSettings(16, 8, "YV12", ";NoSuchMetric;");
+  WriteRawFile(dir_.File("a.yuv"), 16, 8, 3, 0, 0);
+  WriteRawFile(dir_.File("short.yuv"), 16, 8, 2, 0, 0);
+  ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("short.yuv"), dir_.File("r.csv")));
+  const std::string text = ReadText(dir_.File("r.csv"));
+  const std::string tail =
+      "fr_num1,fr_num2,0,0,1,1,\nWarning: the second source ended after 2 pictures, the other has more\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
 TEST_F(SessionEnd, AResultsFileThatCannotBeWrittenStopsDumpingAndIsReported) {
   WriteRawFile(dir_.File("a.yuv"), 16, 8, 3, 0, 0);
   ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("a.yuv"), dir_.File("missing/r.csv")));

@@ -196,4 +196,47 @@ TEST(TaskRunner, RunsTheListUnattendedAndFailsWhatIsNotWhole) {
   EXPECT_EQ(model.Cell(2, 6), "Failed");
 }
 
+// A task measures its own metrics without indexing; the settings the user
+// stored are the same after the list as before it.
+TEST(TaskRunner, ATasksSettingsApplyToItsRunAndTheStoredOnesStay) {
+  test_support::ScopedRegistry registry;
+  test_support::TempDir dir;
+  SablemereSettings user;
+  user.mediaType = "YV12 R";
+  user.metrics = ";PSNR;";
+  user.indexingMpeg = true;
+  user.visualisationMode = 3;
+  ASSERT_TRUE(SaveSettings(user));
+  ASSERT_TRUE(SaveWindowState(user));
+  ASSERT_TRUE(StoreRawSize(64, 48));
+  const std::string dist = test_support::TestDataPath("sablemere/small420_dist.yuv");
+  const std::string ref = test_support::TestDataPath("sablemere/small420_ref.yuv");
+  TaskListModel model;
+  ASSERT_TRUE(model.Add(MakeTask(dist, ref, dir.File("1.csv"), ";MSE;SSIM;")));
+  ASSERT_TRUE(model.Add(MakeTask(ref, dist, dir.File("2.csv"), ";MSE;")));
+
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter);
+  TaskRunner runner(&session, &model);
+  runner.Start();
+  runner.RunToEnd(std::chrono::milliseconds(10));
+
+  EXPECT_EQ(model.Cell(0, 6), "OK") << model.Task(0).reason;
+  EXPECT_EQ(model.Cell(1, 6), "OK") << model.Task(1).reason;
+  std::istringstream header(ReadText(dir.File("1.csv")));
+  std::string line;
+  for (int k = 0; k < 4; ++k) std::getline(header, line);
+  // The task's metrics, in the order of the plug-in list.
+  EXPECT_EQ(line, "Metrics: SSIM      |     MSE      |     ");
+  EXPECT_EQ(ResultRows(dir.File("2.csv"))[0].size(), 10u);
+  SablemereSettings after;
+  ASSERT_TRUE(LoadSablemereSettings(&after));
+  EXPECT_EQ(after.metrics, ";PSNR;");
+  EXPECT_TRUE(after.indexingMpeg);
+  EXPECT_EQ(after.visualisationMode, 3);
+  EXPECT_EQ(after.mediaType, "YV12 R");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,6 +175,9 @@ class DialogTest : public ::testing::Test {
       opened.push_back(url);
       return true;
     };
+    dialogs.taskList = [this](QWidget* parent) {
+      if (taskList) taskList(parent);
+    };
     dialog = std::make_unique<CSablemereDlg>(session.get(), &windows, &prompter, dialogs,
                                              QString::fromStdString(folder.Path()));
     sessionPrompter->SetWindow(dialog.get());
@@ -238,6 +242,7 @@ class DialogTest : public ::testing::Test {
   RecordingWindows windows;
   TestOpener opener;
   std::vector<QUrl> opened;
+  std::function<void(QWidget*)> taskList;  // the task-list dialog's stand-in
   std::unique_ptr<QtSessionPrompter> sessionPrompter;
   std::unique_ptr<SablemereSession> session;
   std::unique_ptr<CSablemereDlg> dialog;
@@ -718,6 +723,63 @@ TEST_F(DialogTest, CloseMenuItemsCloseTheSources) {
   Settle();
   EXPECT_TRUE(session->State().file1.empty());
   EXPECT_FALSE(Find<QPushButton>(1003)->isEnabled());
+}
+
+// A step takes the settings away until its pair is done and the rewind
+// gives them back; closing the sources gives them back too.
+TEST_F(DialogTest, ClosingTheSourcesAfterAStepGivesTheSettingsBack) {
+  Start();
+  LoadSettings();
+  QAction* menuSettings = nullptr;
+  for (QAction* action : dialog->SystemMenu()->actions())
+    if (action->data().toInt() == CSablemereDlg::kMenuSettings) menuSettings = action;
+  ASSERT_NE(menuSettings, nullptr);
+  for (int command : {CSablemereDlg::kMenuCloseBoth, CSablemereDlg::kMenuCloseSecond}) {
+    SCOPED_TRACE(command);
+    OpenBoth();
+    QTest::mouseClick(Find<QPushButton>(1062), Qt::LeftButton);
+    Settle();
+    ASSERT_FALSE(Find<QPushButton>(1067)->isEnabled());
+    ASSERT_FALSE(menuSettings->isEnabled());
+    dialog->SystemCommand(command);
+    Settle();
+    EXPECT_TRUE(session->State().file2.empty());
+    EXPECT_TRUE(Find<QPushButton>(1067)->isEnabled());
+    EXPECT_TRUE(menuSettings->isEnabled());
+  }
+}
+
+// The list runs without pictures and indexing and with its tasks' metrics;
+// what the user chose is stored as it was and shown again after the list.
+TEST_F(DialogTest, TheTaskListLeavesTheUsersSettingsAsTheyWere) {
+  Start();
+  SablemereSettings stored;
+  stored.metrics = ";PSNR;MSE;";
+  stored.indexingMpeg = true;
+  ASSERT_TRUE(SaveSettings(stored));
+  LoadSettings();
+  windows.exists = {1, 2};
+  OpenBoth();
+  Find<QComboBox>(1011)->setCurrentIndex(SablemereSession::kComparison);
+  Settle();
+  int modeDuringList = -1;
+  taskList = [&](QWidget*) {
+    modeDuringList = Find<QComboBox>(1011)->currentIndex();
+    session->LoadTaskSettings(";SSIM;");
+    Settle();
+    EXPECT_EQ(Find<QComboBox>(1020)->currentText(), "SSIM");
+  };
+  dialog->SystemCommand(CSablemereDlg::kMenuTaskList);
+  Settle();
+  EXPECT_EQ(modeDuringList, SablemereSession::kNoVisualisation);
+  EXPECT_EQ(Find<QComboBox>(1011)->currentIndex(), SablemereSession::kComparison);
+  EXPECT_EQ(windows.shown[SablemereWindows::kResult], true);
+  EXPECT_EQ(session->State().metricNames, std::vector<std::string>({"PSNR", "MSE"}));
+  SablemereSettings after;
+  ASSERT_TRUE(LoadSablemereSettings(&after));
+  EXPECT_EQ(after.visualisationMode, SablemereSession::kComparison);
+  EXPECT_EQ(after.metrics, ";PSNR;MSE;");
+  EXPECT_TRUE(after.indexingMpeg);
 }
 
 TEST_F(DialogTest, TheRawQuestionIsAskedOnTheWindowThreadAndNotAfterClosing) {
