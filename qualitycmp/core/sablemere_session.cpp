@@ -629,6 +629,12 @@ std::vector<std::optional<MetricValues>> SablemereSession::CurrentValues() const
     MetricValues v(8, 0.0f);
     metric->GetValues(&v[0], &v[1], &v[2], &v[4], &v[5], &v[6]);
     metric->GetYuvValues(&v[3], &v[7]);
+    // Plug-ins report the planes in buffer order; a YV12 picture holds V
+    // before U, and each column shows the plane its title names.
+    if (side1_.frame.Format() == CVideoFrame::kYv12) {
+      std::swap(v[1], v[2]);
+      std::swap(v[5], v[6]);
+    }
     values.emplace_back(std::move(v));
   }
   return values;

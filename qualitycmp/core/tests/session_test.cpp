@@ -27,7 +27,6 @@ struct FfmpegCase {
   int width, height;
   std::string mediaType;
   std::string log;
-  bool chromaSwapped;  // the PSNR "U" column is FFmpeg's v
 };
 
 class SessionAgainstFfmpeg : public testing::TestWithParam<FfmpegCase> {
@@ -37,7 +36,7 @@ class SessionAgainstFfmpeg : public testing::TestWithParam<FfmpegCase> {
 };
 
 // Columns of a row with the metrics PSNR and MSE.
-constexpr int kCurY = 2, kCurU = 3, kCurV = 4, kCurYuv = 5, kAvgYuv = 9, kMseCurY = 10;
+constexpr int kCurY = 2, kCurU = 3, kCurV = 4, kCurYuv = 5, kAvgYuv = 9, kMseCurY = 10, kMseCurU = 11, kMseCurV = 12;
 
 TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
   const auto& p = GetParam();
@@ -55,6 +54,7 @@ TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
   const auto rows = ResultRows(csv);
   ASSERT_EQ(rows.size(), log.size());
   const double lumaPixels = double(p.width) * p.height;
+  const double chromaPixels = lumaPixels / (p.mediaType == "UYVY" ? 2 : 4);
   double mseSum = 0;
   for (size_t n = 0; n < rows.size(); ++n) {
     const auto& row = rows[n];
@@ -63,10 +63,14 @@ TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
     EXPECT_EQ(row[0], std::to_string(n));
     EXPECT_EQ(row[1], std::to_string(n));
     EXPECT_NEAR(std::stod(row[kCurY]), frame.at("psnr_y"), 0.01) << "row " << n;
-    EXPECT_NEAR(std::stod(row[kCurU]), frame.at(p.chromaSwapped ? "psnr_v" : "psnr_u"), 0.01) << "row " << n;
-    EXPECT_NEAR(std::stod(row[kCurV]), frame.at(p.chromaSwapped ? "psnr_u" : "psnr_v"), 0.01) << "row " << n;
+    // Each column holds the plane its title names, whatever the plug-in
+    // and whatever order the format stores the planes in.
+    EXPECT_NEAR(std::stod(row[kCurU]), frame.at("psnr_u"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kCurV]), frame.at("psnr_v"), 0.01) << "row " << n;
     EXPECT_NEAR(std::stod(row[kCurYuv]), frame.at("psnr_avg"), 0.01) << "row " << n;
     EXPECT_NEAR(std::stod(row[kMseCurY]) * lumaPixels / 1e6, frame.at("mse_y"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kMseCurU]) * chromaPixels / 1e6, frame.at("mse_u"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kMseCurV]) * chromaPixels / 1e6, frame.at("mse_v"), 0.01) << "row " << n;
     mseSum += frame.at("mse_avg");
   }
   EXPECT_NEAR(std::stod(rows.back()[kAvgYuv]), 10 * std::log10(65025 / (mseSum / double(log.size()))), 0.01);
@@ -75,11 +79,11 @@ TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Pairs, SessionAgainstFfmpeg,
     testing::Values(FfmpegCase{"Cif420AsYv12R", "metrics/cif420_dist.yuv", "metrics/cif420_ref.yuv", 352, 288,
-                               "YV12 R", "metrics/cif420_psnr.log", false},
+                               "YV12 R", "metrics/cif420_psnr.log"},
                     FfmpegCase{"Cif422AsUyvy", "sablemere/cif422_dist.uyvy", "sablemere/cif422_ref.uyvy", 352, 288,
-                               "UYVY", "metrics/cif422_psnr.log", true},
+                               "UYVY", "metrics/cif422_psnr.log"},
                     FfmpegCase{"Small420", "sablemere/small420_dist.yuv", "sablemere/small420_ref.yuv", 64, 48,
-                               "YV12 R", "sablemere/small420_psnr.log", false}),
+                               "YV12 R", "sablemere/small420_psnr.log"}),
     [](const auto& info) { return info.param.name; });
 
 // Whatever the timing of the two readers, the rows are the same.

@@ -266,7 +266,7 @@ TEST_F(DialogTest, CaptionButtonsAndToolTipsAreThoseOfTheDialog) {
                       {1062, ">", "Forward step for first stream"},
                       {1063, ">", "Forward step for second stream"},
                       {1031, ">", "Forward step for both streams"},
-                      {1064, ">", ""},
+                      {1064, "<", "Step back: one picture back in both streams"},
                       {1030, "reset", "Reset all metrics"},
                       {1040, "...", "Dump results in .csv file"},
                       {1043, "X", "Stop dumping"}};
@@ -284,6 +284,25 @@ TEST_F(DialogTest, CaptionButtonsAndToolTipsAreThoseOfTheDialog) {
     EXPECT_NE(Find<QLineEdit>(id), nullptr) << id;
   for (int id : {1044, 1045, 1048, 1049, 1050, 1051, 1052, 1053, 1046, 1054, 1055})
     EXPECT_NE(Find<QLabel>(id), nullptr) << id;
+}
+
+// The offsets and crop corners are named beside their fields, and their
+// tips say which way a positive value moves the picture.
+TEST_F(DialogTest, OffsetAndCropFieldsAreNamedAndSayWhichWayTheyMove) {
+  Start();
+  const std::map<int, QString> names = {{1033, "X1"}, {1036, "Y1"},   {1034, "X2"},
+                                        {1035, "Y2"}, {1074, "rows"}, {1076, "columns"}};
+  for (const auto& [id, name] : names) {
+    QWidget* field = dialog->findChild<QWidget*>(QStringLiteral("id_%1").arg(id));
+    ASSERT_NE(field, nullptr) << id;
+    QString label;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+      if (l->buddy() == field) label = l->text();
+    EXPECT_EQ(label, name) << id;
+    EXPECT_FALSE(field->toolTip().isEmpty()) << id;
+  }
+  EXPECT_TRUE(Find<QSpinBox>(1074)->toolTip().contains("up by this many rows (down when negative)"));
+  EXPECT_TRUE(Find<QSpinBox>(1076)->toolTip().contains("right by this many columns (left when negative)"));
 }
 
 TEST_F(DialogTest, CombosSlidersAndSpinsStartAsTheTableSays) {
