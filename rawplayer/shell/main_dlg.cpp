@@ -218,7 +218,14 @@ bool CQorvDlg::Open(const QString& path) {
   UpdateSlider();
   RefreshInspector();
   fileOpen_ = true;
+  WarnOfCutPicture(doc_.Source());
   return true;
+}
+
+void CQorvDlg::WarnOfCutPicture(const PictureFile& file) {
+  const std::string warning = TrailingBytesWarning(file);
+  if (!warning.empty())
+    prompter_->Message(this, QString::fromStdString(warning), QStringLiteral("Qorv"), MessageIcon::kWarning);
 }
 
 void CQorvDlg::CloseFile() {
@@ -241,7 +248,10 @@ bool CQorvDlg::OpenOriginal(const QString& path) {
     return false;
   }
   views_.OnOriginalOpened();
+  // Both files went back to their first frames.
+  UpdateSlider();
   RefreshInspector();
+  WarnOfCutPicture(doc_.Original());
   return true;
 }
 
