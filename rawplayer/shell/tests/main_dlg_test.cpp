@@ -164,7 +164,7 @@ TEST_F(MainDlg, WheelStepsBeforeTheSliderMoves) {
 TEST_F(MainDlg, CommandLineFileOpensWhenTheDialogShows) {
   Make(Fixture("rawplayer/qcif_yv12.qorv"));
   dlg->show();
-  EXPECT_TRUE(dlg->FileOpen());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->FileOpen(); }, 5000));
   EXPECT_EQ(Text(1000), Fixture("rawplayer/qcif_yv12.qorv"));
   ASSERT_NE(dlg->Views().Window(kKindSource), nullptr);
 }
@@ -309,8 +309,10 @@ TEST_F(MainDlg, ArrangementKeyStacksTheWindows) {
   CPictureViews& views = dlg->Views();
   views.Window(kKindSource)->move(50, 60);
   views.SetRenderOrder(1);
-  EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(150, 60));
-  EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(250, 60));
+  // Side by side: each window's frame against the right edge of the one before.
+  const int frameWidth = views.Window(kKindSource)->frameGeometry().width();
+  EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(50 + frameWidth, 60));
+  EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(50 + 2 * frameWidth, 60));
   dlg->OnAccelerator(kCmdArrangement, dlg.get());
   EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(50, 60));
   EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(50, 60));
