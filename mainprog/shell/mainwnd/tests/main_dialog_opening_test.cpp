@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <fstream>
 
 #include "mainprog/backend/statistics_texts.h"
