@@ -147,13 +147,15 @@ TEST(SavedText, ElementsAreWrittenFromTheFirstVerbatimAndInFull) {
 }
 
 // Under a user's decimal-comma locale the saved numbers keep their point:
-// the frame rate of a sequence header and the stream's overhead.
+// the frame rate of a sequence header and a multiplex's overhead.
 TEST(SavedText, NumbersKeepTheirPointUnderADecimalCommaLocale) {
   ParsedFixture parsed("ves_mpeg2.m2v");
+  ParsedFixture multiplex("ts_mpeg2_mp2.ts");
   test_support::DecimalCommaNumbers commas;
   ASSERT_TRUE(commas.Active()) << commas.Why();
-  const StreamTable table = BuildStreamTable(parsed.store, parsed.Kind());
-  const std::string overhead = OverheadText(parsed.store, table, parsed.session.BytesParsed()).value_or("");
+  const std::string overhead =
+      OverheadText(multiplex.store, BuildStreamTable(multiplex.store, multiplex.Kind()), multiplex.session.BytesParsed())
+          .value_or("");
   SaveContents contents{StreamInfoText(std::filesystem::file_size(parsed.path), parsed.session.GetStreamTypeName(),
                                        overhead, parsed.store.Count()),
                         "", [] { return std::string(); }};
@@ -167,6 +169,7 @@ TEST(SavedText, NumbersKeepTheirPointUnderADecimalCommaLocale) {
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("frame_rate_code = 3 (25.000000)"), std::string::npos) << text.substr(0, 2000);
   EXPECT_EQ(text.find("25,000000"), std::string::npos);
+  EXPECT_NE(overhead.find(" %)"), std::string::npos) << overhead;
   EXPECT_NE(overhead.find('.'), std::string::npos) << overhead;
   EXPECT_EQ(overhead.find(','), std::string::npos) << overhead;
 }
