@@ -148,7 +148,7 @@ void KeystrokesThroughTheLineEdit(benchmark::State& state) {
 struct QuietPrompter : Prompter {
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
-  void Message(QWidget*, const QString&, const QString&) override {}
+  void Message(QWidget*, const QString&, const QString&, MessageIcon) override {}
 };
 
 // One WM_USER+2 on the GUI thread with ves_mpeg2.m2v open and the

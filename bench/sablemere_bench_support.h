@@ -70,7 +70,8 @@ inline void UseOwnSettings(const std::filesystem::path& dir, const std::string& 
   settings.mediaType = mediaType;
   settings.metrics = metrics;
   SaveSettings(settings);
-  StoreTaskSettings(settings.metrics);
+  settings.visualisationMode = 0;
+  SaveWindowState(settings);
 }
 
 inline void LoadPlugins(MetricPluginHost* plugins, const std::string& folder) {

@@ -39,7 +39,7 @@ class PrintingPrompter final : public Prompter {
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
     return {};
   }
-  void Message(QWidget*, const QString& text, const QString&) override {
+  void Message(QWidget*, const QString& text, const QString&, MessageIcon) override {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
   }
 };

@@ -51,7 +51,7 @@ class PrintingPrompter final : public Prompter {
  public:
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
-  void Message(QWidget*, const QString& text, const QString& caption) override {
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
   }
 };

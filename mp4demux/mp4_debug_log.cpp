@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/text/fixed_number.h"
+
 namespace mp4demux {
 namespace {
 
@@ -106,7 +108,9 @@ void MP4DebugLog::Int(const char* label, int32_t value, bool hex) {
   else Format("%s \t%d\n", label, value);
 }
 
-void MP4DebugLog::Real(const char* label, double value) { Format("%s \t%f\n", label, value); }
+void MP4DebugLog::Real(const char* label, double value) {
+  Format("%s \t%s\n", label, FixedNumber(value, 6).c_str());
+}
 
 void MP4DebugLog::TextPair(const char* label, const char* text) { Format("%s\t%s\n", label, text); }
 

@@ -79,7 +79,7 @@ void CAnalyzerDlg::OpenStream(const QString& path) {
   if (path.isEmpty()) return;
   auto source = MakeSource();
   if (FAILED(source->Open(QFile::encodeName(path).toStdString()))) {
-    prompter_->Message(this, CantOpenFileMessage(path), QStringLiteral("Error"));
+    prompter_->Message(this, CantOpenFileMessage(path), QStringLiteral("Error"), MessageIcon::kWarning);
     return;
   }
 
@@ -112,7 +112,8 @@ void CAnalyzerDlg::OpenFinished(HRESULT result) {
   if (FAILED(result)) {
     DropOpening();
     view_->ScrollTo(view_->FirstIndex(), true);
-    prompter_->Message(this, QStringLiteral("Can`t detect stream format!"), QStringLiteral("Error"));
+    prompter_->Message(this, QStringLiteral("Can`t detect stream format!"), QStringLiteral("Error"),
+                       MessageIcon::kWarning);
     return;
   }
   // The new file replaces the old one: its elements go first, then the

@@ -191,7 +191,7 @@ void CAnalyzerDlg::OnAbout() {
 
 void CAnalyzerDlg::OnHelp() {
   if (!OpenHelp(QCoreApplication::applicationDirPath()))
-    prompter_->Message(this, QStringLiteral("Failed to launch help."), windowTitle());
+    prompter_->Message(this, QStringLiteral("Failed to launch help."), windowTitle(), MessageIcon::kWarning);
 }
 
 void CAnalyzerDlg::OnScrollBarAction(int action) {

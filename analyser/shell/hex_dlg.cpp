@@ -224,7 +224,7 @@ void CHexDlg::Navigate() {
   const std::string text = navigateEdit_->text().toStdString();
   const std::optional<int64_t> position = hexBox_->isChecked() ? ParseHexOffset(text) : ParseDecimal(text);
   if (!position) {
-    prompter_->Message(this, QStringLiteral("Request not valid!"), QStringLiteral("Search..."));
+    prompter_->Message(this, QStringLiteral("Request not valid!"), QStringLiteral("Search..."), MessageIcon::kWarning);
     return;
   }
   PageTo(*position);
@@ -234,7 +234,7 @@ void CHexDlg::FindBytes() {
   ForgetPointer();
   const std::optional<std::vector<uint8_t>> pattern = hex_page::ParseBytePattern(findEdit_->text().toStdString());
   if (!pattern) {
-    prompter_->Message(this, QStringLiteral("Request not valid!"), QStringLiteral("Search..."));
+    prompter_->Message(this, QStringLiteral("Request not valid!"), QStringLiteral("Search..."), MessageIcon::kWarning);
     return;
   }
   if (pattern->empty()) return;
@@ -248,7 +248,7 @@ void CHexDlg::FindBytes() {
   }
   PaintPage();
   if (result.outcome == hex_page::FindResult::kComplete)
-    prompter_->Message(this, QStringLiteral("Search is complete!"), QStringLiteral("Search"));
+    prompter_->Message(this, QStringLiteral("Search is complete!"), QStringLiteral("Search"), MessageIcon::kWarning);
 }
 
 bool CHexDlg::eventFilter(QObject* watched, QEvent* event) {

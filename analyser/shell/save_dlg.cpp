@@ -100,7 +100,8 @@ void CSaveDlg::accept() {
   emit writingStarted();
   if (!writer_.Start(QFile::encodeName(Path()).toStdString(), Sections(), contents_, *store_)) {
     emit writingEnded();
-    prompter_->Message(this, QStringLiteral("Can't save file!"), QCoreApplication::applicationName());
+    prompter_->Message(this, QStringLiteral("Can't save file!"), QCoreApplication::applicationName(),
+                       MessageIcon::kWarning);
     return;
   }
   ShowWriting(true);
@@ -119,7 +120,8 @@ void CSaveDlg::WriteSlices() {
   }
   EndWriting();
   if (step == SaveTextWriter::Step::kFailed) {
-    prompter_->Message(this, QStringLiteral("Can't save file!"), QCoreApplication::applicationName());
+    prompter_->Message(this, QStringLiteral("Can't save file!"), QCoreApplication::applicationName(),
+                       MessageIcon::kWarning);
     return;
   }
   QDialog::accept();

@@ -252,7 +252,7 @@ void CSearchDlg::Report(qint64 index, int line) {
 }
 
 void CSearchDlg::Message(const char* text) {
-  prompter_->Message(this, QString::fromUtf8(text), kMessageCaption);
+  prompter_->Message(this, QString::fromUtf8(text), kMessageCaption, MessageIcon::kWarning);
 }
 
 void CSearchDlg::FocusCombo() {

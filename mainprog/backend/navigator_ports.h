@@ -8,6 +8,7 @@
 
 #include "mainprog/backend/frame_records.h"
 #include "platform/com/hresult.h"
+#include "platform/gui/message_icon.h"
 
 class NavigatorPlayer {
  public:
@@ -25,9 +26,6 @@ class ProgressSink {
   virtual void SetPos(int percent) = 0;
   virtual void End() = 0;
 };
-
-// kNone: a plain message box (OK button, no icon).
-enum class MessageIcon { kError, kWarning, kInformation, kNone };
 
 class Notifier {
  public:

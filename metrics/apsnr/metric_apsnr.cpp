@@ -56,7 +56,7 @@ class CMetricApsnr : public MetricObject {
   }
 
  private:
-  // Indexed Y, second chroma plane, first chroma plane.
+  // Indexed Y, first chroma plane, second chroma plane.
   std::array<float, 3> cur_{};
   std::array<float, 3> avg_{};
   std::array<double, 3> planeSum_{};

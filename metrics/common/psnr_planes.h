@@ -1,7 +1,7 @@
 #pragma once
-// Squared error per plane for the two PSNR plug-ins. They take the planes
-// in the order Y, second chroma plane, first chroma plane, and report them
-// in that order through GetValues.
+// Squared error per plane for the two PSNR plug-ins, in the order Y, first
+// chroma plane, second chroma plane: the order every plug-in reports its
+// planes in through GetValues.
 
 #include <array>
 #include <cmath>
@@ -21,9 +21,9 @@ inline std::array<PlaneSse, 3> SsePerPlane(const MetricRegion& region, const BYT
   const PlaneWindow luma = SetupPlaneWindow(region, layout, true);
   const PlaneWindow chroma = SetupPlaneWindow(region, layout, false);
   const auto y = SumOverWindow(luma, a, b, k.sumSquares);
-  const auto c2 = SumOverWindow(chroma, SecondChroma(a, layout), SecondChroma(b, layout), k.sumSquares);
   const auto c1 = SumOverWindow(chroma, FirstChroma(a, layout), FirstChroma(b, layout), k.sumSquares);
-  return {PlaneSse{y.sum, y.count}, PlaneSse{c2.sum, c2.count}, PlaneSse{c1.sum, c1.count}};
+  const auto c2 = SumOverWindow(chroma, SecondChroma(a, layout), SecondChroma(b, layout), k.sumSquares);
+  return {PlaneSse{y.sum, y.count}, PlaneSse{c1.sum, c1.count}, PlaneSse{c2.sum, c2.count}};
 }
 
 constexpr double kPeakSquared = 65025.0;  // 255²

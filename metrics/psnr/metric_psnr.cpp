@@ -49,7 +49,7 @@ class CMetricPsnr : public MetricObject {
   }
 
  private:
-  // Indexed Y, second chroma plane, first chroma plane.
+  // Indexed Y, first chroma plane, second chroma plane.
   std::array<float, 3> cur_{};
   std::array<float, 3> avg_{};
   std::array<double, 3> planeSse_{};

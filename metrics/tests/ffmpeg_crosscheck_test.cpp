@@ -79,7 +79,7 @@ constexpr MetricRegion kWhole{0, 0, 0, 352, 288};
 class AgainstFfmpeg : public testing::TestWithParam<std::pair<std::string, int>> {};
 
 // Per frame within 0.01 dB of the psnr filter (which prints two decimals);
-// the plug-in shows the second chroma plane in its "U" slot.
+// the files hold U before V, and so do the plug-in's slots.
 TEST_P(AgainstFfmpeg, PsnrPerFrameAndPooledMatchThePsnrFilter) {
   const auto& [name, format] = GetParam();
   const CifPair pair = LoadPair(name, format);
@@ -90,8 +90,8 @@ TEST_P(AgainstFfmpeg, PsnrPerFrameAndPooledMatchThePsnrFilter) {
   for (int i = 0; i < pair.frames; ++i) {
     const Values v = psnr.Compute(kWhole, pair.Ref(i), pair.Dist(i), pair.layout);
     EXPECT_NEAR(v.cur[0], ff[i].at("psnr_y"), 0.01) << "frame " << i;
-    EXPECT_NEAR(v.cur[1], ff[i].at("psnr_v"), 0.01) << "frame " << i;
-    EXPECT_NEAR(v.cur[2], ff[i].at("psnr_u"), 0.01) << "frame " << i;
+    EXPECT_NEAR(v.cur[1], ff[i].at("psnr_u"), 0.01) << "frame " << i;
+    EXPECT_NEAR(v.cur[2], ff[i].at("psnr_v"), 0.01) << "frame " << i;
     EXPECT_NEAR(v.curYuv, ff[i].at("psnr_avg"), 0.01) << "frame " << i;
     const Values a = apsnr.Compute(kWhole, pair.Ref(i), pair.Dist(i), pair.layout);
     sumY += ff[i].at("psnr_y");

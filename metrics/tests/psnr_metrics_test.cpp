@@ -11,7 +11,7 @@ namespace {
 
 class PsnrAgainstReference : public testing::TestWithParam<PairCase> {};
 
-// Both PSNR plug-ins report the second chroma plane in the "U" slots.
+// Both PSNR plug-ins report the planes in buffer order, as every plug-in does.
 TEST_P(PsnrAgainstReference, PerPlaneAndPooledValuesMatch) {
   const PairCase& c = GetParam();
   const PicturePair pair = MakeCasePair(c);
@@ -21,8 +21,8 @@ TEST_P(PsnrAgainstReference, PerPlaneAndPooledValuesMatch) {
     ASSERT_TRUE(host.Loaded());
     const Values v = host.Compute(c.region, pair.a.bytes.data(), pair.b.bytes.data(), pair.a.layout);
     ExpectClose(v.cur[0], ref[0], std::string(metric) + " Y");
-    ExpectClose(v.cur[1], ref[2], std::string(metric) + " second chroma in U slot");
-    ExpectClose(v.cur[2], ref[1], std::string(metric) + " first chroma in V slot");
+    ExpectClose(v.cur[1], ref[1], std::string(metric) + " first chroma in U slot");
+    ExpectClose(v.cur[2], ref[2], std::string(metric) + " second chroma in V slot");
     for (int p = 0; p < 3; ++p) EXPECT_EQ(v.avg[p], v.cur[p]) << metric << " average after one pair";
   }
   MetricHost psnr("psnr");

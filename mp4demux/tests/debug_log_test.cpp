@@ -15,6 +15,7 @@
 
 #include "mp4demux/mp4_debug_log.h"
 #include "mp4demux/tests/demux_harness.h"
+#include "tests/support/decimal_comma.h"
 
 namespace mp4demux {
 namespace {
@@ -75,6 +76,18 @@ TEST_F(DebugLog, WritesTheParseAndTheSentFramesToAPrivateFile) {
   EXPECT_NE(log.find("SEND P-FRAME with start time  \t"), std::string::npos);
   EXPECT_NE(log.find("SEND B-FRAME with start time  \t"), std::string::npos);
   EXPECT_NE(log.find("value \t255 (FF)\nseconds \t0.500000\nfile\ta.mp4\n"), std::string::npos);
+}
+
+TEST_F(DebugLog, WritesADecimalPointUnderADecimalCommaLocale) {
+  PointAt(dir_);
+  {
+    MP4DebugLogSession session;
+    test_support::DecimalCommaNumbers commas;
+    ASSERT_TRUE(commas.Active()) << commas.Why();
+    MP4DebugLog::Real("seconds", 0.5);
+    MP4DebugLog::Real("rate", 29.97);
+  }
+  EXPECT_EQ(Log(), "seconds \t0.500000\nrate \t29.970000\n");
 }
 
 TEST_F(DebugLog, AppendsToWhatIsThere) {

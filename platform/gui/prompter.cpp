@@ -44,8 +44,23 @@ QString QtPrompter::AskSaveFile(QWidget* parent, const QString& filter, const QS
   return dialog.selectedFiles().first();
 }
 
-void QtPrompter::Message(QWidget* parent, const QString& text, const QString& caption) {
-  QMessageBox::warning(parent, caption, text, QMessageBox::Ok);
+namespace {
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kError: return QMessageBox::Critical;
+    case MessageIcon::kWarning: return QMessageBox::Warning;
+    case MessageIcon::kInformation: return QMessageBox::Information;
+    case MessageIcon::kNone: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void QtPrompter::Message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) {
+  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, parent);
+  box.exec();
 }
 
 bool QtPrompter::AskYesNo(QWidget* parent, const QString& text, const QString& caption) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/gui/colorref.h"
+#include "platform/gui/message_icon.h"
 
 class QWidget;
 
@@ -36,8 +37,8 @@ class Prompter {
   // (empty: the dialog's own), and asks before replacing a file.
   virtual QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                               const QString& initialName = QString(), const QString& title = QString()) = 0;
-  // A message box with an OK button.
-  virtual void Message(QWidget* parent, const QString& text, const QString& caption) = 0;
+  // A message box with an OK button and `icon`.
+  virtual void Message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) = 0;
   // A question with Yes and No buttons; true for Yes. A prompter that does
   // not ask answers No, the answer that changes nothing.
   virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption);
@@ -55,7 +56,7 @@ class QtPrompter final : public Prompter {
                             const QString& defaultSuffix) override;
   QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                       const QString& initialName = QString(), const QString& title = QString()) override;
-  void Message(QWidget* parent, const QString& text, const QString& caption) override;
+  void Message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) override;
   bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
   std::optional<COLORREF> AskColor(QWidget* parent, COLORREF initial) override;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -112,6 +113,32 @@ TEST(Registry, StringsWithQuotesNewlinesAndUnicodeSurviveTheFile) {
   std::string tricky = "a \"quoted\" \\path\\\nline2 \xC3\xA9\t]";
   RegWriteString(HKEY_CURRENT_USER, "Software\\Odd \"key\"", "na\"me\n", tricky);
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, "Software\\Odd \"key\"", "na\"me\n"), tricky);
+}
+
+// A user's decimal comma changes nothing in the hive file: what is written
+// under it is the same file and reads back the same.
+TEST(Registry, IsWrittenAndReadAlikeUnderADecimalCommaLocale) {
+  auto writeAll = [] {
+    RegWriteString(HKEY_CURRENT_USER, kKey, "Ratio", "0.5");
+    RegWriteDword(HKEY_CURRENT_USER, kKey, "m_dwZoom", 1234567);
+    const std::vector<uint8_t> blob = {0x2C, 0x2E, 0xFF};
+    RegWriteBinary(HKEY_CURRENT_USER, kKey, "Placement", blob);
+  };
+  auto hive = [](const ScopedRegistry& reg) {
+    std::ifstream in(reg.Path() + "/HKEY_CURRENT_USER.reg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ScopedRegistry plain;
+  writeAll();
+  const std::string expected = hive(plain);
+  ScopedRegistry reg;
+  test_support::DecimalCommaNumbers commas;
+  ASSERT_TRUE(commas.Active()) << commas.Why();
+  writeAll();
+  EXPECT_EQ(hive(reg), expected);
+  EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Ratio"), "0.5");
+  EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "m_dwZoom"), 1234567u);
+  EXPECT_EQ(RegReadBinary(HKEY_CURRENT_USER, kKey, "Placement"), std::vector<uint8_t>({0x2C, 0x2E, 0xFF}));
 }
 
 TEST(Registry, DamagedLinesInTheFileAreSkipped) {

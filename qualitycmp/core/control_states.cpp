@@ -65,6 +65,8 @@ std::vector<ControlSetting> ControlsOfState(TransportState state, const ControlC
   return out;
 }
 
+std::vector<ControlSetting> ControlsWithoutPair() { return {On(kSettings), Menu(kMenuSettings, true)}; }
+
 std::vector<ControlSetting> ControlsOfCommand(TransportCommand command, const ControlConditions& c) {
   std::vector<ControlSetting> out;
   const bool positionable = !c.raw1 && !c.raw2;

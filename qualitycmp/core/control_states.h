@@ -39,6 +39,10 @@ struct ControlConditions {
 
 std::vector<ControlSetting> ControlsOfState(TransportState state, const ControlConditions& conditions);
 
+// What the dialog sets once fewer than two sources are open: nothing plays,
+// so the settings may change again, whatever the last command left.
+std::vector<ControlSetting> ControlsWithoutPair();
+
 // What a command sets beside the state it leaves (step both: button 1031
 // stays disabled until its pair completes).
 std::vector<ControlSetting> ControlsOfCommand(TransportCommand command, const ControlConditions& conditions);

@@ -4,15 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 
-std::string FormatMetricValue(float value) {
-  char text[64];
-  auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 4);
-  std::string out = error == std::errc() ? std::string(text, end) : std::string("nan");
-  if (out.size() < 5) out.insert(0, 5 - out.size(), ' ');
-  return out;
-}
+#include "platform/text/fixed_number.h"
+
+std::string FormatMetricValue(float value) { return FixedNumber(static_cast<double>(value), 4, 5); }
 
 namespace {
 
@@ -51,7 +46,8 @@ std::string ResultsHeader(const std::string& sourcePath, const std::string& orig
     for (size_t c = 0; c < 8; ++c) header += metricNames[m] + kColumns[c] + (c < 7 ? separator : "");
     if (m + 1 < metricNames.size()) header += separator;
   }
-  return header + "\n";
+  // The last metric's titles end the line; without a metric nothing does.
+  return metricNames.empty() ? header : header + "\n";
 }
 
 std::string ResultsRow(int64_t number1, int64_t number2, const std::vector<std::optional<MetricValues>>& values,
@@ -64,7 +60,7 @@ std::string ResultsRow(int64_t number1, int64_t number2, const std::vector<std::
     }
     if (m + 1 < values.size()) row += separator;
   }
-  return row + "\n";
+  return values.empty() ? row : row + "\n";
 }
 
 bool CreateResultsFile(const std::string& path, const std::string& text) {

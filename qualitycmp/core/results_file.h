@@ -18,6 +18,8 @@ std::string FormatMetricValue(float value);
 std::string ResultsHeader(const std::string& sourcePath, const std::string& originalPath, int width, int height,
                           const std::vector<std::string>& metricNames, const std::string& separator);
 // A metric without values (its plug-in did not load) gets empty fields.
+// Header and rows end their last line after the last metric's values: with
+// no metric at all they end without a line end.
 std::string ResultsRow(int64_t number1, int64_t number2, const std::vector<std::optional<MetricValues>>& values,
                        const std::string& separator);
 

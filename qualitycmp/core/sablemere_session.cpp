@@ -6,7 +6,6 @@
 #include <future>
 
 #include "qualitycmp/core/position_per_mille.h"
-#include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/source_indexing.h"
 
 namespace {
@@ -166,26 +165,39 @@ void SablemereSession::Say(const std::string& text) {
 // ---- settings and metrics
 
 void SablemereSession::LoadSettings(bool suppressDialog) {
-  Post([this, suppressDialog] {
-    SablemereSettings loaded;
-    const bool exists = LoadSablemereSettings(&loaded);
-    if (side1_.file.empty()) mediaType_ = loaded.mediaType;
-    separator_ = loaded.separator;
+  Post([this, suppressDialog] { DoLoadSettings(suppressDialog, nullptr); });
+}
+
+void SablemereSession::LoadTaskSettings(const std::string& metrics) {
+  Post([this, metrics] { DoLoadSettings(true, &metrics); });
+}
+
+void SablemereSession::DoLoadSettings(bool suppressDialog, const std::string* taskMetrics) {
+  SablemereSettings loaded;
+  const bool exists = LoadSablemereSettings(&loaded);
+  if (side1_.file.empty()) mediaType_ = loaded.mediaType;
+  separator_ = loaded.separator;
+  if (taskMetrics) {
+    // A task measures its own metrics, never indexes, and keeps the
+    // visualisation its list runs with.
+    loaded.metrics = *taskMetrics;
+    loaded.indexingMpeg = false;
+  } else {
     visualisation_ = loaded.visualisationMode;
-    settings_ = loaded;
-    const bool showDialog = firstLoad_ && FirstLoadShowsSettingsDialog(exists, loaded);
-    firstLoad_ = false;
-    selected_.clear();
-    if (plugins_) {
-      std::vector<MetricListEntry> list;
-      for (const auto& slot : plugins_->Slots()) list.push_back({slot.name, slot.file});
-      selected_ = SelectedMetricPositions(list, loaded.metrics);
-    }
-    selectedShown_ = 0;
-    DoResetMetrics();
-    noRow_ = true;
-    if (showDialog && !suppressDialog) prompter_->ShowSettingsDialog();
-  });
+  }
+  settings_ = loaded;
+  const bool showDialog = firstLoad_ && FirstLoadShowsSettingsDialog(exists, loaded);
+  firstLoad_ = false;
+  selected_.clear();
+  if (plugins_) {
+    std::vector<MetricListEntry> list;
+    for (const auto& slot : plugins_->Slots()) list.push_back({slot.name, slot.file});
+    selected_ = SelectedMetricPositions(list, loaded.metrics);
+  }
+  selectedShown_ = 0;
+  DoResetMetrics();
+  noRow_ = true;
+  if (showDialog && !suppressDialog) prompter_->ShowSettingsDialog();
 }
 
 void SablemereSession::SelectMetric(int item) {
@@ -318,6 +330,7 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
     DoStop();
     DoCloseBoth();
     problems_.clear();
+    csvProblemsFrom_ = 0;
     endOfStream_ = false;
     if (isGraphFile) {
       if (OpenGraphFile(side1_, 1, path)) FinishFirstOpen(path);
@@ -429,227 +442,6 @@ void SablemereSession::DoCloseSecond() {
   lastPair_ = -1;
 }
 
-// ---- transport
-
-void SablemereSession::Release(Side& side) {
-  if (!side.source || side.outstanding || side.ready || side.ended) return;
-  side.outstanding = true;
-  side.source->Release();
-}
-
-void SablemereSession::ReleaseBoth() {
-  if (side1_.outstanding || side2_.outstanding || side1_.ready || side2_.ready) return;
-  if (side1_.ended || side2_.ended) return;
-  Release(side1_);
-  Release(side2_);
-  Expect();
-}
-
-void SablemereSession::Expect() {
-  awaiting_ = true;
-  awaitingSince_ = std::chrono::steady_clock::now();
-}
-
-void SablemereSession::Run() {
-  Post([this] {
-    if (!side1_.source || !side2_.source) return;
-    held_ = stopped_ = false;
-    noRow_ = false;
-    endOfStream_ = false;
-    ReleaseBoth();
-    HandleEnd();
-  });
-}
-
-void SablemereSession::Pause() {
-  Post([this] { held_ = true; });
-}
-
-void SablemereSession::Stop() {
-  Post([this] { DoStop(); });
-}
-
-void SablemereSession::DoStop() {
-  stopped_ = held_ = true;
-  ++epoch_;
-  for (Side* side : {&side1_, &side2_}) {
-    if (side->source) side->source->Stop(epoch_);
-    side->ready = side->outstanding = side->ended = false;
-    side->epoch = epoch_;
-    side->shown = -1;
-  }
-  awaiting_ = false;
-  finished_ = false;
-  repositioned_ = false;
-  pairOffset_ = 0;
-  afterPair_.clear();
-}
-
-void SablemereSession::StepBoth() {
-  Post([this] { DoStepBoth(); });
-}
-
-void SablemereSession::DoStepBoth() {
-  if (!side1_.source || !side2_.source) return;
-  if (DeferWhileBusy([this] { DoStepBoth(); })) return;
-  noRow_ = false;
-  held_ = true;
-  stopped_ = false;
-  repositioned_ = false;
-  ReleaseBoth();
-  HandleEnd();
-}
-
-bool SablemereSession::DeferWhileBusy(std::function<void()> command) {
-  if (!side1_.outstanding && !side2_.outstanding) return false;
-  // The pair on its way completes first, and nothing after it is fetched.
-  held_ = true;
-  afterPair_.push_back(std::move(command));
-  return true;
-}
-
-const char* SablemereSession::Name(const Side& side) const { return &side == &side1_ ? "first" : "second"; }
-
-int64_t SablemereSession::SliderTarget(const PairSource& source, int slider) {
-  const int64_t frames = source.Frames();
-  if (frames <= 0) return 0;
-  // The slider's end means the last picture, not one past it.
-  return std::min(frames * std::clamp(slider, 0, 1000) / 1000, frames - 1);
-}
-
-void SablemereSession::StepFirst() {
-  Post([this] {
-    if (!IndexingRuns()) DoStepOne(side1_);
-  });
-}
-
-void SablemereSession::StepSecond() {
-  Post([this] {
-    if (!IndexingRuns()) DoStepOne(side2_);
-  });
-}
-
-void SablemereSession::DoStepOne(Side& side) {
-  if (!side1_.source || !side2_.source) return;
-  if (DeferWhileBusy([this, &side] { DoStepOne(side); })) return;
-  // Without a pair on show the first step fetches the first pair.
-  if (stopped_ || side1_.shown < 0 || side2_.shown < 0) {
-    DoStepBoth();
-    return;
-  }
-  held_ = true;
-  DoStopDumping();
-  if (side.ended) {
-    FinishStream();
-    return;
-  }
-  repositioned_ = true;
-  Release(side);
-  Expect();
-  // After the release: the pair on show is not measured again.
-  DoResetMetrics();
-  noRow_ = true;
-}
-
-void SablemereSession::StepBack() {
-  Post([this] {
-    if (!IndexingRuns()) DoStepBack();
-  });
-}
-
-void SablemereSession::DoStepBack() {
-  if (!side1_.source || !side2_.source) return;
-  if (!side1_.source->Positionable() || !side2_.source->Positionable()) return;
-  if (DeferWhileBusy([this] { DoStepBack(); })) return;
-  if (stopped_ || side1_.shown < 0 || side2_.shown < 0) return;
-  MoveAndShow({{&side1_, std::max<int64_t>(side1_.shown - 1, 0)}, {&side2_, std::max<int64_t>(side2_.shown - 1, 0)}});
-}
-
-void SablemereSession::SeekSlider(int moved, int slider1, int slider2, bool bound) {
-  // Nothing moves while an index builds (the sliders are disabled then).
-  Post([this, moved, slider1, slider2, bound] {
-    if (!IndexingRuns()) DoSeekSlider(moved, slider1, slider2, bound);
-  });
-}
-
-void SablemereSession::DoSeekSlider(int moved, int slider1, int slider2, bool bound) {
-  if (!side1_.source || !side2_.source || (moved != 1 && moved != 2)) return;
-  if (DeferWhileBusy([=, this] { DoSeekSlider(moved, slider1, slider2, bound); })) return;
-  const bool raw1 = !side1_.source->Positionable(), raw2 = !side2_.source->Positionable();
-  if (bound) {
-    if (slider1 <= 0) {
-      DoBackward();
-      return;
-    }
-    // Both to one picture, after the command that moved the slider.
-    if (!raw1 && !raw2) Post([this, slider1] { DoBoundSeek(slider1); });
-    return;
-  }
-  Side& side = moved == 1 ? side1_ : side2_;
-  if (raw1 || raw2) {
-    if (!side.source->Positionable()) return;
-    MoveAndShow({{&side, SliderTarget(*side.source, moved == 1 ? slider1 : slider2)}});
-    return;
-  }
-  MoveAndShow({{&side1_, SliderTarget(*side1_.source, slider1)}, {&side2_, SliderTarget(*side2_.source, slider2)}});
-}
-
-void SablemereSession::DoBoundSeek(int slider) {
-  if (!side1_.source || !side2_.source || IndexingRuns()) return;
-  if (!side1_.source->Positionable() || !side2_.source->Positionable()) return;
-  if (DeferWhileBusy([this, slider] { DoBoundSeek(slider); })) return;
-  // The first source's picture in both, then one step of each: the step
-  // needs a picture after it in both sources.
-  const int64_t last = std::min(side1_.source->Frames(), side2_.source->Frames()) - 2;
-  const int64_t target = std::max<int64_t>(0, std::min(SliderTarget(*side1_.source, slider), last));
-  MoveAndShow({{&side1_, target}, {&side2_, target}});
-  if (!awaiting_) return;
-  afterPair_.push_back([this] { DoStepOne(side1_); });
-  afterPair_.push_back([this] { DoStepOne(side2_); });
-}
-
-void SablemereSession::MoveAndShow(const std::vector<Move>& moves) {
-  DoStopDumping();
-  held_ = true;
-  stopped_ = false;
-  for (const Move& move : moves) {
-    Side& side = *move.side;
-    side.ready = side.outstanding = side.ended = false;
-    side.epoch = ++epoch_;
-    const HRESULT hr = side.source->Seek(move.picture, side.epoch);
-    if (FAILED(hr)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-      Problem(std::string(Name(side)) + " source: moving to picture " + std::to_string(move.picture) +
-              " was refused (" + code + ")");
-      // Nothing waits for pictures that may not come: both sources start
-      // again from their first picture and the pair on show stays.
-      DoStop();
-      return;
-    }
-  }
-  repositioned_ = true;
-  for (const Move& move : moves) Release(*move.side);
-  Expect();
-  DoResetMetrics();
-  noRow_ = true;
-}
-
-void SablemereSession::Backward() {
-  Post([this] { DoBackward(); });
-}
-
-void SablemereSession::DoBackward() {
-  if (!side1_.source || !side2_.source) return;
-  DoStopDumping();
-  DoStop();
-  lastPair_ = -1;
-  DoResetMetrics();
-  // Both sources on picture 0, computed once as the first pair.
-  DoStepBoth();
-  noRow_ = true;
-}
-
 // ---- the pair loop
 
 void SablemereSession::Handle(const SourceEvent& event) {
@@ -747,8 +539,12 @@ void SablemereSession::FinishStream() {
   if (finished_) return;
   finished_ = true;
   if (!csvPath_.empty()) {
+    // Only what went wrong since this file started is the file's.
     std::string warnings;
-    for (const auto& problem : problems_) warnings += "Warning: " + problem + "\n";
+    for (size_t k = std::min(csvProblemsFrom_, problems_.size()); k < problems_.size(); ++k)
+      warnings += "Warning: " + problems_[k] + "\n";
+    // Rows without a metric end without a line end: the warnings start a line.
+    if (!warnings.empty() && !csvLinesEnd_) warnings.insert(0, "\n");
     if (!warnings.empty() && !AppendResultsFile(csvPath_, warnings)) {
       Problem("the results file " + csvPath_ + " could not be written");
       DoStopDumping();
@@ -833,6 +629,12 @@ std::vector<std::optional<MetricValues>> SablemereSession::CurrentValues() const
     MetricValues v(8, 0.0f);
     metric->GetValues(&v[0], &v[1], &v[2], &v[4], &v[5], &v[6]);
     metric->GetYuvValues(&v[3], &v[7]);
+    // Plug-ins report the planes in buffer order; a YV12 picture holds V
+    // before U, and each column shows the plane its title names.
+    if (side1_.frame.Format() == CVideoFrame::kYv12) {
+      std::swap(v[1], v[2]);
+      std::swap(v[5], v[6]);
+    }
     values.emplace_back(std::move(v));
   }
   return values;
@@ -866,9 +668,11 @@ void SablemereSession::WriteRow() {
 void SablemereSession::StartCsvDump(const std::string& path) {
   Post([this, path] {
     if (!side1_.source || !side2_.source) return;
+    csvProblemsFrom_ = problems_.size();
     if (stopped_) DoStepBoth();
     std::vector<std::string> names;
     for (int slot : selected_) names.push_back(plugins_->Slots()[static_cast<size_t>(slot)].name);
+    csvLinesEnd_ = !names.empty();
     const std::string header = ResultsHeader(headerName1_, headerName2_, side1_.source->Width(),
                                              side1_.source->Height(), names, separator_);
     if (!CreateResultsFile(path, header)) {
@@ -894,128 +698,3 @@ void SablemereSession::StopDumping() {
 }
 
 void SablemereSession::DoStopDumping() { csvPath_.clear(); }
-
-// ---- crop, offsets, display
-
-void SablemereSession::SetCrop(int mode, const CropTexts& texts) {
-  Post([this, mode, texts] {
-    // The crop it already has: the pair on show is not measured again,
-    // which would move the running averages of a comparison under way.
-    if (mode == cropMode_ && texts == cropTexts_) return;
-    cropMode_ = mode;
-    cropTexts_ = texts;
-    noRow_ = true;
-    DoCropChanged();
-    noRow_ = true;
-  });
-}
-
-void SablemereSession::DoCropChanged() {
-  if (!side1_.source || !side2_.source) return;
-  const int w = side1_.source->Width(), h = side1_.source->Height();
-  region_ = CropRegion(cropMode_, cropTexts_, w, h);
-  const SourceOutline outline = cropMode_ == 0 ? SourceOutline{0, 0, w, h, 0}
-                                               : SourceOutline{region_.x1, region_.y1, region_.x2, region_.y2, 1};
-  side1_.source->SetOutline(outline);
-  side2_.source->SetOutline(outline);
-  const bool noRowBefore = noRow_;
-  if (!stopped_ && lastPair_ >= 0 && !side1_.outstanding && !side2_.outstanding) {
-    // The same pair again: its averages are not counted twice.
-    side1_.frame.Assign(side1_.source->LatestPicture());
-    side2_.frame.Assign(side2_.source->LatestPicture());
-    noCount_ = true;
-    lastRowWritten_ = true;
-    std::string refusal;
-    ComputeFrameMetrics(&refusal);
-  }
-  if (cropMode_ == 0 ? !noRowBefore : noRowBefore) DoResetMetrics();
-}
-
-void SablemereSession::SetOffsets(int rows, int columns) {
-  Post([this, rows, columns] {
-    if (!side2_.source) return;
-    const int w = side2_.source->Width(), h = side2_.source->Height();
-    if (!OffsetInRange(rows, columns, w, h)) return;
-    side2_.source->SetOffset(rows, columns);
-    cropMode_ = rows != 0 || columns != 0 ? 1 : 0;
-    cropTexts_ = OffsetCropTexts(rows, columns, w, h);
-    DoCropChanged();
-    DoStopDumping();
-    noRow_ = true;
-  });
-}
-
-void SablemereSession::SetChannel(int channel) {
-  Post([this, channel] { DoSetChannel(channel); });
-}
-
-void SablemereSession::DoSetChannel(int channel) {
-  channel_ = channel;
-  for (Side* side : {&side1_, &side2_})
-    if (side->source) side->source->SetChannel(channel);
-  RedrawShownResult();
-}
-
-void SablemereSession::SetVisualisation(int mode) {
-  Post([this, mode] {
-    visualisation_ = mode;
-    for (Side* side : {&side1_, &side2_})
-      if (side->source) side->source->SetVisible(mode != kNoVisualisation);
-    DoSetChannel(channel_);
-  });
-}
-
-void SablemereSession::RedrawShownResult() {
-  // Only a pair on show and not about to be replaced: a pair on its way
-  // is drawn as it completes.
-  if (!DrawsResult() || !side1_.source || !side2_.source || lastPair_ < 0 || side1_.outstanding ||
-      side2_.outstanding)
-    return;
-  // A display change only: the pair is not measured again, so no metric,
-  // row or average moves.
-  side1_.frame.Assign(side1_.source->LatestPicture());
-  side2_.frame.Assign(side2_.source->LatestPicture());
-  if (StartResult()) PublishResult();
-}
-
-bool SablemereSession::DrawsResult() const {
-  return !stopped_ && (visualisation_ == kComparison || visualisation_ == kSubtraction);
-}
-
-bool SablemereSession::StartResult() {
-  if (!DrawsResult()) return false;
-  const int w = side1_.frame.Width(), h = side1_.frame.Height();
-  // New buffers only for a new picture size; otherwise the one nobody holds.
-  if ((resultSurface_.Width() != w || resultSurface_.Height() != h) && FAILED(resultSurface_.Create(w, h)))
-    return false;
-  uint8_t* bits = nullptr;
-  ptrdiff_t pitch = 0;
-  if (FAILED(resultSurface_.LockRenderSurface(&bits, &pitch))) return false;
-  resultJob_.Start([this, bits, pitch] { DrawResult(bits, pitch); });
-  return true;
-}
-
-void SablemereSession::DrawResult(uint8_t* bits, ptrdiff_t pitch) {
-  // Runs beside the metrics, which read the same pictures: neither writes
-  // them, and the session thread changes nothing it reads until the join.
-  const int w = side1_.frame.Width(), h = side1_.frame.Height(), format = side1_.frame.Format();
-  side1_.frame.With([&](const uint8_t* first, int64_t size, int, int, int) {
-    side2_.frame.With([&](const uint8_t* second, int64_t, int, int, int) {
-      difference_.resize(static_cast<size_t>(size));
-      DifferencePicture(first, second, difference_.data(), difference_.size());
-      return 0;
-    });
-    return 0;
-  });
-  ConvertToRgb32(format, w, h, difference_.data(), bits, pitch, channel_);
-  if (visualisation_ == kComparison) ComparisonBands(bits, pitch, w, h);
-  BlankCrop(bits, pitch, w, h, cropMode_, region_.x1, region_.y1, region_.x2, region_.y2);
-}
-
-void SablemereSession::PublishResult() {
-  resultJob_.Wait();
-  resultSurface_.UnlockRenderSurface();
-  resultSurface_.Present();
-  std::lock_guard<std::mutex> hold(stateMutex_);
-  ++state_.resultsPublished;
-}

@@ -91,6 +91,9 @@ class SablemereSession final : public SourceEventSink {
 
   // Commands (posted; they run in order on the session thread).
   void LoadSettings(bool suppressDialog);
+  // The stored settings with a task's metrics and without indexing, for a
+  // task of the task list: the stored settings themselves stay as they are.
+  void LoadTaskSettings(const std::string& metrics);
   void OpenFirstSource(const std::string& path, const std::string& ext, bool quiet, bool isGraphFile = false);
   void OpenSecondSource(const std::string& path, const std::string& ext, bool quiet, bool isGraphFile = false);
   // Saves the source's graph (waits for it); E_FAIL when the source is not
@@ -179,6 +182,8 @@ class SablemereSession final : public SourceEventSink {
   };
 
   void Loop();
+  // `taskMetrics` (may be null) replaces the stored metrics for a task.
+  void DoLoadSettings(bool suppressDialog, const std::string* taskMetrics);
   void Handle(const SourceEvent& event);
   void Release(Side& side);
   void ReleaseBoth();
@@ -280,6 +285,8 @@ class SablemereSession final : public SourceEventSink {
   bool unattended_ = false;  // the sources were opened without questions
   std::chrono::steady_clock::time_point awaitingSince_;
   std::vector<std::string> problems_;
+  size_t csvProblemsFrom_ = 0;  // the results file's own problems start here
+  bool csvLinesEnd_ = true;     // false: the results file has no metric, its lines no end
   struct IndexingRun {
     std::unique_ptr<SessionTicker> ticker;
     uint64_t run = 0;  // polls of an earlier run are stale

@@ -82,10 +82,6 @@ bool SaveWindowState(const SablemereSettings& s) {
                    {"SecondPathFolder", s.secondPathFolder}});
 }
 
-bool StoreTaskSettings(const std::string& metrics) {
-  return WriteAll({{"Metrics", metrics}, {"IndexingMPEG", "No"}, {"VisualizationMode", "0"}});
-}
-
 bool StoreRawSize(int width, int height) {
   return WriteAll({{"RutWidth", std::to_string(width)}, {"RutHeight", std::to_string(height)}});
 }

@@ -36,8 +36,5 @@ bool FirstLoadShowsSettingsDialog(bool keyExists, const SablemereSettings& setti
 bool SaveSettings(const SablemereSettings& settings);
 // Window position, visualisation mode and the last folders.
 bool SaveWindowState(const SablemereSettings& settings);
-// Before each task of the task list: its metrics, no indexing, no
-// visualisation.
-bool StoreTaskSettings(const std::string& metrics);
 // The raw parameters dialog's accepted size.
 bool StoreRawSize(int width, int height);

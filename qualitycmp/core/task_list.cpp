@@ -22,7 +22,8 @@ std::string GraphLine(const std::string& graph) { return graph.empty() ? " " : g
 
 const std::array<const char*, TaskListModel::kColumns>& TaskListModel::Titles() {
   static const std::array<const char*, kColumns> titles = {"First stream", "Second stream", "CSV file", "Metrics",
-                                                           "First graph",  "Second graph",  "Status"};
+                                                           "First graph",  "Second graph",  "Status",
+                                                           "Reason"};
   return titles;
 }
 
@@ -54,6 +55,7 @@ std::string TaskListModel::Cell(int row, int column) const {
     case 4: return t.firstGraph;
     case 5: return t.secondGraph;
     case 6: return t.status;
+    case 7: return t.reason;
     default: return {};
   }
 }

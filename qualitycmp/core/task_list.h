@@ -18,7 +18,8 @@ inline constexpr const char* kTaskFailed = "Failed";
 
 class TaskListModel {
  public:
-  static constexpr int kColumns = 7;
+  // The six of the task-list file, the status and why a task failed.
+  static constexpr int kColumns = 8;
   // Column titles, first to last.
   static const std::array<const char*, kColumns>& Titles();
 
@@ -35,7 +36,7 @@ class TaskListModel {
   int Count() const { return static_cast<int>(tasks_.size()); }
   const ComparisonTask& Task(int row) const { return tasks_[static_cast<size_t>(row)]; }
   ComparisonTask& Task(int row) { return tasks_[static_cast<size_t>(row)]; }
-  // The text of a cell, columns 0 to 6.
+  // The text of a cell, columns 0 to 7.
   std::string Cell(int row, int column) const;
   const std::vector<ComparisonTask>& Tasks() const { return tasks_; }
 

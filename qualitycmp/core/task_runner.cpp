@@ -32,8 +32,9 @@ void TaskRunner::Stop() {
 void TaskRunner::StartTask(ComparisonTask& task) {
   session_->Pause();
   session_->CloseBothStreams();
-  settingsProblem_ = StoreTaskSettings(task.metrics) ? "" : "the task's settings could not be stored";
-  session_->LoadSettings(true);
+  // The task's metrics apply to its run only: the user's stored settings
+  // are left as they are.
+  session_->LoadTaskSettings(task.metrics);
   // Graph files open through the media graph; raw files by their path.
   session_->OpenFirstSource(task.firstGraph.empty() ? task.firstStream : task.firstGraph,
                             SourceExtension(task.firstStream), true);
@@ -48,7 +49,6 @@ void TaskRunner::StartTask(ComparisonTask& task) {
 
 void TaskRunner::FinishTask(ComparisonTask& task, const SessionState& state) {
   std::vector<std::string> problems = state.problems;
-  if (!settingsProblem_.empty()) problems.insert(problems.begin(), settingsProblem_);
   const bool opened = !state.file1.empty() && !state.file2.empty();
   if (!opened && problems.empty()) problems.push_back("a source did not open");
   task.status = opened && problems.empty() ? kTaskOk : kTaskFailed;

@@ -36,6 +36,5 @@ class TaskRunner {
   bool running_ = false;
   Phase phase_ = Phase::kNext;
   int next_ = 0;
-  std::string settingsProblem_;
   std::shared_ptr<std::atomic<bool>> opened_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -42,6 +42,12 @@ void UnpackUyvy(const uint8_t* packed, int width, int height, uint8_t* picture) 
 
 std::string CantOpenFileMessage(const std::string& path) { return "Cant open file  \"" + path + "\""; }
 
+std::string TrailingBytesWarning(const PictureFile& file) {
+  if (!file.IsOpen() || file.TrailingBytes() == 0) return {};
+  return "The last " + std::to_string(file.TrailingBytes()) + " bytes make no whole picture of " +
+         std::to_string(file.FrameSize()) + " bytes and are not shown (\"" + file.Path() + "\")";
+}
+
 PictureFile::~PictureFile() { Close(); }
 
 void PictureFile::Close() {
@@ -50,7 +56,7 @@ void PictureFile::Close() {
   path_.clear();
   geometry_ = PictureGeometry{kNoPicture, 0, 0, 0};
   layout_ = PlaneLayout{};
-  headerBytes_ = frameSize_ = 0;
+  headerBytes_ = frameSize_ = trailingBytes_ = 0;
   lastFrame_ = 0;
   packed_.clear();
   packed_.shrink_to_fit();
@@ -98,13 +104,22 @@ bool PictureFile::Open(const std::string& path, const RawGeometryProvider& rawGe
     return false;
   }
   const int64_t frameSize = FrameBytes(geometry.format, geometry.width, geometry.height);
-  const int64_t dataBytes = static_cast<int64_t>(st.st_size) - headerBytes;
-  const int64_t last = dataBytes > 0 ? (dataBytes - 1) / frameSize : 0;
+  const int64_t dataBytes = std::max<int64_t>(static_cast<int64_t>(st.st_size) - headerBytes, 0);
+  // Only whole pictures are shown: the bytes of a cut last one are counted
+  // for the caller to report, never shown with made-up samples.
+  const int64_t whole = dataBytes / frameSize;
+  if (whole == 0) {
+    ::close(fd);
+    *message = "No whole picture of " + std::to_string(frameSize) + " bytes (\"" + path + "\")";
+    return false;
+  }
+  const int64_t last = whole - 1;
   if (last > INT32_MAX) {
     ::close(fd);
     *message = "File too large (\"" + path + "\")";
     return false;
   }
+  trailingBytes_ = dataBytes - whole * frameSize;
   fd_ = fd;
   path_ = path;
   geometry_ = geometry;

@@ -32,8 +32,10 @@ class PictureFile {
   const PlaneLayout& Layout() const { return layout_; }
   int64_t HeaderBytes() const { return headerBytes_; }
   int64_t FrameSize() const { return frameSize_; }
-  // Index of the last frame; a partial frame at the end counts.
+  // Index of the last whole frame. A file opens only with one at least.
   int LastFrameIndex() const { return lastFrame_; }
+  // Bytes after the last whole frame (a cut file): not shown.
+  int64_t TrailingBytes() const { return trailingBytes_; }
 
   // Reads frame n into a memory picture of FrameSize() bytes. Bytes the
   // file does not hold read as 0. Returns false when the file holds none of
@@ -49,9 +51,13 @@ class PictureFile {
   PlaneLayout layout_;
   int64_t headerBytes_ = 0;
   int64_t frameSize_ = 0;
+  int64_t trailingBytes_ = 0;
   int lastFrame_ = 0;
   mutable std::vector<uint8_t> packed_;  // one stored UYVY frame
 };
 
 // The message shown when a file cannot be opened.
 std::string CantOpenFileMessage(const std::string& path);
+// The warning shown when an opened file ends in a cut picture; empty when
+// it does not.
+std::string TrailingBytesWarning(const PictureFile& file);

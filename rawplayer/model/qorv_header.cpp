@@ -50,7 +50,7 @@ QorvHeaderResult ReadQorvHeader(std::FILE* file) {
       !ParseInt(rate, &h.geometry.rate))
     return Refuse("Damaged file header");
   h.geometry.format = FormatFromTypeToken(type);
-  if (h.geometry.format == kNoPicture) return Refuse("");
+  if (h.geometry.format == kNoPicture) return Refuse("Unknown picture type \"" + type + "\"");
   h.frameOffset = static_cast<int64_t>(std::ftell(file)) + 1;
   return {h, {}};
 }

@@ -23,7 +23,7 @@ struct QorvHeader {
 
 struct QorvHeaderResult {
   std::optional<QorvHeader> header;
-  std::string error;  // why the header was refused; empty with an unknown type token
+  std::string error;  // why the header was refused
 };
 
 // Parses the header after the magic; file is positioned just past the magic.

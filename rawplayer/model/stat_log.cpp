@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/text/fixed_number.h"
 #include "rawplayer/model/statistics.h"
 
 namespace {
@@ -24,11 +25,29 @@ void WriteGroup(std::FILE* f, char sep, const char* metric) {
 }
 
 void WriteValues(std::FILE* f, char sep, const StatValues& v) {
-  for (float x : {v.curY, v.curU, v.curV, v.curYuv, v.avgY, v.avgU, v.avgV, v.avgYuv})
-    std::fprintf(f, "%c%5.3f", sep, static_cast<double>(x));
+  for (float x : {v.curY, v.curU, v.curV, v.curYuv, v.avgY, v.avgU, v.avgV, v.avgYuv}) {
+    std::fputc(sep, f);
+    std::fputs(FixedNumber(static_cast<double>(x), 3, 5).c_str(), f);
+  }
 }
 
 }  // namespace
+
+void CStatistics::WriteLogHeader(std::FILE* f, const StatLogSources& s) const {
+  std::fprintf(f, "source file: %s (%d fr)\n", s.sourcePath.c_str(), s.sourceFrames);
+  std::fprintf(f, "original file: %s (%d fr)\n", s.referencePath.c_str(), s.referenceFrames);
+  std::fprintf(f, "resolution: %dx%d\n", s.width, s.height);
+  if (mode_ >= kStatPsnr && mode_ <= kStatAll) std::fprintf(f, "statistic: %s\n", kModeNames[mode_]);
+  if (region.mode == MetricRegion::kInside || region.mode == MetricRegion::kOutside) {
+    std::fputs(region.mode == MetricRegion::kInside ? "crop: Normal " : "crop: Inverse ", f);
+    std::fprintf(f, "leftup: %d:%d rightdown %d:%d\n", region.x1, region.y1, region.x2, region.y2);
+  }
+  const char sep = delimiter == kSemicolons ? ';' : ',';
+  std::fputs("fr_num", f);
+  for (int m = kStatPsnr; m <= kStatVqm; ++m)
+    if (Measures(mode_, m)) WriteGroup(f, sep, kMetricNames[m - 1]);
+  std::fputs("\n", f);
+}
 
 HRESULT CStatistics::StartLog(const std::string& path, const StatLogSources& s) {
   logPath_ = path;
@@ -36,19 +55,15 @@ HRESULT CStatistics::StartLog(const std::string& path, const StatLogSources& s) 
   // Binary mode: the log's lines end in LF on every system.
   File f(std::fopen(path.c_str(), "wb"));
   if (!f) return S_OK;
-  std::fprintf(f.get(), "source file: %s (%d fr)\n", s.sourcePath.c_str(), s.sourceLastFrame);
-  std::fprintf(f.get(), "original file: %s (%d fr)\n", s.referencePath.c_str(), s.referenceLastFrame);
-  std::fprintf(f.get(), "resolution: %dx%d\n", s.width, s.height);
-  if (mode_ >= kStatPsnr && mode_ <= kStatAll) std::fprintf(f.get(), "statistic: %s\n", kModeNames[mode_]);
-  if (region.mode == MetricRegion::kInside || region.mode == MetricRegion::kOutside) {
-    std::fputs(region.mode == MetricRegion::kInside ? "crop: Normal " : "crop: Inverse ", f.get());
-    std::fprintf(f.get(), "leftup: %d:%d rightdown %d:%d\n", region.x1, region.y1, region.x2, region.y2);
-  }
-  const char sep = delimiter == kSemicolons ? ';' : ',';
-  std::fputs("fr_num", f.get());
-  for (int m = kStatPsnr; m <= kStatVqm; ++m)
-    if (Measures(mode_, m)) WriteGroup(f.get(), sep, kMetricNames[m - 1]);
-  std::fputs("\n", f.get());
+  WriteLogHeader(f.get(), s);
+  return S_OK;
+}
+
+HRESULT CStatistics::StartLogSection(const StatLogSources& s) {
+  if (!recording || logPath_.empty()) return E_FAIL;
+  File f(std::fopen(logPath_.c_str(), "ab"));
+  if (!f) return E_FAIL;
+  WriteLogHeader(f.get(), s);
   return S_OK;
 }
 

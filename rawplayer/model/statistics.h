@@ -4,6 +4,7 @@
 // delimited log of one row per measured frame.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "metrics/common/quality_metric.h"
@@ -69,9 +70,9 @@ enum LogDelimiter : int { kCommas = 0, kSemicolons = 1 };
 // What the log's header names.
 struct StatLogSources {
   std::string sourcePath;
-  int sourceLastFrame = 0;
+  int sourceFrames = 0;
   std::string referencePath;
-  int referenceLastFrame = 0;
+  int referenceFrames = 0;
   int width = 0;
   int height = 0;
 };
@@ -92,6 +93,9 @@ class CStatistics {
   // Starts a new log at path; E_FAIL when recording is off. A log that
   // cannot be created is not written.
   HRESULT StartLog(const std::string& path, const StatLogSources& sources);
+  // Appends a header for another pair of files to the log being recorded:
+  // its rows follow under it. E_FAIL when nothing is recorded.
+  HRESULT StartLogSection(const StatLogSources& sources);
   // Appends the row of the last measured frame; E_FAIL when the log cannot be opened.
   HRESULT AppendRow(int frameNumber);
 
@@ -103,6 +107,8 @@ class CStatistics {
   CStatVqm vqm;
 
  private:
+  void WriteLogHeader(std::FILE* f, const StatLogSources& sources) const;
+
   int mode_ = kStatNone;
   int counter_ = 0;
   std::string logPath_;

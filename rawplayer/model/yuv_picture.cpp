@@ -7,6 +7,7 @@ std::string CantOpenOriginalMessage(const std::string& path) { return "Cant open
 bool CYuvPicture::Open(const std::string& path, const RawGeometryProvider& rawGeometry, std::string* message) {
   Close();
   if (!source_.Open(path, rawGeometry, message)) return false;
+  diff.ResetTracking();
   sourcePicture_.assign(static_cast<size_t>(source_.FrameSize()), 0);
   const PictureGeometry& g = source_.Geometry();
   statistics.region = {MetricRegion::kWhole, 0, 0, g.width, g.height};
@@ -45,6 +46,10 @@ bool CYuvPicture::OpenOriginal(const std::string& path, std::string* message) {
   offset_ = 0;
   originalPicture_.assign(sourcePicture_.size(), 0);
   differencePicture_.assign(sourcePicture_.size(), 0);
+  // Another pair: its first differences are its own, and a log being
+  // recorded goes on under a header naming it.
+  diff.ResetTracking();
+  if (statistics.recording) statistics.StartLogSection(LogSources());
   ReadFrame(0);
   return true;
 }
@@ -99,6 +104,7 @@ bool CYuvPicture::DecrementOffset() {
 }
 
 StatLogSources CYuvPicture::LogSources() const {
-  return {source_.Path(), source_.LastFrameIndex(), original_.Path(), original_.LastFrameIndex(),
+  // Frame counts: what "fr" reads as.
+  return {source_.Path(), source_.LastFrameIndex() + 1, original_.Path(), original_.LastFrameIndex() + 1,
           source_.Geometry().width, source_.Geometry().height};
 }

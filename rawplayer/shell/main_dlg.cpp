@@ -24,6 +24,7 @@
 #include "rawplayer/shell/par_dlg.h"
 #include "rawplayer/shell/render_window.h"
 #include "rawplayer/shell/settings_dlg.h"
+#include "rawplayer/shell/window_layout.h"
 
 const QString CQorvDlg::kFileFilter =
     QStringLiteral("Qorv files *.Qorv *.yuv (*.Qorv *.yuv);; All Files (*.*) (*)");
@@ -112,6 +113,8 @@ void CQorvDlg::BuildControls() {
   inspectorButton_ = button(1017, s->standardIcon(QStyle::SP_FileDialogContentsView));
 
   auto* layout = new QGridLayout(this);
+  // The dialog is as large as its controls: nothing stretches the gaps.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(path_, 0, 0, 1, 7);
   layout->addWidget(open_, 0, 7);
   layout->addWidget(close_, 0, 8);
@@ -176,7 +179,11 @@ void CQorvDlg::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   PlaceInspector();
-  if (!commandLineFile_.isEmpty()) Open(commandLineFile_);
+  // After the dialog is on the screen: the question a file without a
+  // header asks runs an event loop of its own, which inside the show would
+  // leave the dialog's window at its first, default size.
+  if (!commandLineFile_.isEmpty())
+    QTimer::singleShot(0, this, [this] { Open(commandLineFile_); });
 }
 
 bool CQorvDlg::Open(const QString& path) {
@@ -191,21 +198,23 @@ bool CQorvDlg::Open(const QString& path) {
       },
       &message);
   if (!opened) {
-    if (!message.empty()) prompter_->Message(this, QString::fromStdString(message), QStringLiteral("Qorv"));
+    if (!message.empty())
+      prompter_->Message(this, QString::fromStdString(message), QStringLiteral("Qorv"), MessageIcon::kError);
     return false;
   }
-  views_.OnSourceOpened();
   const PictureGeometry& g = doc_.Source().Geometry();
+  // The picture's frame is as large as the picture and the dialog's frame.
+  const QSize decoration = frameGeometry().size() - size();
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const SourceWindowPlacement place =
+      PlaceSourceWindow(screen ? screen->availableGeometry() : QRect(), frameGeometry(),
+                        QSize(g.width, g.height) + decoration, views_.LastSourceCorner());
+  views_.OnSourceOpened(place.source);
+  if (place.dialog) move(*place.dialog);
   path_->setText(path);
   resolution_->setText(QStringLiteral("%1 x %2").arg(g.width).arg(g.height));
   rate_->setText(QString::number(g.rate));
   format_->setText(FormatText(g.format));
-  if (CRender* source = views_.Window(kKindSource)) {
-    const QRect frame = source->frameGeometry();
-    const QScreen* screen = source->screen() ? source->screen() : QGuiApplication::primaryScreen();
-    const int bottom = frame.y() + frame.height();
-    if (screen && frameGeometry().height() < screen->geometry().height() - bottom) move(frame.x(), bottom);
-  }
   PlaceInspector();
   inspector_->setVisible(settings_.goldenEyeVisible != 0);
   activateWindow();
@@ -217,7 +226,14 @@ bool CQorvDlg::Open(const QString& path) {
   UpdateSlider();
   RefreshInspector();
   fileOpen_ = true;
+  WarnOfCutPicture(doc_.Source());
   return true;
+}
+
+void CQorvDlg::WarnOfCutPicture(const PictureFile& file) {
+  const std::string warning = TrailingBytesWarning(file);
+  if (!warning.empty())
+    prompter_->Message(this, QString::fromStdString(warning), QStringLiteral("Qorv"), MessageIcon::kWarning);
 }
 
 void CQorvDlg::CloseFile() {
@@ -235,11 +251,15 @@ bool CQorvDlg::OpenOriginal(const QString& path) {
   CloseOriginal();
   std::string message;
   if (!doc_.OpenOriginal(path.toStdString(), &message)) {
-    if (!message.empty()) prompter_->Message(this, QString::fromStdString(message), QStringLiteral("error"));
+    if (!message.empty())
+      prompter_->Message(this, QString::fromStdString(message), QStringLiteral("error"), MessageIcon::kError);
     return false;
   }
   views_.OnOriginalOpened();
+  // Both files went back to their first frames.
+  UpdateSlider();
   RefreshInspector();
+  WarnOfCutPicture(doc_.Original());
   return true;
 }
 

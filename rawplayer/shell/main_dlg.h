@@ -89,6 +89,8 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   void CloseFile();
   void PlaceInspector();
   void OnSliderReleased();
+  // A file whose last picture is cut: the bytes left out are said.
+  void WarnOfCutPicture(const PictureFile& file);
 
   std::unique_ptr<Prompter> prompter_;
   CYuvPicture doc_;

@@ -113,10 +113,22 @@ void CPictureViews::SetRenderOrder(int order) {
 void CPictureViews::PlaceWindows() {
   CRender* source = windows_[kKindSource];
   if (!source || !doc_->OriginalOpen()) return;
-  const QPoint corner = source->pos();
-  const int step = renderOrder_ ? 100 : 0;
-  if (windows_[kKindOriginal]) windows_[kKindOriginal]->move(corner + QPoint(step, 0));
-  if (windows_[kKindResult]) windows_[kKindResult]->move(corner + QPoint(2 * step, 0));
+  const QRect frame = source->frameGeometry();
+  if (!renderOrder_) {
+    for (int kind : {kKindOriginal, kKindResult})
+      if (windows_[kind]) windows_[kind]->move(frame.topLeft());
+    return;
+  }
+  // Side by side: each window's frame against the right of the one before.
+  // A window not framed yet takes the source window's frame.
+  const QSize decoration = frame.size() - source->size();
+  int x = frame.x() + frame.width();
+  for (int kind : {kKindOriginal, kKindResult}) {
+    CRender* window = windows_[kind];
+    if (!window) continue;
+    window->move(x, frame.y());
+    x += window->width() + decoration.width();
+  }
 }
 
 void CPictureViews::SetDiffMode(int mode) {
@@ -147,6 +159,7 @@ void CPictureViews::CreateWindow(int kind, const QString& title) {
 void CPictureViews::DestroyWindow(int kind) {
   CRender* window = windows_[kind];
   if (!window) return;
+  if (kind == kKindSource) lastSourceCorner_ = window->pos();
   int* saved[] = {&settings_->zoomSourceX, &settings_->zoomOriginalX, &settings_->zoomResultX};
   const QPoint zoom = window->ZoomPosition();
   saved[kind][0] = zoom.x();
@@ -160,10 +173,11 @@ void CPictureViews::DestroyWindow(int kind) {
   displays_[kind].Release();
 }
 
-void CPictureViews::OnSourceOpened() {
+void CPictureViews::OnSourceOpened(QPoint topLeft) {
   for (int k = 2; k >= 0; --k) DestroyWindow(k);
   drawnCrop_ = doc_->statistics.region;
   CreateWindow(kKindSource, QString::fromStdString(doc_->Source().Path()));
+  windows_[kKindSource]->move(topLeft);
   windows_[kKindSource]->show();
   Redraw();
 }

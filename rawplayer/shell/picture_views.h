@@ -3,10 +3,12 @@
 // difference windows with their surfaces, the conversion of each frame to
 // RGB, the grid and crop overlays, the window arrangement and the zooms.
 
+#include <QPoint>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "metrics/common/quality_metric.h"
@@ -40,8 +42,9 @@ class CPictureViews {
   // new one.
   void RedrawCrop();
 
-  // 1 cascaded (reference and difference windows 100 and 200 pixels right
-  // of the source window), 0 stacked (all at the source window's corner).
+  // 1 side by side (the reference window right of the source window, the
+  // difference window right of that), 0 stacked (all at the source
+  // window's corner).
   int RenderOrder() const { return renderOrder_; }
   void SetRenderOrder(int order);
   void ToggleRenderOrder() { SetRenderOrder(renderOrder_ ? 0 : 1); }
@@ -49,14 +52,17 @@ class CPictureViews {
   void SetDiffMode(int mode);
   void ActivateWindow(int kind);
 
-  // The windows of a newly opened source or reference; the windows of a
-  // closed one go, their zoom positions kept in the settings.
-  void OnSourceOpened();
+  // The windows of a newly opened source (its window's frame at `topLeft`)
+  // or reference; the windows of a closed one go, their zoom positions kept
+  // in the settings.
+  void OnSourceOpened(QPoint topLeft);
   void OnSourceClosed();
   void OnOriginalOpened();
   void OnOriginalClosed();
 
   CRender* Window(int kind) const;
+  // Where the last source window stood when it went, if one did.
+  const std::optional<QPoint>& LastSourceCorner() const { return lastSourceCorner_; }
   CQorvDisplay& Display(int kind) { return displays_[kind]; }
   const std::vector<uint8_t>& Rgb(int kind) const { return rgb_[kind]; }
   ZoomSource SourceOf(int kind) const;
@@ -82,6 +88,7 @@ class CPictureViews {
   std::array<CQorvDisplay, 3> displays_;
   std::array<std::vector<uint8_t>, 3> rgb_;
   std::array<CRender*, 3> windows_{};
+  std::optional<QPoint> lastSourceCorner_;
 };
 
 // The difference window's title for a difference mode.

@@ -136,7 +136,8 @@ void CRender::SaveBitmapAs() {
   if (chosen.isEmpty()) return;
   const QString path = BitmapFileName(chosen);
   if (FAILED(display_->SaveBitmap(path.toStdString())))
-    host_->Prompts().Message(this, QStringLiteral("Cant save file  \"%1\"").arg(path), QStringLiteral("error"));
+    host_->Prompts().Message(this, QStringLiteral("Cant save file  \"%1\"").arg(path), QStringLiteral("error"),
+                             MessageIcon::kError);
 }
 
 void CRender::closeEvent(QCloseEvent* event) {

@@ -23,7 +23,9 @@ class FakePrompter : public Prompter {
     saveSuffix = defaultSuffix;
     return saveAnswer;
   }
-  void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
+    messages.emplace_back(text, caption);
+  }
 
   QString answer;
   QString saveAnswer;

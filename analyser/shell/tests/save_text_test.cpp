@@ -14,6 +14,7 @@
 #include "analyser/shell/tests/parsed_fixture.h"
 #include "analyser/shell/tests/store_builder.h"
 #include "analyser/shell/transport_checks.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -143,6 +144,34 @@ TEST(SavedText, ElementsAreWrittenFromTheFirstVerbatimAndInFull) {
                 "0x00000000 Element \nrate = 100 % %s %d \n\n"
                 "0x00000178 Element \nlast \n\n");
   EXPECT_FALSE(store.IsOpen(0));
+}
+
+// Under a user's decimal-comma locale the saved numbers keep their point:
+// the frame rate of a sequence header and a multiplex's overhead.
+TEST(SavedText, NumbersKeepTheirPointUnderADecimalCommaLocale) {
+  ParsedFixture parsed("ves_mpeg2.m2v");
+  ParsedFixture multiplex("ts_mpeg2_mp2.ts");
+  test_support::DecimalCommaNumbers commas;
+  ASSERT_TRUE(commas.Active()) << commas.Why();
+  const std::string overhead =
+      OverheadText(multiplex.store, BuildStreamTable(multiplex.store, multiplex.Kind()), multiplex.session.BytesParsed())
+          .value_or("");
+  SaveContents contents{StreamInfoText(std::filesystem::file_size(parsed.path), parsed.session.GetStreamTypeName(),
+                                       overhead, parsed.store.Count()),
+                        "", [] { return std::string(); }};
+  test_support::TempDir dir;
+  SaveTextWriter writer;
+  ASSERT_TRUE(writer.Start(dir.File("saved.txt"), SaveSections{true, false, true, false}, contents, parsed.store));
+  SaveTextWriter::Step step = SaveTextWriter::Step::kMore;
+  while (step == SaveTextWriter::Step::kMore) step = writer.WriteSlice(64);
+  ASSERT_EQ(step, SaveTextWriter::Step::kDone);
+  const std::vector<uint8_t> bytes = test_support::ReadFileBytes(dir.File("saved.txt"));
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("frame_rate_code = 3 (25.000000)"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.find("25,000000"), std::string::npos);
+  EXPECT_NE(overhead.find(" %)"), std::string::npos) << overhead;
+  EXPECT_NE(overhead.find('.'), std::string::npos) << overhead;
+  EXPECT_EQ(overhead.find(','), std::string::npos) << overhead;
 }
 
 TEST(SavedText, OnlyTheBannerWhenNoElementIsVisible) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/decimal_comma.h"
+
 namespace {
 
 struct TimeCase {
@@ -192,6 +194,30 @@ TEST(FileInfoText, MarksAVariableRateAndShowsTheInternalFigures) {
   EXPECT_NE(text.find("frame size as sum (mb_size) :            1 234\n"
                       "                  (mv_size) :               56\n"),
             std::string::npos);
+}
+
+// The statistics file and the texts keep their decimal point under a
+// user's decimal-comma locale.
+TEST(StatisticsTexts, KeepTheirDecimalPointUnderADecimalCommaLocale) {
+  test_support::DecimalCommaNumbers commas;
+  ASSERT_TRUE(commas.Active()) << commas.Why();
+  EXPECT_EQ(StatisticsCsv("/v/a.ts", TwoRecords(), false, 0xFFFF),
+            "/v/a.ts,\n\nnum,type,offset,time,size,\n0,I,0x0000000000000000,00:00:00.000,12345,\n"
+            "1,B,0x0123456789abcdef,01:00:00.000,7,\n");
+  FrameStatistics s;
+  s.mbCount = 396;
+  s.pictureBits = 123456;
+  s.coefficientPercent = 81.5f;
+  s.mvPercent = 1.62f;
+  const std::string picture = PictureStatisticsText(s);
+  EXPECT_NE(picture.find("[81.50%]"), std::string::npos) << picture;
+  EXPECT_NE(picture.find("[1.62%]"), std::string::npos) << picture;
+  FileInfo info = SampleInfo();
+  info.estimatedFrameRate = 29.97;
+  info.description.declaredFrameRate = 59.94;
+  const std::string file = FileInfoText(info);
+  EXPECT_NE(file.find("framerate declared :                   59.94\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("          real     :                   29.97\n"), std::string::npos) << file;
 }
 
 }  // namespace

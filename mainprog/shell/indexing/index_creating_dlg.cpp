@@ -96,7 +96,8 @@ bool CDlgIndexCreating::Begin() {
     return false;
   }
   if (FAILED(job_->SetIndexFile(indexFile_))) {
-    prompter_->Message(this, QStringLiteral("Unable to open the output file."), QStringLiteral("Error"));
+    prompter_->Message(this, QStringLiteral("Unable to open the output file."), QStringLiteral("Error"),
+                       MessageIcon::kError);
     End(IDCANCEL);
     return false;
   }

@@ -4,6 +4,6 @@
 
 #include "platform/gui/prompter.h"
 
-void PrompterNotifier::Message(const std::string& text, const std::string& caption, MessageIcon) {
-  prompter_->Message(owner_, QString::fromStdString(text), QString::fromStdString(caption));
+void PrompterNotifier::Message(const std::string& text, const std::string& caption, MessageIcon icon) {
+  prompter_->Message(owner_, QString::fromStdString(text), QString::fromStdString(caption), icon);
 }

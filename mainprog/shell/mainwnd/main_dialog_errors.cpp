@@ -26,6 +26,7 @@ std::string ShowErrorMessage(Prompter& prompter, QWidget* parent, HRESULT hr, co
                              bool showBox) {
   if (showBox)
     prompter.Message(parent, QString::fromStdString(ErrorMessageText(hr, context)),
-                     FAILED(hr) ? QStringLiteral("Error") : QStringLiteral("Message"));
+                     FAILED(hr) ? QStringLiteral("Error") : QStringLiteral("Message"),
+                     FAILED(hr) ? MessageIcon::kError : MessageIcon::kWarning);
   return SystemText(hr);
 }

@@ -342,8 +342,8 @@ void CVantopelDlg::ConnectEngine() {
   });
   connect(bridge_.get(), &EngineBridge::positioned, this, &CVantopelDlg::OnPositioned);
   connect(bridge_.get(), &EngineBridge::engineMessage, this, &CVantopelDlg::OnEngineMessage);
-  connect(bridge_.get(), &EngineBridge::message, this, [this](const QString& text, const QString& caption, int) {
-    prompter_->Message(this, text, caption);
+  connect(bridge_.get(), &EngineBridge::message, this, [this](const QString& text, const QString& caption, int icon) {
+    prompter_->Message(this, text, caption, static_cast<MessageIcon>(icon));
   });
   connect(windows_.get(), &QtVideoWindowFactory::windowMessage, this, &CVantopelDlg::OnWindowMessage);
   connect(bridge_.get(), &EngineBridge::graphDescribed, this, &CVantopelDlg::OnGraphDescribed);
@@ -579,8 +579,8 @@ void CVantopelDlg::PublishSettings(bool redrawPicture) {
 
 // ---- ShellSurface -------------------------------------------------------
 
-void CVantopelDlg::ShowMessage(const std::string& text, const std::string& caption, MessageIcon) {
-  prompter_->Message(this, Q(text), Q(caption));
+void CVantopelDlg::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+  prompter_->Message(this, Q(text), Q(caption), icon);
 }
 
 void CVantopelDlg::SetBusy(bool busy) { WaitCursor(busy); }
@@ -808,7 +808,8 @@ void CVantopelDlg::FlipOverlay(int id) {
 
 void CVantopelDlg::FeedLetter(char letter) {
   if (!letters_.Feed(letter, InternalMode())) return;
-  prompter_->Message(this, QStringLiteral("Internal mode is on."), QStringLiteral("warning..."));
+  prompter_->Message(this, QStringLiteral("Internal mode is on."), QStringLiteral("warning..."),
+                     MessageIcon::kInformation);
   settings_.m_bInternalMode = 1;
   PublishSettings(false);
   contextMenu_->addSeparator();
@@ -844,7 +845,7 @@ void CVantopelDlg::OnGraphDescribed(qint32 result, bool created, const QString& 
     ShowErrorMessage(*prompter_, this, result, "Cant create graph_view.", true);
     return;
   }
-  prompter_->Message(this, text, QStringLiteral("DSGraph"));
+  prompter_->Message(this, text, QStringLiteral("DSGraph"), MessageIcon::kInformation);
 }
 
 QString CVantopelDlg::AskSaveFile(const SaveDialogSpec& spec) {
@@ -884,7 +885,7 @@ void CVantopelDlg::ShowHelp() {
   if (helpShown_) return;
   helpShown_ = true;
   prompter_->Message(this, QStringLiteral("Help file (Pelisk.chm) is not found, please re-install the application."),
-                     QStringLiteral("Error"));
+                     QStringLiteral("Error"), MessageIcon::kError);
   helpShown_ = false;
 }
 

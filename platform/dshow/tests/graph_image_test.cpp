@@ -5,6 +5,7 @@
 
 #include "platform/dshow/errors.h"
 #include "platform/dshow/graph/graph_image.h"
+#include "tests/support/decimal_comma.h"
 
 namespace {
 
@@ -63,6 +64,19 @@ TEST(GraphImage, WhatIsWrittenReadsBackTheSame) {
   // One line per item: the controls in the name are escaped.
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 3 + 1 + 2 + 2 + 1);  // head, filters, source, params, connections, end
   EXPECT_EQ(text.rfind("end\n"), text.size() - 4);
+}
+
+// A user's decimal comma changes nothing in a saved graph.
+TEST(GraphImage, IsWrittenAndReadAlikeUnderADecimalCommaLocale) {
+  const std::string plain = FormatGraphImage(Sample());
+  test_support::DecimalCommaNumbers commas;
+  ASSERT_TRUE(commas.Active()) << commas.Why();
+  const std::string text = FormatGraphImage(Sample());
+  EXPECT_EQ(text, plain);
+  GraphImage back;
+  ASSERT_EQ(ParseGraphImage(text, &back), S_OK) << text;
+  EXPECT_EQ(back.filters.size(), 3u);
+  EXPECT_EQ(back.connections.size(), 2u);
 }
 
 TEST(GraphImage, WindowsLineEndsAndBlankLinesAreRead) {

@@ -1,11 +1,11 @@
 // The results file's header, rows and writing.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
 #include <string>
 
 #include "qualitycmp/core/results_file.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -35,9 +35,12 @@ TEST(ResultsFile, SemicolonSeparatorKeepsBarsBetweenNames) {
   EXPECT_EQ(Line(header, 4).substr(0, 21), "fr_num1;fr_num2;MSE_c");
 }
 
-TEST(ResultsFile, WithoutMetricsEveryLineStillEnds) {
-  EXPECT_EQ(Line(ResultsHeader("a", "b", 2, 2, {}, ","), 4), "fr_num1,fr_num2,");
-  EXPECT_EQ(ResultsRow(3, 3, {}, ","), "3,3,\n");
+TEST(ResultsFile, WithoutMetricsTheTitlesAndRowsEndWithoutALineEnd) {
+  const std::string header = ResultsHeader("a", "b", 2, 2, {}, ",");
+  EXPECT_EQ(Line(header, 4), "fr_num1,fr_num2,");
+  EXPECT_EQ(header.substr(header.size() - 16), "fr_num1,fr_num2,");
+  EXPECT_EQ(ResultsRow(3, 3, {}, ","), "3,3,");
+  EXPECT_EQ(ResultsRow(3, 4, {}, ";"), "3;4;");
 }
 
 TEST(ResultsFile, RowsHaveEightFieldsPerMetricAndEmptyOnesForAMissingPlugin) {
@@ -46,14 +49,21 @@ TEST(ResultsFile, RowsHaveEightFieldsPerMetricAndEmptyOnesForAMissingPlugin) {
   EXPECT_EQ(row, "0,0,30.5000,1.0000,2.0000,3.0000,4.0000,5.0000,6.0000,7.0000,,,,,,,,\n");
 }
 
-TEST(ResultsFile, ValuesUseAPointInEveryLocale) {
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) std::setlocale(LC_ALL, "C.UTF-8");
+TEST(ResultsFile, ValuesKeepTheirPointUnderADecimalCommaLocale) {
+  test_support::DecimalCommaNumbers commas;
+  ASSERT_TRUE(commas.Active()) << commas.Why();
   EXPECT_EQ(FormatMetricValue(3.14159f), "3.1416");
   EXPECT_EQ(FormatMetricValue(100.0f), "100.0000");
   EXPECT_EQ(FormatMetricValue(-0.5f), "-0.5000");
-  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(FormatMetricValue(0.0f), "0.0000");
+  test_support::TempDir dir;
+  const std::string path = dir.File("r.csv");
+  ASSERT_TRUE(CreateResultsFile(path, ResultsHeader("a,1.yuv", "b.yuv", 1920, 1080, {"PSNR"}, ",")));
+  ASSERT_TRUE(AppendResultsFile(path, ResultsRow(1234, 1234, {MetricValues{52.213f, 1, 2, 3, 4, 5, 6, 7}}, ",")));
+  const auto bytes = test_support::ReadFileBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(Line(text, 2), "resolution: 1920x1080");
+  EXPECT_EQ(Line(text, 5), "1234,1234,52.2130,1.0000,2.0000,3.0000,4.0000,5.0000,6.0000,7.0000");
 }
 
 TEST(ResultsFile, AppendNeverStartsAFileWithoutItsHeader) {

@@ -27,7 +27,6 @@ struct FfmpegCase {
   int width, height;
   std::string mediaType;
   std::string log;
-  bool chromaSwapped;  // the PSNR "U" column is FFmpeg's v
 };
 
 class SessionAgainstFfmpeg : public testing::TestWithParam<FfmpegCase> {
@@ -37,7 +36,7 @@ class SessionAgainstFfmpeg : public testing::TestWithParam<FfmpegCase> {
 };
 
 // Columns of a row with the metrics PSNR and MSE.
-constexpr int kCurY = 2, kCurU = 3, kCurV = 4, kCurYuv = 5, kAvgYuv = 9, kMseCurY = 10;
+constexpr int kCurY = 2, kCurU = 3, kCurV = 4, kCurYuv = 5, kAvgYuv = 9, kMseCurY = 10, kMseCurU = 11, kMseCurV = 12;
 
 TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
   const auto& p = GetParam();
@@ -55,6 +54,7 @@ TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
   const auto rows = ResultRows(csv);
   ASSERT_EQ(rows.size(), log.size());
   const double lumaPixels = double(p.width) * p.height;
+  const double chromaPixels = lumaPixels / (p.mediaType == "UYVY" ? 2 : 4);
   double mseSum = 0;
   for (size_t n = 0; n < rows.size(); ++n) {
     const auto& row = rows[n];
@@ -63,10 +63,14 @@ TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
     EXPECT_EQ(row[0], std::to_string(n));
     EXPECT_EQ(row[1], std::to_string(n));
     EXPECT_NEAR(std::stod(row[kCurY]), frame.at("psnr_y"), 0.01) << "row " << n;
-    EXPECT_NEAR(std::stod(row[kCurU]), frame.at(p.chromaSwapped ? "psnr_v" : "psnr_u"), 0.01) << "row " << n;
-    EXPECT_NEAR(std::stod(row[kCurV]), frame.at(p.chromaSwapped ? "psnr_u" : "psnr_v"), 0.01) << "row " << n;
+    // Each column holds the plane its title names, whatever the plug-in
+    // and whatever order the format stores the planes in.
+    EXPECT_NEAR(std::stod(row[kCurU]), frame.at("psnr_u"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kCurV]), frame.at("psnr_v"), 0.01) << "row " << n;
     EXPECT_NEAR(std::stod(row[kCurYuv]), frame.at("psnr_avg"), 0.01) << "row " << n;
     EXPECT_NEAR(std::stod(row[kMseCurY]) * lumaPixels / 1e6, frame.at("mse_y"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kMseCurU]) * chromaPixels / 1e6, frame.at("mse_u"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(row[kMseCurV]) * chromaPixels / 1e6, frame.at("mse_v"), 0.01) << "row " << n;
     mseSum += frame.at("mse_avg");
   }
   EXPECT_NEAR(std::stod(rows.back()[kAvgYuv]), 10 * std::log10(65025 / (mseSum / double(log.size()))), 0.01);
@@ -75,11 +79,11 @@ TEST_P(SessionAgainstFfmpeg, EveryRowAgreesWithItsLogFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Pairs, SessionAgainstFfmpeg,
     testing::Values(FfmpegCase{"Cif420AsYv12R", "metrics/cif420_dist.yuv", "metrics/cif420_ref.yuv", 352, 288,
-                               "YV12 R", "metrics/cif420_psnr.log", false},
+                               "YV12 R", "metrics/cif420_psnr.log"},
                     FfmpegCase{"Cif422AsUyvy", "sablemere/cif422_dist.uyvy", "sablemere/cif422_ref.uyvy", 352, 288,
-                               "UYVY", "metrics/cif422_psnr.log", true},
+                               "UYVY", "metrics/cif422_psnr.log"},
                     FfmpegCase{"Small420", "sablemere/small420_dist.yuv", "sablemere/small420_ref.yuv", 64, 48,
-                               "YV12 R", "sablemere/small420_psnr.log", false}),
+                               "YV12 R", "sablemere/small420_psnr.log"}),
     [](const auto& info) { return info.param.name; });
 
 // Whatever the timing of the two readers, the rows are the same.
@@ -376,6 +380,40 @@ TEST_F(SessionEnd, ASecondSourceOnePictureShortIsReportedAfterEveryPairIsWritten
   EXPECT_EQ(ResultRows(dir_.File("r.csv")).size(), 4u);
   EXPECT_EQ(session_->State().problems.size(), 2u);  // the cut picture, and the lengths
   EXPECT_EQ(WarningLines(dir_.File("r.csv")).size(), 2u);
+}
+
+// A comparison against a short second source, then the rewind and a second
+// source as long as the first: the new results file carries only what went
+// wrong in its own run.
+TEST_F(SessionEnd, ARestartedComparisonWritesOnlyItsOwnWarnings) {
+  WriteRawFile(dir_.File("a.yuv"), 16, 8, 6, 0, 0);
+  WriteRawFile(dir_.File("short.yuv"), 16, 8, 4, 0, 0);
+  WriteRawFile(dir_.File("whole.yuv"), 16, 8, 6, 0, 0);
+  ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("short.yuv"), dir_.File("1.csv")));
+  ASSERT_EQ(WarningLines(dir_.File("1.csv")).size(), 1u);
+  session_->Backward();
+  session_->OpenSecondSource(dir_.File("whole.yuv"), "yuv", true);
+  session_->StartCsvDump(dir_.File("2.csv"));
+  session_->Sync();
+  session_->ClearEndOfStream();
+  session_->Run();
+  ASSERT_TRUE(session_->WaitForEndOfStream(std::chrono::seconds(30)));
+  EXPECT_EQ(ResultRows(dir_.File("2.csv")).size(), 6u);
+  EXPECT_EQ(WarningLines(dir_.File("2.csv")), std::vector<std::string>());
+  EXPECT_EQ(session_->State().problems, std::vector<std::string>());
+  EXPECT_EQ(WarningLines(dir_.File("1.csv")).size(), 1u);
+}
+
+TEST_F(SessionEnd, WithoutAMetricRowsRunOnAndTheWarningsStartALine) {
+  StoreRawSettings(16, 8, "YV12", ";NoSuchMetric;");
+  WriteRawFile(dir_.File("a.yuv"), 16, 8, 3, 0, 0);
+  WriteRawFile(dir_.File("short.yuv"), 16, 8, 2, 0, 0);
+  ASSERT_TRUE(CompareToEnd(*session_, dir_.File("a.yuv"), dir_.File("short.yuv"), dir_.File("r.csv")));
+  const std::string text = ReadText(dir_.File("r.csv"));
+  const std::string tail =
+      "fr_num1,fr_num2,0,0,1,1,\nWarning: the second source ended after 2 pictures, the other has more\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 TEST_F(SessionEnd, AResultsFileThatCannotBeWrittenStopsDumpingAndIsReported) {

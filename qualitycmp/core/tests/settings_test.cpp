@@ -63,17 +63,6 @@ TEST(SablemereSettings, LongNumbersAndPathsAreStoredWhole) {
   EXPECT_EQ(back.rutHeight, 1080);
 }
 
-TEST(SablemereSettings, TaskSettingsSelectTheTasksMetricsWithoutIndexingOrPictures) {
-  test_support::ScopedRegistry registry;
-  ASSERT_TRUE(StoreTaskSettings(";MSE;"));
-  SablemereSettings s;
-  s.indexingMpeg = true;
-  ASSERT_TRUE(LoadSablemereSettings(&s));
-  EXPECT_EQ(s.metrics, ";MSE;");
-  EXPECT_FALSE(s.indexingMpeg);
-  EXPECT_EQ(s.visualisationMode, 0);
-}
-
 struct BadValueCase {
   std::string name;
   std::string value;

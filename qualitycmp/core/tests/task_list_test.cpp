@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "qualitycmp/core/task_list.h"
 #include "qualitycmp/core/task_runner.h"
 #include "qualitycmp/core/tests/session_fixture.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -26,6 +28,17 @@ ComparisonTask MakeTask(const std::string& first, const std::string& second, con
 TEST(TaskListFile, OneTaskWithoutGraphsIsSixLinesWithoutAFinalLineEnd) {
   EXPECT_EQ(TaskListText({MakeTask("a.yuv", "b.yuv", "r.csv", ";PSNR;SSIM;")}),
             "a.yuv\nb.yuv\nr.csv\n;PSNR;SSIM;\n \n ");
+}
+
+// A task list holds names, never formatted numbers: a user's decimal comma
+// changes nothing in it.
+TEST(TaskListFile, IsWrittenAlikeUnderADecimalCommaLocale) {
+  test_support::TempDir dir;
+  const std::vector<ComparisonTask> tasks = {MakeTask("clip 1.5.yuv", "ref 2,5.yuv", "r 0.25.csv", ";PSNR;")};
+  test_support::DecimalCommaNumbers commas;
+  ASSERT_TRUE(commas.Active()) << commas.Why();
+  ASSERT_TRUE(WriteTaskListFile(dir.File("t.txt"), tasks));
+  EXPECT_EQ(ReadText(dir.File("t.txt")), "clip 1.5.yuv\nref 2,5.yuv\nr 0.25.csv\n;PSNR;\n \n ");
 }
 
 TEST(TaskListFile, RoundTripsLongPathsWholeAndReadsCrLf) {
@@ -181,6 +194,49 @@ TEST(TaskRunner, RunsTheListUnattendedAndFailsWhatIsNotWhole) {
   runner.RunToEnd(std::chrono::milliseconds(10));
   EXPECT_EQ(std::filesystem::last_write_time(dir.File("1.csv")), written);
   EXPECT_EQ(model.Cell(2, 6), "Failed");
+}
+
+// A task measures its own metrics without indexing; the settings the user
+// stored are the same after the list as before it.
+TEST(TaskRunner, ATasksSettingsApplyToItsRunAndTheStoredOnesStay) {
+  test_support::ScopedRegistry registry;
+  test_support::TempDir dir;
+  SablemereSettings user;
+  user.mediaType = "YV12 R";
+  user.metrics = ";PSNR;";
+  user.indexingMpeg = true;
+  user.visualisationMode = 3;
+  ASSERT_TRUE(SaveSettings(user));
+  ASSERT_TRUE(SaveWindowState(user));
+  ASSERT_TRUE(StoreRawSize(64, 48));
+  const std::string dist = test_support::TestDataPath("sablemere/small420_dist.yuv");
+  const std::string ref = test_support::TestDataPath("sablemere/small420_ref.yuv");
+  TaskListModel model;
+  ASSERT_TRUE(model.Add(MakeTask(dist, ref, dir.File("1.csv"), ";MSE;SSIM;")));
+  ASSERT_TRUE(model.Add(MakeTask(ref, dist, dir.File("2.csv"), ";MSE;")));
+
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter);
+  TaskRunner runner(&session, &model);
+  runner.Start();
+  runner.RunToEnd(std::chrono::milliseconds(10));
+
+  EXPECT_EQ(model.Cell(0, 6), "OK") << model.Task(0).reason;
+  EXPECT_EQ(model.Cell(1, 6), "OK") << model.Task(1).reason;
+  std::istringstream header(ReadText(dir.File("1.csv")));
+  std::string line;
+  for (int k = 0; k < 4; ++k) std::getline(header, line);
+  // The task's metrics, in the order of the plug-in list.
+  EXPECT_EQ(line, "Metrics: SSIM      |     MSE      |     ");
+  EXPECT_EQ(ResultRows(dir.File("2.csv"))[0].size(), 10u);
+  SablemereSettings after;
+  ASSERT_TRUE(LoadSablemereSettings(&after));
+  EXPECT_EQ(after.metrics, ";PSNR;");
+  EXPECT_TRUE(after.indexingMpeg);
+  EXPECT_EQ(after.visualisationMode, 3);
+  EXPECT_EQ(after.mediaType, "YV12 R");
 }
 
 }  // namespace

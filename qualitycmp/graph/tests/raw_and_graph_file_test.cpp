@@ -197,7 +197,6 @@ struct RawPair {
   int width, height;
   const char* mediaType;
   const char* log;
-  bool chromaSwapped;  // the PSNR "U" column is FFmpeg's v
 };
 
 class RawPairThroughTheSource : public testing::TestWithParam<RawPair> {
@@ -225,8 +224,8 @@ TEST_P(RawPairThroughTheSource, EveryRowAgreesWithFfmpeg) {
   ASSERT_EQ(rows.size(), log.size());
   for (size_t n = 0; n < rows.size(); ++n) {
     EXPECT_NEAR(std::stod(rows[n][2]), log[n].at("psnr_y"), 0.01) << "row " << n;
-    EXPECT_NEAR(std::stod(rows[n][3]), log[n].at(p.chromaSwapped ? "psnr_v" : "psnr_u"), 0.01) << "row " << n;
-    EXPECT_NEAR(std::stod(rows[n][4]), log[n].at(p.chromaSwapped ? "psnr_u" : "psnr_v"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(rows[n][3]), log[n].at("psnr_u"), 0.01) << "row " << n;
+    EXPECT_NEAR(std::stod(rows[n][4]), log[n].at("psnr_v"), 0.01) << "row " << n;
     EXPECT_NEAR(std::stod(rows[n][5]), log[n].at("psnr_avg"), 0.01) << "row " << n;
   }
 }
@@ -234,11 +233,11 @@ TEST_P(RawPairThroughTheSource, EveryRowAgreesWithFfmpeg) {
 INSTANTIATE_TEST_SUITE_P(
     Pairs, RawPairThroughTheSource,
     testing::Values(RawPair{"Cif420AsYv12R", "metrics/cif420_dist.yuv", "metrics/cif420_ref.yuv", 352, 288, "YV12 R",
-                            "metrics/cif420_psnr.log", false},
+                            "metrics/cif420_psnr.log"},
                     RawPair{"Cif422AsUyvy", "sablemere/cif422_dist.uyvy", "sablemere/cif422_ref.uyvy", 352, 288,
-                            "UYVY", "metrics/cif422_psnr.log", true},
+                            "UYVY", "metrics/cif422_psnr.log"},
                     RawPair{"Small420", "sablemere/small420_dist.yuv", "sablemere/small420_ref.yuv", 64, 48,
-                            "YV12 R", "sablemere/small420_psnr.log", false}),
+                            "YV12 R", "sablemere/small420_psnr.log"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The listing of a graph without the comparison renderer and what connects

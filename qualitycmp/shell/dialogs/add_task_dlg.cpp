@@ -201,7 +201,8 @@ void CAddTaskDlg::RefreshEdits() {
 void CAddTaskDlg::accept() {
   metrics_ = CheckedMetrics(tree_);
   if (firstStream_.empty() || secondStream_.empty() || csvFile_.empty() || metrics_.size() <= 2) {
-    prompter_->Message(this, QStringLiteral("Not all parameters are selected!"), QStringLiteral("Can't add task"));
+    prompter_->Message(this, QStringLiteral("Not all parameters are selected!"), QStringLiteral("Can't add task"),
+                       MessageIcon::kWarning);
     return;
   }
   QDialog::accept();

@@ -3,14 +3,18 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "platform/gui/control_id.h"
+#include "qualitycmp/core/raw_formats.h"
 #include "qualitycmp/core/raw_pair_source.h"
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/shell/dialogs/ok_cancel_row.h"
+#include "qualitycmp/shell/dialogs/raw_format_combo.h"
 
 namespace {
 
@@ -36,8 +40,12 @@ CRutabagaSet::CRutabagaSet(RawParameters* parameters, QWidget* parent) : QDialog
   width_ = gui::Named(DigitsEdit(width, this), 1000);
   height_ = gui::Named(DigitsEdit(height, this), 1001);
   format_ = gui::Named(new QComboBox(this), 1011);
-  format_->addItems({QStringLiteral("YV12"), QStringLiteral("UYVY"), QStringLiteral("YV12 R")});
-  format_->setCurrentIndex(parameters->mediaType == "YV12" ? 0 : parameters->mediaType == "UYVY" ? 1 : -1);
+  AddRawFormats(format_);
+  format_->setCurrentIndex(RawFormatIndex(parameters->mediaType));
+  problem_ = new QLabel(this);
+  problem_->setObjectName(QStringLiteral("problem"));
+  problem_->setWordWrap(true);
+  problem_->hide();
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Width:"), width_);
@@ -47,15 +55,22 @@ CRutabagaSet::CRutabagaSet(RawParameters* parameters, QWidget* parent) : QDialog
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(group);
+  layout->addWidget(problem_);
   layout->addLayout(OkCancelRow(this, 2));
 }
 
 void CRutabagaSet::accept() {
   const int width = width_->text().toInt();
   const int height = height_->text().toInt();
-  // A size no source can be opened with keeps the dialog open on that field.
-  for (auto [edit, side] : {std::pair{width_, width}, std::pair{height_, height}}) {
+  // A size no source can be opened with keeps the dialog open on that
+  // field, and says why.
+  for (auto [edit, side, name] : {std::tuple{width_, width, "width"}, std::tuple{height_, height, "height"}}) {
     if (UsableSide(side)) continue;
+    problem_->setText(QStringLiteral("The %1 %2 cannot be read: a raw picture's width and height are even, from 2 "
+                                     "to %3.")
+                          .arg(QLatin1String(name), edit->text().isEmpty() ? QStringLiteral("\"\"") : edit->text())
+                          .arg(kMaxRawSide));
+    problem_->show();
     edit->setFocus();
     edit->selectAll();
     return;
@@ -63,6 +78,6 @@ void CRutabagaSet::accept() {
   StoreRawSize(width, height);
   parameters_->width = width;
   parameters_->height = height;
-  if (format_->currentIndex() >= 0) parameters_->mediaType = format_->currentText().toStdString();
+  if (format_->currentIndex() >= 0) parameters_->mediaType = format_->currentData().toString().toStdString();
   QDialog::accept();
 }

@@ -7,6 +7,7 @@
 
 struct RawParameters;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 class CRutabagaSet : public QDialog {
@@ -21,4 +22,5 @@ class CRutabagaSet : public QDialog {
   QLineEdit* width_;
   QLineEdit* height_;
   QComboBox* format_;
+  QLabel* problem_;  // why the size was refused
 };

@@ -8,11 +8,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/gui/control_id.h"
+#include "qualitycmp/core/raw_formats.h"
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/shell/dialogs/metric_tree.h"
 #include "qualitycmp/shell/dialogs/ok_cancel_row.h"
+#include "qualitycmp/shell/dialogs/raw_format_combo.h"
 #include "qualitycmp/shell/dialogs/sablemere_host.h"
 
 CSettingsDlg::CSettingsDlg(SablemereHost* host, bool mediaTypeEditable, QWidget* parent)
@@ -22,7 +25,7 @@ CSettingsDlg::CSettingsDlg(SablemereHost* host, bool mediaTypeEditable, QWidget*
   separator_ = gui::Named(new QComboBox(this), 1042);
   separator_->addItems({QStringLiteral(","), QStringLiteral(";")});
   mediaType_ = gui::Named(new QComboBox(this), 1011);
-  mediaType_->addItems({QStringLiteral("YV12"), QStringLiteral("UYVY")});
+  AddRawFormats(mediaType_);
   mediaType_->setEnabled(mediaTypeEditable);
   metrics_ = gui::Named(new QTreeWidget(this), 1069);
   metrics_->setHeaderHidden(true);
@@ -59,7 +62,7 @@ void CSettingsDlg::LoadSettings() {
   LoadSablemereSettings(&stored);
   FillMetricTree(metrics_, host_->PluginFolder(), stored.metrics);
   separator_->setCurrentIndex(stored.separator == ";" ? 1 : 0);
-  mediaType_->setCurrentIndex(stored.mediaType == "UYVY" ? 1 : 0);
+  mediaType_->setCurrentIndex(std::max(RawFormatIndex(stored.mediaType), 0));
   showSetWindow_->setChecked(stored.showSetWindow);
   indexingMpeg_->setChecked(stored.indexingMpeg);
 }
@@ -67,7 +70,7 @@ void CSettingsDlg::LoadSettings() {
 void CSettingsDlg::accept() {
   SablemereSettings chosen;
   chosen.separator = separator_->currentText().toStdString();
-  chosen.mediaType = mediaType_->currentText().toStdString();
+  chosen.mediaType = mediaType_->currentData().toString().toStdString();
   chosen.metrics = CheckedMetrics(metrics_);
   chosen.showSetWindow = showSetWindow_->isChecked();
   chosen.indexingMpeg = indexingMpeg_->isChecked();

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr int kStatusColumn = 6;
+constexpr int kStatusColumn = 6, kReasonColumn = 7;
 const QString kTaskFileFilter = QStringLiteral(" TXT File (*.txt)");
 
 }  // namespace
@@ -36,7 +36,7 @@ CTaskListDlg::CTaskListDlg(SablemereHost* host, Prompter* prompter, QWidget* par
   for (const char* title : TaskListModel::Titles()) titles << QString::fromLatin1(title);
   list_->setHorizontalHeaderLabels(titles);
   for (int column = 0; column < TaskListModel::kColumns; ++column)
-    list_->setColumnWidth(column, column == kStatusColumn ? 60 : 100);
+    list_->setColumnWidth(column, column == kStatusColumn ? 60 : column == kReasonColumn ? 300 : 100);
   list_->horizontalHeader()->setSectionsMovable(true);
   list_->verticalHeader()->hide();
   list_->setShowGrid(true);
@@ -86,7 +86,7 @@ CTaskListDlg::CTaskListDlg(SablemereHost* host, Prompter* prompter, QWidget* par
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(list_, 1);
   layout->addLayout(side);
-  resize(860, 320);
+  resize(1100, 320);
 }
 
 CTaskListDlg::~CTaskListDlg() {
@@ -159,7 +159,7 @@ void CTaskListDlg::Save() {
   const QString path = prompter_->AskSaveFile(this, kTaskFileFilter, QStringLiteral("txt"));
   if (path.isEmpty()) return;
   if (!WriteTaskListFile(path.toStdString(), tasks_.Tasks()))
-    prompter_->Message(this, QStringLiteral("Can't save file!"), QStringLiteral("Error"));
+    prompter_->Message(this, QStringLiteral("Can't save file!"), QStringLiteral("Error"), MessageIcon::kWarning);
 }
 
 void CTaskListDlg::Load() {
@@ -176,11 +176,12 @@ void CTaskListDlg::Refresh() {
   for (int row = 0; row < tasks_.Count(); ++row) {
     for (int column = 0; column < TaskListModel::kColumns; ++column) {
       const QString text = QString::fromStdString(tasks_.Cell(row, column));
-      if (QTableWidgetItem* item = list_->item(row, column)) {
-        if (item->text() != text) item->setText(text);
-      } else {
-        list_->setItem(row, column, new QTableWidgetItem(text));
-      }
+      QTableWidgetItem* item = list_->item(row, column);
+      if (!item) list_->setItem(row, column, item = new QTableWidgetItem);
+      if (item->text() == text) continue;
+      item->setText(text);
+      // A long reason is read whole in its tip.
+      if (column == kReasonColumn) item->setToolTip(text);
     }
   }
 }

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
   MetricPluginHost plugins;
   plugins.Load(folder.toStdString(), [&](const std::string& message) {
-    prompter.Message(nullptr, QString::fromStdString(message), QStringLiteral("Sablemere"));
+    prompter.Message(nullptr, QString::fromStdString(message), QStringLiteral("Sablemere"), MessageIcon::kWarning);
   });
 
   {

@@ -72,7 +72,8 @@ void CSablemereDlg::SaveWindowState() {
 
 void CSablemereDlg::OnLoadFirst() {
   if (static_cast<QComboBox*>(Control(1020))->count() == 0) {
-    prompter_->Message(this, QStringLiteral("Not metrics selected! Select metric in settings."), kCaption);
+    prompter_->Message(this, QStringLiteral("Not metrics selected! Select metric in settings."), kCaption,
+                       MessageIcon::kWarning);
     return;
   }
   const QString path = prompter_->AskOpenFileFrom(this, QStringLiteral(" Source 1 (*.*)"), firstPathFolder_);
@@ -234,11 +235,22 @@ void CSablemereDlg::RunSettings() {
 
 void CSablemereDlg::RunTaskList() {
   auto* visualisation = static_cast<QComboBox*>(Control(control_id::kVisualisation));
+  const int userMode = visualisation->currentIndex();
+  const bool userIndexing = indexingMpeg_;
+  // Saved as the user left it: the list's own choices (no pictures, no
+  // indexing, each task's metrics) hold for its run only.
+  SaveWindowState();
   visualisation->setCurrentIndex(SablemereSession::kNoVisualisation);
   OnVisualisation();
   indexingMpeg_ = false;
-  SaveWindowState();
   if (dialogs_.taskList) dialogs_.taskList(this);
+  // After the list the user's settings are back.
+  indexingMpeg_ = userIndexing;
+  updating_ = true;
+  visualisation->setCurrentIndex(userMode);
+  updating_ = false;
+  OnVisualisation();
+  session_->LoadSettings(true);
 }
 
 void CSablemereDlg::About() {

@@ -257,6 +257,7 @@ void CSablemereDlg::SecondSourceOpened() {
 void CSablemereDlg::SourcesClosed() {
   windows_->DestroyResult();
   SetTransportAndDisplay(false);
+  Apply(ControlsWithoutPair());
 }
 
 void CSablemereDlg::ApplyState() {
@@ -314,8 +315,7 @@ void CSablemereDlg::ApplyState() {
     if (!s.file2.empty() && !s.file1.empty()) {
       SecondSourceOpened();
     } else {
-      windows_->DestroyResult();
-      SetTransportAndDisplay(false);
+      SourcesClosed();
     }
   }
   // The graph buttons follow the sources and the indexing here; the

@@ -75,7 +75,7 @@ void CSablemereDlg::BuildControls() {
   transport->addWidget(button(control_id::kStepFirst, QStringLiteral(">"), SablemereGlyph::kStep));
   transport->addWidget(button(control_id::kStepSecond, QStringLiteral(">"), SablemereGlyph::kStep));
   transport->addWidget(button(control_id::kStepBoth, QStringLiteral(">"), SablemereGlyph::kStep));
-  transport->addWidget(button(control_id::kStepBack, QStringLiteral(">"), SablemereGlyph::kStepBack));
+  transport->addWidget(button(control_id::kStepBack, QStringLiteral("<"), SablemereGlyph::kStepBack));
   transport->addWidget(button(control_id::kReset, QStringLiteral("reset"), SablemereGlyph::kReset));
   transport->addWidget(add(new QCheckBox(QStringLiteral("bind"), this), kBind));
   transport->addStretch(1);
@@ -110,22 +110,36 @@ void CSablemereDlg::BuildControls() {
   auto* crop = new QHBoxLayout;
   crop->addWidget(combo(control_id::kCrop, {"Not use", "Normal", "Inverse"}, 0));
   crop->addWidget(add(new QCheckBox(this), control_id::kCropByMouse));
-  for (int id : {control_id::kCropX1, control_id::kCropY1, control_id::kCropX2, control_id::kCropY2}) {
+  const std::pair<int, const char*> corners[] = {{control_id::kCropX1, "X1"},
+                                                 {control_id::kCropY1, "Y1"},
+                                                 {control_id::kCropX2, "X2"},
+                                                 {control_id::kCropY2, "Y2"}};
+  for (const auto& [id, name] : corners) {
     auto* edit = add(new QLineEdit(QStringLiteral("0"), this), id);
     edit->setMaximumWidth(60);
+    auto* label = new QLabel(QString::fromLatin1(name), this);
+    label->setBuddy(edit);
+    crop->addWidget(label);
     crop->addWidget(edit);
   }
   top->addLayout(crop);
 
   auto* offsets = new QHBoxLayout;
-  const std::pair<int, int> spins[] = {{control_id::kOffsetRowsSpin, control_id::kOffsetRows},
-                                       {control_id::kOffsetColumnsSpin, control_id::kOffsetColumns}};
-  for (const auto& [spinId, editId] : spins) {
-    auto* spin = add(new QSpinBox(this), spinId);
+  offsets->addWidget(new QLabel(QStringLiteral("Offset of source 2:"), this));
+  const struct {
+    int spinId, editId;
+    const char* name;
+  } spins[] = {{control_id::kOffsetRowsSpin, control_id::kOffsetRows, "rows"},
+               {control_id::kOffsetColumnsSpin, control_id::kOffsetColumns, "columns"}};
+  for (const auto& offset : spins) {
+    auto* spin = add(new QSpinBox(this), offset.spinId);
     spin->setRange(-1000, 1000);
     spin->setValue(0);
     // The spin's own edit is the offset's edit.
-    if (auto* edit = spin->findChild<QLineEdit*>()) controls_[editId] = gui::Named(edit, editId);
+    if (auto* edit = spin->findChild<QLineEdit*>()) controls_[offset.editId] = gui::Named(edit, offset.editId);
+    auto* label = new QLabel(QString::fromLatin1(offset.name), this);
+    label->setBuddy(spin);
+    offsets->addWidget(label);
     offsets->addWidget(spin);
   }
   offsets->addWidget(add(new QLabel(this), kSizeText));
@@ -160,6 +174,18 @@ void CSablemereDlg::AddToolTips() {
       {1040, "Dump results in .csv file"},
       {1043, "Stop dumping"},
       {1068, "Set crop by mouse"},
+      // Beyond the dialog's own tips: what the unnamed controls do, and
+      // which way a positive value moves.
+      {control_id::kStepBack, "Step back: one picture back in both streams"},
+      {control_id::kCrop, "Crop: Normal measures inside the rectangle X1, Y1 to X2, Y2, Inverse outside it"},
+      {control_id::kCropX1, "Crop: left edge X1, in pixels from the left"},
+      {control_id::kCropY1, "Crop: top edge Y1, in pixels from the top"},
+      {control_id::kCropX2, "Crop: right edge X2, in pixels from the left"},
+      {control_id::kCropY2, "Crop: bottom edge Y2, in pixels from the top"},
+      {control_id::kOffsetRowsSpin,
+       "Moves the second stream's picture up by this many rows (down when negative) before it is compared"},
+      {control_id::kOffsetColumnsSpin,
+       "Moves the second stream's picture right by this many columns (left when negative) before it is compared"},
   };
   for (const auto& [id, tip] : tips) Control(id)->setToolTip(QString::fromLatin1(tip));
 }

@@ -42,7 +42,7 @@ bool CSourceWindow::Create(const QString& title, int x) {
     ShowLatest();
     return true;
   }
-  if (prompter_) prompter_->Message(nullptr, "\nin CreateWindowedDisplay() function", "error");
+  if (prompter_) prompter_->Message(nullptr, "\nin CreateWindowedDisplay() function", "error", MessageIcon::kError);
   return false;
 }
 

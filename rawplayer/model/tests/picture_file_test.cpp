@@ -47,13 +47,16 @@ TEST_P(HeaderFile, OpensOrIsRefusedWithoutReadingFrames) {
   const HeaderCase& c = GetParam();
   TempDir dir;
   const std::string path = dir.File("f.qorv");
-  WriteBytes(path, c.header, PatternBytes(38016 * 2, 1));
+  // One whole picture of the largest header at least: a file opens only with one.
+  WriteBytes(path, c.header, PatternBytes(352 * 288 * 2, 1));
   PictureFile file;
   std::string message;
   const bool opened = file.Open(path, NeverAsked(), &message);
   ASSERT_EQ(opened, c.opens) << message;
   if (!c.opens) {
     EXPECT_FALSE(file.IsOpen());
+    // Every refusal says why, naming the file.
+    EXPECT_NE(message.find(path), std::string::npos) << message;
     return;
   }
   EXPECT_EQ(file.Geometry().format, c.format);
@@ -109,51 +112,50 @@ TEST(PictureFile, UnopenablePathGivesTheCantOpenMessage) {
 
 struct RawCase {
   const char* name;
+  std::string header;  // "" for a raw file
   PictureGeometry geometry;
   size_t bytes;
   bool opens;
   int lastIndex;
+  int64_t trailing;  // bytes of a cut last picture, not shown
 };
 
 class RawFile : public ::testing::TestWithParam<RawCase> {};
 
-TEST_P(RawFile, LastFrameIndexCountsAPartialFrame) {
+// Only whole pictures are shown; a file without one is refused, saying so.
+TEST_P(RawFile, LastFrameIndexCountsWholeFrames) {
   const RawCase& c = GetParam();
   TempDir dir;
   const std::string path = dir.File("f.yuv");
-  WriteBytes(path, "", PatternBytes(c.bytes, 2));
+  WriteBytes(path, c.header, PatternBytes(c.bytes, 2));
   PictureFile file;
   std::string message;
   const auto g = c.geometry;
   ASSERT_EQ(file.Open(path, [g] { return g; }, &message), c.opens) << message;
-  if (c.opens) {
-    EXPECT_EQ(file.LastFrameIndex(), c.lastIndex);
+  if (!c.opens) {
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    return;
   }
+  EXPECT_EQ(file.LastFrameIndex(), c.lastIndex);
+  EXPECT_EQ(file.TrailingBytes(), c.trailing);
+  EXPECT_EQ(TrailingBytesWarning(file).empty(), c.trailing == 0) << TrailingBytesWarning(file);
 }
 
 const RawCase kRawCases[] = {
-    {"TenWholeFrames", {kFormatIyuv, 16, 16, 25}, 384 * 10, true, 9},
-    {"TenFramesAndOneByte", {kFormatIyuv, 16, 16, 25}, 384 * 10 + 1, true, 10},
-    {"UyvyFourFrames", {kFormatUyvy, 16, 16, 25}, 512 * 4, true, 3},
-    {"EmptyFile", {kFormatIyuv, 16, 16, 25}, 0, true, 0},
-    {"RateZeroRefused", {kFormatIyuv, 16, 16, 0}, 384, false, 0},
-    {"OddWidthRefused", {kFormatYv16, 15, 16, 25}, 384, false, 0},
-    {"NoFormatRefused", {kNoPicture, 16, 16, 25}, 384, false, 0},
+    {"TenWholeFrames", "", {kFormatIyuv, 16, 16, 25}, 384 * 10, true, 9, 0},
+    {"TenFramesAndOneByte", "", {kFormatIyuv, 16, 16, 25}, 384 * 10 + 1, true, 9, 1},
+    {"TwoAndAHalfFrames", "Qorv 1 16 16 420 25\n", {}, 384 * 5 / 2, true, 1, 192},
+    {"UyvyFourFrames", "", {kFormatUyvy, 16, 16, 25}, 512 * 4, true, 3, 0},
+    {"EmptyFile", "", {kFormatIyuv, 16, 16, 25}, 0, false, 0, 0},
+    {"HalfAFrame", "", {kFormatIyuv, 16, 16, 25}, 192, false, 0, 0},
+    {"HeaderOnly", "Qorv 1 16 16 420 25\n", {}, 0, false, 0, 0},
+    {"RateZeroRefused", "", {kFormatIyuv, 16, 16, 0}, 384, false, 0, 0},
+    {"OddWidthRefused", "", {kFormatYv16, 15, 16, 25}, 384, false, 0, 0},
+    {"NoFormatRefused", "", {kNoPicture, 16, 16, 25}, 384, false, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Raw, RawFile, ::testing::ValuesIn(kRawCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PictureFile, EmptyFileReadsABlackFrame) {
-  TempDir dir;
-  WriteBytes(dir.File("e.yuv"), "", {});
-  PictureFile file;
-  std::string message;
-  ASSERT_TRUE(file.Open(dir.File("e.yuv"), Raw(kFormatUyvy, 16, 16), &message));
-  std::vector<uint8_t> picture(512, 0xAB);
-  EXPECT_FALSE(file.ReadFrame(0, picture.data()));
-  EXPECT_EQ(picture, std::vector<uint8_t>(512, 0));
-}
 
 // Packs planar 4:2:2 into U Y0 V Y1.
 std::vector<uint8_t> PackUyvy(const std::vector<uint8_t>& planar, int w, int h) {
@@ -193,18 +195,20 @@ TEST(PictureFile, UyvyFramesUnpackToPlanar422) {
   EXPECT_TRUE(std::equal(picture.begin(), picture.end(), planar.begin() + 2 * 512));
 }
 
-TEST(PictureFile, ShortLastUyvyFrameIsCompletedWithZeros) {
+// A file cut after it was opened: the bytes it still holds, then zeros.
+TEST(PictureFile, UyvyFrameCutAfterOpeningIsCompletedWithZeros) {
   TempDir dir;
-  std::vector<uint8_t> bytes = PatternBytes(512 + 100, 6);
+  std::vector<uint8_t> bytes = PatternBytes(512 * 2, 6);
   WriteBytes(dir.File("u.yuv"), "", bytes);
   PictureFile file;
   std::string message;
   ASSERT_TRUE(file.Open(dir.File("u.yuv"), Raw(kFormatUyvy, 16, 16), &message));
   ASSERT_EQ(file.LastFrameIndex(), 1);
+  ASSERT_EQ(::truncate(dir.File("u.yuv").c_str(), 512 + 100), 0);
   std::vector<uint8_t> picture(512);
   ASSERT_TRUE(file.ReadFrame(0, picture.data()));  // a full frame fills the scratch buffer first
   ASSERT_TRUE(file.ReadFrame(1, picture.data()));
-  std::vector<uint8_t> tail(bytes.begin() + 512, bytes.end());
+  std::vector<uint8_t> tail(bytes.begin() + 512, bytes.begin() + 512 + 100);
   tail.resize(512, 0);
   // The 100 bytes the file holds, unpacked; every sample after them is 0.
   std::vector<uint8_t> planarTail(512);
@@ -233,7 +237,7 @@ TEST(PictureFile, FrameBeyondTwoGigabytesReadsFromItsOwnOffset) {
   PictureFile file;
   std::string message;
   ASSERT_TRUE(file.Open(path, Raw(kFormatIyuv, 1920, 1080), &message));
-  EXPECT_EQ(file.LastFrameIndex(), ((int64_t{3} << 30) - 1) / frameSize);
+  EXPECT_EQ(file.LastFrameIndex(), (int64_t{3} << 30) / frameSize - 1);
   std::vector<uint8_t> picture(static_cast<size_t>(frameSize));
   ASSERT_TRUE(file.ReadFrame(n, picture.data()));
   EXPECT_EQ(picture, frame);

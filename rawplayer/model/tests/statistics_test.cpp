@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "rawplayer/model/tests/model_test_files.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -225,6 +227,25 @@ TEST(StatLog, CommaRowOfOneMetricUsesThreeDecimals) {
   EXPECT_EQ(lines[4],
             "fr_num,PSNR_curY,PSNR_curU,PSNR_curV,PSNR_curYUV,PSNR_avrY,PSNR_avrU,PSNR_avrV,PSNR_avrYUV");
   EXPECT_EQ(lines[5], "3,99.990,99.990,99.990,99.990,99.990,99.990,99.990,99.990");
+}
+
+// Under a user's decimal-comma locale every value keeps its point: a row of
+// one metric stays 1 + 8 comma-separated fields.
+TEST(StatLog, RowsKeepTheirDecimalPointUnderADecimalCommaLocale) {
+  TempDir dir;
+  CStatistics stats;
+  stats.SetMode(kStatAll);
+  stats.recording = true;
+  test_support::DecimalCommaNumbers commas;
+  ASSERT_TRUE(commas.Active()) << commas.Why();
+  ASSERT_EQ(stats.StartLog(dir.File("log.csv"), {"s", 1, "o", 1, 16, 16}), S_OK);
+  const auto a = PatternBytes(384, 1), b = PatternBytes(384, 4);
+  stats.ProcessFrame(a.data(), b.data(), Layout(1, 16, 16), 0);
+  const auto lines = Lines(dir.File("log.csv"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(Fields(lines[5], ','), 25u) << lines[5];
+  const std::regex row("0(,[ -]*[0-9]+\\.[0-9]{3}){24}");
+  EXPECT_TRUE(std::regex_match(lines[5], row)) << lines[5];
 }
 
 TEST(StatLog, RecordingOffOrUnwritablePathFailsWithoutCrashing) {

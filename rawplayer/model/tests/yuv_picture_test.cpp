@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "rawplayer/model/tests/model_test_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,13 +64,18 @@ TEST_P(FirstDifference, OnlyThePatchedPlaneRecordsItsFrame) {
   picture.Refresh();
   EXPECT_EQ(picture.DifferencePicture()[c.at], std::abs(src - ref));
 
-  // The first difference survives closing and reopening the reference, until reset.
-  picture.CloseOriginal();
-  std::string message;
-  ASSERT_TRUE(picture.OpenOriginal(pair.dir.File("ref.yuv"), &message));
-  EXPECT_EQ(picture.diff.firstDiff[c.plane], 3);
   picture.diff.ResetFirstDiff(c.plane);
   EXPECT_EQ(picture.diff.firstDiff[c.plane], -1);
+  picture.ReadFrame(3);
+  EXPECT_EQ(picture.diff.firstDiff[c.plane], 3);
+
+  // A reference or source opened again starts from nothing seen.
+  std::string message;
+  ASSERT_TRUE(picture.OpenOriginal(pair.dir.File("ref.yuv"), &message));
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(picture.diff.firstDiff[p], -1) << "plane " << p;
+  picture.ReadFrame(3);
+  ASSERT_TRUE(picture.Open(pair.dir.File("src.yuv"), Iyuv16(), &message));
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(picture.diff.firstDiff[p], -1) << "plane " << p;
 }
 
 INSTANTIATE_TEST_SUITE_P(Planes, FirstDifference,
@@ -76,12 +83,51 @@ INSTANTIATE_TEST_SUITE_P(Planes, FirstDifference,
                                            PatchCase{"SecondChroma", 256 + 64 + 9, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Difference, ModeNoneTracksNothing) {
-  Pair pair(2, 2, 0, 0);
+// Without a difference picture the planes are still compared.
+TEST(Difference, ModeNoneStillTracksTheFirstDifference) {
+  Pair pair(2, 2, 1, 0);
   CYuvPicture picture;
   pair.Open(&picture);
   EXPECT_EQ(picture.diff.firstDiff[0], -1);
+  EXPECT_EQ(picture.diff.equal[0], 1);
+  picture.ReadFrame(1);
+  EXPECT_EQ(picture.diff.firstDiff[0], 1);
   EXPECT_EQ(picture.diff.equal[0], 0);
+  EXPECT_EQ(picture.DifferencePicture(), std::vector<uint8_t>(kFrame, 0));
+}
+
+// Recording on while another reference opens: a new header names the new
+// pair, with the files' frame counts, and its rows follow it.
+TEST(Reference, AnotherReferenceStartsItsOwnSectionOfTheLog) {
+  Pair pair(10, 8);
+  std::vector<uint8_t> longer = pair.source;
+  longer.resize(static_cast<size_t>(kFrame) * 12, 0);
+  WriteBytes(pair.dir.File("ref12.yuv"), "", longer);
+  CYuvPicture picture;
+  picture.statistics.SetMode(kStatPsnr);
+  pair.Open(&picture);
+  picture.statistics.recording = true;
+  const std::string log = pair.dir.File("log.csv");
+  ASSERT_EQ(picture.statistics.StartLog(log, picture.LogSources()), S_OK);
+  picture.ReadFrame(1);
+  std::string message;
+  ASSERT_TRUE(picture.OpenOriginal(pair.dir.File("ref12.yuv"), &message)) << message;
+  picture.ReadFrame(1);
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::string ref8 = pair.dir.File("ref.yuv"), ref12 = pair.dir.File("ref12.yuv");
+  const std::string titles = "fr_num,PSNR_curY,PSNR_curU,PSNR_curV,PSNR_curYUV,PSNR_avrY,PSNR_avrU,PSNR_avrV,"
+                             "PSNR_avrYUV";
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[1], "original file: " + ref8 + " (8 fr)");
+  EXPECT_EQ(lines[4], titles);
+  EXPECT_EQ(lines[5].substr(0, 2), "1,");
+  EXPECT_EQ(lines[6], "source file: " + pair.dir.File("src.yuv") + " (10 fr)");
+  EXPECT_EQ(lines[7], "original file: " + ref12 + " (12 fr)");
+  EXPECT_EQ(lines[10], titles);
+  EXPECT_EQ(lines[11].substr(0, 2), "0,");
+  EXPECT_EQ(lines[12].substr(0, 2), "1,");
 }
 
 TEST(Reference, ShorterReferenceLeavesLaterFramesUnmeasuredAndBlack) {

@@ -164,7 +164,7 @@ TEST_F(MainDlg, WheelStepsBeforeTheSliderMoves) {
 TEST_F(MainDlg, CommandLineFileOpensWhenTheDialogShows) {
   Make(Fixture("rawplayer/qcif_yv12.qorv"));
   dlg->show();
-  EXPECT_TRUE(dlg->FileOpen());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->FileOpen(); }, 5000));
   EXPECT_EQ(Text(1000), Fixture("rawplayer/qcif_yv12.qorv"));
   ASSERT_NE(dlg->Views().Window(kKindSource), nullptr);
 }
@@ -174,11 +174,68 @@ TEST_F(MainDlg, FailedOpenLeavesTheFieldsAsTheyWere) {
   ASSERT_FALSE(dlg->Open(QString::fromStdString(dir.File("missing.yuv"))));
   ASSERT_EQ(prompter->messages.size(), 1u);
   EXPECT_TRUE(prompter->messages[0].first.startsWith(QStringLiteral("Cant open file  \"")));
+  EXPECT_EQ(prompter->icons, std::vector<MessageIcon>{MessageIcon::kError});
   EXPECT_EQ(Text(1000), Fixture("rawplayer/qcif_iyuv.yuv"));
   EXPECT_EQ(Text(1005), QStringLiteral("176 x 144"));
   // Stepping over the closed document shows nothing and breaks nothing.
   Key(dlg.get(), Qt::Key_Right);
   EXPECT_EQ(dlg->Views().Redraw(), E_FAIL);
+}
+
+// Damaged files are refused with the reason, or opened with a warning when
+// only their last picture is cut (that picture is not shown).
+struct DamagedCase {
+  const char* name;
+  std::string header;
+  size_t bytes;
+  bool opens;
+  int lastIndex;
+  const char* says;
+  MessageIcon icon;
+};
+
+class DamagedFile : public MainDlg, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFile, IsRefusedOrWarnedOf) {
+  const DamagedCase& c = GetParam();
+  const std::string path = dir.File("damaged.qorv");
+  std::ofstream(path, std::ios::binary) << c.header << std::string(c.bytes, '\x80');
+  EXPECT_EQ(dlg->Open(QString::fromStdString(path)), c.opens);
+  ASSERT_EQ(prompter->messages.size(), 1u);
+  EXPECT_TRUE(prompter->messages[0].first.contains(QString::fromLatin1(c.says)))
+      << prompter->messages[0].first.toStdString();
+  EXPECT_TRUE(prompter->messages[0].first.contains(QString::fromStdString(path)));
+  EXPECT_EQ(prompter->icons, std::vector<MessageIcon>{c.icon});
+  if (c.opens) {
+    EXPECT_EQ(Text(1016), QString::number(c.lastIndex));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFile,
+    ::testing::Values(DamagedCase{"UnknownType", "Qorv 1 16 16 NV12 25\n", 384 * 3, false, 0,
+                                  "Unknown picture type \"NV12\"", MessageIcon::kError},
+                      DamagedCase{"HeaderOnly", "Qorv 1 16 16 420 25\n", 0, false, 0, "No whole picture",
+                                  MessageIcon::kError},
+                      DamagedCase{"TwoAndAHalfPictures", "Qorv 1 16 16 420 25\n", 384 * 5 / 2, true, 1,
+                                  "The last 192 bytes make no whole picture", MessageIcon::kWarning}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reference opened on a later frame brings both files back to their first
+// frames: the frame field says so, and what was seen of the earlier pair is
+// forgotten.
+TEST_F(MainDlg, OpeningAReferenceShowsFrameZeroAndForgetsTheFirstDifferences) {
+  ASSERT_TRUE(OpenQcif());
+  ASSERT_TRUE(dlg->OpenOriginal(Fixture("rawplayer/qcif_iyuv_patched.yuv")));
+  // The reference differs in frame 1's U plane.
+  dlg->SeekAndUpdate(1);
+  ASSERT_EQ(dlg->Document().diff.firstDiff[1], 1) << "tracked with the difference mode None";
+  ASSERT_EQ(Text(1015), QStringLiteral("1"));
+  ASSERT_TRUE(dlg->OpenOriginal(Fixture("rawplayer/qcif_iyuv.yuv")));
+  EXPECT_EQ(dlg->Document().CurrentFrame(), 0);
+  EXPECT_EQ(Text(1015), QStringLiteral("0"));
+  EXPECT_EQ(Control<QSlider>(1007)->value(), 0);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(dlg->Document().diff.firstDiff[p], -1) << p;
 }
 
 TEST_F(MainDlg, RateZeroIsRefusedWithAMessage) {
@@ -252,8 +309,10 @@ TEST_F(MainDlg, ArrangementKeyStacksTheWindows) {
   CPictureViews& views = dlg->Views();
   views.Window(kKindSource)->move(50, 60);
   views.SetRenderOrder(1);
-  EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(150, 60));
-  EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(250, 60));
+  // Side by side: each window's frame against the right edge of the one before.
+  const int frameWidth = views.Window(kKindSource)->frameGeometry().width();
+  EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(50 + frameWidth, 60));
+  EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(50 + 2 * frameWidth, 60));
   dlg->OnAccelerator(kCmdArrangement, dlg.get());
   EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(50, 60));
   EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(50, 60));

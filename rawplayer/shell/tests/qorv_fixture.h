@@ -26,13 +26,17 @@ class FakePrompter : public Prompter {
  public:
   QString AskOpenFile(QWidget*, const QString&) override { return openAnswer; }
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return saveAnswer; }
-  void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
+    messages.emplace_back(text, caption);
+    icons.push_back(icon);
+  }
   bool AskYesNo(QWidget*, const QString&, const QString&) override { return yes; }
 
   QString openAnswer;
   QString saveAnswer;
   bool yes = false;
   std::vector<std::pair<QString, QString>> messages;
+  std::vector<MessageIcon> icons;
 };
 
 // The reference and distorted CIF sequences and the QCIF player files.

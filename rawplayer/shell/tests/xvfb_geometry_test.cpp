@@ -44,14 +44,19 @@ class OnXServer : public QorvTest {
   CRender* Window(int kind) { return dlg->Views().Window(kind); }
 };
 
-TEST_F(OnXServer, ReferenceAndDifferenceWindowsStandCascadedThenStacked) {
-  const QPoint source = ServerGeometry(Window(kKindSource)).topLeft();
-  EXPECT_TRUE(WaitForCorner(Window(kKindOriginal), source + QPoint(100, 0)));
-  EXPECT_TRUE(WaitForCorner(Window(kKindResult), source + QPoint(200, 0)));
+TEST_F(OnXServer, ReferenceAndDifferenceWindowsStandSideBySideThenStacked) {
+  const QRect source = ServerGeometry(Window(kKindSource));
+  // Against each other's right edge: no picture hides another.
+  EXPECT_TRUE(WaitForCorner(Window(kKindOriginal), source.topRight() + QPoint(1, 0)));
+  EXPECT_TRUE(WaitForCorner(Window(kKindResult), source.topRight() + QPoint(1 + source.width(), 0)));
+  for (int kind : {kKindSource, kKindOriginal})
+    EXPECT_FALSE(ServerGeometry(Window(kind)).intersects(ServerGeometry(Window(kind + 1)))) << kind;
+  EXPECT_FALSE(ServerGeometry(Window(kKindSource)).intersects(dlg->frameGeometry()));
+  const QPoint corner = source.topLeft();
   Key(Window(kKindSource), Qt::Key_F4);
   EXPECT_EQ(dlg->Views().RenderOrder(), 0);
-  EXPECT_TRUE(WaitForCorner(Window(kKindOriginal), source));
-  EXPECT_TRUE(WaitForCorner(Window(kKindResult), source));
+  EXPECT_TRUE(WaitForCorner(Window(kKindOriginal), corner));
+  EXPECT_TRUE(WaitForCorner(Window(kKindResult), corner));
 }
 
 TEST_F(OnXServer, InspectorStandsAgainstTheMainDialogAndFollowsIt) {
@@ -96,7 +101,7 @@ TEST_F(OnXServer, ScreenShowsEachWindowsPicture) {
   dlg->ToggleInspector();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg->Inspector(), kWaitMs));
   const QPoint source = ServerGeometry(Window(kKindSource)).topLeft();
-  ASSERT_TRUE(WaitForCorner(Window(kKindResult), source + QPoint(200, 0)));
+  ASSERT_TRUE(WaitForCorner(Window(kKindResult), source + QPoint(2 * 176, 0)));
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage shot;
   // Painting reaches the screen after the windows are exposed: poll until
@@ -112,20 +117,50 @@ TEST_F(OnXServer, ScreenShowsEachWindowsPicture) {
       kWaitMs));
   ASSERT_TRUE(shot.save(QStringLiteral("qorv_screen.png")));
   std::printf("screenshot: %s/qorv_screen.png\n", qPrintable(QDir::currentPath()));
-  // Each window's uncovered part: the source left of the reference, the
-  // reference left of the difference, the whole difference.
-  const struct {
-    int kind;
-    int visibleWidth;
-  } parts[] = {{kKindSource, 100}, {kKindOriginal, 100}, {kKindResult, 176}};
-  for (const auto& part : parts) {
-    const QPoint corner = ServerGeometry(Window(part.kind)).topLeft();
-    const QImage& surface = dlg->Views().Display(part.kind).Surface();
+  // Side by side, every window shows its whole picture.
+  for (int kind : {kKindSource, kKindOriginal, kKindResult}) {
+    const QPoint corner = ServerGeometry(Window(kind)).topLeft();
+    const QImage& surface = dlg->Views().Display(kind).Surface();
     for (int y = 0; y < 144; y += 13)
-      for (int x = 0; x < part.visibleWidth; x += 11)
+      for (int x = 0; x < 176; x += 11)
         ASSERT_EQ(shot.pixel(corner + QPoint(x, y)) & 0xFFFFFF, surface.pixel(x, y) & 0xFFFFFF)
-            << "window " << part.kind << " at " << x << "," << y;
+            << "window " << kind << " at " << x << "," << y;
   }
+}
+
+// Started with a file without a header: its parameters are asked while the
+// dialog first shows (the question runs its own event loop). The dialog
+// keeps the size of its controls, and the picture stands clear of it.
+class StartedOnXServer : public QorvTest {};
+
+TEST_F(StartedOnXServer, WithAHeaderlessFileTheDialogKeepsItsSizeAndThePictureStandsClear) {
+  Make(Fixture("metrics/cif420_ref.yuv"));
+  geometry = {kFormatIyuv, 352, 288, 25};
+  dlg->parameterDialog = [this](ViewerSettings* s) {
+    ++parameterDialogs;
+    QTest::qWait(300);  // the user reads the question
+    s->initialFileMode = geometry.format;
+    s->initialWidth = geometry.width;
+    s->initialHeight = geometry.height;
+    s->initialRate = geometry.rate;
+  };
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->FileOpen(); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), kWaitMs));
+  CRender* source = dlg->Views().Window(kKindSource);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(source, kWaitMs));
+  QTest::qWait(200);
+  EXPECT_EQ(ServerGeometry(dlg.get()).size(), dlg->sizeHint());
+  EXPECT_EQ(ServerGeometry(source).size(), QSize(352, 288));
+  EXPECT_FALSE(ServerGeometry(source).intersects(ServerGeometry(dlg.get())));
+  // A second file opens where the first one's window stood.
+  source->move(60, 70);
+  ASSERT_TRUE(WaitForCorner(source, QPoint(60, 70)));
+  ASSERT_TRUE(OpenQcif());
+  source = dlg->Views().Window(kKindSource);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(source, kWaitMs));
+  EXPECT_TRUE(WaitForCorner(source, QPoint(60, 70)));
+  EXPECT_FALSE(ServerGeometry(source).intersects(ServerGeometry(dlg.get())));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class TestPrompter : public Prompter {
     asked << filter;
     return saveAnswer;
   }
-  void Message(QWidget*, const QString&, const QString&) override {}
+  void Message(QWidget*, const QString&, const QString&, MessageIcon) override {}
 };
 
 }  // namespace pelisk_test

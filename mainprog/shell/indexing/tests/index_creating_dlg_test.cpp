@@ -83,6 +83,7 @@ TEST_P(IndexCreatingEnds, WithTheResultAndWithoutTheJob) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].first, "Unable to open the output file.");
     EXPECT_EQ(prompter.messages[0].second, "Error");
+    EXPECT_EQ(prompter.icons, std::vector<MessageIcon>{MessageIcon::kError});
   } else {
     EXPECT_TRUE(prompter.messages.empty());
   }

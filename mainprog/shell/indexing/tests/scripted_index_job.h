@@ -68,8 +68,12 @@ class RecordingPrompter : public Prompter {
  public:
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
-  void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
+    messages.emplace_back(text, caption);
+    icons.push_back(icon);
+  }
   std::vector<std::pair<QString, QString>> messages;
+  std::vector<MessageIcon> icons;
 };
 
 }  // namespace indexing_test

@@ -51,15 +51,17 @@ struct RecordingPrompter : Prompter {
     saves.push_back({filter, defaultSuffix, initialName, title});
     return saveAnswer;
   }
-  void Message(QWidget*, const QString& text, const QString& caption) override {
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
     texts << text;
     captions << caption;
+    icons.push_back(icon);
     if (whileShown) whileShown();
   }
   QString saveAnswer;
   std::vector<SaveQuestion> saves;
   std::vector<SaveQuestion> opens;  // no initial name
   QStringList texts, captions;
+  std::vector<MessageIcon> icons;
   // Runs while a message is "on screen", as a click behind a modal box would.
   std::function<void()> whileShown;
 };

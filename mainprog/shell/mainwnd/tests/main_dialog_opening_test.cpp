@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <fstream>
 
 #include "mainprog/backend/statistics_texts.h"
@@ -131,13 +132,26 @@ TEST_F(MainDialog, AFileThatIsNoStreamIsNamedWithWhyAndNoTemporaryPath) {
                                                        {empty, "The file is empty."}};
   for (const auto& [path, reason] : cases) {
     prompter_.texts.clear();
+    prompter_.icons.clear();
     dialog_->OpenMediaFile(path);
     ASSERT_TRUE(WaitForOpen());
     EXPECT_FALSE(dialog_->Files().FileOpen());
     ASSERT_EQ(prompter_.texts.size(), 1) << prompter_.texts.join("|").toStdString();
     EXPECT_EQ(prompter_.texts[0], Q("Can't open the file.\nMedia file : " + path + "\n" + reason));
+    EXPECT_EQ(prompter_.icons, std::vector<MessageIcon>{MessageIcon::kError}) << "a failure shows the error icon";
     EXPECT_FALSE(prompter_.texts[0].contains(QStringLiteral("vlx"))) << "a temporary index is named";
   }
+}
+
+// The engine's messages (navigator, graph, display, statistics file) show
+// the icon each asks for: an error icon on a failure.
+TEST_F(MainDialog, EngineMessagesShowTheIconTheyAskFor) {
+  Notifier& engine = dialog_->Bridge();
+  const MessageIcon icons[] = {MessageIcon::kError, MessageIcon::kWarning, MessageIcon::kInformation};
+  for (MessageIcon icon : icons) engine.Message("Unsupported format.", "Error", icon);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompter_.icons.size() == 3; }, 5000));
+  EXPECT_EQ(prompter_.icons, std::vector<MessageIcon>(std::begin(icons), std::end(icons)));
+  EXPECT_EQ(prompter_.texts, QStringList({"Unsupported format.", "Unsupported format.", "Unsupported format."}));
 }
 
 // FFmpeg's own "FMP4" code is none of those the MPEG-4 decoder takes, so no

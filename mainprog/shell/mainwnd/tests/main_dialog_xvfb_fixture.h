@@ -85,7 +85,7 @@ struct XvfbPrompter : Prompter {
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
     return saveAnswer;
   }
-  void Message(QWidget*, const QString& text, const QString&) override { messages << text; }
+  void Message(QWidget*, const QString& text, const QString&, MessageIcon) override { messages << text; }
   QString saveAnswer;
   QStringList messages;
 };

@@ -24,7 +24,7 @@ class ColourPrompter : public Prompter {
  public:
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
-  void Message(QWidget*, const QString&, const QString&) override {}
+  void Message(QWidget*, const QString&, const QString&, MessageIcon) override {}
   std::optional<COLORREF> AskColor(QWidget*, COLORREF initial) override {
     initials.push_back(initial);
     return answer;

@@ -35,7 +35,7 @@ class ScriptedPrompter final : public Prompter {
     suffixes.push_back(defaultSuffix);
     return Next();
   }
-  void Message(QWidget*, const QString& text, const QString& caption) override {
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
     messages.emplace_back(text, caption);
   }
 

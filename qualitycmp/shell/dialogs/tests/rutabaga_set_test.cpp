@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -32,8 +33,7 @@ TEST_P(RawParametersOk, AcceptsOnlyASizeASourceCanHave) {
   CRutabagaSet dialog(&parameters);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "Parameters...");
-  // "YV12 R" has no entry of its own to start on.
-  EXPECT_EQ(Control<QComboBox>(&dialog, 1011)->currentIndex(), -1);
+  EXPECT_EQ(Control<QComboBox>(&dialog, 1011)->currentText(), "I420 (Y, U, V)");
   Control<QLineEdit>(&dialog, 1000)->setText(QString::fromStdString(c.width));
   Control<QLineEdit>(&dialog, 1001)->setText(QString::fromStdString(c.height));
   if (c.format >= 0) Control<QComboBox>(&dialog, 1011)->setCurrentIndex(c.format);
@@ -46,6 +46,13 @@ TEST_P(RawParametersOk, AcceptsOnlyASizeASourceCanHave) {
     EXPECT_EQ(StoredValue("RutHeight"), c.height);
   } else {
     EXPECT_TRUE(dialog.isVisible());
+    // The refusal is said, naming the side.
+    auto* problem = dialog.findChild<QLabel*>("problem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().startsWith(c.selectedField == 1000 ? "The width " : "The height "))
+        << problem->text().toStdString();
+    EXPECT_TRUE(problem->text().contains("even, from 2 to 16384")) << problem->text().toStdString();
     EXPECT_EQ(parameters.width, 352);
     EXPECT_EQ(StoredValue("RutWidth"), "<no key>");
     auto* field = Control<QLineEdit>(&dialog, c.selectedField);
@@ -64,21 +71,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RawParametersOk,
                                          AcceptCase{"WiderThanAnySource", "16386", "1080", -1, false, 1000}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(RawParametersDialog, KeepsYv12RWithoutASelectionAndTakesAChosenFormat) {
+// Each format is offered by the order of its planes; the stored name of the
+// one chosen is what the source opens with.
+TEST(RawParametersDialog, NamesEachFormatByItsPlanesAndTakesTheChosenOne) {
   test_support::ScopedRegistry registry;
   RawParameters kept{64, 48, "YV12 R"};
   CRutabagaSet keep(&kept);
+  auto* combo = Control<QComboBox>(&keep, 1011);
+  QStringList items;
+  for (int k = 0; k < combo->count(); ++k) items << combo->itemText(k);
+  EXPECT_EQ(items, QStringList({"YV12 (Y, V, U)", "UYVY (U, Y, V, Y)", "I420 (Y, U, V)"}));
   Control<QPushButton>(&keep, 1)->click();
   EXPECT_EQ(kept.mediaType, "YV12 R");
-  RawParameters chosen{64, 48, "YV12 R"};
-  CRutabagaSet choose(&chosen);
-  Control<QComboBox>(&choose, 1011)->setCurrentIndex(1);
-  Control<QPushButton>(&choose, 1)->click();
-  EXPECT_EQ(chosen.mediaType, "UYVY");
-  RawParameters yv12{64, 48, "UYVY"};
-  CRutabagaSet offered(&yv12);
-  EXPECT_EQ(Control<QComboBox>(&offered, 1011)->currentText(), "UYVY");
-  EXPECT_EQ(Control<QComboBox>(&offered, 1011)->count(), 3);
+  const std::pair<int, std::string> choices[] = {{0, "YV12"}, {1, "UYVY"}, {2, "YV12 R"}};
+  for (const auto& [index, stored] : choices) {
+    RawParameters chosen{64, 48, "UYVY"};
+    CRutabagaSet choose(&chosen);
+    Control<QComboBox>(&choose, 1011)->setCurrentIndex(index);
+    Control<QPushButton>(&choose, 1)->click();
+    EXPECT_EQ(chosen.mediaType, stored);
+  }
+  RawParameters unknown{64, 48, "NV12"};
+  CRutabagaSet offered(&unknown);
+  EXPECT_EQ(Control<QComboBox>(&offered, 1011)->currentIndex(), -1);
+  Control<QPushButton>(&offered, 1)->click();
+  EXPECT_EQ(unknown.mediaType, "NV12");
 }
 
 TEST(RawParametersDialog, TheAcceptedSizeIsOfferedAgainWhateverTheStartingValues) {

@@ -91,12 +91,45 @@ TEST(SettingsDialog, ShowsTheStoredValues) {
   RecordingHost host;
   CSettingsDlg dialog(&host, true);
   EXPECT_EQ(Control<QComboBox>(&dialog, 1042)->currentText(), ";");
-  EXPECT_EQ(Control<QComboBox>(&dialog, 1011)->currentText(), "UYVY");
+  EXPECT_EQ(Control<QComboBox>(&dialog, 1011)->currentText(), "UYVY (U, Y, V, Y)");
   EXPECT_EQ(CheckedNames(&dialog), (std::vector<std::string>{"SSIM", "MSE"}));
   EXPECT_TRUE(Control<QCheckBox>(&dialog, 1066)->isChecked());
   EXPECT_TRUE(Control<QCheckBox>(&dialog, 1068)->isChecked());
   EXPECT_EQ(Control<QTreeWidget>(&dialog, 1069)->topLevelItemCount(), 8);
 }
+
+struct MediaTypeCase {
+  std::string name;
+  std::string stored;
+  QString shown;
+};
+
+class SettingsMediaType : public testing::TestWithParam<MediaTypeCase> {};
+
+// Every raw type is offered under the order of its planes, and OK keeps the
+// stored one.
+TEST_P(SettingsMediaType, IsShownByItsPlaneOrderAndKeptOnOk) {
+  const MediaTypeCase& c = GetParam();
+  test_support::ScopedRegistry registry;
+  SablemereSettings stored;
+  stored.mediaType = c.stored;
+  ASSERT_TRUE(SaveSettings(stored));
+  RecordingHost host;
+  CSettingsDlg dialog(&host, true);
+  auto* combo = Control<QComboBox>(&dialog, 1011);
+  QStringList items;
+  for (int k = 0; k < combo->count(); ++k) items << combo->itemText(k);
+  EXPECT_EQ(items, QStringList({"YV12 (Y, V, U)", "UYVY (U, Y, V, Y)", "I420 (Y, U, V)"}));
+  EXPECT_EQ(combo->currentText(), c.shown);
+  Control<QPushButton>(&dialog, 1)->click();
+  EXPECT_EQ(StoredValue("MediaType"), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SettingsMediaType,
+                         testing::Values(MediaTypeCase{"Yv12", "YV12", "YV12 (Y, V, U)"},
+                                         MediaTypeCase{"Uyvy", "UYVY", "UYVY (U, Y, V, Y)"},
+                                         MediaTypeCase{"I420", "YV12 R", "I420 (Y, U, V)"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(SettingsDialog, MediaTypeComboIsDisabledWhileAFirstSourceIsOpenAndKeepsTheStoredType) {
   test_support::ScopedRegistry registry;

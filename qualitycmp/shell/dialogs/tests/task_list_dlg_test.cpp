@@ -47,10 +47,12 @@ std::vector<ComparisonTask> PlaceholderTasks(const test_support::TempDir& dir, i
   return tasks;
 }
 
-std::string Status(CTaskListDlg& dialog, int row) {
-  QTableWidgetItem* item = Control<QTableWidget>(&dialog, 1058)->item(row, 6);
+std::string Cell(CTaskListDlg& dialog, int row, int column) {
+  QTableWidgetItem* item = Control<QTableWidget>(&dialog, 1058)->item(row, column);
   return item ? item->text().toStdString() : "<no item>";
 }
+
+std::string Status(CTaskListDlg& dialog, int row) { return Cell(dialog, row, 6); }
 
 TEST(TaskListDialog, OpensWithItsColumnsAndTheMainDialogsVisualisation) {
   test_support::ScopedRegistry registry;
@@ -64,9 +66,9 @@ TEST(TaskListDialog, OpensWithItsColumnsAndTheMainDialogsVisualisation) {
   const std::vector<std::pair<QString, int>> columns = {{"First stream", 100}, {"Second stream", 100},
                                                         {"CSV file", 100},     {"Metrics", 100},
                                                         {"First graph", 100},  {"Second graph", 100},
-                                                        {"Status", 60}};
-  ASSERT_EQ(list->columnCount(), 7);
-  for (int k = 0; k < 7; ++k) {
+                                                        {"Status", 60},        {"Reason", 300}};
+  ASSERT_EQ(list->columnCount(), 8);
+  for (int k = 0; k < 8; ++k) {
     EXPECT_EQ(list->horizontalHeaderItem(k)->text(), columns[k].first);
     EXPECT_EQ(list->columnWidth(k), columns[k].second);
   }
@@ -256,6 +258,11 @@ TEST_F(TaskListBatch, RunsUnattendedLikeTheHeadlessRunner) {
   }
   EXPECT_EQ(Status(dialog, 0), "OK");
   EXPECT_EQ(Status(dialog, 2), "Failed");
+  // A failed task says why on its row.
+  EXPECT_EQ(Control<QTableWidget>(&dialog, 1058)->horizontalHeaderItem(7)->text(), "Reason");
+  EXPECT_EQ(Cell(dialog, 0, 7), "");
+  EXPECT_EQ(Cell(dialog, 2, 7), headless.Task(2).reason);
+  EXPECT_NE(Cell(dialog, 2, 7).find("ended after 199 pictures"), std::string::npos) << Cell(dialog, 2, 7);
   EXPECT_EQ(host.secondPathFolder, dir_.File("cut.yuv"));
 }
 

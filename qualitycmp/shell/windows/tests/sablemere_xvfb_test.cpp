@@ -38,7 +38,7 @@ class SilentPrompter final : public Prompter {
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
     return {};
   }
-  void Message(QWidget*, const QString& text, const QString&) override { messages << text; }
+  void Message(QWidget*, const QString& text, const QString&, MessageIcon) override { messages << text; }
   QStringList messages;
 };
 

@@ -23,7 +23,9 @@ class RecordingPrompter final : public Prompter {
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
     return {};
   }
-  void Message(QWidget*, const QString& text, const QString& caption) override { messages.emplace_back(text, caption); }
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
+    messages.emplace_back(text, caption);
+  }
   std::vector<std::pair<QString, QString>> messages;
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// The formats a raw source is read as: the name the settings store and the
+// name the dialogs show, which says in what order the file holds its planes
+// (an FFmpeg "yuv420p" file is I420).
+
+#include <array>
+#include <string>
+
+struct RawFormatName {
+  const char* stored;  // the "MediaType" setting, "YV12", "UYVY" or "YV12 R"
+  const char* shown;
+};
+
+inline constexpr std::array<RawFormatName, 3> kRawFormats = {{
+    {"YV12", "YV12 (Y, V, U)"},
+    {"UYVY", "UYVY (U, Y, V, Y)"},
+    {"YV12 R", "I420 (Y, U, V)"},
+}};
+
+// The position of a stored name in kRawFormats, -1 for none.
+inline int RawFormatIndex(const std::string& stored) {
+  for (size_t k = 0; k < kRawFormats.size(); ++k)
+    if (stored == kRawFormats[k].stored) return static_cast<int>(k);
+  return -1;
+}
