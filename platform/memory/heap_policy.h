@@ -11,8 +11,8 @@
 // never its top: the process grows with every file it opens.
 //
 // With one arena for all threads a stream's freed pictures are all in the
-// main heap, which is reused while the stream plays and whose free pages
-// all go back when it is closed.
+// main heap: reused while streams play, and every free page of it, top
+// included, goes back on ReturnFreePages.
 
 namespace heap_policy {
 
