@@ -26,6 +26,7 @@
 #include "mainprog/backend/navigator.h"
 #include "mainprog/backend/tests/engine_parts.h"
 #include "platform/dshow/registration.h"
+#include "platform/memory/heap_policy.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -259,6 +260,7 @@ bool Measure(const fs::path& file, const fs::path& index, const char* format) {
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  heap_policy::ShareOneHeapAmongThreads();  // as the program runs
   RegisterBuiltinClasses();
   SetAppDirectoryForTesting(PELISK_PROGRAM_FOLDER);
   const fs::path dir = fs::temp_directory_path() / ("pelisk_playback_bench_" + std::to_string(getpid()));

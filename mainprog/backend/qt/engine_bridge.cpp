@@ -8,14 +8,27 @@
 #include "mainprog/backend/indexing/index_builder_client.h"
 #include "outside/graphview/graph_viewer_interfaces.h"
 #include "platform/com/module_loader.h"
+#include "platform/memory/heap_policy.h"
 
 EngineBridge::EngineBridge(SettingsStore* settings, CodecViewFactory* views, VideoWindowFactory* windows,
                            QObject* parent, ProgressSink* progress)
     : QObject(parent), settings_(settings), navigator_(settings, progress, this) {
   navigator_.SetEngine(this, {nullptr, settings, this, this, views, windows});
+  returnPages_.setSingleShot(true);
+  returnPages_.setInterval(kReturnPagesAfterMs);
+  connect(&returnPages_, &QTimer::timeout, this, [this] {
+    // After the close and before any open given later. What the stream's
+    // threads, pictures and display freed stays in the heap otherwise.
+    engine_.Post([this] {
+      if (navigator_.IsOpen()) return;
+      heap_policy::ReturnFreePages();
+      emit freePagesReturned();
+    });
+  });
 }
 
 EngineBridge::~EngineBridge() {
+  returnPages_.stop();
   // An index step still running ends at its next look, not at the end of
   // the whole build, and a wait for the index dialog ends at once.
   CancelIndexing();
@@ -33,6 +46,7 @@ void EngineBridge::SetIndexCreationView(IndexCreationView* view) {
 }
 
 void EngineBridge::Open(const std::string& indexFile, const std::string& mediaFile, bool buildIndex) {
+  returnPages_.stop();
   cancelIndexing_.store(false);
   if (indexCall_) indexCall_->Rearm();
   engine_.Post([this, indexFile, mediaFile, buildIndex] {
@@ -46,6 +60,7 @@ void EngineBridge::Open(const std::string& indexFile, const std::string& mediaFi
 
 void EngineBridge::Close() {
   engine_.Post([this] { navigator_.Close(); });
+  returnPages_.start();
 }
 
 void EngineBridge::GoToFrame(int32_t position, bool force) {

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -37,7 +38,11 @@ class EngineBridge : public QObject,
   // `buildIndex` (a media file opened) and read when not (an index file
   // opened). Answers with opened().
   void Open(const std::string& indexFile, const std::string& mediaFile, bool buildIndex);
+  // Closes the stream. When no other is opened within kReturnPagesAfterMs,
+  // the heap's free pages go back to the system (freePagesReturned()):
+  // a stream opened right away reuses them instead of faulting them in.
   void Close();
+  static constexpr int kReturnPagesAfterMs = 1000;
   // Navigation: the latest one given while another runs replaces any
   // waiting one. Answer with positioned().
   void GoToFrame(int32_t position, bool force);
@@ -88,6 +93,8 @@ class EngineBridge : public QObject,
   void graphDescribed(qint32 result, bool created, const QString& text);
   void headersFilled(TreeSnapshotPtr snapshot);
   void mbInfo(const QString& text);
+  // The heap's free pages went back after a close.
+  void freePagesReturned();
 
  private:
   // NavigatorOwner, on the engine thread.
@@ -109,6 +116,7 @@ class EngineBridge : public QObject,
   ComPtr<IUnknown> graphViewer_;  // engine thread only
   HeaderTreeTarget headerTree_{RGB(0, 0, 0), RGB(128, 128, 128)};  // engine thread only
   std::unique_ptr<IndexCreationCall> indexCall_;
+  QTimer returnPages_;  // runs from a close to the next open
   // Last member: its thread ends before anything it uses goes.
   EngineThread engine_;
 };

@@ -12,8 +12,12 @@
 #include "mainprog/shell/mainwnd/window_placement.h"
 #include "platform/dshow/registration.h"
 #include "platform/gui/prompter.h"
+#include "platform/memory/heap_policy.h"
 
 int main(int argc, char** argv) {
+  // Before anything allocates: every stream opened leaves its big blocks
+  // in the heap otherwise.
+  heap_policy::ShareOneHeapAmongThreads();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pelisk"));
   QApplication::setOrganizationName(QStringLiteral("Veloran"));
