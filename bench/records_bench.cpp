@@ -5,14 +5,22 @@
 // again to at least 200 MB, against FFmpeg decoding the same file to
 // nowhere in the same run:
 //     ffmpeg -threads 1 -i FILE -f null -
-// goals: Ostrevin with its records at least 0.75 of FFmpeg's speed;
-// Caldrith with its records at least 0.74, as the H.264 macroblock walker
-// behind them may take up to 0.35 of the decoding time on top of it
-// (1 / 1.35). The MPEG-2 macroblock walker alone (every picture of the same
-// file, split beforehand) takes at most 0.30 of FFmpeg's time.
+// The streams: the CIF fixtures, and 1080p ones encoded here by FFmpeg (a
+// few seconds of testsrc2; MPEG-2 at 15 Mbit/s, H.264 by x264 with CABAC at
+// 8 Mbit/s). Goals, in processor time (the whole graph's threads against
+// FFmpeg's): Ostrevin with its records at least 0.75 of FFmpeg's speed;
+// Caldrith with its records at least 0.9. The MPEG-2 macroblock walker
+// alone (every picture of the same file, split beforehand) takes at most
+// 0.30 of FFmpeg's time. Caldrith decodes with libavcodec as FFmpeg does
+// and its records add the H.264 walker's pass on top (measured alone by
+// `h264walk_bench`): on one core its speed is at most 1 / (1 + the walk's
+// share of FFmpeg's time).
+// Pin the whole run to one core (taskset -c N): FFmpeg inherits it.
 //
-//   records_bench [megabytes]   (default 200)
+//   records_bench [megabytes] [filter]   (default 200; filter: only the
+//                                         rows whose name contains it)
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -143,16 +151,35 @@ double PlayWithRecords(const fs::path& file, bool h264, RecordReader** readerOut
   return complete ? seconds : -1;
 }
 
+// Processor time of the whole process (every thread of the graph) and of
+// the calling thread alone.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+spawned::Result FfmpegDecodes(const fs::path& file) {
+  return spawned::Run({"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"},
+                      true);
+}
+
 bool Measure(const fs::path& file, bool h264, double goal) {
   RecordReader* reader = nullptr;
+  const double cpuStart = ProcessCpuSeconds();
   const double ours = PlayWithRecords(file, h264, &reader);
+  const double oursCpu = ProcessCpuSeconds() - cpuStart;
   if (ours < 0 || !reader) {
     std::fprintf(stderr, "%s: did not play to its end\n", file.c_str());
     if (reader) reader->Release();
     return false;
   }
-  const spawned::Result ffmpeg =
-      spawned::Run({"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"}, true);
+  const spawned::Result ffmpeg = FfmpegDecodes(file);
   if (ffmpeg.status != 0) {
     std::fprintf(stderr, "ffmpeg failed\n");
     reader->Release();
@@ -161,9 +188,11 @@ bool Measure(const fs::path& file, bool h264, double goal) {
   std::printf("%s: %.1f MB, %d pictures, %d records read (checksum %lld)\n", file.filename().c_str(),
               static_cast<double>(fs::file_size(file)) / 1e6, reader->pictures, reader->records,
               static_cast<long long>(reader->checksum));
-  std::printf("  %s with GetValue on every picture: %.3f s\n", h264 ? "Caldrith" : "Ostrevin", ours);
-  std::printf("  ffmpeg -threads 1 -i FILE -f null -:      %.3f s\n", ffmpeg.seconds);
-  std::printf("  speed: %.3f of ffmpeg's (goal: at least %.2f)\n", ffmpeg.seconds / ours, goal);
+  std::printf("                                           wall       processor\n");
+  std::printf("  %s with GetValue on every picture: %7.3f s  %7.3f s\n", h264 ? "Caldrith" : "Ostrevin", ours, oursCpu);
+  std::printf("  ffmpeg -threads 1 -i FILE -f null -:    %7.3f s  %7.3f s\n", ffmpeg.seconds, ffmpeg.cpuSeconds);
+  std::printf("  speed: %.3f of ffmpeg's in processor time (goal: at least %.2f), %.3f in wall clock\n",
+              ffmpeg.cpuSeconds / oursCpu, goal, ffmpeg.seconds / ours);
   reader->Release();
   return true;
 }
@@ -175,6 +204,7 @@ bool MeasureWalker(const fs::path& file) {
   std::vector<mpeg2_records::Mpeg2MbInfo> mbs;
   int64_t macroblocks = 0, errors = 0, bits = 0;
   const auto start = Clock::now();
+  const double cpuStart = ThreadCpuSeconds();
   for (const ostrevin_test::CodedPicture& p : pictures) {
     mbs.resize(static_cast<size_t>(p.params.width_mbs) * p.params.height_mbs);
     const ostrevin::Mpeg2WalkResult r =
@@ -183,18 +213,20 @@ bool MeasureWalker(const fs::path& file) {
     errors += r.errors;
     bits += mbs.empty() ? 0 : mbs.back().size_bits;
   }
+  const double oursCpu = ThreadCpuSeconds() - cpuStart;
   const double ours = std::chrono::duration<double>(Clock::now() - start).count();
-  const spawned::Result ffmpeg =
-      spawned::Run({"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"}, true);
+  const spawned::Result ffmpeg = FfmpegDecodes(file);
   if (ffmpeg.status != 0 || errors != 0 || pictures.empty()) {
     std::fprintf(stderr, "walker: ffmpeg status %d, %lld walk errors\n", ffmpeg.status, static_cast<long long>(errors));
     return false;
   }
   std::printf("%s: %zu pictures, %lld macroblocks walked (checksum %lld)\n", file.filename().c_str(), pictures.size(),
               static_cast<long long>(macroblocks), static_cast<long long>(bits));
-  std::printf("  MPEG-2 macroblock walker alone:          %.3f s\n", ours);
-  std::printf("  ffmpeg -threads 1 -i FILE -f null -:      %.3f s\n", ffmpeg.seconds);
-  std::printf("  time: %.3f of ffmpeg's (goal: at most 0.30)\n", ours / ffmpeg.seconds);
+  std::printf("                                           wall       processor\n");
+  std::printf("  MPEG-2 macroblock walker alone:         %7.3f s  %7.3f s\n", ours, oursCpu);
+  std::printf("  ffmpeg -threads 1 -i FILE -f null -:    %7.3f s  %7.3f s\n", ffmpeg.seconds, ffmpeg.cpuSeconds);
+  std::printf("  time: %.3f of ffmpeg's in processor time (goal: at most 0.30), %.3f in wall clock\n",
+              oursCpu / ffmpeg.cpuSeconds, ours / ffmpeg.seconds);
   return true;
 }
 
@@ -202,19 +234,46 @@ bool MeasureWalker(const fs::path& file) {
 
 int main(int argc, char** argv) {
   const uint64_t megabytes = argc > 1 ? std::stoull(argv[1]) : 200;
+  const std::string filter = argc > 2 ? argv[2] : "";
   RegisterBuiltinClasses();
   const fs::path dir = fs::temp_directory_path() / ("records_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   bool ok = true;
   struct Row {
-    const char* fixture;
+    const char* name;
     bool h264;
     double goal;
+    std::vector<std::string> encode;  // FFmpeg's output options of a 1080p stream; none: the fixture `name`
   };
-  for (const Row& row : {Row{"ves_mpeg2.m2v", false, 0.75}, Row{"es_h264.264", true, 0.74}}) {
-    const fs::path file = dir / row.fixture;
-    looped_file::WriteLooped(file, looped_file::ReadFile(std::string(VELORAN_TESTDATA_DIR) + "/" + row.fixture),
-                             megabytes << 20);
+  const std::vector<std::string> kSource = {"ffmpeg", "-v", "fatal", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                            "testsrc2=size=1920x1080:rate=25", "-t", "4", "-pix_fmt", "yuv420p"};
+  const Row rows[] = {
+      {"ves_mpeg2.m2v", false, 0.75, {}},
+      {"es_h264.264", true, 0.9, {}},
+      {"mpeg2_1080p.m2v", false, 0.75, {"-c:v", "mpeg2video", "-b:v", "15M", "-g", "12", "-bf", "2", "-f", "mpeg2video"}},
+      {"h264_1080p_cabac.264", true, 0.9,
+       {"-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-g", "50", "-bf", "2", "-f", "h264"}},
+  };
+  for (const Row& row : rows) {
+    if (std::string(row.name).find(filter) == std::string::npos) continue;
+    std::vector<uint8_t> pattern;
+    if (row.encode.empty()) {
+      pattern = looped_file::ReadFile(std::string(VELORAN_TESTDATA_DIR) + "/" + row.name);
+    } else {
+      const fs::path source = dir / (std::string("source_") + row.name);
+      std::vector<std::string> args = kSource;
+      args.insert(args.end(), row.encode.begin(), row.encode.end());
+      args.push_back(source.string());
+      if (spawned::Run(args, true).status != 0) {
+        std::fprintf(stderr, "%s: the encode failed\n", row.name);
+        ok = false;
+        continue;
+      }
+      pattern = looped_file::ReadFile(source.string());
+      fs::remove(source);
+    }
+    const fs::path file = dir / row.name;
+    looped_file::WriteLooped(file, pattern, megabytes << 20);
     ok = Measure(file, row.h264, row.goal) && ok;
     if (!row.h264) ok = MeasureWalker(file) && ok;
     fs::remove(file);

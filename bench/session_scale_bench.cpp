@@ -15,7 +15,12 @@
 // first size), the memory given back: RSS after the parse,
 // peak after the store is cleared and the file parsed again ("Restart
 // parse"), RSS after the store is cleared and a small file opened instead,
-// and RSS of a fresh process that opened only that small file.
+// and RSS of a fresh process that opened only that small file. Each figure
+// with a goal is printed with it: the transport streams at most 0.6 of
+// FFmpeg's time, the H.264 elementary stream at most 40 bytes per element,
+// and no input more MiB per GiB than before the store's records.
+//
+// Run it pinned to one core (`taskset -c N`): both sides inherit it.
 //
 //   session_scale_bench [sizes in GiB, comma-separated] [runs]
 //   session_scale_bench --session FILE RESULT    (the child: one timed parse)
@@ -91,13 +96,26 @@ struct Input {
   const char* name;
   const char* fixture;
   bool transport;  // looped by FFmpeg, else byte for byte
+  // Goals; 0 where there is none. The memory goals are the figures before
+  // the store's records (1 GiB inputs): the session may not take more.
+  double ratio;            // session time / FFmpeg's
+  double bytesPerElement;  // peak RSS per element
+  double mibPerGib;        // peak RSS per GiB of input
 };
 
 constexpr Input kInputs[] = {
-    {"TS H.264 + AAC", "ts_h264_aac.ts", true},
-    {"TS MPEG-2 + AC-3", "ts_mpeg2_ac3.ts", true},
-    {"H.264 ES", "es_h264.264", false},
+    {"TS H.264 + AAC", "ts_h264_aac.ts", true, 0.6, 0, 174.6},
+    {"TS MPEG-2 + AC-3", "ts_mpeg2_ac3.ts", true, 0.6, 0, 138.7},
+    {"H.264 ES", "es_h264.264", false, 0, 40, 23.4},
 };
+
+// "goal <= g met" (or "NOT met") for a figure and its goal; empty without one.
+std::string Goal(double figure, double goal) {
+  if (goal <= 0) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, " (goal <= %.4g %s)", goal, figure <= goal ? "met" : "NOT met");
+  return text;
+}
 
 bool MakeLooped(const Input& input, const fs::path& out, uint64_t bytes) {
   const std::string fixture = std::string(VELORAN_TESTDATA_DIR) + "/" + input.fixture;
@@ -163,13 +181,16 @@ void Measure(const Input& input, const fs::path& dir, double gib, int runs, bool
   const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
   double load[3] = {};
   getloadavg(load, 3);
-  std::printf("%-17s %5.2f GiB %10lld elements  session %6.2f s  ffmpeg %6.2f s  ratio %.2f (runs %.2f-%.2f)  "
+  const double ratio = oursS / theirsS;
+  std::printf("%-17s %5.2f GiB %10lld elements  session %6.2f s  ffmpeg %6.2f s  ratio %.2f%s (runs %.2f-%.2f)  "
               "load %.2f\n",
-              input.name, fileGib, static_cast<long long>(elements), oursS, theirsS, oursS / theirsS, *lowest, *highest,
-              load[0]);
-  std::printf("%-17s peak RSS session %7.1f MiB  ffmpeg %5.1f MiB  %5.1f bytes/element  %6.1f MiB/GiB\n", "",
-              ourRss / 1024.0, theirRss / 1024.0, double(ourRss) * 1024 / double(elements),
-              ourRss / 1024.0 / fileGib);
+              input.name, fileGib, static_cast<long long>(elements), oursS, theirsS, ratio,
+              Goal(ratio, input.ratio).c_str(), *lowest, *highest, load[0]);
+  const double bytesPerElement = double(ourRss) * 1024 / double(elements);
+  const double mibPerGib = ourRss / 1024.0 / fileGib;
+  std::printf("%-17s peak RSS session %7.1f MiB  ffmpeg %5.1f MiB  %5.1f bytes/element%s  %6.1f MiB/GiB%s\n", "",
+              ourRss / 1024.0, theirRss / 1024.0, bytesPerElement, Goal(bytesPerElement, input.bytesPerElement).c_str(),
+              mibPerGib, Goal(mibPerGib, input.mibPerGib).c_str());
   if (restart) {
     const std::string small = std::string(VELORAN_TESTDATA_DIR) + "/ts_mpeg2_mp2.ts";
     const spawned::Result r = spawned::Run({self, "--restart", file.string(), small, result.string()});

@@ -1,6 +1,7 @@
 #include "indexbuilder/analizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -195,7 +196,7 @@ HRESULT CAnalizer::PreScan() {
   // cannot make opening a file read all of it.
   bool ended = false;
   while (!ended && bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize()) <= kPreScanLimit) {
-    hr = ReadStep(&ended);
+    hr = ReadStep(kStepSize, &ended);
     if (FAILED(hr)) return hr;
     if (container_->IsPreScanComplete()) break;
   }
@@ -303,7 +304,7 @@ int CAnalizer::Step() {
   if (!Processor() || !input_.IsOpen()) return 1;
   try {
     bool ended = false;
-    const HRESULT hr = ReadStep(&ended);
+    const HRESULT hr = ReadStep(kReadBlock, &ended);
     if (FAILED(hr)) {
       // A run that could not read its file did not complete.
       status_ = hr;
@@ -316,10 +317,25 @@ int CAnalizer::Step() {
   }
 }
 
-HRESULT CAnalizer::ReadStep(bool* ended) {
+uint32_t CAnalizer::PrepareRead(uint32_t block) {
+  const uint32_t left = static_cast<uint32_t>(buffer_.GetDataSize());
+  if (left <= kHeadRoom && buffer_.GetCapacity() >= kHeadRoom + block) {
+    // memmove: the bytes may already lie inside the head room.
+    const uint8_t* from = buffer_.GetReadPtr();
+    buffer_.Clear();
+    std::memmove(buffer_.GetWritePtr() + (kHeadRoom - left), from, left);
+    buffer_.Commit(kHeadRoom);
+    buffer_.Consume(static_cast<int32_t>(kHeadRoom - left));
+  } else if (buffer_.GetFreeSize() < block) {
+    buffer_.Compact();
+  }
+  return block - static_cast<uint32_t>(input_.GetPosition() % block);
+}
+
+HRESULT CAnalizer::ReadStep(uint32_t block, bool* ended) {
   SPL::ParserProcessorBase* processor = Processor();
   uint32_t got = 0;
-  const HRESULT read = input_.Read(buffer_, kStepSize, &got);
+  const HRESULT read = input_.Read(buffer_, PrepareRead(block), &got);
   if (FAILED(read)) return read;
   const uint32_t size = static_cast<uint32_t>(buffer_.GetDataSize());
   if (got == 0 && read == S_FALSE) {

@@ -40,7 +40,14 @@ class CAnalizer : public IndexatorBase {
   };
 
   static constexpr uint32_t kBufferCapacity = 2'500'000;
+  // The pre-scan's read: where it stops decides which streams it finds.
   static constexpr uint32_t kStepSize = 65'536;
+  // The indexing pass reads blocks this large at file offsets that are
+  // multiples of it, into the same page-aligned place after a small
+  // head room for the bytes the last block left unparsed: the place stays
+  // in the processor's cache and each read is one system call per block.
+  static constexpr uint32_t kReadBlock = 262'144;
+  static constexpr uint32_t kHeadRoom = 65'536;
   static constexpr uint32_t kDetectionSize = 1'250'000;
   // A multiplex's streams must be detected within its first bytes (a
   // transport stream's pre-scan also ends once its video PIDs are).
@@ -95,9 +102,13 @@ class CAnalizer : public IndexatorBase {
   // read error.
   HRESULT PreScan();
   HRESULT Rewind(int64_t offset);
-  // Reads and parses the next block; *ended once the end of the file was
-  // parsed.
-  HRESULT ReadStep(bool* ended);
+  // Reads and parses the next block of at most `block` bytes; *ended once
+  // the end of the file was parsed.
+  HRESULT ReadStep(uint32_t block, bool* ended);
+  // Moves what the last block left unparsed right before the head room's
+  // end when it fits there, and returns how much to read so the read ends
+  // on a multiple of `block`.
+  uint32_t PrepareRead(uint32_t block);
   SPL::ParserProcessorBase* Processor() const {
     return container_ ? &container_->Processor() : processor_.get();
   }

@@ -1,12 +1,32 @@
 #include "indexbuilder/gop_base.h"
 
+#include <algorithm>
+
+namespace {
+
+template <class Numbered>
+bool NumberedBelow(const Numbered& numbered, int32_t number) {
+  return numbered.number < number;
+}
+
+}  // namespace
+
+std::vector<GOPBase::Numbered>::iterator GOPBase::LowerBound(int32_t number) {
+  return std::lower_bound(byNumber_.begin(), byNumber_.end(), number, NumberedBelow<Numbered>);
+}
+
+bool GOPBase::HoldsNumber(int32_t number) {
+  auto it = LowerBound(number);
+  return it != byNumber_.end() && it->number == number;
+}
+
 void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
   int32_t n = picture->GetNumber();
-  if (byNumber_.count(n)) {
+  if (HoldsNumber(n)) {
     // The next number above the window that no picture holds: a number the
     // window fell behind may already sit right above its maximum.
     n = maxNumber_ + 1;
-    while (byNumber_.count(n)) ++n;
+    while (HoldsNumber(n)) ++n;
   }
   if (pictures_.empty()) {
     minNumber_ = maxNumber_ = n;
@@ -15,13 +35,14 @@ void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
   } else if (n > maxNumber_) {
     maxNumber_ = n - maxNumber_ >= kWindowStep ? maxNumber_ + kWindowStep : n;
   }
-  byNumber_.emplace(n, picture.get());
+  // Pictures mostly come near display order: the place is near the end.
+  byNumber_.insert(LowerBound(n), Numbered{n, picture.get()});
   pictures_.push_back(std::move(picture));
 }
 
 PictureBase* GOPBase::FindByNumber(int32_t number) const {
-  auto it = byNumber_.find(number);
-  return it == byNumber_.end() ? nullptr : it->second;
+  auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), number, NumberedBelow<Numbered>);
+  return it != byNumber_.end() && it->number == number ? it->picture : nullptr;
 }
 
 PictureBase* GOPBase::LastInDisplayOrder() const {
@@ -32,25 +53,25 @@ PictureBase* GOPBase::LastInDisplayOrder() const {
 }
 
 int64_t GOPBase::ComputeTimes(int32_t start, int64_t t0) {
-  auto first = byNumber_.lower_bound(start);
+  auto first = LowerBound(start);
   if (first == byNumber_.end()) first = byNumber_.begin();
   int64_t t = t0;
   for (auto it = first; it != byNumber_.end(); ++it) {
-    it->second->displayTime = t;
-    t += it->second->duration;
+    it->picture->displayTime = t;
+    t += it->picture->duration;
   }
   int64_t back = t0;
   for (auto it = first; it != byNumber_.begin();) {
     --it;
-    back -= it->second->duration;
-    it->second->displayTime = back;
+    back -= it->picture->duration;
+    it->picture->displayTime = back;
   }
   return t;
 }
 
 void GOPBase::AssignDisplayIndexes() {
   int32_t rank = 0;
-  for (auto& [number, picture] : byNumber_) picture->displayIndex = rank++;
+  for (Numbered& numbered : byNumber_) numbered.picture->displayIndex = rank++;
 }
 
 void GOPBase::Clear() {

@@ -6,8 +6,6 @@
 // the group's timing over thousands of pictures.
 
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -45,15 +43,17 @@ class GOPBase {
   // Each picture's rank in display order.
   void AssignDisplayIndexes();
 
-  // Appends the group's entries to out in coding order, numbered from base.
-  // typeOf gives a picture's entry type, or false for a type the index
-  // cannot carry, which ends the group's entries there.
-  template <class TypeOf>
-  void Emit(int64_t base, std::vector<UnitEntry>& out, TypeOf typeOf) {
+  // Appends the group's entries to out (anything with push_back(UnitEntry))
+  // in coding order, numbered from base. typeOf gives a picture's entry
+  // type, or false for a kind the index has no letter for: that picture is
+  // still an entry, typed "0", so neither it nor the pictures after it go
+  // missing.
+  template <class Out, class TypeOf>
+  void Emit(int64_t base, Out& out, TypeOf typeOf) {
     AssignDisplayIndexes();
     for (const auto& picture : pictures_) {
       int32_t type = Entry_Other;
-      if (!typeOf(*picture, &type)) break;
+      if (!typeOf(*picture, &type)) type = Entry_Other;
       out.push_back(UnitEntry{picture->displayTime, picture->presentationTime,
                               static_cast<int32_t>(base + picture->displayIndex), picture->offset, type});
     }
@@ -62,8 +62,18 @@ class GOPBase {
   void Clear();
 
  private:
-  std::deque<std::unique_ptr<PictureBase>> pictures_;
-  std::map<int32_t, PictureBase*> byNumber_;
+  struct Numbered {
+    int32_t number;
+    PictureBase* picture;
+  };
+  // The first picture numbered at least number (end() when none is).
+  std::vector<Numbered>::iterator LowerBound(int32_t number);
+  bool HoldsNumber(int32_t number);
+
+  // Both keep their room when the group is cleared, so a stream's groups
+  // allocate only while they grow.
+  std::vector<std::unique_ptr<PictureBase>> pictures_;
+  std::vector<Numbered> byNumber_;  // ascending numbers
   int32_t minNumber_ = 0;
   int32_t maxNumber_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "indexbuilder/input_file.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
 #include "spl/buffer_sequential.h"
@@ -8,6 +10,8 @@ HRESULT CInputFile::Open(const std::string& path) {
   Close();
   HRESULT hr = file_.Open(path, File::Mode::Read);
   if (FAILED(hr)) return hr;
+  // Read from start to end: the kernel may read further ahead. Advice only.
+  posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
   path_ = path;
   return S_OK;
 }

@@ -16,7 +16,8 @@ HRESULT CopyOut(const std::string& text, BSTR* out) {
 
 }  // namespace
 
-CMpgFileIndexator::CMpgFileIndexator(std::unique_ptr<CIndexFile> indexFile) : analyzer_(std::move(indexFile)) {}
+CMpgFileIndexator::CMpgFileIndexator(std::unique_ptr<CIndexFile> indexFile, IUnknown* outer)
+    : AggregatableComObject(outer), analyzer_(std::move(indexFile)) {}
 
 CMpgFileIndexator::~CMpgFileIndexator() { StopIndexingThread(); }
 
@@ -111,9 +112,8 @@ HRESULT CMpgFileIndexator::WaitIndexingComplete() {
   for (;;) {
     // A finished run answers with what writing the index gave.
     if (analyzer_.IsDone()) return analyzer_.GetStatus();
-    const HRESULT status = analyzer_.GetStatus();
-    if (FAILED(status)) return status;
-    if (!IsRunning()) return E_FAIL;
+    // Before the end, a failure recorded and a worker gone alike are E_FAIL.
+    if (FAILED(analyzer_.GetStatus()) || !IsRunning()) return E_FAIL;
     ended_.wait_for(lock, std::chrono::milliseconds(100));
   }
 }
@@ -163,3 +163,7 @@ HRESULT CMpgFileIndexator::StopIndexingThread() {
 }
 
 HRESULT CreateMpgFileIndexator(REFIID riid, void** ppv) { return CreateComObject<CMpgFileIndexator>(riid, ppv); }
+
+HRESULT AggregateMpgFileIndexator(IUnknown* outer, REFIID riid, void** ppv) {
+  return CreateAggregatedComObject<CMpgFileIndexator>(outer, riid, ppv);
+}

@@ -13,14 +13,16 @@
 
 #include "indexbuilder/analizer.h"
 #include "indexbuilder/mpg_file_indexator_if.h"
-#include "platform/com/unknown.h"
+#include "platform/com/aggregatable_object.h"
 
-class CMpgFileIndexator : public ComObject<DispatchStubs<IMpgFileIndexator2>> {
+class CMpgFileIndexator : public AggregatableComObject<DispatchStubs<IMpgFileIndexator2>> {
  public:
   // A stop that takes longer than this is reported by CancelIndexing.
   static constexpr int kStopGraceMs = 1000;
 
-  explicit CMpgFileIndexator(std::unique_ptr<CIndexFile> indexFile = nullptr);
+  explicit CMpgFileIndexator(std::unique_ptr<CIndexFile> indexFile = nullptr, IUnknown* outer = nullptr);
+  // Aggregated by `outer`.
+  explicit CMpgFileIndexator(IUnknown* outer) : CMpgFileIndexator(nullptr, outer) {}
   ~CMpgFileIndexator() override;
 
   HRESULT put_InputMediaFile(BSTR fileName) override;
@@ -62,3 +64,4 @@ class CMpgFileIndexator : public ComObject<DispatchStubs<IMpgFileIndexator2>> {
 };
 
 HRESULT CreateMpgFileIndexator(REFIID riid, void** ppv);
+HRESULT AggregateMpgFileIndexator(IUnknown* outer, REFIID riid, void** ppv);

@@ -36,6 +36,11 @@ struct IMpgFileIndexator2 : IMpgFileIndexator {
   virtual HRESULT SetIndexingBaseTime(int64_t baseTime) = 0;
 };
 
+// The status of a finished run (get_OperationStatus, WaitIndexingComplete)
+// whose index was written from a damaged stream: picture headers that could
+// not be read were passed over, the pictures around them are indexed.
+constexpr HRESULT S_INDEX_DAMAGED_STREAM = MakeHResult(0x00040201u);
+
 constexpr CLSID CLSID_MpgFileIndexator = MakeGuid("{6736EBE9-378A-4EB8-BC6A-D4981D2D4261}");
 constexpr IID IID_IMpgFileIndexator = IMpgFileIndexator::iid;
 constexpr IID IID_IMpgFileIndexator2 = IMpgFileIndexator2::iid;

@@ -1,7 +1,9 @@
 #include "indexbuilder/notify_handler.h"
 
 #include <new>
+#include <utility>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
 #include "indexbuilder/sequence_h263.h"
 #include "indexbuilder/sequence_h264.h"
 #include "indexbuilder/sequence_mpeg2.h"
@@ -23,6 +25,7 @@
 #include "spl/pva/pva_e_stream.h"
 #include "spl/ss/ss_es_stream.h"
 #include "spl/ts/ts_packet_hdr.h"
+#include "spl/ts/ts_stream_pid.h"
 #include "spl/vc1/vc1_stream.h"
 #include "spl/ves/ves_stream.h"
 #include "spl/ves/ves_stream_detector.h"
@@ -73,28 +76,77 @@ bool IsVc1Tag(const void* tag) {
 }  // namespace
 
 template <class Header, class Handler>
-void NotifyHandler::ForwardHeader(SPL::StreamStateHelper* source, Handler handler) {
-  const Header* header = HeaderOf<Header>(source);
+void NotifyHandler::ForwardHeader(const Route& route, Handler handler) {
+  const Header* header = HeaderOf<Header>(route.source);
   if (!header) return;
-  CSequenceBase* builder = Select(IdOf(source));
+  CSequenceBase* builder = Select(IdOf(route));
   if (!builder) return;
-  const int64_t offset = builder->PesStartOf(Base(source->GetEvent()->GetOffset()));
+  const int64_t offset = builder->PesStartOf(Base(route.source->GetEvent()->GetOffset()));
   (builder->*handler)(offset, *header);
 }
 
 template <class Header, class Handler>
-void NotifyHandler::ForwardPicture(SPL::StreamStateHelper* source, Handler handler) {
-  const Header* header = HeaderOf<Header>(source);
+void NotifyHandler::ForwardPicture(const Route& route, Handler handler) {
+  const Header* header = HeaderOf<Header>(route.source);
   if (!header) return;
-  CSequenceBase* builder = Select(IdOf(source));
+  CSequenceBase* builder = Select(IdOf(route));
   if (!builder) return;
-  const CStreamState::PesStart start = builder->TakePesStart(Base(source->GetEvent()->GetOffset()));
+  const CStreamState::PesStart start = builder->TakePesStart(Base(route.source->GetEvent()->GetOffset()));
   (builder->*handler)(start.offset, *header, start.time);
 }
 
-SPL::StreamID NotifyHandler::IdOf(SPL::StreamStateHelper* source) {
-  auto* stream = dynamic_cast<SPL::BaseStream*>(source);
-  return stream ? stream->GetStreamID() : SPL::StreamID{};
+SPL::StreamID NotifyHandler::IdOf(const Route& route) {
+  return route.stream ? route.stream->GetStreamID() : SPL::StreamID{};
+}
+
+NotifyHandler::Route NotifyHandler::Tell(SPL::StreamStateHelper* source) {
+  Route route;
+  route.source = source;
+  route.stream = dynamic_cast<SPL::BaseStream*>(source);
+  route.pva = dynamic_cast<SPL_PVA::PVAEStream*>(source);
+  const std::pair<bool, uint32_t> classes[] = {
+      {dynamic_cast<SPL_PS::PSPESStream*>(source) != nullptr, Class_PesStream},
+      {dynamic_cast<SPL_SS::SSESStream*>(source) != nullptr, Class_SsEsStream},
+      {route.pva != nullptr, Class_PvaEStream},
+      {dynamic_cast<SPL_VES::VESStream*>(source) != nullptr, Class_Ves},
+      {dynamic_cast<SPL_H264::H264Stream*>(source) != nullptr, Class_H264},
+      {dynamic_cast<SPL_MPEG4::MPEG4Stream*>(source) != nullptr, Class_Mpeg4},
+      {dynamic_cast<SPL_VC1::VC1Stream*>(source) != nullptr, Class_Vc1},
+      {dynamic_cast<SPL_H263::H263Stream*>(source) != nullptr, Class_H263},
+      {dynamic_cast<SPL_AC3::AC3Stream*>(source) != nullptr, Class_Ac3},
+      {dynamic_cast<SPL_AES::AESStream*>(source) != nullptr, Class_Aes},
+      {dynamic_cast<SPL_AAC::AACStream*>(source) != nullptr, Class_Aac},
+      {dynamic_cast<SPL_LPCM::LPCMStream*>(source) != nullptr, Class_Lpcm},
+  };
+  for (const auto& [is, flag] : classes)
+    if (is) route.classes |= flag;
+  return route;
+}
+
+const NotifyHandler::Route& NotifyHandler::RouteOf(SPL::StreamStateHelper* source) {
+  if (lastRoute_ < routes_.size() && routes_[lastRoute_].source == source) return routes_[lastRoute_];
+  for (size_t i = 0; i < routes_.size(); ++i) {
+    if (routes_[i].source == source) {
+      lastRoute_ = i;
+      return routes_[i];
+    }
+  }
+  routes_.push_back(Tell(source));
+  lastRoute_ = routes_.size() - 1;
+  return routes_.back();
+}
+
+void NotifyHandler::Listen(SPL::StreamStateHelper* source) {
+  if (!source) return;
+  bool known = false;
+  for (Route& route : routes_) {
+    if (route.source == source) {
+      route = Tell(source);
+      known = true;
+    }
+  }
+  if (!known) routes_.push_back(Tell(source));
+  source->AddListener(this);
 }
 
 // A stream's class is checked only once the tag and state say it may be
@@ -104,97 +156,97 @@ void NotifyHandler::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::B
   // Payload bytes and units without a header: no stream followed here
   // announces one the index uses.
   if (!tag) return;
+  // A copy: the handlers below never add a route, but nothing here should
+  // rely on that.
+  const Route route = RouteOf(source);
+  auto is = [&route](uint32_t classes) { return (route.classes & classes) != 0; };
 
   // Multiplexes: the packet starts that entries point at.
   if (tag == Tag<SPL_PS::PSPesPacket>()) {
     const auto* header = HeaderOf<SPL_PS::PSPesPacket>(source);
-    if (header && state == SPL_PS::PESStream_Header && dynamic_cast<SPL_PS::PSPESStream*>(source))
-      OnPsPesHeader(event->GetOffset(), *header, IdOf(source));
+    if (header && state == SPL_PS::PESStream_Header && is(Class_PesStream))
+      OnPsPesHeader(event->GetOffset(), *header, IdOf(route));
     return;
   }
   if (tag == Tag<SPL_SS::SSHdrPacket>()) {
     const auto* header = HeaderOf<SPL_SS::SSHdrPacket>(source);
-    if (header && state == SPL_SS::SSESStream_Header && dynamic_cast<SPL_SS::SSESStream*>(source))
-      OnSsPacketHeader(event->GetOffset(), *header, IdOf(source));
+    if (header && state == SPL_SS::SSESStream_Header && is(Class_SsEsStream))
+      OnSsPacketHeader(event->GetOffset(), *header, IdOf(route));
     return;
   }
   if (tag == Tag<SPL_PVA::PVAHdr>()) {
     const auto* header = HeaderOf<SPL_PVA::PVAHdr>(source);
-    auto* pvaEs = header && state == SPL_PVA::PVAEStream_Header ? dynamic_cast<SPL_PVA::PVAEStream*>(source) : nullptr;
-    if (pvaEs) OnPvaHeader(event->GetOffset(), *header, pvaEs->audio_PTS, IdOf(source));
+    if (header && state == SPL_PVA::PVAEStream_Header && is(Class_PvaEStream))
+      OnPvaHeader(event->GetOffset(), *header, route.pva->audio_PTS, IdOf(route));
     return;
   }
 
   // Elementary streams.
   if (IsVesTag(tag)) {
-    if (!dynamic_cast<SPL_VES::VESStream*>(source)) return;
+    if (!is(Class_Ves)) return;
     switch (state) {
-      case SPL_VES::SeqHdr: ForwardHeader<SPL_VES::VESSeqHdr>(source, &CSequenceBase::OnSequenceHeader); break;
-      case SPL_VES::SeqExt: ForwardHeader<SPL_VES::VESSeqExt>(source, &CSequenceBase::OnSequenceExtension); break;
-      case SPL_VES::Gop: ForwardHeader<SPL_VES::VESGop>(source, &CSequenceBase::OnGop); break;
-      case SPL_VES::PictureHdr: ForwardPicture<SPL_VES::VESPictureHdr>(source, &CSequenceBase::OnPictureHeader); break;
+      case SPL_VES::SeqHdr: ForwardHeader<SPL_VES::VESSeqHdr>(route, &CSequenceBase::OnSequenceHeader); break;
+      case SPL_VES::SeqExt: ForwardHeader<SPL_VES::VESSeqExt>(route, &CSequenceBase::OnSequenceExtension); break;
+      case SPL_VES::Gop: ForwardHeader<SPL_VES::VESGop>(route, &CSequenceBase::OnGop); break;
+      case SPL_VES::PictureHdr: ForwardPicture<SPL_VES::VESPictureHdr>(route, &CSequenceBase::OnPictureHeader); break;
       case SPL_VES::PictureCodingExt:
-        ForwardHeader<SPL_VES::VESPictureCodingExt>(source, &CSequenceBase::OnPictureCodingExtension);
+        ForwardHeader<SPL_VES::VESPictureCodingExt>(route, &CSequenceBase::OnPictureCodingExtension);
         break;
       default: break;
     }
     return;
   }
   if (IsH264Tag(tag)) {
-    if (!dynamic_cast<SPL_H264::H264Stream*>(source)) return;
+    if (!is(Class_H264)) return;
     switch (state) {
-      case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(source, &CSequenceBase::OnH264Sps); break;
-      case SPL_H264::PictParSet: ForwardHeader<SPL_H264::H264HdrPictParSet>(source, &CSequenceBase::OnH264Pps); break;
-      case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(source, &CSequenceBase::OnH264Sei); break;
-      case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(source, &CSequenceBase::OnH264Slice); break;
+      case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(route, &CSequenceBase::OnH264Sps); break;
+      case SPL_H264::PictParSet: ForwardHeader<SPL_H264::H264HdrPictParSet>(route, &CSequenceBase::OnH264Pps); break;
+      case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(route, &CSequenceBase::OnH264Sei); break;
+      case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(route, &CSequenceBase::OnH264Slice); break;
       case SPL_H264::AccessUD:
-        ForwardHeader<SPL_H264::H264HdrAccessUD>(source, &CSequenceBase::OnH264AccessUnitDelimiter);
+        ForwardHeader<SPL_H264::H264HdrAccessUD>(route, &CSequenceBase::OnH264AccessUnitDelimiter);
         break;
       default: break;
     }
     return;
   }
   if (IsMpeg4Tag(tag)) {
-    if (!dynamic_cast<SPL_MPEG4::MPEG4Stream*>(source)) return;
+    if (!is(Class_Mpeg4)) return;
     if (state == SPL_MPEG4::VidObjLayer) {
-      ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(source, &CSequenceBase::OnMpeg4Vol);
+      ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(route, &CSequenceBase::OnMpeg4Vol);
     } else if (state == SPL_MPEG4::VidObjPlane) {
-      ForwardPicture<SPL_MPEG4::MPEG4HdrVidObjPlane>(source, &CSequenceBase::OnMpeg4Vop);
-    } else if (CSequenceBase* builder = Select(IdOf(source))) {
+      ForwardPicture<SPL_MPEG4::MPEG4HdrVidObjPlane>(route, &CSequenceBase::OnMpeg4Vop);
+    } else if (CSequenceBase* builder = Select(IdOf(route))) {
       builder->OnMpeg4OtherUnit(builder->PesStartOf(Base(event->GetOffset())));
     }
     return;
   }
   if (IsVc1Tag(tag)) {
-    if (!dynamic_cast<SPL_VC1::VC1Stream*>(source)) return;
+    if (!is(Class_Vc1)) return;
     switch (state) {
       case SPL_VC1::SequenceLayer:
-        ForwardHeader<SPL_VC1::VC1HdrSequenceLayer>(source, &CSequenceBase::OnVc1Sequence);
+        ForwardHeader<SPL_VC1::VC1HdrSequenceLayer>(route, &CSequenceBase::OnVc1Sequence);
         break;
-      case SPL_VC1::PictureLayer: ForwardHeader<SPL_VC1::VC1HdrPictureLayer>(source, &CSequenceBase::OnVc1Picture); break;
-      case SPL_VC1::EntryPoint: ForwardHeader<SPL_VC1::VC1HdrEntryPoint>(source, &CSequenceBase::OnVc1EntryPoint); break;
+      case SPL_VC1::PictureLayer: ForwardHeader<SPL_VC1::VC1HdrPictureLayer>(route, &CSequenceBase::OnVc1Picture); break;
+      case SPL_VC1::EntryPoint: ForwardHeader<SPL_VC1::VC1HdrEntryPoint>(route, &CSequenceBase::OnVc1EntryPoint); break;
       default: break;
     }
     return;
   }
   if (tag == Tag<SPL_H263::H263HdrPicture>()) {
-    if (state == SPL_H263::PictureHdr && dynamic_cast<SPL_H263::H263Stream*>(source))
-      ForwardHeader<SPL_H263::H263HdrPicture>(source, &CSequenceBase::OnH263Picture);
+    if (state == SPL_H263::PictureHdr && is(Class_H263))
+      ForwardHeader<SPL_H263::H263HdrPicture>(route, &CSequenceBase::OnH263Picture);
     return;
   }
   if (state != 0) return;
   if (tag == Tag<SPL_AC3::AC3Hdr>()) {
-    if (dynamic_cast<SPL_AC3::AC3Stream*>(source))
-      ForwardPicture<SPL_AC3::AC3Hdr>(source, &CSequenceBase::OnAc3Header);
+    if (is(Class_Ac3)) ForwardPicture<SPL_AC3::AC3Hdr>(route, &CSequenceBase::OnAc3Header);
   } else if (tag == Tag<SPL_AES::AESHdr>()) {
-    if (dynamic_cast<SPL_AES::AESStream*>(source))
-      ForwardPicture<SPL_AES::AESHdr>(source, &CSequenceBase::OnMpegAudioHeader);
+    if (is(Class_Aes)) ForwardPicture<SPL_AES::AESHdr>(route, &CSequenceBase::OnMpegAudioHeader);
   } else if (tag == Tag<SPL_AAC::AACHdr>()) {
-    if (dynamic_cast<SPL_AAC::AACStream*>(source))
-      ForwardPicture<SPL_AAC::AACHdr>(source, &CSequenceBase::OnAacHeader);
+    if (is(Class_Aac)) ForwardPicture<SPL_AAC::AACHdr>(route, &CSequenceBase::OnAacHeader);
   } else if (tag == Tag<SPL_LPCM::LPCMHdr>()) {
-    if (dynamic_cast<SPL_LPCM::LPCMStream*>(source))
-      ForwardPicture<SPL_LPCM::LPCMHdr>(source, &CSequenceBase::OnLpcmHeader);
+    if (is(Class_Lpcm)) ForwardPicture<SPL_LPCM::LPCMHdr>(route, &CSequenceBase::OnLpcmHeader);
   }
 }
 
@@ -221,14 +273,21 @@ void NotifyHandler::OnNewStream(SPL::BaseStream* child) {
   ListenTo(child);
   if (SPL::BaseStream* inner = child->GetInnerStream()) ListenTo(inner);
   CreateBuilder(child->GetStreamID(), child->GetProbe());
+  // Only the indexed stream's own headers are of use: the payload of the
+  // others (audio, later video streams) is passed over unparsed. Their
+  // packet headers still are, as the multiplex needs them.
+  if (!FindBuilder(child->GetStreamID())) child->SetInnerParsing(false);
 }
 
-void NotifyHandler::ListenTo(SPL::BaseStream* stream) {
-  if (auto* helper = dynamic_cast<SPL::StreamStateHelper*>(stream)) helper->AddListener(this);
-}
+void NotifyHandler::ListenTo(SPL::BaseStream* stream) { Listen(dynamic_cast<SPL::StreamStateHelper*>(stream)); }
+
+void NotifyHandler::OnNewPid(SPL_TS::TSStreamPID& pid) { Listen(&pid.GetProgramStream()); }
 
 CSequenceBase* NotifyHandler::Select(const SPL::StreamID& id) {
-  if (current_ && current_->GetStreamID() == id) return current_;
+  // The builders' map finds ids by their order (a transport-stream id by
+  // its PID alone), so an id the map would find under the selected builder
+  // keeps it.
+  if (current_ && !(id < current_->GetStreamID()) && !(current_->GetStreamID() < id)) return current_;
   auto it = builders_.find(id);
   current_ = it == builders_.end() ? nullptr : it->second.get();
   return current_;
@@ -265,6 +324,9 @@ void NotifyHandler::CreateBuilder(const SPL::StreamID& id, const SPL::BaseStream
 void NotifyHandler::DeleteBuilders() {
   std::lock_guard guard(mapLock_);
   current_ = nullptr;
+  // The streams go with their processor, which goes with the builders.
+  routes_.clear();
+  lastRoute_ = 0;
   builders_.clear();
   builderCount_.store(0, std::memory_order_release);
 }
@@ -277,9 +339,11 @@ int64_t NotifyHandler::GetAccessUnitsProcessed() const {
 }
 
 HRESULT NotifyHandler::FinishAndWrite(CIndexFile& file) {
+  bool damaged = false;
   for (auto& [id, builder] : builders_) {
     HRESULT hr = builder->WriteIndex(file);
     if (FAILED(hr)) return hr;
+    damaged |= builder->GetDamagedHeaderCount() > 0;
   }
-  return S_OK;
+  return damaged ? S_INDEX_DAMAGED_STREAM : S_OK;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "indexbuilder/indexator_base.h"
 #include "indexbuilder/sequence_base.h"
@@ -33,10 +34,12 @@ class SSHdrPacket;
 }
 namespace SPL_PVA {
 class PVAHdr;
-}
+class PVAEStream;
+}  // namespace SPL_PVA
 namespace SPL_TS {
 class TSPacketHdr;
-}
+class TSStreamPID;
+}  // namespace SPL_TS
 
 class NotifyHandler : public SPL_INDEX::ContainerListener {
  public:
@@ -55,7 +58,8 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   // The count of the first builder that has counted any.
   int64_t GetAccessUnitsProcessed() const;
   // Every builder's descriptor and entries, in stream order; the first
-  // failure ends the writing.
+  // failure ends the writing. S_INDEX_DAMAGED_STREAM when written but a
+  // builder passed damaged picture headers over.
   HRESULT FinishAndWrite(CIndexFile& file);
 
   CSequenceBase* FindBuilder(const SPL::StreamID& id) const;
@@ -67,20 +71,55 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   void OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time, const SPL::StreamID& id);
 
  private:
+  // What a stream this sink listens to is, told once per stream: a
+  // run-time type check per unit would compare type names across the
+  // library boundary. Each flag is one stream class the units are checked
+  // against.
+  enum E_StreamClass : uint32_t {
+    Class_PesStream = 1u << 0,
+    Class_SsEsStream = 1u << 1,
+    Class_PvaEStream = 1u << 2,
+    Class_Ves = 1u << 3,
+    Class_H264 = 1u << 4,
+    Class_Mpeg4 = 1u << 5,
+    Class_Vc1 = 1u << 6,
+    Class_H263 = 1u << 7,
+    Class_Ac3 = 1u << 8,
+    Class_Aes = 1u << 9,
+    Class_Aac = 1u << 10,
+    Class_Lpcm = 1u << 11,
+  };
+  struct Route {
+    SPL::StreamStateHelper* source = nullptr;
+    SPL::BaseStream* stream = nullptr;  // null when the source is no stream
+    SPL_PVA::PVAEStream* pva = nullptr;  // the same source as a PVA stream
+    uint32_t classes = 0;               // E_StreamClass flags
+  };
+
   void OnNewStream(SPL::BaseStream* child) override;
+  void OnNewPid(SPL_TS::TSStreamPID& pid) override;
   void OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) override;
   void ListenTo(SPL::BaseStream* stream);
+  // Listens to source, told anew: a stream made where an earlier one was
+  // takes its place.
+  void Listen(SPL::StreamStateHelper* source);
+  // The route of a source; one this sink did not register itself (the
+  // analyzer's top stream) is told at its first unit.
+  const Route& RouteOf(SPL::StreamStateHelper* source);
+  static Route Tell(SPL::StreamStateHelper* source);
   // The builder of the id, remembered for the next unit; null when the
   // stream has none.
   CSequenceBase* Select(const SPL::StreamID& id);
   int64_t Base(int64_t offset) const { return offset + analyzer_->GetOffsetBase(); }
 
-  static SPL::StreamID IdOf(SPL::StreamStateHelper* source);
+  static SPL::StreamID IdOf(const Route& route);
   template <class Header, class Handler>
-  void ForwardHeader(SPL::StreamStateHelper* source, Handler handler);
+  void ForwardHeader(const Route& route, Handler handler);
   template <class Header, class Handler>
-  void ForwardPicture(SPL::StreamStateHelper* source, Handler handler);
+  void ForwardPicture(const Route& route, Handler handler);
 
+  std::vector<Route> routes_;
+  size_t lastRoute_ = 0;
   CSequenceBase* current_ = nullptr;
   std::map<SPL::StreamID, std::unique_ptr<CSequenceBase>> builders_;
   // Guards the map against client threads reading counts while another

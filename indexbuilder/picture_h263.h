@@ -11,7 +11,7 @@ class PictureH263 : public PictureBase {
       : PictureBase(number), picture_type(header.picture_type) {}
 
   // Intra, inter and B pictures; improved PB frames and the scalability
-  // pictures (EI, EP) have no entry type.
+  // pictures (EI, EP) have no letter of their own (their entries read "0").
   static bool EntryTypeOf(int32_t pictureType, int32_t* type) {
     switch (pictureType) {
       case SPL_H263::Picture_I: *type = Entry_I; return true;

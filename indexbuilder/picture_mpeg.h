@@ -10,7 +10,7 @@ class PictureMpeg : public PictureBase, public SPL_VES::VESPictureHdr {
   explicit PictureMpeg(const SPL_VES::VESPictureHdr& header)
       : PictureBase(header.temporal_reference), VESPictureHdr(header) {}
 
-  // I, P and B; a D picture (or anything else) has no entry type.
+  // I, P and B; the builder passes a D picture over as damage.
   static bool EntryTypeOf(int32_t pictureCodingType, int32_t* type) {
     switch (pictureCodingType) {
       case SPL_VES::Picture_I: *type = Entry_I; return true;

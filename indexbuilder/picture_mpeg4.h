@@ -9,7 +9,7 @@ class PictureMPEG4 : public PictureBase {
   PictureMPEG4(const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int32_t number)
       : PictureBase(number), vop_coding_type(vop.vop_coding_type) {}
 
-  // I, P and B; a sprite VOP has no entry type.
+  // I, P and B; a sprite VOP has no letter of its own (its entry reads "0").
   static bool EntryTypeOf(uint8_t vopCodingType, int32_t* type) {
     switch (vopCodingType) {
       case SPL_MPEG4::Vop_I: *type = Entry_I; return true;

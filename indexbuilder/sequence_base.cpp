@@ -39,20 +39,5 @@ HRESULT CSequenceBase::WriteEntries(CIndexFile& file) {
   MpegMIX::Store(header_, descriptor);
   HRESULT hr = file.Write(descriptor, sizeof descriptor);
   if (FAILED(hr)) return hr;
-  // Entries go out in blocks, not one write per picture.
-  constexpr size_t kBlockEntries = 2048;
-  std::vector<uint8_t> block;
-  block.reserve(kBlockEntries * MpegMIX::MIX_INDEX_ENTRY::kSize);
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    MpegMIX::MIX_INDEX_ENTRY record;
-    entries_[i].ExportTo(record);
-    block.resize(block.size() + MpegMIX::MIX_INDEX_ENTRY::kSize);
-    MpegMIX::Store(record, block.data() + block.size() - MpegMIX::MIX_INDEX_ENTRY::kSize);
-    if (block.size() == block.capacity() || i + 1 == entries_.size()) {
-      hr = file.Write(block.data(), block.size());
-      if (FAILED(hr)) return hr;
-      block.clear();
-    }
-  }
-  return S_OK;
+  return entries_.WriteRecords([&file](const uint8_t* records, size_t size) { return file.Write(records, size); });
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "indexbuilder/entry_list.h"
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/mix_format.h"
 #include "indexbuilder/spl_variant/packet_starts.h"
@@ -103,10 +104,15 @@ class CSequenceBase : public CStreamState {
   virtual void OnAc3Header(int64_t, const SPL_AC3::AC3Hdr&, int64_t) {}
   virtual void OnMpegAudioHeader(int64_t, const SPL_AES::AESHdr&, int64_t) {}
 
-  const std::vector<UnitEntry>& GetEntries() const { return entries_; }
+  // A copy of the entries so far (their presentation times are not kept).
+  std::vector<UnitEntry> GetEntries() const { return entries_.ToUnitEntries(); }
   const CIndexHeader& GetHeader() const { return header_; }
+  // Picture headers passed over because they could not be read (damage in
+  // the stream); the pictures around them are indexed.
+  int64_t GetDamagedHeaderCount() const { return damagedHeaders_.load(std::memory_order_relaxed); }
 
  protected:
+  void CountDamagedHeader() { damagedHeaders_.fetch_add(1, std::memory_order_relaxed); }
   // Writes the descriptor with the entry count, then every entry.
   HRESULT WriteEntries(CIndexFile& file);
   // Appends the group's entries (typeOf as for GOPBase::Emit), counts all its
@@ -130,10 +136,11 @@ class CSequenceBase : public CStreamState {
     EmitGop(gop, typeOf);
   }
 
-  std::vector<UnitEntry> entries_;
+  EntryList entries_;
   int64_t numberBase_ = 0;
   // Read by client threads while the worker counts.
   std::atomic<int64_t> accessUnits_{0};
+  std::atomic<int64_t> damagedHeaders_{0};
   bool indexing_ = false;
   int64_t time_ = 0;
   CIndexHeader header_;

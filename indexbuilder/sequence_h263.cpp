@@ -34,7 +34,10 @@ void CSequenceH263::OnH263Picture(int64_t offset, const SPL_H263::H263HdrPicture
   if (!indexing_) return;
   const bool valid = header.IsValid();
   if (!valid || header.picture_type == SPL_H263::Picture_I) FlushGop();
-  if (!valid) return;
+  if (!valid) {
+    CountDamagedHeader();
+    return;
+  }
 
   const int32_t reference = header.temporal_reference;
   if (lastReference_ != -1 && std::abs(reference - lastReference_) >= 128)

@@ -64,7 +64,11 @@ void CSequenceH264::OnH264Sei(int64_t offset, const SPL_H264::H264HdrSEI& sei) {
 
 void CSequenceH264::OnH264AccessUnitDelimiter(int64_t offset, const SPL_H264::H264HdrAccessUD&) {
   if (!indexing_) return;
-  KeepPendingOffset(offset);
+  // A delimiter opens an access unit: what came since the last picture
+  // belongs to units whose slices could not be read (a stream cut before
+  // its first parameter sets), never to the picture that follows.
+  pendingOffset_ = offset;
+  nextPicStruct_ = -1;
 }
 
 void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& slice, int64_t time) {

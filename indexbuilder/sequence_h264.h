@@ -2,7 +2,8 @@
 // Builder of H.264 video. A picture starts at the first slice of a frame or
 // of a field pair (the slice tracker tells); the units before it since the
 // last picture (delimiter, parameter sets, SEI) open it, so its entry
-// points there. An I slice or an IDR picture closes the group. Pictures are
+// points there; a delimiter always opens one, so units of pictures that
+// were not read (no parameter sets yet) never lend their offset. An I slice or an IDR picture closes the group. Pictures are
 // numbered by picture order count, so B pyramids and the leading pictures
 // of an open GOP land in display order.
 //

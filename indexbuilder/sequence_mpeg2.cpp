@@ -22,6 +22,7 @@ void CSequenceMPEG2::ResetState() {
   current_.reset();
   gop_.Clear();
   newGop_ = false;
+  skipping_ = false;
   pendingOffset_ = kMissingOffset;
 }
 
@@ -49,7 +50,8 @@ void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop&) {
 }
 
 void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPictureCodingExt& header) {
-  if (!indexing_) return;
+  // The extension of a header passed over says nothing of the picture before.
+  if (!indexing_ || skipping_) return;
   currentDuration_ = framePeriod_;
   if (!header.progressive_frame || !header.repeat_first_field) return;
   // A repeated field lengthens the picture: by one or two frames in a
@@ -62,14 +64,21 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
 
 void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) {
   if (!indexing_) return;
-  const bool valid = header.IsValid();
-  if (current_) {
-    if (valid && header.temporal_reference == current_->temporal_reference && !newGop_) return;
-    current_->duration = currentDuration_;
-    gop_.AddPicture(std::move(current_));
-    if (newGop_ || !valid || header.picture_coding_type == SPL_VES::Picture_I) FlushGop();
+  const int32_t type = header.picture_coding_type;
+  if (!header.IsValid() || (type != SPL_VES::Picture_I && type != SPL_VES::Picture_P && type != SPL_VES::Picture_B)) {
+    // A header no picture can have (a reserved coding type, or D, which
+    // MPEG-2 forbids and decoders refuse) is damage. Only it is passed
+    // over: the picture before keeps its bytes and its group, so neither
+    // the pictures after it nor their display numbers are lost.
+    CountDamagedHeader();
+    skipping_ = true;
+    return;
   }
-  if (!valid) return;
+  skipping_ = false;
+  if (current_) {
+    if (header.temporal_reference == current_->temporal_reference && !newGop_) return;
+    CloseCurrentPicture(type == SPL_VES::Picture_I);
+  }
   current_ = std::make_unique<PictureMpeg>(header);
   current_->presentationTime = time;
   current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
@@ -77,6 +86,12 @@ void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHd
   accessUnits_.fetch_add(1, std::memory_order_relaxed);
   newGop_ = false;
   pendingOffset_ = kMissingOffset;
+}
+
+void CSequenceMPEG2::CloseCurrentPicture(bool groupEnds) {
+  current_->duration = currentDuration_;
+  gop_.AddPicture(std::move(current_));
+  if (newGop_ || groupEnds) FlushGop();
 }
 
 void CSequenceMPEG2::FlushGop() {
@@ -88,6 +103,6 @@ void CSequenceMPEG2::FlushGop() {
 }
 
 HRESULT CSequenceMPEG2::WriteIndex(CIndexFile& file) {
-  OnPictureHeader(0, SPL_VES::VESPictureHdr{}, kMissingTime);
+  if (current_) CloseCurrentPicture(true);
   return WriteEntries(file);
 }

@@ -4,7 +4,8 @@
 // an I picture closes the group. The second field of a field pair carries
 // the temporal reference of the first and adds no picture. A picture takes
 // the offset of the sequence or GOP header that opens it, so a player
-// seeking there has the headers it needs.
+// seeking there has the headers it needs. A picture header that cannot be
+// a picture's (damage) is passed over and counted; nothing else changes.
 
 #include <memory>
 
@@ -34,6 +35,9 @@ class CSequenceMPEG2 : public CSequenceBase {
   static int32_t FramePeriodOf(const SPL_VES::VESSeqHdr& header);
 
  private:
+  // Adds the picture under way to the group, which ends with it when a
+  // group header came since or groupEnds (an I picture follows).
+  void CloseCurrentPicture(bool groupEnds);
   void FlushGop();
 
   GOPBase gop_;
@@ -43,5 +47,7 @@ class CSequenceMPEG2 : public CSequenceBase {
   int32_t currentDuration_ = kDefaultPictureDuration;
   std::unique_ptr<PictureMpeg> current_;
   bool progressiveSequence_ = false;
+  // The last picture header was passed over: its extension is too.
+  bool skipping_ = false;
   SPL_VES::VESStreamDetector probe_;
 };

@@ -42,12 +42,18 @@ void CSequenceMPEG4::OnMpeg4OtherUnit(int64_t offset) {
 void CSequenceMPEG4::OnMpeg4Vol(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
   if (indexing_) KeepPendingOffset(offset);
   if (vol.vop_time_increment_resolution != 0) resolution_ = vol.vop_time_increment_resolution;
+  sprites_ = vol.sprite_enable != 0;
 }
 
 void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t time) {
   if (!indexing_) return;
-  if (!vop.IsValid() || vop.vop_coding_type == SPL_MPEG4::Vop_I) EmitGroup();
-  if (!vop.IsValid()) return;
+  if (!vop.IsValid() || (vop.vop_coding_type == SPL_MPEG4::Vop_S && !sprites_)) {
+    // A VOP header that cannot be read, or a sprite VOP in a layer without
+    // sprites, is damage: only it is passed over, the group goes on.
+    CountDamagedHeader();
+    return;
+  }
+  if (vop.vop_coding_type == SPL_MPEG4::Vop_I) EmitGroup();
 
   const int64_t increment = vop.vop_time_increment;
   if (!haveIncrement_) {
@@ -75,7 +81,9 @@ void CSequenceMPEG4::EmitGroup() {
   });
 }
 
-void CSequenceMPEG4::FlushLastGroup() { OnMpeg4Vop(0, SPL_MPEG4::MPEG4HdrVidObjPlane{}, kMissingTime); }
+void CSequenceMPEG4::FlushLastGroup() {
+  if (indexing_) EmitGroup();
+}
 
 HRESULT CSequenceMPEG4::WriteIndex(CIndexFile& file) {
   FlushLastGroup();

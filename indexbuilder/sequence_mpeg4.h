@@ -1,11 +1,13 @@
 #pragma once
-// Builder of MPEG-4 Part 2 video. An I-VOP (or a VOP that cannot be read)
-// closes the group. A VOP's display time is its vop_time_increment in
-// seconds of the layer's resolution, counted on across the increment's wrap
-// at each second: an increment more than half a second from the previous
-// one has crossed a second boundary (forwards, or backwards for a B-VOP
-// shown before the anchor coded ahead of it). A sprite VOP ends its group's
-// entries. A layer with resolution 0 (forbidden) leaves the one in force.
+// Builder of MPEG-4 Part 2 video. An I-VOP closes the group; a VOP header
+// that cannot be read (or a sprite VOP where the layer has no sprites) is
+// damage, passed over and counted. A VOP's display time is its
+// vop_time_increment in seconds of the layer's resolution, counted on
+// across the increment's wrap at each second: an increment more than half a
+// second from the previous one has crossed a second boundary (forwards, or
+// backwards for a B-VOP shown before the anchor coded ahead of it). A
+// sprite VOP of a layer with sprites is an entry typed "0". A layer with
+// resolution 0 (forbidden) leaves the one in force.
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/sequence_base.h"
@@ -45,4 +47,6 @@ class CSequenceMPEG4 : public CSequenceBase {
   // Ticks added to the increment for the seconds it wrapped over.
   int64_t wrap_ = 0;
   int64_t gopOrigin_ = 0;
+  // The layer in force codes sprite (or global motion) VOPs.
+  bool sprites_ = false;
 };

@@ -7,7 +7,8 @@ namespace {
 
 constexpr ComClassEntry kClasses[] = {
     {CLSID_MpgFileIndexator, "MpgFileIndexator Class", &CreateMpgFileIndexator, "Both",
-     "Tarsenel.MpgFileIndexator.1", "Tarsenel.MpgFileIndexator"},
+     "Tarsenel.MpgFileIndexator.1", "Tarsenel.MpgFileIndexator", "{9C64DEE0-D13B-4a13-9F20-0FFA6B26696F}",
+     &AggregateMpgFileIndexator},
 };
 
 }  // namespace

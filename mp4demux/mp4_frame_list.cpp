@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "mp4demux/boxes/mp4_four_cc.h"
 #include "mp4demux/mp4_frame_kind.h"
@@ -24,12 +25,15 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
   std::map<int64_t, size_t> firstByTime;
   int32_t iFrames = 0;
   const auto& samples = samples_.GetSamples();
+  std::optional<int32_t> track = track_;
+  for (auto it = samples.begin(); !track && it != samples.end(); ++it)
+    if (it->second->handler == FourCC("vide")) track = it->second->trackID;
   // The first record whatever its skip flag, then the records the
   // delivery steps to.
   for (auto it = samples.begin(); it != samples.end(); ++it) {
     const MP4SampleRecord& r = *it->second;
     if (it != samples.begin() && r.skip) continue;
-    if (r.handler != FourCC("vide")) continue;
+    if (r.handler != FourCC("vide") || r.trackID != track) continue;
     MP4FrameInfo f{};
     f.sampleNumber = r.number;
     f.iFramesBefore = iFrames;

@@ -4,11 +4,16 @@
 // its presentation time, type, size and file offset, without playing the
 // file.
 //
+// The list holds one video track, the one the delivery sends (the samples
+// of other video tracks, with or without pins of their own, would make
+// every frame number after the first wrong).
+//
 // The list walks the sample index with an iterator of its own: the
 // delivery's cursor is never moved, so a repeated call gives the same list
 // and a call while the file is delivered disturbs nothing.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/com/guid.h"
@@ -55,12 +60,17 @@ constexpr IID IID_IMP4Analyzer = IMP4Analyzer::iid;
 class CMP4FrameList {
  public:
   explicit CMP4FrameList(const CMP4SamplesTable& samples) : samples_(samples) {}
+  // The video track the next BuildFrameList lists: the one whose samples
+  // the delivery sends. Until one is chosen, the first video track in the
+  // file; a track without video samples gives an empty list.
+  void SelectTrack(int32_t trackID) { track_ = trackID; }
   // See IMP4Analyzer.
   HRESULT BuildFrameList(uint64_t* count);
   HRESULT GetFrameInfo(int64_t index, MP4FrameInfo* info);
 
  private:
   const CMP4SamplesTable& samples_;
+  std::optional<int32_t> track_;
   std::vector<MP4FrameInfo> frames_;
 };
 

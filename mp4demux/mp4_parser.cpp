@@ -1,6 +1,7 @@
 #include "mp4demux/mp4_parser.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "mp4demux/boxes/mp4_data_atom.h"
 #include "mp4demux/boxes/mp4_file_type_atom.h"
@@ -50,7 +51,10 @@ HRESULT CMP4Parser::Parse(IAsyncReader* reader, tagMP4DemuxerParams* params) {
     MP4DebugLog::Text("stop parsing atoms \n");
     BuildIndex();
     if (!movie_) return E_FAIL;
-    if (movie_->GetTracks().empty()) return E_FAIL;
+    // A movie without any sample to deliver (a fragmented file's, whose
+    // samples are in the fragments) is no file to play; a single empty
+    // track only goes without a pin.
+    if (movie_->GetTracks().empty() || table_.GetSamples().empty()) return E_FAIL;
     duration_ = static_cast<int64_t>(table_.GetLongestDuration() * 10'000'000.0);
     const HRESULT hr = CreateOutputs(params);
     if (FAILED(hr)) return E_FAIL;
@@ -188,8 +192,12 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total) {
       // Offsets are signed whatever the box version says.
       const auto signedOffset = static_cast<int64_t>(static_cast<int32_t>(offset));
       // The shift makes the first sample's presentation start near its
-      // decode start; kept whole, so a long reorder delay is not cut.
-      if (j == 1 && info.duration >= 1) shift = static_cast<int64_t>(signedOffset / info.duration);
+      // decode start; kept whole, so a long reorder delay is not cut, and
+      // rounded to nearest: with durations that a frame rate does not
+      // divide evenly the offset can fall a unit short of a whole number
+      // of them, which must still count as that number.
+      if (j == 1 && info.duration >= 1)
+        shift = std::llround(static_cast<double>(signedOffset) / static_cast<double>(info.duration));
       r.compositionOffset = (static_cast<double>(signedOffset) - static_cast<double>(shift) * info.duration) /
                             static_cast<double>(timescale);
     }

@@ -18,6 +18,10 @@ class BaseStream : public BaseRelation {
   // A container elementary stream that feeds an embedded processor returns
   // that processor's stream, whose events listeners want.
   virtual BaseStream* GetInnerStream() { return nullptr; }
+  // Whether such a stream hands its payload to the embedded processor (on
+  // at construction). A reader that follows other streams only may turn it
+  // off: the inner stream then announces nothing. Others ignore it.
+  virtual void SetInnerParsing(bool on) { (void)on; }
   // End of input: streams that hold buffered work finish it here.
   virtual void Flush() {}
 

@@ -48,6 +48,7 @@ class BaseStreamTemplate : public Outer {
   }
 
   BaseStream* GetInnerStream() override { return &inner_.GetStream(); }
+  void SetInnerParsing(bool on) override { innerParsing_ = on; }
   void Flush() override {
     inner_.Flush();
     Outer::Flush();
@@ -63,6 +64,7 @@ class BaseStreamTemplate : public Outer {
 
  protected:
   void OnPayload(const BaseEvent& payload, bool packetStart) override {
+    if (!innerParsing_) return;
     if (packetStart) {
       skipLeft_ = payloadSkip_;
       packetBegins_ = true;
@@ -81,6 +83,7 @@ class BaseStreamTemplate : public Outer {
   uint32_t payloadSkip_;
   uint32_t skipLeft_ = 0;
   bool packetBegins_ = false;
+  bool innerParsing_ = true;
 };
 
 }  // namespace SPL

@@ -4,7 +4,9 @@
 // reads straight through and checks Overrun() once at its end. No byte
 // outside the data given to Init is ever touched.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace SPL {
 
@@ -16,7 +18,13 @@ class BitstreamReader {
   void Init(const uint8_t* data, uint32_t size);
 
   // The next n bits (0 to 32; more count as 32), right-aligned.
-  uint32_t PeekBits(uint32_t n) const;
+  uint32_t PeekBits(uint32_t n) const {
+    if (n == 0) return 0;
+    if (n > 32) n = 32;
+    // At most 7 bits of the window lie before the position, so 57 are usable.
+    const uint64_t window = LoadWindow(position_ >> 3) << (position_ & 7);
+    return static_cast<uint32_t>(window >> (64 - n));
+  }
   uint32_t ReadBits(uint32_t n) {
     const uint32_t v = PeekBits(n);
     position_ += n > 32 ? 32 : n;
@@ -39,7 +47,19 @@ class BitstreamReader {
   uint32_t GetSize() const { return size_; }
 
  private:
-  uint64_t LoadWindow(uint64_t byte) const;
+  // Eight bytes from `byte` on, big-endian, with zeros past the end. Every
+  // read goes through here, so it is one load where the data allows.
+  uint64_t LoadWindow(uint64_t byte) const {
+    if (byte + 8 <= size_) {
+      uint64_t window;
+      std::memcpy(&window, data_ + byte, 8);
+      if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+      return window;
+    }
+    uint64_t window = 0;
+    for (uint64_t i = byte; i < byte + 8; ++i) window = window << 8 | (i < size_ ? data_[i] : 0);
+    return window;
+  }
 
   const uint8_t* data_ = nullptr;
   uint32_t size_ = 0;

@@ -28,7 +28,8 @@ struct ListedFixture {
   std::string name;
   // "packets", "frames", "streams", "trace" or "trace-cut" (the first pictures only),
   // "pict" (FFmpeg's picture-header lines), "framemd5", "default framemd5" (decoded
-  // without the bit-exact flag), "uyvy422 framemd5" (converted to UYVY), "mbinfo" (macroblock types and quantisers) or "mvs".
+  // without the bit-exact flag), "uyvy422 framemd5" (converted to UYVY), "vops framemd5" (the VOPs of a
+  // container's chunks decoded as one elementary stream), "mbinfo" (macroblock types and quantisers) or "mvs".
   std::vector<std::string> oracles;
 };
 
@@ -55,6 +56,7 @@ std::string OracleFile(const std::string& fixture, const std::string& oracle) {
   if (oracle == "framemd5") return fixture + ".framemd5";
   if (oracle == "default framemd5") return fixture + ".default.framemd5";
   if (oracle == "uyvy422 framemd5") return fixture + ".uyvy422.framemd5";
+  if (oracle == "vops framemd5") return fixture + ".vops.framemd5";
   if (oracle == "mbinfo") return fixture + ".mbinfo.txt";
   if (oracle == "video md5") return fixture + ".video.md5";
   return fixture + "." + oracle + ".csv";
@@ -225,7 +227,8 @@ TEST_P(ListedFixtureTest, OraclesHaveTheirColumnsAndRows) {
       ExpectPictureHeaderLines(GetParam());
       continue;
     }
-    if (oracle == "framemd5" || oracle == "default framemd5" || oracle == "uyvy422 framemd5") {
+    if (oracle == "framemd5" || oracle == "default framemd5" || oracle == "uyvy422 framemd5" ||
+        oracle == "vops framemd5") {
       ExpectFrameMd5Lines(GetParam(), oracle);
       continue;
     }

@@ -142,7 +142,11 @@ HRESULT CAnalysisSession::ParseStep() {
   } else {
     buffer_.Consume(static_cast<int32_t>(std::min(processor_->GetProcessed(), size)));
   }
-  if (buffer_.GetFreeSize() < buffer_.GetCapacity() / 8) buffer_.Compact();
+  // Little left over moves to the front at once, so that the reads reuse
+  // the buffer's first megabyte instead of touching all of it.
+  if (buffer_.GetFreeSize() < buffer_.GetCapacity() / 8 ||
+      static_cast<uint32_t>(buffer_.GetDataSize()) <= SmallLeftover)
+    buffer_.Compact();
   bytesParsed_.store(source_->GetPosition() - buffer_.GetDataSize(), std::memory_order_relaxed);
 
   if (outOfMemory_) return E_OUTOFMEMORY;

@@ -51,6 +51,8 @@ class CAnalysisSession {
   // The most one step reads.
   static constexpr uint32_t ReadChunkSize = 0xFFFFF;
   static constexpr uint32_t SessionBufferCapacity = 4'500'000;
+  // Unconsumed bytes moved to the buffer's front after every step.
+  static constexpr uint32_t SmallLeftover = 65'536;
   // Source position after which a multiplex pre-scan stops.
   static constexpr int64_t PrescanLimit = 10'000'000;
   // A step found the buffer full of data the parser took nothing from (one

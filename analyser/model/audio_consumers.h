@@ -10,6 +10,18 @@
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/subp/subp_stream.h"
 
+template <>
+struct HeaderRecord<CAC3HdrElement> {
+  static constexpr element_record::Type kType = element_record::kAC3Frame;
+  using Copy = CAC3HeaderCopy;
+};
+
+template <>
+struct HeaderRecord<CAACHdrElement> {
+  static constexpr element_record::Type kType = element_record::kAACFrame;
+  using Copy = CAACHeaderCopy;
+};
+
 // MPEG audio.
 class CAESConsumer : public CHeaderConsumer<SPL_AES::AESHdr, CAESHdrElement, SPL_AES::FrameHdr> {
  public:

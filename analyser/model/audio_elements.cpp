@@ -38,7 +38,10 @@ CAACHeaderCopy::CAACHeaderCopy(const SPL_AAC::AACHdr& h)
       number_of_raw_data_blocks_in_frame(h.number_of_raw_data_blocks_in_frame & 3),
       channels(h.channels) {}
 
-CAACHdrElement::CAACHdrElement(int64_t position, const SPL_AAC::AACHdr& h) : CSyntaxElement(position), header(h) {
+CAACHdrElement::CAACHdrElement(int64_t position, const SPL_AAC::AACHdr& h)
+    : CAACHdrElement(position, CAACHeaderCopy(h)) {}
+
+CAACHdrElement::CAACHdrElement(int64_t position, const CAACHeaderCopy& h) : CSyntaxElement(position), header(h) {
   SetKind(kKindAACFrame);
 }
 
@@ -88,7 +91,10 @@ CAC3HeaderCopy::CAC3HeaderCopy(const SPL_AC3::AC3Hdr& h)
       compre(h.compre & 1),
       langcode(h.langcode & 1) {}
 
-CAC3HdrElement::CAC3HdrElement(int64_t position, const SPL_AC3::AC3Hdr& h) : CSyntaxElement(position), header(h) {
+CAC3HdrElement::CAC3HdrElement(int64_t position, const SPL_AC3::AC3Hdr& h)
+    : CAC3HdrElement(position, CAC3HeaderCopy(h)) {}
+
+CAC3HdrElement::CAC3HdrElement(int64_t position, const CAC3HeaderCopy& h) : CSyntaxElement(position), header(h) {
   SetKind(kKindAC3Frame);
 }
 

@@ -44,6 +44,7 @@ struct CAACHeaderCopy {
 class CAACHdrElement : public CSyntaxElement {
  public:
   CAACHdrElement(int64_t position, const SPL_AAC::AACHdr& h);
+  CAACHdrElement(int64_t position, const CAACHeaderCopy& h);
   void Describe(CTextBlock& block) const override;
   CAACHeaderCopy header;
 };
@@ -80,6 +81,7 @@ struct CAC3HeaderCopy {
 class CAC3HdrElement : public CSyntaxElement {
  public:
   CAC3HdrElement(int64_t position, const SPL_AC3::AC3Hdr& h);
+  CAC3HdrElement(int64_t position, const CAC3HeaderCopy& h);
   void Describe(CTextBlock& block) const override;
   CAC3HeaderCopy header;
 };

@@ -4,6 +4,7 @@
 
 #include "analyser/model/container_elements.h"
 #include "analyser/model/elementary_consumers.h"
+#include "analyser/model/ts_packet_record.h"
 #include "analyser/model/ts_elements.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/ss/ss_system_stream.h"
@@ -30,7 +31,8 @@ void CPSConsumer::Notify(SPL::StreamStateHelper* source) {
   if (!event) return;
   switch (state) {
     case ProgramStream_PesPacket:
-      if (const auto* h = HeaderOf<PSPesPacket>(event)) Emit<CPSPesPacketElement>(event->GetOffset(), *h);
+      if (const auto* h = HeaderOf<PSPesPacket>(event))
+        EmitRecord(element_record::kPesPacket, event->GetOffset(), {}, pesBases_, *h);
       break;
     case ProgramStream_PackHeader:
       if (const auto* h = HeaderOf<PSPackHeader>(event)) Emit<CPSPackHeaderElement>(event->GetOffset(), *h);
@@ -72,17 +74,20 @@ void CSSConsumer::Notify(SPL::StreamStateHelper* source) {
 
 void CTSConsumer::EmitPacket(int64_t position, const SPL_TS::TSPacketHdr& h) {
   CElementStore* store = Session().GetElementStore();
-  if (store && !store->StagePacket(position, h)) Session().NoteOutOfMemory();
-}
-
-template <class Element, class Table>
-void CTSConsumer::EmitTable(const Table& table) {
-  auto snapshot = tables_.Of(table);
-  if (!snapshot) {
-    Session().NoteOutOfMemory();
+  if (!store) return;
+  if (const uint64_t word = ts_packet_record::Pack(position, h)) {
+    if (!store->StagePacketWord(position, word)) Session().NoteOutOfMemory();
     return;
   }
-  Emit<Element>(CSyntaxElement::kNoPosition, std::move(snapshot));
+  EmitRecord(element_record::kTSPacket, position, {}, packetBases_, h);
+}
+
+template <class Table>
+void CTSConsumer::EmitTable(element_record::Type type, const Table& table) {
+  if (const auto snapshot = tables_.Of(table))
+    EmitKept(type, CSyntaxElement::kNoPosition, snapshot);
+  else
+    Session().NoteOutOfMemory();
 }
 
 void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
@@ -105,10 +110,10 @@ void CTSConsumer::Notify(SPL::StreamStateHelper* source) {
     // A table is announced once its last packet has been; it belongs to no
     // byte, and the store puts it after that packet.
     case TransportStream_PAT:
-      if (const auto* h = HeaderOf<TSTablePAT>(event)) EmitTable<CTSTablePATElement>(*h);
+      if (const auto* h = HeaderOf<TSTablePAT>(event)) EmitTable(element_record::kTSTablePAT, *h);
       break;
     case TransportStream_PMT:
-      if (const auto* h = HeaderOf<TSTablePMT>(event)) EmitTable<CTSTablePMTElement>(*h);
+      if (const auto* h = HeaderOf<TSTablePMT>(event)) EmitTable(element_record::kTSTablePMT, *h);
       break;
     default: break;
   }

@@ -12,7 +12,10 @@
 // stream a program-stream consumer, which does all this for the PID's PES
 // layer.
 
+#include "analyser/model/based_record.h"
+#include "analyser/model/container_elements.h"
 #include "analyser/model/stream_consumer.h"
+#include "analyser/model/ts_elements.h"
 #include "analyser/model/ts_table_snapshots.h"
 #include "spl/stream_state_helper.h"
 
@@ -53,6 +56,9 @@ class CPSConsumer : public CMultiplexConsumer<SPL_PS::PSProgramStream> {
  public:
   using CMultiplexConsumer::CMultiplexConsumer;
   void Notify(SPL::StreamStateHelper* source) override;
+
+ private:
+  based_record::Bases<CPesHeaderCopy> pesBases_;
 };
 
 // An MPEG-1 system stream.
@@ -69,11 +75,13 @@ class CTSConsumer : public CMultiplexConsumer<SPL_TS::TSTransportStream> {
   void Notify(SPL::StreamStateHelper* source) override;
 
  private:
-  // Emits a packet, as a record in the store where it can be one.
+  // Lists a packet as a word where it can be one, else as a record.
   void EmitPacket(int64_t position, const SPL_TS::TSPacketHdr& h);
-  // Emits a table element sharing table's snapshot with its repeats.
-  template <class Element, class Table>
-  void EmitTable(const Table& table);
+  // Lists a table's record naming table's snapshot, which its repeats
+  // share.
+  template <class Table>
+  void EmitTable(element_record::Type type, const Table& table);
 
   CTSTableSnapshots tables_;
+  based_record::Bases<CTSPacketValues> packetBases_;
 };

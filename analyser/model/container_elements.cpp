@@ -91,6 +91,9 @@ CPesHeaderCopy::CPesHeaderCopy(const PSPesPacket& h)
       has_DTS(h.has_DTS != 0) {}
 
 CPSPesPacketElement::CPSPesPacketElement(int64_t position, const PSPesPacket& h)
+    : CPSPesPacketElement(position, CPesHeaderCopy(h)) {}
+
+CPSPesPacketElement::CPSPesPacketElement(int64_t position, const CPesHeaderCopy& h)
     : CSyntaxElement(position), header(h) {
   SetKind(kKindPSPesPacket);
 }

@@ -67,6 +67,7 @@ struct CPesHeaderCopy {
 class CPSPesPacketElement : public CSyntaxElement {
  public:
   CPSPesPacketElement(int64_t position, const SPL_PS::PSPesPacket& h);
+  CPSPesPacketElement(int64_t position, const CPesHeaderCopy& h);
   void Describe(CTextBlock& block) const override;
   CPesHeaderCopy header;
 };

@@ -39,6 +39,8 @@ class CElementIndex {
   // Stages element at index (Size() .. End()), moving the later staged
   // pointers up one. Needs HasRoom().
   void Stage(int64_t index, uintptr_t slot);
+  // Stages element after every other one. Needs HasRoom().
+  void StageLast(uintptr_t slot) { Slot(end_++) = slot; }
   // Lists every staged pointer.
   void Publish() { size_ = end_; }
   // Forgets the staged pointers (their elements are the caller's).

@@ -10,7 +10,7 @@
 namespace {
 
 // Whether a slot holds a record rather than an element's address.
-bool IsRecord(uintptr_t slot) { return ts_packet_record::IsRecord(slot) || h264_unit_record::IsRecord(slot); }
+bool IsRecord(uintptr_t slot) { return ts_packet_record::IsRecord(slot) || element_record::IsRecord(slot); }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void CElementStore::Destroy(uintptr_t slot) {
 // unit goes to the end again.
 int64_t CElementStore::PositionOf(uintptr_t slot) {
   if (ts_packet_record::IsRecord(slot)) return ts_packet_record::Position(slot);
-  if (h264_unit_record::IsRecord(slot)) return h264_unit_record::Position(slot);
+  if (element_record::IsRecord(slot)) return element_record::Position(slot);
   return ElementOf(slot)->Position();
 }
 
@@ -58,15 +58,15 @@ bool CElementStore::StagePacket(int64_t position, const SPL_TS::TSPacketHdr& h) 
   return Emplace<CTSPacketHdrElement>(position, h, CTSPacketHdrElement::RoomAfter{}) != nullptr;
 }
 
-bool CElementStore::StageUnit(int64_t position, const h264_unit_record::Packed& record) {
+bool CElementStore::StageUnit(int64_t position, const element_record::Packed& record) {
   auto* memory = static_cast<uint8_t*>(arena_.Allocate(record.Size(), 1));
   if (!memory) return false;
   std::copy_n(record.Bytes(), record.Size(), memory);
-  const uintptr_t slot = h264_unit_record::SlotOf(memory, record.GetUnit());
+  const uintptr_t slot = element_record::SlotOf(memory, record.GetType());
   return slot && Stage(position, slot);
 }
 
-bool CElementStore::Stage(int64_t position, uintptr_t slot) {
+bool CElementStore::StageElsewhere(int64_t position, uintptr_t slot) {
   const int64_t listed = index_.Size();
   int64_t at = index_.End();
   const bool inOrder = at == 0 || position >= lastAppended_;
@@ -140,9 +140,9 @@ CSyntaxElement* CElementStore::At(int64_t index) const {
     if (!memory) return nullptr;
     element = ts_packet_record::Make(slot, memory);
   } else {
-    void* memory = madeFromRecords_.Allocate(h264_unit_record::kElementBytes, h264_unit_record::kElementAlignment);
+    void* memory = madeFromRecords_.Allocate(element_record::ElementBytes(slot), element_record::kElementAlignment);
     if (!memory) return nullptr;
-    element = h264_unit_record::Make(slot, kept_, memory);
+    element = element_record::Make(slot, kept_, memory);
   }
   element->inArena_ = true;
   index_.Set(index, SlotOf(element));
@@ -152,7 +152,7 @@ CSyntaxElement* CElementStore::At(int64_t index) const {
 bool CElementStore::FlagAt(int64_t index, ts_packet_record::Flag flag) const {
   const uintptr_t slot = index_[index];
   if (ts_packet_record::IsRecord(slot)) return ts_packet_record::Has(slot, flag);
-  if (h264_unit_record::IsRecord(slot)) return h264_unit_record::Has(slot, flag);
+  if (element_record::IsRecord(slot)) return element_record::Has(slot, flag);
   const CSyntaxElement* e = ElementOf(slot);
   switch (flag) {
     case ts_packet_record::kOpen: return e->IsOpen();
@@ -168,8 +168,8 @@ void CElementStore::SetFlagAt(int64_t index, ts_packet_record::Flag flag, bool o
     index_.Set(index, ts_packet_record::With(slot, flag, on));
     return;
   }
-  if (h264_unit_record::IsRecord(slot)) {
-    index_.Set(index, h264_unit_record::With(slot, flag, on));
+  if (element_record::IsRecord(slot)) {
+    index_.Set(index, element_record::With(slot, flag, on));
     return;
   }
   CSyntaxElement* e = ElementOf(slot);
@@ -190,7 +190,7 @@ int32_t CElementStore::GetKind(int64_t index) const {
   if (index < 0 || index >= index_.Size()) return 0;
   const uintptr_t slot = index_[index];
   if (ts_packet_record::IsRecord(slot)) return kKindTSPacket;
-  if (h264_unit_record::IsRecord(slot)) return h264_unit_record::Kind(slot);
+  if (element_record::IsRecord(slot)) return element_record::Kind(slot);
   return ElementOf(slot)->Kind();
 }
 
@@ -296,7 +296,7 @@ void CElementStore::Clear() {
   arena_.Release();
   madeFromRecords_.Release();
   // Only now that no element points at them.
-  h264_unit_record::Kept().swap(kept_);
+  element_record::Kept().swap(kept_);
   lastAppended_ = 0;
   count_.store(0, std::memory_order_release);
   lastPosition_.store(0, std::memory_order_release);

@@ -15,8 +15,10 @@
 // records (StagePacket); their flags are read and set in the record, and
 // their element is made the first time a pointer to it is asked for
 // (GetElement) and kept until Clear, so pointers stay valid as before.
-// H.264 units are listed likewise as records of a few bytes in the arena
-// (StageUnit, h264_unit_record.h), their flags kept in the slot.
+// The other frequent units (H.264 units, transport packets with an
+// adaptation field, PES headers, audio frames, MPEG-2 pictures, tables) are
+// listed likewise as records of a few bytes in the arena (StageUnit,
+// element_record.h), their flags kept in the slot.
 // Descriptions, Peek and whole-store passes get a record's element for the
 // call only: they need no memory and never fail for lack of it.
 
@@ -30,7 +32,7 @@
 
 #include "analyser/model/element_arena.h"
 #include "analyser/model/element_index.h"
-#include "analyser/model/h264_unit_record.h"
+#include "analyser/model/element_record.h"
 #include "analyser/model/syntax_element.h"
 #include "analyser/model/ts_packet_record.h"
 
@@ -67,9 +69,12 @@ class CElementStore {
   // record when it can be one, else as its element. False when memory ran
   // out.
   bool StagePacket(int64_t position, const SPL_TS::TSPacketHdr& h);
-  // For the parse thread: stages the H.264 unit record at position. False
+  // For the parse thread: stages the packet word (ts_packet_record::Pack)
+  // of the packet at position. False when memory ran out.
+  bool StagePacketWord(int64_t position, uint64_t word) { return Stage(position, word); }
+  // For the parse thread: stages the record of the unit at position. False
   // when memory ran out.
-  bool StageUnit(int64_t position, const h264_unit_record::Packed& record);
+  bool StageUnit(int64_t position, const element_record::Packed& record);
   // For the parse thread: keeps what elements and records point at without
   // owning it (parameter sets, the pairs of them slices were read with)
   // until Clear, which lets it go after the elements. Gives the index a
@@ -79,6 +84,11 @@ class CElementStore {
   int64_t Keep(const std::shared_ptr<T>& shared) {
     const int64_t kept = KeptIndexOf(shared.get());
     return kept >= 0 ? kept : KeepNew(shared);
+  }
+  // For the parse thread: whether Keep gave index for p and the store still
+  // keeps it (it was not cleared since).
+  bool Keeps(int64_t index, const void* p) const {
+    return index >= 0 && static_cast<size_t>(index) < kept_.size() && kept_[static_cast<size_t>(index)].get() == p;
   }
   // Lists the staged elements under one lock. Always true: the list grows
   // while elements are staged, and an element it has no room for is
@@ -159,8 +169,8 @@ class CElementStore {
       ts_packet_record::Visit packet(slot);
       fn(packet.Element());
       index_.Set(index, packet.Record());
-    } else if (h264_unit_record::IsRecord(slot)) {
-      h264_unit_record::Visit unit(slot, kept_);
+    } else if (element_record::IsRecord(slot)) {
+      element_record::Visit unit(slot, kept_);
       fn(unit.Element());
       index_.Set(index, unit.Slot());
     } else {
@@ -184,7 +194,16 @@ class CElementStore {
   void SetFlagAt(int64_t index, ts_packet_record::Flag flag, bool on);
   // Stages a slot in position order; false (its element destroyed) when it
   // cannot be.
-  bool Stage(int64_t position, uintptr_t slot);
+  bool Stage(int64_t position, uintptr_t slot) {
+    // The common case: in file order, with room in the list's blocks.
+    if ((index_.End() == 0 || position >= lastAppended_) && index_.HasRoom()) {
+      index_.StageLast(slot);
+      lastAppended_ = position;
+      return true;
+    }
+    return StageElsewhere(position, slot);
+  }
+  bool StageElsewhere(int64_t position, uintptr_t slot);
   // Lists a slot at its place among the listed ones; under the lock.
   bool InsertListed(int64_t position, uintptr_t slot);
   static void Destroy(uintptr_t slot);
@@ -200,7 +219,7 @@ class CElementStore {
   // What Keep keeps. The parse thread adds to it; readers making a
   // record's element read what listed records name. It grows (moves) only
   // under the lock.
-  h264_unit_record::Kept kept_;
+  element_record::Kept kept_;
   // The position of the most recent Append or Emplace.
   int64_t lastAppended_ = 0;
   std::atomic<int64_t> count_{0};

@@ -1,8 +1,12 @@
 #include "analyser/model/h264_consumer.h"
 
+#include <algorithm>
+#include <new>
+#include <span>
 #include <utility>
 
 #include "analyser/model/snapshot.h"
+#include "spl/h264/h264_nal_header.h"
 #include "spl/h264/h264_stream.h"
 
 using namespace SPL_H264;
@@ -16,11 +20,17 @@ void CH264Consumer::Notify(SPL::StreamStateHelper* source) {
   switch (source->GetState()) {
     case SeqParSet:
       if (const auto* h = HeaderOf<H264HdrSeqParSet>(event))
-        OnParameterSet(position, *h, h->seq_parameter_set_id, seqParSets_, h264_unit_record::SeqParSet);
+        OnParameterSet(*event, *h, h->seq_parameter_set_id, nullptr, seqParSets_, rawSeqParSets_,
+                       h264_unit_record::SeqParSet);
       break;
     case PictParSet:
-      if (const auto* h = HeaderOf<H264HdrPictParSet>(event))
-        OnParameterSet(position, *h, h->pic_parameter_set_id, pictParSets_, h264_unit_record::PictParSet);
+      if (const auto* h = HeaderOf<H264HdrPictParSet>(event)) {
+        // A picture parameter set is parsed with its sequence parameter set.
+        const uint32_t sps = h->seq_parameter_set_id;
+        const void* readWith = sps < seqParSets_.size() ? seqParSets_[sps].get() : nullptr;
+        OnParameterSet(*event, *h, h->pic_parameter_set_id, readWith, pictParSets_, rawPictParSets_,
+                       h264_unit_record::PictParSet);
+      }
       break;
     case SEI:
       if (const auto* h = HeaderOf<H264HdrSEI>(event); h && MakesElements()) OnSei(position, *h);
@@ -53,13 +63,44 @@ int64_t CH264Consumer::Keep(const std::shared_ptr<const void>& shared) {
   return kept;
 }
 
+namespace {
+
+// The bytes of the unit an event carries: from its start code, if it has
+// one, to the next start code or the end of the data.
+std::span<const uint8_t> UnitBytes(const SPL::BaseEvent& event) {
+  const uint8_t* data = event.GetData();
+  const uint32_t size = event.GetSize();
+  const uint32_t startCode = StartCodeLength(data, size);
+  if (!data || startCode == 0 || size <= startCode) return {data, data ? size : 0u};
+  const uint8_t* end = FindNalEnd(data + startCode, size - startCode);
+  return {data, end ? static_cast<size_t>(end - data) : size};
+}
+
+}  // namespace
+
 template <class Header, size_t N>
-void CH264Consumer::OnParameterSet(int64_t position, const Header& set, uint32_t id,
-                                   std::array<std::shared_ptr<const Header>, N>& sets,
+void CH264Consumer::OnParameterSet(const SPL::BaseEvent& event, const Header& set, uint32_t id, const void* readWith,
+                                   std::array<std::shared_ptr<const Header>, N>& sets, std::array<RawSet, N>& raws,
                                    h264_unit_record::Packed (*record)(int64_t, int64_t)) {
   if (id >= N) return;
+  const int64_t position = event.GetOffset();
   std::shared_ptr<const Header>& stored = sets[id];
-  stored = SnapshotReusing(set, stored);
+  RawSet& raw = raws[id];
+  const std::span<const uint8_t> bytes = UnitBytes(event);
+  // The same bytes read with the same set: the set stored is this one.
+  const bool repeated = stored && raw.readWith == readWith && bytes.size() == raw.bytes.size() &&
+                        std::equal(bytes.begin(), bytes.end(), raw.bytes.begin());
+  if (!repeated) {
+    stored = SnapshotReusing(set, stored);
+    raw.readWith = readWith;
+    try {
+      raw.bytes.assign(bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+      // Without its bytes the next repeat is compared as a parsed set.
+      raw.bytes.clear();
+      raw.readWith = &raw;
+    }
+  }
   if (!stored) {
     Session().NoteOutOfMemory();
     return;

@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "analyser/model/h264_elements.h"
 #include "analyser/model/h264_unit_record.h"
 #include "analyser/model/stream_consumer.h"
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_state_slices.h"
+#include "spl/base_event.h"
 #include "spl/stream_state_helper.h"
 
 class CH264Consumer : public CStreamConsumer {
@@ -24,10 +26,19 @@ class CH264Consumer : public CStreamConsumer {
   void Notify(SPL::StreamStateHelper* source) override;
 
  private:
+  // The bytes of a parameter set unit and what else its parse read: a set
+  // repeated in the same bytes, read with the same sequence parameter set,
+  // is the same set, which costs no comparison of the parsed sets (of
+  // kilobytes) to find.
+  struct RawSet {
+    std::vector<uint8_t> bytes;
+    const void* readWith = nullptr;
+  };
   // Keeps a snapshot of the set under its id and lists its record.
+  // readWith: the snapshot of the set the unit was parsed with, if any.
   template <class Header, size_t N>
-  void OnParameterSet(int64_t position, const Header& set, uint32_t id,
-                      std::array<std::shared_ptr<const Header>, N>& sets,
+  void OnParameterSet(const SPL::BaseEvent& event, const Header& set, uint32_t id, const void* readWith,
+                      std::array<std::shared_ptr<const Header>, N>& sets, std::array<RawSet, N>& raws,
                       h264_unit_record::Packed (*record)(int64_t position, int64_t kept));
   void OnSei(int64_t position, const SPL_H264::H264HdrSEI& sei);
   void OnSlice(int64_t position, const SPL_H264::H264HdrSlice& slice);
@@ -44,6 +55,8 @@ class CH264Consumer : public CStreamConsumer {
   // keeps those it met while the session pre-scanned.
   std::array<H264SeqParSetSnapshot, SPL_H264::H264ParameterSets::kMaxSeqParSets> seqParSets_;
   std::array<H264PictParSetSnapshot, SPL_H264::H264ParameterSets::kMaxPictParSets> pictParSets_;
+  std::array<RawSet, SPL_H264::H264ParameterSets::kMaxSeqParSets> rawSeqParSets_;
+  std::array<RawSet, SPL_H264::H264ParameterSets::kMaxPictParSets> rawPictParSets_;
   // The last context made for each picture parameter set id, shared by its
   // slices while neither set changes.
   std::array<std::shared_ptr<const H264SliceContext>, SPL_H264::H264ParameterSets::kMaxPictParSets> contexts_;

@@ -7,7 +7,7 @@
 
 #include "analyser/model/h264_elements.h"
 
-// A record is the unit's position (folded, see below) and then numbers:
+// A record is the unit's position and then numbers:
 //   slice: the kept sets' index + 1 (0: none), the picture count, a word
 //          whose bits tell the flags and which values are not zero (see
 //          kSliceItems), then those values in the word's order
@@ -16,57 +16,12 @@
 //   access unit delimiter: primary_pic_type
 //   parameter set: the kept set's index
 //   filler: nothing
-// A number is written seven bits a byte, low first, the top bit telling
-// that more follow; a value that may be negative is first folded onto the
-// naturals (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
 
 namespace h264_unit_record {
 
-namespace {
-
-constexpr int kUnitShift = 58;
-constexpr uintptr_t kAddressLimit = uintptr_t{1} << (kUnitShift - 2);
-
-uint64_t Folded(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-int64_t Unfolded(uint64_t u) { return static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1); }
-
-}  // namespace
-
-class Writer {
- public:
-  Writer(Unit unit, int64_t position) {
-    packed_.unit_ = unit;
-    Number(Folded(position));
-  }
-  void Number(uint64_t v) {
-    for (; v >= 0x80; v >>= 7) Byte(static_cast<uint8_t>(v | 0x80));
-    Byte(static_cast<uint8_t>(v));
-  }
-  Packed Done() { return packed_; }
-
- private:
-  void Byte(uint8_t b) { packed_.bytes_[packed_.size_++] = b; }
-  Packed packed_;
-};
+using namespace element_record;
 
 namespace {
-
-// Reads what a Writer wrote; a record is only ever read as it was written.
-class Reader {
- public:
-  explicit Reader(const uint8_t* record) : at_(record) {}
-  uint64_t Number() {
-    uint64_t v = 0;
-    for (int shift = 0;; shift += 7) {
-      const uint8_t b = *at_++;
-      v |= uint64_t{b & 0x7Fu} << shift;
-      if (!(b & 0x80)) return v;
-    }
-  }
-
- private:
-  const uint8_t* at_;
-};
 
 // The slice's values and flags in the order of the record's word, those
 // most slices have first so that the word stays short. A flag is all in
@@ -164,7 +119,7 @@ std::shared_ptr<const T> KeptAs(const Kept& kept, uint64_t index) {
 static_assert(Packed::kMaxBytes >= 4 * 10 + 22 * 10);
 
 Packed Slice(int64_t position, const CH264SliceFields& fields, int64_t kept, int64_t pictureCount) {
-  Writer w(kSlice, position);
+  Packed w(kH264Slice, position);
   w.Number(static_cast<uint64_t>(kept + 1));
   w.Number(static_cast<uint64_t>(pictureCount));
   const SliceItems items = ItemsOf(fields);
@@ -174,81 +129,45 @@ Packed Slice(int64_t position, const CH264SliceFields& fields, int64_t kept, int
   w.Number(word);
   for (int i = 0; i < kSliceItems; ++i) {
     if (items[i] == 0 || kItemTypes[i] == kFlag) continue;
-    w.Number(kItemTypes[i] == kSigned ? Folded(items[i]) : static_cast<uint64_t>(items[i]));
+    w.Number(kItemTypes[i] == kSigned ? Packed::Folded(items[i]) : static_cast<uint64_t>(items[i]));
   }
-  return w.Done();
+  return w;
 }
 
 bool CanPack(const CH264SeiFields& fields) { return !fields.buffering_period; }
 
 Packed Sei(int64_t position, const CH264SeiFields& fields) {
-  Writer w(kSei, position);
+  Packed w(kH264Sei, position);
   for (uint32_t v : {fields.payloadTypes, fields.cpb_removal_delay, fields.dpb_output_delay, fields.pic_struct,
                      fields.num_clock_ts})
     w.Number(v);
-  return w.Done();
+  return w;
 }
 
 Packed AccessUD(int64_t position, uint8_t primaryPicType) {
-  Writer w(kAccessUD, position);
+  Packed w(kH264AccessUD, position);
   w.Number(primaryPicType);
-  return w.Done();
+  return w;
 }
 
-Packed Filler(int64_t position) { return Writer(kFiller, position).Done(); }
+Packed Filler(int64_t position) { return Packed(kH264Filler, position); }
 
 Packed SeqParSet(int64_t position, int64_t kept) {
-  Writer w(kSeqParSet, position);
+  Packed w(kH264SeqParSet, position);
   w.Number(static_cast<uint64_t>(kept));
-  return w.Done();
+  return w;
 }
 
 Packed PictParSet(int64_t position, int64_t kept) {
-  Writer w(kPictParSet, position);
+  Packed w(kH264PictParSet, position);
   w.Number(static_cast<uint64_t>(kept));
-  return w.Done();
+  return w;
 }
 
-uintptr_t SlotOf(const uint8_t* record, Unit unit) {
-  const auto address = reinterpret_cast<uintptr_t>(record);
-  if (address >= kAddressLimit) return 0;
-  return address << 2 | 2 | uintptr_t{unit} << kUnitShift | uintptr_t{ts_packet_record::kVisible} << 60;
-}
-
-namespace {
-
-Unit UnitOf(uintptr_t slot) { return static_cast<Unit>(slot >> kUnitShift & 7); }
-
-}  // namespace
-
-int64_t Position(uintptr_t slot) { return Unfolded(Reader(RecordOf(slot)).Number()); }
-
-int32_t Kind(uintptr_t slot) {
-  switch (UnitOf(slot)) {
-    case kSlice: return kKindH264Slice;
-    case kSei: return kKindH264SEI;
-    case kAccessUD: return kKindH264AccessUD;
-    case kFiller: return kKindH264Filler;
-    case kSeqParSet: return kKindH264SeqParSet;
-    case kPictParSet: return kKindH264PictParSet;
-  }
-  return kKindNone;
-}
-
-const size_t kElementBytes = std::max({sizeof(CH264HdrSliceElement), sizeof(CH264HdrSEIElement),
-                                       sizeof(CH264HdrAccessUDElement), sizeof(CH264HdrFillerElement),
-                                       sizeof(CH264HdrSeqParSetElement), sizeof(CH264HdrPictParSetElement)});
-const size_t kElementAlignment = std::max({alignof(CH264HdrSliceElement), alignof(CH264HdrSEIElement),
-                                           alignof(CH264HdrAccessUDElement), alignof(CH264HdrFillerElement),
-                                           alignof(CH264HdrSeqParSetElement), alignof(CH264HdrPictParSetElement)});
-
-namespace {
-
-CSyntaxElement* MakeUnit(uintptr_t slot, const Kept& kept, void* memory) {
-  Reader r(RecordOf(slot));
-  const int64_t position = Unfolded(r.Number());
-  switch (UnitOf(slot)) {
-    case kSlice: {
+CSyntaxElement* Make(Type type, Reader& r, const Kept& kept, void* memory) {
+  const int64_t position = r.GetPosition();
+  switch (type) {
+    case kH264Slice: {
       const uint64_t index = r.Number();
       const auto pictureCount = static_cast<int64_t>(r.Number());
       const uint64_t word = r.Number();
@@ -258,55 +177,43 @@ CSyntaxElement* MakeUnit(uintptr_t slot, const Kept& kept, void* memory) {
         if (kItemTypes[i] == kFlag)
           items[i] = 1;
         else
-          items[i] = kItemTypes[i] == kSigned ? Unfolded(r.Number()) : static_cast<int64_t>(r.Number());
+          items[i] = kItemTypes[i] == kSigned ? r.Signed() : static_cast<int64_t>(r.Number());
       }
       const auto* context = index ? static_cast<const H264SliceContext*>(kept[index - 1].get()) : nullptr;
-      return new (memory) CH264HdrSliceElement(position, FieldsOf(items), context, pictureCount);
+      return Construct<CH264HdrSliceElement>(memory, position, FieldsOf(items), context, pictureCount);
     }
-    case kSei: {
+    case kH264Sei: {
       CH264SeiFields f;
       f.payloadTypes = static_cast<uint32_t>(r.Number());
       f.cpb_removal_delay = static_cast<uint32_t>(r.Number());
       f.dpb_output_delay = static_cast<uint32_t>(r.Number());
       f.pic_struct = static_cast<uint32_t>(r.Number());
       f.num_clock_ts = static_cast<uint32_t>(r.Number());
-      return new (memory) CH264HdrSEIElement(position, std::move(f));
+      return Construct<CH264HdrSEIElement>(memory, position, std::move(f));
     }
-    case kAccessUD:
-      return new (memory) CH264HdrAccessUDElement(position, CH264AccessUDFields(static_cast<uint8_t>(r.Number())));
-    case kSeqParSet:
-      return new (memory)
-          CH264HdrSeqParSetElement(position, KeptAs<SPL_H264::H264HdrSeqParSet>(kept, r.Number()));
-    case kPictParSet:
-      return new (memory)
-          CH264HdrPictParSetElement(position, KeptAs<SPL_H264::H264HdrPictParSet>(kept, r.Number()));
+    case kH264AccessUD:
+      return Construct<CH264HdrAccessUDElement>(memory, position,
+                                                CH264AccessUDFields(static_cast<uint8_t>(r.Number())));
+    case kH264SeqParSet:
+      return Construct<CH264HdrSeqParSetElement>(memory, position,
+                                                 KeptAs<SPL_H264::H264HdrSeqParSet>(kept, r.Number()));
+    case kH264PictParSet:
+      return Construct<CH264HdrPictParSetElement>(memory, position,
+                                                  KeptAs<SPL_H264::H264HdrPictParSet>(kept, r.Number()));
     default:
-      return new (memory) CH264HdrFillerElement(position);
+      return Construct<CH264HdrFillerElement>(memory, position);
   }
 }
 
-}  // namespace
-
-CSyntaxElement* Make(uintptr_t slot, const Kept& kept, void* memory) {
-  CSyntaxElement* element = MakeUnit(slot, kept, memory);
-  element->SetOpen(h264_unit_record::Has(slot, ts_packet_record::kOpen));
-  element->SetMarked(h264_unit_record::Has(slot, ts_packet_record::kMarked));
-  element->SetVisible(h264_unit_record::Has(slot, ts_packet_record::kVisible));
-  return element;
+size_t ElementBytes(Type type) {
+  switch (type) {
+    case kH264Slice: return sizeof(CH264HdrSliceElement);
+    case kH264Sei: return sizeof(CH264HdrSEIElement);
+    case kH264AccessUD: return sizeof(CH264HdrAccessUDElement);
+    case kH264SeqParSet: return sizeof(CH264HdrSeqParSetElement);
+    case kH264PictParSet: return sizeof(CH264HdrPictParSetElement);
+    default: return sizeof(CH264HdrFillerElement);
+  }
 }
-
-uintptr_t WithFlagsOf(uintptr_t slot, const CSyntaxElement& element) {
-  slot = h264_unit_record::With(slot, ts_packet_record::kOpen, element.IsOpen());
-  slot = h264_unit_record::With(slot, ts_packet_record::kMarked, element.IsMarked());
-  return h264_unit_record::With(slot, ts_packet_record::kVisible, element.IsVisible());
-}
-
-Visit::Visit(uintptr_t slot, const Kept& kept) : slot_(slot), element_(Make(slot, kept, memory_)) {
-  static_assert(sizeof(CH264HdrSliceElement) <= kRoom && sizeof(CH264HdrSEIElement) <= kRoom &&
-                sizeof(CH264HdrSeqParSetElement) <= kRoom && sizeof(CH264HdrPictParSetElement) <= kRoom &&
-                kRoom % 16 == 0);
-}
-
-Visit::~Visit() { element_->~CSyntaxElement(); }
 
 }  // namespace h264_unit_record

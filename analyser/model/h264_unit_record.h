@@ -1,28 +1,14 @@
 #pragma once
-// An H.264 unit (slice, SEI, access unit delimiter, filler, parameter set)
-// kept in the store as a few bytes in its arena instead of an element: an
-// elementary stream is mostly slices, and an element with its slot takes
-// 80 bytes where a record with its slot takes about 25. The record holds
-// the unit's position and the values its description reads, as variable-length numbers (most are small or zero); the sets a
-// unit was read with are named by where the store keeps them
-// (CElementStore::Keep). The unit's element is made from the record when it
-// is asked for.
-//
-// The store's slot holds the record's address shifted up two bits, with
-// bit 1 set and bit 0 clear (an element's address ends in three zero bits
-// and a packet record, ts_packet_record.h, in a set bit 0), and in its top
-// bits the unit and the view flags, so that the record itself is only the
-// unit's position and values:
-//
-//   bits 0-1: 2   bits 2-57: address   bits 58-60: the unit
-//   bits 61-63: open, marked, visible
+// The records of H.264 units (slices, SEI, access unit delimiters, filler,
+// parameter sets) in the store (element_record.h): an elementary stream is
+// mostly slices. A record holds the unit's values as variable-length
+// numbers; the sets a unit was read with are named by where the store
+// keeps them (CElementStore::Keep).
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-#include "analyser/model/ts_packet_record.h"
+#include "analyser/model/element_record.h"
 
 class CSyntaxElement;
 struct CH264SeiFields;
@@ -30,30 +16,8 @@ struct CH264SliceFields;
 
 namespace h264_unit_record {
 
-inline bool IsRecord(uintptr_t slot) { return (slot & 3) == 2; }
-
-// What the store keeps for records to name (CElementStore::Keep), by index.
-using Kept = std::vector<std::shared_ptr<const void>>;
-
-enum Unit : uint8_t { kSlice = 1, kSei, kAccessUD, kFiller, kSeqParSet, kPictParSet };
-
-// A record being written: the unit and the bytes the store copies into its
-// arena.
-class Packed {
- public:
-  Unit GetUnit() const { return unit_; }
-  const uint8_t* Bytes() const { return bytes_; }
-  size_t Size() const { return size_; }
-
-  // The longest record: a slice with every value at its widest.
-  static constexpr size_t kMaxBytes = 272;
-
- private:
-  friend class Writer;
-  Unit unit_ = kFiller;
-  uint8_t bytes_[kMaxBytes];
-  size_t size_ = 0;
-};
+using element_record::Kept;
+using element_record::Packed;
 
 // The records of the units at position.
 // kept: the index the store gave the sets (Keep); -1 for a slice read
@@ -68,46 +32,9 @@ Packed Filler(int64_t position);
 Packed SeqParSet(int64_t position, int64_t kept);
 Packed PictParSet(int64_t position, int64_t kept);
 
-// The slot of a new (visible) record of unit written at record; 0 for an
-// address past what a slot holds.
-uintptr_t SlotOf(const uint8_t* record, Unit unit);
-inline const uint8_t* RecordOf(uintptr_t slot) {
-  return reinterpret_cast<const uint8_t*>((slot & ((uintptr_t{1} << 58) - 1)) >> 2);
-}
-
-int64_t Position(uintptr_t slot);
-int32_t Kind(uintptr_t slot);
-inline bool Has(uintptr_t slot, ts_packet_record::Flag flag) { return (slot & uintptr_t{flag} << 60) != 0; }
-inline uintptr_t With(uintptr_t slot, ts_packet_record::Flag flag, bool on) {
-  return on ? slot | uintptr_t{flag} << 60 : slot & ~(uintptr_t{flag} << 60);
-}
-
-// Bytes and alignment of the largest element a record is made into.
-extern const size_t kElementBytes;
-extern const size_t kElementAlignment;
-// Makes the record's element, flags included, in memory of kElementBytes.
-CSyntaxElement* Make(uintptr_t slot, const Kept& kept, void* memory);
-// The slot with the flags of element.
-uintptr_t WithFlagsOf(uintptr_t slot, const CSyntaxElement& element);
-
-// The element of a record for the length of one call (a description, a
-// step of a whole-store pass): what the call changes in its flags goes back
-// to the slot (Slot()).
-class Visit {
- public:
-  Visit(uintptr_t slot, const Kept& kept);
-  Visit(const Visit&) = delete;
-  Visit& operator=(const Visit&) = delete;
-  ~Visit();
-
-  CSyntaxElement& Element() { return *element_; }
-  uintptr_t Slot() const { return WithFlagsOf(slot_, *element_); }
-
- private:
-  static constexpr size_t kRoom = 80;
-  alignas(16) unsigned char memory_[kRoom];
-  uintptr_t slot_;
-  CSyntaxElement* element_;
-};
+// Makes the element of a record of an H.264 type, r past the position.
+CSyntaxElement* Make(element_record::Type type, element_record::Reader& r, const Kept& kept, void* memory);
+// Bytes the element of a record of an H.264 type takes.
+size_t ElementBytes(element_record::Type type);
 
 }  // namespace h264_unit_record

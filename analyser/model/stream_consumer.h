@@ -7,11 +7,15 @@
 // The session owns every consumer (CAnalysisSession::MakeConsumer) and
 // deletes them after the processor, whose streams hold them as listeners.
 
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <utility>
 
 #include "analyser/model/analysis_session.h"
+#include "analyser/model/based_record.h"
+#include "analyser/model/element_record.h"
+#include "analyser/model/header_records.h"
 #include "analyser/model/syntax_element.h"
 #include "spl/base_event.h"
 #include "spl/base_event_parser.h"
@@ -39,6 +43,30 @@ class CStreamConsumer : public SPL::BaseNotify {
     CElementStore* store = session_.GetElementStore();
     if (!store) return;
     if (!store->Emplace<Element>(position, std::forward<Args>(args)...)) session_.NoteOutOfMemory();
+  }
+
+  // Lists a record of type at position in the store naming shared, which
+  // the store keeps until it is cleared. When memory runs out the session
+  // ends the parse with E_OUTOFMEMORY.
+  void EmitKept(element_record::Type type, int64_t position, const std::shared_ptr<const void>& shared) {
+    CElementStore* store = session_.GetElementStore();
+    if (!store) return;
+    const int64_t kept = store->Keep(shared);
+    if (kept < 0 || !store->StageUnit(position, header_records::KeptHeader(type, position, kept)))
+      session_.NoteOutOfMemory();
+  }
+
+  // Lists a record of type at position in the store: the numbers given,
+  // then Copy(args...) written against one of bases (based_record.h). When
+  // memory runs out the session ends the parse with E_OUTOFMEMORY.
+  template <class Copy, class... Args>
+  void EmitRecord(element_record::Type type, int64_t position, std::initializer_list<int64_t> numbers,
+                  based_record::Bases<Copy>& bases, const Args&... args) {
+    CElementStore* store = session_.GetElementStore();
+    if (!store) return;
+    element_record::Packed record(type, position);
+    for (int64_t n : numbers) record.Number(static_cast<uint64_t>(n));
+    if (!bases.Write(*store, record, args...) || !store->StageUnit(position, record)) session_.NoteOutOfMemory();
   }
 
  private:

@@ -102,6 +102,25 @@ class CAsideFields {
 
 }  // namespace
 
+CTSPacketValues::CTSPacketValues(const TSPacketHdr& h)
+    : fields(h), hasField(h.GetAdaptationField() != nullptr), field(hasField ? *h.GetAdaptationField() : NoField()) {}
+
+const TSAdaptationField& CTSPacketValues::NoField() {
+  static const TSAdaptationField none;
+  return none;
+}
+
+CTSPacketHeaderCopy::CTSPacketHeaderCopy(const TSPacketFields& fields, const CTSAdaptationValues* field,
+                                         FieldAt where)
+    : TSPacketFields(fields) {
+  if (!field) return;
+  if (where == FieldAt::After)
+    new (After()) CTSAdaptationValues(*field);
+  else
+    CAsideFields::Instance().Keep(this, *field);
+  fieldAt_ = where;
+}
+
 CTSPacketHeaderCopy::CTSPacketHeaderCopy(const TSPacketHdr& h, FieldAt where) : TSPacketFields(h) {
   const TSAdaptationField* field = h.GetAdaptationField();
   if (!field) return;
@@ -141,9 +160,21 @@ CTSPacketHdrElement::CTSPacketHdrElement(int64_t position, const TSPacketHdr& h,
   SetKind(kKindTSPacket);
 }
 
+CTSPacketHdrElement::CTSPacketHdrElement(int64_t position, const CTSPacketValues& values, RoomAfter)
+    : CSyntaxElement(position),
+      header(values.fields, values.hasField ? &values.field : nullptr, CTSPacketHeaderCopy::FieldAt::After) {
+  SetKind(kKindTSPacket);
+}
+
 size_t CTSPacketHdrElement::BytesFor(const TSPacketHdr& h, RoomAfter) {
   return sizeof(CTSPacketHdrElement) + (h.GetAdaptationField() ? kAdaptationRoom : 0);
 }
+
+size_t CTSPacketHdrElement::BytesFor(const CTSPacketValues& values, RoomAfter) {
+  return sizeof(CTSPacketHdrElement) + (values.hasField ? kAdaptationRoom : 0);
+}
+
+const size_t CTSPacketHdrElement::kMostBytes = sizeof(CTSPacketHdrElement) + kAdaptationRoom;
 
 void CTSPacketHdrElement::Describe(CTextBlock& block) const {
   const CTSPacketHeaderCopy& h = header;

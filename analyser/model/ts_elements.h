@@ -39,6 +39,19 @@ struct CTSAdaptationValues {
   int64_t OPCR;
 };
 
+// What a packet's record keeps (element_record.h): the header bytes and,
+// when the packet has one, the adaptation field's values.
+struct CTSPacketValues {
+  explicit CTSPacketValues(const SPL_TS::TSPacketHdr& h);
+
+  SPL_TS::TSPacketFields fields;
+  bool hasField;
+  CTSAdaptationValues field;  // the values of an empty field when hasField is false
+
+ private:
+  static const SPL_TS::TSAdaptationField& NoField();
+};
+
 // A packet header as an element keeps it. A file makes one element per
 // packet and most packets have no adaptation field, so the field's values
 // are not a member: the store makes a packet element with room for them
@@ -65,6 +78,7 @@ class CTSPacketHeaderCopy : public SPL_TS::TSPacketFields {
   // Copies h's fields and its adaptation field, if any, to where says.
   // Throws std::bad_alloc when a field kept aside cannot be.
   CTSPacketHeaderCopy(const SPL_TS::TSPacketHdr& h, FieldAt where);
+  CTSPacketHeaderCopy(const SPL_TS::TSPacketFields& fields, const CTSAdaptationValues* field, FieldAt where);
   // The first suitably aligned address after this copy: the element that
   // holds it as its last member was made with room there.
   CTSAdaptationValues* After() const;
@@ -78,7 +92,11 @@ class CTSPacketHdrElement final : public CSyntaxElement {
   // For the store: made in BytesFor(h, RoomAfter{}) bytes.
   struct RoomAfter {};
   CTSPacketHdrElement(int64_t position, const SPL_TS::TSPacketHdr& h, RoomAfter);
+  CTSPacketHdrElement(int64_t position, const CTSPacketValues& values, RoomAfter);
   static size_t BytesFor(const SPL_TS::TSPacketHdr& h, RoomAfter);
+  static size_t BytesFor(const CTSPacketValues& values, RoomAfter);
+  // The most BytesFor gives.
+  static const size_t kMostBytes;
 
   void Describe(CTextBlock& block) const override;
 

@@ -2,7 +2,9 @@
 
 #include <fmt/printf.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "analyser/model/description_lines.h"
 #include "analyser/model/element_kind.h"
@@ -34,7 +36,11 @@ PictureTitle TitleOfCodingType(int32_t type) {
 
 }  // namespace
 
-CVESSeqHdrElement::CVESSeqHdrElement(int64_t position, const VESSeqHdr& h) : CSyntaxElement(position), header(h) {
+CVESSeqHdrElement::CVESSeqHdrElement(int64_t position, const VESSeqHdr& h)
+    : CVESSeqHdrElement(position, std::make_shared<const VESSeqHdr>(h)) {}
+
+CVESSeqHdrElement::CVESSeqHdrElement(int64_t position, std::shared_ptr<const VESSeqHdr> h)
+    : CSyntaxElement(position), shared_(std::move(h)), header(*shared_) {
   SetKind(kKindVESSeqHdr);
 }
 
@@ -56,7 +62,11 @@ void CVESSeqHdrElement::Describe(CTextBlock& block) const {
   Field(block, c, kFieldIndent, "load_non_intra_quantiser_matrix  = %u", h.load_non_intra_quantiser_matrix);
 }
 
-CVESSeqExtElement::CVESSeqExtElement(int64_t position, const VESSeqExt& h) : CSyntaxElement(position), header(h) {
+CVESSeqExtElement::CVESSeqExtElement(int64_t position, const VESSeqExt& h)
+    : CVESSeqExtElement(position, std::make_shared<const VESSeqExt>(h)) {}
+
+CVESSeqExtElement::CVESSeqExtElement(int64_t position, std::shared_ptr<const VESSeqExt> h)
+    : CSyntaxElement(position), shared_(std::move(h)), header(*shared_) {
   SetKind(kKindVESSeqExt);
 }
 
@@ -80,13 +90,25 @@ void CVESSeqExtElement::Describe(CTextBlock& block) const {
   Field(block, c, kFieldIndent, "frame_rate_extension_d = %d", int{h.frame_rate_extension_d});
 }
 
+CVESGopCopy::CVESGopCopy(const VESGop& h)
+    : drop_frame_flag(static_cast<uint8_t>(h.drop_frame_flag)),
+      time_code_hours(h.time_code_hours),
+      time_code_minutes(h.time_code_minutes),
+      time_code_seconds(h.time_code_seconds),
+      time_code_pictures(h.time_code_pictures),
+      closed_gop(h.closed_gop),
+      broken_link(h.broken_link) {}
+
 CVESGopElement::CVESGopElement(int64_t position, const VESGop& h, int64_t gopNumber)
+    : CVESGopElement(position, CVESGopCopy(h), gopNumber) {}
+
+CVESGopElement::CVESGopElement(int64_t position, const CVESGopCopy& h, int64_t gopNumber)
     : CSyntaxElement(position), header(h), number(gopNumber) {
   SetKind(kKindVESGop);
 }
 
 void CVESGopElement::Describe(CTextBlock& block) const {
-  const VESGop& h = header;
+  const CVESGopCopy& h = header;
   const COLORREF c = kHeaderColour;
   block.AddLine(TitleLine(Position(), fmt::sprintf("Group of Picture Header #%ld", number), c));
   Field(block, c, kFieldIndent, "time = %d:%d:%d:%d ", int{h.time_code_hours}, int{h.time_code_minutes},
@@ -127,6 +149,9 @@ CVESPictureHeaderCopy::CVESPictureHeaderCopy(const VESPictureHdr& h)
       backward_f_code(h.backward_f_code & 7) {}
 
 CVESPictureHdrElement::CVESPictureHdrElement(int64_t position, const VESPictureHdr& h, int64_t pictureNumber)
+    : CVESPictureHdrElement(position, CVESPictureHeaderCopy(h), pictureNumber) {}
+
+CVESPictureHdrElement::CVESPictureHdrElement(int64_t position, const CVESPictureHeaderCopy& h, int64_t pictureNumber)
     : CSyntaxElement(position), header(h), number(pictureNumber) {
   SetKind(kKindVESPictureHdr);
 }
@@ -173,6 +198,9 @@ CVESPictureCodingExtCopy::CVESPictureCodingExtCopy(const VESPictureCodingExt& h)
       sub_carrier(h.sub_carrier & 1) {}
 
 CVESPictureCodingExtElement::CVESPictureCodingExtElement(int64_t position, const VESPictureCodingExt& h)
+    : CVESPictureCodingExtElement(position, CVESPictureCodingExtCopy(h)) {}
+
+CVESPictureCodingExtElement::CVESPictureCodingExtElement(int64_t position, const CVESPictureCodingExtCopy& h)
     : CSyntaxElement(position), header(h) {
   SetKind(kKindVESPictureCodingExt);
 }

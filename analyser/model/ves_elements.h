@@ -6,6 +6,7 @@
 // add their detail lines only while the element is open.
 
 #include <cstdint>
+#include <memory>
 
 #include "analyser/model/syntax_element.h"
 #include "analyser/model/text_block.h"
@@ -17,25 +18,58 @@
 #include "spl/ves/ves_seq_ext.h"
 #include "spl/ves/ves_seq_hdr.h"
 
+// A sequence header and its extension repeat unchanged before every group
+// of pictures: their elements share one copy while it stays the same.
 class CVESSeqHdrElement : public CSyntaxElement {
  public:
+  // Throws std::bad_alloc when h cannot be copied.
   CVESSeqHdrElement(int64_t position, const SPL_VES::VESSeqHdr& h);
+  // h must not be null.
+  CVESSeqHdrElement(int64_t position, std::shared_ptr<const SPL_VES::VESSeqHdr> h);
   void Describe(CTextBlock& block) const override;
-  SPL_VES::VESSeqHdr header;
+
+ private:
+  std::shared_ptr<const SPL_VES::VESSeqHdr> shared_;
+
+ public:
+  const SPL_VES::VESSeqHdr& header;
 };
 
 class CVESSeqExtElement : public CSyntaxElement {
  public:
+  // Throws std::bad_alloc when h cannot be copied.
   CVESSeqExtElement(int64_t position, const SPL_VES::VESSeqExt& h);
+  // h must not be null.
+  CVESSeqExtElement(int64_t position, std::shared_ptr<const SPL_VES::VESSeqExt> h);
   void Describe(CTextBlock& block) const override;
-  SPL_VES::VESSeqExt header;
+
+ private:
+  std::shared_ptr<const SPL_VES::VESSeqExt> shared_;
+
+ public:
+  const SPL_VES::VESSeqExt& header;
+};
+
+// The syntax elements of a group of pictures header, without the parser's
+// state.
+struct CVESGopCopy {
+  explicit CVESGopCopy(const SPL_VES::VESGop& h);
+
+  uint8_t drop_frame_flag;
+  uint8_t time_code_hours;
+  uint8_t time_code_minutes;
+  uint8_t time_code_seconds;
+  uint8_t time_code_pictures;
+  uint8_t closed_gop;
+  uint8_t broken_link;
 };
 
 class CVESGopElement : public CSyntaxElement {
  public:
   CVESGopElement(int64_t position, const SPL_VES::VESGop& h, int64_t gopNumber);
+  CVESGopElement(int64_t position, const CVESGopCopy& h, int64_t gopNumber);
   void Describe(CTextBlock& block) const override;
-  SPL_VES::VESGop header;
+  CVESGopCopy header;
   int64_t number;  // 0 for the stream's first group of pictures
 };
 
@@ -64,6 +98,7 @@ struct CVESPictureHeaderCopy {
 class CVESPictureHdrElement : public CSyntaxElement {
  public:
   CVESPictureHdrElement(int64_t position, const SPL_VES::VESPictureHdr& h, int64_t pictureNumber);
+  CVESPictureHdrElement(int64_t position, const CVESPictureHeaderCopy& h, int64_t pictureNumber);
   void Describe(CTextBlock& block) const override;
   CVESPictureHeaderCopy header;
   int64_t number;  // 0 for the stream's first picture, in coding order
@@ -95,6 +130,7 @@ struct CVESPictureCodingExtCopy {
 class CVESPictureCodingExtElement : public CSyntaxElement {
  public:
   CVESPictureCodingExtElement(int64_t position, const SPL_VES::VESPictureCodingExt& h);
+  CVESPictureCodingExtElement(int64_t position, const CVESPictureCodingExtCopy& h);
   void Describe(CTextBlock& block) const override;
   CVESPictureCodingExtCopy header;
 };

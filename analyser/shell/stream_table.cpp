@@ -214,11 +214,12 @@ std::vector<ProgramNode> GroupPrograms(const CElementStore& store, const StreamT
   std::lock_guard lock(store.Lock());
   const int64_t count = store.Count();
   for (int64_t i = 0; i < count && missing > 0; ++i) {
-    // A PMT is always a kept element: its pointer stays valid. Asking only
-    // for PMTs leaves the packets between them as they are listed.
+    // A PMT's table is kept by the store until it is cleared: its pointer
+    // stays valid after the element made to read it is gone, and reading it
+    // needs no memory.
     if (store.GetKind(i) != kKindTSTablePMT) continue;
-    const CSyntaxElement* element = store.GetElement(i);
-    const SPL_TS::TSTablePMT* pmt = element ? PmtOf(*element) : nullptr;
+    const SPL_TS::TSTablePMT* pmt = nullptr;
+    store.Peek(i, [&](const CSyntaxElement& element) { pmt = PmtOf(element); });
     if (!pmt) continue;
     for (const auto& entry : pmt->entries) {
       const uint16_t pid = entry.elementary_PID & (kPidCount - 1);

@@ -31,6 +31,9 @@ SPL::DetectionRules MakeRules() {
   rules.streamForSubtitles = false;
   rules.streamForSubPictures = false;
   rules.streamForAES3 = false;
+  // As an elementary stream's: pictures before the first parameter sets of
+  // a cut capture are indexed with their own types and offsets.
+  rules.primeH264FromProbe = true;
   return rules;
 }
 

@@ -1,5 +1,7 @@
 #include "indexbuilder/spl_variant/packet_starts.h"
 
+#include <algorithm>
+
 #include "spl/ps/ps_pes_packet.h"
 #include "spl/pva/pva_hdr.h"
 #include "spl/ss/ss_hdr_packet.h"
@@ -20,29 +22,26 @@ long FindStart(const List& list, int64_t x, StartOf startOf) {
   return -1;
 }
 
-template <class List>
-void Trim(List& list) {
-  if (list.size() > CStreamState::kMaxStarts)
-    list.erase(list.begin(), list.begin() + static_cast<long>(list.size() - CStreamState::kKeptStarts));
-}
-
 }  // namespace
 
-size_t CStreamState::AddPacketStart(int64_t offset) {
-  packetStarts_.push_back(offset);
-  Trim(packetStarts_);
-  return packetStarts_.size();
+template <class Record>
+size_t CStreamState::Starts<Record>::Add(const Record& record) {
+  records_[size_++] = record;
+  if (size_ > kMaxStarts) {
+    std::copy(records_.begin() + static_cast<long>(size_ - kKeptStarts), records_.begin() + static_cast<long>(size_),
+              records_.begin());
+    size_ = kKeptStarts;
+  }
+  return size_;
 }
 
-size_t CStreamState::AddPesStart(int64_t offset, int64_t time) {
-  pesStarts_.push_back(PesStart{offset, time});
-  Trim(pesStarts_);
-  return pesStarts_.size();
-}
+size_t CStreamState::AddPacketStart(int64_t offset) { return packetStarts_.Add(offset); }
+
+size_t CStreamState::AddPesStart(int64_t offset, int64_t time) { return pesStarts_.Add(PesStart{offset, time}); }
 
 void CStreamState::ClearStarts() {
-  packetStarts_.clear();
-  pesStarts_.clear();
+  packetStarts_.Clear();
+  pesStarts_.Clear();
 }
 
 int64_t CStreamState::PacketStartOf(int64_t x) const {

@@ -8,9 +8,9 @@
 // kKeptStarts remain, and lookups search from the newest end, where
 // matches are.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
 #include "spl/stream_id.h"
 
@@ -55,9 +55,25 @@ class CStreamState {
   const SPL::StreamID& GetStreamID() const { return id_; }
 
  private:
+  // One list in place: a record is added per packet, so the lists never
+  // allocate. Past kMaxStarts the newest kKeptStarts move to the front.
+  template <class Record>
+  class Starts {
+   public:
+    size_t Add(const Record& record);
+    void Clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    Record& operator[](size_t i) { return records_[i]; }
+    const Record& operator[](size_t i) const { return records_[i]; }
+
+   private:
+    std::array<Record, kMaxStarts + 1> records_;
+    size_t size_ = 0;
+  };
+
   SPL::StreamID id_;
-  std::deque<int64_t> packetStarts_;
-  std::deque<PesStart> pesStarts_;
+  Starts<int64_t> packetStarts_;
+  Starts<PesStart> pesStarts_;
 };
 
 namespace SPL_INDEX {

@@ -1,6 +1,7 @@
 // Tarsenel as its clients see it: loaded with dlopen, created through its
 // class factory, driven only through IMpgFileIndexator2.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "indexbuilder/mpg_file_indexator.h"
@@ -71,6 +73,57 @@ TEST_F(Tarsenel, AnswersItsInterfacesWithOneObject) {
   EXPECT_EQ(indexer_->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(indexer_->Invoke(1, IID_IUnknown, 0, 0, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+}
+
+// An object that aggregates the indexer: it keeps the indexer's inner
+// unknown and answers every interface query itself, as an aggregator does.
+class Aggregator final : public IUnknown {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown) {
+      *ppv = static_cast<IUnknown*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+
+  IUnknown* inner = nullptr;
+  ULONG refs = 1;
+};
+
+TEST_F(Tarsenel, CanBeAggregated) {
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObjectFromModule(module_, CLSID_MpgFileIndexator, IID_IClassFactory,
+                                       reinterpret_cast<void**>(&factory)),
+            S_OK);
+  Aggregator outer;
+  void* p = nullptr;
+  // The aggregating object asks for the inner unknown, nothing else.
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_IMpgFileIndexator2, &p), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(p, nullptr);
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
+  factory->Release();
+
+  IMpgFileIndexator2* indexer = nullptr;
+  ASSERT_EQ(outer.QueryInterface(IID_IMpgFileIndexator2, reinterpret_cast<void**>(&indexer)), S_OK);
+  // Its interfaces count on the outer object and answer for it.
+  EXPECT_EQ(outer.refs, 2u);
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(indexer->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+  identity->Release();
+  Bstr media(test_support::TestDataPath("ves_mpeg1.m1v"));
+  EXPECT_EQ(indexer->put_InputMediaFile(media.Get()), S_OK);
+  int16_t streams = 0;
+  EXPECT_EQ(indexer->get_StreamsDetected(&streams), S_OK);
+  EXPECT_EQ(streams, 1);
+  indexer->Release();
+  EXPECT_EQ(outer.refs, 1u);
+  // Releasing the inner unknown destroys the indexer (the module can unload).
+  EXPECT_EQ(outer.inner->Release(), 0u);
 }
 
 struct NullCase {
@@ -216,6 +269,41 @@ TEST_F(Tarsenel, WhileRunningTheFilesCannotChangeAndProgressStaysBelow100) {
   EXPECT_EQ(name.Utf8(), dir_.File("long.m2v"));
 }
 
+// The descriptor this process holds open on `path`, or -1.
+int DescriptorOf(const std::string& path) {
+  const std::filesystem::path wanted = std::filesystem::canonical(path);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target == wanted) return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+// A run that fails before its end (a read error: the media file's
+// descriptor is made a folder's under the worker) leaves the error in the
+// status, and waiting for the run answers E_FAIL.
+TEST_F(Tarsenel, WaitingForARunThatFailedBeforeItsEndAnswersFail) {
+  const std::string media = LongMedia();
+  ASSERT_EQ(Open(media, dir_.File("long.vlmix")), S_OK);
+  ASSERT_EQ(indexer_->StartIndexing(), S_OK);
+  const int fd = DescriptorOf(media);
+  ASSERT_GE(fd, 0);
+  const int folder = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(dup2(folder, fd), fd);
+  close(folder);
+  int16_t percent = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (indexer_->get_Progress(&percent) == S_OK && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  HRESULT status = S_OK;
+  ASSERT_EQ(indexer_->get_OperationStatus(&status), S_OK);
+  EXPECT_TRUE(FAILED(status));
+  EXPECT_NE(status, E_FAIL);
+  EXPECT_EQ(indexer_->WaitIndexingComplete(), E_FAIL);
+}
+
 TEST_F(Tarsenel, DestroyedWhileRunning) {
   ASSERT_EQ(Open(LongMedia(), dir_.File("long.vlmix")), S_OK);
   ASSERT_EQ(indexer_->StartIndexing(), S_OK);
@@ -310,6 +398,7 @@ TEST(TarsenelRegistration, WritesItsProgIdsAndClassKeys) {
   EXPECT_EQ(RegReadString(HKEY_CLASSES_ROOT, key + "\\ProgID", ""), "Tarsenel.MpgFileIndexator.1");
   EXPECT_EQ(RegReadString(HKEY_CLASSES_ROOT, key + "\\VersionIndependentProgID", ""), "Tarsenel.MpgFileIndexator");
   EXPECT_EQ(RegReadString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"), "Both");
+  EXPECT_EQ(RegReadString(HKEY_CLASSES_ROOT, key + "\\TypeLib", ""), "{9C64DEE0-D13B-4a13-9F20-0FFA6B26696F}");
   EXPECT_EQ(RegReadString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", ""),
             std::filesystem::canonical(TARSENEL_PATH).string());
   HKEY programmable = nullptr;

@@ -79,7 +79,7 @@ TEST(GopWindow, LastInDisplayOrderPrefersTheLaterOfEqualNumbers) {
   EXPECT_EQ(gop.LastInDisplayOrder(), gop.GetAt(2));
 }
 
-TEST(GopWindow, EmitStopsAtATypeTheIndexCannotCarry) {
+TEST(GopWindow, EmitTypesAKindWithoutLetterOtherAndGoesOn) {
   GOPBase gop;
   for (int32_t n : {2, 0, 1, 5}) gop.AddPicture(Picture(n));
   gop.ComputeTimes(gop.GetMinNumber(), 1000);
@@ -90,10 +90,14 @@ TEST(GopWindow, EmitStopsAtATypeTheIndexCannotCarry) {
     *type = Entry_P;
     return ++seen != 3;
   });
-  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].number, 12);
   EXPECT_EQ(entries[1].number, 10);
   EXPECT_EQ(entries[1].displayTime, 1000);
+  EXPECT_EQ(entries[2].number, 11);
+  EXPECT_EQ(entries[2].type, Entry_Other);
+  EXPECT_EQ(entries[3].number, 13);
+  EXPECT_EQ(entries[3].type, Entry_P);
 }
 
 struct ExportCase {

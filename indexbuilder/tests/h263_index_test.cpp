@@ -123,14 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {4, 3, "B", 3 * kT},
                    {5, 5, "P", 5 * kT}}},
         // Improved PB frames and the scalability pictures EI and EP have no
-        // entry type: the rest of their group goes without entries, the next
-        // intra picture starts again.
-        BuiltCase{"ImprovedPbStopsItsGroup", {{I, 0}, {P, 1}, {P, 2}, {PB, 3}, {P, 4}, {I, 5}, {P, 6}},
-                  {{0, 0, "I", 0}, {1, 1, "P", kT}, {2, 2, "P", 2 * kT}, {5, 5, "I", 5 * kT}, {6, 6, "P", 6 * kT}}},
-        BuiltCase{"EiStopsItsGroup", {{I, 0}, {P, 1}, {P, 2}, {EI, 3}, {I, 4}},
-                  {{0, 0, "I", 0}, {1, 1, "P", kT}, {2, 2, "P", 2 * kT}, {4, 4, "I", 4 * kT}}},
-        BuiltCase{"EpStopsItsGroup", {{I, 0}, {P, 1}, {P, 2}, {EP, 3}, {P, 4}, {I, 5}},
-                  {{0, 0, "I", 0}, {1, 1, "P", kT}, {2, 2, "P", 2 * kT}, {5, 5, "I", 5 * kT}}},
+        // letter: each is an entry of type "0", and its group goes on.
+        BuiltCase{"ImprovedPbIsAnEntryOfItsOwn", {{I, 0}, {P, 1}, {P, 2}, {PB, 3}, {P, 4}, {I, 5}, {P, 6}},
+                  {{0, 0, "I", 0}, {1, 1, "P", kT}, {2, 2, "P", 2 * kT}, {3, 3, "0", 3 * kT}, {4, 4, "P", 4 * kT},
+                   {5, 5, "I", 5 * kT}, {6, 6, "P", 6 * kT}}},
+        BuiltCase{"EiIsAnEntryOfItsOwn", {{I, 0}, {P, 1}, {P, 2}, {EI, 3}, {I, 4}},
+                  {{0, 0, "I", 0}, {1, 1, "P", kT}, {2, 2, "P", 2 * kT}, {3, 3, "0", 3 * kT}, {4, 4, "I", 4 * kT}}},
+        BuiltCase{"EpIsAnEntryOfItsOwn", {{I, 0}, {P, 1}, {P, 2}, {EP, 3}, {P, 4}, {I, 5}},
+                  {{0, 0, "I", 0}, {1, 1, "P", kT}, {2, 2, "P", 2 * kT}, {3, 3, "0", 3 * kT}, {4, 4, "P", 4 * kT},
+                   {5, 5, "I", 5 * kT}}},
         // A custom clock with divisor 0 is forbidden: that header gives no
         // picture and the stream goes on around it.
         BuiltCase{"ClockDivisorZeroIsNoPicture", {{I, 0, 60}, {P, 1, 60}, {P, 2, 60}, {P, 3, 0}, {P, 4, 60}},

@@ -75,13 +75,25 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void ExpectIndexedEntries(const std::vector<uint8_t>& bytes, const std::string& extension, const char* kind,
-                          const std::vector<int64_t>& opens, const std::vector<ExpectedEntry>& expected) {
+IndexedBytes IndexBytes(const std::vector<uint8_t>& bytes, const std::string& extension) {
   test_support::TempDir dir;
   const std::string media = dir.File("s" + extension), index = dir.File("s.vlmix");
   WriteFileBytes(media, bytes);
   CAnalizer analyzer;
-  ASSERT_EQ(IndexFile(analyzer, media, index), S_OK);
+  IndexedBytes out;
+  out.status = IndexFile(analyzer, media, index);
+  out.mix = ReadMix(index);
+  return out;
+}
+
+void ExpectIndexedEntries(const std::vector<uint8_t>& bytes, const std::string& extension, const char* kind,
+                          const std::vector<int64_t>& opens, const std::vector<ExpectedEntry>& expected,
+                          HRESULT status) {
+  test_support::TempDir dir;
+  const std::string media = dir.File("s" + extension), index = dir.File("s.vlmix");
+  WriteFileBytes(media, bytes);
+  CAnalizer analyzer;
+  ASSERT_EQ(IndexFile(analyzer, media, index), status);
   if (kind) {
     EXPECT_EQ(analyzer.GetStreamKindText(), kind);
   }

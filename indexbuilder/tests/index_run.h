@@ -32,6 +32,14 @@ std::string TypeText(const MpegMIX::MIX_INDEX_ENTRY& entry);
 // failed, else the final status.
 HRESULT IndexFile(CAnalizer& analyzer, const std::string& media, const std::string& index);
 
+// A stream held in memory (a fixture cut or damaged by a test), indexed as
+// a file named with `extension`.
+struct IndexedBytes {
+  HRESULT status = E_FAIL;
+  MixFile mix;
+};
+IndexedBytes IndexBytes(const std::vector<uint8_t>& bytes, const std::string& extension);
+
 // An index file on a file system that takes `room` bytes, in short writes,
 // and then reports a full disk.
 class FullDiskIndexFile : public CIndexFile {
@@ -57,8 +65,10 @@ struct ExpectedEntry {
 
 // Indexes `bytes` as a file named with `extension` and checks each entry's
 // number, type, time and offset (`opens[pic]`, where that picture's headers
-// open); `kind` is the stream kind text the analyzer must report, or null.
+// open); `kind` is the stream kind text the analyzer must report, or null;
+// `status` the run's final status.
 void ExpectIndexedEntries(const std::vector<uint8_t>& bytes, const std::string& extension, const char* kind,
-                          const std::vector<int64_t>& opens, const std::vector<ExpectedEntry>& expected);
+                          const std::vector<int64_t>& opens, const std::vector<ExpectedEntry>& expected,
+                          HRESULT status = S_OK);
 
 }  // namespace index_test

@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
 #include "indexbuilder/tests/index_run.h"
 #include "spl/tests/mutation.h"
 #include "spl/tests/mux_builder.h"
@@ -29,7 +30,9 @@ void RunAnalyzer(const std::vector<uint8_t>& mutant, std::mt19937& /*rng*/) {
   ASSERT_EQ(analyzer.OpenIndexFile(dir.File("m.vlmix")), S_OK);
   int steps = 0;
   while (analyzer.Step() == 0) ASSERT_LT(++steps, 10'000) << "the run does not end";
-  ASSERT_EQ(analyzer.GetStatus(), S_OK);
+  // Written: damaged picture headers were passed over, if any.
+  const HRESULT status = analyzer.GetStatus();
+  ASSERT_TRUE(status == S_OK || status == S_INDEX_DAMAGED_STREAM) << std::hex << status;
   const index_test::MixFile mix = index_test::ReadMix(dir.File("m.vlmix"));
   EXPECT_TRUE(mix.wellFormed);
   EXPECT_EQ(mix.descriptors.size(), 1u);

@@ -77,7 +77,7 @@ TEST_P(H263Pictures, BecomeNumberedTimedEntries) {
   }
 }
 
-constexpr int32_t kI = Entry_I, kP = Entry_P, kB = Entry_B;
+constexpr int32_t kI = Entry_I, kP = Entry_P, kB = Entry_B, kOther = Entry_Other;
 constexpr int64_t kT = 333'666;  // the standard picture clock
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,11 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         // An intra picture starts a group; numbering and time go on.
         Case{"IntraStartsAGroup", {{I, 0}, {P, 2}, {B, 1}, {I, 3}, {P, 4}},
              {{0, 0, kI, 0}, {1, 2, kP, 2 * kT}, {2, 1, kB, kT}, {3, 3, kI, 3 * kT}, {4, 4, kP, 4 * kT}}},
-        // Improved PB frames and scalability pictures have no entry type:
-        // the rest of their group goes without entries.
-        Case{"ImprovedPbStopsTheGroup", {{I, 0}, {P, 1}, {PB, 2}, {P, 3}, {I, 4}},
-             {{0, 0, kI, 0}, {1, 1, kP, kT}, {4, 4, kI, 4 * kT}}},
-        Case{"EiStopsTheGroup", {{I, 0}, {EI, 1}, {P, 2}, {I, 3}}, {{0, 0, kI, 0}, {3, 3, kI, 3 * kT}}},
+        // Improved PB frames and scalability pictures have no letter: they
+        // are entries of type "0", and the group goes on.
+        Case{"ImprovedPbIsAnEntryOfItsOwn", {{I, 0}, {P, 1}, {PB, 2}, {P, 3}, {I, 4}},
+             {{0, 0, kI, 0}, {1, 1, kP, kT}, {2, 2, kOther, 2 * kT}, {3, 3, kP, 3 * kT}, {4, 4, kI, 4 * kT}}},
+        Case{"EiIsAnEntryOfItsOwn", {{I, 0}, {EI, 1}, {P, 2}, {I, 3}},
+             {{0, 0, kI, 0}, {1, 1, kOther, kT}, {2, 2, kP, 2 * kT}, {3, 3, kI, 3 * kT}}},
         // Custom picture clocks: 1,800,000 / (1000 or 1001 × divisor) Hz.
         Case{"CustomClock25", {{I, 0, 1, 72}, {P, 1, 1, 72}}, {{0, 0, kI, 0}, {1, 1, kP, 400'000}}},
         Case{"CustomClock24000Over1001", {{I, 0, 1, 75, 1}, {P, 1, 1, 75, 1}, {P, 2, 1, 75, 1}},

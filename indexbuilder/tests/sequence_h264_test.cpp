@@ -87,6 +87,31 @@ TEST_P(H264Pictures, BecomeNumberedTimedEntries) {
 constexpr uint8_t kIdr = 0x65, kRef = 0x41, kNonRef = 0x01;
 constexpr uint8_t P = 5, B = 6, I = 7;
 
+// A delimiter opens an access unit: one whose slices cannot be read (they
+// name a picture parameter set the stream never sends) lends the picture
+// after it nothing, not even its offset.
+TEST(H264Delimiters, OpenTheEntryOfThePictureAfterThem) {
+  const H264HdrSeqParSet sps = Parsed(MakeSeqParSet());
+  const H264HdrPictParSet pps = Parsed(MakePictParSet(0), &sps);
+  const H264HdrPictParSet unsent = Parsed(MakePictParSet(5), &sps);
+  std::vector<uint8_t> bytes;
+  std::vector<int64_t> opens;
+  test_support::Append(bytes, AccessUnitDelimiterBytes(0));
+  test_support::Append(bytes, SliceBytes(MakeSlice(P, 5), sps, unsent, kRef));
+  opens.push_back(static_cast<int64_t>(bytes.size()));
+  test_support::Append(bytes, Join({AccessUnitDelimiterBytes(0), SeqParSetBytes(sps), PictParSetBytes(pps, &sps)}));
+  H264HdrSlice idr = MakeSlice(I);
+  idr.idr_pic_id = 1;
+  test_support::Append(bytes, SliceBytes(idr, sps, pps, kIdr));
+  opens.push_back(static_cast<int64_t>(bytes.size()));
+  test_support::Append(bytes, AccessUnitDelimiterBytes(0));
+  H264HdrSlice p = MakeSlice(P);
+  p.frame_num = 1;
+  p.pic_order_cnt_lsb = 2;
+  test_support::Append(bytes, SliceBytes(p, sps, pps, kRef));
+  index_test::ExpectIndexedEntries(bytes, ".264", "AVC", opens, {{0, 0, "IDR", 0}, {1, 1, "P", 400'000}});
+}
+
 // Lines of a frames-only sequence without VUI: 16 per map unit.
 std::function<void(H264HdrSeqParSet&)> Lines(uint32_t lines) {
   return [lines](H264HdrSeqParSet& s) { s.pic_height_in_map_units_minus1 = lines / 16 - 1; };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
 #include "indexbuilder/sequence_mpeg2.h"
 #include "indexbuilder/tests/index_run.h"
 #include "spl/tests/ves_builder.h"
@@ -31,6 +32,7 @@ struct Case {
   uint32_t progressiveSequence;
   std::vector<Pic> pics;
   std::vector<Expect> entries;
+  HRESULT status = S_OK;
 };
 
 // The stream, with the offset each picture's entry should carry: the first
@@ -75,7 +77,7 @@ class Mpeg2Pictures : public testing::TestWithParam<Case> {};
 TEST_P(Mpeg2Pictures, BecomeNumberedTimedEntries) {
   const Case& c = GetParam();
   std::vector<int64_t> opens;
-  index_test::ExpectIndexedEntries(Build(c, &opens), ".m2v", nullptr, opens, c.entries);
+  index_test::ExpectIndexedEntries(Build(c, &opens), ".m2v", nullptr, opens, c.entries, c.status);
 }
 
 constexpr uint32_t I = 1, P = 2, B = 3, D = 4;
@@ -101,10 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
         // An interlaced sequence repeats one field: one and a half periods.
         Case{"RepeatFirstFieldInterlaced", 3, 0, {{0, I, 3, 1, 1, 1}, {1, P}},
              {{0, 0, "I", 0}, {1, 1, "P", 600'000}}},
-        // A D picture ends its group's entries; numbering goes on after
-        // every picture of the group.
+        // A D picture header (forbidden in MPEG-2, refused by decoders) is
+        // damage: only it is passed over, and the run says so.
         Case{"DPicture", 3, 1, {{0, I}, {1, D}, {2, P}, {0, I, 3, 0, 0, 1, true}, {1, P}},
-             {{0, 0, "I", 0}, {3, 3, "I", 1'200'000}, {4, 4, "P", 1'600'000}}},
+             {{0, 0, "I", 0}, {2, 1, "P", 400'000}, {3, 2, "I", 800'000}, {4, 3, "P", 1'200'000}},
+             S_INDEX_DAMAGED_STREAM},
         // Reserved frame-rate codes time pictures at the default period.
         Case{"FrameRateCode0", 0, 1, {{0, I}, {1, P}, {2, P}},
              {{0, 0, "I", 0}, {1, 1, "P", 333'333}, {2, 2, "P", 666'666}}},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
 #include "indexbuilder/sequence_mpeg4.h"
 #include "indexbuilder/tests/index_run.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
@@ -36,6 +37,8 @@ struct Case {
   uint32_t resolution;
   std::vector<Vop> vops;
   std::vector<Expect> entries;
+  uint32_t sprite = 0;  // the layer's sprite_enable
+  HRESULT status = S_OK;
 };
 
 // The stream, with the offset each VOP's entry should carry: the start of
@@ -43,6 +46,12 @@ struct Case {
 std::vector<uint8_t> Build(const Case& c, std::vector<int64_t>* opens) {
   Mpeg4VolFields vol;
   vol.resolution = c.resolution;
+  vol.sprite = c.sprite;
+  // Global motion compensation is a version 2 tool.
+  if (c.sprite == 2) {
+    vol.isIdentifier = 1;
+    vol.verid = 2;
+  }
   std::vector<uint8_t> out;
   test_support::Append(out, spl_test::Mpeg4VosBytes(1));
   test_support::Append(out, spl_test::Mpeg4VoBytes());
@@ -72,7 +81,7 @@ class Mpeg4Vops : public testing::TestWithParam<Case> {};
 TEST_P(Mpeg4Vops, BecomeNumberedTimedEntries) {
   const Case& c = GetParam();
   std::vector<int64_t> opens;
-  index_test::ExpectIndexedEntries(Build(c, &opens), ".m4v", "MPEG4", opens, c.entries);
+  index_test::ExpectIndexedEntries(Build(c, &opens), ".m4v", "MPEG4", opens, c.entries, c.status);
 }
 
 constexpr uint32_t I = 0, P = 1, B = 2, S = 3;
@@ -95,10 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A not-coded VOP is a picture shown again: it keeps its entry.
         Case{"NotCodedVop", 25, {{I, 0}, {P, 1, 0}, {P, 2}},
              {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}},
-        // A sprite VOP ends its group's entries; numbering goes on after
-        // every VOP of the group.
-        Case{"SpriteVop", 25, {{I, 0}, {P, 1}, {S, 2}, {P, 3}, {I, 4}, {P, 5}},
-             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {4, 4, "I", 1'600'000}, {5, 5, "P", 2'000'000}}},
+        // A sprite VOP in a layer without sprites is a damaged header: only
+        // it is passed over, and the run says so.
+        Case{"SpriteVopWithoutSprites", 25, {{I, 0}, {P, 1}, {S, 2}, {P, 3}, {I, 4}, {P, 5}},
+             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {3, 2, "P", 1'200'000}, {4, 3, "I", 1'600'000},
+              {5, 4, "P", 2'000'000}},
+             0, S_INDEX_DAMAGED_STREAM},
+        // In a layer with global motion compensation it is a picture, whose
+        // kind has no letter.
+        Case{"GmcSpriteVop", 25, {{I, 0}, {P, 1}, {S, 2}, {P, 3}, {I, 4}},
+             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 2, "0", 800'000}, {3, 3, "P", 1'200'000},
+              {4, 4, "I", 1'600'000}},
+             2},
         // A layer with resolution 0 is refused: the VOPs after it are read
         // and timed with the layer before, and point at themselves.
         Case{"LayerOfResolutionZero", 30, {{I, 0}, {P, 1}, {P, 2, 1, 0}, {P, 3}},

@@ -23,6 +23,9 @@ class CFrameIndexSource {
   int32_t GetNumber(int32_t i) { return Valid(i) ? ReadNumber(i) : 0; }       // display order
   int64_t GetSize(int32_t i) { return Valid(i) ? ReadSize(i) : 0; }           // bytes
   int64_t GetTime(int32_t i) { return Valid(i) ? ReadTime(i) : 0; }           // 100 ns units
+  // The picture's time on the demultiplexer's time line (which its samples
+  // are stamped on); the time itself unless the source knows better.
+  int64_t GetSampleTime(int32_t i) { return Valid(i) ? ReadSampleTime(i) : 0; }
 
   int32_t GetFrameCount() const { return opened_ ? count_ : 0; }
   bool IsOpen() const { return opened_; }
@@ -36,6 +39,7 @@ class CFrameIndexSource {
   virtual int32_t ReadNumber(int32_t i) = 0;
   virtual int64_t ReadSize(int32_t i) = 0;
   virtual int64_t ReadTime(int32_t i) = 0;
+  virtual int64_t ReadSampleTime(int32_t i) { return ReadTime(i); }
 
   // For Open: what it found.
   void SetOpened(int32_t count, const std::string& fileName, int64_t mediaFileSize) {

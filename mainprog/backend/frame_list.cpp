@@ -52,6 +52,7 @@ void FrameList::Clear() {
   byNumber.Clear();
   byOffset.Clear();
   byTime.Clear();
+  bySampleTime.Clear();
   records = {};
   figures = FrameFigures();
 }
@@ -77,6 +78,7 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
     r.size = static_cast<int32_t>(size);
     r.offset = source.GetOffset(i);
     r.time = source.GetTime(i);
+    r.sampleTime = source.GetSampleTime(i);
     records.push_back(r);
     total += size;
     figures.largestSize = std::max(figures.largestSize, size);
@@ -92,7 +94,7 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
     RenumberIntoDisplayOrder(records);
     // The source's times belong to decoding slots; a picture is shown in the
     // slot of its display number.
-    for (FrameEntry& r : records) r.time = source.GetTime(r.number);
+    for (FrameEntry& r : records) r.time = r.sampleTime = source.GetTime(r.number);
   }
   figures.averageSize = n > 0 ? static_cast<int32_t>(total / n) : 0;
   for (int t = 0; t < 3; ++t) {
@@ -102,7 +104,7 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
 }
 
 void FrameList::BuildMaps(ProgressSink* progress) {
-  PercentProgress percent(progress, 300, "please wait, while compiling sub indexes.");
+  PercentProgress percent(progress, 400, "please wait, while compiling sub indexes.");
   figures.largestNumber = 0;
   for (const FrameEntry& r : records) figures.largestNumber = std::max(figures.largestNumber, r.number);
   byNumber.Build(records);
@@ -110,6 +112,8 @@ void FrameList::BuildMaps(ProgressSink* progress) {
   byOffset.Build(records);
   percent.At(200);
   byTime.Build(records);
+  percent.At(300);
+  bySampleTime.Build(records);
 }
 
 void FrameList::CheckVariableFrameRate() {

@@ -37,6 +37,7 @@ struct FrameList {
   RecordIndex<&FrameEntry::number> byNumber;
   RecordIndex<&FrameEntry::offset> byOffset;
   RecordIndex<&FrameEntry::time> byTime;
+  RecordIndex<&FrameEntry::sampleTime> bySampleTime;
   FrameFigures figures;
 
   // Reads every picture of `source`; AVI pictures (kind 3) are renumbered

@@ -44,7 +44,10 @@ struct FrameEntry {
   int32_t type = kFrameI;
   int32_t size = 0;    // bytes
   int64_t offset = 0;  // bytes into the media file
-  int64_t time = 0;    // 100 ns units
+  int64_t time = 0;    // 100 ns units, from the stream's time stamps where it has them
+  // The time the demultiplexer stamps the picture with, relative to the seek
+  // target's (its index time for MPEG streams): what names a delivered one.
+  int64_t sampleTime = 0;
   int32_t runningAverage = 0;
   int32_t windowAverage = 0;
 };

@@ -90,20 +90,20 @@ int32_t CMNavigator::FindFrameByTime(int64_t time) const {
 }
 
 std::optional<int32_t> CMNavigator::NumberNearTime(int64_t time, int64_t tolerance) const {
-  if (!IsOpen() || list_.byTime.Empty()) return std::nullopt;
-  const size_t above = list_.byTime.LowerBound(time);
+  if (!IsOpen() || list_.bySampleTime.Empty()) return std::nullopt;
+  const size_t above = list_.bySampleTime.LowerBound(time);
   std::optional<int32_t> best;
   int64_t bestDistance = tolerance;
   const auto consider = [&](size_t i) {
-    const FrameEntry& record = list_.records[static_cast<size_t>(list_.byTime.PositionAt(i))];
-    const int64_t distance = record.time > time ? record.time - time : time - record.time;
+    const FrameEntry& record = list_.records[static_cast<size_t>(list_.bySampleTime.PositionAt(i))];
+    const int64_t distance = record.sampleTime > time ? record.sampleTime - time : time - record.sampleTime;
     if (distance <= bestDistance && (!best || distance < bestDistance)) {
       best = record.number;
       bestDistance = distance;
     }
   };
   if (above > 0) consider(above - 1);
-  if (above < list_.byTime.Size()) consider(above);
+  if (above < list_.bySampleTime.Size()) consider(above);
   return best;
 }
 
@@ -111,7 +111,7 @@ std::optional<int64_t> CMNavigator::TimeOfNumber(int32_t number) const {
   if (!IsOpen()) return std::nullopt;
   const std::optional<int32_t> position = list_.byNumber.Find(number);
   if (!position) return std::nullopt;
-  return list_.records[static_cast<size_t>(*position)].time;
+  return list_.records[static_cast<size_t>(*position)].sampleTime;
 }
 
 int64_t CMNavigator::HalfFramePeriod() const {
@@ -233,6 +233,7 @@ void CMNavigator::AppendFrameRecord(const FrameRecord& record) {
   fresh.size = record.size;
   fresh.offset = record.offset;
   fresh.time = record.time;
+  fresh.sampleTime = record.time;
   std::lock_guard<std::mutex> lock(statsMutex_);
   list_.records.push_back(fresh);  // its statistics start fresh
 }

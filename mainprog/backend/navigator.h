@@ -74,10 +74,11 @@ class CMNavigator {
   int32_t FrameIndexFromSample(int32_t number) const;
   int32_t FindFrameByOffset(int64_t offset) const;
   int32_t FindFrameByTime(int64_t time) const;
-  // The display number of the picture whose time lies nearest to `time`,
-  // no further off than `tolerance`; none when the list is closed.
+  // The display number of the picture whose sample time (the time the
+  // demultiplexer stamps it with) lies nearest to `time`, no further off
+  // than `tolerance`; none when the list is closed.
   std::optional<int32_t> NumberNearTime(int64_t time, int64_t tolerance) const;
-  // The time of the picture with display number `number`.
+  // The sample time of the picture with display number `number`.
   std::optional<int64_t> TimeOfNumber(int32_t number) const;
   // Half the time between two pictures, from the frame rate estimate.
   int64_t HalfFramePeriod() const;

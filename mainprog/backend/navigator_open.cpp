@@ -66,6 +66,8 @@ HRESULT CMNavigator::OpenFrameSource(int32_t kind, const std::string& indexFile,
       // Another file's index would put that file's pictures on this one.
       if (!SameFile(indexed->StreamText(), mediaFile)) return E_FAIL;
       if (FAILED(manager_->CheckDemultiplexerVersion(indexed->Index()))) return E_FAIL;
+      // Not fatal: the index's sizes and times are kept.
+      indexed->MeasurePictures(mediaFile, progress_);
       *source = std::move(indexed);
       return S_OK;
     }
@@ -98,7 +100,13 @@ HRESULT CMNavigator::Open(const std::string& indexFile, const std::string& media
     return E_FAIL;
   };
   manager_ = std::make_unique<CGraphManager>(graphParts_);
-  if (FAILED(manager_->BuildPlaybackGraph(mediaFile, kind))) return fail();
+  *kind = kStreamNone;  // the graph names what took the file
+  if (FAILED(manager_->BuildPlaybackGraph(mediaFile, kind))) {
+    // No demultiplexer or splitter took the file: the owner says so.
+    const bool unread = *kind == kStreamNone;
+    fail();
+    return unread ? VFW_E_UNSUPPORTED_STREAM : E_FAIL;
+  }
 
   if (*kind == kStreamNone) {
     if (notifier_) notifier_->Message("Unsupported format.", "Error", MessageIcon::kError);

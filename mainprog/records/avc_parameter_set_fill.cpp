@@ -48,6 +48,7 @@ void FillSpsRecord(const SPL_H264::H264HdrSeqParSet& s, AvcSpsRecord& r) {
   r.constraint_set1_flag = s.constraint_set1_flag;
   r.constraint_set2_flag = s.constraint_set2_flag;
   r.constraint_set3_flag = s.constraint_set3_flag;
+  r.constraint_bits_after_set3 = s.reserved_zero_4bits;
   r.level_idc = s.level_idc;
   r.seq_parameter_set_id = static_cast<int32_t>(s.seq_parameter_set_id);
   r.chroma_format_idc = static_cast<int32_t>(s.chroma_format_idc);

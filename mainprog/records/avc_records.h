@@ -102,6 +102,9 @@ struct AvcSpsRecord {
   int32_t seq_scaling_list_present_flag_more[kAvcScalingLists - kAvcScalingListsFixed];  // lists 8..11
   int16_t scaling_list_8x8_more[kAvcScalingLists - kAvcScalingListsFixed][64];          // lists 8..11
   int32_t offset_for_ref_frame_more[kAvcMaxRefFramesInPocCycle - kAvcRefFrameOffsetsFixed];  // [8..254]
+  // The four bits after constraint_set3_flag as coded (constraint_set4_flag,
+  // constraint_set5_flag, reserved_zero_2bits), high bit first.
+  int32_t constraint_bits_after_set3;
 };
 
 // ---------------------------------------------------------------- PPS
@@ -536,7 +539,7 @@ static_assert(offsetof(AvcSpsRecord, vui_parameters_present_flag) == 1660);
 static_assert(offsetof(AvcSpsRecord, vui) == 1664);
 static_assert(offsetof(AvcSpsRecord, valid) == 2616);
 static_assert(offsetof(AvcSpsRecord, seq_scaling_list_present_flag_more) == 2620, "appended after the fixed part");
-static_assert(sizeof(AvcSpsRecord) == 4136);
+static_assert(sizeof(AvcSpsRecord) == 4140);
 
 static_assert(offsetof(AvcPpsRecord, seq_parameter_set_id) == 4);
 static_assert(offsetof(AvcPpsRecord, entropy_coding_mode_flag) == 8);

@@ -6,7 +6,7 @@ HRESULT CMP4SampleSizeAtom::Read(CMP4BaseStream& s) {
   HRESULT hr = ReadVersionAndFlags(s);
   if (SUCCEEDED(hr)) hr = Get32(s, constantSize_);
   if (SUCCEEDED(hr)) hr = Get32(s, sampleCount_);
-  if (FAILED(hr) || sampleCount_ == 0) return E_FAIL;
+  if (FAILED(hr)) return E_FAIL;
   if (constantSize_ == 0 && FAILED(GetTable(s, sampleCount_, sizes_))) return E_FAIL;
   return CheckComplete();
 }

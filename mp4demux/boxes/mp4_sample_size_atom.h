@@ -1,6 +1,6 @@
 #pragma once
-// 'stsz': the size of every sample, or one size for all. A sample count of
-// 0 (a fragmented file's empty table) fails the box.
+// 'stsz': the size of every sample, or one size for all. A track may have
+// no samples (an emptied track, or a fragmented file's movie box).
 
 #include <vector>
 

@@ -175,18 +175,25 @@ HRESULT CMP4SplitterFilter::ParseOnConnect(IPin* receivePin, CSplitterInputPin* 
   MP4DebugLog::Text("close parsing demuxer \n");
   MP4DebugLog::Flush();
 
-  CAutoLock pins(&pinsLock_);
-  CAutoLock receive(&receiveLock_);
-  for (const MP4OutputTrack& track : parser_.GetOutputTracks()) {
-    std::unique_ptr<IMP4SplitterOutput> output = CreateMP4OutputPin(this, &filterLock_, track, &hr);
-    if (!output) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-    streams_.Add(output->Stream());
-    outputs_.push_back(std::move(output));
+  size_t added = 0;
+  {
+    CAutoLock pins(&pinsLock_);
+    CAutoLock receive(&receiveLock_);
+    for (const MP4OutputTrack& track : parser_.GetOutputTracks()) {
+      std::unique_ptr<IMP4SplitterOutput> output = CreateMP4OutputPin(this, &filterLock_, track, &hr);
+      if (!output) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+      streams_.Add(output->Stream());
+      outputs_.push_back(std::move(output));
+      IncrementPinVersion();
+      ++added;
+    }
+    dispatcher_.SetStreams(streams_.Cursors());
+    streams_.duration = parser_.GetDuration();
+    if (parser_.GetFrameDuration() > 0) streams_.frameDuration = parser_.GetFrameDuration();
+    seek_->Init();
   }
-  dispatcher_.SetStreams(streams_.Cursors());
-  streams_.duration = parser_.GetDuration();
-  if (parser_.GetFrameDuration() > 0) streams_.frameDuration = parser_.GetFrameDuration();
-  seek_->Init();
+  // The graph and the application learn that the filter has new pins.
+  for (size_t i = 0; i < added; ++i) NotifyEvent(EC_GRAPH_CHANGED, 0, 0);
   return S_OK;
 }
 
@@ -384,7 +391,22 @@ HRESULT CMP4SplitterFilter::QueryVendorInfo(char16_t** vendorInfo) {
 
 HRESULT CMP4SplitterFilter::Analyzer::BuildFrameList(uint64_t* count) {
   CAutoLock lock(&filter_->framesLock_);
+  filter_->frames_.SelectTrack(filter_->ListedVideoTrack());
   return filter_->frames_.BuildFrameList(count);
+}
+
+int32_t CMP4SplitterFilter::ListedVideoTrack() {
+  // The video the graph plays: the first video pin that is connected, else
+  // the first video pin. No video pin, no frames.
+  CAutoLock pins(&pinsLock_);
+  const std::vector<MP4OutputTrack>& tracks = parser_.GetOutputTracks();
+  int32_t first = kNoTrack;
+  for (size_t i = 0; i < tracks.size() && i < outputs_.size(); ++i) {
+    if (!tracks[i].video) continue;
+    if (outputs_[i]->Pin()->IsConnected()) return tracks[i].trackID;
+    if (first == kNoTrack) first = tracks[i].trackID;
+  }
+  return first;
 }
 
 HRESULT CMP4SplitterFilter::Analyzer::GetFrameInfo(int64_t index, MP4FrameInfo* info) {

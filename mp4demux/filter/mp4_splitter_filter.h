@@ -88,6 +88,9 @@ class CMP4SplitterFilter : public CBaseFilter {
   void ResetReadingLocked();
   // The cursors return to the first sample of their tracks.
   void ResetCursorsLocked();
+  // The video track the frame list holds (kNoTrack without a video pin).
+  static constexpr int32_t kNoTrack = -1;
+  int32_t ListedVideoTrack();
   // Bytes the delivery cannot use are let go: gaps before the next sample
   // and samples too long for the ring, which would stall the reading.
   void DispatchPending(CSequentialAllocator& ring, uint64_t position, BYTE* data, uint32_t size);

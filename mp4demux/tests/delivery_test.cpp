@@ -164,7 +164,7 @@ TEST_P(DeliveredTimes, MatchFFmpegPacketsOfEveryTrack) {
 
 const char* const kTimedFixtures[] = {"h264_aac.mp4", "mpeg4_mp2.mp4", "h263_aac.3gp", "version1.mp4",
                                       "h264_sar43.mp4", "hint.mp4", "psp.mp4", "mpeg4_aac.mov",
-                                      "h264_mp3.mp4", "two_video.mp4", "xvid.mp4"};
+                                      "h264_mp3.mp4", "two_video.mp4", "xvid.mp4", "h264_timescale2e9.mp4"};
 INSTANTIATE_TEST_SUITE_P(Demux, DeliveredTimes, ::testing::ValuesIn(kTimedFixtures),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 

@@ -353,9 +353,17 @@ TEST_P(SampleTest, EverySampleMatchesFFprobesPackets) {
 INSTANTIATE_TEST_SUITE_P(Mp4, SampleTest, ::testing::ValuesIn(SampleCases()),
                          [](const ::testing::TestParamInfo<SampleCase>& info) { return info.param.name; });
 
-TEST(FragmentedFile, IsRefusedBecauseItsSampleSizeTableIsEmpty) {
+// The movie box of a fragmented file lists its tracks without samples: it
+// reads, and the track parser refuses a movie without any sample.
+TEST(FragmentedFile, ItsMovieBoxHoldsTracksWithoutSamples) {
   MP4TestFile file;
-  EXPECT_EQ(ReadMP4(ReadTestData("mp4demux/fragmented.mp4"), &file), E_FAIL);
+  ASSERT_EQ(ReadMP4(ReadTestData("mp4demux/fragmented.mp4"), &file), S_OK);
+  ASSERT_FALSE(file.movie->GetTracks().empty());
+  for (CMP4TrackAtom* track : file.movie->GetTracks()) {
+    ASSERT_NE(track->GetSampleTable(), nullptr);
+    ASSERT_NE(track->GetSampleTable()->GetSampleSizes(), nullptr);
+    EXPECT_EQ(track->GetSampleTable()->GetSampleSizes()->GetSampleCount(), 0u);
+  }
 }
 
 }  // namespace

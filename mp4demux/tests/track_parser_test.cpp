@@ -73,7 +73,8 @@ TEST_P(IndexAgainstFFmpeg, TypesEveryVideoSampleAsFFmpegDecodesIt) {
 const char* const kFixtures[] = {"h264_aac.mp4",  "mpeg4_mp2.mp4",  "h263_aac.3gp", "version1.mp4",
                                  "h264_interlaced.mp4", "h264_sar43.mp4", "hint.mp4", "psp.mp4",
                                  "h264_ac3.mp4",  "h264_text.mp4",  "mpeg4_twos.mov", "mpeg4_aac.mov",
-                                 "h264_mp3.mp4",  "two_video.mp4",  "h264_444.mp4",   "xvid.mp4"};
+                                 "h264_mp3.mp4",  "two_video.mp4",  "h264_444.mp4",   "xvid.mp4",
+                                 "h264_timescale2e9.mp4"};
 INSTANTIATE_TEST_SUITE_P(Mp4, IndexAgainstFFmpeg, ::testing::ValuesIn(kFixtures), FixtureName);
 
 struct PinCase {
@@ -110,6 +111,70 @@ INSTANTIATE_TEST_SUITE_P(Mp4, OutputTracks, ::testing::ValuesIn(kPinCases),
                          [](const ::testing::TestParamInfo<PinCase>& info) {
                            return test_support::FixtureTestName(info.param.fixture);
                          });
+
+// The composition shift keeps whole frames whole: at a time scale of 2*10^9
+// and 30000/1001 pictures a second the first offset is one unit short of
+// two durations, and every picture still comes at FFmpeg's time (FFmpeg
+// takes the edit list, which names that same offset).
+TEST(TrackParser, ShiftsCompositionTimesByWholeFramesRoundedToNearest) {
+  const std::string fixture = "h264_timescale2e9.mp4";
+  auto file = ParseFixture(fixture);
+  ASSERT_EQ(file->result, S_OK);
+  std::map<uint64_t, int64_t> pts;
+  for (const OraclePacket& p : Packets(fixture)) pts[p.pos] = p.pts;
+  const double timescale = file->parser.GetMovie()->GetTrack(1)->GetTimescale();
+  ASSERT_EQ(timescale, 2e9);
+  size_t checked = 0;
+  for (const auto& [offset, r] : file->parser.GetSamplesTable().GetSamples()) {
+    ASSERT_TRUE(pts.contains(offset));
+    const double ours = (r->decodeStart + r->compositionOffset) * 1e7;
+    EXPECT_NEAR(ours, static_cast<double>(pts[offset]) * 1e7 / timescale, 1.0) << "sample " << r->number;
+    ++checked;
+  }
+  EXPECT_EQ(checked, pts.size());
+}
+
+// A track left without samples gets no pin; the others keep theirs. A
+// movie with no sample at all is refused, as a fragmented file is.
+struct EmptyTrackCase {
+  const char* name;
+  const char* fixture;
+  std::vector<size_t> emptied;  // tracks, from 0
+  HRESULT result;
+  std::vector<std::pair<std::string, int32_t>> pins;
+};
+
+class EmptyTracks : public ::testing::TestWithParam<EmptyTrackCase> {};
+
+TEST_P(EmptyTracks, GetNoPinAndLeaveTheOthersTheirSamples) {
+  const EmptyTrackCase& c = GetParam();
+  test_support::Bytes bytes = test_support::ReadTestData(std::string("mp4demux/") + c.fixture);
+  for (size_t track : c.emptied) bytes = test_support::EmptyTrack(bytes, track);
+  auto file = Parse(bytes);
+  EXPECT_EQ(file->result, c.result);
+  std::vector<std::pair<std::string, int32_t>> pins;
+  for (const MP4OutputTrack& t : file->parser.GetOutputTracks()) pins.emplace_back(t.name, t.trackID);
+  EXPECT_EQ(pins, c.pins);
+  if (FAILED(c.result)) return;
+  // The other tracks' samples are all indexed, as in the whole file.
+  std::set<int32_t> emptiedIds;
+  for (size_t track : c.emptied) emptiedIds.insert(int32_t(track + 1));
+  std::map<uint64_t, int32_t> expected, indexed;
+  const std::set<int32_t> unindexed = UnindexedTracks(c.fixture);
+  for (const OraclePacket& p : Packets(c.fixture))
+    if (!unindexed.contains(p.trackID) && !emptiedIds.contains(p.trackID)) expected[p.pos] = p.trackID;
+  for (const auto& [offset, r] : file->parser.GetSamplesTable().GetSamples()) indexed[offset] = r->trackID;
+  EXPECT_EQ(indexed, expected);
+}
+
+const EmptyTrackCase kEmptyTracks[] = {
+    {"Sound", "h264_aac.mp4", {1}, S_OK, {{"Video Output 0", 1}}},
+    {"Video", "h264_aac.mp4", {0}, S_OK, {{"Audio Output 0", 2}}},
+    {"Subtitles", "h264_text.mp4", {1}, S_OK, {{"Video Output 0", 1}}},
+    {"Every", "h264_aac.mp4", {0, 1}, E_FAIL, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Mp4, EmptyTracks, ::testing::ValuesIn(kEmptyTracks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Whole files around the boxes of a real one.
 using test_support::Box;

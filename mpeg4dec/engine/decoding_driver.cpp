@@ -54,6 +54,7 @@ void Mpeg4DecoderCore::ClearInput() {
   scanFrom_ = 0;
   times_.clear();
   primed_ = referencesKept_ = false;
+  referenceTimeValid_ = false;
   waitingForI_ = false;
   volSeen = false;
   headers.streamMode = kStreamModeNone;
@@ -145,7 +146,12 @@ bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result, bool queuedOnly) {
     ++picturesNotOutput;
   }
   // A picture of a sample with a negative time is decoded but not exported.
-  if (!store->picture.negativeTime) exportedInfo = store->picture.info;
+  if (!store->picture.negativeTime) {
+    exportedInfo = store->picture.info;
+    exportedMacroblocks.assign(store->macroblockInfo.begin(), store->macroblockInfo.end());
+    exportedInfo.macroblocks =
+        exportedInfo.macroblocks && !exportedMacroblocks.empty() ? exportedMacroblocks.data() : nullptr;
+  }
   if (output_) output_->Deliver(*store);
   result.time = store->picture.time;
   result.notShown = store->picture.negativeTime ? 1 : 0;
@@ -165,6 +171,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
     }
     // The held reference is shown after the B-VOP, at the larger size.
     if (stores.Grow(headers.width, headers.height)) {
+      headers.statusFlags |= DECODER_STATUS_FORMAT;
       output.Free();
       exportedInfo = DecodedFrameInfo{};
       const StoreGeometry& n = stores.Geometry();
@@ -184,6 +191,9 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
   primed_ = false;
   referencesKept_ = keepReferences && headers.layer.workingShape != 0 && stores.Grow(headers.width, headers.height);
   if (!referencesKept_ && !stores.Allocate(headers.width, headers.height)) return false;
+  // Pictures of the new size follow: the push says so, whichever header
+  // gave the size.
+  headers.statusFlags |= DECODER_STATUS_FORMAT;
   const StoreGeometry& n = stores.Geometry();
   output.AdoptPictureSize(n.width, n.height);
   output.Allocate(n);
@@ -252,6 +262,14 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
       return UnitOutcome::Next;
     }
     if (coded == 0) EngineTrace("DecodeData Not coded VOP");
+    // Packed B-frames (XviD, DivX) leave a not-coded VOP with the time of
+    // the reference before it in the sample after a packed pair: it stands
+    // for the B-VOP that came early and shows nothing new. A not-coded VOP
+    // with nothing before it to repeat shows nothing either.
+    if (coded == 0 && h.vop.vop_coding_type != kB &&
+        (!referenceTimeValid_ || h.vop.vopTime100ns == lastRefTime_)) {
+      return UnitOutcome::Next;
+    }
     h.unsupported = UnsupportedTool::None;
     // A VOP of a shape layer whose window reaches past the picture makes
     // the picture larger: the pictures of the old size leave first, the
@@ -322,6 +340,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   if (!isB) {
     previousRefTime_ = lastRefTime_;
     lastRefTime_ = h.vop.vopTime100ns;
+    referenceTimeValid_ = true;
     bSinceRef_ = 0;
   } else {
     ++bSinceRef_;
@@ -472,7 +491,11 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
     const bool last = next < 0;
     const UnitOutcome outcome = ProcessUnit(begin, end, last, result);
     if (outcome == UnitOutcome::Retry) {
-      // The same unit again on the next call.
+      // The same unit again on the next call. This call delivered a picture
+      // of the old size: the new format is announced by the call that takes
+      // it, so the caller does not put the old picture into a buffer of the
+      // new size.
+      headers.statusFlags &= ~DECODER_STATUS_FORMAT;
       nextStart_ = next;
       delivered = true;
       break;

@@ -91,8 +91,11 @@ class Mpeg4DecoderCore {
   // converter, no work buffers) and pictures lost to a full reorder queue
   // or a failed store allocation.
   int64_t picturesNotOutput = 0;
-  // The record of the last picture delivered (what GET_FRAME_INFO hands out).
+  // The record of the last picture delivered (what GET_FRAME_INFO hands out)
+  // and its own copy of the picture's macroblock records, which later
+  // decoding into the picture's store leaves alone.
   DecodedFrameInfo exportedInfo{};
+  std::vector<MacroblockInfo> exportedMacroblocks;
   bool volSeen = false;
   // Pictures counted since creation.
   int64_t picturesNotDecoded = 0, picturesUnsupported = 0;
@@ -146,6 +149,8 @@ class Mpeg4DecoderCore {
   int64_t allVops_ = 0, droppedB_ = 0, droppedBTotal_ = 0;
   int32_t frameNumber_ = 0;
   int64_t lastRefTime_ = 0, previousRefTime_ = 0;
+  // lastRefTime_ is the time of a reference seen since the stream (re)started.
+  bool referenceTimeValid_ = false;
   int32_t bSinceRef_ = 0;
 };
 

@@ -20,9 +20,10 @@ enum StreamMode : int32_t { kStreamModeNone = 0, kStreamModeMpeg4 = 1, kStreamMo
 
 // Why a picture is not handed to the picture decoder: it uses a tool the
 // engine does not decode.
-enum class UnsupportedTool : int32_t { None = 0, PbFrames, ArithmeticCoding, DeblockingFilter, SliceStructured,
+enum class UnsupportedTool : int32_t { None = 0, PbFrames, ArithmeticCoding, DeblockingFilter, RectangularSlices,
                                        ModifiedQuantisation, ReferencePictureSelection, IndependentSegments,
-                                       ReferenceResampling, ReducedResolution, PictureType, AdvancedPrediction };
+                                       ReferenceResampling, ReducedResolution, PictureType, AdvancedPrediction,
+                                       ArbitrarySliceOrderWithOverlap };
 
 class HeaderParser {
  public:

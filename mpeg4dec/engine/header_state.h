@@ -100,6 +100,10 @@ struct GovState {
   int32_t pending = 0, brokenLinkFlag = 0;
 };
 
+// UUI as VlcUui decodes it: "01" leaves UVLC vectors unlimited, "1" limits
+// them by the picture size.
+constexpr int32_t kUuiUnlimited = 1, kUuiLimited = 2;
+
 struct ShortHeaderState {
   int32_t temporalReference = 0;
   int32_t sourceFormat = 0;
@@ -107,12 +111,19 @@ struct ShortHeaderState {
   int32_t advancedPrediction = 0, arithmeticCoding = 0, pbFrames = 0, dbquant = 0;
   int32_t customPcf = 0, advancedIntra = 0, alternativeInterVlc = 0, uui = 0;
   int32_t gobCount = 0, macroblocksPerGob = 0;
+  // Continuous presence multipoint: GOB and slice headers carry a
+  // sub-bitstream indicator.
+  int32_t cpm = 0;
+  // Slice structured mode, with its submodes (SSS): rectangular slices and
+  // arbitrary slice ordering.
+  int32_t sliceStructured = 0, rectangularSlices = 0, arbitrarySliceOrder = 0;
   // Options of the last PLUSPTYPE header with UFEP 1, carried over to the
   // pictures with UFEP 0 as H.263 requires.
   struct Options {
     bool valid = false;
     int32_t sourceFormat = 0, customPcf = 0, umv = 0, sac = 0, ap = 0, aic = 0, df = 0, ss = 0, rps = 0, isd = 0,
             aiv = 0, mq = 0;
+    int32_t rectangularSlices = 0, arbitrarySliceOrder = 0;  // SSS, with ss
   } lastOptions;
   // The summary words of that header (custom format, clock), carried the same way.
   ShortHeaderSummary lastSummary{};

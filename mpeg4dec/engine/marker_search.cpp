@@ -34,6 +34,18 @@ bool FindGobStartCode(CoreBitReader& reader) {
   return false;
 }
 
+bool SliceStartCodeNext(const CoreBitReader& reader, int& stuffing) {
+  // Up to seven zero bits of stuffing, then 16 zeros and a one.
+  const uint32_t window = reader.PeekBits(24);
+  for (int k = 0; k < 8; ++k) {
+    if ((window >> (7 - k)) == 1) {
+      stuffing = k;
+      return reader.BitsLeft() >= k + 17;
+    }
+  }
+  return false;
+}
+
 bool IsResyncMarkerNext(const CoreBitReader& reader, int length) {
   int count = 0;
   const uint32_t stuffing = reader.PeekStuffingBits(count);

@@ -21,6 +21,11 @@ bool FindNextStartCode(CoreBitReader& reader, int32_t& streamMode, int32_t& shor
 // positions: the bits before it are consumed, the code is not.
 bool FindGobStartCode(CoreBitReader& reader);
 
+// An H.263 slice start code next: up to seven zero bits of stuffing, then
+// sixteen 0s and a 1. Nothing is consumed; `stuffing` tells how many bits
+// come before the code.
+bool SliceStartCodeNext(const CoreBitReader& reader, int& stuffing);
+
 // A 0 and 1s to the byte boundary, then length - 1 zeros and a one.
 bool IsResyncMarkerNext(const CoreBitReader& reader, int length);
 

@@ -70,7 +70,8 @@ int HeaderParser::ParsePlusPtype() {
   reader.ReadBits(2);
   if (!reader.ReadBit()) return 5;
   vop.vop_coding_type = typeCode == 0 ? 0 : typeCode == 1 ? 1 : typeCode == 2 ? 4 : 0;
-  if (reader.ReadBit()) reader.ReadBits(2);  // CPM, PSBI
+  sh.cpm = static_cast<int32_t>(reader.ReadBit());
+  if (sh.cpm) reader.ReadBits(2);  // PSBI
 
   if (ufep == 1) {
     if (o.sourceFormat == 6) {
@@ -94,7 +95,6 @@ int HeaderParser::ParsePlusPtype() {
       sum.clock_conversion_code = static_cast<int32_t>(reader.ReadBit());
       sum.clock_divisor = static_cast<int32_t>(reader.ReadBits(7));
     }
-    sh.lastOptions = o;
   } else {
     const ShortHeaderSummary& last = sh.lastSummary;
     sum.pixel_aspect_ratio = last.pixel_aspect_ratio;
@@ -114,7 +114,11 @@ int HeaderParser::ParsePlusPtype() {
       if (sh.uui == kNoVlcCode) return 7;
       sh.umvMode = 2;
     }
-    if (o.ss) reader.ReadBits(2);  // SSS
+    if (o.ss) {
+      o.rectangularSlices = static_cast<int32_t>(reader.ReadBit());
+      o.arbitrarySliceOrder = static_cast<int32_t>(reader.ReadBit());
+    }
+    sh.lastOptions = o;
   } else if (o.umv) {
     sh.umvMode = 2;
   }
@@ -128,6 +132,9 @@ int HeaderParser::ParsePlusPtype() {
   sh.alternativeInterVlc = o.aiv;
   sh.advancedPrediction = o.ap;
   sh.arithmeticCoding = o.sac;
+  sh.sliceStructured = o.ss;
+  sh.rectangularSlices = o.ss ? o.rectangularSlices : 0;
+  sh.arbitrarySliceOrder = o.ss ? o.arbitrarySliceOrder : 0;
   // RTYPE is the rounding control of P pictures.
   vop.vop_rounding_type = vop.vop_coding_type == 1 ? static_cast<int32_t>(rtype) : 0;
 
@@ -156,6 +163,10 @@ int HeaderParser::ParsePlusPtype() {
   else if (typeCode > 2) unsupported = UnsupportedTool::PictureType;
   else if (o.sac) unsupported = UnsupportedTool::ArithmeticCoding;
   else if (o.df) unsupported = UnsupportedTool::DeblockingFilter;
+  else if (sh.rectangularSlices) unsupported = UnsupportedTool::RectangularSlices;
+  // Overlapped compensation predicts a row once it is decoded, which slices
+  // in any order do not promise.
+  else if (sh.arbitrarySliceOrder && o.ap) unsupported = UnsupportedTool::ArbitrarySliceOrderWithOverlap;
   else if (o.mq) unsupported = UnsupportedTool::ModifiedQuantisation;
   else if (o.rps) unsupported = UnsupportedTool::ReferencePictureSelection;
   else if (o.isd) unsupported = UnsupportedTool::IndependentSegments;
@@ -193,6 +204,7 @@ bool HeaderParser::video_plane_with_short_header() {
   sh.umvMode = 0;
   sh.pbFrames = sh.dbquant = 0;
   sh.customPcf = sh.advancedIntra = sh.alternativeInterVlc = 0;
+  sh.cpm = sh.sliceStructured = sh.rectangularSlices = sh.arbitrarySliceOrder = 0;
   if (format == 7) {
     if (ParsePlusPtype() != 0) {
       EngineTrace("Error video_plane_with_short_header: Wrong PLUSPTYPE in video_plane_with_short_header()\n");
@@ -217,7 +229,10 @@ bool HeaderParser::video_plane_with_short_header() {
   if (width <= 0 || height <= 0) return false;
   const int32_t pquant = static_cast<int32_t>(reader.ReadBits(5));
   vop.intraQuant = vop.quant = pquant;
-  if (!plus && reader.ReadBit()) reader.ReadBits(2);  // CPM, PSBI
+  if (!plus) {
+    sh.cpm = static_cast<int32_t>(reader.ReadBit());
+    if (sh.cpm) reader.ReadBits(2);  // PSBI
+  }
   if (sh.pbFrames || vop.vop_coding_type == 4) {
     reader.ReadBits(sh.customPcf ? 5 : 3);  // TRB
     sh.dbquant = static_cast<int32_t>(reader.ReadBits(2));

@@ -114,6 +114,12 @@ class CMpeg4DecoderFilter : public CBaseFilter,
     uint32_t effectiveSkip = 0;
     int64_t remainingLateness = 0;
     int32_t picturesSinceSkipChange = 0;
+    // Since streaming started or the last discontinuity: the decoder is
+    // still making up for the samples it decoded and did not show, and
+    // how many it decoded so and how many pictures it has shown since.
+    bool catchingUp = false;
+    int32_t picturesNotShown = 0;
+    int32_t picturesShown = 0;
     // Start and stop of the last output picture, from the engine.
     PictureTimeRecord stats{};
     // The picture is decoded but not delivered (preroll, negative time).

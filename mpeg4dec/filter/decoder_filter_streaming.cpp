@@ -35,6 +35,15 @@ void SetEffectiveSkip(CMpeg4DecoderFilter::Streaming& s, uint32_t mode) {
   s.picturesSinceSkipChange = 0;
 }
 
+// A start or a seek: the pictures before the first one shown are decoded
+// while the clock already runs, so the first ones shown come late however
+// fast the decoding is.
+void StartCatchingUp(CMpeg4DecoderFilter::Streaming& s) {
+  s.catchingUp = true;
+  s.picturesNotShown = 0;
+  s.picturesShown = 0;
+}
+
 }  // namespace
 
 HRESULT CMpeg4DecoderFilter::StartStreaming() {
@@ -58,6 +67,7 @@ HRESULT CMpeg4DecoderFilter::StartStreaming() {
   s.remainingLateness = 0;
   s.picturesSinceSkipChange = 0;
   s.effectiveSkip = BaseSkipMode(params_);
+  StartCatchingUp(s);
   return S_OK;
 }
 
@@ -94,6 +104,7 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     if (sync == 0) {
       s.remainingLateness = 0;
       SetEffectiveSkip(s, baseSkip);
+      StartCatchingUp(s);
     }
     // A reduced mode is kept only while pictures run clearly late.
     if (s.remainingLateness < kSlightlyLate) SetEffectiveSkip(s, baseSkip);
@@ -108,6 +119,12 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     holder_->SetOptions(&s.options);
   }
   const bool preroll = s.negativeTime;
+  if (preroll) {
+    // Its pictures are decoded and not shown (the engine does not even
+    // hand them out).
+    std::lock_guard quality(out.QualityLock());
+    ++s.picturesNotShown;
+  }
   HRESULT hr = S_OK;
   for (int pass = 0; pass < kMaxPassesPerSample; ++pass) {
     BYTE* buffer = nullptr;
@@ -131,6 +148,7 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
       out.DeliverPicture(copied);
       std::lock_guard quality(out.QualityLock());
       ++s.picturesSinceSkipChange;
+      if (!s.negativeTime) ++s.picturesShown;
     }
     out.ReleaseOutputSample();
     // 0 asks for another call with the same bytes, whether or not this
@@ -190,6 +208,14 @@ HRESULT CMpeg4DecoderFilter::OnQuality(const Quality& q) {
   if (params_.skipMode != kSkipObeyQuality) return S_FALSE;
   Streaming& s = streaming_;
   std::lock_guard quality(output_->QualityLock());
+  // While making up for the pictures decoded and not shown after a start
+  // or a seek, lateness tells of them, not of decoding too slow for the
+  // stream: it counts again once a picture comes in time, or once as
+  // many pictures were shown as were decoded unshown.
+  if (s.catchingUp) {
+    if (q.Late >= kSlightlyLate && s.picturesShown <= s.picturesNotShown) return S_OK;
+    s.catchingUp = false;
+  }
   const int32_t n = s.picturesSinceSkipChange;
   uint32_t e = s.effectiveSkip;
   if (q.Late <= 0) {

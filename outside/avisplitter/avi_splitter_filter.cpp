@@ -110,7 +110,8 @@ void CAviSplitterFilter::ReadLoop() {
   const std::vector<AviTrack>& tracks = tracks_.Tracks();
   std::vector<size_t> next = pass_.first;
   std::vector<bool> open(tracks.size(), true);
-  bool discontinuity = true;
+  // Each pin's first sample of a pass says that what went before is gone.
+  std::vector<bool> discontinuity(tracks.size(), true);
   LONGLONG total = 0, length = 0;
   reader->Length(&total, &length);
   std::vector<BYTE> window(kReadWindow);
@@ -142,9 +143,11 @@ void CAviSplitterFilter::ReadLoop() {
     times.start = start;
     times.stop = stop;
     times.sync = track.keys[i] != 0;
-    // What ends before the origin is only there to be decoded.
-    times.preroll = stop <= 0;
-    times.discontinuity = discontinuity;
+    // What ends before the origin is only there to be decoded. Times in
+    // decoding order say nothing of that: the decoder tells by the times it
+    // gives its pictures.
+    times.preroll = stop <= 0 && (!track.video || track.displayTimes);
+    times.discontinuity = discontinuity[pick];
     outside::CPullOutputPin* pin = outputs_[pick].get();
     if (!pin->Wants()) {
       open[pick] = false;
@@ -172,7 +175,9 @@ void CAviSplitterFilter::ReadLoop() {
     // A chunk the file does not hold whole ends the file there.
     if (hr == E_FAIL) break;
     if (hr != S_OK) open[pick] = false;
-    discontinuity = false;
+    // A decoder skips an empty sample, and the mark with it: it stays on
+    // for the next one.
+    if (sample.size != 0) discontinuity[pick] = false;
   }
   if (stopping_) return;
   for (auto& pin : outputs_) pin->QueueEndOfStream();

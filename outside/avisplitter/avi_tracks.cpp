@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "outside/avisplitter/avi_timeline.h"
+#include "outside/avisplitter/avi_vop_headers.h"
 
 namespace avisplitter {
 namespace {
@@ -10,18 +11,41 @@ namespace {
 // Bytes read of a video sample to find its VOP: the VOL and VOP headers
 // fit, user data seldom does more than this.
 constexpr size_t kTypeProbeBytes = 256;
+// The format of a video stream: a bitmap header, then the codec's own
+// bytes (for MPEG-4 Part 2 often its layer headers).
+constexpr size_t kBitmapHeaderBytes = 40;
 
-std::vector<char> CodingTypes(const avifile::AviFile& file, const avifile::AviStream& stream) {
-  std::vector<char> types(stream.samples.size());
+// The first VOP of each video sample, and what the stream's layer headers
+// say: MPEG-4 Part 2 or not, packed or not.
+struct VideoSamples {
+  std::vector<VopStart> vops;
+  bool mpeg4 = false;
+  bool packed = false;
+};
+
+VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviStream& stream) {
+  VideoSamples out;
+  out.vops.resize(stream.samples.size());
+  const std::span<const uint8_t> extra =
+      stream.format.size() > kBitmapHeaderBytes
+          ? std::span<const uint8_t>(stream.format).subspan(kBitmapHeaderBytes)
+          : std::span<const uint8_t>();
+  Mpeg4SampleReader reader(extra);
   uint8_t head[kTypeProbeBytes];
-  for (size_t i = 0; i < types.size(); ++i) {
+  for (size_t i = 0; i < out.vops.size(); ++i) {
     const avifile::AviSample& sample = stream.samples[i];
     size_t read = 0;
-    if (FAILED(file.ReadBytes(sample.offset, head, std::min<size_t>(sample.size, sizeof head), &read))) continue;
-    types[i] = VopCodingType({head, read});
+    if (FAILED(file.ReadBytes(sample.offset, head, std::min<size_t>(sample.size, sizeof head), &read)) || read == 0)
+      continue;
+    out.vops[i] = reader.Read({head, read});
+    if (reader.Decided() && !reader.IsMpeg4()) break;
   }
-  return types;
+  out.mpeg4 = reader.IsMpeg4();
+  out.packed = reader.IsPacked();
+  return out;
 }
+
+bool IsReference(char type) { return type == 'I' || type == 'P' || type == 'S'; }
 
 }  // namespace
 
@@ -45,19 +69,31 @@ bool AviTracks::Build(const avifile::AviFile& file) {
     // pictures, every audio chunk starts afresh.
     const bool walked = stream.indexKind == avifile::AviIndexKind::MoviWalk;
     if (video) {
-      const std::vector<char> types = CodingTypes(file, stream);
-      track.display = DisplayNumbers(types);
-      track.reference.resize(sizes.size());
-      for (size_t i = 0; i < sizes.size(); ++i) track.reference[i] = types[i] == 'I' || types[i] == 'P' || types[i] == 'S';
-      track.decodeOfDisplay.resize(sizes.size());
-      for (size_t i = 0; i < sizes.size(); ++i) {
-        track.decodeOfDisplay[track.display[i]] = i;
-        if (walked) track.keys[i] = types[i] == 'I';
+      const VideoSamples vops = ReadVideoSamples(file, stream);
+      const size_t n = sizes.size();
+      track.reference.assign(n, 1);
+      track.display.resize(n);
+      for (size_t i = 0; i < n; ++i) track.display[i] = uint32_t(i);
+      if (vops.mpeg4 && !vops.packed) {
+        std::vector<char> types(n);
+        for (size_t i = 0; i < n; ++i) types[i] = vops.vops[i].type;
+        track.display = DisplayNumbers(types);
+        for (size_t i = 0; i < n; ++i) track.reference[i] = IsReference(types[i]);
       }
+      track.displayTimes = vops.mpeg4;
+      for (size_t i = 0; i < n; ++i) {
+        // A placeholder is no picture to start from, whatever the index says.
+        const bool intra = vops.vops[i].type == 'I' && vops.vops[i].coded;
+        if (vops.mpeg4 && (walked || !intra)) track.keys[i] = intra;
+        // Nothing tells the key pictures of another codec apart: only
+        // its first sample is taken as one.
+        if (!vops.mpeg4 && walked) track.keys[i] = i == 0;
+      }
+      track.decodeOfDisplay.resize(n);
+      for (size_t i = 0; i < n; ++i) track.decodeOfDisplay[track.display[i]] = i;
       track.period = UnitsToTime(1, stream.info.scale, stream.info.rate);
-      track.starts.resize(sizes.size());
-      for (size_t i = 0; i < sizes.size(); ++i)
-        track.starts[i] = UnitsToTime(track.display[i], stream.info.scale, stream.info.rate);
+      track.starts.resize(n);
+      for (size_t i = 0; i < n; ++i) track.starts[i] = UnitsToTime(track.display[i], stream.info.scale, stream.info.rate);
     } else {
       if (walked) std::fill(track.keys.begin(), track.keys.end(), uint8_t{1});
       track.starts = StreamTimes(stream.info.scale, stream.info.rate, stream.info.sampleSize, sizes);

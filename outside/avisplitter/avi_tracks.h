@@ -2,8 +2,14 @@
 // The streams an AVI splitter delivers, one track per video or audio
 // stream in the file's order, with what delivery and seeking need of each
 // sample: its time, its key flag and, for video, its display number.
-// Times are display times: a video sample's is its display number times
-// the frame period, so the decoder gets each picture's own time.
+//
+// A video sample's time is its display number times the frame period.
+// Only MPEG-4 Part 2 samples say their coding types, so only they are
+// given display numbers of their own, and the decoder gets each picture's
+// own time. A packed MPEG-4 bitstream, and every other codec, keeps the
+// order of its chunks: for other codecs that is the decoding order, and
+// the decoder gives the times to its pictures in display order, as with
+// any AVI splitter.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +26,11 @@ struct AviTrack {
   std::vector<int64_t> starts;  // 100 ns, per sample in file order
   std::vector<uint8_t> keys;
   std::vector<uint32_t> display;          // video: display number per sample
-  std::vector<uint8_t> reference;         // video: an I, P or S picture others refer to
+  std::vector<uint8_t> reference;         // video: needed by samples after it (never left out)
   std::vector<size_t> decodeOfDisplay;    // video: the sample shown n-th
+  // Video: the times are the pictures' own, so a sample shown before the
+  // start of a pass is preroll. False when they follow the decoding order.
+  bool displayTimes = true;
   int64_t period = 0;                     // one video frame or audio unit
   uint32_t largest = 0;                   // bytes of the largest sample
   int64_t Duration() const { return starts.empty() ? 0 : starts.back() + period; }

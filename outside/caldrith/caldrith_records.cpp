@@ -59,6 +59,15 @@ uint32_t SliceTypeBits(const SPL_H264::H264HdrSlice& slice) {
   }
 }
 
+// libavcodec places the rows of a field picture interleaved, as in the
+// frame: top-field row k at 2k, bottom-field row k at 2k + 1. The index of
+// the record at column col, frame row frameRow, or -1 outside the picture.
+ptrdiff_t RecordIndex(int w, int h, bool fieldPair, int col, int frameRow) {
+  const int row = fieldPair ? (frameRow % 2) * (h / 2) + frameRow / 2 : frameRow;
+  if (col < 0 || col >= w || row < 0 || row >= h) return -1;
+  return static_cast<ptrdiff_t>(row) * w + col;
+}
+
 uint8_t PartitionMode(int w, int h) {
   if (w >= 16 && h >= 16) return 0;
   if (w >= 16) return 1;
@@ -290,52 +299,40 @@ void CaldrithRecords::FillMacroblocks(int fieldCount) {
   r.width_mbs = w;
   r.height_mbs = h;
   r.interlace = fieldCount == 2 ? 1 : 0;
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  // What each macroblock takes from the slices and from libavcodec is
+  // gathered first in small tables, so that the records (far beyond the
+  // caches at 1080 lines) are written in one pass, and once more for the
+  // vectors.
+  GatherSlices(w, h, fieldRows, fieldCount, field);
+  GatherSideData(w, h);
+  const auto* mvs = vectors_ ? reinterpret_cast<const AVMotionVector*>(vectors_->data) : nullptr;
   AvcMbInfo blank{};
   blank.slice_number = -1;
   blank.chroma_present = sps->chroma_format_idc != 0 ? 1 : 0;
   for (AvcMotionVector& v : blank.mv) v.ref_idx = -1;
-  mbs_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), blank);
+  mbs_.resize(n);
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col) {
-      AvcMbInfo& mb = mbs_[static_cast<size_t>(row * w + col)];
+      const size_t i = static_cast<size_t>(row * w + col);
+      AvcMbInfo& mb = mbs_[i];
+      mb = blank;
       mb.column = col;
       mb.row = row;
-    }
-  // Each slice runs from its first macroblock to the next slice's of the
-  // same field (slices arrive in order without ASO).
-  for (size_t i = 0; i < spans_.size(); ++i) {
-    const SliceSpan& s = spans_[i];
-    // Of a pair, the bottom field's rows go below the top field's.
-    const int base = fieldCount == 2 && s.field == 1 ? fieldRows : 0;
-    const int rowsOfPart = field ? fieldRows : frameRows;
-    const uint32_t partSize = static_cast<uint32_t>(w * rowsOfPart);
-    uint32_t end = partSize;
-    for (size_t j = i + 1; j < spans_.size(); ++j)
-      if (spans_[j].field == s.field) {
-        end = std::min(end, spans_[j].firstMb);
-        break;
+      if (const int span = mbSpan_[i]; span >= 0) {
+        const SliceSpan& s = spans_[static_cast<size_t>(span)];
+        mb.mb_addr = mbAddr_[i];
+        mb.slice_number = s.number;
+        // Every macroblock of a picture without vectors is intra; in the
+        // others a macroblock without any vector is.
+        const bool inter = vectorStart_[i + 1] > vectorStart_[i];
+        mb.flags = s.typeBits | (inter ? 0u : static_cast<uint32_t>(kAvcMbIntra));
+        mb.picture_structure = field ? (s.field == 1 ? 2 : 1) : 0;
+        mb.valid = 1;
       }
-    for (uint32_t addr = s.firstMb; addr < end; ++addr) {
-      int col, row;
-      if (mbaff_ && !field) {
-        const uint32_t pair = addr / 2;
-        col = static_cast<int>(pair % static_cast<uint32_t>(w));
-        row = static_cast<int>(pair / static_cast<uint32_t>(w)) * 2 + static_cast<int>(addr % 2);
-      } else {
-        col = static_cast<int>(addr % static_cast<uint32_t>(w));
-        row = static_cast<int>(addr / static_cast<uint32_t>(w));
-      }
-      row += base;
-      if (row >= h) break;
-      AvcMbInfo& mb = mbs_[static_cast<size_t>(row * w + col)];
-      mb.mb_addr = static_cast<int32_t>(addr);
-      mb.slice_number = s.number;
-      mb.flags = s.typeBits;
-      mb.picture_structure = field ? (s.field == 1 ? 2 : 1) : 0;
-      mb.valid = 1;
+      if (mbQp_[i] >= 0) mb.qp = static_cast<uint8_t>(mbQp_[i]);
+      for (uint32_t k = vectorStart_[i]; k < vectorStart_[i + 1]; ++k) PutVector(mvs[vectorOrder_[k]], mb);
     }
-  }
-  FillSideData();
 }
 
 bool CaldrithRecords::WalkMacroblocks(int fieldCount) {
@@ -380,61 +377,113 @@ bool CaldrithRecords::WalkMacroblocks(int fieldCount) {
   return whole;
 }
 
-void CaldrithRecords::FillSideData() {
-  AvcPictureInfo& r = *record_;
-  const int w = r.width_mbs, h = r.height_mbs;
-  const bool fieldPair = r.interlace == 1;
-  // libavcodec places the rows of a field picture interleaved, as in the
-  // frame: top-field row k at 2k, bottom-field row k at 2k + 1.
-  auto recordRow = [&](int frameRow) { return fieldPair ? (frameRow % 2) * (h / 2) + frameRow / 2 : frameRow; };
-  auto at = [&](int col, int row) -> AvcMbInfo* {
-    if (col < 0 || col >= w || row < 0 || row >= h) return nullptr;
-    return &mbs_[static_cast<size_t>(row * w + col)];
-  };
+void CaldrithRecords::GatherSlices(int w, int h, int fieldRows, int fieldCount, bool field) {
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  mbSpan_.assign(n, -1);
+  mbAddr_.resize(n);
+  const int frameRows = field ? fieldRows * 2 : fieldRows;
+  // Each slice runs from its first macroblock to the next slice's of the
+  // same field (slices arrive in order without ASO); a later slice
+  // covering the same macroblock takes it.
+  for (size_t i = 0; i < spans_.size(); ++i) {
+    const SliceSpan& s = spans_[i];
+    // Of a pair, the bottom field's rows go below the top field's.
+    const int base = fieldCount == 2 && s.field == 1 ? fieldRows : 0;
+    const int rowsOfPart = field ? fieldRows : frameRows;
+    const uint32_t partSize = static_cast<uint32_t>(w * rowsOfPart);
+    uint32_t end = partSize;
+    for (size_t j = i + 1; j < spans_.size(); ++j)
+      if (spans_[j].field == s.field) {
+        end = std::min(end, spans_[j].firstMb);
+        break;
+      }
+    for (uint32_t addr = s.firstMb; addr < end; ++addr) {
+      int col, row;
+      if (mbaff_ && !field) {
+        const uint32_t pair = addr / 2;
+        col = static_cast<int>(pair % static_cast<uint32_t>(w));
+        row = static_cast<int>(pair / static_cast<uint32_t>(w)) * 2 + static_cast<int>(addr % 2);
+      } else {
+        col = static_cast<int>(addr % static_cast<uint32_t>(w));
+        row = static_cast<int>(addr / static_cast<uint32_t>(w));
+      }
+      row += base;
+      if (row >= h) break;
+      const size_t at = static_cast<size_t>(row * w + col);
+      mbSpan_[at] = static_cast<int>(i);
+      mbAddr_[at] = static_cast<int32_t>(addr);
+    }
+  }
+}
+
+// The record index of each exported vector that lands in the picture, in
+// the order libavcodec gave them; -1 for the others.
+ptrdiff_t CaldrithRecords::VectorRecord(const AVMotionVector& v, int w, int h) const {
+  if (v.w <= 0 || v.h <= 0 || v.w > 16 || v.h > 16 || v.motion_scale <= 0) return -1;
+  const int x0 = v.dst_x - v.w / 2, y0 = v.dst_y - v.h / 2;
+  if (x0 < 0 || y0 < 0) return -1;
+  return RecordIndex(w, h, record_->interlace == 1, x0 / 16, y0 / 16);
+}
+
+void CaldrithRecords::GatherSideData(int w, int h) {
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  const bool fieldPair = record_->interlace == 1;
+  mbQp_.assign(n, -1);
   if (qp_) {
     auto* params = reinterpret_cast<AVVideoEncParams*>(qp_->data);
     if (qp_->size >= sizeof(AVVideoEncParams) && params->type == AV_VIDEO_ENC_PARAMS_H264 &&
         params->blocks_offset + size_t(params->nb_blocks) * params->block_size <= qp_->size) {
       for (unsigned i = 0; i < params->nb_blocks; ++i) {
         const AVVideoBlockParams* b = av_video_enc_params_block(params, i);
-        if (AvcMbInfo* mb = at(b->src_x / 16, recordRow(b->src_y / 16)))
-          mb->qp = static_cast<uint8_t>(std::clamp(params->qp + b->delta_qp, 0, 255));
+        const ptrdiff_t at = RecordIndex(w, h, fieldPair, b->src_x / 16, b->src_y / 16);
+        if (at >= 0)
+          mbQp_[static_cast<size_t>(at)] = static_cast<int16_t>(std::clamp(params->qp + b->delta_qp, 0, 255));
       }
     }
   }
-  // Every macroblock of a picture without vectors is intra; in the others
-  // a macroblock without any vector is.
-  inter_.assign(mbs_.size(), 0);
-  std::vector<uint8_t>& inter = inter_;
-  if (vectors_) {
-    const auto* mvs = reinterpret_cast<const AVMotionVector*>(vectors_->data);
-    const size_t count = vectors_->size / sizeof(AVMotionVector);
-    for (size_t i = 0; i < count; ++i) {
-      const AVMotionVector& v = mvs[i];
-      if (v.w <= 0 || v.h <= 0 || v.w > 16 || v.h > 16 || v.motion_scale <= 0) continue;
-      const int x0 = v.dst_x - v.w / 2, y0 = v.dst_y - v.h / 2;
-      if (x0 < 0 || y0 < 0) continue;
-      const int col = x0 / 16, frameRow = y0 / 16;
-      AvcMbInfo* mb = at(col, recordRow(frameRow));
-      if (!mb) continue;
-      const int list = v.source > 0 ? 1 : 0;
-      const auto mx = static_cast<int16_t>(std::clamp(v.motion_x * 4 / v.motion_scale, -32768, 32767));
-      const auto my = static_cast<int16_t>(std::clamp(v.motion_y * 4 / v.motion_scale, -32768, 32767));
-      const int bx0 = (x0 % 16) / 4, by0 = (y0 % 16) / 4;
-      for (int by = by0; by < std::min(4, by0 + v.h / 4); ++by)
-        for (int bx = bx0; bx < std::min(4, bx0 + v.w / 4); ++bx) {
-          AvcMotionVector& e = mb->mv[list * 16 + by * 4 + bx];
-          e.x = mx;
-          e.y = my;
-          e.ref_idx = 0;
-          mb->pred_direction[(by / 2) * 2 + bx / 2] |= static_cast<uint8_t>(list + 1);
-        }
-      mb->partition_mode = std::max(mb->partition_mode, PartitionMode(v.w, v.h));
-      inter[static_cast<size_t>(mb - mbs_.data())] = 1;
-    }
+  // Each macroblock's vectors as a run of vectorOrder_ (a counting sort
+  // that keeps libavcodec's order), so that the records take them in the
+  // same pass that writes them.
+  vectorStart_.assign(n + 1, 0);
+  vectorOrder_.clear();
+  if (!vectors_) return;
+  const auto* mvs = reinterpret_cast<const AVMotionVector*>(vectors_->data);
+  const size_t count = vectors_->size / sizeof(AVMotionVector);
+  vectorRecord_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    vectorRecord_[i] = VectorRecord(mvs[i], w, h);
+    if (vectorRecord_[i] >= 0) ++vectorStart_[static_cast<size_t>(vectorRecord_[i]) + 1];
   }
-  for (size_t i = 0; i < mbs_.size(); ++i)
-    if (!inter[i] && mbs_[i].valid) mbs_[i].flags |= kAvcMbIntra;
+  for (size_t i = 0; i < n; ++i) vectorStart_[i + 1] += vectorStart_[i];
+  vectorOrder_.resize(vectorStart_[n]);
+  std::vector<uint32_t>& next = vectorNext_;
+  next.assign(vectorStart_.begin(), vectorStart_.end() - 1);
+  for (size_t i = 0; i < count; ++i)
+    if (vectorRecord_[i] >= 0) vectorOrder_[next[static_cast<size_t>(vectorRecord_[i])]++] = static_cast<uint32_t>(i);
+}
+
+void CaldrithRecords::PutVector(const AVMotionVector& v, AvcMbInfo& mb) {
+  const int x0 = v.dst_x - v.w / 2, y0 = v.dst_y - v.h / 2;
+  const int list = v.source > 0 ? 1 : 0;
+  // Quarter samples: H.264's own scale needs no division.
+  auto quarter = [&](int32_t m) { return v.motion_scale == 4 ? m : m * 4 / v.motion_scale; };
+  const auto mx = static_cast<int16_t>(std::clamp(quarter(v.motion_x), -32768, 32767));
+  const auto my = static_cast<int16_t>(std::clamp(quarter(v.motion_y), -32768, 32767));
+  const int bx0 = (x0 % 16) / 4, by0 = (y0 % 16) / 4;
+  const int bx1 = std::min(4, bx0 + v.w / 4), by1 = std::min(4, by0 + v.h / 4);
+  // Each 4x4 block's entry in one store, and the directions of the 8x8
+  // blocks those lie in.
+  AvcMotionVector* row = mb.mv + list * 16;
+  for (int by = by0; by < by1; ++by)
+    for (int bx = bx0; bx < bx1; ++bx) {
+      AvcMotionVector& e = row[by * 4 + bx];
+      e = AvcMotionVector{mx, my, 0, e.reserved};
+    }
+  if (by1 > by0 && bx1 > bx0)
+    for (int qy = by0 / 2; qy <= (by1 - 1) / 2; ++qy)
+      for (int qx = bx0 / 2; qx <= (bx1 - 1) / 2; ++qx)
+        mb.pred_direction[qy * 2 + qx] |= static_cast<uint8_t>(list + 1);
+  mb.partition_mode = std::max(mb.partition_mode, PartitionMode(v.w, v.h));
 }
 
 }  // namespace outside

@@ -24,6 +24,7 @@
 
 extern "C" {
 struct AVBufferRef;
+struct AVMotionVector;
 }
 
 namespace outside {
@@ -80,9 +81,14 @@ class CaldrithRecords : public PictureRecords {
   // Slices and SEI of one unit; slice numbers go on from `sliceNumber`.
   void ReadUnit(const Units::Unit& unit, int& sliceNumber);
   void FillMacroblocks(int fieldCount);
+  // Per macroblock: the slice that covers it (mbSpan_, mbAddr_), its QP and
+  // the vectors libavcodec exported for it (mbQp_, vectorStart_).
+  void GatherSlices(int w, int h, int fieldRows, int fieldCount, bool field);
+  void GatherSideData(int w, int h);
+  ptrdiff_t VectorRecord(const AVMotionVector& v, int w, int h) const;
+  static void PutVector(const AVMotionVector& v, avc_records::AvcMbInfo& mb);
   // Runs the walker over the picture's slices; true when it read them all.
   bool WalkMacroblocks(int fieldCount);
-  void FillSideData();
   void ReleaseSideData();
 
   Units units_;
@@ -106,7 +112,13 @@ class CaldrithRecords : public PictureRecords {
   std::vector<std::unique_ptr<avc_records::AvcSliceInfo>> slices_;
   size_t slicesUsed_ = 0;
   std::vector<avc_records::AvcMbInfo> mbs_;
-  std::vector<uint8_t> inter_;  // per macroblock: a vector was exported for it
+  std::vector<int> mbSpan_;  // index into spans_, -1: no slice
+  std::vector<int32_t> mbAddr_;
+  std::vector<int16_t> mbQp_;    // -1: none exported
+  // The vectors of macroblock i are vectorOrder_[vectorStart_[i] ..
+  // vectorStart_[i + 1]), indices into libavcodec's array.
+  std::vector<uint32_t> vectorStart_, vectorOrder_, vectorNext_;
+  std::vector<ptrdiff_t> vectorRecord_;
   // Per slice of the picture: its first macroblock address (pairs counted
   // twice in MBAFF), number, type bits and field parity (-1 for a frame).
   struct SliceSpan {

@@ -86,6 +86,7 @@ void AvUnitDecoder::Close() {
   av_frame_free(&frame_);
   samples_.clear();
   units_.clear();
+  decodingOrderTimes_.Clear();
 }
 
 bool AvUnitDecoder::ResetParser() {
@@ -133,6 +134,7 @@ bool AvUnitDecoder::Drain(const PictureSink& sink) {
   // After its end of stream libavcodec takes packets again only once flushed.
   avcodec_flush_buffers(context_);
   units_.clear();
+  decodingOrderTimes_.Clear();
   return ResetParser();
 }
 
@@ -140,6 +142,7 @@ void AvUnitDecoder::Flush() {
   if (!IsOpen()) return;
   avcodec_flush_buffers(context_);
   units_.clear();
+  decodingOrderTimes_.Clear();
   ResetParser();
 }
 
@@ -148,6 +151,11 @@ bool AvUnitDecoder::SendUnit(const uint8_t* data, int size, int64_t sampleSerial
   if (sampleSerial != AV_NOPTS_VALUE) {
     auto found = samples_.find(sampleSerial);
     if (found != samples_.end()) stamp = found->second;
+    // A sample's time goes to one picture, however many units it holds.
+    if (timesInDecodingOrder_ && sampleSerial != lastSampleTimed_) {
+      decodingOrderTimes_.Add(stamp);
+      lastSampleTimed_ = sampleSerial;
+    }
     // Later units begin in this sample or after it.
     samples_.erase(samples_.begin(), samples_.lower_bound(sampleSerial));
   }
@@ -196,6 +204,7 @@ void AvUnitDecoder::Deliver(const PictureSink& sink) {
   if (found != units_.end()) {
     stamp = found->second;
     units_.erase(found);
+    if (timesInDecodingOrder_) stamp = decodingOrderTimes_.Take(stamp, context_->has_b_frames);
   } else {
     ++unknownSerials_;
   }

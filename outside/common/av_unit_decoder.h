@@ -12,7 +12,9 @@
 #include <span>
 #include <vector>
 
+#include "outside/common/decoding_order_times.h"
 #include "outside/common/outside_media_types.h"
+#include "outside/common/unit_stamp.h"
 
 extern "C" {
 struct AVCodecContext;
@@ -22,14 +24,6 @@ struct AVPacket;
 }
 
 namespace outside {
-
-// What a sample said about itself.
-struct UnitStamp {
-  bool hasStart = false, hasStop = false;
-  int64_t start = 0, stop = 0;
-  bool preroll = false;
-  bool discontinuity = false;
-};
 
 class AvUnitDecoder {
  public:
@@ -54,6 +48,9 @@ class AvUnitDecoder {
   // data (AV_FRAME_DATA_MOTION_VECTORS, AV_FRAME_DATA_VIDEO_ENC_PARAMS).
   void SetExportSideData(bool exportSideData) { exportSideData_ = exportSideData; }
   void SetUnitObserver(UnitObserver observer) { unitObserver_ = std::move(observer); }
+  // The samples' times follow the decoding order (AVI): the pictures take
+  // them in display order instead of keeping their own.
+  void SetTimesInDecodingOrder(bool decodingOrder) { timesInDecodingOrder_ = decodingOrder; }
   void Close();
 
   // Decodes the bytes of one sample; pictures that are ready go to `sink`.
@@ -89,6 +86,10 @@ class AvUnitDecoder {
   std::map<int64_t, UnitStamp> samples_;
   // Units on their way through libavcodec, by serial.
   std::map<int64_t, UnitStamp> units_;
+  // The times of samples in decoding order, when they are to be reordered.
+  DecodingOrderTimes decodingOrderTimes_;
+  bool timesInDecodingOrder_ = false;
+  int64_t lastSampleTimed_ = -1;  // the last sample whose time went there
   uint32_t errors_ = 0;
   uint32_t unknownSerials_ = 0;
   bool exportSideData_ = false;

@@ -26,6 +26,10 @@ bool IsMpeg1(const CMediaType& mt, const StreamHeaders& headers) {
   return mt.subtype == kMpeg1Payload || mt.subtype == kMpeg1Packet;
 }
 
+// The VfW form of a type is what an AVI splitter offers, and AVI files
+// time their frames in decoding order.
+bool TimesInDecodingOrder(const CMediaType& mt) { return mt.formattype == FORMAT_VideoInfo; }
+
 }  // namespace
 
 const AMOVIESETUP_MEDIATYPE kDecoderOutputSetupTypes[2] = {
@@ -101,6 +105,7 @@ HRESULT COutsideDecoder::StartStream(const CMediaType& mt) {
     CAutoLock recordsLock(&recordsLock_);
     records_->Restart(headers_.units);
   }
+  decoder_.SetTimesInDecodingOrder(TimesInDecodingOrder(mt));
   if (!decoder_.Open(codec, headers_.units)) return E_FAIL;
   layout_ = {EvenUp(headers_.width), EvenUp(headers_.height), headers_.chromaFormat == 2};
   errors_ = 0;

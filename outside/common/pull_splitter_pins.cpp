@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dshow/errors.h"
+#include "platform/dshow/filter.h"
 
 namespace outside {
 
@@ -36,7 +37,14 @@ HRESULT CPullInputPin::CompleteConnect(IPin* pin) {
   HRESULT hr = CBaseInputPin::CompleteConnect(pin);
   if (FAILED(hr)) return hr;
   if (!reader_) return E_UNEXPECTED;
-  return host_->CompleteInput(reader_.Get());
+  hr = host_->CompleteInput(reader_.Get());
+  if (FAILED(hr)) return hr;
+  // The graph and the application learn of every output pin made.
+  for (int n = m_pFilter->GetPinCount() - 1; n > 0; --n) {
+    m_pFilter->IncrementPinVersion();
+    m_pFilter->NotifyEvent(EC_GRAPH_CHANGED, 0, 0);
+  }
+  return hr;
 }
 
 HRESULT CPullInputPin::BreakConnect() {

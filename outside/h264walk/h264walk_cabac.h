@@ -37,6 +37,9 @@ class CabacReader {
   uint32_t CodedBlockPattern(const MbContext& c);
   int32_t MbQpDelta(const MbContext& c);
   int Residual(const MbContext& c, const ResidualBlock& r);
+  // Every block of the macroblock's residual(), read with one copy of the
+  // engine held in registers through them (see ReadResidual).
+  void ReadMacroblockResidual(int chromaArrayType, MbContext& c);
   void Pcm(int samples, int bitsPerSample);
   bool MoreData();
   int64_t BitPosition() const { return engine_.Position(); }
@@ -48,6 +51,10 @@ class CabacReader {
   // slices) from ctxIdxOffset.
   uint32_t IntraMbType(const MbContext& c, int ctxIdxOffset, bool intraSlice);
   int CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) const;
+  int CodedBlockFlagInc8x8(const MbContext& c, const ResidualBlock& r) const;
+  // One block (coded_block_flag, significance map, levels) through engine.
+  int ReadBlock(CabacEngine& engine, const MbContext& c, const ResidualBlock& r);
+  class MacroblockBlocks;
   // How a block's scanning positions map to the contexts of its
   // significance map.
   enum Scan { kScanPositions, kScan8x8, kScanChromaDc };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "outside/h264walk/h264walk_cabac.h"
+#include "outside/h264walk/h264walk_residual.h"
 
 namespace h264walk {
 namespace {
@@ -45,50 +46,44 @@ bool Is8x8(BlockCat cat) { return cat == BlockCat::kLuma8x8 || cat == BlockCat::
 // this one (the same kind of block in the neighbouring macroblock), with
 // missing neighbours counting as coded for intra and uncoded for inter
 // macroblocks, I_PCM ones as coded, and blocks their macroblock did not
-// code as uncoded.
-int CabacReader::CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) const {
-  // Most neighbouring blocks lie inside the macroblock and were read
-  // already: their flags are the macroblock's own bits (-1: outside).
-  int insideA = -1, insideB = -1;
-  if (r.cat == BlockCat::kChromaAc) {
-    insideA = r.blk % 2 == 1 ? r.blk - 1 : -1;
-    insideB = r.blk >= 2 ? r.blk - 2 : -1;
-  } else if (!IsDc(r.cat) && r.cat != BlockCat::kChromaDc) {
-    const int blk = Is8x8(r.cat) ? r.blk * 4 : r.blk;
-    insideA = Neighbours::LeftInside(blk);
-    insideB = Neighbours::AboveInside(blk);
+// code as uncoded. MbState::coded_blocks says all of that for 4x4 and DC
+// blocks: a skipped macroblock has no bit set, an I_PCM one all, and a
+// block's bit is set only when its macroblock read it (or, with the 8x8
+// transform, inferred it) coded.
+[[gnu::always_inline]] inline int CabacReader::CodedBlockFlagInc(const MbContext& c, const ResidualBlock& r) const {
+  if (Is8x8(r.cat)) return CodedBlockFlagInc8x8(c, r);
+  const int missing = c.cur->intra ? 1 : 0;
+  auto flag = [missing](const MbState* n, int bit) {
+    return n ? static_cast<int>((n->coded_blocks >> bit) & 1) : missing;
+  };
+  if (IsDc(r.cat) || r.cat == BlockCat::kChromaDc) {
+    const int bit = kCodedBlockDcBit + r.comp;
+    return flag(c.nb->A(), bit) + 2 * flag(c.nb->B(), bit);
   }
+  // Most neighbouring blocks lie inside the macroblock, read already.
+  const bool chroma = r.cat == BlockCat::kChromaAc;
+  const Neighbours::Block a = chroma ? c.nb->Chroma4x4A(r.blk) : c.nb->Luma4x4A(r.blk);
+  const Neighbours::Block b = chroma ? c.nb->Chroma4x4B(r.blk) : c.nb->Luma4x4B(r.blk);
+  const int base = 16 * r.comp;
+  return flag(a.mb, base + a.blk) + 2 * flag(b.mb, base + b.blk);
+}
+
+// The same for an 8x8 block (4:4:4 only): a neighbouring 8x8 block counts
+// only when its macroblock used the 8x8 transform.
+int CabacReader::CodedBlockFlagInc8x8(const MbContext& c, const ResidualBlock& r) const {
+  const int blk = r.blk * 4;
   const uint64_t own = c.cur->coded_blocks >> (16 * r.comp);
   auto flag = [&](bool left) {
-    const MbState* n = nullptr;
-    int bit = -1;  // the neighbour's block in MbState::coded_blocks; -1: none
-    auto coded = [](const MbState* m) { return !m->Skipped() && !m->Pcm(); };
-    if (IsDc(r.cat)) {
-      n = left ? c.nb->A() : c.nb->B();
-      if (n && n->kind == MbKind::kI16x16) bit = kCodedBlockDcBit + r.comp;
-    } else if (r.cat == BlockCat::kChromaDc) {
-      n = left ? c.nb->A() : c.nb->B();
-      if (n && coded(n) && (n->cbp >> 4) != 0) bit = kCodedBlockDcBit + r.comp;
-    } else if (r.cat == BlockCat::kChromaAc) {
-      const Neighbours::Block nb = left ? c.nb->Chroma4x4A(r.blk) : c.nb->Chroma4x4B(r.blk);
-      n = nb.mb;
-      if (n && coded(n) && (n->cbp >> 4) == 2) bit = 16 * r.comp + nb.blk;
-    } else {
-      const bool is8x8 = Is8x8(r.cat);
-      const int blk = is8x8 ? r.blk * 4 : r.blk;
-      const Neighbours::Block nb = left ? c.nb->Luma4x4A(blk) : c.nb->Luma4x4B(blk);
-      n = nb.mb;
-      if (n && coded(n) && ((n->cbp >> (nb.blk >> 2)) & 1) && (!is8x8 || n->transform8x8))
-        bit = 16 * r.comp + nb.blk;
-    }
+    const int inside = left ? Neighbours::LeftInside(blk) : Neighbours::AboveInside(blk);
+    if (inside >= 0) return static_cast<int>((own >> inside) & 1);
+    const Neighbours::Block nb = left ? c.nb->Luma4x4A(blk) : c.nb->Luma4x4B(blk);
+    const MbState* n = nb.mb;
     if (!n) return c.cur->intra ? 1 : 0;
     if (n->Pcm()) return 1;
-    if (bit < 0) return 0;
-    return static_cast<int>((n->coded_blocks >> bit) & 1);
+    if (n->Skipped() || !((n->cbp >> (nb.blk >> 2)) & 1) || !n->transform8x8) return 0;
+    return static_cast<int>((n->coded_blocks >> (16 * r.comp + nb.blk)) & 1);
   };
-  const int a = insideA >= 0 ? static_cast<int>((own >> insideA) & 1) : flag(true);
-  const int b = insideB >= 0 ? static_cast<int>((own >> insideB) & 1) : flag(false);
-  return a + 2 * b;
+  return flag(true) + 2 * flag(false);
 }
 
 // The significance map: how many coefficients of the block are
@@ -138,15 +133,11 @@ __attribute__((always_inline)) inline int CabacReader::Levels(CabacEngine& engin
   return count;
 }
 
-int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
-  const int cat = static_cast<int>(r.cat);
-  if (cat < 0 || cat > 13 || r.start < 0 || r.end >= r.max_coeff || r.start > r.end || r.max_coeff > 64) {
-    bits_.SetFailed();
-    return 0;
-  }
-  const CatContexts& ctx = kCatContexts[cat];
+[[gnu::always_inline]] inline int CabacReader::ReadBlock(CabacEngine& engine, const MbContext& c,
+                                                       const ResidualBlock& r) {
+  const CatContexts& ctx = kCatContexts[static_cast<int>(r.cat)];
   if (r.max_coeff != 64 || c.chroma_array_type == 3) {
-    if (!Decision(ctx.codedBlockFlag + CodedBlockFlagInc(c, r))) return 0;
+    if (!engine.Decision(states_[ctx.codedBlockFlag + CodedBlockFlagInc(c, r)])) return 0;
   }
 
   // Field macroblocks and field pictures scan their blocks the field way.
@@ -154,9 +145,6 @@ int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
   CabacState* significant = states_ + ctx.significant[field];
   CabacState* last = states_ + ctx.last[field];
   CabacState* levels = states_ + ctx.absLevel;
-  // A local copy of the engine, so that its registers stay in machine
-  // registers through the block's bins rather than in this object.
-  CabacEngine engine = engine_;
   int count;
   if (Is8x8(r.cat)) {
     count = SignificanceMap<kScan8x8>(engine, significant, last, kCabacSignificant8x8Inc[field], r.start, r.end);
@@ -169,8 +157,45 @@ int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
     count = SignificanceMap<kScanPositions>(engine, significant, last, nullptr, r.start, r.end);
     count = Levels<4>(engine, levels, count);
   }
+  return count;
+}
+
+int CabacReader::Residual(const MbContext& c, const ResidualBlock& r) {
+  const int cat = static_cast<int>(r.cat);
+  if (cat < 0 || cat > 13 || r.start < 0 || r.end >= r.max_coeff || r.start > r.end || r.max_coeff > 64) {
+    bits_.SetFailed();
+    return 0;
+  }
+  // A local copy of the engine, so that its registers stay in machine
+  // registers through the block's bins rather than in this object.
+  CabacEngine engine = engine_;
+  const int count = ReadBlock(engine, c, r);
   engine_ = engine;
   return count;
+}
+
+// The blocks of one macroblock as residual()'s flow asks for them, all
+// through one local copy of the engine (its blocks are the flow's
+// constants, so each kind of block is read by code of its own).
+class CabacReader::MacroblockBlocks {
+ public:
+  static constexpr bool kCabac = true;
+  MacroblockBlocks(CabacReader& reader) : reader_(reader), engine(reader.engine_) {}
+  [[gnu::always_inline]] int Residual(const MbContext& c, const ResidualBlock& r) {
+    return reader_.ReadBlock(engine, c, r);
+  }
+
+ private:
+  CabacReader& reader_;
+
+ public:
+  CabacEngine engine;
+};
+
+void CabacReader::ReadMacroblockResidual(int chromaArrayType, MbContext& c) {
+  MacroblockBlocks blocks(*this);
+  detail::ReadResidualBlocks(blocks, chromaArrayType, c);
+  engine_ = blocks.engine;
 }
 
 }  // namespace h264walk

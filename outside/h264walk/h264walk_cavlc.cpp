@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "outside/h264walk/h264walk_cavlc_tables.h"
+#include "outside/h264walk/h264walk_residual.h"
 
 namespace h264walk {
 
@@ -112,7 +113,7 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
   return intra ? kCbpIntraNoChroma[codeNum] : kCbpInterNoChroma[codeNum];
 }
 
-int CavlcReader::PredictedCount(const MbContext& c, const ResidualBlock& r) {
+[[gnu::always_inline]] inline int CavlcReader::PredictedCount(const MbContext& c, const ResidualBlock& r) {
   Neighbours::Block a, b;
   int comp = r.comp;
   if (r.cat == BlockCat::kChromaAc) {
@@ -137,44 +138,45 @@ int CavlcReader::PredictedCount(const MbContext& c, const ResidualBlock& r) {
   return 0;
 }
 
-int CavlcReader::Residual(const MbContext& c, const ResidualBlock& r) {
+[[gnu::always_inline]] inline int CavlcReader::ReadBlock(SliceBits& bits, const MbContext& c,
+                                                       const ResidualBlock& r) {
   const Tables& t = CavlcCodes();
   const bool chromaDc = r.cat == BlockCat::kChromaDc;
   int token;
   if (chromaDc) {
-    token = (c.chroma_array_type == 1 ? t.chromaDc : t.chroma422Dc).Read(bits_);
+    token = (c.chroma_array_type == 1 ? t.chromaDc : t.chroma422Dc).Read(bits);
   } else {
     const int nC = PredictedCount(c, r);
-    token = t.coeffToken[nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3].Read(bits_);
+    token = t.coeffToken[nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3].Read(bits);
   }
   if (token < 0) return 0;
   const int totalCoeff = token >> 2, trailingOnes = token & 3;
   const int maxCoeff = r.end - r.start + 1;
   if (totalCoeff > maxCoeff) {
-    bits_.SetFailed();
+    bits.SetFailed();
     return 0;
   }
   if (totalCoeff == 0) return 0;
-  bits_.Skip(trailingOnes);  // trailing_ones_sign_flag
+  bits.Skip(trailingOnes);  // trailing_ones_sign_flag
   int suffixLength = (totalCoeff > 10 && trailingOnes < 3) ? 1 : 0;
   for (int i = trailingOnes; i < totalCoeff; ++i) {
     // level_prefix: leading zero bits before a 1.
-    const uint32_t peek = bits_.Peek(32);
+    const uint32_t peek = bits.Peek(32);
     if (peek == 0) {
-      bits_.SetFailed();
+      bits.SetFailed();
       return 0;
     }
     const int prefix = __builtin_clz(peek);
-    bits_.Skip(prefix + 1);
+    bits.Skip(prefix + 1);
     // Past 8 + 16 bits of suffix no 8-bit or higher-depth level fits.
     if (prefix > 24) {
-      bits_.SetFailed();
+      bits.SetFailed();
       return 0;
     }
     int64_t levelCode = static_cast<int64_t>(std::min(15, prefix)) << suffixLength;
     if (suffixLength > 0 || prefix >= 14) {
       const int size = (prefix == 14 && suffixLength == 0) ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
-      levelCode += bits_.Read(size);
+      levelCode += bits.Read(size);
     }
     if (prefix >= 15 && suffixLength == 0) levelCode += 15;
     if (prefix >= 16) levelCode += (int64_t{1} << (prefix - 3)) - 4096;
@@ -192,22 +194,41 @@ int CavlcReader::Residual(const MbContext& c, const ResidualBlock& r) {
       table = c.chroma_array_type == 1 ? &t.chromaDcTotalZeros[totalCoeff - 1] : &t.chroma422DcTotalZeros[totalCoeff - 1];
     else
       table = &t.totalZeros[totalCoeff - 1];
-    zerosLeft = table->Read(bits_);
+    zerosLeft = table->Read(bits);
     if (zerosLeft < 0) return 0;
     if (zerosLeft > maxCoeff - totalCoeff) {
-      bits_.SetFailed();
+      bits.SetFailed();
       return 0;
     }
   }
   for (int i = 0; i < totalCoeff - 1 && zerosLeft > 0; ++i) {
-    const int run = t.runBefore[std::min(zerosLeft, 7) - 1].Read(bits_);
+    const int run = t.runBefore[std::min(zerosLeft, 7) - 1].Read(bits);
     if (run < 0 || run > zerosLeft) {
-      bits_.SetFailed();
+      bits.SetFailed();
       return 0;
     }
     zerosLeft -= run;
   }
   return totalCoeff;
+}
+
+int CavlcReader::Residual(const MbContext& c, const ResidualBlock& r) { return ReadBlock(bits_, c, r); }
+
+// The blocks of one macroblock as residual()'s flow asks for them, all
+// through one local copy of the bit reader (its blocks are the flow's
+// constants, so each kind of block is read by code of its own).
+class CavlcReader::MacroblockBlocks {
+ public:
+  static constexpr bool kCabac = false;
+  explicit MacroblockBlocks(const SliceBits& slice) : bits(slice) {}
+  [[gnu::always_inline]] int Residual(const MbContext& c, const ResidualBlock& r) { return ReadBlock(bits, c, r); }
+  SliceBits bits;
+};
+
+void CavlcReader::ReadMacroblockResidual(int chromaArrayType, MbContext& c) {
+  MacroblockBlocks blocks(bits_);
+  detail::ReadResidualBlocks(blocks, chromaArrayType, c);
+  bits_ = blocks.bits;
 }
 
 }  // namespace h264walk

@@ -33,6 +33,10 @@ class CavlcReader {
   uint32_t CodedBlockPattern(const MbContext& c);
   int32_t MbQpDelta(const MbContext&) { return bits_.ReadSE(); }
   int Residual(const MbContext& c, const ResidualBlock& r);
+  // Every block of the macroblock's residual(), read through one local copy
+  // of the bit reader, which stays in registers through them (see
+  // ReadResidual).
+  void ReadMacroblockResidual(int chromaArrayType, MbContext& c);
   void Pcm(int samples, int bitsPerSample) {
     bits_.Skip(static_cast<int>((8 - (bits_.Position() & 7)) & 7));
     bits_.SkipLong(int64_t{samples} * bitsPerSample);
@@ -44,6 +48,9 @@ class CavlcReader {
  private:
   // nC of 9.2.1 for the block.
   static int PredictedCount(const MbContext& c, const ResidualBlock& r);
+  // One block through bits.
+  static int ReadBlock(SliceBits& bits, const MbContext& c, const ResidualBlock& r);
+  class MacroblockBlocks;
 
   SliceBits& bits_;
 };

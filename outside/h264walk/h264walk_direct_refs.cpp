@@ -20,14 +20,13 @@ int NeighbourRef(const Location& l, int list, bool mbaff, bool currentField) {
 
 }  // namespace
 
-void DeriveDirectRefIdx(const DirectRefParams& p, const Neighbours& nb, MbState& m) {
+void DeriveDirectRefIdxAtLocations(const DirectRefParams& p, const Neighbours& nb, MbState& m) {
   int refs[2] = {0, 0};
   m.direct_refs_unknown = false;
   if (p.spatial) {
     // The neighbours of the whole macroblock, whatever its partitioning.
-    // Outside MBAFF frames these are A's and B's blocks next to the corner.
-    const Location a = p.mbaff ? nb.Luma(-1, 0) : Location{nb.A(), 15, 0};
-    const Location b = p.mbaff ? nb.Luma(0, -1) : Location{nb.B(), 0, 15};
+    const Location a = nb.Luma(-1, 0);
+    const Location b = nb.Luma(0, -1);
     Location c = nb.Luma(16, -1);
     if (!c.mb) c = nb.Luma(-1, -1);
     for (int list = 0; list < 2; ++list)

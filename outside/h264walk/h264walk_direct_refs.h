@@ -21,9 +21,35 @@ struct DirectRefParams {
   int num_ref_idx_l0 = 1;   // num_ref_idx_l0_active_minus1 + 1
 };
 
+// The general derivation below, by the locations next to the macroblock
+// (MBAFF frames, temporal direct).
+void DeriveDirectRefIdxAtLocations(const DirectRefParams& p, const Neighbours& nb, MbState& m);
+
 // Writes ref_idx[0..1] of every block of m.direct8x8, with nb entered at m.
 // -1 marks a list the block does not use. Sets m.direct_refs_unknown (and
 // leaves list 0 at -1) where the indices cannot be known from this picture.
-void DeriveDirectRefIdx(const DirectRefParams& p, const Neighbours& nb, MbState& m);
+// Inline for the common case, spatial direct outside MBAFF frames (most
+// B_Skip macroblocks): the 8x8 blocks of A, B and C (or D) next to the
+// macroblock, whatever its partitioning.
+inline void DeriveDirectRefIdx(const DirectRefParams& p, const Neighbours& nb, MbState& m) {
+  if (!p.spatial || p.mbaff) {
+    DeriveDirectRefIdxAtLocations(p, nb, m);
+    return;
+  }
+  const MbState* c = nb.C();
+  const int cBlock = c ? 2 : 3;
+  if (!c) c = nb.D();
+  auto ref = [](const MbState* n, int b8, int list) { return !n || n->intra ? -1 : n->ref_idx[list][b8]; };
+  int refs[2];
+  for (int list = 0; list < 2; ++list)
+    refs[list] = MinPositive(ref(nb.A(), 1, list), MinPositive(ref(nb.B(), 2, list), ref(c, cBlock, list)));
+  if (refs[0] < 0 && refs[1] < 0) refs[0] = refs[1] = 0;
+  m.direct_refs_unknown = false;
+  for (int b8 = 0; b8 < 4; ++b8)
+    if (m.direct8x8 >> b8 & 1) {
+      m.ref_idx[0][b8] = static_cast<int8_t>(refs[0]);
+      m.ref_idx[1][b8] = static_cast<int8_t>(refs[1]);
+    }
+}
 
 }  // namespace h264walk

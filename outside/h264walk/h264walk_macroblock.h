@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "outside/h264walk/h264walk_entropy.h"
 #include "outside/h264walk/h264walk_mb_types.h"
@@ -38,30 +39,24 @@ struct MbSyntax {
 
 namespace detail {
 
-inline int Luma4x4X(int blk) { return 8 * ((blk / 4) % 2) + 4 * ((blk % 4) % 2); }
-inline int Luma4x4Y(int blk) { return 8 * (blk / 8) + 4 * ((blk % 4) / 2); }
-
 // Intra4x4PredModeA/B or Intra8x8 (8.3.1.1, 8.3.2.1): the neighbour's mode,
 // or -1 when DC prediction is forced.
-inline int NeighbourMode(const MbContext& c, const Location& l, int blk) {
-  if (!l.mb) return -1;
-  if (!l.mb->intra && c.constrained_intra_pred) return -1;
+inline int NeighbourMode(const MbContext& c, const MbState* n, int blk) {
+  if (!n) return -1;
+  if (!n->intra && c.constrained_intra_pred) return -1;
   // SI macroblocks predict as Intra_4x4 (Table 7-12).
-  if (l.mb->kind != MbKind::kINxN && l.mb->kind != MbKind::kSI) return 2;
-  return l.mb->intra_pred_mode[blk];
+  if (n->kind != MbKind::kINxN && n->kind != MbKind::kSI) return 2;
+  return n->intra_pred_mode[blk];
 }
-
-inline int BlkAt(int x, int y) { return 8 * (y / 8) + 4 * (x / 8) + 2 * ((y % 8) / 4) + ((x % 8) / 4); }
 
 template <EntropyReader E>
 bool ReadIntraModes(E& e, MbContext& c, bool eight) {
   MbState& m = *c.cur;
   if (!eight) {
     for (int blk = 0; blk < 16; ++blk) {
-      const int x = Luma4x4X(blk), y = Luma4x4Y(blk);
-      const Location a = c.nb->Luma(x - 1, y), b = c.nb->Luma(x, y - 1);
-      const int modeA = NeighbourMode(c, a, a.mb ? BlkAt(a.x, a.y) : 0);
-      const int modeB = NeighbourMode(c, b, b.mb ? BlkAt(b.x, b.y) : 0);
+      const Neighbours::Block a = c.nb->Luma4x4A(blk), b = c.nb->Luma4x4B(blk);
+      const int modeA = NeighbourMode(c, a.mb, a.blk);
+      const int modeB = NeighbourMode(c, b.mb, b.blk);
       const int pred = (modeA < 0 || modeB < 0) ? 2 : std::min(modeA, modeB);
       int mode = pred;
       if (!e.PrevIntraPredModeFlag()) {
@@ -84,7 +79,7 @@ bool ReadIntraModes(E& e, MbContext& c, bool eight) {
       int n = isA ? 1 : 2;
       if (isA && c.mbaff && !m.field && l.mb->field && b8 == 2) n = 3;
       const bool eightN = l.mb->transform8x8;
-      return NeighbourMode(c, l, eightN ? 4 * n8 : 4 * n8 + n);
+      return NeighbourMode(c, l.mb, eightN ? 4 * n8 : 4 * n8 + n);
     };
     const int modeA = mode8(a, true), modeB = mode8(b, false);
     const int pred = (modeA < 0 || modeB < 0) ? 2 : std::min(modeA, modeB);
@@ -98,12 +93,29 @@ bool ReadIntraModes(E& e, MbContext& c, bool eight) {
   return true;
 }
 
-inline void SetAbsMvd(MbState& m, int list, int comp, int blk, int w4, int h4, int32_t mvd) {
-  const int v = mvd < 0 ? -mvd : mvd;
-  const auto a = static_cast<uint8_t>(std::min(v, 255));
-  const int x0 = Luma4x4X(blk) / 4, y0 = Luma4x4Y(blk) / 4;
-  for (int y = y0; y < y0 + h4; ++y)
-    for (int x = x0; x < x0 + w4; ++x) m.abs_mvd[list][BlkAt(4 * x, 4 * y)][comp] = a;
+// |mvd| of both components of a (sub-)partition w4 x h4 4x4 blocks large
+// whose first block is blk, into each of its blocks. Its blocks are runs of
+// luma4x4BlkIdx (an 8x8 block is four in a row).
+inline void SetAbsMvd(MbState& m, int list, int blk, int w4, int h4, const int32_t mvd[2]) {
+  uint8_t both[2];
+  for (int comp = 0; comp < 2; ++comp)
+    both[comp] = static_cast<uint8_t>(std::min(mvd[comp] < 0 ? -mvd[comp] : mvd[comp], 255));
+  auto put = [&](int first, int count) {
+    for (int i = first; i < first + count; ++i) std::memcpy(m.abs_mvd[list][i], both, 2);
+  };
+  if (w4 == 4 && h4 == 4) {
+    put(0, 16);
+  } else if (w4 == 4) {
+    put(blk, 8);  // 16x8: blocks 0..7 or 8..15
+  } else if (h4 == 4) {
+    put(blk, 4);  // 8x16: the 8x8 block blk / 4 and the one below it
+    put(blk + 8, 4);
+  } else if (w4 == 2) {
+    put(blk, h4 == 2 ? 4 : 2);  // 8x8, or 8x4 (blk and the block right of it)
+  } else {
+    put(blk, 1);
+    if (h4 == 2) put(blk + 2, 1);  // 4x8: blk and the block below it
+  }
 }
 
 }  // namespace detail
@@ -167,10 +179,11 @@ bool ReadMacroblockLayer(E& e, const SliceParams& p, MbContext& c, MbSyntax& syn
         for (int j = 0; j < sub[i].parts; ++j) {
           // The sub-partition's first 4x4 block.
           const int blk = 4 * i + (sub[i].shape == kSub8x4 ? 2 * j : j);
-          for (int comp = 0; comp < 2; ++comp) {
-            const int32_t mvd = e.Mvd(c, list, comp, blk);
-            detail::SetAbsMvd(m, list, comp, blk, w4, h4, mvd);
-          }
+          // The blocks next to blk lie outside the sub-partition: both
+          // components are read before its own blocks take them.
+          int32_t mvd[2];
+          for (int comp = 0; comp < 2; ++comp) mvd[comp] = e.Mvd(c, list, comp, blk);
+          if constexpr (E::kCabac) detail::SetAbsMvd(m, list, blk, w4, h4, mvd);
         }
       }
     syntax.mv_bits += e.BitPosition() - mvStart;
@@ -211,10 +224,9 @@ bool ReadMacroblockLayer(E& e, const SliceParams& p, MbContext& c, MbSyntax& syn
         for (int part = 0; part < parts; ++part) {
           if (!(t.pred[part] & (1 << list))) continue;
           const int w4 = t.shape == k8x16 ? 2 : 4, h4 = t.shape == k16x8 ? 2 : 4;
-          for (int comp = 0; comp < 2; ++comp) {
-            const int32_t mvd = e.Mvd(c, list, comp, firstBlk(part));
-            detail::SetAbsMvd(m, list, comp, firstBlk(part), w4, h4, mvd);
-          }
+          int32_t mvd[2];
+          for (int comp = 0; comp < 2; ++comp) mvd[comp] = e.Mvd(c, list, comp, firstBlk(part));
+          if constexpr (E::kCabac) detail::SetAbsMvd(m, list, firstBlk(part), w4, h4, mvd);
         }
       syntax.mv_bits += e.BitPosition() - mvStart;
       for (int b8 = 0; b8 < 4; ++b8)

@@ -27,38 +27,19 @@ void Neighbours::Bind(const MbState* mbs, int widthMbs, bool mbaff, int chromaWi
   mbaff_ = mbaff;
   chromaW_ = chromaWidth;
   chromaH_ = chromaHeight;
+  rowStart_ = -widthMbs;  // no row yet: the first Enter finds its own
 }
 
-const MbState* Neighbours::Available(int addr) const {
-  if (addr < 0 || mbs_[addr].slice != slice_) return nullptr;
-  return &mbs_[addr];
-}
-
-void Neighbours::Enter(int addr, int slice) {
-  addr_ = addr;
-  slice_ = slice;
-  cur_ = &mbs_[addr];
-  // Whether the macroblock has a column left / right of it, once here
-  // rather than a division at every location asked for.
-  const int column = (mbaff_ ? addr / 2 : addr) % width_;
-  hasLeft_ = column != 0;
-  hasRight_ = column + 1 != width_;
-  if (mbaff_) {
-    const int pair = addr / 2;
-    const bool left = hasLeft_, right = hasRight_;
-    pairTop_[kA] = left ? Available(2 * (pair - 1)) : nullptr;
-    pairTop_[kB] = Available(2 * (pair - width_));
-    pairTop_[kC] = right ? Available(2 * (pair - width_ + 1)) : nullptr;
-    pairTop_[kD] = left ? Available(2 * (pair - width_ - 1)) : nullptr;
-    pairA_ = pairTop_[kA];
-    pairB_ = pairTop_[kB];
-  }
+void Neighbours::EnterPair(int pair) {
+  const bool left = hasLeft_, right = hasRight_;
+  pairTop_[kA] = left ? Available(2 * (pair - 1)) : nullptr;
+  pairTop_[kB] = Available(2 * (pair - width_));
+  pairTop_[kC] = right ? Available(2 * (pair - width_ + 1)) : nullptr;
+  pairTop_[kD] = left ? Available(2 * (pair - width_ - 1)) : nullptr;
+  pairA_ = pairTop_[kA];
+  pairB_ = pairTop_[kB];
   a_ = Luma(-1, 0).mb;
   b_ = Luma(0, -1).mb;
-  if (!mbaff_) {
-    pairA_ = a_;
-    pairB_ = b_;
-  }
 }
 
 Location Neighbours::Locate(int xN, int yN, int maxW, int maxH) const {
@@ -186,29 +167,22 @@ Location Neighbours::LocateMbaff(int xN, int yN, int maxW, int maxH) const {
   return loc;
 }
 
-// Outside MBAFF frames every block left of the macroblock lies in A and
-// every block above it in B, in the neighbour's last column or row: the
-// block's index moves by a constant.
-Neighbours::Block Neighbours::Luma4x4AOutside(int blk) const {
-  if (!mbaff_) return {a_, a_ ? blk + 5 : 0};
+Neighbours::Block Neighbours::Luma4x4AMbaff(int blk) const {
   const Location l = Luma(Luma4x4X(blk) - 1, Luma4x4Y(blk));
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
-Neighbours::Block Neighbours::Luma4x4BOutside(int blk) const {
-  if (!mbaff_) return {b_, b_ ? blk + 10 : 0};
+Neighbours::Block Neighbours::Luma4x4BMbaff(int blk) const {
   const Location l = Luma(Luma4x4X(blk), Luma4x4Y(blk) - 1);
   return {l.mb, l.mb ? Luma4x4At(l.x, l.y) : 0};
 }
 
-Neighbours::Block Neighbours::Chroma4x4AOutside(int blk) const {
-  if (!mbaff_) return {a_, a_ ? blk + 1 : 0};
+Neighbours::Block Neighbours::Chroma4x4AMbaff(int blk) const {
   const Location l = Chroma(4 * (blk % 2) - 1, 4 * (blk / 2));
   return {l.mb, l.mb ? 2 * (l.y / 4) + l.x / 4 : 0};
 }
 
-Neighbours::Block Neighbours::Chroma4x4BOutside(int blk) const {
-  if (!mbaff_) return {b_, b_ ? blk + chromaH_ / 2 - 2 : 0};
+Neighbours::Block Neighbours::Chroma4x4BMbaff(int blk) const {
   const Location l = Chroma(4 * (blk % 2), 4 * (blk / 2) - 1);
   return {l.mb, l.mb ? 2 * (l.y / 4) + l.x / 4 : 0};
 }

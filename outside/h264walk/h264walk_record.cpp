@@ -52,14 +52,14 @@ uint64_t RecordCodedBlockBits(const MbState& m, int chromaArrayType) {
 
 void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArrayType, bool bottom, int64_t bits,
                 AvcMbInfo& mb) {
+  // Most macroblocks are skipped or inter: their fields are written
+  // straight, four bytes of a kind at once, with no loop of branches.
   mb.kind = KindOf(m, s);
   mb.mb_type = m.Skipped() ? (bSlice ? 23 : 5) : m.mb_type;
-  mb.flags &= kAvcMbSliceTypeMask;
-  if (m.field) mb.flags |= kAvcMbField;
-  if (bottom) mb.flags |= kAvcMbBottomOfPair;
-  if (m.intra) mb.flags |= kAvcMbIntra;
-  if (m.transform8x8) mb.flags |= kAvcMbTransform8x8;
-  const uint64_t coded = RecordCodedBlockBits(m, chromaArrayType);
+  const uint32_t own = (m.field ? kAvcMbField : 0u) | (bottom ? kAvcMbBottomOfPair : 0u) |
+                       (m.intra ? kAvcMbIntra : 0u) | (m.transform8x8 ? kAvcMbTransform8x8 : 0u);
+  mb.flags = (mb.flags & kAvcMbSliceTypeMask) | own;
+  const uint64_t coded = m.coded_blocks ? RecordCodedBlockBits(m, chromaArrayType) : 0;
   mb.coded_block_bits[0] = static_cast<uint32_t>(coded);
   mb.coded_block_bits[1] = static_cast<uint32_t>(coded >> 32);
   mb.intra16x16_pred_mode = m.kind == MbKind::kI16x16 ? s.type.i16_mode : 0;
@@ -74,11 +74,13 @@ void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArra
     }
   const bool inter = !m.intra;
   const bool direct = m.kind == MbKind::kDirect16x16 || (m.Skipped() && bSlice);
-  for (int i = 0; i < 4; ++i) {
-    const bool sub = inter && s.type.shape == k8x8 && m.kind == MbKind::kInter;
-    mb.sub_partition_mode[i] = sub ? s.sub_shape[i] : static_cast<uint8_t>(kSubNone);
-    mb.pred_direction[i] = inter ? s.pred[i] : 0;
-  }
+  const bool sub = inter && s.type.shape == k8x8 && m.kind == MbKind::kInter;
+  uint8_t subShapes[4] = {kSubNone, kSubNone, kSubNone, kSubNone};
+  uint8_t directions[4] = {};
+  if (sub) std::memcpy(subShapes, s.sub_shape, sizeof subShapes);
+  if (inter) std::memcpy(directions, s.pred, sizeof directions);
+  std::memcpy(mb.sub_partition_mode, subShapes, sizeof subShapes);
+  std::memcpy(mb.pred_direction, directions, sizeof directions);
   // Direct and B_Skip partitions come from the vectors the decoder derived.
   if (!direct) mb.partition_mode = inter ? s.type.shape : 0;
   FillRefIdx(m, mb);
@@ -92,17 +94,22 @@ void FillRefIdx(const MbState& m, AvcMbInfo& mb) {
   const bool unknown = m.direct8x8 && m.direct_refs_unknown;
   if (unknown) mb.flags |= kAvcMbRefIdxUnknown;
   else mb.flags &= ~static_cast<uint32_t>(kAvcMbRefIdxUnknown);
-  for (int b8 = 0; b8 < 4; ++b8) {
-    if (unknown && (m.direct8x8 >> b8 & 1)) continue;  // left as the decoder has it
-    const uint8_t* raster = kRasterOf8x8[b8];
-    for (int list = 0; list < 2; ++list) {
-      // Unrolled: this runs for every partition of every macroblock.
-      auto* mv = mb.mv + 16 * list;
-      const auto ref = m.ref_idx[list][b8];
-      mv[raster[0]].ref_idx = ref;
-      mv[raster[1]].ref_idx = ref;
-      mv[raster[2]].ref_idx = ref;
-      mv[raster[3]].ref_idx = ref;
+  // Direct blocks whose indices are not known keep the decoder's.
+  const unsigned written = unknown ? ~m.direct8x8 & 0xFu : 0xFu;
+  for (int list = 0; list < 2; ++list) {
+    AvcMotionVector* mv = mb.mv + 16 * list;
+    const int8_t* ref = m.ref_idx[list];
+    if (written == 0xF) {
+      // Unrolled: this runs for both lists of every macroblock.
+      mv[0].ref_idx = mv[1].ref_idx = mv[4].ref_idx = mv[5].ref_idx = ref[0];
+      mv[2].ref_idx = mv[3].ref_idx = mv[6].ref_idx = mv[7].ref_idx = ref[1];
+      mv[8].ref_idx = mv[9].ref_idx = mv[12].ref_idx = mv[13].ref_idx = ref[2];
+      mv[10].ref_idx = mv[11].ref_idx = mv[14].ref_idx = mv[15].ref_idx = ref[3];
+      continue;
+    }
+    for (int b8 = 0; b8 < 4; ++b8) {
+      if (!(written >> b8 & 1)) continue;
+      for (const uint8_t raster : kRasterOf8x8[b8]) mv[raster].ref_idx = ref[b8];
     }
   }
 }

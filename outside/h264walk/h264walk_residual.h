@@ -3,11 +3,20 @@
 // macroblock through the entropy reader and keeps each block's
 // coefficient count and coded_block_flag in the macroblock's state.
 
+#include <concepts>
 #include <cstdint>
 
 #include "outside/h264walk/h264walk_entropy.h"
 
 namespace h264walk {
+
+// What residual() needs of a reader: its blocks one by one (Residual as
+// in EntropyReader) and whether it is CABAC (8x8 blocks read whole).
+template <class R>
+concept ResidualBlockReader = requires(R r, const MbContext& c, const ResidualBlock& b) {
+  { R::kCabac } -> std::convertible_to<bool>;
+  { r.Residual(c, b) } -> std::same_as<int>;
+};
 
 namespace detail {
 
@@ -17,8 +26,8 @@ inline void Keep(MbState& m, int comp, int blk, int count) {
 }
 
 // residual_luma() of colour component comp (0, or 1 and 2 in 4:4:4).
-template <EntropyReader E>
-void ReadResidualLuma(E& e, MbContext& c, int comp) {
+template <ResidualBlockReader R>
+[[gnu::always_inline]] inline void ReadResidualLuma(R& e, MbContext& c, int comp) {
   MbState& m = *c.cur;
   const int catBase = comp == 0 ? 0 : comp == 1 ? 6 : 10;
   auto cat = [&](int lumaCat) {
@@ -34,7 +43,7 @@ void ReadResidualLuma(E& e, MbContext& c, int comp) {
   }
   for (int b8 = 0; b8 < 4; ++b8) {
     if (!(m.cbp & (1 << b8))) continue;
-    if (m.transform8x8 && E::kCabac) {
+    if (m.transform8x8 && R::kCabac) {
       const int n = e.Residual(c, {cat(5), comp, b8, 0, 63, 64});
       for (int i = 0; i < 4; ++i) {
         m.total_coeff[comp][4 * b8 + i] = static_cast<uint8_t>(n);
@@ -53,13 +62,11 @@ void ReadResidualLuma(E& e, MbContext& c, int comp) {
   }
 }
 
-}  // namespace detail
-
-// residual(0, 15) of the current macroblock. False on a syntax error.
-template <EntropyReader E>
-bool ReadResidual(E& e, int chromaArrayType, MbContext& c) {
+// The blocks of residual(0, 15) of the current macroblock, in order.
+template <ResidualBlockReader R>
+[[gnu::always_inline]] inline void ReadResidualBlocks(R& e, int chromaArrayType, MbContext& c) {
   MbState& m = *c.cur;
-  detail::ReadResidualLuma(e, c, 0);
+  ReadResidualLuma(e, c, 0);
   if (chromaArrayType == 1 || chromaArrayType == 2) {
     const int blocks = chromaArrayType == 1 ? 4 : 8;
     const int cbpChroma = m.cbp >> 4;
@@ -71,11 +78,25 @@ bool ReadResidual(E& e, int chromaArrayType, MbContext& c) {
     if (cbpChroma & 2)
       for (int comp = 1; comp <= 2; ++comp)
         for (int blk = 0; blk < blocks; ++blk)
-          detail::Keep(m, comp, blk, e.Residual(c, {BlockCat::kChromaAc, comp, blk, 0, 14, 15}));
+          Keep(m, comp, blk, e.Residual(c, {BlockCat::kChromaAc, comp, blk, 0, 14, 15}));
   } else if (chromaArrayType == 3) {
-    detail::ReadResidualLuma(e, c, 1);
-    detail::ReadResidualLuma(e, c, 2);
+    ReadResidualLuma(e, c, 1);
+    ReadResidualLuma(e, c, 2);
   }
+}
+
+}  // namespace detail
+
+// residual(0, 15) of the current macroblock. False on a syntax error. A
+// reader may read the whole macroblock's blocks itself
+// (ReadMacroblockResidual: CABAC keeps its engine in registers through
+// them), in the same order.
+template <EntropyReader E>
+bool ReadResidual(E& e, int chromaArrayType, MbContext& c) {
+  if constexpr (requires { e.ReadMacroblockResidual(chromaArrayType, c); })
+    e.ReadMacroblockResidual(chromaArrayType, c);
+  else
+    detail::ReadResidualBlocks(e, chromaArrayType, c);
   return !e.Failed();
 }
 

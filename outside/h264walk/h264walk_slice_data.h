@@ -79,7 +79,7 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
     for (int i = 0; i < 4; ++i) syntax.pred[i] = bSlice ? kPredDirect : kPredL0;
     if (bSlice) {
       m.direct8x8 = 0xF;
-      nb.Enter(a, sliceNumber);
+      if (!begun) nb.Enter(a, sliceNumber);  // a begun macroblock was entered for its skip flag
       DeriveDirectRefIdx(direct, nb, m);
     } else {
       m.ref_idx[0][0] = m.ref_idx[0][1] = m.ref_idx[0][2] = m.ref_idx[0][3] = 0;

@@ -41,6 +41,19 @@ std::vector<uint8_t> LeadingHeaders(VideoCodec codec, const std::vector<uint8_t>
   return codec == VideoCodec::H264 ? out : std::vector<uint8_t>{};
 }
 
+// Whether the headers a picture brings are what a decoder needs to start:
+// a stream cut mid-way has pictures before its first sequence header (or
+// H.264 sequence parameter set), and those of the first picture that
+// brings one are the stream's.
+bool StartsDecoding(VideoCodec codec, const std::vector<uint8_t>& headers) {
+  if (codec != VideoCodec::H264 && codec != VideoCodec::Mpeg1 && codec != VideoCodec::Mpeg2) return true;
+  for (size_t i = 0; i + 3 < headers.size(); ++i) {
+    if (headers[i] != 0 || headers[i + 1] != 0 || headers[i + 2] != 1) continue;
+    if (codec == VideoCodec::H264 ? (headers[i + 3] & 0x1F) == 7 : headers[i + 3] == 0xB3) return true;
+  }
+  return false;
+}
+
 // MPEG-2 when the sequence header is followed by its extension.
 VideoCodec MpegVersion(const std::vector<uint8_t>& headers) {
   for (size_t i = 4; i + 4 <= headers.size(); ++i)
@@ -73,27 +86,26 @@ void DemuxSession::OnStream(const DemuxStream& stream) {
     OutputStream out;
     out.stream = stream;
     outputs_.push_back(out);
-    firstUnits_.emplace_back();
+    firstHeaders_.emplace_back();
     firstPts_.emplace_back();
     const size_t index = outputs_.size() - 1;
-    cuts_.push_back(std::make_unique<VideoCut>(*stream.video, [this, index](PictureUnit&& unit) {
-      if (!firstUnits_[index].empty()) return;
-      firstUnits_[index] = std::move(unit.bytes);
-      firstPts_[index] = unit.pts;
-    }));
+    // The cutter and its rules live as long as the session: what they
+    // learn of the stream (parameter sets, the layer) holds for every pass.
+    cuts_.push_back(std::make_unique<VideoCut>(
+        *stream.video, [this, index](PictureUnit&& unit) { OnPicture(index, std::move(unit)); }));
   }
 }
 
-void DemuxSession::MakeCutters(const std::function<void(size_t index, PictureUnit&&)>& sink) {
-  cuts_.clear();
-  for (size_t i = 0; i < outputs_.size(); ++i) {
-    if (outputs_[i].stream.cls != StreamClass::Video) {
-      cuts_.push_back(nullptr);
-      continue;
-    }
-    cuts_.push_back(
-        std::make_unique<VideoCut>(*outputs_[i].stream.video, [sink, i](PictureUnit&& unit) { sink(i, std::move(unit)); }));
+void DemuxSession::OnPicture(size_t index, PictureUnit&& unit) {
+  if (delivering_) {
+    if (sink_.picture) sink_.picture(index, std::move(unit));
+    return;
   }
+  if (firstHeaders_[index]) return;
+  if (!firstPts_[index]) firstPts_[index] = unit.pts;
+  const VideoCodec codec = *outputs_[index].stream.video;
+  std::vector<uint8_t> headers = LeadingHeaders(codec, unit.bytes);
+  if (StartsDecoding(codec, headers)) firstHeaders_[index] = std::move(headers);
 }
 
 void DemuxSession::OnUnit(uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts) {
@@ -140,14 +152,14 @@ int64_t DemuxSession::FeedUntil(const Reader& read, int64_t offset, int64_t limi
 }
 
 bool DemuxSession::HeadersKnown() const {
-  return std::all_of(firstUnits_.begin(), firstUnits_.end(), [](auto& u) { return !u.empty(); });
+  return std::all_of(firstHeaders_.begin(), firstHeaders_.end(), [](auto& h) { return h.has_value(); });
 }
 
 bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   outputs_.clear();
   cuts_.clear();
   found_.clear();
-  firstUnits_.clear();
+  firstHeaders_.clear();
   firstPts_.clear();
   audio_.clear();
   delivering_ = false;
@@ -170,10 +182,11 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
     OutputStream out;
     out.stream = s;
     outputs_.push_back(out);
+    cuts_.push_back(nullptr);
   }
-  for (size_t i = 0; i < firstUnits_.size(); ++i) {
+  for (size_t i = 0; i < firstHeaders_.size(); ++i) {
     OutputStream& out = outputs_[i];
-    out.headers = LeadingHeaders(*out.stream.video, firstUnits_[i]);
+    out.headers = firstHeaders_[i].value_or(std::vector<uint8_t>{});
     out.firstPts = firstPts_[i];
     const std::vector<uint8_t>& h = out.headers;
     if ((out.stream.video == VideoCodec::Mpeg1 || out.stream.video == VideoCodec::Mpeg2) && h.size() >= 8 &&
@@ -186,7 +199,7 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
       out.avgTimePerFrame = MpegFrameDuration(h[7]);
     }
   }
-  firstUnits_.clear();
+  firstHeaders_.clear();
   firstPts_.clear();
   return !outputs_.empty() && outputs_[0].stream.cls == StreamClass::Video;
 }
@@ -195,9 +208,6 @@ void DemuxSession::Start(Sink sink, bool midStream) {
   sink_ = std::move(sink);
   delivering_ = true;
   audio_.assign(outputs_.size(), AudioUnit{});
-  MakeCutters([this](size_t i, PictureUnit&& unit) {
-    if (sink_.picture) sink_.picture(i, std::move(unit));
-  });
   Reset(midStream);
 }
 

@@ -69,8 +69,9 @@ class DemuxSession {
   void OnStream(const DemuxStream& stream);
   void OnPayload(const DemuxPayload& payload);
   void OnUnit(uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts);
-  // A cutter and its rules for each video output, handing pictures to `sink`.
-  void MakeCutters(const std::function<void(size_t index, PictureUnit&&)>& sink);
+  // A picture of video output `index`: delivered, or during the pre-scan
+  // looked at for the headers a decoder needs first.
+  void OnPicture(size_t index, PictureUnit&& unit);
   std::optional<size_t> IndexOf(uint32_t key) const;
   // Feeds from `offset` until `done` says so, `limit` is reached or the
   // file ends (which finishes the parse); the offset reached.
@@ -82,8 +83,7 @@ class DemuxSession {
   std::vector<DemuxStream> found_;
   std::vector<OutputStream> outputs_;
   struct VideoCut {
-    explicit VideoCut(outside::VideoCodec codec, PictureCutter::Sink sink)
-        : cutter(std::move(sink)), events(codec, cutter) {}
+    VideoCut(outside::VideoCodec codec, PictureCutter::Sink sink) : cutter(std::move(sink)), events(codec, cutter) {}
     PictureCutter cutter;
     PictureEvents events;
   };
@@ -92,8 +92,8 @@ class DemuxSession {
   bool delivering_ = false;
   void FlushAudio(size_t index);
   std::vector<AudioUnit> audio_;  // per output, the PES packet under way
-  // Pre-scan: the first pictures of each video stream, for its headers.
-  std::vector<std::vector<uint8_t>> firstUnits_;
+  // Pre-scan: each video stream's headers (once found) and first time.
+  std::vector<std::optional<std::vector<uint8_t>>> firstHeaders_;
   std::vector<std::optional<int64_t>> firstPts_;
 };
 

@@ -36,12 +36,14 @@ std::optional<uint64_t> PictureCutter::PositionOf(int64_t fileOffset) const {
   return std::nullopt;
 }
 
-void PictureCutter::Lead(int64_t fileOffset, int64_t entryOffset) {
-  if (lead_) return;
+void PictureCutter::Lead(int64_t fileOffset, int64_t entryOffset, bool opens) {
+  if (lead_ && !opens) return;
+  lead_.reset();
   if (const std::optional<uint64_t> position = PositionOf(fileOffset)) lead_ = Mark{*position, entryOffset};
 }
 
-void PictureCutter::Picture(int64_t fileOffset, int64_t entryOffset, bool sync, std::optional<int64_t> pts) {
+void PictureCutter::Picture(int64_t fileOffset, int64_t entryOffset, bool sync, bool startPoint,
+                            std::optional<int64_t> pts) {
   std::optional<Mark> start = lead_;
   lead_.reset();
   if (!start) {
@@ -57,6 +59,7 @@ void PictureCutter::Picture(int64_t fileOffset, int64_t entryOffset, bool sync, 
   current_ = PictureUnit{};
   current_->packetOffset = start->entryOffset;
   current_->sync = sync;
+  current_->startPoint = startPoint;
   current_->pts = pts;
 }
 

@@ -23,6 +23,9 @@ struct PictureUnit {
   int64_t packetOffset = 0;
   uint64_t streamPosition = 0;  // bytes of the stream before the unit
   bool sync = false;            // I or IDR picture
+  // A decoder can start at this picture after a seek: an intra picture,
+  // but in H.264 only an IDR picture or an I picture at a recovery point.
+  bool startPoint = false;
 };
 
 class PictureCutter {
@@ -34,13 +37,15 @@ class PictureCutter {
   // following it in the file.
   void Push(int64_t fileOffset, const uint8_t* data, size_t size);
   // A header at fileOffset that leads the next picture; only the first
-  // after a picture counts. entryOffset: the offset the index gives it.
-  void Lead(int64_t fileOffset, int64_t entryOffset);
+  // after a picture counts, unless `opens` says the header always opens one
+  // (what came before it led a picture that was not counted).
+  // entryOffset: the offset the index gives it.
+  void Lead(int64_t fileOffset, int64_t entryOffset, bool opens = false);
   // The headers led since the last picture belong to it after all (a
   // further slice or the second field of it follows).
   void KeepLeadInPicture() { lead_.reset(); }
   // A picture begins with the unit at fileOffset (or the header that led it).
-  void Picture(int64_t fileOffset, int64_t entryOffset, bool sync, std::optional<int64_t> pts);
+  void Picture(int64_t fileOffset, int64_t entryOffset, bool sync, bool startPoint, std::optional<int64_t> pts);
   // The end of the stream: the picture under way is handed on.
   void Finish();
   // Drops everything held (a seek restarts the stream elsewhere). After a

@@ -4,9 +4,11 @@
 #include "spl/h263/h263_hdr_picture.h"
 #include "spl/h263/h263_stream.h"
 #include "spl/h264/h264_hdr_pict_par_set.h"
+#include "spl/h264/h264_hdr_sei.h"
 #include "spl/h264/h264_hdr_seq_par_set.h"
 #include "spl/h264/h264_hdr_slice.h"
 #include "spl/h264/h264_stream.h"
+#include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
 #include "spl/mpeg4/mpeg4_stream.h"
 #include "spl/stream_state_helper.h"
@@ -38,6 +40,7 @@ void PictureEvents::Reset() {
   temporalReference_.reset();
   newGroup_ = false;
   slices_.Reset();
+  recoveryPoint_ = false;
 }
 
 void PictureEvents::OnUnit(SPL::StreamStateHelper* source, CStreamState* starts) {
@@ -55,9 +58,9 @@ void PictureEvents::OnUnit(SPL::StreamStateHelper* source, CStreamState* starts)
   }
 }
 
-void PictureEvents::Lead(const SPL::BaseEvent& event) {
+void PictureEvents::Lead(const SPL::BaseEvent& event, bool opens) {
   const int64_t offset = event.GetOffset();
-  cutter_.Lead(offset, starts_ ? starts_->PesStartOf(offset) : offset);
+  cutter_.Lead(offset, starts_ ? starts_->PesStartOf(offset) : offset, opens);
 }
 
 PictureEvents::Found PictureEvents::Take(const SPL::BaseEvent& event) {
@@ -78,10 +81,11 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
       if (!SPL::HeaderEventOf<SPL_VES::VESPictureHdr>(event)) return;
       const Found found = Take(*event);
       const SPL_VES::VESPictureHdr* header = HeaderOf<SPL_VES::VESPictureHdr>(event);
-      if (!header) {
-        // A damaged picture header is not counted: its bytes stay with the
-        // picture before, and the next header starts a picture.
-        temporalReference_.reset();
+      const int32_t type = header ? header->picture_coding_type : 0;
+      if (type != SPL_VES::Picture_I && type != SPL_VES::Picture_P && type != SPL_VES::Picture_B) {
+        // A damaged picture header (or a D picture, which decoders refuse)
+        // is not counted and changes nothing: its bytes stay with the
+        // picture before.
         return;
       }
       // The second field of a pair has its partner's temporal reference.
@@ -106,7 +110,16 @@ void PictureEvents::OnH264(int32_t state, SPL::BaseEvent* event) {
       Lead(*event);
       break;
     case SPL_H264::SEI:
-    case SPL_H264::AccessUD: Lead(*event); break;
+      if (const auto* sei = HeaderOf<SPL_H264::H264HdrSEI>(event))
+        recoveryPoint_ |= sei->HasPayloadType(SPL_H264::SeiRecoveryPoint);
+      Lead(*event);
+      break;
+    case SPL_H264::AccessUD:
+      // A delimiter always opens an access unit: units since the last
+      // picture led one whose slices could not be read.
+      Lead(*event, true);
+      recoveryPoint_ = false;
+      break;
     case SPL_H264::Slice: {
       if (!SPL::HeaderEventOf<SPL_H264::H264HdrSlice>(event)) return;
       const Found found = Take(*event);
@@ -122,7 +135,9 @@ void PictureEvents::OnH264(int32_t state, SPL::BaseEvent* event) {
         cutter_.KeepLeadInPicture();
         return;
       }
-      Picture(found, slice->IsIntra() || slice->IsIdr());
+      const bool intra = slice->IsIntra() || slice->IsIdr();
+      Picture(found, intra, slice->IsIdr() || (intra && recoveryPoint_));
+      recoveryPoint_ = false;
       break;
     }
     default: break;
@@ -132,12 +147,16 @@ void PictureEvents::OnH264(int32_t state, SPL::BaseEvent* event) {
 void PictureEvents::OnMpeg4(int32_t state, SPL::BaseEvent* event) {
   if (!event->GetHeaderTag()) return;
   if (state != SPL_MPEG4::VidObjPlane) {
+    if (state == SPL_MPEG4::VidObjLayer)
+      if (const auto* vol = HeaderOf<SPL_MPEG4::MPEG4HdrVidObjLayer>(event)) sprites_ = vol->sprite_enable != 0;
     Lead(*event);
     return;
   }
   if (!SPL::HeaderEventOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(event)) return;
   const Found found = Take(*event);
-  if (const auto* vop = HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(event))
+  const auto* vop = HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(event);
+  // A sprite VOP in a layer without sprites is a damaged header, not counted.
+  if (vop && (vop->vop_coding_type != SPL_MPEG4::Vop_S || sprites_))
     Picture(found, vop->vop_coding_type == SPL_MPEG4::Vop_I);
 }
 

@@ -8,7 +8,8 @@
 // picture leads the next one, which starts there; its offset is the one
 // the index builder gives it and its time is the PES time of the packet
 // its picture unit begins in, taken by the first picture to begin there.
-// The cuts go to a PictureCutter.
+// A picture header that cannot be a picture's (damage) is not counted, as
+// the index builder passes it over. The cuts go to a PictureCutter.
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,8 @@ class PictureEvents {
   // One unit of the stream. starts: its packet starts in a multiplex, null
   // for an elementary stream (whose units carry their own offsets).
   void OnUnit(SPL::StreamStateHelper* source, CStreamState* starts);
-  // The stream is read from elsewhere; parameter sets stay known.
+  // The stream is read from elsewhere; parameter sets and the video object
+  // layer stay known.
   void Reset();
 
  private:
@@ -42,10 +44,14 @@ class PictureEvents {
     int64_t entryOffset;
     std::optional<int64_t> pts;
   };
-  void Lead(const SPL::BaseEvent& event);
+  // opens: the unit always opens a picture (see PictureCutter::Lead).
+  void Lead(const SPL::BaseEvent& event, bool opens = false);
   // The offset and time of a picture unit (its packet's time is taken).
   Found Take(const SPL::BaseEvent& event);
-  void Picture(const Found& found, bool sync) { cutter_.Picture(found.fileOffset, found.entryOffset, sync, found.pts); }
+  void Picture(const Found& found, bool sync, bool startPoint) {
+    cutter_.Picture(found.fileOffset, found.entryOffset, sync, startPoint, found.pts);
+  }
+  void Picture(const Found& found, bool sync) { Picture(found, sync, sync); }
 
   void OnMpegVideo(int32_t state, SPL::BaseEvent* event);
   void OnH264(int32_t state, SPL::BaseEvent* event);
@@ -63,6 +69,10 @@ class PictureEvents {
   // H.264.
   SPL_H264::H264ParameterSets sets_;
   SPL_H264::H264StateSlices slices_;
+  // A recovery point SEI came since the last picture.
+  bool recoveryPoint_ = false;
+  // MPEG-4 Part 2: the layer in force codes sprite (or global motion) VOPs.
+  bool sprites_ = false;
 };
 
 }  // namespace quellmar

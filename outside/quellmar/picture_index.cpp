@@ -71,13 +71,12 @@ std::optional<size_t> PictureIndex::PreviousIntra(size_t before) const {
   return std::nullopt;
 }
 
-size_t PictureIndex::StartFor(size_t target, bool h264) const {
-  if (target >= entries_.size()) return 0;
+std::optional<size_t> PictureIndex::StartFor(size_t target, bool h264) const {
+  if (target >= entries_.size()) return std::nullopt;
   std::optional<size_t> start = entries_[target].intra ? std::optional<size_t>(target) : PreviousIntra(target);
-  if (!start) return 0;
-  if (entries_[target].number < entries_[*start].number) start = PreviousIntra(*start).value_or(0);
-  if (h264 && entries_[*start].intra && !entries_[*start].idr) start = PreviousIntra(*start).value_or(0);
-  return *start;
+  if (start && entries_[target].number < entries_[*start].number) start = PreviousIntra(*start);
+  if (start && h264 && !entries_[*start].idr) start = PreviousIntra(*start);
+  return start;
 }
 
 std::optional<size_t> PictureIndex::Match(size_t expected, int64_t offset) const {

@@ -42,8 +42,12 @@ class PictureIndex {
   // when the file is read from its start: the latest intra entry at or
   // before it, one further back when the target is shown before that entry
   // (a leading picture of an open GOP) or when the entry is an H.264 I
-  // picture that is not IDR.
-  size_t StartFor(size_t target, bool h264) const;
+  // picture that is not IDR. None when no such entry precedes the target
+  // (a file cut after its intra picture): reading then starts at the
+  // file's start, as without an index.
+  std::optional<size_t> StartFor(size_t target, bool h264) const;
+  // The latest intra entry stored before `before`.
+  std::optional<size_t> PreviousIntra(size_t before) const;
   // The entry a picture starting in the packet at `offset` is, searching
   // from `expected` on; none when no later entry has that offset.
   std::optional<size_t> Match(size_t expected, int64_t offset) const;
@@ -51,7 +55,6 @@ class PictureIndex {
   int64_t Duration() const;
 
  private:
-  std::optional<size_t> PreviousIntra(size_t before) const;
   std::vector<IndexEntry> entries_;
 };
 

@@ -125,6 +125,7 @@ void CQuellmarFilter::ReleaseOutputs() {
 
 void CQuellmarFilter::OnStartReading() {
   halted_ = false;
+  retreat_ = false;
   bytesRead_ = pass_.offset;
   if (clock_) clock_->Reset();
 }
@@ -136,16 +137,27 @@ void CQuellmarFilter::ReadLoop() {
                    [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }},
                   pass_.offset > 0);
   int64_t offset = pass_.offset;
-  while (!stopping_ && !halted_) {
-    const size_t got = ReadAt(reader, offset, block.data(), block.size());
+  while (!stopping_) {
+    const size_t got = halted_ ? 0 : ReadAt(reader, offset, block.data(), block.size());
+    if (got > 0) {
+      session_->Feed(offset, block.data(), got);
+      offset += static_cast<int64_t>(got);
+      bytesRead_ = offset;
+    } else {
+      session_->Finish();
+    }
+    if (retreat_) {
+      // The key picture (which the end of the file may have completed) was
+      // one a decoder cannot start at.
+      offset = Retreat();
+      session_->Reset(offset > 0);
+      retreat_ = false;
+      continue;
+    }
     if (got == 0) break;
-    session_->Feed(offset, block.data(), got);
-    offset += static_cast<int64_t>(got);
-    bytesRead_ = offset;
   }
   if (stopping_) return;
   bytesRead_ = fileLength_;
-  session_->Finish();
   for (auto& pin : outputs_) pin->QueueEndOfStream();
 }
 
@@ -167,7 +179,7 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::PassTimeOf(std::optional<int64_t>
 }
 
 std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& unit, bool* preroll) {
-  if (pass_.cursor <= pass_.key) {
+  if (!pass_.fromStart && pass_.cursor <= pass_.key) {
     // Reading starts at the key entry's packet, in which pictures stored
     // before it may start too: they belong to the group before and are
     // not delivered. The key is the intra picture that starts there after
@@ -175,6 +187,12 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
     if (!unit.sync || unit.packetOffset != index_[pass_.key].offset) return std::nullopt;
     if (pass_.intraBeforeKey > 0) {
       --pass_.intraBeforeKey;
+      return std::nullopt;
+    }
+    // An H.264 I picture that is neither IDR nor at a recovery point (a
+    // scene cut) is one a decoder shows nothing from: start further back.
+    if (!unit.startPoint) {
+      retreat_ = true;
       return std::nullopt;
     }
     pass_.cursor = pass_.key;
@@ -188,7 +206,7 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
 }
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
-  if (stopping_ || halted_ || index >= outputs_.size()) return;
+  if (stopping_ || halted_ || retreat_ || index >= outputs_.size()) return;
   outside::CPullOutputPin* pin = outputs_[index].get();
   bool preroll = false;
   std::optional<REFERENCE_TIME> start;
@@ -214,7 +232,7 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
 }
 
 void CQuellmarFilter::DeliverAudio(size_t index, AudioUnit&& unit) {
-  if (stopping_ || halted_ || index >= outputs_.size()) return;
+  if (stopping_ || halted_ || retreat_ || index >= outputs_.size()) return;
   bool preroll = false;
   outside::SampleTimes times;
   times.start = PassTimeOf(unit.pts, &preroll);
@@ -290,21 +308,50 @@ HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
       target = index_.FindTime(index_[0].time + position);
     }
     if (!target) return E_INVALIDARG;
-    pass.indexed = true;
-    pass.target = *target;
-    pass.key = index_.StartFor(*target, session_->Outputs().front().stream.video == outside::VideoCodec::H264);
-    pass.offset = index_[pass.key].offset;
-    for (size_t i = pass.key; i > 0 && index_[i - 1].offset == pass.offset; --i)
-      if (index_[i - 1].intra) ++pass.intraBeforeKey;
-    if (!IsPacketStart(pass.offset)) return E_FAIL;
-    // A 192-byte packet starts with its time code, before the sync byte.
-    if (probe_.container == Container::Transport && probe_.packetSize == 192) pass.offset -= 4;
+    const std::optional<Pass> indexed = IndexedPass(*target, index_.StartFor(*target, IsH264()));
+    if (!indexed) return E_FAIL;
+    pass = *indexed;
   }
   const bool active = thread_.joinable();
   if (active) StopForSeek();
   pass_ = pass;
   if (active) ResumeAfterSeek();
   return S_OK;
+}
+
+bool CQuellmarFilter::IsH264() const {
+  return session_ && session_->Outputs().front().stream.video == outside::VideoCodec::H264;
+}
+
+std::optional<CQuellmarFilter::Pass> CQuellmarFilter::IndexedPass(size_t target, std::optional<size_t> key) {
+  Pass pass;
+  pass.indexed = true;
+  pass.target = target;
+  if (!key) {
+    // The pictures before the first intra one cannot be decoded: reading
+    // from the start, the decoder drops them as it does without an index.
+    pass.fromStart = true;
+    return pass;
+  }
+  pass.key = *key;
+  pass.offset = index_[*key].offset;
+  for (size_t i = *key; i > 0 && index_[i - 1].offset == pass.offset; --i)
+    if (index_[i - 1].intra) ++pass.intraBeforeKey;
+  if (!IsPacketStart(pass.offset)) return std::nullopt;
+  // A 192-byte packet starts with its time code, before the sync byte.
+  if (probe_.container == Container::Transport && probe_.packetSize == 192) pass.offset -= 4;
+  return pass;
+}
+
+int64_t CQuellmarFilter::Retreat() {
+  std::optional<size_t> key = index_.PreviousIntra(pass_.key);
+  std::optional<Pass> pass = IndexedPass(pass_.target, key);
+  while (!pass) {
+    key = index_.PreviousIntra(*key);
+    pass = IndexedPass(pass_.target, key);
+  }
+  pass_ = *pass;
+  return pass_.offset;
 }
 
 void CQuellmarFilter::ResumeAfterSeek() {

@@ -89,12 +89,22 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   struct Pass {
     int64_t offset = 0;
     bool indexed = false;
+    // No intra entry precedes the target: reading starts at the file's
+    // start and every picture is matched from the first entry on.
+    bool fromStart = false;
     size_t cursor = 0;  // the entry the next picture should be
     size_t key = 0;     // the entry decoding starts at
     size_t target = 0;  // the entry shown at time 0
     // Intra entries stored before the key that start in its packet.
     size_t intraBeforeKey = 0;
   };
+  // The indexed pass that shows `target`, reading from entry `key` (none:
+  // from the file's start); none when the key's offset is no packet start.
+  std::optional<Pass> IndexedPass(size_t target, std::optional<size_t> key);
+  // The key picture was one a decoder cannot start at: the pass starts
+  // over from the intra entry before it. Returns where reading goes on.
+  int64_t Retreat();
+  bool IsH264() const;
   bool HasFile() const override { return session_ != nullptr; }
   void OnStartReading() override;
   // Starts the next pass after StopForSeek.
@@ -126,6 +136,9 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   Pass pass_;
   std::atomic<int64_t> bytesRead_{0};
   size_t readSize_ = 65'536;
+  // The reading thread found the key picture unfit to start at; what the
+  // rest of the block gives is not delivered.
+  bool retreat_ = false;
   bool discontinuity_ = false;  // the next sample of each pin follows a seek
   int32_t value_ = 0;
   tagQuellmarParams params_{};

@@ -13,6 +13,8 @@ constexpr IID IID_IClassFactory = IClassFactory::iid;
 
 // Makes a new object and queries it for riid.
 using ComCreateFunction = HRESULT (*)(REFIID riid, void** ppv);
+// Makes a new object aggregated by `outer` and hands out its inner unknown.
+using ComAggregateFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** ppv);
 
 template <class T>
 HRESULT CreateInstanceOf(REFIID riid, void** ppv) {
@@ -21,12 +23,18 @@ HRESULT CreateInstanceOf(REFIID riid, void** ppv) {
 
 class ClassFactory : public ComObject<IClassFactory> {
  public:
-  explicit ClassFactory(ComCreateFunction create) : create_(create) {}
+  // A class without `aggregate` refuses to be aggregated.
+  explicit ClassFactory(ComCreateFunction create, ComAggregateFunction aggregate = nullptr)
+      : create_(create), aggregate_(aggregate) {}
 
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
+    if (outer) {
+      // The aggregating object holds the new one by its inner unknown only.
+      if (!aggregate_ || riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+      return aggregate_(outer, riid, ppv);
+    }
     return create_(riid, ppv);
   }
   HRESULT LockServer(BOOL lock) override {
@@ -37,4 +45,5 @@ class ClassFactory : public ComObject<IClassFactory> {
 
  private:
   ComCreateFunction create_;
+  ComAggregateFunction aggregate_;
 };

@@ -14,7 +14,7 @@ HRESULT ServerGetClassObject(std::span<const ComClassEntry> classes, REFCLSID cl
   *ppv = nullptr;
   for (const ComClassEntry& entry : classes) {
     if (entry.clsid != clsid) continue;
-    return CreateComObject<ClassFactory>(riid, ppv, entry.create);
+    return CreateComObject<ClassFactory>(riid, ppv, entry.create, entry.aggregate);
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -21,6 +21,9 @@ struct ComClassEntry {
   const char* versionIndependentProgId = nullptr;
   // Optional: the braced id of the class's type library (CLSID\{…}\TypeLib).
   const char* typeLib = nullptr;
+  // Optional: creation aggregated by another object; without it the class
+  // factory refuses an outer object.
+  ComAggregateFunction aggregate = nullptr;
 };
 
 HRESULT ServerGetClassObject(std::span<const ComClassEntry> classes, REFCLSID clsid, REFIID riid, void** ppv);

@@ -43,6 +43,10 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 
   // Sends an event to the graph this filter joined; E_NOTIMPL outside one.
   HRESULT NotifyEvent(LONG code, LONG_PTR param1, LONG_PTR param2);
+  // The version of the pin set, which a filter that adds pins while it
+  // connects moves on with each one (starts at 1).
+  LONG GetPinVersion() const { return m_PinVersion; }
+  void IncrementPinVersion() { ++m_PinVersion; }
   // The stream time: the clock's time minus the start given to Run.
   HRESULT StreamTime(REFERENCE_TIME& time);
 
@@ -64,4 +68,5 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   std::u16string m_pName;
   IFilterGraph* m_pGraph = nullptr;     // weak: the graph holds us
   std::atomic<IMediaEventSink*> m_pSink{nullptr};  // weak, the graph's; read by streaming threads
+  std::atomic<LONG> m_PinVersion{1};
 };

@@ -18,6 +18,17 @@ QString QtPrompter::AskOpenFileFrom(QWidget* parent, const QString& filter, cons
   return QFileDialog::getOpenFileName(parent, QString(), start, filter);
 }
 
+QString QtPrompter::AskOpenFileTitled(QWidget* parent, const QString& filter, const QString& title,
+                                      const QString& defaultSuffix) {
+  // The dialog object, not the static function: only it adds the suffix.
+  QFileDialog dialog(parent, title, QString(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
 QString QtPrompter::AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                                 const QString& initialName, const QString& title) {
   // The dialog object, not the static function: only it adds the suffix.

@@ -22,6 +22,14 @@ class Prompter {
     (void)start;
     return AskOpenFile(parent, filter);
   }
+  // The same under the caption `title`, a name typed without an extension
+  // getting `defaultSuffix`; a prompter without captions just asks.
+  virtual QString AskOpenFileTitled(QWidget* parent, const QString& filter, const QString& title,
+                                    const QString& defaultSuffix) {
+    (void)title;
+    (void)defaultSuffix;
+    return AskOpenFile(parent, filter);
+  }
   // A file to write, or an empty string when the user cancels; a name
   // typed without an extension gets `defaultSuffix`. The dialog proposes
   // `initialName` (a bare name or a whole path) under the caption `title`
@@ -43,6 +51,8 @@ class QtPrompter final : public Prompter {
  public:
   QString AskOpenFile(QWidget* parent, const QString& filter) override;
   QString AskOpenFileFrom(QWidget* parent, const QString& filter, const QString& start) override;
+  QString AskOpenFileTitled(QWidget* parent, const QString& filter, const QString& title,
+                            const QString& defaultSuffix) override;
   QString AskSaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                       const QString& initialName = QString(), const QString& title = QString()) override;
   void Message(QWidget* parent, const QString& text, const QString& caption) override;

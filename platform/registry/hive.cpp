@@ -245,7 +245,9 @@ Hive Hive::Parse(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(lineStart, end - lineStart);
     lineStart = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    // Any run of CRs before the LF belongs to the line end: a file that passed
+    // through a CR LF conversion twice must read as it will be written back.
+    while (line.ends_with('\r')) line.remove_suffix(1);
     if (first) {
       first = false;
       if (line == kMagic) continue;

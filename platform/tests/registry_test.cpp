@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -216,8 +217,28 @@ TEST_P(ForeignHiveFile, SettingOrDeletingAValueReplacesTheLineOfThatName) {
   EXPECT_NE(text.find("\"orphan\"=dword:00000001\n"), std::string::npos);
 }
 
+// Reading, writing and reading again must see the same values: a write never
+// brings to life, or loses, a line it did not touch.
+TEST_P(ForeignHiveFile, AnUnrelatedWriteChangesNoOtherValue) {
+  ScopedRegistry reg;
+  WriteHive(reg);
+  const auto readAll = [] {
+    return std::tuple(RegReadString(HKEY_CURRENT_USER, kKey, "Top"),
+                      RegReadDword(HKEY_CURRENT_USER, "Software\\Veloran\\Qorv", "Zoom"),
+                      RegReadDword(HKEY_CURRENT_USER, kKey, "Left"), RegReadDword(HKEY_CURRENT_USER, kKey, "Bad1"));
+  };
+  const auto before = readAll();
+  ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, "Software\\Veloran\\Sablemere", "Left", 7), ERROR_SUCCESS);
+  EXPECT_EQ(readAll(), before);
+  const std::string once = ReadFile(reg.Path() + "/HKEY_CURRENT_USER.reg");
+  ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, "Software\\Veloran\\Sablemere", "Left", 7), ERROR_SUCCESS);
+  EXPECT_EQ(ReadFile(reg.Path() + "/HKEY_CURRENT_USER.reg"), once) << "read, write, read is a fixpoint";
+  EXPECT_EQ(once.find(kForeignHive.front(), 1), std::string::npos) << "one format line";
+}
+
 INSTANTIATE_TEST_SUITE_P(LineEnds, ForeignHiveFile,
-                         testing::Values(LineEndCase{"Lf", "\n"}, LineEndCase{"CrLf", "\r\n"}),
+                         testing::Values(LineEndCase{"Lf", "\n"}, LineEndCase{"CrLf", "\r\n"},
+                                         LineEndCase{"CrCrLf", "\r\r\n"}, LineEndCase{"CrCrCrLf", "\r\r\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 void WriteManyInChild(int child, int count) {

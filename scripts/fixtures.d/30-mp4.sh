@@ -54,12 +54,21 @@ $FF -f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i testsrc2=size=352x288:r
 $FF -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v libx264 $BX h264_444.mp4
 # Xvid in MP4 with B-VOPs.
 $FF -f lavfi -i testsrc=size=352x288:rate=25 -t 1 $P420 -c:v libxvid -bf 2 $BX xvid.mp4
+# A time scale of 2*10^9 at 30000/1001 pictures a second: the frame durations
+# are 66,733,333 or 66,733,334 units, and the first composition offset is one
+# unit short of two of them.
+$FF -f lavfi -i testsrc=size=160x120:rate=30000/1001 -t 1 $P420 -c:v libx264 -bf 2 -g 15 \
+  -video_track_timescale 2000000000 $BX h264_timescale2e9.mp4
+# HEVC ('hev1') beside H.264: a video track that gets no pin.
+$FF -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i testsrc2=size=160x120:rate=25 -t 1 -map 0:v -map 1:v \
+  $P420 -c:v:0 libx264 -bf 2 -g 12 -c:v:1 libx265 -x265-params pools=none:frame-threads=1:info=0:log-level=none $BX \
+  h264_hevc.mp4
 
 : >boxes.txt
 echo "file,index,sample_aspect_ratio,extradata" >config.csv
 for f in h264_aac.mp4 mpeg4_mp2.mp4 h263_aac.3gp version1.mp4 h264_interlaced.mp4 h264_sar43.mp4 hint.mp4 psp.mp4 \
          h264_ac3.mp4 h264_text.mp4 mpeg4_twos.mov mpeg4_aac.mov fragmented.mp4 h264_mp3.mp4 two_video.mp4 \
-         h264_444.mp4 xvid.mp4; do
+         h264_444.mp4 xvid.mp4 h264_timescale2e9.mp4 h264_hevc.mp4; do
   oracle_packets "$f"
   oracle_streams "$f"
   oracle_frames "$f"

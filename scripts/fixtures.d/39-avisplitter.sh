@@ -18,3 +18,19 @@ for f in avi_xvid_bf1_mp3.avi avi_xvid_bf2_pcm.avi; do
   oracle_streams "$f"
   oracle_framemd5 "$f"
 done
+
+# Video whose samples carry no MPEG-4 VOP, so the splitter cannot tell
+# their coding types: x264 with two B pictures and an IDR every 25 pictures
+# (the decoder reorders the pictures, the times stay in decoding order),
+# and MS MPEG-4 v3 (DIV3, no B pictures). And a packed bitstream: libxvid
+# with two B pictures puts each B-VOP into the chunk of the reference after
+# it and a not-coded VOP into the next chunk (its user data ends in 'p').
+$FF $V -t 4 -pix_fmt yuv420p -c:v libx264 -bf 2 -g 25 -sc_threshold 0 $BX -f avi avi_h264_bf2.avi
+$FF $V -t 4 -pix_fmt yuv420p -c:v msmpeg4 -vtag DIV3 -g 25 $BX -f avi avi_div3.avi
+$FF $V -t 2.4 -pix_fmt yuv420p -c:v libxvid -bf 2 -g 12 $BX -f avi avi_xvid_packed.avi
+for f in avi_h264_bf2.avi avi_div3.avi avi_xvid_packed.avi; do
+  oracle_avi_packets "$f"
+  oracle_frames "$f"
+  oracle_streams "$f"
+  oracle_framemd5 "$f"
+done

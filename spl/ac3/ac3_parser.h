@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "spl/base_parser_simple.h"
+#include "spl/prefix_scan.h"
 
 namespace SPL_AC3 {
 
@@ -18,6 +19,11 @@ class AC3Parser final : public SPL::BaseParserSimple {
  protected:
   bool IsStartCode(const uint8_t* p) const override {
     return (p[0] == 0x0B && p[1] == 0x77) || (p[0] == 0x77 && p[1] == 0x0B);
+  }
+  // The same test over many bytes at a time; a test at p reads p and p + 1.
+  const uint8_t* Scan(const uint8_t* from, const uint8_t* last) const override {
+    const uint8_t* p = SPL::FindEitherOrderPair(from, last + 2, 0x0B, 0x77);
+    return p <= last ? p : nullptr;
   }
 };
 

@@ -15,66 +15,20 @@ const uint8_t* H264BitstreamReader::Init(const uint8_t* data, int32_t length) {
   return data_ + (length_ < 2 ? length_ : 2);
 }
 
-// The next payload byte, skipping an emulation-prevention 0x03 after two
-// zero bytes; zero past the end.
-uint32_t H264BitstreamReader::TakeByte() {
-  if (fetch_ < length_ && zeroRun_ >= 2) {
-    if (data_[fetch_] == 0x03) {
-      ++fetch_;
-      zeroRun_ = 0;
-    } else if (data_[fetch_] <= 0x02) {
-      // The two zero bytes just loaded begin the next unit's start code (or
-      // the zeros before it): the payload ended in front of them.
-      loaded_ -= 16;
-      length_ = fetch_;
-      endFound_ = true;
-    }
+void H264BitstreamReader::CheckAfterZeros() {
+  if (data_[fetch_] == 0x03) {
+    ++fetch_;
+    zeroRun_ = 0;
+  } else if (data_[fetch_] <= 0x02) {
+    // The two zero bytes just loaded begin the next unit's start code (or
+    // the zeros before it): the payload ended in front of them.
+    loaded_ -= 16;
+    length_ = fetch_;
+    endFound_ = true;
   }
-  uint32_t b = 0;
-  if (fetch_ < length_) {
-    b = data_[fetch_];
-    loaded_ += 8;
-  }
-  ++fetch_;
-  zeroRun_ = b == 0 ? zeroRun_ + 1 : 0;
-  return b;
 }
 
-void H264BitstreamReader::Refill() {
-  const uint32_t hi = TakeByte();
-  const uint32_t lo = TakeByte();
-  if (zeroRun_ > 2) zeroRun_ = 2;
-  bits_ |= (hi << 8 | lo) << count_;
-  count_ -= 16;
-}
-
-// Up to 16 bits from a refilled buffer.
-uint32_t H264BitstreamReader::TakeBits(int32_t n) {
-  RefillIfDue();
-  const uint32_t v = bits_ >> (32 - n);
-  bits_ <<= n;
-  count_ += n;
-  consumed_ += static_cast<uint32_t>(n);
-  return v;
-}
-
-uint32_t H264BitstreamReader::ReadBit() { return TakeBits(1); }
-
-uint32_t H264BitstreamReader::ReadBits(int32_t n) {
-  if (n <= 0) return 0;
-  if (n > 32) n = 32;
-  if (n <= 16) return TakeBits(n);
-  const uint32_t high = TakeBits(16);
-  return high << (n - 16) | TakeBits(n - 16);
-}
-
-uint32_t H264BitstreamReader::ReadUE() {
-  RefillIfDue();
-  if (bits_ >= 0x01000000u) {
-    // The whole code (at most 15 bits) is already in the buffer.
-    const int32_t zeros = __builtin_clz(bits_);
-    return TakeBits(2 * zeros + 1) - 1;
-  }
+uint32_t H264BitstreamReader::ReadLongUE() {
   int32_t zeros = 0;
   while (ReadBit() == 0) {
     if (++zeros == 32) {

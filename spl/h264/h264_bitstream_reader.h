@@ -25,11 +25,25 @@ class H264BitstreamReader {
   // data.
   const uint8_t* Init(const uint8_t* data, int32_t length);
 
-  uint32_t ReadBit();
+  uint32_t ReadBit() { return TakeBits(1); }
   // n from 0 to 32.
-  uint32_t ReadBits(int32_t n);
+  uint32_t ReadBits(int32_t n) {
+    if (n <= 0) return 0;
+    if (n > 32) n = 32;
+    if (n <= 16) return TakeBits(n);
+    const uint32_t high = TakeBits(16);
+    return high << (n - 16) | TakeBits(n - 16);
+  }
   // ue(v); 0xFFFFFFFF and BadCode() for 32 or more leading zero bits.
-  uint32_t ReadUE();
+  uint32_t ReadUE() {
+    RefillIfDue();
+    if (bits_ >= 0x01000000u) {
+      // The whole code (at most 15 bits) is already in the buffer.
+      const int32_t zeros = __builtin_clz(bits_);
+      return TakeBits(2 * zeros + 1) - 1;
+    }
+    return ReadLongUE();
+  }
   // se(v): 0, 1, -1, 2, -2, ... for codeNum 0, 1, 2, 3, 4, ...
   int32_t ReadSE();
   // Steps over n payload bits; past the end this only counts.
@@ -57,12 +71,45 @@ class H264BitstreamReader {
   bool EndFound() const { return endFound_; }
 
  private:
-  uint32_t TakeByte();
-  void Refill();
+  // The bit reads are inline: headers are read a few bits at a time.
+
+  // The next payload byte, skipping an emulation-prevention 0x03 after two
+  // zero bytes; zero past the end.
+  uint32_t TakeByte() {
+    if (zeroRun_ >= 2 && fetch_ < length_) CheckAfterZeros();
+    uint32_t b = 0;
+    if (fetch_ < length_) {
+      b = data_[fetch_];
+      loaded_ += 8;
+    }
+    ++fetch_;
+    zeroRun_ = b == 0 ? zeroRun_ + 1 : 0;
+    return b;
+  }
+  // After two zero bytes: an emulation-prevention byte is dropped, the
+  // start of the next unit ends the payload.
+  void CheckAfterZeros();
+  void Refill() {
+    const uint32_t hi = TakeByte();
+    const uint32_t lo = TakeByte();
+    if (zeroRun_ > 2) zeroRun_ = 2;
+    bits_ |= (hi << 8 | lo) << count_;
+    count_ -= 16;
+  }
   void RefillIfDue() {
     if (count_ > 0) Refill();
   }
-  uint32_t TakeBits(int32_t n);
+  // Up to 16 bits from a refilled buffer.
+  uint32_t TakeBits(int32_t n) {
+    RefillIfDue();
+    const uint32_t v = bits_ >> (32 - n);
+    bits_ <<= n;
+    count_ += n;
+    consumed_ += static_cast<uint32_t>(n);
+    return v;
+  }
+  // ue(v) whose code is not whole in the buffer.
+  uint32_t ReadLongUE();
 
   const uint8_t* data_ = nullptr;
   int64_t length_ = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "spl/h264/h264_dec_ref_pic_marking.h"
 #include "spl/h264/h264_hdr_pict_par_set.h"
@@ -24,7 +26,8 @@ inline constexpr const char* kSliceTypeNames[10] = {"P", "B", "I ", "SP", "SI", 
 // The name of slice_type, "Unknown" above 9.
 const char* SliceTypeName(uint32_t slice_type);
 
-// The fields of a slice header, kept apart so that a reset is one clear.
+// The fields of a slice header, kept apart so that a reset is one clear:
+// every field's default is zero (H264HdrSlice::Reset relies on it).
 struct H264SliceFields {
   uint32_t first_mb_in_slice = 0;
   uint8_t slice_type = 0;
@@ -63,7 +66,11 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
  public:
   void Reset() override {
     H264NalHeader::Reset();
-    static_cast<H264SliceFields&>(*this) = H264SliceFields();
+    // Every field's default is zero: one clear of the 3.5 KB (reference
+    // lists, weights, marking operations) instead of building a default
+    // header and copying it, as this runs for every slice.
+    static_assert(std::is_trivially_copyable_v<H264SliceFields>);
+    std::memset(static_cast<void*>(static_cast<H264SliceFields*>(this)), 0, sizeof(H264SliceFields));
   }
   // Slices need the parameter sets: use ParseInContext.
   bool Parse(const uint8_t* data, uint32_t size) override {

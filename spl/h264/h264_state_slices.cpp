@@ -65,6 +65,12 @@ void H264StateSlices::DerivePicOrderCnt(const H264HdrSlice& slice, const H264Hdr
       if (idr) {
         prev_pic_order_cnt_msb = 0;
         prev_pic_order_cnt_lsb = 0;
+      } else if (!numbered) {
+        // A stream read from the middle (a cut capture) has no reference
+        // picture to count from: its first picture is the anchor, so the
+        // pictures that follow keep their order.
+        prev_pic_order_cnt_msb = 0;
+        prev_pic_order_cnt_lsb = slice.pic_order_cnt_lsb;
       }
       const int64_t maxLsb = sps.MaxPicOrderCntLsb();
       const int64_t lsb = slice.pic_order_cnt_lsb;

@@ -63,8 +63,15 @@ class CommonStreamDetector : public ES, public DetectStreams {
         return Announce(Make<AACSlot>(id, GetAACProbe(), 0));
       case ESKind_AC3:
         return Announce(Make<AC3Slot>(id, GetAC3Probe(), 0));
-      case ESKind_H264:
-        return Announce(Make<H264Slot>(id, GetH264Probe(), 0));
+      case ESKind_H264: {
+        ES* made = Make<H264Slot>(id, GetH264Probe(), 0);
+        if (made && GetDetectionRules().primeH264FromProbe)
+          static_cast<BaseStreamTemplate<typename H264Slot::Processor, ES>*>(made)
+              ->GetProcessor()
+              .GetConsumer()
+              .PrimeParameterSets(GetH264Probe().GetParameterSets());
+        return Announce(made);
+      }
       case ESKind_MPEG4Visual:
         return Announce(Make<MPEG4Slot>(id, GetMPEG4Probe(), 0));
       case ESKind_VC1:

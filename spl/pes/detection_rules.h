@@ -33,6 +33,9 @@ struct DetectionRules {
   bool streamForSubtitles = true;
   bool streamForSubPictures = true;
   bool streamForAES3 = true;
+  // An H.264 stream's parser starts from the parameter sets its probe read,
+  // so the slices of a stream cut before its first sets are read too.
+  bool primeH264FromProbe = false;
 
   // Whether a sub-stream id lies in one of the DVD ranges (sub-pictures,
   // and the ranges that other audio formats use), so that it is not unknown.

@@ -58,22 +58,23 @@ bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict, bool ch
     truncated_ = true;
     return false;
   }
-  SPL::BitstreamReader r(data + 6, 3);
-  const uint32_t marker = r.ReadBits(2);
-  if (strict && marker != 2) return false;
-  PES_scrambling_control = static_cast<uint8_t>(r.ReadBits(2));
-  PES_priority = r.ReadBits(1);
-  data_alignment_indicator = r.ReadBits(1);
-  copyright = r.ReadBits(1);
-  original_or_copy = r.ReadBits(1);
-  PTS_DTS_flags = static_cast<uint8_t>(r.ReadBits(2));
-  ESCR_flag = r.ReadBits(1);
-  ES_rate_flag = r.ReadBits(1);
-  DSM_trick_mode_flag = r.ReadBits(1);
-  additional_copy_info_flag = r.ReadBits(1);
-  PES_CRC_flag = r.ReadBits(1);
-  PES_extension_flag = r.ReadBits(1);
-  PES_header_data_length = static_cast<uint8_t>(r.ReadBits(8));
+  // The two flag bytes and the header data length, read once per packet.
+  const uint8_t flags1 = data[6];
+  const uint8_t flags2 = data[7];
+  if (strict && flags1 >> 6 != 2) return false;
+  PES_scrambling_control = static_cast<uint8_t>(flags1 >> 4 & 3);
+  PES_priority = flags1 >> 3 & 1;
+  data_alignment_indicator = flags1 >> 2 & 1;
+  copyright = flags1 >> 1 & 1;
+  original_or_copy = flags1 & 1;
+  PTS_DTS_flags = static_cast<uint8_t>(flags2 >> 6);
+  ESCR_flag = flags2 >> 5 & 1;
+  ES_rate_flag = flags2 >> 4 & 1;
+  DSM_trick_mode_flag = flags2 >> 3 & 1;
+  additional_copy_info_flag = flags2 >> 2 & 1;
+  PES_CRC_flag = flags2 >> 1 & 1;
+  PES_extension_flag = flags2 & 1;
+  PES_header_data_length = data[8];
   header_size = kFixedHeaderSize + PES_header_data_length;
 
   // A header longer than its own packet is damage, not a cut.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "spl/prefix_scan.h"
+
 namespace SPL_PS {
 
 // The offset of the first 00 00 01 prefix at p (with p + 4 <= size) for which
@@ -13,19 +15,11 @@ int64_t ScanStartCodes(const uint8_t* data, uint32_t size, Accept accept) {
   if (!data || size < 4) return -1;
   const uint8_t* p = data;
   const uint8_t* const last = data + size - 4;
-  // A start code needs 00 00 01 at p: the byte at p + 2 rules out up to
-  // three positions at once.
   while (p <= last) {
-    if (p[2] > 1) {
-      p += 3;
-    } else if (p[1] != 0) {
-      p += 2;
-    } else if (p[0] != 0 || p[2] != 1) {
-      p += 1;
-    } else {
-      if (accept(p, static_cast<uint32_t>(data + size - p))) return p - data;
-      p += 3;
-    }
+    p = SPL::FindStartCodePrefix(p, last + 3, 0xFF, 0x01);
+    if (p > last) return -1;
+    if (accept(p, static_cast<uint32_t>(data + size - p))) return p - data;
+    p += 3;
   }
   return -1;
 }

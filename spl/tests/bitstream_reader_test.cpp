@@ -53,6 +53,28 @@ TEST(BitstreamReader, ReadsZerosPastTheEndAndFlagsTheOverrun) {
   EXPECT_EQ(r.GetBitsLeft(), 0u);
 }
 
+// Every peek near the end of data of every short size: the bits left, then
+// zeros, whether fewer than eight bytes are left of a longer buffer or the
+// whole buffer is shorter than eight.
+TEST(BitstreamReader, PeeksNearTheEndReadTheBitsLeftThenZeros) {
+  for (uint32_t size = 1; size <= 12; ++size) {
+    std::vector<uint8_t> bytes(size);
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(0x81 + 0x13 * i);
+    Exact data(bytes);
+    for (uint64_t bit = 0; bit <= uint64_t{size} * 8 + 8; ++bit) {
+      uint64_t expected = 0;
+      for (uint64_t k = 0; k < 32; ++k) {
+        const uint64_t at = bit + k;
+        const uint32_t value = at < uint64_t{size} * 8 ? (bytes[at / 8] >> (7 - at % 8)) & 1 : 0;
+        expected = expected << 1 | value;
+      }
+      BitstreamReader r(data.data.get(), data.size);
+      r.SkipBits(bit);
+      ASSERT_EQ(r.PeekBits(32), expected) << "size " << size << " bit " << bit;
+    }
+  }
+}
+
 TEST(BitstreamReader, EmptyAndNullDataReadZeros) {
   BitstreamReader r(nullptr, 100);
   EXPECT_EQ(r.ReadBits(32), 0u);

@@ -187,6 +187,57 @@ TEST_F(H264Slices, ReorderingCommandsOfBothListsAreKept) {
   EXPECT_EQ(slice_.ref_pic_list_reordering.commands[0][1].long_term_pic_num, 7u);
 }
 
+// One header object reads slice after slice: nothing of a B slice's lists,
+// weights, marking operations or deltas is left once a plain P slice is read.
+TEST_F(H264Slices, ASliceReadAfterAnotherKeepsNothingOfIt) {
+  H264HdrPictParSet pps = MakePictParSet();
+  pps.weighted_bipred_idc = 1;
+  Use(MakeSeqParSet(), pps);
+  H264HdrSlice b = MakeSlice(6);
+  b.num_ref_idx_active_override_flag = 1;
+  b.num_ref_idx_L0_active_minus1 = 3;
+  b.num_ref_idx_L1_active_minus1 = 3;
+  b.pred_weight_table.luma_log2_weight_denom = 6;
+  b.pred_weight_table.luma_weight_flag[1][3] = 1;
+  b.pred_weight_table.luma_weight[1][3] = -128;
+  b.pred_weight_table.chroma_weight_flag[0][1] = 1;
+  b.pred_weight_table.chroma_offset[0][1][1] = -128;
+  H264RefPicListReordering& r = b.ref_pic_list_reordering;
+  r.ref_pic_list_reordering_flag_l0 = r.ref_pic_list_reordering_flag_l1 = 1;
+  r.commands[0][0] = {2, 0, 7};
+  r.commands[0][1] = {3, 0, 0};
+  r.commands[1][0] = {0, 15, 0};
+  r.commands[1][1] = {3, 0, 0};
+  b.dec_ref_pic_marking.adaptive_ref_pic_marking_mode_flag = 1;
+  b.dec_ref_pic_marking.operations[0] = {3, 2, 0, 5, 0};
+  b.dec_ref_pic_marking.operations[1] = {0, 0, 0, 0, 0};
+  b.direct_spatial_mv_pred_flag = 1;
+  b.slice_qp_delta = -7;
+  b.disable_deblocking_filter_idc = 1;
+  ASSERT_TRUE(ParseWritten(b, 0x41));
+  ASSERT_EQ(slice_.ref_pic_list_reordering.command_count[1], 2);
+
+  Use(MakeSeqParSet(), MakePictParSet());
+  ASSERT_TRUE(ParseWritten(MakeSlice(0), 0x01));
+  const H264HdrSlice& p = slice_;
+  EXPECT_EQ(p.pred_weight_table.luma_log2_weight_denom, 0);
+  EXPECT_EQ(p.pred_weight_table.luma_weight_flag[1][3], 0);
+  EXPECT_EQ(p.pred_weight_table.luma_weight[1][3], 0);
+  EXPECT_EQ(p.pred_weight_table.chroma_weight_flag[0][1], 0);
+  EXPECT_EQ(p.pred_weight_table.chroma_offset[0][1][1], 0);
+  EXPECT_EQ(p.ref_pic_list_reordering.ref_pic_list_reordering_flag_l1, 0);
+  EXPECT_EQ(p.ref_pic_list_reordering.command_count[1], 0);
+  EXPECT_EQ(p.ref_pic_list_reordering.commands[0][0].long_term_pic_num, 0u);
+  EXPECT_EQ(p.ref_pic_list_reordering.commands[1][0].abs_diff_pic_num_minus1, 0u);
+  EXPECT_EQ(p.dec_ref_pic_marking.adaptive_ref_pic_marking_mode_flag, 0);
+  EXPECT_EQ(p.dec_ref_pic_marking.operation_count, 0);
+  EXPECT_EQ(p.dec_ref_pic_marking.operations[0].long_term_frame_idx, 0u);
+  EXPECT_EQ(p.direct_spatial_mv_pred_flag, 0);
+  EXPECT_EQ(p.slice_qp_delta, 0);
+  EXPECT_EQ(p.disable_deblocking_filter_idc, 0u);
+  EXPECT_EQ(p.num_ref_idx_L1_active_minus1, 0u);
+}
+
 TEST_F(H264Slices, SwitchingSlicesCarryTheirQuantiser) {
   H264HdrSlice sp = MakeSlice(3);
   sp.sp_for_switch_flag = 1;

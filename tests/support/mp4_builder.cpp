@@ -140,6 +140,43 @@ Bytes StcoToCo64(const Bytes& file) {
   }
 }
 
+Bytes EmptyTrack(const Bytes& file, size_t n) {
+  const FoundBox moov = FindBox(file, {"moov"});
+  std::vector<FoundBox> path = {moov};
+  for (const FoundBox& box : Children(file, moov.offset + moov.header, moov.offset + moov.size))
+    if (TypeAt(file, box.offset) == "trak" && n-- == 0) path.push_back(box);
+  if (path.size() != 2) throw std::runtime_error("no such track");
+  for (const char* type : {"mdia", "minf", "stbl"}) {
+    const FoundBox& parent = path.back();
+    for (const FoundBox& box : Children(file, parent.offset + parent.header, parent.offset + parent.size))
+      if (TypeAt(file, box.offset) == type) {
+        path.push_back(box);
+        break;
+      }
+    if (TypeAt(file, path.back().offset) != type) throw std::runtime_error("track without sample tables");
+  }
+  const FoundBox stbl = path.back();
+  Bytes tables;
+  for (const FoundBox& box : Children(file, stbl.offset + stbl.header, stbl.offset + stbl.size)) {
+    const std::string type = TypeAt(file, box.offset);
+    if (type == "stsz") tables = Cat({tables, FullBox("stsz", 0, 0, Cat({U32(0), U32(0)}))});
+    else if (type == "stts" || type == "stsc" || type == "stco" || type == "co64" || type == "stss" || type == "ctts")
+      tables = Cat({tables, FullBox(type, 0, 0, U32(0))});
+    else tables = Cat({tables, Bytes(file.begin() + box.offset, file.begin() + box.offset + box.size)});
+  }
+  const Bytes emptied = Box("stbl", tables);
+  const int64_t delta = static_cast<int64_t>(emptied.size()) - static_cast<int64_t>(stbl.size);
+  Bytes out(file.begin(), file.begin() + stbl.offset);
+  out.insert(out.end(), emptied.begin(), emptied.end());
+  out.insert(out.end(), file.begin() + stbl.offset + stbl.size, file.end());
+  path.pop_back();
+  for (const FoundBox& box : path) {
+    if (box.header == 16) PutBE(out, box.offset + 8, box.size + delta, 8);
+    else PutBE(out, box.offset, box.size + delta, 4);
+  }
+  return out;
+}
+
 Bytes FreeMdatToLargeMdat(const Bytes& file) {
   Bytes out = file;
   for (const FoundBox& box : Children(out, 0, out.size())) {

@@ -45,4 +45,9 @@ Bytes FreeMdatToLargeMdat(const Bytes& file);
 // path grown to hold it (a movie box at the end keeps the data offsets).
 Bytes GrowBox(const Bytes& file, const std::vector<std::string>& path, const Bytes& extra);
 
+// The n-th track of the movie box (from 0) left without samples: its
+// sample tables other than 'stsd' hold no entries, and the boxes that hold
+// them shrink (offsets stay valid for a movie box after the data).
+Bytes EmptyTrack(const Bytes& file, size_t n);
+
 }  // namespace test_support

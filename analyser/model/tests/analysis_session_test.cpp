@@ -247,6 +247,20 @@ TEST_F(SessionSteps, CompactsOnlyWhenLessThanAnEighthIsFree) {
   EXPECT_EQ(session_->BytesParsed(), expected);
 }
 
+TEST_F(SessionSteps, ASmallLeftoverMovesToTheFrontSoEveryReadReusesIt) {
+  // A unit's tail held back at each step, as the elementary-stream
+  // parsers do: every step parses from the buffer's first byte.
+  OpenScripted(20'000'000, [](size_t, uint32_t size) { return Take{size - CAnalysisSession::SmallLeftover}; });
+  int64_t expected = 0;
+  for (int step = 0; step < 12; ++step) {
+    ASSERT_EQ(session_->ReadStep(), S_OK) << step;
+    const ProcessCall call = processor_->calls.back();
+    EXPECT_EQ(call.offset, expected) << step;
+    EXPECT_EQ(call.data, processor_->calls.front().data) << step;
+    expected = call.offset + call.size - CAnalysisSession::SmallLeftover;
+  }
+}
+
 TEST_F(SessionSteps, AFullBufferTheParserTakesNothingFromEndsTheParse) {
   OpenScripted(20'000'000, [](size_t, uint32_t) { return Take{0}; });
   HRESULT hr = S_OK;

@@ -30,8 +30,8 @@ HRESULT OneReadSource::Read(SPL::BufferSequential* buffer, uint32_t, uint32_t* b
   return MemorySource::Read(buffer, UINT32_MAX, bytesRead);
 }
 
-bool ScriptedProcessor::Process(int64_t offset, const uint8_t*, uint32_t size, bool, bool) {
-  calls.push_back({offset, size, false});
+bool ScriptedProcessor::Process(int64_t offset, const uint8_t* data, uint32_t size, bool, bool) {
+  calls.push_back({offset, size, false, data});
   take_ = script(processCalls_++, size);
   return true;
 }

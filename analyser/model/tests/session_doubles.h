@@ -47,6 +47,7 @@ struct ProcessCall {
   int64_t offset;
   uint32_t size;
   bool last;  // ProcessLast
+  const uint8_t* data = nullptr;
 };
 
 struct Take {

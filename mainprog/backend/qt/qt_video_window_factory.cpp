@@ -1,6 +1,9 @@
 #include "mainprog/backend/qt/qt_video_window_factory.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -136,6 +139,7 @@ void QtVideoWindowFactory::MakeWidget(const std::shared_ptr<VideoWindowLink>& li
   links_.push_back(link);
   const int scale = settings_ ? settings_->Current()->m_nVideoScale : 0;
   widget->UpdateWindowSize(width, height, scale);
+  PlaceWidget(widget);
 
   // Connected after the first size: the window's creation tells nothing.
   connect(widget, &VideoWindow::SelectionMoved, this, [this, link] {
@@ -159,7 +163,29 @@ void QtVideoWindowFactory::MakeWidget(const std::shared_ptr<VideoWindowLink>& li
   emit windowCreated(widget);
 }
 
+void QtVideoWindowFactory::PlaceWidget(VideoWindow* widget) {
+  if (lastPlace_) {
+    widget->move(*lastPlace_);  // kept inside the screen when shown
+    return;
+  }
+  if (!owner_) return;
+  QScreen* screen = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const auto rect = [](const QRect& r) { return WindowRect{r.x(), r.y(), r.width(), r.height()}; };
+  std::vector<WindowRect> shown;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != widget && top->isVisible() && !top->isMinimized()) shown.push_back(rect(top->frameGeometry()));
+  for (const QPointer<QWidget>& kept : keptClear_)
+    if (kept && kept != widget) shown.push_back(rect(kept->frameGeometry()));
+  // The frame a window manager will add is that of the owner's.
+  const QSize frame = widget->size() + (owner_->frameGeometry().size() - owner_->size());
+  const WindowPoint at = PlaceBeside(rect(owner_->frameGeometry()), {frame.width(), frame.height()},
+                                     rect(screen->availableGeometry()), shown);
+  widget->move(at.x, at.y);
+}
+
 void QtVideoWindowFactory::DeleteWidget(const std::shared_ptr<VideoWindowLink>& link) {
+  if (link->widget && link->widget->isVisible()) lastPlace_ = link->widget->pos();
   delete link->widget.data();
   links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
   emit windowDeleted();

@@ -9,10 +9,12 @@
 // The surface is shared by the engine's window and the widget, so it stays
 // as long as either still uses it, whichever goes first.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "mainprog/backend/graph/graph_manager_ports.h"
@@ -34,6 +36,9 @@ class QtVideoWindowFactory : public QObject, public VideoWindowFactory {
                        QObject* parent = nullptr);
   // Deletes the widgets still shown.
   ~QtVideoWindowFactory() override;
+
+  // A new video window is placed clear of `window` too, shown or not.
+  void KeepClearOf(QWidget* window) { keptClear_.append(window); }
 
   // Where widgets made from now on ask for the macroblock under the mouse
   // (the bridge, made after the factory).
@@ -61,6 +66,9 @@ class QtVideoWindowFactory : public QObject, public VideoWindowFactory {
   // User interface thread.
   void MakeWidget(const std::shared_ptr<VideoWindowLink>& link, int width, int height);
   void DeleteWidget(const std::shared_ptr<VideoWindowLink>& link);
+  // A new widget's first place: where the last one was, or else beside the
+  // owner over none of the windows shown.
+  void PlaceWidget(VideoWindow* widget);
 
   SettingsStore* settings_;
   MbRectQuery* query_;
@@ -68,6 +76,11 @@ class QtVideoWindowFactory : public QObject, public VideoWindowFactory {
   std::atomic<Notifier*> notifier_{nullptr};
   Prompter* prompter_;
   QPointer<QWidget> owner_;
+  // Windows a new widget keeps clear of even while they are hidden (one
+  // that shows once the file is open).
+  QList<QPointer<QWidget>> keptClear_;
+  // Where the last widget was when it went (the user may have moved it).
+  std::optional<QPoint> lastPlace_;
   // The links of the widgets alive, oldest first.
   std::vector<std::shared_ptr<VideoWindowLink>> links_;
 

@@ -58,21 +58,29 @@ void VideoWindow::SetPictureSize(int width, int height) {
 void VideoWindow::UpdateWindowSize(int width, int height, int scaleMode) {
   model_.SetPictureSize(width, height);
   setMaximumSize(model_.MaximumClientSize().width, model_.MaximumClientSize().height);
-  const WindowSize client = model_.ClientSize(scaleMode);
-  QSize size(client.width, client.height);
-  if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-    size = size.boundedTo(screen->availableGeometry().size());
-  resize(size);
+  WindowSize client = model_.ClientSize(scaleMode);
+  if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    // The frame a window manager adds takes room too.
+    const QSize room = screen->availableGeometry().size() - (frameGeometry().size() - size());
+    client = FitClientToWorkArea(client, {room.width(), room.height()});
+  }
+  resize(client.width, client.height);
   ClampAndMove();
 }
 
 void VideoWindow::ClampAndMove() {
-  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, width(), height());
-  const WindowPoint corner =
-      ClampToWorkArea({work.width(), work.height()}, {width(), height()}, {x() - work.x(), y() - work.y()});
+  // Clamped where the window is when the move comes: its first place may
+  // be given after the size.
   QMetaObject::invokeMethod(
-      this, [this, x = corner.x + work.x(), y = corner.y + work.y()] { MoveAndShow(x, y); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, width(), height());
+        const WindowPoint corner =
+            ClampToWorkArea({work.width(), work.height()}, {width(), height()}, {x() - work.x(), y() - work.y()});
+        MoveAndShow(corner.x + work.x(), corner.y + work.y());
+      },
+      Qt::QueuedConnection);
 }
 
 void VideoWindow::MoveAndShow(int x, int y) {

@@ -18,7 +18,7 @@ struct Planes {
     if (format == PictureFormat::kYv12) return base[int64_t(y) * width + x];
     return base[Group(x, y) + 1 + 2 * (x & 1)];
   }
-  // The samples behind the "U" and "V" views: V then U.
+  // YV12 stores the V plane before the U plane; UYVY groups are U Y V Y.
   uint8_t V(int x, int y) const {
     if (format == PictureFormat::kYv12) return base[int64_t(width) * height + int64_t(y / 2) * cw + x / 2];
     return base[Group(x, y) + 2];
@@ -83,10 +83,10 @@ HRESULT ConvertPicture(const CQuorvelVideoSample& sample, int32_t mode, uint8_t*
       WriteGrey(p, bits, pitch, [&](int x, int y) { return p.Y(x, y); });
       return S_OK;
     case ColourMode::kU:
-      WriteGrey(p, bits, pitch, [&](int x, int y) { return p.V(x, y); });
+      WriteGrey(p, bits, pitch, [&](int x, int y) { return p.U(x, y); });
       return S_OK;
     case ColourMode::kV:
-      WriteGrey(p, bits, pitch, [&](int x, int y) { return p.U(x, y); });
+      WriteGrey(p, bits, pitch, [&](int x, int y) { return p.V(x, y); });
       return S_OK;
   }
   return E_FAIL;

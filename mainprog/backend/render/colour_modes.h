@@ -13,8 +13,8 @@
 enum class ColourMode : int32_t {
   kYuv = 0,  // full colour
   kY = 1,    // luma as grey
-  kU = 2,    // labelled "U", shows the V samples
-  kV = 3,    // labelled "V", shows the U samples
+  kU = 2,    // the U (Cb) samples as grey
+  kV = 3,    // the V (Cr) samples as grey
 };
 
 // Writes `sample` into `bits` (rows `pitch` bytes apart, B, G, R, x per

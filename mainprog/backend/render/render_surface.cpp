@@ -10,10 +10,13 @@ namespace {
 // still holds an older picture.
 constexpr size_t kCreatedBuffers = 2, kMostBuffers = 3;
 
-const char* CreationText(RenderSurface::Creation creation) {
-  return creation == RenderSurface::Creation::kWindow
-             ? "E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(BackBuffer))"
-             : "E_OUTOFMEMORY\nin CreateWindowedDisplay() function";
+// What a buffer that cannot be had is called: the first is the back
+// buffer, the second the one the picture is rendered into. A display
+// remade for a new picture size names neither.
+const char* CreationText(RenderSurface::Creation creation, size_t buffer) {
+  if (creation != RenderSurface::Creation::kWindow) return "E_OUTOFMEMORY\nin CreateWindowedDisplay() function";
+  return buffer == 0 ? "E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(BackBuffer))"
+                     : "E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(RenderBuffer)";
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ HRESULT RenderSurface::Create(int width, int height, Creation creation) {
     auto buffer = NewBuffer();
     if (!buffer) {
       width_ = height_ = 0;
-      if (notifier_) notifier_->Message(CreationText(creation), "error", MessageIcon::kError);
+      if (notifier_) notifier_->Message(CreationText(creation, i), "error", MessageIcon::kError);
       return E_FAIL;
     }
     pool.push_back(std::move(buffer));

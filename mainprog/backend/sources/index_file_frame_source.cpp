@@ -4,6 +4,7 @@
 
 #include "mainprog/backend/graph/component_loader.h"
 #include "mainprog/backend/sources/mix_header_check.h"
+#include "mainprog/backend/sources/picture_measures.h"
 #include "platform/com/bstr.h"
 
 namespace {
@@ -58,6 +59,8 @@ ComPtr<IMediaIndex> CIndexReaderLoader::ChooseIndex() {
 HRESULT CIndexFileFrameSource::Open(const std::string& indexFile, int64_t mediaFileSize) {
   index_ = nullptr;
   recent_[0] = recent_[1] = Entry();
+  sizes_.clear();
+  times_.clear();
   try {
     CIndexReaderLoader loader;
     const HRESULT loaded = loader.Load(indexFile);
@@ -109,12 +112,47 @@ const CIndexFileFrameSource::Entry& CIndexFileFrameSource::EntryAt(int32_t i) {
   return entry;
 }
 
+HRESULT CIndexFileFrameSource::MeasurePictures(const std::string& mediaFile, ProgressSink* progress) {
+  if (!IsOpen()) return E_FAIL;
+  const int32_t n = GetFrameCount();
+  std::vector<int64_t> offsets(static_cast<size_t>(n)), times(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const Entry& entry = EntryAt(i);
+    offsets[static_cast<size_t>(i)] = entry.offset;
+    times[static_cast<size_t>(i)] = entry.time;
+  }
+  // The progress shows only once the multiplex is being read: an elementary
+  // stream is not read again, and its opening says nothing of it.
+  bool shown = false;
+  PictureMeasures measures;
+  const HRESULT hr = ::MeasurePictures(mediaFile, &measures, [progress, &shown](int percent) {
+    if (!progress) return;
+    if (!shown) progress->Begin("please wait, while reading the pictures' sizes and times.", "progress...");
+    shown = true;
+    progress->SetPos(percent);
+  });
+  if (shown) progress->End();
+  if (FAILED(hr)) return hr;
+  EntryMeasures matched = MatchMeasures(measures, offsets, times);
+  sizes_ = std::move(matched.sizes);
+  times_ = std::move(matched.times);
+  return S_OK;
+}
+
 int64_t CIndexFileFrameSource::ReadOffset(int32_t i) { return EntryAt(i).offset; }
 int32_t CIndexFileFrameSource::ReadFrameType(int32_t i) { return EntryAt(i).type; }
 int32_t CIndexFileFrameSource::ReadNumber(int32_t i) { return EntryAt(i).number; }
-int64_t CIndexFileFrameSource::ReadTime(int32_t i) { return EntryAt(i).time; }
+int64_t CIndexFileFrameSource::ReadSampleTime(int32_t i) { return EntryAt(i).time; }
+
+int64_t CIndexFileFrameSource::ReadTime(int32_t i) {
+  const size_t at = static_cast<size_t>(i);
+  return at < times_.size() ? times_[at] : EntryAt(i).time;
+}
 
 int64_t CIndexFileFrameSource::ReadSize(int32_t i) {
+  // The picture's own bytes; the distance to the next entry only for one
+  // the stream's reading did not find.
+  if (const size_t at = static_cast<size_t>(i); at < sizes_.size() && sizes_[at] > 0) return sizes_[at];
   const int64_t offset = EntryAt(i).offset;
   const int64_t next = i + 1 < GetFrameCount() ? EntryAt(i + 1).offset : MediaFileSize();
   // An index for another file, or one out of order, gives no size rather

@@ -4,9 +4,11 @@
 // file laid out as an index is handed to the reader.
 
 #include <string>
+#include <vector>
 
 #include "indexreader/mix_reader_if.h"
 #include "mainprog/backend/frame_index_source.h"
+#include "mainprog/backend/navigator_ports.h"
 #include "platform/com/com_ptr.h"
 
 // Holds an index reader opened on one index file while a source picks the
@@ -33,12 +35,19 @@ class CIndexFileFrameSource final : public CFrameIndexSource {
   // The chosen index, which the graph's MPEG demultiplexer seeks with.
   IMediaIndex* Index() const { return index_.Get(); }
 
+  // Reads the media file for each picture's own bytes and, in a multiplex,
+  // its time stamp (picture_measures.h): from then on sizes and times are
+  // the stream's, sample times stay the index's. A file that cannot be
+  // read keeps the index's. Call after Open.
+  HRESULT MeasurePictures(const std::string& mediaFile, ProgressSink* progress);
+
  protected:
   int64_t ReadOffset(int32_t i) override;
   int32_t ReadFrameType(int32_t i) override;
   int32_t ReadNumber(int32_t i) override;
   int64_t ReadSize(int32_t i) override;
   int64_t ReadTime(int32_t i) override;
+  int64_t ReadSampleTime(int32_t i) override;
 
  private:
   struct Entry {
@@ -54,6 +63,9 @@ class CIndexFileFrameSource final : public CFrameIndexSource {
 
   ComPtr<IMediaIndex> index_;
   Entry recent_[2];
+  // From MeasurePictures: sizes (0 where no picture matched) and times.
+  std::vector<int64_t> sizes_;
+  std::vector<int64_t> times_;
 };
 
 inline constexpr const char* kIndexReaderComponent = "\\dll\\Morvale.dll";

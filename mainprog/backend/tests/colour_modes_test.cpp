@@ -46,8 +46,8 @@ TEST_P(ColourModeOnCif, EveryPixelFollowsTheModesRuleAndTheRowPaddingStaysAlone)
       switch (c.mode) {
         case 0: want[0] = B(y, u, v), want[1] = G(y, u, v), want[2] = R(y, u, v), want[3] = 0; break;
         case 1: want[0] = want[1] = want[2] = uint8_t(y), want[3] = kUntouched; break;
-        case 2: want[0] = want[1] = want[2] = uint8_t(v), want[3] = kUntouched; break;  // "U" shows V
-        default: want[0] = want[1] = want[2] = uint8_t(u), want[3] = kUntouched; break;  // "V" shows U
+        case 2: want[0] = want[1] = want[2] = uint8_t(u), want[3] = kUntouched; break;
+        default: want[0] = want[1] = want[2] = uint8_t(v), want[3] = kUntouched; break;
       }
       ASSERT_TRUE(std::equal(want, want + 4, p)) << "pixel " << x << "," << r;
     }
@@ -58,12 +58,12 @@ TEST_P(ColourModeOnCif, EveryPixelFollowsTheModesRuleAndTheRowPaddingStaysAlone)
 INSTANTIATE_TEST_SUITE_P(Modes, ColourModeOnCif,
                          testing::Values(ModeCase{"Yv12FullColour", PictureFormat::kYv12, 0},
                                          ModeCase{"Yv12Luma", PictureFormat::kYv12, 1},
-                                         ModeCase{"Yv12LabelledU", PictureFormat::kYv12, 2},
-                                         ModeCase{"Yv12LabelledV", PictureFormat::kYv12, 3},
+                                         ModeCase{"Yv12U", PictureFormat::kYv12, 2},
+                                         ModeCase{"Yv12V", PictureFormat::kYv12, 3},
                                          ModeCase{"UyvyFullColour", PictureFormat::kUyvy, 0},
                                          ModeCase{"UyvyLuma", PictureFormat::kUyvy, 1},
-                                         ModeCase{"UyvyLabelledU", PictureFormat::kUyvy, 2},
-                                         ModeCase{"UyvyLabelledV", PictureFormat::kUyvy, 3}),
+                                         ModeCase{"UyvyU", PictureFormat::kUyvy, 2},
+                                         ModeCase{"UyvyV", PictureFormat::kUyvy, 3}),
                          [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST(ColourModes, FullColourIsTheKernelsPictureByteForByte) {

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "mainprog/backend/graph/ds_graph.h"
@@ -118,6 +121,7 @@ OpenedSource IndexedSource(const std::string& fixture) {
   auto source = std::make_unique<CIndexFileFrameSource>();
   EXPECT_EQ(source->Open(index, FileSize(media)), S_OK);
   EXPECT_EQ(source->StreamText(), media);
+  EXPECT_EQ(source->MeasurePictures(media, nullptr), S_OK);
   opened.source = std::move(source);
   return opened;
 }
@@ -174,12 +178,9 @@ TEST_P(FrameSources, ListThePicturesAsFfmpegSeesThem) {
   const OpenedSource opened = c.open();
   CFrameIndexSource& source = *opened.source;
   ASSERT_TRUE(source.IsOpen());
-  // In an elementary stream a picture runs up to the next one.
-  const std::string fixture = c.fixture;
-  const bool elementary = fixture.starts_with("es_") || fixture.starts_with("ves_");
-  const std::vector<Picture> pictures = OraclePictures(c.fixture, c.kind != Kind::Index || elementary);
+  // A picture's size is its own bytes, in a multiplex too.
+  const std::vector<Picture> pictures = OraclePictures(c.fixture, true);
   ASSERT_EQ(source.GetFrameCount(), int32_t(pictures.size()));
-  const int64_t fileSize = source.MediaFileSize();
   for (int32_t i = 0; i < source.GetFrameCount(); ++i) {
     SCOPED_TRACE(i);
     const Picture& picture = pictures[size_t(i)];
@@ -192,10 +193,6 @@ TEST_P(FrameSources, ListThePicturesAsFfmpegSeesThem) {
     EXPECT_EQ(source.GetFrameType(i), picture.type);
     // AVI pictures are numbered in file order; the navigator reorders them.
     EXPECT_EQ(source.GetNumber(i), c.kind == Kind::Avi ? i : picture.number);
-    if (c.kind == Kind::Index) {
-      const int64_t next = i + 1 < source.GetFrameCount() ? source.GetOffset(i + 1) : fileSize;
-      EXPECT_EQ(source.GetSize(i), next - source.GetOffset(i));
-    }
     if (c.kind == Kind::Avi) {
       EXPECT_EQ(source.GetTime(i), int64_t(i) * 400'000);
     }
@@ -203,6 +200,56 @@ TEST_P(FrameSources, ListThePicturesAsFfmpegSeesThem) {
   EXPECT_EQ(source.GetOffset(source.GetFrameCount()), 0);
   EXPECT_EQ(source.GetSize(-1), 0);
 }
+
+// The time stamps of the first video stream's packets in file order, as
+// times from the one shown first (100 ns); none for a picture FFmpeg gives
+// no stamp (one that shares its PES packet with an earlier picture).
+std::vector<std::optional<int64_t>> OracleTimes(const std::string& fixture) {
+  std::vector<std::optional<int64_t>> pts;
+  for (const auto& row : Rows(fixture + ".packets.csv", VideoStream(fixture))) {
+    if (std::stoll(row.at("size")) == 0) continue;
+    pts.push_back(row.at("pts").empty() ? std::nullopt : std::optional<int64_t>(std::stoll(row.at("pts"))));
+  }
+  int64_t first = INT64_MAX;
+  for (const auto& p : pts)
+    if (p) first = std::min(first, *p);
+  for (auto& p : pts)
+    if (p) p = (*p - first) * 1000 / 9;
+  return pts;
+}
+
+// MPEG multiplexes through their index: every picture's size is the bytes
+// FFmpeg reads for it (not the distance to the next packet, which is 0 for
+// pictures sharing one and counts packet headers and audio), and its time
+// the stream's stamp, also across pictures the stream lost; the sample
+// time stays the index's, which the demultiplexer stamps samples with.
+class MeasuredIndexSources : public testing::TestWithParam<const char*> {};
+
+TEST_P(MeasuredIndexSources, SizesAreThePicturesOwnBytesAndTimesTheStreamsStamps) {
+  pelisk_test::BuiltComponents components;
+  const OpenedSource opened = IndexedSource(GetParam());
+  CFrameIndexSource& source = *opened.source;
+  const auto packets = Rows(std::string(GetParam()) + ".packets.csv", VideoStream(GetParam()));
+  const std::vector<std::optional<int64_t>> times = OracleTimes(GetParam());
+  ASSERT_EQ(source.GetFrameCount(), int32_t(times.size()));
+  bool evenlySpaced = true;
+  for (int32_t i = 0; i < source.GetFrameCount(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(source.GetSize(i), std::stoll(packets[size_t(i)].at("size")));
+    if (times[size_t(i)]) {
+      EXPECT_NEAR(source.GetTime(i), *times[size_t(i)], 1);
+    }
+    evenlySpaced &= source.GetSampleTime(i) % 400'000 == 0 && source.GetSampleTime(i) < 400'000 * 50;
+  }
+  EXPECT_TRUE(evenlySpaced) << "the index's own times";
+}
+
+INSTANTIATE_TEST_SUITE_P(Multiplexes, MeasuredIndexSources,
+                         testing::Values("ts_mpeg2_mp2.ts", "ts_mpeg2_lost_pictures.ts", "ts_h264_aac.ts",
+                                         "ps_mp2.vob", "sys_mpeg1.mpg"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return test_support::FixtureTestName(info.param);
+                         });
 
 SourceCase Indexed(const char* fixture) {
   return {fixture, fixture, Kind::Index, [fixture] { return IndexedSource(fixture); }};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -160,6 +161,33 @@ TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy, ::testing::ValuesIn(kStreams), StreamTestName);
+// H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
+INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
+                         StreamTestName);
+
+// Captures cut inside a group of pictures: FFmpeg shows the pictures from
+// the first intra picture on. The pictures shown before that one cannot be
+// decoded; going to one of them shows the first picture that can be.
+class CutCapture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CutCapture, GoingToPictureZeroAndEverySeventhShowsTheRightPicture) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const int32_t count = stream.navigator.GetFrameCount();
+  ASSERT_FALSE(stream.expected.empty());
+  ASSERT_GT(size_t(count), stream.expected.size());
+  const int32_t undecodable = count - int32_t(stream.expected.size());
+  for (int32_t target = 0; target < count; target += 7) {
+    ASSERT_EQ(stream.navigator.GoToFrame(target, true), S_OK) << target;
+    const int32_t number = stream.navigator.GetFrame(target)->number;
+    EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(std::max(number - undecodable, 0))])
+        << "record " << target << ", picture " << number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadCut, CutCapture,
+                         ::testing::Values("cut_ts_mpeg2.ts", "cut_ps_mp2.vob", "cut_es_h264.264", "cut_ts_h264.ts"),
+                         StreamTestName);
 
 // The picture-type modes: each step lands on the next (or previous)
 // record, in stream order, of the mode's types, as FFmpeg types the

@@ -97,7 +97,7 @@ TEST_F(NavigatorOpen, AnUnreadableFileAnswersWithItsOwnError) {
 
 TEST_F(NavigatorOpen, ARefusedFileLeavesNothingOpen) {
   int32_t kind = 0;
-  EXPECT_EQ(Open("refuse.mkv", &kind), E_FAIL);
+  EXPECT_EQ(Open("refuse.mkv", &kind), VFW_E_UNSUPPORTED_STREAM);
   EXPECT_EQ(navigator.Player(), nullptr);
   EXPECT_FALSE(navigator.IsOpen());
   EXPECT_EQ(navigator.GetPlayerState(), kPlayerFailed);

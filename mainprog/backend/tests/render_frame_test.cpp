@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "mainprog/backend/render/recording_canvas.h"
 #include "mainprog/backend/render/render_frame.h"
@@ -122,16 +123,18 @@ TEST(RenderSurface, TakesTwoBuffersAndAThirdOnlyWhileTheWindowHoldsAnOlderPictur
 }
 
 TEST(RenderSurface, ADisplayWhoseBuffersCannotBeHadIsNotCreatedAndSaysSo) {
-  for (int limit : {0, 1}) {
+  // The first buffer is the back buffer, the second the render buffer.
+  const std::pair<int, const char*> cases[] = {
+      {0, "error: E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(BackBuffer))"},
+      {1, "error: E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(RenderBuffer)"}};
+  for (const auto& [limit, text] : cases) {
     CountedMemory memory(limit);
     NotifierLog notifier;
     RenderSurface surface(&notifier, memory.Memory());
     EXPECT_EQ(surface.Create(16, 8, RenderSurface::Creation::kWindow), E_FAIL);
     EXPECT_FALSE(surface.IsCreated());
     EXPECT_EQ(DrawAndPublish(surface, 1), E_POINTER);
-    const std::vector<std::string> told{
-        "error: E_OUTOFMEMORY\nin CreateWindowedDisplay() function (CreateSurface(BackBuffer))"};
-    EXPECT_EQ(notifier.messages, told);
+    EXPECT_EQ(notifier.messages, std::vector<std::string>{text}) << "buffers given: " << limit;
   }
 }
 

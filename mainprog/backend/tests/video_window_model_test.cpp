@@ -79,6 +79,66 @@ INSTANTIATE_TEST_SUITE_P(
                     ClampCase{"PastTheBottomMovesUp", {10, 900}, {10, 504}}),
     [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
 
+struct ClientFitCase {
+  const char* name;
+  WindowSize client, room, expected;
+};
+
+class FitClientCases : public testing::TestWithParam<ClientFitCase> {};
+
+TEST_P(FitClientCases, ShrinksBothSidesAlikeSoThePictureKeepsItsShape) {
+  const ClientFitCase& c = GetParam();
+  EXPECT_EQ(FitClientToWorkArea(c.client, c.room), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitClientCases,
+    testing::Values(ClientFitCase{"Fits", {720, 576}, {1920, 1200}, {720, 576}},
+                    ClientFitCase{"ExactlyTheRoom", {1920, 1200}, {1920, 1200}, {1920, 1200}},
+                    // 1024 x 576 at 200 %: 1920 x 1152 would stretch it.
+                    ClientFitCase{"TooWide", {2048, 1152}, {1920, 1200}, {1920, 1080}},
+                    ClientFitCase{"TooTall", {1440, 1152}, {1920, 1000}, {1250, 1000}},
+                    ClientFitCase{"TooWideAndTooTall", {2880, 2304}, {1920, 1080}, {1350, 1080}},
+                    ClientFitCase{"NoRoomKnown", {2048, 1152}, {0, 0}, {2048, 1152}}),
+    [](const testing::TestParamInfo<ClientFitCase>& info) { return std::string(info.param.name); });
+
+struct BesideCase {
+  const char* name;
+  WindowRect anchor;
+  WindowSize size;
+  std::vector<WindowRect> others;  // shown besides the anchor
+  WindowPoint expected;
+};
+
+class PlaceBesideCases : public testing::TestWithParam<BesideCase> {};
+
+// On a 1920 x 1200 work area, beside a 700 x 500 dialog.
+TEST_P(PlaceBesideCases, TakesTheFirstPlaceThatIsWhollyOnTheScreenAndCoversNoWindow) {
+  const BesideCase& c = GetParam();
+  std::vector<WindowRect> avoid{c.anchor};
+  avoid.insert(avoid.end(), c.others.begin(), c.others.end());
+  const WindowPoint p = PlaceBeside(c.anchor, c.size, {0, 0, 1920, 1200}, avoid);
+  EXPECT_EQ(p, c.expected);
+  EXPECT_GE(p.x, 0);
+  EXPECT_GE(p.y, 0);
+  EXPECT_LE(p.x + c.size.width, 1920);
+  EXPECT_LE(p.y + c.size.height, 1200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceBesideCases,
+    testing::Values(BesideCase{"RightOfTheDialog", {0, 0, 700, 500}, {352, 288}, {}, {704, 0}},
+                    // The information window takes the right: below then.
+                    BesideCase{"BelowWhenTheRightIsTaken", {0, 0, 700, 500}, {352, 288}, {{704, 0, 420, 500}},
+                               {0, 504}},
+                    // No room right of a dialog at the right edge: left of it.
+                    BesideCase{"LeftAtTheScreensRightEdge", {1220, 0, 700, 1200}, {352, 288}, {}, {864, 0}},
+                    // Too big for any side: moved in so it is whole, where it
+                    // covers the least of the dialog (below, 20 rows of it).
+                    BesideCase{"TooBigForAnySide", {0, 0, 700, 500}, {1280, 720}, {}, {0, 480}},
+                    BesideCase{"ADialogFillingTheScreen", {0, 0, 1700, 1000}, {1280, 720}, {}, {0, 480}}),
+    [](const testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
+
 TEST(VideoWindowModel, ADragMovesByTheMouseAndIsNotClamped) {
   VideoWindowModel model(nullptr);
   model.BeginDrag({1800, 100}, {10, 10});

@@ -1,5 +1,7 @@
 #include "mainprog/backend/video/video_window_model.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gui/bitmap_file.h"
@@ -18,6 +20,55 @@ int Scale(int value, int scaleMode) {
     default:
       return value;
   }
+}
+
+namespace {
+
+int64_t Overlap(const WindowRect& a, const WindowRect& b) {
+  if (!a.Intersects(b)) return 0;
+  const int64_t w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+  const int64_t h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return w * h;
+}
+
+}  // namespace
+
+WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowRect& work,
+                        const std::vector<WindowRect>& avoid) {
+  constexpr int kGap = 4;
+  const WindowPoint candidates[] = {{anchor.x + anchor.width + kGap, anchor.y},
+                                    {anchor.x, anchor.y + anchor.height + kGap},
+                                    {anchor.x - size.width - kGap, anchor.y},
+                                    {anchor.x, anchor.y - size.height - kGap}};
+  const auto inside = [&](WindowPoint p) {
+    p.x = std::max(work.x, std::min(p.x, work.x + work.width - size.width));
+    p.y = std::max(work.y, std::min(p.y, work.y + work.height - size.height));
+    return p;
+  };
+  WindowPoint best = inside(candidates[0]);
+  int64_t bestCovered = -1;
+  for (const WindowPoint& wanted : candidates) {
+    const WindowPoint p = inside(wanted);
+    const WindowRect placed{p.x, p.y, size.width, size.height};
+    int64_t covered = 0;
+    for (const WindowRect& other : avoid) covered += Overlap(placed, other);
+    if (covered == 0) return p;
+    if (bestCovered < 0 || covered < bestCovered) {
+      best = p;
+      bestCovered = covered;
+    }
+  }
+  return best;
+}
+
+WindowSize FitClientToWorkArea(WindowSize client, WindowSize room) {
+  if (client.width <= 0 || client.height <= 0 || room.width <= 0 || room.height <= 0) return client;
+  if (client.width <= room.width && client.height <= room.height) return client;
+  // The side that overflows more decides; the other follows, rounded down.
+  const int64_t w = client.width, h = client.height;
+  if (int64_t(room.width) * h <= int64_t(room.height) * w)
+    return {room.width, static_cast<int>(std::max<int64_t>(1, h * room.width / w))};
+  return {static_cast<int>(std::max<int64_t>(1, w * room.height / h)), room.height};
 }
 
 WindowPoint ClampToWorkArea(WindowSize work, WindowSize client, WindowPoint p) {

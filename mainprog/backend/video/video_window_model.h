@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mainprog/backend/render/render_surface.h"
 #include "mainprog/backend/video/mb_selection.h"
@@ -39,6 +40,26 @@ struct WindowSize {
 // A size at the video scale setting: 1 a quarter, 2 a half, 4 double,
 // 5 four times, anything else as it is.
 int Scale(int value, int scaleMode);
+
+struct WindowRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const WindowRect&) const = default;
+  bool Intersects(const WindowRect& o) const {
+    return width > 0 && height > 0 && o.width > 0 && o.height > 0 && x < o.x + o.width && o.x < x + width &&
+           y < o.y + o.height && o.y < y + height;
+  }
+};
+
+// Where a window of `size` (frame included) goes when it first opens: right
+// of `anchor`, else below, left or above it, wholly inside `work` and over
+// none of `avoid` (the anchor among them); failing that, the place inside
+// `work` that covers the least of them.
+WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowRect& work,
+                        const std::vector<WindowRect>& avoid);
+
+// `client` made small enough for `room`, both sides by the same factor, so
+// that the picture keeps its shape; unchanged when it fits.
+WindowSize FitClientToWorkArea(WindowSize client, WindowSize room);
 
 // The window's top-left corner moved so that a client area of `client`
 // lies inside a work area of `work` (its width and height are compared, as

@@ -1,12 +1,32 @@
 #include "mainprog/shell/maindlg/main_dialog_files.h"
 
+#include "platform/com/system_message.h"
 #include "platform/file/file.h"
 
 MainDialogFiles::MainDialogFiles(ShellEngine* engine, ShellSurface* surface, AppSettings* settings)
     : engine_(engine), surface_(surface), settings_(settings), recent_(settings->m_strRecentFile) {}
 
-std::string CantOpenFileText(const std::string& mediaPath, const std::string& indexPath) {
-  return "Can't open the file.\nMedia file : " + mediaPath + "\nIndex file : " + indexPath;
+std::string OpenFailureReason(HRESULT hr, int64_t fileSize) {
+  if (fileSize == 0) return "The file is empty.";
+  if (hr == VFW_E_UNSUPPORTED_STREAM) return "It holds no stream the program reads.";
+  // A system error (a file that cannot be read, say) in the system's words.
+  if ((static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u) {
+    const std::string system = SystemMessageText(hr);
+    if (!system.empty()) return system;
+  }
+  return "No picture of its video stream could be read.";
+}
+
+std::string CantOpenFileText(const std::string& mediaPath, const std::string& indexPath, const std::string& reason) {
+  std::string text = "Can't open the file.\nMedia file : " + mediaPath;
+  if (!indexPath.empty()) text += "\nIndex file : " + indexPath;
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
+}
+
+std::string MainDialogFiles::FailureText(HRESULT hr) const {
+  return CantOpenFileText(mediaPath_, indexKind_ == IndexKind::kUserIndex ? indexPath_ : std::string(),
+                          OpenFailureReason(hr, mediaSize_));
 }
 
 HRESULT MainDialogFiles::OpenMediaFile(const std::string& path) {
@@ -20,10 +40,11 @@ HRESULT MainDialogFiles::OpenMediaFile(const std::string& path) {
     mediaPath_ = named;
     streamKind_ = 1;
     File media;
-    if (FAILED(media.Open(named, File::Mode::Read))) {
-      FailOpen(CantOpenFileText(mediaPath_, indexPath_), E_FAIL);
+    if (const HRESULT hr = media.Open(named, File::Mode::Read); FAILED(hr)) {
+      FailOpen(FailureText(hr), hr);
       return E_FAIL;
     }
+    if (FAILED(media.Size(&mediaSize_))) mediaSize_ = -1;
   } else {
     indexKind_ = IndexKind::kTemporary;
     File probe;
@@ -34,6 +55,7 @@ HRESULT MainDialogFiles::OpenMediaFile(const std::string& path) {
       return E_FAIL;
     }
     mediaPath_ = path;
+    if (FAILED(probe.Size(&mediaSize_))) mediaSize_ = -1;
     const HRESULT hr = tempIndex_.Create(settings_->m_bUseCustomTmpDir ? settings_->m_strCustomTmpDir : "");
     if (FAILED(hr)) {
       mediaPath_.clear();
@@ -60,7 +82,7 @@ void MainDialogFiles::OnOpened(HRESULT result, int32_t streamKind) {
   opening_.reset();
   surface_->SetBusy(false);
   if (FAILED(result)) {
-    FailOpen(CantOpenFileText(mediaPath_, indexPath_), result);
+    FailOpen(FailureText(result), result);
     return;
   }
   open_ = true;
@@ -88,6 +110,7 @@ void MainDialogFiles::CloseMediaFile() {
   surface_->ResetChart();
   tempIndex_.Remove();
   mediaPath_.clear();
+  mediaSize_ = -1;
   indexPath_.clear();
   indexKind_ = IndexKind::kNone;
   streamKind_ = 0;

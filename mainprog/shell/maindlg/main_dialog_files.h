@@ -40,6 +40,9 @@ class MainDialogFiles {
 
  private:
   void FailOpen(const std::string& text, HRESULT hr);
+  // The failure text of the file under way: the user's own index is named,
+  // the temporary one is not.
+  std::string FailureText(HRESULT hr) const;
 
   ShellEngine* engine_;
   ShellSurface* surface_;
@@ -53,8 +56,14 @@ class MainDialogFiles {
   int32_t streamKind_ = 0;
   IndexKind indexKind_ = IndexKind::kNone;
   std::string mediaPath_;
+  int64_t mediaSize_ = -1;  // when it could be read
   std::string indexPath_;
 };
 
-// "Can't open the file." with both paths, as shown when an open fails.
-std::string CantOpenFileText(const std::string& mediaPath, const std::string& indexPath);
+// Why a file did not open, from the engine's answer and the file's size
+// (-1 unknown): an empty file, one no demultiplexer takes, a system error,
+// or a stream that could not be read.
+std::string OpenFailureReason(HRESULT hr, int64_t fileSize);
+// "Can't open the file." naming the media file, the index file when there
+// is one to name (empty: none), and the reason.
+std::string CantOpenFileText(const std::string& mediaPath, const std::string& indexPath, const std::string& reason);

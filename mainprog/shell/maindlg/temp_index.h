@@ -3,6 +3,8 @@
 // mkstemp inside a folder of its own (mode 0700) under the temporary or the
 // user's directory, so no other user can guess, swap or read it. The file
 // stays (the indexer writes into it) until Remove, which takes the folder too.
+// While a folder is in use its "lock" file is locked, so a folder left by a
+// process that was killed is known by a lock anyone can take.
 
 #include <string>
 
@@ -26,4 +28,11 @@ class TempIndexFile {
  private:
   std::string folder_;
   std::string path_;
+  int lock_ = -1;  // held open and locked while the folder is in use
 };
+
+// Removes the folders of temporary indexes under `directory` (the system's
+// temporary directory when empty) that no running program uses any more:
+// their lock can be taken, or, made before folders had one, they have not
+// changed for an hour. The number removed.
+int RemoveStaleTempIndexFolders(const std::string& directory);

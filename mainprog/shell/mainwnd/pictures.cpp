@@ -1,8 +1,10 @@
 #include "mainprog/shell/mainwnd/pictures.h"
 
+#include <QPainter>
 #include <QString>
 
 #include "mainprog/shell/maindlg/command_ids.h"
+#include "platform/gui/qt_color.h"
 
 // Outside any namespace, as Qt's resource initialiser must be; a static
 // library's resources are only linked in when something calls it.
@@ -52,9 +54,25 @@ QIcon ToolbarIcon(int id) {
   return name ? QIcon(Load(QLatin1String(name))) : QIcon();
 }
 
-QPixmap FrameTypePicture(int resource) {
-  const int known = resource >= 131 && resource <= 133 ? resource : 134;
-  return Load(QStringLiteral("frame_type_%1").arg(known));
+QPixmap FrameTypePicture(int resource, const ChartBarColors& colours) {
+  const COLORREF fills[] = {colours.m_clrIFrame, colours.m_clrPFrame, colours.m_clrBFrame};
+  if (resource < 131 || resource > 133) return Load(QStringLiteral("frame_type_134"));
+  // The type's letter in white on a rounded square of its chart colour.
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor fill = ToQColor(fills[resource - 131]);
+  p.setPen(fill.darker(150));
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 4, 4);
+  QFont font = p.font();
+  font.setBold(true);
+  font.setPixelSize(15);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString(QLatin1Char("IPB"[resource - 131])));
+  return pixmap;
 }
 
 QIcon ProgramIcon() {

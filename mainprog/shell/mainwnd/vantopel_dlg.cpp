@@ -46,6 +46,7 @@
 #include "mainprog/shell/maindlg/command_tables.h"
 #include "mainprog/shell/maindlg/control_state.h"
 #include "mainprog/shell/maindlg/frame_info.h"
+#include "mainprog/shell/maindlg/open_dialog.h"
 #include "mainprog/shell/maindlg/save_names.h"
 #include "mainprog/shell/mainwnd/about_dlg.h"
 #include "mainprog/shell/mainwnd/bridge_shell_engine.h"
@@ -99,6 +100,7 @@ CVantopelDlg::CVantopelDlg(const AppSettings& settings, SettingsStore* store, Co
   }
   info_ = new CDlgInfo(this, parentWidget());
   info_->setWindowIcon(windowIcon());
+  windows_->KeepClearOf(info_);
   PlaceInWorkArea(info_, {settings_.m_dlgInfoPos.x, settings_.m_dlgInfoPos.y});
   RecentFilesChanged();
   UpdateControls();
@@ -519,7 +521,7 @@ void CVantopelDlg::UpdateFrameInfo() {
       label->clear();
     for (auto& [id, edit] : fields_) edit->clear();
     chartMaximum_->clear();
-    typePicture_->setPixmap(FrameTypePicture(134));
+    typePicture_->setPixmap(FrameTypePicture(134, settings_.m_chartBarColors));
     typePicture_->setProperty("picture", 134);
     return;
   }
@@ -537,7 +539,7 @@ void CVantopelDlg::UpdateFrameInfo() {
     fields_[1008]->setText(Q(texts.time));
     fields_[1010]->setText(Q(texts.offset));
     const bool known = texts.type >= 0 && texts.type <= 2;
-    typePicture_->setPixmap(FrameTypePicture(known ? 131 + texts.type : 134));
+    typePicture_->setPixmap(FrameTypePicture(known ? 131 + texts.type : 134, settings_.m_chartBarColors));
     typePicture_->setProperty("picture", known ? 131 + texts.type : 134);
   }
   const ChartLabels labels = ChartLabelsOf(static_cast<int32_t>(chartSource_->ChartMaximum()));
@@ -651,10 +653,8 @@ void CVantopelDlg::RunCommand(int id) {
   switch (id) {
     case kOpen:
     case kAccelOpen: {
-      const QString path = prompter_->AskOpenFile(
-          this, QStringLiteral("Media Files (*.mpg *.mpeg *.m2v *.mpv *.h264 *.26l *.264 *.vob *.mp4 *.avi *.vc1);;"
-                               "MPEG transport stream Files (*.m2t *.trt *.ts);;DVD Video Objects (*.vob);;"
-                               "Mpeg PS (*.m2p);;DVD or VCD MPEG (*.dat);;Index files (*.vlmix);;All Files (*)"));
+      const OpenDialogSpec spec = OpenMediaDialog();
+      const QString path = prompter_->AskOpenFileTitled(this, Q(spec.filter), Q(spec.title), Q(spec.defaultSuffix));
       if (!path.isEmpty()) OpenMediaFile(path.toStdString());
       return;
     }

@@ -18,9 +18,10 @@ void ProfileIdc(SyntaxTree& tree, TreeHandle item, const AvcSpsRecord& sps, bool
   tree.SetString(item, AvcProfileName(sps.profile_idc), present);
 }
 
-// Not kept by the decoder; shown as the dump always showed it.
-void ReservedBits(SyntaxTree& tree, TreeHandle item, const AvcSpsRecord&, bool present) {
-  tree.SetBool(item, 1, present);
+// The five bits after constraint_set2_flag as the stream codes them: the
+// later editions' constraint_set3..5 flags and two reserved bits.
+void ReservedBits(SyntaxTree& tree, TreeHandle item, const AvcSpsRecord& sps, bool present) {
+  tree.SetInt(item, (sps.constraint_set3_flag & 1) << 4 | (sps.constraint_bits_after_set3 & 0xF), present);
 }
 
 bool High(const AvcSpsRecord& s) { return AvcHasHighProfileFields(s); }

@@ -101,6 +101,30 @@ TEST_F(SplitterConnected, DisconnectingTheInputDropsTheOutputs) {
   EXPECT_EQ(g.Splitter()->GetPinCount(), 3);
 }
 
+// Each pin the parse adds moves the pin version on and tells the graph.
+TEST(SplitterPins, EveryPinMadeOnConnectionRaisesGraphChangedAndMovesThePinVersionOn) {
+  SplitterGraph g;
+  const LONG before = g.Splitter()->GetPinVersion();
+  ASSERT_EQ(g.Connect(test_support::TestDataPath("mp4demux/h264_aac.mp4")), S_OK);
+  EXPECT_EQ(g.Graph()->Count(EC_GRAPH_CHANGED), 2);
+  EXPECT_EQ(g.Splitter()->GetPinVersion(), before + 2);
+  // Connected again, the pins are new ones.
+  ASSERT_EQ(g.SourcePin()->Disconnect(), S_OK);
+  ASSERT_EQ(g.Splitter()->GetPin(0)->Disconnect(), S_OK);
+  ASSERT_EQ(g.SourcePin()->Connect(g.Splitter()->GetPin(0), nullptr), S_OK);
+  EXPECT_EQ(g.Graph()->Count(EC_GRAPH_CHANGED), 4);
+  EXPECT_EQ(g.Splitter()->GetPinVersion(), before + 4);
+}
+
+TEST(SplitterPins, ARefusedFileAddsNoPinAndRaisesNothing) {
+  test_support::TempDir dir;
+  SplitterGraph g;
+  const LONG before = g.Splitter()->GetPinVersion();
+  EXPECT_TRUE(FAILED(g.Connect(WriteFile(dir, "f.mp4", Fixture("fragmented.mp4")))));
+  EXPECT_EQ(g.Graph()->Count(EC_GRAPH_CHANGED), 0);
+  EXPECT_EQ(g.Splitter()->GetPinVersion(), before);
+}
+
 TEST_F(SplitterConnected, InputPinTakesNoPushedSamples) {
   ComPtr<IMemInputPin> push;
   EXPECT_EQ(g.Splitter()->GetPin(0)->QueryInterface(IID_IMemInputPin, push.ReleaseAndGetVoidAddress()), E_NOINTERFACE);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@
 #include "mp4demux/tests/seek_rig.h"
 #include "platform/dshow/errors.h"
 #include "platform/dshow/guids.h"
+#include "tests/support/mp4_builder.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace mp4demux {
@@ -128,20 +131,87 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GraphDelivery,
                                   (std::get<1>(info.param) == Playing::PauseThenRun ? "_PauseRun" : "_StopMidStream");
                          });
 
+// Plays the graph to its end: sink 0 gets the video of `fixture` as the
+// delivery makes it from the whole file.
+void ExpectVideoOf(SplitterGraph& g, const char* fixture) {
+  ASSERT_EQ(g.Pause(), S_OK);
+  ASSERT_EQ(g.Run(), S_OK);
+  ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
+  auto file = ParseFixture(fixture);
+  Delivery expected(*file);
+  FeedInBuffersOf(expected, 65536);
+  ExpectSameSamples(g.Sink(0)->Samples(), expected.outputs[0]->samples);
+}
+
 // A pin nobody connected does not hold the others back.
 TEST(GraphDelivery, UnconnectedSoundDoesNotHoldVideoBack) {
   SplitterGraph g;
   ASSERT_EQ(g.Connect(PathOf("h264_aac.mp4")), S_OK);
   ASSERT_EQ(g.Splitter()->OutputCount(), 2u);
   g.AttachSink(0);
-  ASSERT_EQ(g.Pause(), S_OK);
-  ASSERT_EQ(g.Run(), S_OK);
-  ASSERT_TRUE(g.WaitForEndOfStream(kWaitMs));
-  auto file = ParseFixture("h264_aac.mp4");
-  Delivery expected(*file);
-  FeedInBuffersOf(expected, 65536);
-  ExpectSameSamples(g.Sink(0)->Samples(), expected.outputs[0]->samples);
+  ExpectVideoOf(g, "h264_aac.mp4");
 }
+
+// A track without samples gets no pin, and the others play as in the
+// whole file.
+TEST(GraphDelivery, AnEmptiedTrackLeavesTheOthersPlaying) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("emptied.mp4");
+  const test_support::Bytes emptied = test_support::EmptyTrack(test_support::ReadTestData("mp4demux/h264_aac.mp4"), 1);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(emptied.data()), std::streamsize(emptied.size()));
+  SplitterGraph g;
+  ASSERT_EQ(g.Connect(path), S_OK);
+  ASSERT_EQ(g.Splitter()->OutputCount(), 1u);
+  g.AttachSinks();
+  ExpectVideoOf(g, "h264_aac.mp4");
+}
+
+// The frame list holds the frames of the video the graph plays: the
+// samples of the first connected video pin (of the first video pin while
+// none is), never those of a video track without a pin or of another pin.
+struct ListedCase {
+  const char* name;
+  const char* fixture;
+  std::vector<size_t> connected;  // outputs with a sink
+  int32_t track;                  // whose samples are listed
+};
+
+class FrameListOfThePlayedVideo : public ::testing::TestWithParam<ListedCase> {};
+
+TEST_P(FrameListOfThePlayedVideo, HoldsTheSamplesOfThatPinsTrack) {
+  const ListedCase& c = GetParam();
+  SplitterGraph g;
+  ASSERT_EQ(g.Connect(PathOf(c.fixture)), S_OK);
+  for (size_t output : c.connected) g.AttachSink(output);
+  ComPtr<IMP4Analyzer> analyzer;
+  ASSERT_EQ(g.Splitter()->QueryInterface(IID_IMP4Analyzer, analyzer.ReleaseAndGetVoidAddress()), S_OK);
+  uint64_t count = 0;
+  ASSERT_EQ(analyzer->BuildFrameList(&count), S_OK);
+  std::vector<uint64_t> expected;
+  for (const OraclePacket& p : Packets(c.fixture))
+    if (p.trackID == c.track) expected.push_back(p.pos);
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(count, expected.size());
+  std::vector<int32_t> display;
+  for (uint64_t i = 0; i < count; ++i) {
+    MP4FrameInfo f{};
+    ASSERT_EQ(analyzer->GetFrameInfo(int64_t(i), &f), S_OK);
+    EXPECT_EQ(uint64_t(f.offset), expected[i]) << i;
+    EXPECT_EQ(f.sampleNumber, int32_t(i + 1));
+    display.push_back(f.displayNumber);
+  }
+  // Display numbers count the listed frames alone.
+  std::sort(display.begin(), display.end());
+  for (size_t i = 0; i < display.size(); ++i) EXPECT_EQ(display[i], int32_t(i + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FrameListOfThePlayedVideo,
+                         ::testing::Values(ListedCase{"HevcBesideH264", "h264_hevc.mp4", {0}, 1},
+                                           ListedCase{"HevcBesideH264Unconnected", "h264_hevc.mp4", {}, 1},
+                                           ListedCase{"TwoVideoPinsUnconnected", "two_video.mp4", {}, 1},
+                                           ListedCase{"SecondVideoPinConnected", "two_video.mp4", {1}, 2},
+                                           ListedCase{"BothVideoPinsConnected", "two_video.mp4", {0, 1}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- seeking ----
 

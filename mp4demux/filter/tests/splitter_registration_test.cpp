@@ -78,6 +78,12 @@ TEST_F(SplitterRegistration, GraphBuildingPutsItBetweenAFileSourceAndAnMpeg4Rend
   const Upstream upstream = UpstreamOf(sink->Input());
   EXPECT_EQ(upstream.filterClass, CLSID_MP4SplitterFilter);
   EXPECT_EQ(upstream.pinName, u"Video Output 0");
+  // The application hears of the pin the demultiplexer made.
+  ComPtr<IMediaEventEx> events = As<IMediaEventEx>();
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  ASSERT_EQ(events->GetEvent(&code, &p1, &p2, 0), S_OK);
+  EXPECT_EQ(code, EC_GRAPH_CHANGED);
 
   // It plays through the graph it was put in.
   ComPtr<IMediaControl> control = As<IMediaControl>();

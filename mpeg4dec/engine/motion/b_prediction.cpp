@@ -14,6 +14,18 @@ namespace {
 // repeat the window's edges that far.
 constexpr int32_t kShapeWindowReach = 32;
 
+// A position in units of 2^-fractionBits samples, as libavcodec limits the
+// 8x8 blocks of four-vector and direct prediction: no further left or up
+// than `low`, and no further than the picture's own right or bottom edge
+// (its size, not the macroblock grid's), where the vector's fraction in
+// that direction is dropped.
+int32_t LimitBlockPosition(int32_t position, int fractionBits, int32_t low, int32_t edge) {
+  const int32_t whole = position >> fractionBits;
+  if (whole >= edge) return edge * (1 << fractionBits);
+  if (whole < low) return low * (1 << fractionBits) + (position & ((1 << fractionBits) - 1));
+  return position;
+}
+
 // A prediction with no residual to add, straight into the picture.
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
                      const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
@@ -41,12 +53,18 @@ int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSa
 
 void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                                   const MotionVector& v, int32_t rc, int plane) {
+  const int fractionBits = quarterSample_ ? 2 : 1;
+  int32_t px = x * (1 << fractionBits) + v.x, py = y * (1 << fractionBits) + v.y;
+  if (size == 8 && !shapeVop_) {
+    px = LimitBlockPosition(px, fractionBits, -16, h_->width);
+    py = LimitBlockPosition(py, fractionBits, -16, h_->height);
+  }
   if (quarterSample_) {
-    dsp_.predictQuarterPel(dst, ref.Origin(plane), size, 4 * x + v.x, 4 * y + v.y, rc, &bounds_, ref.Stride(plane));
+    dsp_.predictQuarterPel(dst, ref.Origin(plane), size, px, py, rc, &bounds_, ref.Stride(plane));
     return;
   }
   const PredictBlockFn predict = size == 16 ? dsp_.predictBlock16x16 : dsp_.predictBlock8x8;
-  predict(dst, ref.Origin(plane), size, 2 * x + v.x, 2 * y + v.y, rc, &bounds_, ref.Stride(plane));
+  predict(dst, ref.Origin(plane), size, px, py, rc, &bounds_, ref.Stride(plane));
 }
 
 ReferenceBounds ShapeReferenceBounds(const FrameStore& ref) {
@@ -99,7 +117,12 @@ void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& 
     cy = ChromaComponent(vectors[0].y, quarterSample_);
   }
   // The macroblock's chroma position in half chroma samples is its luma position.
-  dsp_.predictChromaPair(u, v, ref.Origin(kPlaneU), ref.Origin(kPlaneV), x0, y0, cx, cy, rc, &bounds_,
+  int32_t px = x0 + cx, py = y0 + cy;
+  if (fourMv && !shapeVop_) {
+    px = LimitBlockPosition(px, 1, -8, h_->width >> 1);
+    py = LimitBlockPosition(py, 1, -8, h_->height >> 1);
+  }
+  dsp_.predictChromaPair(u, v, ref.Origin(kPlaneU), ref.Origin(kPlaneV), px, py, 0, 0, rc, &bounds_,
                          ref.Stride(kPlaneU));
 }
 

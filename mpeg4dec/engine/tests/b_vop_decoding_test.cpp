@@ -1,8 +1,10 @@
 // B-VOPs, quarter-sample and interlaced pictures of real streams decode to
 // libavcodec's pictures bit for bit with the exact IDCT, and closely with
 // the fast one.
-// libavcodec shows nothing for a not-coded VOP, so the copies the engine
-// delivers for them are left out of the comparison.
+// libavcodec shows nothing for a not-coded VOP; the engine shows a copy for
+// one with a time of its own (a placeholder repeating the time of the
+// reference before it shows nothing), so such copies are left out of the
+// comparison.
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ TEST_P(BitExactBStream, TheFastIdctStaysWithin50Decibels) {
 INSTANTIATE_TEST_SUITE_P(BPictures, BitExactBStream,
                          testing::Values("m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qcif_bframes.m4v", "m4d_xvid_b2.m4v",
                                          "m4d_xvid_nvop.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v", "m4d_qpel.m4v", "m4d_bframes_packets.m4v",
-                                         "m4d_partitioned_b2.m4v"),
+                                         "m4d_partitioned_b2.m4v", "m4d_qpel_b2_320x184.m4v"),
                          FileName);
 
 // Field DCT, the alternate vertical scan, field-predicted P and B

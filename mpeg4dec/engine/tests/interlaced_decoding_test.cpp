@@ -1,6 +1,6 @@
 // Interlaced layers beyond the bit-exact table of real streams: a spliced
-// not-coded VOP, and field vectors pointing as far out as they reach, which
-// read only the stores' borders.
+// not-coded VOP with and without a time of its own, and field vectors
+// pointing as far out as they reach, which read only the stores' borders.
 #include <string>
 #include <vector>
 
@@ -18,14 +18,44 @@ namespace {
 using namespace mpeg4dec;
 using test_support::BitWriter;
 
-// The spliced not-coded VOP reaches the output as one (the bit-exact table
-// shows the interlaced VOPs after it decode unchanged).
-TEST(NotCodedVopInAnInterlacedLayer, IsDeliveredAsTheOneNotCodedPicture) {
-  int notCoded = 0;
-  for (const I420Picture& p : DecodeWithEngine(test_support::ReadTestData("m4d_ilace_nvop.m4v"), 1))
-    notCoded += p.vopCoded == 0;
-  EXPECT_EQ(notCoded, 1);
+struct NotCodedCase {
+  const char* name;
+  uint32_t timeIncrement;  // of 5 bits; the VOP before it has 1
+  int copies;
+};
+class NotCodedVopInAnInterlacedLayer : public testing::TestWithParam<NotCodedCase> {};
+
+// A not-coded P-VOP spliced in after the second VOP: one with a time of its
+// own is shown as a copy of the reference; one that repeats the time of the
+// reference before it (the placeholder packed B-frames leave) shows nothing.
+// The interlaced VOPs after it decode unchanged either way.
+TEST_P(NotCodedVopInAnInterlacedLayer, IsShownAsACopyOnlyWithATimeOfItsOwn) {
+  const std::string file = "m4d_ilace_top1.m4v";
+  const std::vector<uint8_t> good = test_support::ReadTestData(file);
+  const std::vector<Unit> units = SplitUnits(good);
+  size_t third = 0;
+  for (size_t i = 0, vops = 0; i < units.size() && !third; ++i)
+    if (good[units[i].begin + 3] == 0xB6 && ++vops == 3) third = units[i].begin;
+  ASSERT_GT(third, 0u);
+  BitWriter w;
+  // P, no modulo time base, marker, the increment, marker, not coded, stuffing.
+  w.Bits(0x1B6, 32).Bits(0b01, 2).Bit(false).Bit(true).Bits(GetParam().timeIncrement, 5).Bit(true).Bit(false);
+  w.Bit(false).AlignOnes();
+  std::vector<uint8_t> stream(good.begin(), good.begin() + static_cast<ptrdiff_t>(third));
+  const std::vector<uint8_t> vop = w.Take();
+  stream.insert(stream.end(), vop.begin(), vop.end());
+  stream.insert(stream.end(), good.begin() + static_cast<ptrdiff_t>(third), good.end());
+
+  std::vector<I420Picture> pictures = DecodeWithEngine(stream, 1);
+  const auto copies = std::erase_if(pictures, [](const I420Picture& p) { return p.vopCoded == 0; });
+  EXPECT_EQ(copies, static_cast<size_t>(GetParam().copies));
+  ExpectBitExactWithOracle(pictures, file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Times, NotCodedVopInAnInterlacedLayer,
+                         testing::Values(NotCodedCase{"RepeatingTheTimeBefore", 1, 0},
+                                         NotCodedCase{"WithATimeOfItsOwn", 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One vector difference of f_code 7: a motion code and its six residual bits.
 void WriteMvd(BitWriter& w, int32_t diff) {

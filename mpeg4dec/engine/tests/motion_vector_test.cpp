@@ -37,8 +37,33 @@ INSTANTIATE_TEST_SUITE_P(
                     WrapCase{"UnrestrictedFarPredictionAboveWrapsBy64", 1, 64, 40, 70, 6},
                     WrapCase{"UnrestrictedNearPredictionWrapsBy32", 1, 64, 0, -40, -8},
                     WrapCase{"UnrestrictedNearPredictionInWindowStays", 1, 64, 0, 31, 31},
-                    WrapCase{"UnrestrictedFarPredictionBelowWrapsBy64", 1, 64, -40, -70, -6}),
+                    WrapCase{"UnrestrictedFarPredictionBelowWrapsBy64", 1, 64, -40, -70, -6},
+                    WrapCase{"UvlcVectorsAreNeverWrapped", 2, 64, -20, -208, -208}),
     [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+
+struct LimitCase {
+  int32_t size;
+  bool vertical;
+  int32_t limit;  // half samples
+};
+class UvlcLimit : public testing::TestWithParam<LimitCase> {};
+
+// Tables D.1 (width) and D.2 (height) of H.263: 32 samples up to CIF's
+// width or height, then doubling with each doubling of the picture.
+TEST_P(UvlcLimit, FollowsThePictureSizeInItsDirection) {
+  EXPECT_EQ(UvlcVectorLimit(GetParam().size, GetParam().vertical), GetParam().limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UvlcLimit,
+                         testing::Values(LimitCase{352, false, 64}, LimitCase{356, false, 128},
+                                         LimitCase{704, false, 128}, LimitCase{708, false, 256},
+                                         LimitCase{1408, false, 256}, LimitCase{2048, false, 512},
+                                         LimitCase{288, true, 64}, LimitCase{292, true, 128},
+                                         LimitCase{576, true, 128}, LimitCase{1152, true, 256}),
+                         [](const auto& info) {
+                           return std::string(info.param.vertical ? "Height" : "Width") +
+                                  std::to_string(info.param.size);
+                         });
 
 struct UvlcCase {
   const char* name;

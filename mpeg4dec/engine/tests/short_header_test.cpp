@@ -18,6 +18,7 @@ using test_support::BitWriter;
 struct Plus {
   uint32_t ufep = 1, format = 6, pcf = 0, umv = 0, sac = 0, ap = 0, aic = 0, df = 0, ss = 0, rps = 0, isd = 0,
            aiv = 0, mq = 0, fixedBits = 0x8;
+  uint32_t rectangularSlices = 0, anyOrder = 0;  // SSS, with ss
   uint32_t type = 0, rpr = 0, rru = 0, rtype = 0;
   uint32_t pwi = 43, phi = 36, par = 2, clockCode = 0, divisor = 60;
   uint32_t quant = 9;
@@ -38,6 +39,7 @@ std::vector<uint8_t> PlusPicture(const Plus& p) {
   if (p.ufep == 1 && p.pcf) w.Bit(p.clockCode).Bits(p.divisor, 7);
   if (p.pcf) w.Bits(0, 2);
   if (p.ufep == 1 && p.umv) w.Bit(true);  // UUI "1"
+  if (p.ufep == 1 && p.ss) w.Bit(p.rectangularSlices).Bit(p.anyOrder);
   w.Bits(p.quant, 5).Bit(false).AlignZero();
   w.Bits(0, 32);
   return w.Take();
@@ -140,6 +142,21 @@ TEST(ShortHeader, UfepZeroCarriesTheOptionsOfTheLastFullHeader) {
   EXPECT_EQ(h.vop.quant, 9);
 }
 
+TEST(ShortHeader, UfepZeroCarriesTheSliceSubmodes) {
+  HeaderParser h;
+  Plus full;
+  full.ss = full.anyOrder = 1;
+  ASSERT_TRUE(Parse(h, PlusPicture(full)));
+  Plus next = full;
+  next.ufep = 0;
+  next.type = 1;
+  ASSERT_TRUE(Parse(h, PlusPicture(next)));
+  EXPECT_EQ(h.shortHeader.sliceStructured, 1);
+  EXPECT_EQ(h.shortHeader.arbitrarySliceOrder, 1);
+  EXPECT_EQ(h.shortHeader.rectangularSlices, 0);
+  EXPECT_EQ(h.vop.quant, 9);
+}
+
 TEST(ShortHeader, UfepZeroWithoutAnEarlierFullHeaderIsRefused) {
   HeaderParser h;
   Plus p;
@@ -180,6 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PlusCase{"IndependentSegments", [](Plus& p) { p.isd = 1; }, true, UnsupportedTool::IndependentSegments},
                     PlusCase{"ReferenceResampling", [](Plus& p) { p.rpr = 1; }, true, UnsupportedTool::ReferenceResampling},
                     PlusCase{"ReducedResolution", [](Plus& p) { p.rru = 1; }, true, UnsupportedTool::ReducedResolution},
+                    PlusCase{"SliceStructured", [](Plus& p) { p.ss = p.anyOrder = 1; }, true, UnsupportedTool::None},
+                    PlusCase{"RectangularSlices", [](Plus& p) { p.ss = p.rectangularSlices = 1; }, true,
+                             UnsupportedTool::RectangularSlices},
+                    PlusCase{"SlicesInAnyOrderWithAdvancedPrediction", [](Plus& p) { p.ss = p.anyOrder = p.ap = 1; },
+                             true, UnsupportedTool::ArbitrarySliceOrderWithOverlap},
                     PlusCase{"AdvancedPredictionInAPPicture", [](Plus& p) { p.ap = 1; p.type = 1; }, true,
                              UnsupportedTool::None},
                     PlusCase{"AdvancedPredictionInAnIntraPicture", [](Plus& p) { p.ap = 1; }, true,

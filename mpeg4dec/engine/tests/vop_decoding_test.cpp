@@ -64,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(IAndPPictures, BitExactStream,
                                          StreamCase{"m4d_h263_4cif_2.263"},
                                          StreamCase{"m4d_h263_4cif_2_gob.263"},
                                          StreamCase{"m4d_h263_16cif_2.263"},
-                                         StreamCase{"m4d_h263_16cif_2_gob.263"}),
+                                         StreamCase{"m4d_h263_16cif_2_gob.263"},
+                                         StreamCase{"m4d_h263p_slices_threads.263"},
+                                         StreamCase{"m4d_h263p_slices_midrow.263"},
+                                         StreamCase{"m4d_h263p_slices_4cif.263"},
+                                         StreamCase{"m4d_h263p_umv_360x240.263"}),
                          CaseName);
 
 // libavcodec reconstructs MPEG-quantised intra blocks with mismatch control

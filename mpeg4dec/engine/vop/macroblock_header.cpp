@@ -46,7 +46,17 @@ bool DecodeMvdComponent(CoreBitReader& reader, const VlcTable& mvd, const Vector
   return true;
 }
 
+int32_t UvlcVectorLimit(int32_t size, bool vertical) {
+  // 32, 64, 128 or 256 samples: horizontally up to 352, 704, 1408 samples
+  // wide, vertically up to 288, 576, 1152 samples high.
+  const int32_t step = vertical ? 288 : 352;
+  int32_t samples = 32;
+  for (int32_t top = step; size > top && samples < 256; top *= 2) samples *= 2;
+  return 2 * samples;
+}
+
 int32_t WrapMv(int32_t v, int32_t p, const VectorCoding& coding) {
+  if (coding.shortHeaderUmv == 2) return v;
   if (coding.shortHeaderUmv == 1) {
     if (p < -31 || p > 32) {
       if (p < -31 && v < -63) v += 64;
@@ -201,6 +211,13 @@ MotionVector VopDecoder::PredictMv(int block, int col, int row, const MbVectorSe
     }
     count += valid[i];
   }
+  if (shortHeader_) {
+    // H.263 counts a candidate outside the picture, GOB or slice as zero;
+    // above and above-right outside it both take the left candidate's
+    // place, which makes that the prediction.
+    if (kCandidates[k][1].drow < 0 && !valid[1]) return v[0];
+    return MedianMv(v[0], v[1], v[2]);
+  }
   if (count == 1) {
     for (int i = 0; i < 3; ++i)
       if (valid[i]) return v[i];
@@ -231,6 +248,10 @@ void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors
     // UVLC pairs (1, 1) are followed by a bit that keeps them from imitating a start code.
     if (forward_.shortHeaderUmv == 2 && dx == 1 && dy == 1) reader_->SkipBits(1);
     const MotionVector mv{WrapMv(p.x + dx, p.x, forward_), WrapMv(p.y + dy, p.y, forward_)};
+    if (forward_.OutsideLimits(mv)) {
+      Fail();
+      return;
+    }
     if (mode.fourMv) {
       vectors[static_cast<size_t>(block)] = mv;
     } else {

@@ -76,7 +76,17 @@ struct MacroblockMode {
 struct VectorCoding {
   int32_t fcode = 1, scale = 1, range = 32;
   int32_t shortHeaderUmv = 0;  // 0 none, 1 plain unrestricted vectors, 2 with PLUSPTYPE (UVLC)
+  // UVLC vectors are the prediction plus the difference, never wrapped. With
+  // UUI "1" each component must stay within -limit .. limit - 1 (half
+  // samples; the limits follow the picture's width and height); 0: unlimited.
+  int32_t limitX = 0, limitY = 0;
+  bool OutsideLimits(const MotionVector& v) const {
+    return limitX != 0 && (v.x < -limitX || v.x >= limitX || v.y < -limitY || v.y >= limitY);
+  }
 };
+// The limit of one UVLC vector component of a picture `size` samples wide
+// (horizontal) or high (vertical) under UUI "1", in half samples.
+int32_t UvlcVectorLimit(int32_t size, bool vertical);
 
 // Differential (motion_code and residual, or UVLC) of one component; false
 // with nothing sensible read when the code is undecodable.
@@ -174,6 +184,9 @@ class VopDecoder : public PictureDecoder {
   void ReadVideoPacketHeader(int& macroblockNumber);
   bool StartVideoPacket(int mb, bool mayLeaveOut, int& next);
   bool ReadGobHeader(int& gobNumber, int previous);
+  // Slice-structured short-header pictures (h263_slices.cpp).
+  void DecodeSlicedPicture();
+  bool ReadSliceHeader(int& firstMb);
 
   // Layers with shape (shape_loops.cpp): the shape planes and BAB decoder
   // set up for the VOP, and the loop of binary-only layers, whose VOPs

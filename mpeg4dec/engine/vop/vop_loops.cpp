@@ -74,6 +74,10 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   if (shortHeader_) {
     forward_.range = h.vop.forwardRange;
     forward_.shortHeaderUmv = h.shortHeader.umvMode;
+    if (h.shortHeader.umvMode == 2 && h.shortHeader.uui == kUuiLimited) {
+      forward_.limitX = UvlcVectorLimit(h.width, false);
+      forward_.limitY = UvlcVectorLimit(h.height, true);
+    }
   } else {
     forward_.fcode = std::clamp(h.vop.vop_fcode_forward, 1, 7);
     forward_.scale = 1 << (forward_.fcode - 1);
@@ -280,7 +284,8 @@ bool VopDecoder::ReadGobHeader(int& gobNumber, int previous) {
     Fail();
     return true;
   }
-  r.SkipBits(2);  // GFID
+  if (h_->shortHeader.cpm) r.SkipBits(2);  // GSBI
+  r.SkipBits(2);                            // GFID
   quant_ = static_cast<int32_t>(r.ReadBits(5));
   if (quant_ <= 0) Fail();
   gobNumber = gn;
@@ -288,6 +293,10 @@ bool VopDecoder::ReadGobHeader(int& gobNumber, int previous) {
 }
 
 void VopDecoder::DecodeShortHeaderPicture() {
+  if (h_->shortHeader.sliceStructured) {
+    DecodeSlicedPicture();
+    return;
+  }
   const int gobs = std::max(h_->shortHeader.gobCount, 1);
   const int rows = mbHeight_;
   for (int k = 0; k < gobs && !vopError_;) {

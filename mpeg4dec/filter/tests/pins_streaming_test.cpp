@@ -388,6 +388,56 @@ TEST_F(PinsStreaming, LatenessIsWorkedOffByThePicturesShown) {
   EXPECT_EQ(Calls("SET_OPTIONS").back().options.skipMode, 0u);
 }
 
+// After a seek the pictures before the target are decoded while the clock
+// already runs: the first ones shown come late, and the renderer says so.
+// That lateness is the seek's, and no B pictures are skipped for it.
+class AfterASeek : public PinsStreaming {
+ protected:
+  // Plays two pictures, then seeks: a discontinuity and `preroll` pictures
+  // before the target (negative times). Returns the next picture's number.
+  int SeekWithPreroll(int preroll) {
+    Start();
+    rig.Feed(Timed(0));
+    rig.Feed(Timed(1));
+    for (int i = 0; i < preroll; ++i) rig.Feed(Timed(i - preroll, i == 0));
+    return 0;
+  }
+  // A picture shown, then the renderer's lateness for it.
+  void ShowLate(int& t, REFERENCE_TIME late) {
+    rig.Feed(Timed(t++));
+    Quality q;
+    q.Late = late;
+    ASSERT_EQ(rig.output->Notify(nullptr, q), S_OK);
+  }
+  uint32_t NextSkipMode(int& t) {
+    rig.Feed(Timed(t++));
+    return Calls("SET_OPTIONS").back().options.skipMode;
+  }
+};
+
+TEST_F(AfterASeek, LatenessWhileThePrerollIsMadeUpSkipsNothing) {
+  int t = SeekWithPreroll(5);
+  for (REFERENCE_TIME late : {3000000, 2000000, 1000000}) ShowLate(t, late);
+  EXPECT_EQ(NextSkipMode(t), 0u);
+  EXPECT_EQ(rig.sink->Samples().size(), 2u + 4u);
+}
+
+TEST_F(AfterASeek, LatenessCountsAgainOnceAsManyPicturesWereShownAsPrerolled) {
+  int t = SeekWithPreroll(3);
+  for (int i = 0; i < 3; ++i) ShowLate(t, 3000000);
+  EXPECT_EQ(NextSkipMode(t), 0u);
+  ShowLate(t, 1000000);  // the fifth picture shown: past the three
+  EXPECT_EQ(NextSkipMode(t), 1u);
+}
+
+TEST_F(AfterASeek, LatenessCountsAgainOnceAPictureCameInTime) {
+  int t = SeekWithPreroll(5);
+  ShowLate(t, 2000000);
+  ShowLate(t, 100000);  // caught up
+  ShowLate(t, 1000000);
+  EXPECT_EQ(NextSkipMode(t), 1u);
+}
+
 // ---- output formats -----------------------------------------------------------
 
 TEST_F(PinsStreaming, RgbConnectionsTellTheEngineTheyAreBottomUp) {

@@ -3,6 +3,7 @@
 #include "moduleconfig/interfaces.h"
 #include "mpeg4dec/filter/decoder_filter.h"
 #include "mpeg4dec/filter/decoder_params.h"
+#include "outside/caldrith/caldrith_filter.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/graph/filtergraph.h"
@@ -57,18 +58,24 @@ void AviGraph::AttachSinks(bool countOnly) {
   }
 }
 
-HRESULT AviGraph::RenderVideoThroughDecoder() {
+HRESULT AviGraph::RenderVideoThroughDecoder(Decoder which) {
   HRESULT hr = S_OK;
-  ComPtr<IBaseFilter> decoder = Made<IBaseFilter>(mpeg4dec::CMpeg4DecoderFilter::CreateInstance(nullptr, &hr));
-  if (!decoder) return hr;
-  ComPtr<IModuleConfig> config;
-  if (FAILED(decoder->QueryInterface(IID_IModuleConfig, config.ReleaseAndGetVoidAddress()))) return E_NOINTERFACE;
-  VARIANT precision{};
-  precision.vt = VT_UI4;
-  precision.ulVal = 1;
-  if (FAILED(hr = config->SetValue(&mpeg4dec::decoder_params::kIdctPrecision, &precision))) return hr;
-  if (FAILED(hr = config->ApplyChanges(nullptr))) return hr;
-  graph_->AddFilter(decoder.Get(), u"MPEG4 Decoder");
+  ComPtr<IBaseFilter> decoder;
+  if (which == Decoder::H264) {
+    decoder = Made<IBaseFilter>(outside::CreateCaldrith(nullptr, &hr));
+    if (!decoder) return hr;
+  } else {
+    decoder = Made<IBaseFilter>(mpeg4dec::CMpeg4DecoderFilter::CreateInstance(nullptr, &hr));
+    if (!decoder) return hr;
+    ComPtr<IModuleConfig> config;
+    if (FAILED(decoder->QueryInterface(IID_IModuleConfig, config.ReleaseAndGetVoidAddress()))) return E_NOINTERFACE;
+    VARIANT precision{};
+    precision.vt = VT_UI4;
+    precision.ulVal = 1;
+    if (FAILED(hr = config->SetValue(&mpeg4dec::decoder_params::kIdctPrecision, &precision))) return hr;
+    if (FAILED(hr = config->ApplyChanges(nullptr))) return hr;
+  }
+  graph_->AddFilter(decoder.Get(), u"Decoder");
   ComPtr<dshow_test::CaptureSink> sink;
   sink.Attach(dshow_test::CaptureSink::Create());
   CMediaType yv12(MEDIATYPE_Video);
@@ -94,6 +101,12 @@ bool AviGraph::WaitForEndOfStream(int ms) {
   for (auto& sink : sinks_)
     if (sink && !sink->WaitForEndOfStream(ms)) return false;
   return true;
+}
+
+ComPtr<IMediaEventEx> AviGraph::Events() const {
+  ComPtr<IMediaEventEx> events;
+  graph_->QueryInterface(IID_IMediaEventEx, events.ReleaseAndGetVoidAddress());
+  return events;
 }
 
 ComPtr<IMediaSeeking> AviGraph::SeekingAtSink(size_t i) const {

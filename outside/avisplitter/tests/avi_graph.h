@@ -23,9 +23,10 @@ class AviGraph {
   HRESULT Open(const std::string& path);
   // A CaptureSink on every output pin.
   void AttachSinks(bool countOnly = false);
-  // The first video output through the MPEG-4 decoder (IDCT precision 1)
-  // to one YV12 sink, Sink(0).
-  HRESULT RenderVideoThroughDecoder();
+  enum class Decoder { Mpeg4, H264 };
+  // The first video output through a decoder to one YV12 sink, Sink(0):
+  // the MPEG-4 decoder (IDCT precision 1) or the H.264 decoder.
+  HRESULT RenderVideoThroughDecoder(Decoder which = Decoder::Mpeg4);
 
   bool Run();
   bool Pause();
@@ -37,6 +38,8 @@ class AviGraph {
   size_t OutputCount() const { return size_t(splitter_->GetPinCount() - 1); }
   CBasePin* Output(size_t i) const { return splitter_->GetPin(int(i) + 1); }
   dshow_test::CaptureSink* Sink(size_t i) const { return i < sinks_.size() ? sinks_[i].Get() : nullptr; }
+  // The graph's events, as the application reads them.
+  ComPtr<IMediaEventEx> Events() const;
   // Seeking as the renderer behind sink i reaches it.
   ComPtr<IMediaSeeking> SeekingAtSink(size_t i) const;
 

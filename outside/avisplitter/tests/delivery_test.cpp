@@ -78,6 +78,8 @@ TEST_P(Delivery, EverySampleArrivesAsFfmpegReadsIt) {
       EXPECT_EQ(std::memcmp(got[i].bytes.data(), original.data() + want.pos, want.size), 0);
       EXPECT_EQ(got[i].sync, want.key);
       EXPECT_FALSE(got[i].preroll);
+      // Every pin's first sample, and only that.
+      EXPECT_EQ(got[i].discontinuity, i == 0);
       ASSERT_EQ(got[i].timeResult, S_OK);
       EXPECT_LE(std::abs(got[i].start - want.time), 10);
       EXPECT_GT(got[i].stop, got[i].start);
@@ -104,13 +106,19 @@ TEST_P(Delivery, FramePositionPutsThatPictureAtTimeZeroAfterPreroll) {
     SCOPED_TRACE(n);
     graph.Stop();
     graph.Sink(0)->Clear();
+    graph.Sink(1)->Clear();
     LONGLONG position = n;
     ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
     ASSERT_TRUE(graph.Run());
-    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
+    ASSERT_TRUE(graph.WaitForEndOfStream(20000));
     const auto got = graph.Sink(0)->Samples();
     ASSERT_FALSE(got.empty());
     EXPECT_TRUE(got.front().sync);
+    // A new pass starts every pin's stream afresh.
+    const auto audio = graph.Sink(1)->Samples();
+    ASSERT_FALSE(audio.empty());
+    EXPECT_TRUE(audio.front().discontinuity);
+    EXPECT_TRUE(got.front().discontinuity);
     std::vector<int64_t> shown;
     for (const auto& s : got) {
       EXPECT_EQ(s.preroll, s.start < 0);
@@ -126,6 +134,22 @@ TEST_P(Delivery, FramePositionPutsThatPictureAtTimeZeroAfterPreroll) {
   }
   LONGLONG past = duration;
   EXPECT_EQ(seeking->SetPositions(&past, AM_SEEKING_AbsolutePositioning, nullptr, 0), E_INVALIDARG);
+}
+
+// Each output pin made on connection is announced to the application.
+TEST(Connection, TellsTheGraphOfEveryPinItMakes) {
+  AviGraph graph;
+  const LONG before = graph.Splitter()->GetPinVersion();
+  ASSERT_EQ(graph.Open(test_support::TestDataPath("avi_xvid_bf2_pcm.avi")), S_OK);
+  ASSERT_EQ(graph.OutputCount(), 2u);
+  EXPECT_EQ(graph.Splitter()->GetPinVersion(), before + 2);
+  const ComPtr<IMediaEventEx> events = graph.Events();
+  ASSERT_TRUE(events);
+  int changed = 0;
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) changed += code == EC_GRAPH_CHANGED;
+  EXPECT_EQ(changed, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Delivery, ::testing::ValuesIn(kFiles),

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "outside/avisplitter/avi_timeline.h"
+#include "outside/avisplitter/avi_vop_headers.h"
+#include "tests/support/bit_writer.h"
 
 namespace avisplitter {
 namespace {
@@ -44,6 +46,127 @@ TEST(VopCodingType, ReadsTheFirstVopAfterAnyHeaders) {
   EXPECT_EQ(VopCodingType(std::vector<uint8_t>{0, 0, 1, 0xB6, 0x80}), 'B');
   EXPECT_EQ(VopCodingType(std::vector<uint8_t>{0, 0, 1, 0xB6}), 0);  // cut before the type
   EXPECT_EQ(VopCodingType(std::vector<uint8_t>{}), 0);
+}
+
+// A video object layer header up to vop_time_increment_resolution.
+struct LayerCase {
+  const char* name;
+  bool layerIdentifier;
+  uint32_t aspect;  // 15: an explicit pixel aspect follows
+  bool vbv;
+  uint32_t resolution;
+  int bits;
+};
+
+std::vector<uint8_t> LayerHeader(const LayerCase& c) {
+  test_support::BitWriter w;
+  w.StartCode(0xB0).Bytes({0xF5}).StartCode(0x00).StartCode(0x20);
+  w.Bit(0).Bits(1, 8).Flag(c.layerIdentifier);
+  if (c.layerIdentifier) w.Bits(2, 4).Bits(1, 3);
+  w.Bits(c.aspect, 4);
+  if (c.aspect == 15) w.Bits(12, 8).Bits(11, 8);
+  w.Flag(true).Bits(1, 2).Bit(0).Flag(c.vbv);  // vol_control_parameters, chroma_format, low_delay
+  if (c.vbv) w.Bits(0x5A5A5A5A5A5A5A5A, 64).Bits(0x5A5A, 15);
+  w.Bits(0, 2).Bit(1).Bits(c.resolution, 16).Bit(1).AlignZero();
+  return w.Take();
+}
+
+class LayerHeaders : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(LayerHeaders, GiveTheWidthOfTheTimeIncrement) { EXPECT_EQ(VopTimeIncrementBits(LayerHeader(GetParam())), GetParam().bits); }
+
+const LayerCase kLayers[] = {
+    {"TwentyFive", false, 1, false, 25, 5},
+    {"PowerOfTwo", false, 1, false, 16, 4},
+    {"OneTickASecond", false, 1, false, 1, 1},
+    {"NtscWithIdentifier", true, 1, false, 30000, 15},
+    {"ExplicitAspectAndVbv", false, 15, true, 65535, 16},
+    {"NoResolution", false, 1, false, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Vol, LayerHeaders, ::testing::ValuesIn(kLayers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LayerHeaders, AMissingOrCutHeaderGivesNoWidth) {
+  EXPECT_EQ(VopTimeIncrementBits(std::vector<uint8_t>{0, 0, 1, 0xB6, 0x10}), 0);
+  std::vector<uint8_t> cut = LayerHeader(kLayers[0]);
+  cut.resize(cut.size() - 3);
+  EXPECT_EQ(VopTimeIncrementBits(cut), 0);
+}
+
+// A VOP header with a 5-bit time increment: coded or a placeholder.
+std::vector<uint8_t> Vop(uint32_t type, int moduloTimeBase, bool coded) {
+  test_support::BitWriter w;
+  w.StartCode(0xB6).Bits(type, 2);
+  for (int i = 0; i < moduloTimeBase; ++i) w.Bit(1);
+  w.Bit(0).Bit(1).Bits(17, 5).Bit(1).Flag(coded).AlignOnes();
+  return w.Take();
+}
+
+TEST(FirstVop, TellsAPlaceholderFromACodedPicture) {
+  EXPECT_EQ(FirstVop(Vop(0, 0, true), 5).type, 'I');
+  EXPECT_TRUE(FirstVop(Vop(0, 0, true), 5).coded);
+  EXPECT_FALSE(FirstVop(Vop(0, 0, false), 5).coded);
+  EXPECT_FALSE(FirstVop(Vop(1, 2, false), 5).coded);  // seconds passed before it
+  EXPECT_EQ(FirstVop(Vop(1, 2, false), 5).type, 'P');
+  // Without the layer's width, or cut before the flag, it counts as coded.
+  EXPECT_TRUE(FirstVop(Vop(0, 0, false), 0).coded);
+  EXPECT_TRUE(FirstVop(std::vector<uint8_t>{0, 0, 1, 0xB6, 0x00}, 5).coded);
+  EXPECT_EQ(FirstVop(std::vector<uint8_t>{}, 5).type, 0);
+}
+
+std::vector<uint8_t> UserData(const std::string& text) {
+  const std::string bytes = std::string("\0\0\1\xB2", 4) + text;
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(MarksPackedBitstream, ReadsTheDivXUserDataOfAnyUserDataBlock) {
+  EXPECT_TRUE(MarksPackedBitstream(UserData("DivX503b1393p")));
+  EXPECT_TRUE(MarksPackedBitstream(UserData("DivX501Build413p")));
+  std::vector<uint8_t> two = UserData("XviD0069");
+  test_support::Append(two, UserData("DivX999b000p"));
+  EXPECT_TRUE(MarksPackedBitstream(two));
+  EXPECT_FALSE(MarksPackedBitstream(UserData("DivX503b1393")));
+  EXPECT_FALSE(MarksPackedBitstream(UserData("DivXb1393p")));
+  EXPECT_FALSE(MarksPackedBitstream(UserData("XviD0069")));
+  EXPECT_FALSE(MarksPackedBitstream(std::vector<uint8_t>{}));
+}
+
+// Which streams are MPEG-4 Part 2: a VOP says so, layer headers alone
+// leave it to the next sample, anything else says no.
+TEST(Mpeg4SampleReader, DecidesOnTheFirstSampleThatIsNotLayerHeadersAlone) {
+  const std::vector<uint8_t> layer = LayerHeader(kLayers[0]);  // 5-bit time increment
+  std::vector<uint8_t> layerAndVop = layer;
+  test_support::Append(layerAndVop, Vop(0, 0, true));
+
+  Mpeg4SampleReader inBand({});
+  EXPECT_EQ(inBand.Read(layerAndVop).type, 'I');
+  EXPECT_TRUE(inBand.IsMpeg4());
+  EXPECT_FALSE(inBand.Read(Vop(1, 0, false)).coded);
+
+  // The layer in a chunk of its own, or only in the format's bytes.
+  Mpeg4SampleReader ownChunk({});
+  EXPECT_EQ(ownChunk.Read(layer).type, 0);
+  EXPECT_FALSE(ownChunk.Decided());
+  EXPECT_FALSE(ownChunk.Read(Vop(0, 0, false)).coded);
+  EXPECT_TRUE(ownChunk.IsMpeg4());
+  Mpeg4SampleReader inFormat(layer);
+  EXPECT_FALSE(inFormat.Read(Vop(1, 0, false)).coded);
+
+  std::vector<uint8_t> packedFormat = layer;
+  test_support::Append(packedFormat, UserData("DivX503b1393p"));
+  Mpeg4SampleReader packed(packedFormat);
+  packed.Read(Vop(0, 0, true));
+  EXPECT_TRUE(packed.IsPacked());
+
+  // H.264 (a start code of four bytes, an SPS) and bytes without any.
+  for (const std::vector<uint8_t>& other :
+       {std::vector<uint8_t>{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x0D}, std::vector<uint8_t>{0x85, 0x3F, 0x10, 0x00}}) {
+    Mpeg4SampleReader reader({});
+    EXPECT_EQ(reader.Read(other).type, 0);
+    EXPECT_TRUE(reader.Decided());
+    EXPECT_FALSE(reader.IsMpeg4());
+    EXPECT_EQ(reader.Read(layerAndVop).type, 0);  // decided: the rest is not looked at
+  }
 }
 
 // I P B B I B B P: the B pictures after the second I are shown before it

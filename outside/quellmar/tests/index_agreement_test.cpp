@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, IndexAgreementTest,
     ::testing::Values("es_h263.263", "es_h263_qcif_wrap.263", "es_h263p.263", "es_h264.264", "es_h264_444.264",
                       "es_h264_cavlc_id3.264", "es_h264_high422.264", "es_h264_hrd.264", "es_h264_interlaced.264",
-                      "es_h264_open_gop.264", "es_h264_pic_struct.264", "es_h264_poc2.264", "es_h264_pyramid.264",
+                      "es_h264_open_gop.264", "es_h264_pic_struct.264", "es_h264_scenecut.264", "ts_h264_scenecut.ts", "es_h264_poc2.264", "es_h264_pyramid.264",
                       "es_h264_sei.264", "es_h264_slices8.264", "es_mpeg4.m4v", "es_mpeg4_dp.m4v",
                       "es_mpeg4_interlaced.m4v", "es_mpeg4_mpeg_quant.m4v", "es_mpeg4_qpel_gmc.m4v", "es_mpeg4_r30.m4v",
                       "m2ts_h264_ac3.m2ts", "ps_ac3.vob", "ps_ac3_lpcm.vob", "ps_h264.vob", "ps_mp2.vob",
@@ -94,6 +94,75 @@ INSTANTIATE_TEST_SUITE_P(
                       "ves_mpeg2.m2v", "ves_mpeg2_422.m2v", "ves_mpeg2_closed_gop.m2v", "ves_mpeg2_interlaced.m2v",
                       "ves_mpeg2_matrices.m2v"),
     [](const auto& info) { return FixtureTestName(info.param); });
+
+// Streams as captured, not as encoded: cut at an arbitrary byte (inside a
+// group, H.264 before its first parameter sets) or with one damaged picture
+// header. Picture N is still entry N.
+struct CapturedCase {
+  const char* name;
+  const char* fixture;
+  std::vector<uint8_t> (*make)(std::vector<uint8_t> bytes);
+};
+
+template <size_t kCut>
+std::vector<uint8_t> CutAt(std::vector<uint8_t> bytes) {
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(std::min(kCut, bytes.size())));
+  return bytes;
+}
+
+// The offset of the n-th (from 0) start code 00 00 01 `code`.
+size_t NthStartCode(const std::vector<uint8_t>& bytes, uint8_t code, int n) {
+  for (size_t i = 0; i + 3 < bytes.size(); ++i)
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == code && n-- == 0) return i;
+  return bytes.size();
+}
+
+// An MPEG-2 picture header of coding type 4 (D) before the sixth picture.
+std::vector<uint8_t> WithDPictureHeader(std::vector<uint8_t> bytes) {
+  static const uint8_t kHeader[] = {0, 0, 1, 0, 0x00, 0x27, 0xFF, 0xF8};
+  const size_t at = NthStartCode(bytes, 0x00, 5);
+  bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), std::begin(kHeader), std::end(kHeader));
+  return bytes;
+}
+
+// The fifth VOP's coding type made 11 (sprite) in a layer without sprites.
+std::vector<uint8_t> WithSpriteVop(std::vector<uint8_t> bytes) {
+  const size_t at = NthStartCode(bytes, 0xB6, 4);
+  if (at + 4 < bytes.size()) bytes[at + 4] |= 0xC0;
+  return bytes;
+}
+
+class CapturedAgreementTest : public ::testing::TestWithParam<CapturedCase> {};
+
+TEST_P(CapturedAgreementTest, PicturesAreTheIndexBuildersEntriesOneByOne) {
+  const std::string fixture = GetParam().fixture;
+  const std::vector<uint8_t> file = GetParam().make(ReadTestData(fixture));
+  const index_test::IndexedBytes index = index_test::IndexBytes(file, fixture.substr(fixture.rfind('.')));
+  ASSERT_TRUE(SUCCEEDED(index.status));
+  ASSERT_TRUE(index.mix.wellFormed);
+  ASSERT_FALSE(index.mix.entries.empty());
+  for (size_t step : {size_t{65536}, size_t{4096}}) {
+    SCOPED_TRACE("pieces of " + std::to_string(step));
+    const std::vector<Picture> pictures = Delivered(file, step);
+    ASSERT_EQ(pictures.size(), index.mix.entries.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const std::string type = index_test::TypeText(index.mix.entries[i]);
+      EXPECT_EQ(pictures[i].offset, index.mix.entries[i].offset) << "picture " << i;
+      EXPECT_EQ(pictures[i].sync, type == "I" || type == "IDR") << "picture " << i << " of type " << type;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CapturedAgreementTest,
+    ::testing::Values(CapturedCase{"TsH264Cut", "ts_h264_open_gop.ts", &CutAt<20'000>},
+                      CapturedCase{"PsH264Cut", "ps_h264.vob", &CutAt<10'000>},
+                      CapturedCase{"EsH264Cut", "es_h264_open_gop.264", &CutAt<10'000>},
+                      CapturedCase{"TsMpeg2Cut", "ts_mpeg2_open_gop.ts", &CutAt<100'000>},
+                      CapturedCase{"PsMpeg2Cut", "ps_mp2.vob", &CutAt<100'000>},
+                      CapturedCase{"Mpeg2DPictureHeader", "ves_mpeg2.m2v", &WithDPictureHeader},
+                      CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quellmar

@@ -44,6 +44,7 @@ std::vector<FakeEntry> IndexedEntries(const std::string& fixture) {
 // pictures' bytes by time.
 struct Pass {
   bool startsAtSync = false;
+  std::vector<uint8_t> first;  // the first sample's bytes
   size_t shownCount = 0;
   std::map<REFERENCE_TIME, std::vector<uint8_t>> shown;
 };
@@ -60,6 +61,7 @@ Pass PassFrom(QuellmarGraph& graph, IMediaSeeking* seeking, LONGLONG number) {
   const auto samples = sink->Samples();
   if (samples.empty()) return pass;
   pass.startsAtSync = samples.front().sync;
+  pass.first = samples.front().bytes;
   for (const auto& s : samples) {
     EXPECT_EQ(s.preroll, s.start < 0);
     if (s.preroll) continue;
@@ -69,7 +71,20 @@ Pass PassFrom(QuellmarGraph& graph, IMediaSeeking* seeking, LONGLONG number) {
   return pass;
 }
 
+// The fixture's file with `entries` as its index, seeking by picture.
+void ConnectIndexed(QuellmarGraph& graph, const std::string& fixture, const std::vector<FakeEntry>& entries,
+                    ComPtr<IMediaSeeking>* seeking) {
+  ASSERT_EQ(graph.Connect(TestDataPath(fixture)), S_OK);
+  graph.AttachSinks();
+  ComPtr<IQuellmarIndex> slot;
+  graph.Filter()->NonDelegatingQueryInterface(IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress());
+  ASSERT_EQ(slot->SetIndex(MakeFakeIndex(entries).Get()), S_OK);
+  graph.Output(0)->QueryInterface(IID_IMediaSeeking, seeking->ReleaseAndGetVoidAddress());
+  ASSERT_EQ((*seeking)->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+}
+
 class IndexedSeekTest : public ::testing::TestWithParam<const char*> {};
+class SceneCutSeekTest : public ::testing::TestWithParam<const char*> {};
 
 // The pictures worth seeking to: every intra picture with the two shown
 // before it and the one after, and every 6th.
@@ -87,21 +102,16 @@ std::vector<size_t> SeekTargets(const std::vector<FakeEntry>& entries) {
   return targets;
 }
 
-// From a picture: reading starts at an intra picture, the target is shown
-// at 0 and each later picture once, at its own time with its own bytes, as
-// a pass from the start shows them.
+// From a picture: reading starts at an intra picture (at the file's start
+// for a picture no intra picture can lead to, in a file cut after its
+// intra picture), the target is shown at 0 and each later picture once, at
+// its own time with its own bytes, as a pass from the start shows them.
 TEST_P(IndexedSeekTest, PictureSeeksShowThePicturesOfAPassFromTheStart) {
   const std::vector<FakeEntry> entries = IndexedEntries(GetParam());
   ASSERT_FALSE(entries.empty());
   QuellmarGraph graph;
-  ASSERT_EQ(graph.Connect(TestDataPath(GetParam())), S_OK);
-  graph.AttachSinks();
-  ComPtr<IQuellmarIndex> slot;
-  graph.Filter()->NonDelegatingQueryInterface(IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress());
-  ASSERT_EQ(slot->SetIndex(MakeFakeIndex(entries).Get()), S_OK);
   ComPtr<IMediaSeeking> seeking;
-  graph.Output(0)->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress());
-  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_NO_FATAL_FAILURE(ConnectIndexed(graph, GetParam(), entries, &seeking));
 
   const Pass whole = PassFrom(graph, seeking.Get(), 0);
   ASSERT_EQ(whole.shownCount, entries.size());
@@ -112,7 +122,7 @@ TEST_P(IndexedSeekTest, PictureSeeksShowThePicturesOfAPassFromTheStart) {
   for (const size_t n : SeekTargets(entries)) {
     SCOPED_TRACE("picture " + std::to_string(n));
     const Pass pass = PassFrom(graph, seeking.Get(), static_cast<LONGLONG>(n));
-    EXPECT_TRUE(pass.startsAtSync);
+    EXPECT_TRUE(pass.startsAtSync || pass.first == whole.first);
     EXPECT_EQ(pass.shownCount, entries.size() - n);
     ASSERT_EQ(pass.shown.size(), entries.size() - n);
     size_t k = n;
@@ -126,7 +136,37 @@ TEST_P(IndexedSeekTest, PictureSeeksShowThePicturesOfAPassFromTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, IndexedSeekTest,
                          ::testing::Values("ps_mp2.vob", "ps_h264.vob", "sys_mpeg1.mpg", "ts_mpeg2_mp2.ts",
-                                           "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "ves_mpeg2.m2v"),
+                                           "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "ves_mpeg2.m2v",
+                                           "cut_ts_mpeg2.ts", "cut_ps_mp2.vob", "cut_es_h264.264", "cut_ts_h264.ts",
+                                           "es_h264_scenecut.264", "ts_h264_scenecut.ts"),
+                         [](const auto& info) { return FixtureTestName(info.param); });
+
+// Whether H.264 bytes hold an IDR slice.
+bool HoldsIdrSlice(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 3 < bytes.size(); ++i)
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && (bytes[i + 3] & 0x1F) == 5) return true;
+  return false;
+}
+
+// x264's scene cuts are I pictures that are not IDR and bring neither
+// parameter sets nor a recovery point: a decoder shows nothing from them.
+// A seek past the second one starts at the IDR picture before them.
+TEST_P(SceneCutSeekTest, StartsAtAPictureADecoderCanStartAt) {
+  const std::vector<FakeEntry> entries = IndexedEntries(GetParam());
+  ASSERT_EQ(entries.size(), 200u);
+  ASSERT_EQ(entries[150].type, "I");
+  QuellmarGraph graph;
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_NO_FATAL_FAILURE(ConnectIndexed(graph, GetParam(), entries, &seeking));
+  for (LONGLONG n = 151; n < 200; n += 16) {
+    SCOPED_TRACE("picture " + std::to_string(n));
+    const Pass pass = PassFrom(graph, seeking.Get(), n);
+    EXPECT_TRUE(HoldsIdrSlice(pass.first));
+    EXPECT_EQ(pass.shownCount, entries.size() - static_cast<size_t>(n));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SceneCutSeekTest, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
                          [](const auto& info) { return FixtureTestName(info.param); });
 
 }  // namespace

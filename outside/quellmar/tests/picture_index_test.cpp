@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct StartCase {
   std::vector<int32_t> numbers;
   bool h264;
   size_t target;
-  size_t start;
+  std::optional<size_t> start;  // none: from the file's start
 };
 
 class StartForTest : public ::testing::TestWithParam<StartCase> {};
@@ -51,7 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"OpenGopLeadingBOneFurtherBack", "IPBBIBBP", {0, 3, 1, 2, 6, 4, 5, 9}, false, 5, 0},
                       StartCase{"H264NonIdrIntraOneFurtherBack", "DPBBIPBB", {0, 3, 1, 2, 4, 7, 5, 6}, true, 5, 0},
                       StartCase{"H264IdrItself", "DPBBDPBB", {0, 3, 1, 2, 4, 7, 5, 6}, true, 5, 4},
-                      StartCase{"NoIntraBeforeStartsAtTheTop", "PPBB", {0, 3, 1, 2}, false, 3, 0}),
+                      StartCase{"H264NonIdrIntraWithoutIdrBeforeStartsAtTheTop", "PBIPBB", {1, 0, 2, 5, 3, 4}, true,
+                                4, std::nullopt},
+                      // A file cut inside a group: the pictures before its
+                      // first intra picture, and the leading B pictures of
+                      // that one, are read from the file's start.
+                      StartCase{"NoIntraBeforeStartsAtTheTop", "PPBB", {0, 3, 1, 2}, false, 3, std::nullopt},
+                      StartCase{"LeadingBOfTheFirstIntraStartsAtTheTop", "PBIBBP", {1, 0, 4, 2, 3, 5}, false, 3,
+                                std::nullopt},
+                      StartCase{"FirstIntraOfACutFileItself", "PBIBBP", {1, 0, 4, 2, 3, 5}, false, 2, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureIndexTest, MatchSkipsPicturesTheFileDoesNotHaveAndRefusesOthers) {

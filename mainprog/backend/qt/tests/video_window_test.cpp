@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -68,6 +70,18 @@ TEST(VideoWindow, ShowsThePublishedPictureScaledWithTheSelectedMacroblocksOutlin
     ASSERT_EQ(shot.size(), expected.size());
     EXPECT_TRUE(shot == expected) << "at scale mode " << mode;
   }
+}
+
+// 200 % of a picture wider than the screen allows: the window is smaller,
+// but of the picture's shape.
+TEST(VideoWindow, AWindowLimitedByTheScreenKeepsThePicturesShape) {
+  const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+  const int width = room.width(), height = room.width() * 9 / 16;  // 16:9, twice the screen's width at 200 %
+  Shown s(4, width, height);
+  const QSize size = s.window->size();
+  EXPECT_LE(size.width(), room.width());
+  EXPECT_LE(size.height(), room.height());
+  EXPECT_NEAR(double(size.width()) / size.height(), double(width) / height, 2.0 / size.height());
 }
 
 struct MessageCase {

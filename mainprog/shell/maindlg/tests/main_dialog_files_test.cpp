@@ -150,7 +150,8 @@ TEST_F(MainDialogFilesTest, FailuresShowTheirMessageAndLeaveNothingOpen) {
       {"missing file", media_.File("none.m2v"), "Unable to open file.\n" + media_.File("none.m2v")},
       {"a folder", media_.Path(), "Unable to open file.\n" + media_.Path()},
       {"index naming a missing file", orphan,
-       "Can't open the file.\nMedia file : " + media_.File("gone.m2v") + "\nIndex file : " + orphan},
+       "Can't open the file.\nMedia file : " + media_.File("gone.m2v") + "\nIndex file : " + orphan +
+           "\nThe system cannot find the file specified."},
   };
   for (const Case& c : cases) {
     surface_.messages.clear();
@@ -171,17 +172,34 @@ TEST_F(MainDialogFilesTest, FailuresShowTheirMessageAndLeaveNothingOpen) {
   EXPECT_TRUE(engine_.opens.empty());
 }
 
-TEST_F(MainDialogFilesTest, AnEngineFailureShowsBothPathsAndRemovesTheTemporaryIndex) {
+// The temporary index is the program's own business: the message names the
+// file and says why, never the temporary path.
+TEST_F(MainDialogFilesTest, AnEngineFailureNamesTheFileAndWhyAndRemovesTheTemporaryIndex) {
   const std::string clip = MakeFile("clip.m2v");
-  files_.OpenMediaFile(clip);
-  const std::string index = files_.IndexPath();
-  files_.OnOpened(E_FAIL, 0);
-  EXPECT_EQ(surface_.messages,
-            std::vector<std::string>{"Can't open the file.\nMedia file : " + clip + "\nIndex file : " + index});
-  EXPECT_FALSE(files_.FileOpen());
-  EXPECT_FALSE(surface_.busy);
-  EXPECT_TRUE(TmpEmpty());
-  EXPECT_TRUE(settings_.m_strRecentFile[0].empty());
+  const std::string empty = media_.File("empty.m2v");
+  std::ofstream(empty).close();
+  struct Case {
+    std::string path;
+    HRESULT answer;
+    std::string reason;
+  } cases[] = {
+      {clip, E_FAIL, "No picture of its video stream could be read."},
+      {clip, VFW_E_UNSUPPORTED_STREAM, "It holds no stream the program reads."},
+      {clip, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "Access is denied."},
+      {empty, VFW_E_UNSUPPORTED_STREAM, "The file is empty."},
+  };
+  for (const Case& c : cases) {
+    surface_.messages.clear();
+    files_.OpenMediaFile(c.path);
+    const std::string index = files_.IndexPath();
+    ASSERT_FALSE(index.empty());
+    files_.OnOpened(c.answer, 0);
+    EXPECT_EQ(surface_.messages, std::vector<std::string>{"Can't open the file.\nMedia file : " + c.path + "\n" + c.reason});
+    EXPECT_FALSE(files_.FileOpen());
+    EXPECT_FALSE(surface_.busy);
+    EXPECT_TRUE(TmpEmpty());
+    EXPECT_TRUE(settings_.m_strRecentFile[0].empty());
+  }
 }
 
 TEST_F(MainDialogFilesTest, OnlyTheAnswerToTheLastOpenCounts) {

@@ -207,14 +207,9 @@ QPixmap ButtonPicture(int resource) {
   return pixmap;
 }
 
-QPixmap FrameTypePicture(int resource) {
-  switch (resource) {
-    case 131: return Letter(QStringLiteral("I"), QColor(200, 40, 40));
-    case 132: return Letter(QStringLiteral("P"), QColor(40, 150, 40));
-    case 133: return Letter(QStringLiteral("B"), QColor(40, 70, 200));
-    default: return Letter(QString(), QColor(190, 190, 190));
-  }
-}
+// The picture of no frame; the I, P and B pictures are drawn by the program
+// in the chart colours of its settings.
+QPixmap NoFramePicture() { return Letter(QString(), QColor(190, 190, 190)); }
 
 bool Save(const QPixmap& pixmap, const QString& folder, const QString& name) {
   const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
@@ -235,8 +230,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (int resource : {146, 147, 148, 149, 158, 159})
     ok &= Save(ButtonPicture(resource), folder, QStringLiteral("button_%1").arg(resource));
-  for (int resource : {131, 132, 133, 134})
-    ok &= Save(FrameTypePicture(resource), folder, QStringLiteral("frame_type_%1").arg(resource));
+  ok &= Save(NoFramePicture(), folder, QStringLiteral("frame_type_134"));
   const std::pair<Command, const char*> toolbar[] = {
       {kOpen, "open"},
       {kSaveIndex, "save_index"},

@@ -19,6 +19,7 @@
 #include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/shell/info/info_dlg.h"
 #include "mainprog/shell/maindlg/command_ids.h"
+#include "mainprog/shell/maindlg/open_dialog.h"
 #include "mainprog/shell/mainwnd/about_dlg.h"
 #include "mainprog/shell/mainwnd/main_dialog_errors.h"
 #include "mainprog/shell/mainwnd/tests/main_dialog_fixture.h"
@@ -84,6 +85,17 @@ TEST_F(MainDialog, SaveDialogsProposeTheirNamesAndTitles) {
     EXPECT_EQ(prompter_.saves[i].title, expected[i].title);
   }
   EXPECT_TRUE(prompter_.texts.isEmpty());
+}
+
+TEST_F(MainDialog, TheOpenCommandAndItsKeyAskUnderTheOpenCaptionProposingMpg) {
+  for (int id : {kOpen, kAccelOpen}) dialog_->RunCommand(id);  // each cancelled
+  ASSERT_EQ(prompter_.opens.size(), 2u);
+  for (const auto& asked : prompter_.opens) {
+    EXPECT_EQ(asked.title, "Open...");
+    EXPECT_EQ(asked.defaultSuffix, "mpg");
+    EXPECT_EQ(asked.filter, Q(OpenMediaDialog().filter));
+  }
+  EXPECT_FALSE(dialog_->Files().FileOpen());
 }
 
 TEST_F(MainDialog, AnOpenedIndexFileKeepsSaveIndexAndSurvivesBeingSavedOverItself) {

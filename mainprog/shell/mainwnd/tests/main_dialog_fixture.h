@@ -41,6 +41,11 @@ struct RecordingPrompter : Prompter {
     QString filter, defaultSuffix, initialName, title;
   };
   QString AskOpenFile(QWidget*, const QString&) override { return {}; }
+  QString AskOpenFileTitled(QWidget*, const QString& filter, const QString& title,
+                            const QString& defaultSuffix) override {
+    opens.push_back({filter, defaultSuffix, QString(), title});
+    return {};
+  }
   QString AskSaveFile(QWidget*, const QString& filter, const QString& defaultSuffix, const QString& initialName,
                       const QString& title) override {
     saves.push_back({filter, defaultSuffix, initialName, title});
@@ -53,6 +58,7 @@ struct RecordingPrompter : Prompter {
   }
   QString saveAnswer;
   std::vector<SaveQuestion> saves;
+  std::vector<SaveQuestion> opens;  // no initial name
   QStringList texts, captions;
   // Runs while a message is "on screen", as a click behind a modal box would.
   std::function<void()> whileShown;

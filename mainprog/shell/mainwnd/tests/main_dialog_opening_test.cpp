@@ -121,6 +121,25 @@ TEST_F(MainDialog, AnAviFileOpensAndStepsOnceTheProgramHasRegisteredItsSplitter)
   EXPECT_TRUE(prompter_.texts.isEmpty()) << prompter_.texts.join("|").toStdString();
 }
 
+// A file that is no stream, or holds nothing, is named with the reason; the
+// temporary index the program made for it is not.
+TEST_F(MainDialog, AFileThatIsNoStreamIsNamedWithWhyAndNoTemporaryPath) {
+  const std::string text = tmp_.File("notes.txt"), empty = tmp_.File("empty.mpg");
+  std::ofstream(text) << "Not a stream at all, just a few lines of text.\nAnd a second one.\n";
+  std::ofstream(empty).close();
+  const std::pair<std::string, const char*> cases[] = {{text, "It holds no stream the program reads."},
+                                                       {empty, "The file is empty."}};
+  for (const auto& [path, reason] : cases) {
+    prompter_.texts.clear();
+    dialog_->OpenMediaFile(path);
+    ASSERT_TRUE(WaitForOpen());
+    EXPECT_FALSE(dialog_->Files().FileOpen());
+    ASSERT_EQ(prompter_.texts.size(), 1) << prompter_.texts.join("|").toStdString();
+    EXPECT_EQ(prompter_.texts[0], Q("Can't open the file.\nMedia file : " + path + "\n" + reason));
+    EXPECT_FALSE(prompter_.texts[0].contains(QStringLiteral("vlx"))) << "a temporary index is named";
+  }
+}
+
 // FFmpeg's own "FMP4" code is none of those the MPEG-4 decoder takes, so no
 // graph is built for such a file.
 TEST_F(MainDialog, AnAviFileOfACodeTheDecoderDoesNotTakeIsRefused) {

@@ -25,8 +25,10 @@
 #include "mainprog/shell/treelist/tree_list_ctrl.h"
 #include "mainprog/shell/treelist/tree_list_model.h"
 #include "mainprog/shell/maindlg/command_ids.h"
+#include "mainprog/shell/mainwnd/pictures.h"
 #include "platform/com/module_loader.h"
 #include "platform/gui/prompter.h"
+#include "platform/gui/qt_color.h"
 #include "tests/dshow/temp_registry.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
@@ -60,6 +62,31 @@ TEST_F(MainDialog, AnOpenedStreamFillsTheFieldsAndItsTemporaryIndexGoesOnClose) 
   dialog_->RunCommand(kClose);
   EXPECT_TRUE(fs::is_empty(tmp_.Path()));
   EXPECT_EQ(dialog_->windowTitle(), "Pelisk");
+}
+
+// A pixel of a type picture's square, clear of its letter.
+QColor TypeFill(const QPixmap& picture) { return picture.toImage().pixelColor(3, 12); }
+
+TEST(FrameTypePictures, EachTypeHasTheColourOfItsChartBars) {
+  ChartBarColors colours;  // I red, P blue, B green
+  for (int pass = 0; pass < 2; ++pass) {
+    const COLORREF expected[] = {colours.m_clrIFrame, colours.m_clrPFrame, colours.m_clrBFrame};
+    for (int type = 0; type < 3; ++type)
+      EXPECT_EQ(TypeFill(FrameTypePicture(131 + type, colours)), ToQColor(expected[type])) << "type " << type;
+    colours.m_clrIFrame = RGB(10, 20, 30);
+    colours.m_clrPFrame = RGB(200, 100, 0);
+    colours.m_clrBFrame = RGB(90, 0, 90);
+  }
+}
+
+TEST_F(MainDialog, TheTypePictureFollowsTheChartColourOfTheSettings) {
+  AppSettings settings = BaseSettings();
+  settings.m_chartBarColors.m_clrIFrame = RGB(12, 34, 56);
+  Make(settings);
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  WaitForFields();
+  const QPixmap shown = dialog_->findChild<QLabel*>("id_1015")->pixmap();
+  EXPECT_EQ(TypeFill(shown), QColor(12, 34, 56));
 }
 
 TEST_F(MainDialog, EnterInTheChartMaximumAppliesItAndKeepsTheProgram) {

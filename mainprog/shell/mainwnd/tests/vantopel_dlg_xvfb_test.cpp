@@ -2,9 +2,14 @@
 // of three streams stepped through in stream and in display order, its six
 // fields and its type picture against FFmpeg's packet and frame lists.
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "mainprog/backend/statistics_texts.h"
 #include "mainprog/shell/maindlg/command_ids.h"
+#include "mainprog/shell/mainwnd/class_components.h"
 #include "mainprog/shell/mainwnd/tests/main_dialog_xvfb_fixture.h"
+#include "mainprog/shell/mainwnd/window_placement.h"
 #include "mainprog/shell/tests/screenshot.h"
 
 namespace pelisk_xvfb {
@@ -65,6 +70,49 @@ TEST_P(FieldsOnX, DisplayOrderShowsEveryPictureWithFFmpegsNumbersSizeTimeOffsetA
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FieldsOnX, testing::ValuesIn(kStreams), StreamTestName);
+
+// On first use (nothing stored but a dialog place above the screen) every
+// window is wholly on the screen and none covers the main dialog: the
+// information window and each stream's video window go beside it.
+class FirstPlacesOnX : public MainDialogOnXBase, public testing::WithParamInterface<const char*> {
+ protected:
+  std::string Stream() const override { return GetParam(); }
+};
+
+TEST_P(FirstPlacesOnX, EveryWindowIsOnTheScreenAndNoneCoversTheDialog) {
+  RegisterClassComponents(PELISK_PROGRAM_FOLDER);  // the AVI splitter
+  AppSettings settings;
+  settings.m_dlgMainPos = {0, -20};
+  settings.m_bDlgInfoVisible = 1;
+  settings.m_bUseCustomTmpDir = 1;
+  settings.m_strCustomTmpDir = tmp_.Path();
+  dialog_ = std::make_unique<CVantopelDlg>(settings, &store_, &views_, &prompter_);
+  dialog_->show();
+  PlaceMainWindows(dialog_.get(), dialog_->InfoWindow(), {0, -20}, {0, 0});
+  dialog_->OpenMediaFile(test_support::TestDataPath(GetParam()));
+  ASSERT_TRUE(pelisk_test::Spin([&] { return !dialog_->Files().Opening(); }, 60000));
+  ASSERT_TRUE(dialog_->Files().FileOpen()) << prompter_.messages.join("|").toStdString();
+  ASSERT_TRUE(pelisk_test::Spin([&] { return VideoWindowShown() && dialog_->InfoWindow()->isVisible(); }, 10000));
+  QApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QWidget* windows[] = {dialog_.get(), Video(), dialog_->InfoWindow()};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(screen.contains(windows[i]->frameGeometry())) << "off the screen";
+    for (size_t j = i + 1; j < 3; ++j)
+      EXPECT_FALSE(windows[i]->frameGeometry().intersects(windows[j]->frameGeometry())) << "over window " << j;
+  }
+  // The whole screen, for review: the three windows side by side.
+  if (const QString dir = ShotDirectory(); !dir.isEmpty())
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/pelisk_first_places_") +
+                                                         QString::fromLatin1(GetParam()) + QStringLiteral(".png"));
+}
+
+// A CIF MPEG-2 stream, an MP4 and an AVI file, whose windows opened over
+// the dialog.
+INSTANTIATE_TEST_SUITE_P(Streams, FirstPlacesOnX,
+                         testing::Values("ves_mpeg2.m2v", "mp4_h264_aac.mp4", "avi_xvid_bf1_mp3.avi"),
+                         StreamTestName);
 
 }  // namespace
 }  // namespace pelisk_xvfb

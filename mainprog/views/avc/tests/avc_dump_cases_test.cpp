@@ -106,7 +106,13 @@ const DumpCase kSequenceCases[] = {
     {"UnlistedProfileIsUnknown", Dump::kSps, [](Records& r) { r.sps[0].profile_idc = 99; }, nullptr,
      {"  profile_idc = Unknown\n"}, {}},
     {"WidthShowsPixels", Dump::kSps, [](Records& r) { r.sps[0].pic_width_in_mbs_minus1 = 119; }, nullptr,
-     {"  pic_width_in_mbs_minus1 = 119 (1920)\n", "  reserved_zero_5bits = 1 (true)\n"}, {}},
+     {"  pic_width_in_mbs_minus1 = 119 (1920)\n", "  reserved_zero_5bits = 0\n"}, {}},
+    {"ReservedBitsShowTheCodedFlags", Dump::kSps,
+     [](Records& r) {
+       r.sps[0].constraint_set3_flag = 1;
+       r.sps[0].constraint_bits_after_set3 = 0x5;
+     },
+     nullptr, {"  reserved_zero_5bits = 21\n"}, {}},
     {"BaselineGreysTheHighBlockWithItsScalingLists", Dump::kSps,
      [](Records& r) {
        r.sps[0].profile_idc = 66;

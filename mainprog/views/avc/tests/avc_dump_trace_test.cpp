@@ -44,10 +44,9 @@ const std::map<std::string, std::string> kPpsTraceNames = {
     {"num_ref_idx_l0_active_minus1", "num_ref_idx_l0_default_active_minus1"},
     {"num_ref_idx_l1_active_minus1", "num_ref_idx_l1_default_active_minus1"},
 };
-// Lines with no traced field: a constant, a name instead of a number, and
-// the two sub-structures the dump leaves out.
-const std::set<std::string> kNotTraced = {"reserved_zero_5bits", "profile_idc", "pred_weight_table()",
-                                          "dec_ref_pic_marking()"};
+// Lines with no traced field: a name instead of a number, and the two
+// sub-structures the dump leaves out.
+const std::set<std::string> kNotTraced = {"profile_idc", "pred_weight_table()", "dec_ref_pic_marking()"};
 
 // "bit_rate_value_minus1[3]" and "scaling_list_4x4[07]" without their index.
 std::string BaseName(const std::string& name) { return name.substr(0, name.find('[')); }
@@ -92,7 +91,22 @@ std::map<std::string, std::vector<int64_t>> TracedFields(const TraceUnit& unit) 
     fields[base].push_back(value);
   }
   finishList();
+  // The first edition's five reserved bits are the later constraint flags
+  // 3 to 5 and two reserved bits.
+  if (fields.count("constraint_set3_flag") && fields.count("reserved_zero_2bits")) {
+    int64_t bits = 0;
+    for (const char* flag : {"constraint_set3_flag", "constraint_set4_flag", "constraint_set5_flag"})
+      bits = bits << 1 | (fields.count(flag) ? fields[flag].front() : 0);
+    fields["reserved_zero_5bits"] = {bits << 2 | fields["reserved_zero_2bits"].front()};
+  }
   return fields;
+}
+
+// Where each field first appears in the trace.
+std::map<std::string, size_t> TraceOrder(const TraceUnit& unit) {
+  std::map<std::string, size_t> order;
+  for (size_t i = 0; i < unit.fields.size(); ++i) order.emplace(BaseName(unit.fields[i].first), i);
+  return order;
 }
 
 // The values a line shows: the uuid's sixteen bytes, a byte shown as
@@ -110,8 +124,10 @@ std::vector<int64_t> ShownValues(const TreeRow& row) {
 
 void CheckUnit(const HeaderTreeTarget& tree, const TraceUnit& unit, bool pps) {
   const auto traced = TracedFields(unit);
+  const auto order = TraceOrder(unit);
   std::map<std::string, size_t> used;
   std::set<std::string> dumped;
+  std::string previous;  // the last shown field the trace places
   const TreeSnapshotPtr snapshot = tree.Snapshot();
   for (const TreeRow& row : snapshot->rows) {
     // Construct lines, and the plain condition lines, which carry no value.
@@ -119,6 +135,13 @@ void CheckUnit(const HeaderTreeTarget& tree, const TraceUnit& unit, bool pps) {
     const std::string name = TraceName(row.name, pps);
     dumped.insert(name);
     if (row.value == "na") continue;
+    // Fields shown once each come in the stream's order.
+    if (const auto at = order.find(name); at != order.end() && traced.at(name).size() == 1) {
+      if (!previous.empty()) {
+        EXPECT_LT(order.at(previous), at->second) << previous << " shown before " << name;
+      }
+      previous = name;
+    }
     SCOPED_TRACE(row.name + " = " + row.value);
     for (const int64_t value : ShownValues(row)) {
       const size_t k = used[name]++;

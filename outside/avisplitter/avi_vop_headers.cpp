@@ -1,0 +1,117 @@
+#include "outside/avisplitter/avi_vop_headers.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "outside/avisplitter/avi_timeline.h"
+#include "spl/bitstream_reader.h"
+
+namespace avisplitter {
+namespace {
+
+constexpr uint8_t kUserData = 0xB2;
+constexpr uint8_t kVop = 0xB6;
+constexpr uint8_t kShapeGrayscale = 3;
+constexpr int kBitsOfVbvParameters = 79;
+
+// The offset of the first start code 00 00 01 xx with xx in [low, high],
+// or data.size().
+size_t FindStartCode(std::span<const uint8_t> data, uint8_t low, uint8_t high, size_t from = 0) {
+  for (size_t i = from; i + 3 < data.size(); ++i)
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] >= low && data[i + 3] <= high) return i;
+  return data.size();
+}
+
+// Digits at the front of `text`, taken off it; false when there are none.
+bool TakeNumber(std::string_view& text) {
+  size_t n = 0;
+  while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n]))) ++n;
+  text.remove_prefix(n);
+  return n > 0;
+}
+
+// Whether `data` begins with the start code of a header above the VOPs:
+// a video object (00-1F) or its layer (20-2F), a visual object sequence
+// (B0) or a visual object (B5).
+bool StartsWithLayerHeader(std::span<const uint8_t> data) {
+  if (data.size() < 4 || data[0] != 0 || data[1] != 0 || data[2] != 1) return false;
+  return data[3] <= 0x2F || data[3] == 0xB0 || data[3] == 0xB5;
+}
+
+bool TakeWord(std::string_view& text, std::string_view word) {
+  if (!text.starts_with(word)) return false;
+  text.remove_prefix(word.size());
+  return true;
+}
+
+}  // namespace
+
+int VopTimeIncrementBits(std::span<const uint8_t> data) {
+  const size_t at = FindStartCode(data, 0x20, 0x2F);
+  if (at >= data.size()) return 0;
+  SPL::BitstreamReader bits(data.data() + at + 4, static_cast<uint32_t>(data.size() - at - 4));
+  bits.SkipBits(1 + 8);  // random_accessible_vol, video_object_type_indication
+  uint32_t verid = 1;
+  if (bits.ReadFlag()) {  // is_object_layer_identifier
+    verid = bits.ReadBits(4);
+    bits.SkipBits(3);
+  }
+  if (bits.ReadBits(4) == 0xF) bits.SkipBits(16);  // extended pixel aspect ratio
+  if (bits.ReadFlag()) {                           // vol_control_parameters
+    bits.SkipBits(2 + 1);                          // chroma_format, low_delay
+    if (bits.ReadFlag()) bits.SkipBits(kBitsOfVbvParameters);
+  }
+  const uint32_t shape = bits.ReadBits(2);
+  if (shape == kShapeGrayscale && verid != 1) bits.SkipBits(4);
+  bits.SkipBits(1);  // marker
+  const uint32_t resolution = bits.ReadBits(16);
+  if (bits.Overrun() || resolution == 0) return 0;
+  int width = 1;
+  while (width < 16 && (uint32_t{1} << width) < resolution) ++width;
+  return width;
+}
+
+bool MarksPackedBitstream(std::span<const uint8_t> data) {
+  for (size_t at = FindStartCode(data, kUserData, kUserData); at < data.size();
+       at = FindStartCode(data, kUserData, kUserData, at + 4)) {
+    const size_t end = FindStartCode(data, 0x00, 0xFF, at + 4);
+    std::string_view text(reinterpret_cast<const char*>(data.data()) + at + 4, end - at - 4);
+    if (!TakeWord(text, "DivX") || !TakeNumber(text)) continue;
+    if (!TakeWord(text, "Build") && !TakeWord(text, "b")) continue;
+    if (TakeNumber(text) && text.starts_with('p')) return true;
+  }
+  return false;
+}
+
+VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits) {
+  VopStart vop;
+  vop.type = VopCodingType(data);
+  if (vop.type == 0 || timeIncrementBits <= 0) return vop;
+  const size_t at = FindStartCode(data, kVop, kVop);
+  SPL::BitstreamReader bits(data.data() + at + 4, static_cast<uint32_t>(data.size() - at - 4));
+  bits.SkipBits(2);  // vop_coding_type
+  // modulo_time_base: ones ended by a zero; a run past the data is cut short.
+  while (bits.ReadFlag() && !bits.Overrun()) {
+  }
+  bits.SkipBits(1 + uint32_t(timeIncrementBits) + 1);  // marker, vop_time_increment, marker
+  const bool coded = bits.ReadFlag();
+  if (!bits.Overrun()) vop.coded = coded;
+  return vop;
+}
+
+Mpeg4SampleReader::Mpeg4SampleReader(std::span<const uint8_t> formatExtra)
+    : timeBits_(VopTimeIncrementBits(formatExtra)), packed_(MarksPackedBitstream(formatExtra)) {}
+
+VopStart Mpeg4SampleReader::Read(std::span<const uint8_t> head) {
+  if (kind_ == Kind::Other) return {};
+  if (kind_ == Kind::Undecided) {
+    if (timeBits_ == 0) timeBits_ = VopTimeIncrementBits(head);
+    packed_ = packed_ || MarksPackedBitstream(head);
+    // A sample of layer headers alone leaves it to the next.
+    if (VopCodingType(head) != 0) kind_ = Kind::Mpeg4;
+    else if (!StartsWithLayerHeader(head)) kind_ = Kind::Other;
+  }
+  return kind_ == Kind::Mpeg4 ? FirstVop(head, timeBits_) : VopStart{};
+}
+
+}  // namespace avisplitter

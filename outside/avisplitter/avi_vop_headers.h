@@ -1,0 +1,57 @@
+#pragma once
+// What the first bytes of an MPEG-4 Part 2 sample in an AVI file tell the
+// splitter: the first VOP's coding type and whether it codes a picture at
+// all, the time-increment width the layer header sets for reading that,
+// and the user data that marks a packed bitstream.
+//
+// A packed bitstream (DivX and XviD "packed" mode) stores a reference VOP
+// and the B-VOP shown before it in one chunk, then a not-coded VOP as a
+// placeholder in the chunk that follows, so that every chunk stands for
+// one picture in display order.
+
+#include <cstdint>
+#include <span>
+
+namespace avisplitter {
+
+// The bits of vop_time_increment, from the first video object layer header
+// in `data` (1 to 16); 0 when there is none or it is cut short.
+int VopTimeIncrementBits(std::span<const uint8_t> data);
+
+// Whether `data` holds the user data of a packed bitstream: "DivX", a
+// version, "b" or "Build", a build number and a final 'p'.
+bool MarksPackedBitstream(std::span<const uint8_t> data);
+
+struct VopStart {
+  char type = 0;      // 'I', 'P', 'B', 'S'; 0 when no VOP start code is there
+  bool coded = true;  // false: vop_coded is 0 (a placeholder)
+};
+
+// The first VOP in `data`. Without the time-increment width (0) or when
+// the header is cut short, the VOP counts as coded.
+VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits);
+
+// Reads the first bytes of a video stream's samples, in order, and tells
+// whether the stream is MPEG-4 Part 2: the first sample with a VOP says
+// so, one that starts with neither a VOP nor the headers above it says
+// it is not. The layer headers (in the format's extra bytes or in the
+// samples) give the time-increment width and the packed mark.
+class Mpeg4SampleReader {
+ public:
+  explicit Mpeg4SampleReader(std::span<const uint8_t> formatExtra);
+  // The first VOP of the next non-empty sample (none once the stream is
+  // known to be another codec's).
+  VopStart Read(std::span<const uint8_t> head);
+  bool IsMpeg4() const { return kind_ == Kind::Mpeg4; }
+  // Known either way: no further sample changes the answer.
+  bool Decided() const { return kind_ != Kind::Undecided; }
+  bool IsPacked() const { return IsMpeg4() && packed_; }
+
+ private:
+  enum class Kind { Undecided, Mpeg4, Other };
+  Kind kind_ = Kind::Undecided;
+  int timeBits_ = 0;
+  bool packed_ = false;
+};
+
+}  // namespace avisplitter

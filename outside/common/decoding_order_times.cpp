@@ -1,0 +1,34 @@
+#include "outside/common/decoding_order_times.h"
+
+#include <algorithm>
+
+namespace outside {
+namespace {
+
+// A damaged stream must not grow the list: no decoder holds back more.
+constexpr size_t kMaxTimes = 64;
+
+}  // namespace
+
+void DecodingOrderTimes::Add(const UnitStamp& stamp) {
+  if (!stamp.hasStart) return;
+  times_.emplace(stamp.start, Time{stamp.stop, stamp.hasStop});
+  while (times_.size() > kMaxTimes) times_.erase(times_.begin());
+}
+
+UnitStamp DecodingOrderTimes::Take(const UnitStamp& own, int reorderDepth) {
+  if (!own.hasStart || times_.empty()) return own;
+  // The picture leaving and the ones held back have their times here;
+  // anything older belongs to a picture that never came out.
+  const size_t held = size_t(std::max(reorderDepth, 0)) + 1;
+  while (times_.size() > held) times_.erase(times_.begin());
+  UnitStamp out = own;
+  const auto earliest = times_.begin();
+  out.start = earliest->first;
+  out.stop = earliest->second.stop;
+  out.hasStop = earliest->second.hasStop;
+  times_.erase(earliest);
+  return out;
+}
+
+}  // namespace outside

@@ -1,0 +1,150 @@
+// The vector searches for start codes and sync words: the same first
+// position as a byte-by-byte test, whatever the pair's place relative to
+// the 16- and 32-byte steps and to the end, and no byte read outside the
+// data (the buffers are exactly as long as the data, so the sanitizer build
+// sees any read past them).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "spl/ac3/ac3_parser.h"
+#include "spl/h263/h263_parser.h"
+#include "spl/prefix_scan.h"
+#include "spl/ps/ps_start_code.h"
+#include "spl/ves/ves_parser.h"
+
+namespace {
+
+const uint8_t* NaivePair(const uint8_t* from, const uint8_t* end, uint8_t a, uint8_t b) {
+  for (const uint8_t* p = from; end - p >= 2; ++p)
+    if ((p[0] == a && p[1] == b) || (p[0] == b && p[1] == a)) return p;
+  return end;
+}
+
+const uint8_t* NaivePrefix(const uint8_t* from, const uint8_t* end, uint8_t mask, uint8_t value) {
+  for (const uint8_t* p = from; end - p >= 3; ++p)
+    if (p[0] == 0 && p[1] == 0 && (p[2] & mask) == value) return p;
+  return end;
+}
+
+// Every length up to three vector rounds, with a prefix, or only its first
+// bytes, or one with a wrong third byte, at every place.
+TEST(PrefixScan, FindsTheStartCodePrefixWhereverItLiesAndOnlyThere) {
+  struct Prefix {
+    uint8_t mask, value, wrong;
+  };
+  for (const Prefix prefix : {Prefix{0xFF, 0x01, 0x02}, Prefix{0xFC, 0x80, 0x7F}}) {
+    for (size_t length = 0; length <= 100; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        for (size_t bytes = 1; bytes <= 4; ++bytes) {
+          std::vector<uint8_t> data(length, 0x55);
+          const uint8_t plant[3] = {0, 0, bytes == 4 ? prefix.wrong : static_cast<uint8_t>(prefix.value | ~prefix.mask)};
+          for (size_t k = 0; k < std::min<size_t>(bytes, 3) && at + k < length; ++k) data[at + k] = plant[k];
+          const uint8_t* begin = data.data();
+          const uint8_t* end = begin + length;
+          EXPECT_EQ(SPL::FindStartCodePrefix(begin, end, prefix.mask, prefix.value),
+                    NaivePrefix(begin, end, prefix.mask, prefix.value))
+              << "mask " << int(prefix.mask) << " length " << length << " at " << at << " bytes " << bytes;
+        }
+      }
+    }
+  }
+}
+
+// The same for a two-byte sync word that may come in either byte order.
+TEST(PrefixScan, FindsASyncWordInEitherOrderWhereverItLies) {
+  for (const bool swapped : {false, true}) {
+    for (size_t length = 0; length <= 100; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        for (const bool whole : {true, false}) {
+          std::vector<uint8_t> data(length, 0x55);
+          if (at < length) data[at] = swapped ? 0x77 : 0x0B;
+          if (whole && at + 1 < length) data[at + 1] = swapped ? 0x0B : 0x77;
+          const uint8_t* begin = data.data();
+          const uint8_t* end = begin + length;
+          EXPECT_EQ(SPL::FindEitherOrderPair(begin, end, 0x0B, 0x77), NaivePair(begin, end, 0x0B, 0x77))
+              << "length " << length << " at " << at;
+        }
+      }
+    }
+  }
+}
+
+TEST(PrefixScan, StartsAndEndsWhereItIsTold) {
+  const std::vector<uint8_t> data = {0, 0, 1, 0x55, 0x55, 0, 0, 1};
+  const uint8_t* d = data.data();
+  EXPECT_EQ(SPL::FindStartCodePrefix(d, d + data.size(), 0xFF, 1), d);
+  EXPECT_EQ(SPL::FindStartCodePrefix(d + 1, d + data.size(), 0xFF, 1), d + 5);
+  // A prefix whose last byte lies at the end is not one.
+  EXPECT_EQ(SPL::FindStartCodePrefix(d + 1, d + 7, 0xFF, 1), d + 7);
+}
+
+// The finders built on the searches report every start code a bytewise
+// test finds, in order, in random data with codes and near misses planted
+// at random places.
+template <class Parser>
+std::vector<size_t> Units(const std::vector<uint8_t>& data) {
+  Parser parser;
+  parser.SetData(data.data(), static_cast<uint32_t>(data.size()));
+  parser.SetEndOfInput(true);
+  std::vector<size_t> units;
+  while (const uint8_t* p = parser.FindNext()) units.push_back(static_cast<size_t>(p - data.data()));
+  return units;
+}
+
+std::vector<size_t> NaiveUnits(const std::vector<uint8_t>& data, size_t testSize, size_t step,
+                               bool (*isStart)(const uint8_t*)) {
+  std::vector<size_t> units;
+  for (size_t p = 0; p + testSize <= data.size(); ++p) {
+    if (!isStart(&data[p])) continue;
+    units.push_back(p);
+    p += step - 1;
+  }
+  return units;
+}
+
+std::vector<uint8_t> Planted(uint32_t seed, const std::vector<std::vector<uint8_t>>& plants) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> data(1000 + random() % 3000);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random() % 8 == 0 ? 0 : random());
+  for (int i = 0; i < 40; ++i) {
+    const std::vector<uint8_t>& plant = plants[random() % plants.size()];
+    const size_t at = random() % data.size();
+    for (size_t k = 0; k < plant.size() && at + k < data.size(); ++k) data[at + k] = plant[k];
+  }
+  return data;
+}
+
+TEST(PrefixScan, FindersReportTheUnitsABytewiseTestFinds) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    const std::vector<uint8_t> ves = Planted(seed, {{0, 0, 1}, {0, 0, 2}, {0, 0, 0, 1}, {0, 0}});
+    EXPECT_EQ(Units<SPL_VES::VESParser>(ves),
+              NaiveUnits(ves, 4, 1, [](const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }))
+        << "seed " << seed;
+    const std::vector<uint8_t> h263 = Planted(seed, {{0, 0, 0x80}, {0, 0, 0x83}, {0, 0, 0x84}, {0, 0, 0x7F}});
+    EXPECT_EQ(Units<SPL_H263::H263Parser>(h263),
+              NaiveUnits(h263, 4, 4, [](const uint8_t* p) { return p[0] == 0 && p[1] == 0 && (p[2] & 0xFC) == 0x80; }))
+        << "seed " << seed;
+    const std::vector<uint8_t> ac3 = Planted(seed, {{0x0B, 0x77}, {0x77, 0x0B}, {0x0B, 0x78}, {0x0B, 0x0B, 0x77}});
+    EXPECT_EQ(Units<SPL_AC3::AC3Parser>(ac3), NaiveUnits(ac3, 2, 1, [](const uint8_t* p) {
+                return (p[0] == 0x0B && p[1] == 0x77) || (p[0] == 0x77 && p[1] == 0x0B);
+              })) << "seed " << seed;
+    // Systems start codes: the first one accepted, skipping rejected ones.
+    const std::vector<uint8_t> ps = Planted(seed, {{0, 0, 1, 0xBA}, {0, 0, 1, 0xE0}, {0, 0, 0, 1, 0xC0}, {0, 0, 2}});
+    const auto accept = [](const uint8_t* p, uint32_t) { return p[3] >= 0xC0; };
+    int64_t expected = -1;
+    for (size_t p = 0; p + 4 <= ps.size(); ++p) {
+      if (ps[p] == 0 && ps[p + 1] == 0 && ps[p + 2] == 1 && accept(&ps[p], 0)) {
+        expected = static_cast<int64_t>(p);
+        break;
+      }
+    }
+    EXPECT_EQ(SPL_PS::ScanStartCodes(ps.data(), static_cast<uint32_t>(ps.size()), accept), expected) << "seed " << seed;
+  }
+}
+
+}  // namespace
