@@ -2,13 +2,16 @@
 // the same work in the same run: 10 s streams of I- and P-pictures (Simple
 // Profile), of quarter-sample I-, P- and B-pictures, of interlaced I-, P-
 // and B-pictures (Advanced Simple Profile) and of libxvid's global motion
-// compensation (S-VOPs), each at 352x288 and at 1280x720,
+// compensation (S-VOPs), each at 352x288 and at 1280x720 (all but the
+// S-VOPs also at 1920x1080),
 // made by ffmpeg in a temporary folder, pushed through the engine's stream
 // interface (1 MiB samples, I420 output, IDCT precision 0 and 1) and through
 // libavcodec (its parser, one thread, its default kernels, av_image_copy of
 // every picture into an I420 buffer so both sides pay the same copy; for
 // XviD streams, whose default is its XviD IDCT, also with the simple IDCT); frames
-// per second of each and their ratio, best of three runs. Then the output
+// per second of processor time of each and their ratio, medians of five
+// interleaved runs (the processor time of the one thread both decode on,
+// so other work on a shared machine does not count). Then the output
 // path's steps against their FFmpeg counterparts.
 //
 // Then binary shape (I-, P- and B-VOPs) against the same texture without a
@@ -35,6 +38,8 @@ extern "C" {
 #include <memory>
 #include <random>
 
+#include <time.h>
+
 #include "bench/parser_bench.h"
 #include "bench/spawned.h"
 #include "mpeg4dec/engine/decoder_stream.h"
@@ -48,6 +53,18 @@ extern "C" {
 
 namespace {
 
+// Processor time of the calling thread: both decoders run on it alone.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 class PictureCounter : public mpeg4dec::OutputHook {
  public:
   void Deliver(const mpeg4dec::FrameStore&) override { ++pictures; }
@@ -58,7 +75,7 @@ class PictureCounter : public mpeg4dec::OutputHook {
 double RunEngine(const std::vector<uint8_t>& bytes, int width, int height, uint32_t idctPrecision, uint64_t& pictures) {
   using namespace mpeg4dec;
   std::vector<uint8_t> i420(size_t(width) * height * 3 / 2);
-  const auto start = parser_bench::Clock::now();
+  const double start = ThreadCpuSeconds();
   DecoderStream* s = CreateDecoderStream();
   if (!s || s->Control(s, 0, DECODER_CMD_RESET, nullptr, 0) != 0) return 1e30;
   DecoderOptions options{};
@@ -84,7 +101,7 @@ double RunEngine(const std::vector<uint8_t>& bytes, int width, int height, uint3
   }
   s->Free(s);
   pictures = counter.pictures;
-  return parser_bench::Seconds(start);
+  return ThreadCpuSeconds() - start;
 }
 
 double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, uint64_t& pictures,
@@ -92,7 +109,7 @@ double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, u
   std::vector<uint8_t> i420(size_t(width) * height * 3 / 2);
   uint8_t* dst[4] = {i420.data(), i420.data() + width * height, i420.data() + width * height * 5 / 4, nullptr};
   int dstStride[4] = {width, width / 2, width / 2, 0};
-  const auto start = parser_bench::Clock::now();
+  const double start = ThreadCpuSeconds();
   test_support::LavcOptions options;
   options.vectors = options.qp = false;
   options.idctAlgo = idctAlgo;
@@ -104,7 +121,7 @@ double RunLibavcodec(const std::vector<uint8_t>& bytes, int width, int height, u
         ++pictures;
       });
   if (!opened) return 1e30;
-  return parser_bench::Seconds(start);
+  return ThreadCpuSeconds() - start;
 }
 
 // The kinds of stream compared: the source's rate and motion after its size,
@@ -143,6 +160,19 @@ std::vector<uint8_t> MakeStream(const std::string& dir, const StreamKind& kind, 
   return parser_bench::ReadFile(path);
 }
 
+// The least engine ÷ libavcodec speed wanted at IDCT precision 1: 1.1 at CIF
+// and 1.0 above; global motion compensation 0.7 at 720p; 0 where none is set.
+double SpeedGoal(const StreamKind& kind, int width) {
+  if (std::string(kind.file) == "gmc") return width == 1280 ? 0.7 : 0;
+  return width <= 352 ? 1.1 : 1.0;
+}
+
+std::string GoalText(double goal) {
+  char text[32];
+  std::snprintf(text, sizeof text, goal > 0 ? "(goal >= %.1f)" : "(no goal)", goal);
+  return text;
+}
+
 bool CompareDecoding(const std::string& dir, const StreamKind& kind, int width, int height, int seconds) {
   const std::vector<uint8_t> bytes = MakeStream(dir, kind, width, height, seconds);
   if (bytes.empty()) {
@@ -150,21 +180,25 @@ bool CompareDecoding(const std::string& dir, const StreamKind& kind, int width, 
     return false;
   }
   const bool xvid = std::string(kind.encoder) == "libxvid";
-  double exact = 1e30, fast = 1e30, theirs = 1e30, theirsSimple = 1e30;
+  std::vector<double> exactRuns, fastRuns, theirRuns, theirSimpleRuns;
   uint64_t ourPictures = 0, theirPictures = 0;
-  for (int run = 0; run < 3; ++run) {
-    exact = std::min(exact, RunEngine(bytes, width, height, 1, ourPictures));
-    fast = std::min(fast, RunEngine(bytes, width, height, 0, ourPictures));
-    theirs = std::min(theirs, RunLibavcodec(bytes, width, height, theirPictures));
-    if (xvid) theirsSimple = std::min(theirsSimple, RunLibavcodec(bytes, width, height, theirPictures, FF_IDCT_SIMPLE));
+  for (int run = 0; run < 5; ++run) {
+    exactRuns.push_back(RunEngine(bytes, width, height, 1, ourPictures));
+    fastRuns.push_back(RunEngine(bytes, width, height, 0, ourPictures));
+    theirRuns.push_back(RunLibavcodec(bytes, width, height, theirPictures));
+    if (xvid) theirSimpleRuns.push_back(RunLibavcodec(bytes, width, height, theirPictures, FF_IDCT_SIMPLE));
   }
-  std::printf("%s %dx%d, %d s, %.1f MB, %llu pictures (libavcodec %llu)\n", kind.name, width, height, seconds,
-              double(bytes.size()) / (1 << 20), static_cast<unsigned long long>(ourPictures),
-              static_cast<unsigned long long>(theirPictures));
+  const double exact = Median(exactRuns), fast = Median(fastRuns), theirs = Median(theirRuns);
+  const double theirsSimple = xvid ? Median(theirSimpleRuns) : 1e30;
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("%s %dx%d, %d s, %.1f MB, %llu pictures (libavcodec %llu), load %.2f %.2f %.2f\n", kind.name, width,
+              height, seconds, double(bytes.size()) / (1 << 20), static_cast<unsigned long long>(ourPictures),
+              static_cast<unsigned long long>(theirPictures), load[0], load[1], load[2]);
   std::printf("  engine, IDCT precision 0 %8.1f frames/s   ratio to libavcodec %5.2f\n", double(ourPictures) / fast,
               theirs / fast);
-  std::printf("  engine, IDCT precision 1 %8.1f frames/s   ratio to libavcodec %5.2f\n", double(ourPictures) / exact,
-              theirs / exact);
+  std::printf("  engine, IDCT precision 1 %8.1f frames/s   ratio to libavcodec %5.2f %s\n", double(ourPictures) / exact,
+              theirs / exact, GoalText(SpeedGoal(kind, width)).c_str());
   std::printf("  libavcodec, one thread   %8.1f frames/s\n", double(theirPictures) / theirs);
   if (xvid) {
     std::printf("  libavcodec, simple IDCT  %8.1f frames/s\n", double(theirPictures) / theirsSimple);
@@ -402,6 +436,7 @@ int main(int argc, char** argv) {
     if (argc > 3 && std::string(argv[3]) != kind->file) continue;
     same = CompareDecoding(dir, *kind, 352, 288, seconds) && same;
     same = CompareDecoding(dir, *kind, 1280, 720, seconds) && same;
+    if (kind != &kXvidGmc) same = CompareDecoding(dir, *kind, 1920, 1080, seconds) && same;
   }
   spawned::Run({"rm", "-rf", dir});
   if (argc <= 3 || std::string(argv[3]) == "shape") CompareShape(seconds);
