@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -130,7 +131,10 @@ bool Measure(const fs::path& file, const char* name, int runs) {
   std::printf("  H.264 macroblock walker alone:           %7.3f s  %7.3f s\n", ours.wall, ours.cpu);
   std::printf("  ffmpeg -threads 1 -i FILE -f null -:      %7.3f s  %7.3f s\n", theirs.wall, theirs.cpu);
   std::printf("  wall clock: %.3f of ffmpeg's\n", ours.wall / theirs.wall);
-  std::printf("  processor time: %.3f of ffmpeg's (goal: at most 0.35)\n", ours.cpu / theirs.cpu);
+  // The machine's load beside the figure: under load the ratio moves.
+  double load[1] = {};
+  getloadavg(load, 1);
+  std::printf("  processor time: %.3f of ffmpeg's (goal: at most 0.35), load %.2f\n", ours.cpu / theirs.cpu, load[0]);
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -164,6 +165,13 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The machine's one-minute load, printed beside each figure: under load
+// the ratios move.
+double LoadAverage() {
+  double load[1] = {};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 spawned::Result FfmpegDecodes(const fs::path& file) {
   return spawned::Run({"ffmpeg", "-v", "fatal", "-nostdin", "-threads", "1", "-i", file.string(), "-f", "null", "-"},
                       true);
@@ -191,8 +199,8 @@ bool Measure(const fs::path& file, bool h264, double goal) {
   std::printf("                                           wall       processor\n");
   std::printf("  %s with GetValue on every picture: %7.3f s  %7.3f s\n", h264 ? "Caldrith" : "Ostrevin", ours, oursCpu);
   std::printf("  ffmpeg -threads 1 -i FILE -f null -:    %7.3f s  %7.3f s\n", ffmpeg.seconds, ffmpeg.cpuSeconds);
-  std::printf("  speed: %.3f of ffmpeg's in processor time (goal: at least %.2f), %.3f in wall clock\n",
-              ffmpeg.cpuSeconds / oursCpu, goal, ffmpeg.seconds / ours);
+  std::printf("  speed: %.3f of ffmpeg's in processor time (goal: at least %.2f), %.3f in wall clock, load %.2f\n",
+              ffmpeg.cpuSeconds / oursCpu, goal, ffmpeg.seconds / ours, LoadAverage());
   reader->Release();
   return true;
 }
@@ -225,8 +233,8 @@ bool MeasureWalker(const fs::path& file) {
   std::printf("                                           wall       processor\n");
   std::printf("  MPEG-2 macroblock walker alone:         %7.3f s  %7.3f s\n", ours, oursCpu);
   std::printf("  ffmpeg -threads 1 -i FILE -f null -:    %7.3f s  %7.3f s\n", ffmpeg.seconds, ffmpeg.cpuSeconds);
-  std::printf("  time: %.3f of ffmpeg's in processor time (goal: at most 0.30), %.3f in wall clock\n",
-              oursCpu / ffmpeg.cpuSeconds, ours / ffmpeg.seconds);
+  std::printf("  time: %.3f of ffmpeg's in processor time (goal: at most 0.30), %.3f in wall clock, load %.2f\n",
+              oursCpu / ffmpeg.cpuSeconds, ours / ffmpeg.seconds, LoadAverage());
   return true;
 }
 
