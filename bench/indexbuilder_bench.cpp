@@ -1,24 +1,29 @@
 // Indexing large elementary video streams (MPEG-2, H.264, MPEG-4 Part 2,
-// H.263) and a program stream (MPEG-2 video with MPEG audio) through the Tarsenel
-// component, next to the work FFmpeg does to list the
-// same pictures and the I/O ceiling, all on the same file from the page
-// cache in one run:
+// H.263), a program stream (MPEG-2 video with MPEG audio), a transport
+// stream of H.264 and AAC and H.264 in a hand-built MPEG-4 systems
+// transport stream through the Tarsenel component, next to the work FFmpeg
+// does to list the same pictures and the I/O ceiling, all on the same file
+// from the page cache in one run:
 //   cat FILE > /dev/null
 //   ffprobe -v error -select_streams v -show_frames -of csv FILE
 //   ffprobe -v error -select_streams v -show_packets -of csv FILE
-// Each file is a fixture looped to at least `megabytes` (default 220) in a
-// temporary folder. Reported per file: MB/s of each, our ratios to them, our
-// peak RSS so far (this process: the component's buffer and its entries,
-// 48 bytes per picture while indexing; flat when it hardly grows from one
-// format to the next), how long opening the file takes (detection, and for
-// a multiplex its pre-scan of up to 10 MB) and how long a cancel takes
-// mid-run. Each side's best of three runs.
+// Run it pinned to one core (`taskset -c N indexbuilder_bench`): cat and
+// ffprobe inherit the pinning, so both sides share the core and processor
+// time compares like wall time.
 //
-// Then a transport stream of H.264 and AAC of at least `tsMegabytes`
-// (default 1024), looped by FFmpeg itself (`ffmpeg -stream_loop N -c copy`,
-// so counters and clocks run on), once each: cat and ffprobe -show_packets
-// over the whole file, ffprobe -show_frames over its first 200 MB, the
-// open (the pre-scan of the transport stream) on its own, and peak RSS.
+// Each elementary and program-stream file is a fixture looped to at least
+// `megabytes` (default 220) in a temporary folder; the transport stream is
+// looped by FFmpeg itself to at least `tsMegabytes` (default 1024;
+// `ffmpeg -stream_loop N -c copy`, so counters and clocks run on), and
+// ffprobe -show_frames reads only its first 200 MB. Each file is indexed
+// and read by cat five times in turn, the medians compared (processor time,
+// and wall time beside it); each ffprobe runs once, as the goal against it
+// is met many times over. Reported per file with the load average: MB/s of
+// each, our share of cat (goal >= 50 %) and ratio to -show_frames (goal
+// >= 5), memory (RSS before the run, its peak growth while indexing per GiB
+// of input, and what stays after the indexer is released), how long opening
+// the file takes (detection, and for a multiplex its pre-scan of up to
+// 10 MB) and how long a cancel takes mid-run.
 //
 //   indexbuilder_bench [fixture | sl] [megabytes] [tsMegabytes]
 //   (no fixture: the five formats, then the transport stream, then es_h264.264
@@ -32,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +45,7 @@
 #include <vector>
 
 #include "bench/looped_file.h"
+#include "bench/process_memory.h"
 #include "bench/spawned.h"
 #include "indexbuilder/mpg_file_indexator_if.h"
 #include "platform/com/module_loader.h"
@@ -63,21 +70,53 @@ bool Open(IMpgFileIndexator2* indexer, const fs::path& media, const fs::path& in
   return indexer->put_InputMediaFile(m.Get()) == S_OK && indexer->put_OutputIndexFile(i.Get()) == S_OK;
 }
 
-// Seconds to index the whole file (opening it included; *openSeconds: the
-// open alone), or a negative value on failure.
-double IndexOnce(HMODULE module, const fs::path& media, const fs::path& index, int32_t* pictures,
-                 double* openSeconds) {
+double ProcessorSeconds() {
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds(self.ru_utime) + seconds(self.ru_stime);
+}
+
+// The largest resident set since the last ResetPeakRss (VmHWM), in KiB.
+long PeakRssSinceResetKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Indexing {
+  double wall = -1;  // whole file, opening included; negative on failure
+  double cpu = 0;    // processor seconds of this process meanwhile
+  double open = 0;   // the open alone (detection, pre-scan)
+  int32_t pictures = 0;
+  long rssBeforeKb = 0;
+  long peakGrowthKb = 0;  // above rssBeforeKb while indexing
+  long keptKb = 0;        // above rssBeforeKb once the indexer is released
+};
+
+Indexing IndexOnce(HMODULE module, const fs::path& media, const fs::path& index) {
+  Indexing run;
+  run.rssBeforeKb = bench_memory::CurrentRssKb();
+  ResetPeakRss();
+  const double cpu = ProcessorSeconds();
   IMpgFileIndexator2* indexer = Create(module);
-  if (!indexer) return -1;
+  if (!indexer) return run;
   const auto start = Clock::now();
   const bool opened = Open(indexer, media, index);
-  *openSeconds = Since(start);
+  run.open = Since(start);
   HRESULT hr = opened ? indexer->StartIndexing() : E_FAIL;
   if (hr == S_OK) hr = indexer->WaitIndexingComplete();
-  const double seconds = Since(start);
-  indexer->get_AccessUnitsProcessed(pictures);
+  const double wall = Since(start);
+  run.cpu = ProcessorSeconds() - cpu;
+  run.peakGrowthKb = PeakRssSinceResetKb() - run.rssBeforeKb;
+  indexer->get_AccessUnitsProcessed(&run.pictures);
   indexer->Release();
-  return hr == S_OK ? seconds : -1;
+  run.keptKb = bench_memory::CurrentRssKb() - run.rssBeforeKb;
+  if (hr == S_OK) run.wall = wall;
+  return run;
 }
 
 // Milliseconds a cancel takes once the run is under way (20 ms in: the
@@ -93,6 +132,72 @@ double CancelLatency(HMODULE module, const fs::path& media, const fs::path& inde
   return ms;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+constexpr int kRuns = 5;
+
+// Indexes `big` and reads it with cat kRuns times in turn, runs each
+// ffprobe once (-show_frames over `framesFile`, which may be a head of
+// `big`) and prints the figures; false when a run failed.
+bool Measure(HMODULE module, const fs::path& big, const fs::path& framesFile, const fs::path& dir) {
+  const double mb = double(fs::file_size(big)) / (1 << 20);
+  const double framesMb = double(fs::file_size(framesFile)) / (1 << 20);
+  std::vector<double> ourWall, ourCpu, catWall, catCpu, opens;
+  Indexing last;
+  long peakGrowthKb = 0, keptKb = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const spawned::Result cat = spawned::Run({"cat", big.string()}, true);
+    catWall.push_back(cat.seconds);
+    catCpu.push_back(cat.cpuSeconds);
+    last = IndexOnce(module, big, dir / "big.vlmix");
+    if (last.wall < 0) {
+      std::fprintf(stderr, "indexing %s failed\n", big.c_str());
+      return false;
+    }
+    ourWall.push_back(last.wall);
+    ourCpu.push_back(last.cpu);
+    opens.push_back(last.open);
+    peakGrowthKb = std::max(peakGrowthKb, last.peakGrowthKb);
+    keptKb = std::max(keptKb, last.keptKb);
+  }
+  spawned::Result probes[2];
+  const char* kinds[2] = {"-show_frames", "-show_packets"};
+  for (int i = 0; i < 2; ++i) {
+    probes[i] = spawned::Run({"ffprobe", "-v", "error", "-select_streams", "v", kinds[i], "-of", "csv",
+                              (i == 0 ? framesFile : big).string()},
+                             true);
+    if (probes[i].status != 0) {
+      std::fprintf(stderr, "ffprobe %s failed\n", kinds[i]);
+      return false;
+    }
+  }
+  const double cancelMs = CancelLatency(module, big, dir / "cancel.vlmix");
+
+  const double ours = Median(ourCpu), cat = Median(catCpu);
+  const double framesRate = framesMb / probes[0].cpuSeconds, packetsRate = mb / probes[1].cpuSeconds;
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("load average            %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::printf("Tarsenel index          %8.1f MB/s  (wall %.1f MB/s; %d pictures)\n", mb / ours, mb / Median(ourWall),
+              last.pictures);
+  std::printf("cat > /dev/null         %8.1f MB/s  (wall %.1f MB/s)\n", mb / cat, mb / Median(catWall));
+  std::printf("ffprobe -show_frames    %8.1f MB/s  over %.0f MB, peak RSS %.1f MB\n", framesRate, framesMb,
+              probes[0].maxRssKb / 1024.0);
+  std::printf("ffprobe -show_packets   %8.1f MB/s  peak RSS %.1f MB\n", packetsRate, probes[1].maxRssKb / 1024.0);
+  std::printf("share of cat            %7.0f %%  (goal >= 50 %%; wall %.0f %%)\n", 100 * cat / ours,
+              100 * Median(catWall) / Median(ourWall));
+  std::printf("ratio to -show_frames   %8.2f  (goal >= 5)\n", (mb / ours) / framesRate);
+  std::printf("ratio to -show_packets  %8.2f\n", (mb / ours) / packetsRate);
+  std::printf("memory                  %.1f MiB before, peak %.1f MiB more (%.1f MiB per GiB), %.1f MiB kept after release\n",
+              last.rssBeforeKb / 1024.0, peakGrowthKb / 1024.0, peakGrowthKb / 1024.0 / (mb / 1024), keptKb / 1024.0);
+  std::printf("open and pre-scan        %8.1f ms\n", Median(opens) * 1000);
+  std::printf("cancel latency          %8.1f ms  (goal < 100 ms)\n", cancelMs);
+  return true;
+}
+
 // Benchmarks one fixture looped to `megabytes`; false when a run failed.
 bool BenchOne(HMODULE module, const std::string& fixture, uint64_t megabytes) {
   const std::vector<uint8_t> pattern = looped_file::ReadFile(fixture);
@@ -104,53 +209,10 @@ bool BenchOne(HMODULE module, const std::string& fixture, uint64_t megabytes) {
   fs::create_directories(dir);
   const fs::path big = dir / ("big" + fs::path(fixture).extension().string());
   looped_file::WriteLooped(big, pattern, megabytes << 20);
-  const double mb = double(fs::file_size(big)) / (1 << 20);
-  std::printf("\n%.1f MB (%s looped)\n", mb, fixture.c_str());
-
-  double ours = 1e30, cat = 1e30, frames = 1e30, packets = 1e30, open = 1e30;
-  long ffprobeRss = 0;
-  int32_t pictures = 0;
-  for (int run = 0; run < 3; ++run) {
-    cat = std::min(cat, spawned::Run({"cat", big.string()}, true).seconds);
-    double openSeconds = 0;
-    const double seconds = IndexOnce(module, big, dir / "big.vlmix", &pictures, &openSeconds);
-    open = std::min(open, openSeconds);
-    if (seconds < 0) {
-      std::fprintf(stderr, "indexing %s failed\n", big.c_str());
-      fs::remove_all(dir);
-      return false;
-    }
-    ours = std::min(ours, seconds);
-    for (const char* what : {"-show_frames", "-show_packets"}) {
-      const spawned::Result probe = spawned::Run(
-          {"ffprobe", "-v", "error", "-select_streams", "v", what, "-of", "csv", big.string()}, true);
-      if (probe.status != 0) {
-        std::fprintf(stderr, "ffprobe %s failed\n", what);
-        fs::remove_all(dir);
-        return false;
-      }
-      double& best = std::string(what) == "-show_frames" ? frames : packets;
-      best = std::min(best, probe.seconds);
-      ffprobeRss = std::max(ffprobeRss, probe.maxRssKb);
-    }
-  }
-  const double cancelMs = CancelLatency(module, big, dir / "cancel.vlmix");
-  rusage self{};
-  getrusage(RUSAGE_SELF, &self);
+  std::printf("\n%.1f MB (%s looped)\n", double(fs::file_size(big)) / (1 << 20), fixture.c_str());
+  const bool ok = Measure(module, big, big, dir);
   fs::remove_all(dir);
-
-  std::printf("Tarsenel index          %8.1f MB/s  peak RSS %6.1f MB  (%d pictures, %.1f MB of entries)\n", mb / ours,
-              self.ru_maxrss / 1024.0, pictures, pictures * 48.0 / (1 << 20));
-  std::printf("cat > /dev/null         %8.1f MB/s\n", mb / cat);
-  std::printf("ffprobe -show_frames    %8.1f MB/s  peak RSS %6.1f MB (either ffprobe)\n", mb / frames,
-              ffprobeRss / 1024.0);
-  std::printf("ffprobe -show_packets   %8.1f MB/s\n", mb / packets);
-  std::printf("ratio to -show_frames   %8.2f  (goal >= 5)\n", frames / ours);
-  std::printf("ratio to -show_packets  %8.2f\n", packets / ours);
-  std::printf("share of cat            %7.0f %%  (goal >= 50 %%)\n", 100 * cat / ours);
-  std::printf("open and pre-scan        %8.1f ms\n", open * 1000);
-  std::printf("cancel latency          %8.1f ms  (goal < 100 ms)\n", cancelMs);
-  return true;
+  return ok;
 }
 
 // Copies the first `bytes` of from into to.
@@ -179,38 +241,13 @@ bool BenchTransport(HMODULE module, const std::string& fixture, uint64_t megabyt
     fs::remove_all(dir);
     return false;
   }
-  const double mb = double(fs::file_size(big)) / (1 << 20);
   const fs::path head = dir / "head.ts";
   WriteHead(big, head, uint64_t{200} << 20);
-  const double headMb = double(fs::file_size(head)) / (1 << 20);
-  std::printf("\n%.1f MB transport stream (%s looped by ffmpeg)\n", mb, fixture.c_str());
-
-  const double cat = spawned::Run({"cat", big.string()}, true).seconds;
-  int32_t pictures = 0;
-  double open = 0;
-  const double ours = IndexOnce(module, big, dir / "big.vlmix", &pictures, &open);
-  const spawned::Result packets =
-      spawned::Run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_packets", "-of", "csv", big.string()}, true);
-  const spawned::Result frames =
-      spawned::Run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_frames", "-of", "csv", head.string()}, true);
-  rusage self{};
-  getrusage(RUSAGE_SELF, &self);
+  std::printf("\n%.1f MB transport stream (%s looped by ffmpeg)\n", double(fs::file_size(big)) / (1 << 20),
+              fixture.c_str());
+  const bool ok = Measure(module, big, head, dir);
   fs::remove_all(dir);
-  if (ours < 0 || packets.status != 0 || frames.status != 0) {
-    std::fprintf(stderr, "indexing or ffprobe failed on the transport stream\n");
-    return false;
-  }
-  std::printf("Tarsenel index          %8.1f MB/s  peak RSS %6.1f MB  (%d pictures)\n", mb / ours,
-              self.ru_maxrss / 1024.0, pictures);
-  std::printf("cat > /dev/null         %8.1f MB/s\n", mb / cat);
-  std::printf("ffprobe -show_packets   %8.1f MB/s  peak RSS %6.1f MB\n", mb / packets.seconds,
-              packets.maxRssKb / 1024.0);
-  std::printf("ffprobe -show_frames    %8.1f MB/s  over the first %.0f MB\n", headMb / frames.seconds, headMb);
-  std::printf("ratio to -show_frames   %8.2f  (goal >= 5)\n", (mb / ours) / (headMb / frames.seconds));
-  std::printf("ratio to -show_packets  %8.2f\n", packets.seconds / ours);
-  std::printf("share of cat            %7.0f %%  (goal >= 50 %%)\n", 100 * cat / ours);
-  std::printf("open and pre-scan        %8.1f ms\n", open * 1000);
-  return true;
+  return ok;
 }
 
 // The H.264 fixture carried as MPEG-4 systems content (SL packets of

@@ -287,7 +287,13 @@ CSequenceBase* NotifyHandler::Select(const SPL::StreamID& id) {
   // The builders' map finds ids by their order (a transport-stream id by
   // its PID alone), so an id the map would find under the selected builder
   // keeps it.
-  if (current_ && !(id < current_->GetStreamID()) && !(current_->GetStreamID() < id)) return current_;
+  if (current_) {
+    if (!(id < current_->GetStreamID()) && !(current_->GetStreamID() < id)) return current_;
+    // The only builder is the selected one: no other id has one. Units of
+    // the other streams (audio, further PIDs) come between the indexed
+    // stream's all the time.
+    if (builders_.size() == 1) return nullptr;
+  }
   auto it = builders_.find(id);
   current_ = it == builders_.end() ? nullptr : it->second.get();
   return current_;

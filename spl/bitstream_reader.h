@@ -56,6 +56,15 @@ class BitstreamReader {
       if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
       return window;
     }
+    if (byte >= size_) return 0;
+    // Fewer than eight bytes left: the last eight of the data, moved up so
+    // that `byte` comes first (short headers are read here all the time).
+    if (size_ >= 8) {
+      uint64_t window;
+      std::memcpy(&window, data_ + size_ - 8, 8);
+      if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+      return window << (8 * (byte + 8 - size_));
+    }
     uint64_t window = 0;
     for (uint64_t i = byte; i < byte + 8; ++i) window = window << 8 | (i < size_ ? data_[i] : 0);
     return window;

@@ -23,22 +23,33 @@ inline const uint8_t* FindStartCodePrefix(const uint8_t* from, const uint8_t* en
   // Two zero bytes in a row are looked for 32 positions at a time (the
   // third byte's test would cost as much again, and pairs are rare); the
   // third byte is tested at each pair found. Bytes p..p + 33 are read.
-  while (end - p >= 34) {
-    const __m128i a0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
-    const __m128i a1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero);
-    const __m128i b0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), zero);
-    const __m128i b1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 17)), zero);
+  auto step = [&](const uint8_t* at) -> const uint8_t* {
+    const __m128i a0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero);
+    const __m128i a1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), zero);
+    const __m128i b0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), zero);
+    const __m128i b1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 17)), zero);
     const __m128i pairs0 = _mm_and_si128(a0, b0);
     const __m128i pairs1 = _mm_and_si128(a1, b1);
     if (_mm_movemask_epi8(_mm_or_si128(pairs0, pairs1)) != 0) {
       uint32_t pairs = static_cast<uint32_t>(_mm_movemask_epi8(pairs0)) |
                        static_cast<uint32_t>(_mm_movemask_epi8(pairs1)) << 16;
       for (; pairs != 0; pairs &= pairs - 1) {
-        const uint8_t* q = p + __builtin_ctz(pairs);
+        const uint8_t* q = at + __builtin_ctz(pairs);
         if ((q[2] & mask) == value) return q;
       }
     }
-    p += 32;
+    return nullptr;
+  };
+  if (end - p >= 34) {
+    for (; end - p >= 34; p += 32)
+      if (const uint8_t* q = step(p)) return q;
+    // The last positions as one more step ending at the end: the searches
+    // run over a transport packet's payload at a time, where a bytewise
+    // rest would cost more than the vector steps. The positions it tests
+    // again were passed over already and are passed over again.
+    if (end - p >= 3)
+      if (const uint8_t* q = step(end - 34)) return q;
+    return end;
   }
 #endif
   for (; end - p >= 3; ++p)
@@ -54,15 +65,23 @@ inline const uint8_t* FindEitherOrderPair(const uint8_t* from, const uint8_t* en
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(static_cast<char>(a));
   const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
-  // Bytes p..p + 16 are read: a pair may start at the last of the 16.
-  while (end - p >= 17) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  // Bytes at..at + 16 are read: a pair may start at the last of the 16.
+  auto step = [&](const uint8_t* at) -> const uint8_t* {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
     const __m128i ab = _mm_and_si128(_mm_cmpeq_epi8(here, va), _mm_cmpeq_epi8(next, vb));
     const __m128i ba = _mm_and_si128(_mm_cmpeq_epi8(here, vb), _mm_cmpeq_epi8(next, va));
     const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(ab, ba)));
-    if (mask != 0) return p + __builtin_ctz(mask);
-    p += 16;
+    return mask != 0 ? at + __builtin_ctz(mask) : nullptr;
+  };
+  if (end - p >= 17) {
+    for (; end - p >= 17; p += 16)
+      if (const uint8_t* q = step(p)) return q;
+    // The last positions as one step ending at the end (those it tests
+    // again held no pair).
+    if (end - p >= 2)
+      if (const uint8_t* q = step(end - 17)) return q;
+    return end;
   }
 #endif
   for (; end - p >= 2; ++p)

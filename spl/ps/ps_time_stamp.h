@@ -21,15 +21,12 @@ constexpr int64_t TimeStampDelta(int64_t later, int64_t earlier) {
 
 // Reads [32..30], marker, [29..15], marker, [14..0], marker: 36 bits. False
 // when a marker bit is not 1.
+// Read as two halves of 18 bits, as every PES and pack header carries one.
 inline bool ReadTimeStamp(SPL::BitstreamReader& r, int64_t* value) {
-  int64_t v = int64_t{r.ReadBits(3)} << 30;
-  bool markers = r.ReadFlag();
-  v |= int64_t{r.ReadBits(15)} << 15;
-  markers &= r.ReadFlag();
-  v |= r.ReadBits(15);
-  markers &= r.ReadFlag();
-  *value = v;
-  return markers;
+  const uint32_t high = r.ReadBits(18);  // [32..30], marker, [29..16]
+  const uint32_t low = r.ReadBits(18);   // [15], marker, [14..0], marker
+  *value = int64_t{high >> 15} << 30 | int64_t{high & 0x3FFF} << 16 | int64_t{low >> 17} << 15 | (low >> 1 & 0x7FFF);
+  return (high >> 14 & 1) != 0 && (low >> 16 & 1) != 0 && (low & 1) != 0;
 }
 
 }  // namespace SPL_PS

@@ -55,6 +55,27 @@ TEST(PrefixScan, FindsTheStartCodePrefixWhereverItLiesAndOnlyThere) {
   }
 }
 
+// A near miss (a pair of zeros with a wrong third byte) before a start
+// code, each at every place: the last vector step overlaps the steps
+// before it, and must neither stop at the near miss nor pass the code by.
+TEST(PrefixScan, FindsTheStartCodeAfterANearMissAtEveryPlace) {
+  for (size_t length : {34, 35, 50, 65, 66, 97, 100}) {
+    for (size_t miss = 0; miss + 3 <= length; ++miss) {
+      for (size_t at = miss + 3; at + 3 <= length; ++at) {
+        std::vector<uint8_t> data(length, 0x55);
+        data[miss] = data[miss + 1] = 0;
+        data[miss + 2] = 0x02;
+        data[at] = data[at + 1] = 0;
+        data[at + 2] = 0x01;
+        const uint8_t* begin = data.data();
+        const uint8_t* end = begin + length;
+        EXPECT_EQ(SPL::FindStartCodePrefix(begin, end, 0xFF, 0x01), begin + at)
+            << "length " << length << " miss " << miss << " at " << at;
+      }
+    }
+  }
+}
+
 // The same for a two-byte sync word that may come in either byte order.
 TEST(PrefixScan, FindsASyncWordInEitherOrderWhereverItLies) {
   for (const bool swapped : {false, true}) {

@@ -250,6 +250,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeStampDelta,
                                          DeltaCase{0x1FFFFFF00, 100, -(0x100 + 100)},
                                          DeltaCase{0x100000000, 0, -0x100000000}, DeltaCase{0xFFFFFFFF, 0, 0xFFFFFFFF}));
 
+// A time stamp's 33 bits and its three marker bits, as a PES header codes
+// them after a four-bit prefix: every bit lands in its place, and a stamp
+// is sound only with all three markers set.
+TEST(TimeStamp, ReadsEachPartAndChecksEachMarker) {
+  for (const int64_t value : {int64_t{0}, int64_t{1}, int64_t{0x1FFFFFFFF}, int64_t{0x100000000}, int64_t{0x8000},
+                              int64_t{0x10000}, int64_t{0x40000000}, int64_t{0x123456789}, int64_t{0x0AAAA5555}}) {
+    for (uint32_t markers = 0; markers < 8; ++markers) {
+      const uint8_t bytes[5] = {
+          static_cast<uint8_t>(0x20 | (value >> 30 & 7) << 1 | (markers & 1)),
+          static_cast<uint8_t>(value >> 22),
+          static_cast<uint8_t>((value >> 15 & 0x7F) << 1 | (markers >> 1 & 1)),
+          static_cast<uint8_t>(value >> 7),
+          static_cast<uint8_t>((value & 0x7F) << 1 | (markers >> 2 & 1)),
+      };
+      SPL::BitstreamReader r(bytes, sizeof bytes);
+      r.SkipBits(4);
+      int64_t read = -1;
+      EXPECT_EQ(SPL_PS::ReadTimeStamp(r, &read), markers == 7) << std::hex << value << " markers " << markers;
+      EXPECT_EQ(read, value) << std::hex << value << " markers " << markers;
+      EXPECT_EQ(r.GetBitPosition(), 40u);
+    }
+  }
+}
+
 struct ScanCase {
   const char* name;
   std::vector<uint8_t> bytes;
