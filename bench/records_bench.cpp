@@ -32,8 +32,8 @@
 
 #include "bench/looped_file.h"
 #include "bench/spawned.h"
-#include "mainprog/records/avc_records.h"
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/avc_records.h"
+#include "decoderrecords/mpeg2_records.h"
 #include "moduleconfig/interfaces.h"
 #include "outside/caldrith/caldrith_filter.h"
 #include "outside/ostrevin/mpeg2_walker.h"

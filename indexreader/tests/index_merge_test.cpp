@@ -9,7 +9,7 @@ namespace {
 
 using mix_test::Bytes;
 
-struct IndexSpec {
+struct IndexShape {
   uint16_t pid;
   size_t entries;
   GUID guid = MpegMIX::MIX_ENTRY_IPB;
@@ -22,14 +22,14 @@ struct Segment {
   size_t count;
 };
 
-struct MergedSpec {
+struct MergedShape {
   uint16_t pid;
   std::vector<Segment> segments;
 };
 
 // Entries of index k of the first file are numbered from 1000 k, of the
 // second from 100000 + 1000 k, so every merged entry tells where it came from.
-Bytes MakeFile(const std::vector<IndexSpec>& indexes, int32_t base, bool wide = true) {
+Bytes MakeFile(const std::vector<IndexShape>& indexes, int32_t base, bool wide = true) {
   Bytes file = wide ? mix_test::FileHeaderW(u"/m.ts", u"M2TR", static_cast<uint16_t>(indexes.size()))
                     : mix_test::FileHeaderA("/m.ts", "M2TR", static_cast<uint16_t>(indexes.size()));
   for (size_t k = 0; k < indexes.size(); ++k) {
@@ -57,8 +57,8 @@ std::unique_ptr<CIndexReader> Read(const Bytes& bytes) {
 
 struct MergeCase {
   const char* name;
-  std::vector<IndexSpec> first, second;
-  std::vector<MergedSpec> merged;
+  std::vector<IndexShape> first, second;
+  std::vector<MergedShape> merged;
 };
 
 class IndexMerge : public testing::TestWithParam<MergeCase> {};

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "metrics/kernels/window_sums.h"
 #include "metrics/ssim/ssim_row_kernels.h"
-#include "rawplayer/metrickernels/window_sums.h"
 
 namespace {
 

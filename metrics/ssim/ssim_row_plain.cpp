@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "metrics/kernels/window_sums.h"
 #include "metrics/ssim/ssim_row_kernels.h"
 #include "metrics/ssim/ssim_window.h"
 #include "platform/cpu/cpu.h"
-#include "rawplayer/metrickernels/window_sums.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <random>
 
 #include "metrics/common/diff_kernels.h"
+#include "metrics/kernels/window_sums.h"
 #include "metrics/ssim/ssim_plane.h"
 #include "metrics/ssim/ssim_row_kernels.h"
 #include "metrics/tests/test_pictures.h"
-#include "rawplayer/metrickernels/window_sums.h"
 #include "platform/cpu/cpu.h"
 #include "tests/support/cpu_levels.h"
 #include "tests/support/test_seed.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "rawplayer/metrickernels/vqm_block.h"
+#include "metrics/kernels/vqm_block.h"
 
 namespace metric_test::reference {
 

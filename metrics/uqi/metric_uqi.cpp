@@ -2,7 +2,7 @@
 // mean index over 8×8 windows slid by one pixel.
 
 #include "metrics/common/metric_plugin.h"
-#include "rawplayer/metrickernels/quality_planes.h"
+#include "metrics/kernels/quality_planes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // 8×8 blocks the region selects, normalised by the blocks measured.
 
 #include "metrics/common/metric_plugin.h"
-#include "rawplayer/metrickernels/quality_planes.h"
+#include "metrics/kernels/quality_planes.h"
 
 namespace {
 

@@ -82,7 +82,7 @@ std::unique_ptr<Parsed> Parse(const Bytes& moov) {
 }
 
 // H.264 sequence parameter sets built bit by bit.
-struct SpsSpec {
+struct SpsShape {
   uint8_t profile = 100;
   bool scalingLists = false;
   int pocType = 0;
@@ -93,33 +93,33 @@ struct SpsSpec {
   uint16_t sarW = 0, sarH = 0;
 };
 
-Bytes Sps(const SpsSpec& spec) {
+Bytes Sps(const SpsShape& shape) {
   BitWriter w;
-  w.Bits(0x67, 8).Bits(spec.profile, 8).Bits(0, 8).Bits(40, 8).UE(0);
-  if (spec.profile == 100 || spec.profile == 244) {
-    w.UE(spec.profile == 244 ? 3 : 1);
-    if (spec.profile == 244) w.Bit(false);
-    w.UE(0).UE(0).Bit(false).Bit(spec.scalingLists);
-    if (spec.scalingLists) {
-      const int lists = spec.profile == 244 ? 12 : 8;
+  w.Bits(0x67, 8).Bits(shape.profile, 8).Bits(0, 8).Bits(40, 8).UE(0);
+  if (shape.profile == 100 || shape.profile == 244) {
+    w.UE(shape.profile == 244 ? 3 : 1);
+    if (shape.profile == 244) w.Bit(false);
+    w.UE(0).UE(0).Bit(false).Bit(shape.scalingLists);
+    if (shape.scalingLists) {
+      const int lists = shape.profile == 244 ? 12 : 8;
       for (int i = 0; i < lists; ++i) {
         w.Bit(true);
         for (int k = 0; k < (i < 6 ? 16 : 64); ++k) w.SE(k == 0 ? 8 : (k % 3) - 1);
       }
     }
   }
-  w.UE(0).UE(spec.pocType);
-  if (spec.pocType == 0) w.UE(2);
-  if (spec.pocType == 1) w.Bit(false).SE(1).SE(-1).UE(2).SE(3).SE(-3);
-  w.UE(4).Bit(false).UE(spec.widthMbs - 1).UE(spec.heightMapUnits - 1).Bit(spec.frameMbsOnly);
-  if (!spec.frameMbsOnly) w.Bit(false);
+  w.UE(0).UE(shape.pocType);
+  if (shape.pocType == 0) w.UE(2);
+  if (shape.pocType == 1) w.Bit(false).SE(1).SE(-1).UE(2).SE(3).SE(-3);
+  w.UE(4).Bit(false).UE(shape.widthMbs - 1).UE(shape.heightMapUnits - 1).Bit(shape.frameMbsOnly);
+  if (!shape.frameMbsOnly) w.Bit(false);
   w.Bit(true);
-  w.Bit(spec.cropBottom != 0);
-  if (spec.cropBottom) w.UE(0).UE(0).UE(0).UE(spec.cropBottom);
-  w.Bit(spec.aspectIdc >= 0);
-  if (spec.aspectIdc >= 0) {
-    w.Bit(true).Bits(static_cast<uint32_t>(spec.aspectIdc), 8);
-    if (spec.aspectIdc == 255) w.Bits(spec.sarW, 16).Bits(spec.sarH, 16);
+  w.Bit(shape.cropBottom != 0);
+  if (shape.cropBottom) w.UE(0).UE(0).UE(0).UE(shape.cropBottom);
+  w.Bit(shape.aspectIdc >= 0);
+  if (shape.aspectIdc >= 0) {
+    w.Bit(true).Bits(static_cast<uint32_t>(shape.aspectIdc), 8);
+    if (shape.aspectIdc == 255) w.Bits(shape.sarW, 16).Bits(shape.sarH, 16);
     w.Bit(false).Bit(false).Bit(false).Bit(false).Bit(false).Bit(false).Bit(false).Bit(false);
   }
   w.Trailing();
@@ -138,7 +138,7 @@ const Bytes kPps = {0x68, 0xEB, 0xE3, 0xCB, 0x22, 0xC0};
 
 struct SpsCase {
   std::string name;
-  SpsSpec spec;
+  SpsShape shape;
   uint16_t width, height, sarX, sarY;
 };
 
@@ -146,7 +146,7 @@ class AvcSpsTest : public ::testing::TestWithParam<SpsCase> {};
 
 TEST_P(AvcSpsTest, GivesPictureSizeAndAspect) {
   const SpsCase& c = GetParam();
-  const Bytes entry = VisualEntry("avc1", 16, 16, AvcC({Sps(c.spec)}, {kPps}, c.spec.profile));
+  const Bytes entry = VisualEntry("avc1", 16, 16, AvcC({Sps(c.shape)}, {kPps}, c.shape.profile));
   auto p = Parse(Movie(Track(1, "vide", "vmhd", SampleTable(entry))));
   ASSERT_EQ(p->hr, S_OK);
   const MP4SampleDescription* d = p->Track(0)->GetSampleDescription(1);
@@ -170,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SpsCase>& info) { return info.param.name; });
 
 TEST(AvcConfig, KeepsTheEntrySizeWhenLargerThanTheParameterSet) {
-  SpsSpec spec;
-  spec.widthMbs = 80, spec.heightMapUnits = 45;  // 1280×720
-  const Bytes entry = VisualEntry("avc1", 1920, 1088, AvcC({Sps(spec)}, {kPps}));
+  SpsShape shape;
+  shape.widthMbs = 80, shape.heightMapUnits = 45;  // 1280×720
+  const Bytes entry = VisualEntry("avc1", 1920, 1088, AvcC({Sps(shape)}, {kPps}));
   auto p = Parse(Movie(Track(1, "vide", "vmhd", SampleTable(entry))));
   ASSERT_EQ(p->hr, S_OK);
   const MP4SampleDescription* d = p->Track(0)->GetSampleDescription(1);
@@ -183,10 +183,10 @@ TEST(AvcConfig, KeepsTheEntrySizeWhenLargerThanTheParameterSet) {
 }
 
 TEST(AvcConfig, HandsOutEveryParameterSetWholeInStartCodeForm) {
-  SpsSpec spec;
-  Bytes longSps = Sps(spec);
+  SpsShape shape;
+  Bytes longSps = Sps(shape);
   longSps.resize(300, 0x55);  // longer than 255 bytes
-  const Bytes second = Sps(spec);
+  const Bytes second = Sps(shape);
   const Bytes pps2 = {0x68, 0xCE, 0x38, 0x80};
   const Bytes entry = VisualEntry("avc1", 16, 16, AvcC({longSps, second}, {kPps, pps2}));
   auto p = Parse(Movie(Track(1, "vide", "vmhd", SampleTable(entry))));
@@ -201,7 +201,7 @@ TEST(AvcConfig, HandsOutEveryParameterSetWholeInStartCodeForm) {
 // is described by nothing, whichever of 'stbl' and the media header comes
 // first.
 TEST(AvcConfig, LengthsBeyondTheBoxLeaveTheTrackUndescribed) {
-  Bytes avcC = AvcC({Sps(SpsSpec())}, {kPps});
+  Bytes avcC = AvcC({Sps(SpsShape())}, {kPps});
   avcC[8 + 6] = 0x7F;  // the first length's high byte: far beyond the box
   for (const bool headerAfterTable : {false, true}) {
     auto p = Parse(Movie(Track(1, "vide", "vmhd", SampleTable(VisualEntry("avc1", 16, 16, avcC)), headerAfterTable)));

@@ -10,8 +10,8 @@ extern "C" {
 #include <libavutil/video_enc_params.h>
 }
 
-#include "mainprog/records/avc_parameter_set_fill.h"
-#include "mainprog/records/avc_sei_fill.h"
+#include "decoderrecords/avc_parameter_set_fill.h"
+#include "decoderrecords/avc_sei_fill.h"
 #include "outside/common/start_code_units.h"
 #include "spl/h264/h264_hdr_sei.h"
 #include "spl/h264/h264_hdr_slice.h"

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "outside/common/kept_units.h"
 #include "outside/caldrith/caldrith_references.h"
 #include "outside/common/picture_records.h"

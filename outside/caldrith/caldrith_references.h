@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "outside/h264walk/h264walk.h"
 #include "outside/h264walk/h264walk_ref_pictures.h"
 #include "outside/h264walk/h264walk_temporal_direct.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "outside/h264walk/h264walk_mb_state.h"
 
 namespace SPL_H264 {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "outside/h264walk/h264walk_macroblock.h"
 #include "outside/h264walk/h264walk_mb_state.h"
 

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "outside/h264walk/h264walk_mb_state.h"
 #include "outside/h264walk/h264walk_ref_pictures.h"
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 
 namespace SPL_VES {
 class VESSeqHdr;

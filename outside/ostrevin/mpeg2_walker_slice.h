@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 #include "outside/ostrevin/mpeg2_walker.h"
 #include "outside/ostrevin/mpeg2_walker_bits.h"
 #include "outside/ostrevin/mpeg2_walker_block.h"

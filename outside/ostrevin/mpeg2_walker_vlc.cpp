@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 
 namespace ostrevin {
 namespace {

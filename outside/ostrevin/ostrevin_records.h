@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 #include "outside/common/kept_units.h"
 #include "outside/common/picture_records.h"
 #include "spl/ves/ves_seq_ext.h"

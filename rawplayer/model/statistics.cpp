@@ -4,7 +4,7 @@
 
 #include "metrics/common/diff_kernels.h"
 #include "metrics/common/plane_sums.h"
-#include "rawplayer/metrickernels/quality_planes.h"
+#include "metrics/kernels/quality_planes.h"
 
 namespace {
 

@@ -18,13 +18,13 @@ namespace {
 
 using namespace dshow_test;
 using pelisk_test::MakeVideoType;
-using pelisk_test::VideoTypeSpec;
+using pelisk_test::VideoTypeParams;
 
 // ---- the frame buffer's type -------------------------------------------------------------
 
 struct TypeCase {
   const char* name;
-  VideoTypeSpec type;
+  VideoTypeParams type;
   HRESULT result;
   int width, height;
   int64_t bytes;

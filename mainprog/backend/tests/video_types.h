@@ -10,7 +10,7 @@
 
 namespace pelisk_test {
 
-struct VideoTypeSpec {
+struct VideoTypeParams {
   GUID subtype = MEDIASUBTYPE_YV12;
   int32_t width = 0;  // biWidth: the stride in pixels
   int32_t height = 0;
@@ -19,7 +19,7 @@ struct VideoTypeSpec {
   int formatBytes = -1;  // -1: the whole header
 };
 
-inline CMediaType MakeVideoType(const VideoTypeSpec& s) {
+inline CMediaType MakeVideoType(const VideoTypeParams& s) {
   CMediaType mt(MEDIATYPE_Video);
   mt.SetSubtype(&s.subtype);
   mt.SetFormatType(&s.formatType);

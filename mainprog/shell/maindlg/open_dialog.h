@@ -5,10 +5,10 @@
 
 #include <string>
 
-struct OpenDialogSpec {
+struct OpenDialogRequest {
   std::string title;
   std::string filter;
   std::string defaultSuffix;
 };
 
-OpenDialogSpec OpenMediaDialog();
+OpenDialogRequest OpenMediaDialog();

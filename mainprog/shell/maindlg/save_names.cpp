@@ -9,24 +9,24 @@ std::string WithExtension(const std::string& path, const std::string& extension)
   return path + suffix;
 }
 
-SaveDialogSpec SaveIndexDialog(const std::string& mediaPath) {
-  SaveDialogSpec spec;
-  spec.filter = "Veloran index files (*.vlmix)";
-  spec.defaultSuffix = "vlmix";
-  spec.initialName = mediaPath + ".vlmix";
-  return spec;
+SaveDialogRequest SaveIndexDialog(const std::string& mediaPath) {
+  SaveDialogRequest dialog;
+  dialog.filter = "Veloran index files (*.vlmix)";
+  dialog.defaultSuffix = "vlmix";
+  dialog.initialName = mediaPath + ".vlmix";
+  return dialog;
 }
 
-SaveDialogSpec SaveStatisticsDialog() {
-  SaveDialogSpec spec;
-  spec.filter = ".csv (*.csv)";
-  return spec;
+SaveDialogRequest SaveStatisticsDialog() {
+  SaveDialogRequest dialog;
+  dialog.filter = ".csv (*.csv)";
+  return dialog;
 }
 
-SaveDialogSpec SavePictureDialog(const std::string& mediaPath, int32_t streamIndex) {
-  SaveDialogSpec spec;
-  spec.title = "Save picture";
-  spec.filter = ".bmp (*.bmp)";
-  spec.initialName = mediaPath + fmt::format("_{:06d}", streamIndex) + ".bmp";
-  return spec;
+SaveDialogRequest SavePictureDialog(const std::string& mediaPath, int32_t streamIndex) {
+  SaveDialogRequest dialog;
+  dialog.title = "Save picture";
+  dialog.filter = ".bmp (*.bmp)";
+  dialog.initialName = mediaPath + fmt::format("_{:06d}", streamIndex) + ".bmp";
+  return dialog;
 }

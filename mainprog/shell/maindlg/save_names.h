@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct SaveDialogSpec {
+struct SaveDialogRequest {
   std::string title;  // empty: the dialog's own
   std::string filter;
   std::string defaultSuffix;  // added by the dialog to a name typed without one
@@ -17,7 +17,7 @@ struct SaveDialogSpec {
 // `path` with "." + `extension` appended unless it already ends in it.
 std::string WithExtension(const std::string& path, const std::string& extension);
 
-SaveDialogSpec SaveIndexDialog(const std::string& mediaPath);
-SaveDialogSpec SaveStatisticsDialog();
+SaveDialogRequest SaveIndexDialog(const std::string& mediaPath);
+SaveDialogRequest SaveStatisticsDialog();
 // The initial name: media path + "_%06d" of the stream-order number + ".bmp".
-SaveDialogSpec SavePictureDialog(const std::string& mediaPath, int32_t streamIndex);
+SaveDialogRequest SavePictureDialog(const std::string& mediaPath, int32_t streamIndex);

@@ -653,8 +653,9 @@ void CVantopelDlg::RunCommand(int id) {
   switch (id) {
     case kOpen:
     case kAccelOpen: {
-      const OpenDialogSpec spec = OpenMediaDialog();
-      const QString path = prompter_->AskOpenFileTitled(this, Q(spec.filter), Q(spec.title), Q(spec.defaultSuffix));
+      const OpenDialogRequest dialog = OpenMediaDialog();
+      const QString path =
+          prompter_->AskOpenFileTitled(this, Q(dialog.filter), Q(dialog.title), Q(dialog.defaultSuffix));
       if (!path.isEmpty()) OpenMediaFile(path.toStdString());
       return;
     }
@@ -848,13 +849,14 @@ void CVantopelDlg::OnGraphDescribed(qint32 result, bool created, const QString& 
   prompter_->Message(this, text, QStringLiteral("DSGraph"), MessageIcon::kInformation);
 }
 
-QString CVantopelDlg::AskSaveFile(const SaveDialogSpec& spec) {
-  return prompter_->AskSaveFile(this, Q(spec.filter), Q(spec.defaultSuffix), Q(spec.initialName), Q(spec.title));
+QString CVantopelDlg::AskSaveFile(const SaveDialogRequest& dialog) {
+  return prompter_->AskSaveFile(this, Q(dialog.filter), Q(dialog.defaultSuffix), Q(dialog.initialName),
+                                Q(dialog.title));
 }
 
 void CVantopelDlg::SaveIndex() {
-  const SaveDialogSpec spec = SaveIndexDialog(files_->MediaPath());
-  const QString chosen = AskSaveFile(spec);
+  const SaveDialogRequest dialog = SaveIndexDialog(files_->MediaPath());
+  const QString chosen = AskSaveFile(dialog);
   if (chosen.isEmpty()) return;
   // Saving over the open index itself would delete it before the copy.
   const QString index = Q(files_->IndexPath());
@@ -865,16 +867,16 @@ void CVantopelDlg::SaveIndex() {
 }
 
 void CVantopelDlg::SaveStatistics() {
-  const SaveDialogSpec spec = SaveStatisticsDialog();
-  const QString chosen = AskSaveFile(spec);
+  const SaveDialogRequest dialog = SaveStatisticsDialog();
+  const QString chosen = AskSaveFile(dialog);
   if (chosen.isEmpty()) return;
   bridge_->SaveStatistics(WithExtension(chosen.toStdString(), "csv"));
 }
 
 void CVantopelDlg::SavePicture() {
   const std::optional<FrameRecord> frame = CurrentFrame();
-  const SaveDialogSpec spec = SavePictureDialog(files_->MediaPath(), frame ? frame->index : 0);
-  const QString chosen = AskSaveFile(spec);
+  const SaveDialogRequest dialog = SavePictureDialog(files_->MediaPath(), frame ? frame->index : 0);
+  const QString chosen = AskSaveFile(dialog);
   if (chosen.isEmpty()) return;
   bridge_->SavePicture(WithExtension(chosen.toStdString(), "bmp"));
 }

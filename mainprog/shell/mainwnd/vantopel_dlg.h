@@ -37,7 +37,7 @@ class QPushButton;
 class QSlider;
 class QToolBar;
 class QtVideoWindowFactory;
-struct SaveDialogSpec;
+struct SaveDialogRequest;
 
 class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface {
   Q_OBJECT
@@ -119,7 +119,7 @@ class CVantopelDlg : public QDialog, public MainDialogPort, public ShellSurface 
   void ShowFindFrame();
   void ShowGraphViewer();
   void OnGraphDescribed(qint32 result, bool created, const QString& text);
-  QString AskSaveFile(const SaveDialogSpec& spec);
+  QString AskSaveFile(const SaveDialogRequest& dialog);
   void SaveIndex();
   void SaveStatistics();
   void SavePicture();

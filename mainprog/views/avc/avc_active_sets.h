@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 
 namespace avc_sets {
 

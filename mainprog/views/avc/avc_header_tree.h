@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/avc/pps_dumper.h"
 #include "mainprog/views/avc/sei_dumper.h"
 #include "mainprog/views/avc/sei_store.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 
 // `available`: the picture's AvcAvailable bits.
 std::string AvcMbInfoText(const avc_records::AvcMbInfo& mb, uint32_t available);

@@ -49,7 +49,7 @@ void ForEachAvcPartition(uint8_t mode, const uint8_t (&sub)[4], Visit&& visit) {
 constexpr bool AvcUsesList0(uint8_t direction) { return direction == 1 || direction == 3 || direction == 4; }
 constexpr bool AvcUsesList1(uint8_t direction) { return direction == 2 || direction == 3 || direction == 4; }
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 
 // Whether the list-`list` vector of 4×4 block (row, column) counts: its
 // reference index is not -1 and, when the decoder gave the directions, the

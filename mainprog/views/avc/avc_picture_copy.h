@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 
 // The largest H.264 picture: 8192 × 4352 pixels (level 6.2's frame size).
 inline constexpr int64_t kAvcMaxPictureMbs = 139264;

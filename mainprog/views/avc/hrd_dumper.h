@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/tree/dynamic_lines.h"
 #include "mainprog/views/tree/syntax_tree.h"
 

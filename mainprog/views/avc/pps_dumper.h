@@ -6,7 +6,7 @@
 #include <array>
 #include <span>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/avc/scaling_list_lines.h"
 #include "mainprog/views/tree/dynamic_lines.h"
 #include "mainprog/views/tree/syntax_tree.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/tree/syntax_tree.h"
 
 class ReorderingLines {

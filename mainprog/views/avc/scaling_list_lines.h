@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/tree/syntax_tree.h"
 
 class ScalingListLines {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/avc/sei_payload_dumper.h"
 #include "mainprog/views/tree/syntax_tree.h"
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/tree/syntax_tree.h"
 
 // Payload types 0..21, each with its slot in the SEI record.

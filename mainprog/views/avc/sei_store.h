@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 
 class SeiStore {
  public:

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/avc/scaling_list_lines.h"
 #include "mainprog/views/avc/vui_dumper.h"
 #include "mainprog/views/tree/dynamic_lines.h"

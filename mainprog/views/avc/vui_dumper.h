@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "mainprog/views/avc/hrd_dumper.h"
 #include "mainprog/views/tree/syntax_tree.h"
 

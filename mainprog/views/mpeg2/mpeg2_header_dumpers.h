@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 #include "mainprog/views/mpeg2/mpeg2_header_dumper.h"
 
 class SequenceHeaderDumper : public Mpeg2HeaderDumper<mpeg2_records::Mpeg2SequenceHeaderRecord> {

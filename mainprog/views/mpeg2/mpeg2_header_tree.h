@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 #include "mainprog/views/mpeg2/mpeg2_header_dumpers.h"
 #include "platform/com/hresult.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 
 // `column`, `row`: the macroblock's place in a table `width` wide.
 std::string Mpeg2MbInfoText(const mpeg2_records::Mpeg2MbInfo& mb, int column, int row, int width,

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 
 enum class Mpeg2Motion {
   kSingle,     // one vector per direction ("MC_FRAME")

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 
 // 4096 × 4096 pixels: far above the largest picture MPEG-2's High level
 // allows, and a bound on what a record can make the view allocate.

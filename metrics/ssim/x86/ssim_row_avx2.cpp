@@ -7,10 +7,10 @@
 
 #include <cstring>
 
+#include "metrics/kernels/window_sums.h"
+#include "metrics/kernels/x86/window_sums_avx2.h"
 #include "metrics/ssim/ssim_row_kernels.h"
 #include "metrics/ssim/ssim_window.h"
-#include "rawplayer/metrickernels/window_sums.h"
-#include "rawplayer/metrickernels/x86/window_sums_avx2.h"
 
 namespace {
 

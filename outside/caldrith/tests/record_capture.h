@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "outside/common/outside_media_types.h"
 #include "outside/common/tests/decoder_chain.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mainprog/records/avc_records.h"
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/avc_records.h"
+#include "decoderrecords/mpeg2_records.h"
 #include "moduleconfig/interfaces.h"
 
 #include <algorithm>

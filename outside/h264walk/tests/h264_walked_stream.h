@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "outside/h264walk/h264walk.h"
 
 namespace SPL_H264 {

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 #include "outside/ostrevin/mpeg2_walker.h"
 #include "outside/ostrevin/tests/mpeg2_coded_pictures.h"
 #include "tests/support/test_data.h"

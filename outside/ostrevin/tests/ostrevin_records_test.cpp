@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "mainprog/records/mpeg2_records.h"
+#include "decoderrecords/mpeg2_records.h"
 #include "outside/caldrith/tests/record_capture.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "spl/tests/trace_oracle.h"

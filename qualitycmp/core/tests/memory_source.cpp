@@ -5,8 +5,8 @@
 
 namespace session_test {
 
-MemoryPairSource::MemoryPairSource(int number, SourceEventSink* sink, const MemorySourceSpec& spec)
-    : number_(number), sink_(sink), spec_(spec), rng_(spec.delaySeed) {
+MemoryPairSource::MemoryPairSource(int number, SourceEventSink* sink, const MemorySourceParams& params)
+    : number_(number), sink_(sink), params_(params), rng_(params.delaySeed) {
   latest_.SetType(CVideoFrame::kYv12, 16, 8);
   worker_ = std::thread([this] { Work(); });
 }
@@ -29,11 +29,11 @@ void MemoryPairSource::Stop(uint64_t epoch) {
 }
 
 HRESULT MemoryPairSource::Seek(int64_t picture, uint64_t epoch) {
-  if (!spec_.positionable) return E_NOTIMPL;
+  if (!params_.positionable) return E_NOTIMPL;
   Stop(epoch);
   std::lock_guard<std::mutex> hold(mutex_);
   ++seeks_;
-  if (spec_.refuseMoves) return E_FAIL;
+  if (params_.refuseMoves) return E_FAIL;
   next_ = picture;
   return S_OK;
 }
@@ -59,14 +59,14 @@ void MemoryPairSource::Work() {
     --released_;
     const uint64_t generation = generation_;
     const int64_t n = next_;
-    if (spec_.delaySeed != 0) {
+    if (params_.delaySeed != 0) {
       const auto pause = std::chrono::microseconds(rng_() % 2000);
       lock.unlock();
       std::this_thread::sleep_for(pause);
       lock.lock();
       if (generation != generation_) continue;
     }
-    if (n >= spec_.frames) {
+    if (n >= params_.frames) {
       sink_->Post({SourceEvent::Kind::kEnd, number_, epoch_, n, {}});
       continue;
     }

@@ -14,7 +14,7 @@
 
 namespace session_test {
 
-struct MemorySourceSpec {
+struct MemorySourceParams {
   int64_t frames = 20;
   bool positionable = true;
   bool refuseMoves = false;
@@ -23,7 +23,7 @@ struct MemorySourceSpec {
 
 class MemoryPairSource final : public PairSource {
  public:
-  MemoryPairSource(int number, SourceEventSink* sink, const MemorySourceSpec& spec);
+  MemoryPairSource(int number, SourceEventSink* sink, const MemorySourceParams& params);
   ~MemoryPairSource() override;
 
   void Run() override {}
@@ -39,9 +39,9 @@ class MemoryPairSource final : public PairSource {
   int Width() const override { return 16; }
   int Height() const override { return 8; }
   int Format() const override { return CVideoFrame::kYv12; }
-  int64_t Frames() const override { return spec_.positionable ? spec_.frames : -1; }
+  int64_t Frames() const override { return params_.positionable ? params_.frames : -1; }
   int PositionPerMille() const override { return 0; }
-  bool Positionable() const override { return spec_.positionable; }
+  bool Positionable() const override { return params_.positionable; }
   const CVideoFrame& LatestPicture() const override { return latest_; }
 
   // Seeks asked for so far.
@@ -52,7 +52,7 @@ class MemoryPairSource final : public PairSource {
 
   const int number_;
   SourceEventSink* const sink_;
-  const MemorySourceSpec spec_;
+  const MemorySourceParams params_;
   CVideoFrame latest_;
   std::mt19937_64 rng_;
   mutable std::mutex mutex_;
@@ -65,10 +65,10 @@ class MemoryPairSource final : public PairSource {
   std::thread worker_;
 };
 
-// Opens every media file as a memory source of the spec of its number.
+// Opens every media file as a memory source with the parameters of its number.
 class MemoryOpener final : public SourceOpener {
  public:
-  MemorySourceSpec first, second;
+  MemorySourceParams first, second;
   MemoryPairSource* opened[2] = {nullptr, nullptr};
 
   std::unique_ptr<PairSource> OpenMediaFile(const SourceRequest& request, HRESULT* hr) override;

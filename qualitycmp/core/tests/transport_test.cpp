@@ -31,7 +31,7 @@ void Issue(SablemereSession& session, const Command& c) { IssueCommand(session, 
 
 struct Script {
   const char* name;
-  MemorySourceSpec first, second;
+  MemorySourceParams first, second;
   std::vector<Command> commands;
 };
 void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
@@ -42,7 +42,7 @@ class TransportSession : public testing::Test {
     StoreRawSettings(16, 8, "YV12", ";PSNR;");
     plugins_.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string&) {});
   }
-  void Open(const MemorySourceSpec& first, const MemorySourceSpec& second) {
+  void Open(const MemorySourceParams& first, const MemorySourceParams& second) {
     opener_.first = first;
     opener_.second = second;
     session_ = std::make_unique<SablemereSession>(&plugins_, &prompter_, &opener_);
@@ -155,7 +155,7 @@ TEST_F(TransportSession, WithARawSecondSourceOnlyTheFirstSliderMovesAndOnlyTheFi
 }
 
 TEST_F(TransportSession, ARefusedMoveEndsOnThePairShownAndTheNextCommandStillWorks) {
-  MemorySourceSpec refusing{20};
+  MemorySourceParams refusing{20};
   refusing.refuseMoves = true;
   Open({20}, refusing);
   session_->StepBoth();

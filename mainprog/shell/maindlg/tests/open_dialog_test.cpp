@@ -19,9 +19,9 @@ std::set<std::string> FirstFilterExtensions(const std::string& filter) {
 }
 
 TEST(OpenDialog, HasItsCaptionAndProposesMpg) {
-  const OpenDialogSpec spec = OpenMediaDialog();
-  EXPECT_EQ(spec.title, "Open...");
-  EXPECT_EQ(spec.defaultSuffix, "mpg");
+  const OpenDialogRequest dialog = OpenMediaDialog();
+  EXPECT_EQ(dialog.title, "Open...");
+  EXPECT_EQ(dialog.defaultSuffix, "mpg");
 }
 
 // Files of every kind the program opens, named as the committed streams

@@ -28,9 +28,9 @@ TEST(SaveNames, InitialNamesComeFromTheMediaPath) {
 }
 
 TEST(SaveNames, EverySaveDialogPromptsBeforeOverwritingAndTakesANewFile) {
-  for (const SaveDialogSpec& spec : {SaveIndexDialog("/m"), SaveStatisticsDialog(), SavePictureDialog("/m", 0)}) {
-    EXPECT_TRUE(spec.overwritePrompt) << spec.filter;
-    EXPECT_FALSE(spec.fileMustExist) << spec.filter;
+  for (const SaveDialogRequest& dialog : {SaveIndexDialog("/m"), SaveStatisticsDialog(), SavePictureDialog("/m", 0)}) {
+    EXPECT_TRUE(dialog.overwritePrompt) << dialog.filter;
+    EXPECT_FALSE(dialog.fileMustExist) << dialog.filter;
   }
 }
 

@@ -1,7 +1,7 @@
 #include "mainprog/views/avc/tests/avc_stream_records.h"
 
-#include "mainprog/records/avc_parameter_set_fill.h"
-#include "mainprog/records/avc_sei_fill.h"
+#include "decoderrecords/avc_parameter_set_fill.h"
+#include "decoderrecords/avc_sei_fill.h"
 
 namespace avc_test {
 

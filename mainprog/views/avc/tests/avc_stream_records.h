@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "spl/h264/h264_parameter_sets.h"
 
 namespace avc_test {

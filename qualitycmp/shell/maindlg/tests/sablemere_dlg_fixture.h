@@ -98,7 +98,7 @@ class RecordingWindows final : public SablemereWindows {
 // A memory source whose index takes a few polls to build and then attaches.
 class IndexedPairSource final : public PairSource, public SourceIndexing {
  public:
-  IndexedPairSource(int number, SourceEventSink* sink) : inner_(number, sink, session_test::MemorySourceSpec{}) {}
+  IndexedPairSource(int number, SourceEventSink* sink) : inner_(number, sink, session_test::MemorySourceParams{}) {}
 
   bool IndexingRuns() const override { return polls_ < 3; }
   IndexingPoll PollIndexing() override {
@@ -139,7 +139,7 @@ class TestOpener final : public SourceOpener {
       return nullptr;
     }
     if (r.path.ends_with(".mpg")) return std::make_unique<IndexedPairSource>(r.number, r.events);
-    return std::make_unique<session_test::MemoryPairSource>(r.number, r.events, session_test::MemorySourceSpec{});
+    return std::make_unique<session_test::MemoryPairSource>(r.number, r.events, session_test::MemorySourceParams{});
   }
   std::unique_ptr<PairSource> OpenMediaFileBySystem(const SourceRequest&, HRESULT* hr) override {
     *hr = E_FAIL;

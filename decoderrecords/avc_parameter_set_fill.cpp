@@ -1,4 +1,4 @@
-#include "mainprog/records/avc_parameter_set_fill.h"
+#include "decoderrecords/avc_parameter_set_fill.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "rawplayer/metrickernels/nqi_window.h"
+#include "metrics/kernels/nqi_window.h"
 
 void NqiWindowSums(const uint8_t* windowA, const uint8_t* windowB, ptrdiff_t stride, int32_t* sa, int32_t* sb,
                    int32_t* saa, int32_t* sbb, int32_t* sab) {

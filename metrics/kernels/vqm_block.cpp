@@ -1,9 +1,9 @@
-#include "rawplayer/metrickernels/vqm_block.h"
+#include "metrics/kernels/vqm_block.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "rawplayer/metrickernels/block_kernels.h"
+#include "metrics/kernels/block_kernels.h"
 
 alignas(16) const int16_t VqmWeightMatrix[64] = {
     8,  16, 19, 22, 26, 27, 29, 34,  //

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rawplayer/metrickernels/window_sums.h"
+#include "metrics/kernels/window_sums.h"
 
 namespace WINDOW_SUMS_ISA {
 

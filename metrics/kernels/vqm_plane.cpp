@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "rawplayer/metrickernels/quality_planes.h"
-#include "rawplayer/metrickernels/vqm_block.h"
+#include "metrics/kernels/quality_planes.h"
+#include "metrics/kernels/vqm_block.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // parse, so a decoder stand-in (and the views' tests) can give the records
 // exactly what the stream carries.
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "spl/h264/h264_hdr_pict_par_set.h"
 #include "spl/h264/h264_hdr_seq_par_set.h"
 #include "spl/h264/h264_hdr_slice.h"

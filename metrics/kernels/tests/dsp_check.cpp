@@ -7,9 +7,9 @@
 #include <cstring>
 #include <random>
 
+#include "metrics/kernels/block_kernels.h"
+#include "metrics/kernels/window_sums.h"
 #include "platform/cpu/cpu.h"
-#include "rawplayer/metrickernels/block_kernels.h"
-#include "rawplayer/metrickernels/window_sums.h"
 #include "tests/support/cpu_levels.h"
 #include "tests/support/test_seed.h"
 

@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "rawplayer/metrickernels/nqi_window.h"
-#include "rawplayer/metrickernels/quality_planes.h"
-#include "rawplayer/metrickernels/vqm_block.h"
+#include "metrics/kernels/nqi_window.h"
+#include "metrics/kernels/quality_planes.h"
+#include "metrics/kernels/vqm_block.h"
 #include "tests/support/test_seed.h"
 
 namespace {

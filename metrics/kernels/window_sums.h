@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawplayer/metrickernels/window_sums_kernels.h"
+#include "metrics/kernels/window_sums_kernels.h"
 
 // Σa and Σb as one pair (see window_sums_kernels.h).
 constexpr uint32_t SamplePair(int32_t a, int32_t b) {

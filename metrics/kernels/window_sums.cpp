@@ -1,6 +1,6 @@
-#include "rawplayer/metrickernels/window_sums.h"
+#include "metrics/kernels/window_sums.h"
 
-#include "rawplayer/metrickernels/window_sums_kernels.h"
+#include "metrics/kernels/window_sums_kernels.h"
 
 ColumnSumRows::ColumnSumRows(const uint8_t* a, const uint8_t* b, ptrdiff_t stride, int width, int height,
                              const WindowSumKernels* kernels)

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "rawplayer/metrickernels/nqi_window.h"
-#include "rawplayer/metrickernels/quality_planes.h"
-#include "rawplayer/metrickernels/window_sums.h"
+#include "metrics/kernels/nqi_window.h"
+#include "metrics/kernels/quality_planes.h"
+#include "metrics/kernels/window_sums.h"
 
 namespace {
 

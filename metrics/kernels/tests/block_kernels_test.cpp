@@ -4,9 +4,9 @@
 #include <numbers>
 #include <random>
 
-#include "rawplayer/metrickernels/nqi_window.h"
-#include "rawplayer/metrickernels/vqm_block.h"
-#include "rawplayer/metrickernels/window_sums.h"
+#include "metrics/kernels/nqi_window.h"
+#include "metrics/kernels/vqm_block.h"
+#include "metrics/kernels/window_sums.h"
 #include "tests/support/test_seed.h"
 
 namespace {

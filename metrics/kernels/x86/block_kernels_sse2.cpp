@@ -3,8 +3,8 @@
 
 #include <emmintrin.h>
 
-#include "rawplayer/metrickernels/block_kernels.h"
-#include "rawplayer/metrickernels/vqm_dct_tables.h"
+#include "metrics/kernels/block_kernels.h"
+#include "metrics/kernels/vqm_dct_tables.h"
 
 namespace {
 

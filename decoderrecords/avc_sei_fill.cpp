@@ -1,4 +1,4 @@
-#include "mainprog/records/avc_sei_fill.h"
+#include "decoderrecords/avc_sei_fill.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "rawplayer/metrickernels/block_kernels.h"
+#include "metrics/kernels/block_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "metrics/kernels/vqm_dct_tables.h"
 #include "platform/cpu/cpu.h"
-#include "rawplayer/metrickernels/vqm_dct_tables.h"
 
 namespace vqm_dct {
 

@@ -1,6 +1,6 @@
 #define WINDOW_SUMS_ISA window_sums_plain
-#include "rawplayer/metrickernels/window_sums_impl.h"
-#include "rawplayer/metrickernels/window_sums_kernels.h"
+#include "metrics/kernels/window_sums_impl.h"
+#include "metrics/kernels/window_sums_kernels.h"
 #include "platform/cpu/cpu.h"
 
 void InitWindowSumKernelsPlain(WindowSumKernels& k) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rawplayer/metrickernels/block_kernels.h"
+#include "metrics/kernels/block_kernels.h"
 
 // Σa, Σb, Σa², Σb², Σa·b over 8 rows of 8 bytes of each window.
 void NqiWindowSums(const uint8_t* windowA, const uint8_t* windowB, ptrdiff_t stride, int32_t* sa, int32_t* sb,

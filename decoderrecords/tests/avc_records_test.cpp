@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mainprog/records/avc_parameter_set_fill.h"
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_parameter_set_fill.h"
+#include "decoderrecords/avc_records.h"
 #include "spl/tests/h264_builder.h"
 #include "spl/tests/trace_oracle.h"
 #include "tests/support/test_data.h"

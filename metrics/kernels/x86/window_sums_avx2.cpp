@@ -5,9 +5,9 @@
 #include <immintrin.h>
 
 #define WINDOW_SUMS_ISA window_sums_avx2
-#include "rawplayer/metrickernels/window_sums_impl.h"
-#include "rawplayer/metrickernels/window_sums_kernels.h"
-#include "rawplayer/metrickernels/x86/window_sums_avx2.h"
+#include "metrics/kernels/window_sums_impl.h"
+#include "metrics/kernels/window_sums_kernels.h"
+#include "metrics/kernels/x86/window_sums_avx2.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "mainprog/records/avc_records.h"
+#include "decoderrecords/avc_records.h"
 #include "spl/h264/h264_hdr_sei.h"
 
 namespace avc_records {
