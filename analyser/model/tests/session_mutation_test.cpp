@@ -394,7 +394,8 @@ TEST_P(ReadBoundaries, LoopedStreamHasEveryElementOfTheStreamOncePerCopy) {
   // A capture cut before its first parameter sets is not a loop of equal
   // copies: every later copy's leading slices are read with the sets of the
   // copy before it, which the first copy never had.
-  if (GetParam().name.starts_with("cut_")) GTEST_SKIP() << "cut before its parameter sets";
+  if (GetParam().name.starts_with("cut_") && GetParam().name.find("h264") != std::string::npos)
+    GTEST_SKIP() << "cut before its parameter sets";
   const Bytes& stream = AllStreams().at(GetParam().name);
   const Bytes looped = LoopedOverTwoReads(stream);
   session_test::MemorySource once(stream);
