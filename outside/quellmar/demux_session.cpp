@@ -10,7 +10,8 @@ using outside::VideoCodec;
 constexpr size_t kPrescanStep = 65'536;
 
 // The bytes of a first picture before its picture data: what a decoder
-// must see before anything else.
+// must see before anything else. For H.264, the parameter sets the unit
+// holds, wherever they stand in it.
 std::vector<uint8_t> LeadingHeaders(VideoCodec codec, const std::vector<uint8_t>& unit) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i + 4 <= unit.size(); ++i) {
@@ -18,7 +19,10 @@ std::vector<uint8_t> LeadingHeaders(VideoCodec codec, const std::vector<uint8_t>
     const uint8_t code = unit[i + 3];
     if (codec == VideoCodec::H264) {
       const uint8_t type = code & 0x1F;
-      if (type == 1 || type == 5) break;
+      // A capture cut mid-stream lumps the slices before its first
+      // parameter sets into its first unit: the sets after them still
+      // count, so slices are stepped over rather than ending the search.
+      if (type == 1 || type == 5) continue;
       if (type == 7 || type == 8) {
         size_t end = i + 3;
         while (end + 3 <= unit.size() && !(unit[end] == 0 && unit[end + 1] == 0 && unit[end + 2] == 1)) ++end;

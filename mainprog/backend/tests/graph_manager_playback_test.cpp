@@ -186,7 +186,7 @@ TEST_P(CutCapture, GoingToPictureZeroAndEverySeventhShowsTheRightPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeadCut, CutCapture,
-                         ::testing::Values("cut_ts_mpeg2.ts", "cut_ps_mp2.vob"),
+                         ::testing::Values("cut_ts_mpeg2.ts", "cut_ps_mp2.vob", "cut_es_h264.264", "cut_ts_h264.ts"),
                          StreamTestName);
 
 // The picture-type modes: each step lands on the next (or previous)
