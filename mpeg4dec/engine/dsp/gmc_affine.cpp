@@ -11,7 +11,6 @@ namespace {
 // Coefficients beyond these leave 64 bits somewhere over a picture of
 // 2^13 samples; valid records stay far below.
 constexpr int64_t kMaxStep = int64_t{1} << 40, kMaxOffset = int64_t{1} << 52;
-constexpr int32_t kMaxVirtualSize = 1 << 16;
 
 int Log2(int64_t v) {  // v a power of two
   return 63 - __builtin_clzll(static_cast<uint64_t>(v));
@@ -37,21 +36,7 @@ class Checked {
   bool overflow_ = false;
 };
 
-// The record's values as the plain kernels take them.
-struct Values {
-  int64_t s, r, wv, hv, i0, j0, k1, k2, k3, k4;
-  explicit Values(const GmcParameters& g)
-      : s(std::max(g.s, 2)),
-        r(std::max(g.r, 1)),
-        wv(std::clamp(g.widthPow2, 1, kMaxVirtualSize)),
-        hv(std::clamp(g.heightPow2, 1, kMaxVirtualSize)),
-        i0(g.i0),
-        j0(g.j0),
-        k1(g.k1),
-        k2(g.k2),
-        k3(g.k3),
-        k4(g.k4) {}
-};
+using Values = GmcWarpValues;
 
 // floor((a + ax x + ay y) / divisor) per coordinate, rounded to nearest
 // when `round` (half the divisor folded into a); divisor a power of two.

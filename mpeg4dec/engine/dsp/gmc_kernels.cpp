@@ -51,26 +51,7 @@ int64_t TruncatedQuotient(double numerator, double denominator) {
   return static_cast<int64_t>(std::clamp(q, -static_cast<double>(kPositionLimit), static_cast<double>(kPositionLimit)));
 }
 
-// Virtual sizes are powers of two covering a picture of at most 2^13
-// samples; larger ones only come from a broken record.
-constexpr int32_t kMaxVirtualSize = 1 << 16;
-
-// The values of the record the positions use, kept to ranges where the
-// arithmetic is defined (the header parser only fills valid ones).
-struct Warp {
-  int64_t s, r, wv, hv, i0, j0, k1, k2, k3, k4;
-  explicit Warp(const GmcParameters& g)
-      : s(std::max(g.s, 2)),
-        r(std::max(g.r, 1)),
-        wv(std::clamp(g.widthPow2, 1, kMaxVirtualSize)),
-        hv(std::clamp(g.heightPow2, 1, kMaxVirtualSize)),
-        i0(g.i0),
-        j0(g.j0),
-        k1(g.k1),
-        k2(g.k2),
-        k3(g.k3),
-        k4(g.k4) {}
-};
+using Warp = GmcWarpValues;
 
 // Bilinear sample at (X, Y) in 1/s sample, both taps of each direction
 // clamped to 0..maxX and 0..maxY.

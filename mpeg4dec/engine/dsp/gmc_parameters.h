@@ -2,6 +2,7 @@
 // The per-VOP values the global-motion kernels read, derived from the
 // sprite trajectory of an S-VOP header. Positions are in 1/s sample.
 
+#include <algorithm>
 #include <cstdint>
 
 namespace mpeg4dec {
@@ -39,5 +40,25 @@ inline void DeriveChromaPerspective(GmcParameters& g) {
   g.chromaNe = 2 * g.ne;
   g.chromaNf = 4 * g.nf;
 }
+
+// The record's values as the kernels compute with them, kept to ranges
+// where the arithmetic is defined (the header parser only fills valid
+// ones). Virtual sizes are powers of two covering a picture of at most 2^13
+// samples; larger ones only come from a broken record.
+struct GmcWarpValues {
+  static constexpr int32_t kMaxVirtualSize = 1 << 16;
+  int64_t s, r, wv, hv, i0, j0, k1, k2, k3, k4;
+  explicit GmcWarpValues(const GmcParameters& g)
+      : s(std::max(g.s, 2)),
+        r(std::max(g.r, 1)),
+        wv(std::clamp(g.widthPow2, 1, kMaxVirtualSize)),
+        hv(std::clamp(g.heightPow2, 1, kMaxVirtualSize)),
+        i0(g.i0),
+        j0(g.j0),
+        k1(g.k1),
+        k2(g.k2),
+        k3(g.k3),
+        k4(g.k4) {}
+};
 
 }  // namespace mpeg4dec
