@@ -2,7 +2,8 @@
 // taps all lie in the picture has its positions stepped along each row from
 // the warp's affine form (gmc_affine.h) and is sampled without clamping,
 // eight samples at a time on SSE2 (each tap pair read as one 16-bit word,
-// the two bilinear stages as multiply-adds); any other block, and every
+// the two bilinear stages as multiply-adds; eight left taps in a row come
+// with two loads per tap row); any other block, and every
 // four-point warp, goes to the plain kernel, which evaluates each sample in
 // full. Results equal the plain kernels'.
 #include <emmintrin.h>
@@ -37,18 +38,16 @@ bool Interior(const GmcAffineMap& m, int32_t x0, int32_t y0, int32_t width, int3
          (minY >> a) >= 0 && (maxY >> a) + 1 <= height - 1;
 }
 
-// Eight samples from their tap offsets (the left upper tap's, from ref)
-// and their weight pairs, (s - fx | fx << 16) and (s - fy | fy << 16) for
-// samples 0-3 and 4-7; stored at dst.
-inline void BlendEight(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, const int32_t* offsets, __m128i wx0,
-                       __m128i wx1, __m128i wy0, __m128i wy1, __m128i bias, __m128i areaShift) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i top = zero, bottom = zero;
+// The tap pairs of eight samples, each a 16-bit word with the left tap in
+// the low byte, for the upper and the lower row: sample by sample from the
+// offsets of their left upper taps.
+inline void GatherPairs(const uint8_t* ref, ptrdiff_t stride, const int32_t* offsets, __m128i& top, __m128i& bottom) {
   auto pair = [&](ptrdiff_t offset) {
     uint16_t word;  // the left tap in the low byte, the right one above it
     std::memcpy(&word, ref + offset, 2);
     return static_cast<int>(word);
   };
+  top = bottom = _mm_setzero_si128();
   top = _mm_insert_epi16(top, pair(offsets[0]), 0), bottom = _mm_insert_epi16(bottom, pair(offsets[0] + stride), 0);
   top = _mm_insert_epi16(top, pair(offsets[1]), 1), bottom = _mm_insert_epi16(bottom, pair(offsets[1] + stride), 1);
   top = _mm_insert_epi16(top, pair(offsets[2]), 2), bottom = _mm_insert_epi16(bottom, pair(offsets[2] + stride), 2);
@@ -57,6 +56,26 @@ inline void BlendEight(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, const
   top = _mm_insert_epi16(top, pair(offsets[5]), 5), bottom = _mm_insert_epi16(bottom, pair(offsets[5] + stride), 5);
   top = _mm_insert_epi16(top, pair(offsets[6]), 6), bottom = _mm_insert_epi16(bottom, pair(offsets[6] + stride), 6);
   top = _mm_insert_epi16(top, pair(offsets[7]), 7), bottom = _mm_insert_epi16(bottom, pair(offsets[7] + stride), 7);
+}
+
+// The same pairs when the eight left taps follow each other from `first`
+// (the usual case of a warp near a translation): two loads per row, the
+// second one sample on, give every pair at once. The bytes read are the
+// ones GatherPairs reads.
+inline void LoadPairs(const uint8_t* ref, ptrdiff_t stride, int32_t first, __m128i& top, __m128i& bottom) {
+  const uint8_t* upper = ref + first;
+  const uint8_t* lower = upper + stride;
+  top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + 1)));
+  bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + 1)));
+}
+
+// Eight samples from their tap pairs and their weight pairs, (s - fx | fx
+// << 16) and (s - fy | fy << 16) for samples 0-3 and 4-7; stored at dst.
+inline void BlendEight(uint8_t* dst, __m128i top, __m128i bottom, __m128i wx0, __m128i wx1, __m128i wy0, __m128i wy1,
+                       __m128i bias, __m128i areaShift) {
+  const __m128i zero = _mm_setzero_si128();
   // Horizontal stage: (s - fx) left + fx right, at most 255 s.
   const __m128i upper = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(top, zero), wx0),
                                         _mm_madd_epi16(_mm_unpackhi_epi8(top, zero), wx1));
@@ -113,7 +132,7 @@ void WarpInterior(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, int32_t x0
     const int64_t nx = m.x.At(x0, int64_t{y0} + i), ny = m.y.At(x0, int64_t{y0} + i);
     for (int j = 0; j < Size; j += 8) {
       alignas(16) int32_t offsets[8];
-      __m128i wx[2], wy[2];
+      __m128i wx[2], wy[2], offset[2];
       for (int half = 0; half < 2; ++half) {
         const __m128i X = stepsX.At(j + 4 * half, nx, m.shift, shiftCount);
         const __m128i Y = stepsY.At(j + 4 * half, ny, m.shift, shiftCount);
@@ -121,12 +140,24 @@ void WarpInterior(uint8_t* dst, const uint8_t* ref, ptrdiff_t stride, int32_t x0
         totalY = _mm_add_epi32(totalY, Y);
         const __m128i fx = _mm_and_si128(X, fraction), fy = _mm_and_si128(Y, fraction);
         const __m128i rowColumn = _mm_or_si128(_mm_sra_epi32(Y, accuracy), _mm_slli_epi32(_mm_sra_epi32(X, accuracy), 16));
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4 * half), _mm_madd_epi16(rowColumn, strideAndOne));
+        offset[half] = _mm_madd_epi16(rowColumn, strideAndOne);
         // Multiply-add pairs: s - f for the left (upper) tap, f for the right (lower).
         wx[half] = _mm_or_si128(_mm_sub_epi32(s, fx), _mm_slli_epi32(fx, 16));
         wy[half] = _mm_or_si128(_mm_sub_epi32(s, fy), _mm_slli_epi32(fy, 16));
       }
-      BlendEight(dst + j, ref, stride, offsets, wx[0], wx[1], wy[0], wy[1], bias, areaShift);
+      // Left taps one after another: offsets less the first are 0..7.
+      const __m128i first = _mm_shuffle_epi32(offset[0], 0);
+      const __m128i steps = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(offset[0], first), _mm_setr_epi32(0, 1, 2, 3)),
+                                          _mm_cmpeq_epi32(_mm_sub_epi32(offset[1], first), _mm_setr_epi32(4, 5, 6, 7)));
+      __m128i top, bottom;
+      if (_mm_movemask_epi8(steps) == 0xFFFF) {
+        LoadPairs(ref, stride, _mm_cvtsi128_si32(offset[0]), top, bottom);
+      } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets), offset[0]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4), offset[1]);
+        GatherPairs(ref, stride, offsets, top, bottom);
+      }
+      BlendEight(dst + j, top, bottom, wx[0], wx[1], wy[0], wy[1], bias, areaShift);
     }
   }
   alignas(16) int32_t lanes[8];
