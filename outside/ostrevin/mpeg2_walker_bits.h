@@ -28,6 +28,15 @@ class Mpeg2SliceBits {
     if (count_ < 32) Refill();
   }
 
+  // The hot loops' pair: Fill tops the cache up to at least 56 bits with no
+  // test of how full it is (a test on the bits just read would be a branch
+  // the processor cannot predict); Drop then takes up to 24 of them.
+  void Fill() { Refill(); }
+  void Drop(int n) {
+    cache_ <<= n;
+    count_ -= n;
+  }
+
   // Bits consumed: those loaded less those still in the cache.
   int64_t Position() const { return static_cast<int64_t>(next_) * 8 - count_; }
   bool Overrun() const { return Position() > static_cast<int64_t>(size_) * 8; }
@@ -46,9 +55,8 @@ class Mpeg2SliceBits {
       uint64_t v;
       std::memcpy(&v, data_ + next_, 8);
       cache_ |= __builtin_bswap64(v) >> count_;
-      const int bytes = (63 - count_) >> 3;
-      next_ += static_cast<size_t>(bytes);
-      count_ += bytes * 8;
+      next_ += static_cast<size_t>((63 - count_) >> 3);
+      count_ |= 56;  // whole bytes loaded: 56..63 bits
       return;
     }
     while (count_ <= 56) {

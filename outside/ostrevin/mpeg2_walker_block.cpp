@@ -16,31 +16,44 @@ namespace {
   return run;
 }
 
-// The codes after the first coefficient, up to end_of_block; index is the
-// scan position of the last coefficient read (0 for an intra DC). Past the
-// end of the data the zero bits match no code, so the loop always ends.
-[[gnu::always_inline]] inline bool ReadCoefficients(Mpeg2SliceBits& bits, const DctVlc& table, bool mpeg1,
-                                                    int index) {
+// The coefficient codes up to end_of_block, the first looked up in
+// `first` (table.chains, or its non-intra variant for a block's first
+// coefficient); index is the scan position before them (0 after an intra
+// DC, -1 before a non-intra block's first coefficient). Past the end of the
+// data the zero bits match no code, so the loop always ends. Scan positions
+// only grow, so checking them after a whole chain of codes fails exactly
+// where checking after each code would.
+[[gnu::always_inline]] inline bool ReadCoefficients(Mpeg2SliceBits& bits, const DctVlc& table,
+                                                    const DctChainEntry* first, bool mpeg1, int index) {
+  const DctChainEntry* chains = first;
   for (;;) {
-    const uint32_t next = bits.Peek(16);
-    if (next >= 0x400) {
-      const DctPairEntry& e = table.pairs[next >> 4];
-      bits.Skip(e.length);
-      if (e.code == DctCode::kCoefficient) {
-        index += e.advance;
-        if (index > 63) return false;
-        if (e.endOfBlock) return true;
-        continue;
+    bits.Fill();
+    const DctChainEntry& e = chains[bits.Peek(12)];
+    chains = table.chains;
+    if (e.kind == DctChainKind::kCoefficients) [[likely]] {
+      bits.Drop(e.length);
+      index += e.advance;
+      if (index > 63) return false;
+      continue;
+    }
+    if (e.kind == DctChainKind::kEnd) {
+      bits.Drop(e.length);
+      return index + e.advance <= 63;
+    }
+    switch (e.kind) {
+      case DctChainKind::kEscape:
+        bits.Skip(e.length);
+        index += ReadEscape(bits, mpeg1) + 1;
+        break;
+      case DctChainKind::kLong: {
+        // No end of block or escape among the long codes.
+        const DctEntry& l = table.low[bits.Peek(16) & 0x3FF];
+        if (l.code != DctCode::kCoefficient) return false;
+        bits.Skip(l.length);
+        index += l.run + 1;
+        break;
       }
-      if (e.code == DctCode::kEndOfBlock) return true;
-      if (e.code != DctCode::kEscape) return false;
-      index += ReadEscape(bits, mpeg1) + 1;
-    } else {
-      // The long codes, six zeros on; no end of block or escape among them.
-      const DctEntry& e = table.low[next & 0x3FF];
-      if (e.code != DctCode::kCoefficient) return false;
-      bits.Skip(e.length);
-      index += e.run + 1;
+      default: return false;
     }
     if (index > 63) return false;
   }
@@ -59,28 +72,14 @@ namespace {
   }
   bits.Skip(size);
   if (syntax.dcOnly) return !bits.Overrun();
-  return ReadCoefficients(bits, *syntax.intraTable, syntax.mpeg1, 0);
+  return ReadCoefficients(bits, *syntax.intraTable, syntax.intraTable->chains, syntax.mpeg1, 0);
 }
 
+// A non-intra block: at least one coefficient, the first of which may take
+// the short '1s' code (no end of block can come first).
 [[gnu::always_inline]] inline bool ReadNonIntraBlock(Mpeg2SliceBits& bits, const BlockSyntax& syntax) {
   const DctVlc& table = *syntax.interTable;
-  int index;
-  if (bits.Peek(1)) {
-    bits.Skip(2);  // '1s': run 0, level ±1
-    index = 0;
-  } else {
-    const DctEntry& e = table.Lookup(bits.Peek(16));
-    bits.Skip(e.length);
-    if (e.code == DctCode::kCoefficient) {
-      index = e.run;
-    } else if (e.code == DctCode::kEscape) {
-      index = ReadEscape(bits, syntax.mpeg1);
-    } else {
-      return false;  // no end of block before the first coefficient
-    }
-  }
-  if (index > 63) return false;
-  return ReadCoefficients(bits, table, syntax.mpeg1, index);
+  return ReadCoefficients(bits, table, table.nonIntraChains, syntax.mpeg1, -1);
 }
 
 }  // namespace
@@ -90,9 +89,18 @@ bool ReadBlocks(Mpeg2SliceBits& stream, const BlockSyntax& syntax, bool intra, u
   // otherwise alias the reader's fields and force a store per code.
   Mpeg2SliceBits bits = stream;
   bool ok = true;
-  for (int i = 0; i < blockCount && ok; ++i) {
-    if (!(pattern >> (blockCount - 1 - i) & 1)) continue;
-    ok = intra ? ReadIntraBlock(bits, syntax, i < 4) : ReadNonIntraBlock(bits, syntax);
+  if (intra) {
+    // Luminance, then chrominance: two loops, so that which one a block is
+    // costs no branch.
+    int i = 0;
+    for (; i < 4 && ok; ++i)
+      if (pattern >> (blockCount - 1 - i) & 1) ok = ReadIntraBlock(bits, syntax, true);
+    for (; i < blockCount && ok; ++i)
+      if (pattern >> (blockCount - 1 - i) & 1) ok = ReadIntraBlock(bits, syntax, false);
+  } else {
+    // Non-intra blocks all read alike, so only their number matters.
+    for (uint32_t coded = pattern & ((1u << blockCount) - 1); coded != 0 && ok; coded &= coded - 1)
+      ok = ReadNonIntraBlock(bits, syntax);
   }
   stream = bits;
   return ok;

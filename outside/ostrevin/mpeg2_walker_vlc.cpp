@@ -139,28 +139,43 @@ void Put(DctVlc& vlc, std::string_view bits, DctCode code, int run) {
     table[prefix << free | tail] = {code, static_cast<uint8_t>(length), static_cast<uint8_t>(run)};
 }
 
-// Pairs every short coefficient code with the code after it when that one
-// is wholly inside the same twelve bits.
-void PairUp(DctVlc& vlc) {
+// Chains every twelve-bit window's codes: from its first bit, coefficient
+// codes as long as the next code lies wholly inside the window, an
+// end_of_block after them included. With nonIntraFirst the first code is a
+// non-intra block's first coefficient, where '1s' is run 0, level ±1.
+void Chain(const DctVlc& vlc, bool nonIntraFirst, DctChainEntry (&chains)[4096]) {
   for (uint32_t i = 0; i < 4096; ++i) {
-    DctPairEntry& pair = vlc.pairs[i];
+    DctChainEntry& chain = chains[i];
     if (i < 0x40) {
-      pair = {DctCode::kInvalid, 0, 0, false};  // six leading zeros: the low table's
+      chain = {DctChainKind::kLong, 0, 0};
       continue;
     }
-    const DctEntry& first = vlc.top[i >> 2];
-    pair = {first.code, first.length, static_cast<uint8_t>(first.run + 1), false};
-    if (first.code != DctCode::kCoefficient || first.length >= 12) continue;
-    const uint32_t rest = (i << first.length) & 0xFFF;  // the bits after it, zeros past the twelve
-    if (rest < 0x40) continue;                           // the next code needs the low table
-    const DctEntry& second = vlc.top[rest >> 2];
-    if (second.length == 0 || second.length > 12 - first.length) continue;
-    if (second.code == DctCode::kCoefficient) {
-      pair.length = static_cast<uint8_t>(first.length + second.length);
-      pair.advance = static_cast<uint8_t>(first.run + 1 + second.run + 1);
-    } else if (second.code == DctCode::kEndOfBlock) {
-      pair.length = static_cast<uint8_t>(first.length + second.length);
-      pair.endOfBlock = true;
+    const DctEntry first = nonIntraFirst && i >= 0x800 ? DctEntry{DctCode::kCoefficient, 2, 0} : vlc.top[i >> 2];
+    switch (first.code) {
+      case DctCode::kCoefficient: break;
+      case DctCode::kEndOfBlock:
+        // Never first in a non-intra block.
+        chain = nonIntraFirst ? DctChainEntry{DctChainKind::kInvalid, 0, 0} : DctChainEntry{DctChainKind::kEnd, first.length, 0};
+        continue;
+      case DctCode::kEscape: chain = {DctChainKind::kEscape, first.length, 0}; continue;
+      default: chain = {DctChainKind::kInvalid, 0, 0}; continue;
+    }
+    chain = {DctChainKind::kCoefficients, first.length, static_cast<uint8_t>(first.run + 1)};
+    for (;;) {
+      const uint32_t rest = (i << chain.length) & 0xFFF;  // the bits after the chain, zeros past the twelve
+      if (rest < 0x40) break;                             // the next code needs the low table
+      const DctEntry& next = vlc.top[rest >> 2];
+      if (next.length == 0 || next.length > 12 - chain.length) break;
+      if (next.code == DctCode::kCoefficient) {
+        chain.length = static_cast<uint8_t>(chain.length + next.length);
+        chain.advance = static_cast<uint8_t>(chain.advance + next.run + 1);
+        continue;
+      }
+      if (next.code == DctCode::kEndOfBlock) {
+        chain.length = static_cast<uint8_t>(chain.length + next.length);
+        chain.kind = DctChainKind::kEnd;
+      }
+      break;
     }
   }
 }
@@ -177,7 +192,8 @@ DctVlc BuildDct(const DctCodeRow (&codes)[kN], std::string_view endOfBlock, bool
     if (!withLongRunZero && row.bits.size() == 13 && row.run == 0) continue;
     Put(vlc, row.bits, DctCode::kCoefficient, row.run);
   }
-  PairUp(vlc);
+  Chain(vlc, false, vlc.chains);
+  Chain(vlc, true, vlc.nonIntraChains);
   return vlc;
 }
 

@@ -42,20 +42,28 @@ struct DctEntry {
   uint8_t length;
   uint8_t run;
 };
-// By the first twelve bits, up to two codes at once when both fit: the bits
-// of both, the scan positions they advance, and whether the second was the
-// end of block. Codes with six leading zeros take DctVlc::low.
-struct DctPairEntry {
-  DctCode code;
-  uint8_t length;
-  uint8_t advance;  // run + 1 of each coefficient
-  bool endOfBlock;  // a coefficient, then end_of_block
+// By the first twelve bits, every code wholly inside them, read in one go:
+// a run of coefficient codes, possibly ended by end_of_block, or one
+// escape, end_of_block or invalid code. Codes with six leading zeros are
+// read from DctVlc::low.
+enum class DctChainKind : uint8_t {
+  kCoefficients,  // one or more coefficients; more codes follow
+  kEnd,           // end_of_block, after none or some coefficients
+  kEscape,
+  kLong,          // six leading zeros: the code is in `low`
+  kInvalid,
+};
+struct DctChainEntry {
+  DctChainKind kind;
+  uint8_t length;   // the bits of every code of the chain
+  uint8_t advance;  // the scan positions its coefficients take: run + 1 each
+  uint8_t unused = 0;  // four bytes: one scaled load per look-up
 };
 struct DctVlc {
   DctEntry top[1024];
   DctEntry low[1024];
-  DctPairEntry pairs[4096];
-  const DctEntry& Lookup(uint32_t next16) const { return next16 >= 0x400 ? top[next16 >> 6] : low[next16 & 0x3FF]; }
+  DctChainEntry chains[4096];
+  DctChainEntry nonIntraChains[4096];  // the same from a non-intra block's first coefficient on
 };
 // Table zero (every block) and table one (intra blocks with intra_vlc_format).
 const DctVlc& DctTableZero();
