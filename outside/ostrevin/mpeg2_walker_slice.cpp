@@ -189,17 +189,21 @@ void Mpeg2SliceWalker::Skip(int address) {
   // Concealment vectors take the single-vector form of the picture.
   const int vectorMotionType = concealment ? (framePicture_ ? kFrameMotion : kFieldMotion) : motionType;
   const MotionSyntax syntax = MotionSyntaxOf(framePicture_, vectorMotionType);
-  const int scale[2] = {params_.full_pel[0] ? 2 : 1, params_.full_pel[1] ? 2 : 1};
-  int32_t* const out[2][2] = {{mb.forward, mb.forward_bottom}, {mb.backward, mb.backward_bottom}};
-  for (int s = 0; s < 2; ++s) {
-    if (!(s == 0 ? (modes & kMpeg2MbForward) || concealment : modes & kMpeg2MbBackward)) continue;
-    int32_t vectors[2][2] = {};
+  // Each direction's vectors in the record, full-pel ones (MPEG-1) in half pixels.
+  auto read = [&](int s, int32_t* first, int32_t* second) {
+    int32_t vectors[2][2];
     if (!predictor_.Read(bits, s, syntax, params_.f_code[s], framePicture_, vectors)) return false;
-    for (int r = 0; r < syntax.vectorCount; ++r) {
-      out[s][r][0] = vectors[r][0] * scale[s];
-      out[s][r][1] = vectors[r][1] * scale[s];
+    const int scale = params_.full_pel[s] ? 2 : 1;
+    first[0] = vectors[0][0] * scale;
+    first[1] = vectors[0][1] * scale;
+    if (syntax.vectorCount == 2) {
+      second[0] = vectors[1][0] * scale;
+      second[1] = vectors[1][1] * scale;
     }
-  }
+    return true;
+  };
+  if (((modes & kMpeg2MbForward) || concealment) && !read(0, mb.forward, mb.forward_bottom)) return false;
+  if ((modes & kMpeg2MbBackward) && !read(1, mb.backward, mb.backward_bottom)) return false;
   if (concealment) bits.Skip(1);  // marker_bit
   return !bits.Overrun();
 }

@@ -33,15 +33,12 @@ void SkipDualPrimeDifferential(Mpeg2SliceBits& bits) { bits.Skip(bits.Peek(1) ? 
 
 }  // namespace
 
-MotionSyntax MotionSyntaxOf(bool framePicture, int motionType) {
-  if (motionType == 3) return {1, true, true};
-  if (framePicture) return motionType == 1 ? MotionSyntax{2, true, false} : MotionSyntax{1, false, false};
-  return motionType == 2 ? MotionSyntax{2, true, false} : MotionSyntax{1, true, false};
-}
-
-bool MotionVectorPredictor::Read(Mpeg2SliceBits& bits, int s, const MotionSyntax& syntax, const int fCode[2],
+bool MotionVectorPredictor::Read(Mpeg2SliceBits& stream, int s, const MotionSyntax& syntax, const int fCode[2],
                                  bool framePicture, int32_t vectors[2][2]) {
   if (fCode[0] < 1 || fCode[0] > 9 || fCode[1] < 1 || fCode[1] > 9) return false;
+  // A local copy stays in registers: the stores of the vectors could
+  // otherwise alias the reader's fields.
+  Mpeg2SliceBits bits = stream;
   for (int r = 0; r < syntax.vectorCount; ++r) {
     if (syntax.fieldFormat && !syntax.dualPrime) bits.Skip(1);  // motion_vertical_field_select
     for (int t = 0; t < 2; ++t) {
@@ -49,16 +46,19 @@ bool MotionVectorPredictor::Read(Mpeg2SliceBits& bits, int s, const MotionSyntax
       // into, the frame-unit prediction.
       const bool halve = syntax.fieldFormat && t == 1 && framePicture;
       int vector;
-      if (!ReadComponent(bits, motionCode_, fCode[t], halve ? pmv_[r][s][t] >> 1 : pmv_[r][s][t], vector)) return false;
+      if (!ReadComponent(bits, motionCode_, fCode[t], halve ? pmv_[r][s][t] >> 1 : pmv_[r][s][t], vector)) {
+        stream = bits;
+        return false;
+      }
       if (syntax.dualPrime) SkipDualPrimeDifferential(bits);
-      pmv_[r][s][t] = halve ? vector * 2 : vector;
+      const int prediction = halve ? vector * 2 : vector;
+      pmv_[r][s][t] = prediction;
+      // A single vector predicts the second vector as well.
+      if (syntax.vectorCount == 1) pmv_[1][s][t] = prediction;
       vectors[r][t] = vector;
     }
   }
-  if (syntax.vectorCount == 1) {
-    pmv_[1][s][0] = pmv_[0][s][0];
-    pmv_[1][s][1] = pmv_[0][s][1];
-  }
+  stream = bits;
   return true;
 }
 

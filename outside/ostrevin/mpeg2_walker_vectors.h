@@ -18,7 +18,11 @@ struct MotionSyntax {
 
 // frame_motion_type (frame pictures) or field_motion_type (field pictures)
 // 1..3.
-MotionSyntax MotionSyntaxOf(bool framePicture, int motionType);
+inline MotionSyntax MotionSyntaxOf(bool framePicture, int motionType) {
+  if (motionType == 3) return {1, true, true};
+  if (framePicture) return motionType == 1 ? MotionSyntax{2, true, false} : MotionSyntax{1, false, false};
+  return motionType == 2 ? MotionSyntax{2, true, false} : MotionSyntax{1, true, false};
+}
 
 class MotionVectorPredictor {
  public:
