@@ -139,6 +139,15 @@ void Put(DctVlc& vlc, std::string_view bits, DctCode code, int run) {
     table[prefix << free | tail] = {code, static_cast<uint8_t>(length), static_cast<uint8_t>(run)};
 }
 
+// The code at the start of `window` (its bits left-aligned in twelve) when
+// it lies wholly inside its first `available` bits; length 0 otherwise.
+DctEntry CodeIn(const DctVlc& vlc, uint32_t window, int available) {
+  const uint32_t next16 = window << 4;  // zeros past the window: only codes inside it are taken
+  const DctEntry& e = next16 >= 0x400 ? vlc.top[next16 >> 6] : vlc.low[next16 & 0x3FF];
+  if (e.length == 0 || e.length > available) return {DctCode::kInvalid, 0, 0};
+  return e;
+}
+
 // Chains every twelve-bit window's codes: from its first bit, coefficient
 // codes as long as the next code lies wholly inside the window, an
 // end_of_block after them included. With nonIntraFirst the first code is a
@@ -146,11 +155,7 @@ void Put(DctVlc& vlc, std::string_view bits, DctCode code, int run) {
 void Chain(const DctVlc& vlc, bool nonIntraFirst, DctChainEntry (&chains)[4096]) {
   for (uint32_t i = 0; i < 4096; ++i) {
     DctChainEntry& chain = chains[i];
-    if (i < 0x40) {
-      chain = {DctChainKind::kLong, 0, 0};
-      continue;
-    }
-    const DctEntry first = nonIntraFirst && i >= 0x800 ? DctEntry{DctCode::kCoefficient, 2, 0} : vlc.top[i >> 2];
+    const DctEntry first = nonIntraFirst && i >= 0x800 ? DctEntry{DctCode::kCoefficient, 2, 0} : CodeIn(vlc, i, 12);
     switch (first.code) {
       case DctCode::kCoefficient: break;
       case DctCode::kEndOfBlock:
@@ -158,14 +163,14 @@ void Chain(const DctVlc& vlc, bool nonIntraFirst, DctChainEntry (&chains)[4096])
         chain = nonIntraFirst ? DctChainEntry{DctChainKind::kInvalid, 0, 0} : DctChainEntry{DctChainKind::kEnd, first.length, 0};
         continue;
       case DctCode::kEscape: chain = {DctChainKind::kEscape, first.length, 0}; continue;
-      default: chain = {DctChainKind::kInvalid, 0, 0}; continue;
+      default:
+        // Seven leading zeros: a code longer than the window, or none.
+        chain = {i < 0x20 ? DctChainKind::kLong : DctChainKind::kInvalid, 0, 0};
+        continue;
     }
     chain = {DctChainKind::kCoefficients, first.length, static_cast<uint8_t>(first.run + 1)};
     for (;;) {
-      const uint32_t rest = (i << chain.length) & 0xFFF;  // the bits after the chain, zeros past the twelve
-      if (rest < 0x40) break;                             // the next code needs the low table
-      const DctEntry& next = vlc.top[rest >> 2];
-      if (next.length == 0 || next.length > 12 - chain.length) break;
+      const DctEntry next = CodeIn(vlc, (i << chain.length) & 0xFFF, 12 - chain.length);
       if (next.code == DctCode::kCoefficient) {
         chain.length = static_cast<uint8_t>(chain.length + next.length);
         chain.advance = static_cast<uint8_t>(chain.advance + next.run + 1);

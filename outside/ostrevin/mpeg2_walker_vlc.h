@@ -44,13 +44,13 @@ struct DctEntry {
 };
 // By the first twelve bits, every code wholly inside them, read in one go:
 // a run of coefficient codes, possibly ended by end_of_block, or one
-// escape, end_of_block or invalid code. Codes with six leading zeros are
-// read from DctVlc::low.
+// escape, end_of_block or invalid code. Codes of more than twelve bits
+// (seven leading zeros) are read from DctVlc::low.
 enum class DctChainKind : uint8_t {
   kCoefficients,  // one or more coefficients; more codes follow
   kEnd,           // end_of_block, after none or some coefficients
   kEscape,
-  kLong,          // six leading zeros: the code is in `low`
+  kLong,          // seven leading zeros: the code is in `low`
   kInvalid,
 };
 struct DctChainEntry {

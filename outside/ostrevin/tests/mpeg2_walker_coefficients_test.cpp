@@ -24,13 +24,16 @@ std::string Times(int n, const std::string& code) {
   return s;
 }
 
-// Table zero: run 0, 1 and 2 at level +1, run 0 at level 2, a twelve-bit
-// code (run 3) and a sixteen-bit one (run 1), signs included.
+// Table zero: run 0, 1 and 2 at level +1, run 0 at level 2, run 14 (six
+// leading zeros), a twelve-bit code (run 3) and a sixteen-bit one (run 1),
+// signs included.
 const std::string kZeroRun0 = "11 0", kZeroRun1 = "011 0", kZeroRun2 = "0101 1", kZeroLevel2 = "0100 1",
-                  kZeroTwelve = "000000011100 0", kZeroSixteen = "0000000000010011 1", kZeroEnd = "10";
-// Table one: run 0 and 1 at level +1, run 0 at levels 2 and 4.
+                  kZeroRun14 = "0000001110 0", kZeroTwelve = "000000011100 0", kZeroSixteen = "0000000000010011 1",
+                  kZeroEnd = "10";
+// Table one: run 0 and 1 at level +1, run 0 at levels 2 and 4, run 16 (six
+// leading zeros).
 const std::string kOneRun0 = "10 0", kOneRun1 = "010 1", kOneLevel2 = "110 0", kOneLevel4 = "11100 1",
-                  kOneEnd = "0110";
+                  kOneRun16 = "0000001101 1", kOneEnd = "0110";
 // MPEG-2 escape: six-bit run, twelve-bit level.
 std::string Escape(int run) {
   std::string s = "000001 ";
@@ -62,6 +65,8 @@ std::vector<CoefficientCase> Cases() {
        false},
       {"ZeroLongCodeTo64", true, false, Times(62, kZeroRun0) + kZeroSixteen, false},
       {"ZeroLongCodeTo63", true, false, Times(60, kZeroRun0) + kZeroSixteen + " " + kZeroRun0, true},
+      {"ZeroSixZerosTo63", true, false, kZeroRun0 + " " + Times(4, kZeroRun14) + Times(2, kZeroRun0), true},
+      {"ZeroSixZerosTo64", true, false, kZeroRun0 + " " + Times(4, kZeroRun14) + Times(3, kZeroRun0), false},
       {"ZeroEscapeTo63", true, false, kZeroRun0 + " " + Escape(61), true},
       {"ZeroEscapeTo64", true, false, kZeroRun0 + " " + Escape(62), false},
       {"ZeroEscapeThenShortCodes", true, false, Escape(20) + " " + Times(20, kZeroRun1) + Times(2, kZeroRun0), true},
@@ -69,6 +74,8 @@ std::vector<CoefficientCase> Cases() {
       {"OneRun0To64", true, true, Times(64, kOneRun0), false},
       {"OneMixedTo63", true, true, Times(20, kOneRun1) + Times(3, kOneLevel4) + Times(20, kOneLevel2), true},
       {"OneMixedTo64", true, true, Times(20, kOneRun1) + Times(3, kOneLevel4) + Times(21, kOneLevel2), false},
+      {"OneSixZerosTo63", true, true, Times(3, kOneRun16) + Times(12, kOneRun0), true},
+      {"OneSixZerosTo64", true, true, Times(12, kOneRun0) + Times(3, kOneRun16) + kOneRun0, false},
       {"OneEscapeTo63", true, true, Times(2, kOneRun1) + Escape(58), true},
       {"OneEscapeTo64", true, true, Times(2, kOneRun1) + Escape(59), false},
       {"NonIntraFirstOnly", false, false, "1 1", true},
@@ -76,6 +83,8 @@ std::vector<CoefficientCase> Cases() {
       {"NonIntraRun0To64", false, false, "1 0 " + Times(64, kZeroRun0), false},
       {"NonIntraFirstLongCodeTo63", false, false, kZeroSixteen + " " + Times(62, kZeroRun0), true},
       {"NonIntraFirstLongCodeTo64", false, false, kZeroSixteen + " " + Times(63, kZeroRun0), false},
+      {"NonIntraFirstSixZerosTo63", false, false, kZeroRun14 + " " + Times(49, kZeroRun0), true},
+      {"NonIntraFirstSixZerosTo64", false, false, kZeroRun14 + " " + Times(50, kZeroRun0), false},
       {"NonIntraFirstEscapeTo63", false, false, Escape(63), true},
       {"NonIntraFirstEscapeTo64", false, false, Escape(63) + " " + kZeroRun0, false},
       {"NonIntraFirstRun1ThenMixed", false, false, kZeroRun1 + " " + Times(30, kZeroRun1) + kZeroLevel2, true},
