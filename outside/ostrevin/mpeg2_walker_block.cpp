@@ -28,8 +28,13 @@ namespace {
   const DctChainEntry* chains = first;
   for (;;) {
     bits.Fill();
-    const DctChainEntry& e = chains[bits.Peek(12)];
+    // Codes longer than the window take the same path as the others, only
+    // from the second table.
+    const uint32_t next = bits.Peek(16);
+    const DctChainEntry* chain = &chains[next >> 4];
+    if (chain->kind == DctChainKind::kLong) chain = &table.longChains[next & 0x3FF];
     chains = table.chains;
+    const DctChainEntry& e = *chain;
     if (e.kind == DctChainKind::kCoefficients) [[likely]] {
       bits.Drop(e.length);
       index += e.advance;
@@ -40,21 +45,9 @@ namespace {
       bits.Drop(e.length);
       return index + e.advance <= 63;
     }
-    switch (e.kind) {
-      case DctChainKind::kEscape:
-        bits.Skip(e.length);
-        index += ReadEscape(bits, mpeg1) + 1;
-        break;
-      case DctChainKind::kLong: {
-        // No end of block or escape among the long codes.
-        const DctEntry& l = table.low[bits.Peek(16) & 0x3FF];
-        if (l.code != DctCode::kCoefficient) return false;
-        bits.Skip(l.length);
-        index += l.run + 1;
-        break;
-      }
-      default: return false;
-    }
+    if (e.kind != DctChainKind::kEscape) return false;
+    bits.Skip(e.length);
+    index += ReadEscape(bits, mpeg1) + 1;
     if (index > 63) return false;
   }
 }

@@ -185,6 +185,16 @@ void Chain(const DctVlc& vlc, bool nonIntraFirst, DctChainEntry (&chains)[4096])
   }
 }
 
+// The codes with seven or more leading zeros, by the ten bits after six.
+void ChainLong(DctVlc& vlc) {
+  for (uint32_t k = 0; k < 1024; ++k) {
+    const DctEntry& e = vlc.low[k];
+    vlc.longChains[k] = e.code == DctCode::kCoefficient && e.length > 12
+                            ? DctChainEntry{DctChainKind::kCoefficients, e.length, static_cast<uint8_t>(e.run + 1)}
+                            : DctChainEntry{DctChainKind::kInvalid, 0, 0};
+  }
+}
+
 template <size_t kN>
 DctVlc BuildDct(const DctCodeRow (&codes)[kN], std::string_view endOfBlock, bool withLongRunZero) {
   DctVlc vlc{};
@@ -199,6 +209,7 @@ DctVlc BuildDct(const DctCodeRow (&codes)[kN], std::string_view endOfBlock, bool
   }
   Chain(vlc, false, vlc.chains);
   Chain(vlc, true, vlc.nonIntraChains);
+  ChainLong(vlc);
   return vlc;
 }
 

@@ -45,25 +45,27 @@ struct DctEntry {
 // By the first twelve bits, every code wholly inside them, read in one go:
 // a run of coefficient codes, possibly ended by end_of_block, or one
 // escape, end_of_block or invalid code. Codes of more than twelve bits
-// (seven leading zeros) are read from DctVlc::low.
+// (seven leading zeros) are looked up in DctVlc::longChains by the ten bits
+// after the first six.
 enum class DctChainKind : uint8_t {
   kCoefficients,  // one or more coefficients; more codes follow
   kEnd,           // end_of_block, after none or some coefficients
   kEscape,
-  kLong,          // seven leading zeros: the code is in `low`
+  kLong,          // seven leading zeros: the code is in `longChains`
   kInvalid,
 };
 struct DctChainEntry {
   DctChainKind kind;
   uint8_t length;   // the bits of every code of the chain
   uint8_t advance;  // the scan positions its coefficients take: run + 1 each
-  uint8_t unused = 0;  // four bytes: one scaled load per look-up
+  uint8_t unused = 0;  // four bytes: one load per look-up
 };
 struct DctVlc {
   DctEntry top[1024];
   DctEntry low[1024];
   DctChainEntry chains[4096];
   DctChainEntry nonIntraChains[4096];  // the same from a non-intra block's first coefficient on
+  DctChainEntry longChains[1024];      // one coefficient of thirteen bits or more, or kInvalid
 };
 // Table zero (every block) and table one (intra blocks with intra_vlc_format).
 const DctVlc& DctTableZero();
