@@ -39,6 +39,11 @@ class SliceBits {
     count_ -= n;
     if (count_ < 32) Refill();
   }
+  // Tops the cache up to at least 56 bits with no test of how full it is.
+  // A hot loop calls it before each code: the test after each Skip then
+  // never passes, so the processor predicts it, where a test on the bits
+  // just read would be mispredicted whenever it came due.
+  void Fill() { Refill(); }
   // Skips n bits, any number.
   void SkipLong(int64_t n) {
     while (n > 32) {
@@ -104,9 +109,8 @@ class SliceBits {
       uint64_t v;
       std::memcpy(&v, data_ + next_, 8);
       cache_ |= __builtin_bswap64(v) >> count_;
-      const int bytes = (63 - count_) >> 3;
-      next_ += static_cast<size_t>(bytes);
-      count_ += bytes * 8;
+      next_ += static_cast<size_t>((63 - count_) >> 3);
+      count_ |= 56;  // whole bytes loaded: 56..63 bits
       return;
     }
     while (count_ <= 56) {

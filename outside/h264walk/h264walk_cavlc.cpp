@@ -143,6 +143,9 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
                                                        const ResidualBlock& r) {
   const Tables& t = CavlcCodes();
   const bool chromaDc = r.cat == BlockCat::kChromaDc;
+  // Each code starts on a full cache (see Fill): coeff_token and the
+  // trailing ones' signs take at most 19 bits.
+  bits.Fill();
   int token;
   if (chromaDc) {
     token = (c.chroma_array_type == 1 ? t.chromaDc : t.chroma422Dc).Read(bits);
@@ -161,6 +164,7 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
   bits.Skip(trailingOnes);  // trailing_ones_sign_flag
   int suffixLength = (totalCoeff > 10 && trailingOnes < 3) ? 1 : 0;
   for (int i = trailingOnes; i < totalCoeff; ++i) {
+    bits.Fill();
     int64_t levelCode = ReadLevelCode(bits, suffixLength);
     if (levelCode < 0) return 0;
     if (i == trailingOnes && trailingOnes < 3) levelCode += 2;
@@ -177,6 +181,7 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
       table = c.chroma_array_type == 1 ? &t.chromaDcTotalZeros[totalCoeff - 1] : &t.chroma422DcTotalZeros[totalCoeff - 1];
     else
       table = &t.totalZeros[totalCoeff - 1];
+    bits.Fill();
     zerosLeft = table->Read(bits);
     if (zerosLeft < 0) return 0;
     if (zerosLeft > maxCoeff - totalCoeff) {
@@ -185,6 +190,7 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
     }
   }
   for (int i = 0; i < totalCoeff - 1 && zerosLeft > 0; ++i) {
+    bits.Fill();
     const int run = t.runBefore[std::min(zerosLeft, 7) - 1].Read(bits);
     if (run < 0 || run > zerosLeft) {
       bits.SetFailed();
