@@ -160,7 +160,8 @@ void Chain(const DctVlc& vlc, bool nonIntraFirst, DctChainEntry (&chains)[4096])
       case DctCode::kCoefficient: break;
       case DctCode::kEndOfBlock:
         // Never first in a non-intra block.
-        chain = nonIntraFirst ? DctChainEntry{DctChainKind::kInvalid, 0, 0} : DctChainEntry{DctChainKind::kEnd, first.length, 0};
+        chain = nonIntraFirst ? DctChainEntry{DctChainKind::kInvalid, 0, 0}
+                              : DctChainEntry{DctChainKind::kEnd, first.length, 0};
         continue;
       case DctCode::kEscape: chain = {DctChainKind::kEscape, first.length, 0}; continue;
       default:
