@@ -32,21 +32,21 @@ namespace {
     // from the second table.
     const uint32_t next = bits.Peek(16);
     const DctChainEntry* chain = &chains[next >> 4];
-    if (chain->kind == DctChainKind::kLong) chain = &table.longChains[next & 0x3FF];
+    if (chain->Kind() == DctChainKind::kLong) chain = &table.longChains[next & 0x3FF];
     chains = table.chains;
     const DctChainEntry& e = *chain;
-    if (e.kind == DctChainKind::kCoefficients) [[likely]] {
-      bits.Drop(e.length);
+    if (e.kindAndLength < 32) [[likely]] {  // kCoefficients: the byte is the length
+      bits.Drop(e.kindAndLength);
       index += e.advance;
       if (index > 63) return false;
       continue;
     }
-    if (e.kind == DctChainKind::kEnd) {
-      bits.Drop(e.length);
+    if (e.Kind() == DctChainKind::kEnd) {
+      bits.Drop(e.Length());
       return index + e.advance <= 63;
     }
-    if (e.kind != DctChainKind::kEscape) return false;
-    bits.Skip(e.length);
+    if (e.Kind() != DctChainKind::kEscape) return false;
+    bits.Skip(e.Length());
     index += ReadEscape(bits, mpeg1) + 1;
     if (index > 63) return false;
   }

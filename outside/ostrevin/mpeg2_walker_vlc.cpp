@@ -160,29 +160,31 @@ void Chain(const DctVlc& vlc, bool nonIntraFirst, DctChainEntry (&chains)[4096])
       case DctCode::kCoefficient: break;
       case DctCode::kEndOfBlock:
         // Never first in a non-intra block.
-        chain = nonIntraFirst ? DctChainEntry{DctChainKind::kInvalid, 0, 0}
-                              : DctChainEntry{DctChainKind::kEnd, first.length, 0};
+        chain = nonIntraFirst ? DctChainEntry::Of(DctChainKind::kInvalid, 0, 0)
+                              : DctChainEntry::Of(DctChainKind::kEnd, first.length, 0);
         continue;
-      case DctCode::kEscape: chain = {DctChainKind::kEscape, first.length, 0}; continue;
+      case DctCode::kEscape: chain = DctChainEntry::Of(DctChainKind::kEscape, first.length, 0); continue;
       default:
         // Seven leading zeros: a code longer than the window, or none.
-        chain = {i < 0x20 ? DctChainKind::kLong : DctChainKind::kInvalid, 0, 0};
+        chain = DctChainEntry::Of(i < 0x20 ? DctChainKind::kLong : DctChainKind::kInvalid, 0, 0);
         continue;
     }
-    chain = {DctChainKind::kCoefficients, first.length, static_cast<uint8_t>(first.run + 1)};
+    DctChainKind kind = DctChainKind::kCoefficients;
+    int length = first.length, advance = first.run + 1;
     for (;;) {
-      const DctEntry next = CodeIn(vlc, (i << chain.length) & 0xFFF, 12 - chain.length);
+      const DctEntry next = CodeIn(vlc, (i << length) & 0xFFF, 12 - length);
       if (next.code == DctCode::kCoefficient) {
-        chain.length = static_cast<uint8_t>(chain.length + next.length);
-        chain.advance = static_cast<uint8_t>(chain.advance + next.run + 1);
+        length += next.length;
+        advance += next.run + 1;
         continue;
       }
       if (next.code == DctCode::kEndOfBlock) {
-        chain.length = static_cast<uint8_t>(chain.length + next.length);
-        chain.kind = DctChainKind::kEnd;
+        length += next.length;
+        kind = DctChainKind::kEnd;
       }
       break;
     }
+    chain = DctChainEntry::Of(kind, length, advance);
   }
 }
 
@@ -191,8 +193,8 @@ void ChainLong(DctVlc& vlc) {
   for (uint32_t k = 0; k < 1024; ++k) {
     const DctEntry& e = vlc.low[k];
     vlc.longChains[k] = e.code == DctCode::kCoefficient && e.length > 12
-                            ? DctChainEntry{DctChainKind::kCoefficients, e.length, static_cast<uint8_t>(e.run + 1)}
-                            : DctChainEntry{DctChainKind::kInvalid, 0, 0};
+                            ? DctChainEntry::Of(DctChainKind::kCoefficients, e.length, e.run + 1)
+                            : DctChainEntry::Of(DctChainKind::kInvalid, 0, 0);
   }
 }
 

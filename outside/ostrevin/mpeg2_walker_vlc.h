@@ -54,11 +54,17 @@ enum class DctChainKind : uint8_t {
   kLong,          // seven leading zeros: the code is in `longChains`
   kInvalid,
 };
+// Two bytes, so that the tables stay small enough to stay cached between
+// pictures: kind << 5 | length, and the advance. kCoefficients is 0, so a
+// run of coefficients' first byte is its length itself.
 struct DctChainEntry {
-  DctChainKind kind;
-  uint8_t length;   // the bits of every code of the chain
+  uint8_t kindAndLength;
   uint8_t advance;  // the scan positions its coefficients take: run + 1 each
-  uint8_t unused = 0;  // four bytes: one load per look-up
+  static constexpr DctChainEntry Of(DctChainKind kind, int length, int advance) {
+    return {static_cast<uint8_t>(static_cast<int>(kind) << 5 | length), static_cast<uint8_t>(advance)};
+  }
+  DctChainKind Kind() const { return static_cast<DctChainKind>(kindAndLength >> 5); }
+  int Length() const { return kindAndLength & 31; }  // the bits of every code of the chain
 };
 struct DctVlc {
   DctEntry top[1024];
