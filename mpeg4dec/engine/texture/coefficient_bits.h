@@ -40,17 +40,22 @@ class CoefficientBits {
 
  private:
   void Refill() {
-    if (pos_ >= 0 && pos_ <= lastFast_) {  // the eight bytes from pos_ / 8 on lie in the data
+    if (pos_ >= 0 && pos_ <= lastFast_) [[likely]] {  // the eight bytes from pos_ / 8 on lie in the data
       uint64_t v;
       std::memcpy(&v, data_ + (pos_ >> 3), 8);
       cache_ = __builtin_bswap64(v) << (pos_ & 7);
       valid_ = 64 - static_cast<int>(pos_ & 7);
       return;
     }
-    CoreBitReader tail = reader_;
-    tail.SeekToBit(pos_);
-    cache_ = tail.PeekBits64();
+    cache_ = PeekNearEnd(reader_, pos_);
     valid_ = 64;
+  }
+  // Out of line and apart from this object, whose fields the block's loop
+  // then keeps in registers.
+  [[gnu::noinline, gnu::cold]] static uint64_t PeekNearEnd(const CoreBitReader& reader, int64_t pos) {
+    CoreBitReader tail = reader;
+    tail.SeekToBit(pos);
+    return tail.PeekBits64();
   }
 
   CoreBitReader& reader_;

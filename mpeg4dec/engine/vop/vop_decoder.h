@@ -291,6 +291,9 @@ class VopDecoder : public PictureDecoder {
   // The coefficient decoders add the raster positions they write to
   // `positions` (an OR: IdctExtent tells from it which transform a block needs).
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
+  bool DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, uint32_t& positions);
+  template <class Sink>
+  bool DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions, const Sink& sink);
   // An escape's event and the bits it took after the escape code (0: none).
   struct EscapeEvent {
     int16_t level;
