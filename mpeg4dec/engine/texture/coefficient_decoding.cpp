@@ -17,6 +17,18 @@ inline int Signed(int magnitude, uint64_t ahead, int length) {
 
 }  // namespace
 
+// Type 3: last (1), run (6), marker, level (12, two's complement), marker.
+VopDecoder::EscapeEvent VopDecoder::FullEscape(uint64_t ahead) {
+  EscapeEvent e{};
+  if (((ahead >> 54) & 1) == 0 || ((ahead >> 41) & 1) == 0) return e;
+  const int code = static_cast<int>((ahead >> 42) & 4095);
+  e.level = static_cast<int16_t>(code >= 2048 ? code - 4096 : code);
+  e.run = static_cast<uint8_t>((ahead >> 55) & 63);
+  e.last = static_cast<uint8_t>((ahead >> 61) & 1);
+  e.bits = 2 + 1 + 6 + 1 + 12 + 1;
+  return e;
+}
+
 // The event an escape code stands for, from the bits that follow it (at
 // the top of `ahead`, at least 23 of them): the level or run extended (types
 // 1 and 2, whose code word `table` decodes again) or coded in full (type 3;
@@ -32,16 +44,7 @@ VopDecoder::EscapeEvent VopDecoder::DecodeEscape(uint64_t ahead, const RunLevelT
     e.bits = 1 + 6 + 8;
     return e;
   }
-  if ((ahead >> 62) == 3) {
-    // Type 3: last (1), run (6), marker, level (12, two's complement), marker.
-    if (((ahead >> 54) & 1) == 0 || ((ahead >> 41) & 1) == 0) return e;
-    const int code = static_cast<int>((ahead >> 42) & 4095);
-    e.level = static_cast<int16_t>(code >= 2048 ? code - 4096 : code);
-    e.run = static_cast<uint8_t>((ahead >> 55) & 63);
-    e.last = static_cast<uint8_t>((ahead >> 61) & 1);
-    e.bits = 2 + 1 + 6 + 1 + 12 + 1;
-    return e;
-  }
+  if (IsFullEscape(ahead)) return FullEscape(ahead);
   // Type 1 ("0") adds the largest level coded for its run, type 2 ("10")
   // the longest run coded with its level plus one.
   const bool type1 = (ahead >> 63) == 0;
@@ -127,7 +130,10 @@ bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intra
       continue;
     }
     if (length == 0) return false;
-    const EscapeEvent escape = DecodeEscape(ahead << length, table, intraTable);
+    // The escape in full, common at fine quantisers, is read in the loop.
+    const uint64_t rest = ahead << length;
+    const EscapeEvent escape =
+        !shortHeader_ && IsFullEscape(rest) ? FullEscape(rest) : DecodeEscape(rest, table, intraTable);
     if (escape.bits == 0) return false;
     bits.Skip(length + escape.bits);
     position += escape.run;

@@ -300,6 +300,9 @@ class VopDecoder : public PictureDecoder {
     uint8_t run, last, bits;
   };
   [[gnu::noinline]] EscapeEvent DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable) const;
+  // The escape of type 3 (after the escape code, at the top of `ahead`).
+  static bool IsFullEscape(uint64_t ahead) { return (ahead >> 62) == 3; }
+  static EscapeEvent FullEscape(uint64_t ahead);
   int32_t DecodeIntraDc(bool luma);
   bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
   bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
