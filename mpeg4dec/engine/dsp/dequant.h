@@ -31,7 +31,11 @@ void ScaleIntraDc(int16_t* dst, const int16_t* levels, int32_t scaler);
 inline int32_t RoundedDivide(int32_t a, int32_t b) {
   if (b == 0) return 0;
   const int64_t half = b >> 1;
-  return static_cast<int32_t>(a >= 0 ? (a + half) / b : (a - half) / b);
+  const int64_t n = a >= 0 ? a + half : a - half;
+  // A 32-bit division where it gives the same quotient: a positive divisor
+  // and a dividend within 32 bits (always, for DC and AC predictions).
+  if (b > 0 && n >= INT32_MIN && n <= INT32_MAX) return static_cast<int32_t>(n) / b;
+  return static_cast<int32_t>(n / b);
 }
 
 // The H.263 reconstruction of a non-zero level given as its magnitude and
