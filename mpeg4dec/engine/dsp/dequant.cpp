@@ -14,8 +14,7 @@ int16_t Signed(int32_t level, int64_t v) {
 
 int16_t H263Level(int32_t c, int32_t qp) {
   if (c == 0) return 0;
-  const int32_t offset = (qp & 1) ? qp : qp - 1;
-  return Signed(c, int64_t{2} * qp * std::abs(c) + offset);
+  return H263Coefficient(std::abs(c), c < 0 ? 1 : 0, 2 * qp, (qp & 1) ? qp : qp - 1);
 }
 
 }  // namespace

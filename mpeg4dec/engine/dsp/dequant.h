@@ -31,7 +31,21 @@ void ScaleIntraDc(int16_t* dst, const int16_t* levels, int32_t scaler);
 inline int32_t RoundedDivide(int32_t a, int32_t b) {
   if (b == 0) return 0;
   const int64_t half = b >> 1;
-  return static_cast<int32_t>(a >= 0 ? (a + half) / b : (a - half) / b);
+  const int64_t n = a >= 0 ? a + half : a - half;
+  // A 32-bit division where it gives the same quotient: a positive divisor
+  // and a dividend within 32 bits (always, for DC and AC predictions).
+  if (b > 0 && n >= INT32_MIN && n <= INT32_MAX) return static_cast<int32_t>(n) / b;
+  return static_cast<int32_t>(n / b);
+}
+
+// The H.263 reconstruction of a non-zero level given as its magnitude and
+// sign (1 negative): 2 QP magnitude + offset (QP when odd, else QP - 1)
+// with the level's sign, saturated to -2048..2047. twoQp is 2 QP.
+inline int16_t H263Coefficient(int32_t magnitude, int32_t negative, int32_t twoQp, int32_t offset) {
+  const int64_t v = int64_t{magnitude} * twoQp + offset;
+  const int64_t limit = 2047 + negative;
+  const int64_t saturated = v < limit ? v : limit;
+  return static_cast<int16_t>(negative ? -saturated : saturated);
 }
 
 // DC scaler times level, saturated like every coefficient.

@@ -9,6 +9,7 @@
 #include "mpeg4dec/engine/dsp/idct.h"
 #include "mpeg4dec/engine/dsp/overlapped_block.h"
 #include "mpeg4dec/engine/dsp/quarter_sample.h"
+#include "platform/cpu/cpu.h"
 
 namespace mpeg4dec {
 
@@ -76,6 +77,11 @@ void InstallKernels(DspTable& t, bool sse2) {
   t.predictFieldBlock16x8QuarterPel = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldBlock16x8QuarterPelPlain,
                                            PredictFieldBlock16x8QuarterPelSse2);
   t.predictFieldChroma8x4 = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldChroma8x4Plain, PredictFieldChroma8x4Sse2);
+  // Above SSE2 where the processor and the CPU mask allow: the same results.
+  if (t.predictQuarterPel == PredictQuarterPelSse2 && (cpu::CpuFlags() & cpu::kSSSE3)) {
+    t.predictQuarterPel = PredictQuarterPelSsse3;
+    t.predictFieldBlock16x8QuarterPel = PredictFieldBlock16x8QuarterPelSsse3;
+  }
   // Every member weighs with the standard matrices: the slots' members differ
   // only in speed.
   t.obmcBlock8x8 = {Pick(t, DspSlot::ObmcBlock8x8Rounding0, sse2, ObmcBlock8x8Rounding0Plain, ObmcBlock8x8Rounding0Sse2),

@@ -89,6 +89,10 @@ void PredictFieldBlock16x8QuarterPelSse2(uint8_t* dst, const uint8_t* refOrigin,
                                          int32_t qy, int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
   PredictLumaFieldQuarterPel(InterpolateQuarterPelSse2, dst, refOrigin, field, qx, qy, rc, bounds, stride);
 }
+void PredictFieldBlock16x8QuarterPelSsse3(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t qx,
+                                          int32_t qy, int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
+  PredictLumaFieldQuarterPel(InterpolateQuarterPelSsse3, dst, refOrigin, field, qx, qy, rc, bounds, stride);
+}
 
 void PredictFieldChroma8x4Plain(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin, const uint8_t* refCrOrigin,
                                 int32_t field, int32_t cx, int32_t cy, int32_t rc, const ReferenceBounds* bounds,

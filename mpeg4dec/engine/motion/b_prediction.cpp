@@ -26,16 +26,6 @@ int32_t LimitBlockPosition(int32_t position, int fractionBits, int32_t low, int3
   return position;
 }
 
-// A prediction with no residual to add, straight into the picture.
-void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
-                     const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
-  for (int r = 0; r < 16; ++r) std::memcpy(dstY + r * lumaStride, y + 16 * r, 16);
-  for (int r = 0; r < 8; ++r) {
-    std::memcpy(dstU + r * chromaStride, u + 8 * r, 8);
-    std::memcpy(dstV + r * chromaStride, v + 8 * r, 8);
-  }
-}
-
 }  // namespace
 
 int32_t ChromaComponent(int32_t v, bool quarterSample) {

@@ -21,7 +21,17 @@ int32_t ChromaFromSumOfFour(int32_t s) {
   return s < 0 ? -c : c;
 }
 
-void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
+void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
+                     const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
+  for (int r = 0; r < 16; ++r) std::memcpy(dstY + r * lumaStride, y + 16 * r, 16);
+  for (int r = 0; r < 8; ++r) {
+    std::memcpy(dstU + r * chromaStride, u + 8 * r, 8);
+    std::memcpy(dstV + r * chromaStride, v + 8 * r, 8);
+  }
+}
+
+void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row,
+                                bool residual) {
   if (mode.fieldPrediction) {
     PredictFieldMb(mode, vectors, col, row);
   } else {
@@ -31,6 +41,12 @@ void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& v
     if (overlapped_) PredictLumaOverlapped(col, row);
   }
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
+  if (!residual) {
+    StorePrediction(current_->Origin(kPlaneY) + 16 * (row * dls + col), current_->Origin(kPlaneU) + 8 * (row * dcs + col),
+                    current_->Origin(kPlaneV) + 8 * (row * dcs + col), predictionY_.data(), predictionU_.data(),
+                    predictionV_.data(), dls, dcs);
+    return;
+  }
   dsp_.addResidualMacroblock(current_->Origin(kPlaneY) + 16 * (row * dls + col),
                                 current_->Origin(kPlaneU) + 8 * (row * dcs + col),
                                 current_->Origin(kPlaneV) + 8 * (row * dcs + col), predictionY_.data(),

@@ -1,11 +1,14 @@
 #pragma once
 // The coefficient codes of one block read straight from the unit's bytes:
-// each Peek gives at least the next 32 bits (a code word with its sign, or
-// a whole escape, needs at most 30), zeros past the end, from a word that
-// Skip shifts and reloads only when fewer remain, so the next code's
-// look-up waits on a shift rather than on a load; Commit hands the position
-// back to the reader, which learns there whether the block read past the
-// end.
+// each Peek gives at least the next 49 bits (a code word with its sign, or
+// a whole escape, needs at most 30), zeros past the end. Every Skip tops
+// the word up without a branch on how many bits are left: the next eight
+// bytes, whose address was known a code earlier, are ORed in below the
+// bits still held (bits already there are the same stream bits), and only
+// whole bytes are counted as taken. The next code's look-up then waits on
+// a shift and an OR rather than on a load or a mispredicted reload. Commit
+// hands the position back to the reader, which learns there whether the
+// block read past the end.
 
 #include <cstdint>
 #include <cstring>
@@ -19,46 +22,56 @@ class CoefficientBits {
   explicit CoefficientBits(CoreBitReader& reader)
       : reader_(reader),
         data_(reader.Data()),
-        pos_(reader.BitPosition()),
-        lastFast_(reader.Size() >= 8 ? static_cast<int64_t>(reader.Size() - 8) * 8 + 7 : -1) {
-    Refill();
+        lastFast_(reader.Size() >= 8 ? static_cast<int64_t>(reader.Size() - 8) : -1) {
+    // The first word starts at the byte holding the position; its bits
+    // before the position are shifted out.
+    const int64_t pos = reader.BitPosition();
+    byte_ = pos >> 3;
+    const int skip = static_cast<int>(pos & 7);
+    cache_ = Word() << skip;
+    byte_ += 7;
+    held_ = 56 - skip;
   }
 
   uint64_t Peek() const { return cache_; }
-  // n at most 32.
+  // n at most 49.
   void Skip(int n) {
-    pos_ += n;
     cache_ <<= n;
-    valid_ -= n;
-    if (valid_ < 32) Refill();
+    held_ -= n;
+    cache_ |= Word() >> held_;
+    byte_ += (63 - held_) >> 3;
+    held_ |= 56;
   }
   // False when the block's codes ran past the end of the data.
   bool Commit() {
-    reader_.SeekToBit(pos_);
+    reader_.SeekToBit(byte_ * 8 - held_);
     return !reader_.Overrun();
   }
 
  private:
-  void Refill() {
-    if (pos_ >= 0 && pos_ <= lastFast_) {  // the eight bytes from pos_ / 8 on lie in the data
+  // The 64 bits from byte_ on, zeros past the end.
+  uint64_t Word() const {
+    if (byte_ >= 0 && byte_ <= lastFast_) [[likely]] {  // the eight bytes lie in the data
       uint64_t v;
-      std::memcpy(&v, data_ + (pos_ >> 3), 8);
-      cache_ = __builtin_bswap64(v) << (pos_ & 7);
-      valid_ = 64 - static_cast<int>(pos_ & 7);
-      return;
+      std::memcpy(&v, data_ + byte_, 8);
+      return __builtin_bswap64(v);
     }
-    CoreBitReader tail = reader_;
-    tail.SeekToBit(pos_);
-    cache_ = tail.PeekBits64();
-    valid_ = 64;
+    return PeekNearEnd(reader_, byte_ * 8);
+  }
+  // Out of line and apart from this object, whose fields the block's loop
+  // then keeps in registers.
+  [[gnu::noinline, gnu::cold]] static uint64_t PeekNearEnd(const CoreBitReader& reader, int64_t pos) {
+    CoreBitReader tail = reader;
+    tail.SeekToBit(pos);
+    return tail.PeekBits64();
   }
 
   CoreBitReader& reader_;
   const uint8_t* data_;
-  int64_t pos_;
   int64_t lastFast_;
+  int64_t byte_ = 0;  // the next byte not counted as held
   uint64_t cache_ = 0;
-  int valid_ = 0;
+  int held_ = 0;  // bits of cache_ counted as taken from the data, 56..63 between Skips
 };
 
 }  // namespace mpeg4dec

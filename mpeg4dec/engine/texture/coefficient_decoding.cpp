@@ -1,5 +1,6 @@
 // Texture coefficients: the TCOEF code words with their three escapes (the
 // short header's one escape form), looked up straight to their events.
+#include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/texture/coefficient_bits.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
@@ -16,6 +17,18 @@ inline int Signed(int magnitude, uint64_t ahead, int length) {
 
 }  // namespace
 
+// Type 3: last (1), run (6), marker, level (12, two's complement), marker.
+VopDecoder::EscapeEvent VopDecoder::FullEscape(uint64_t ahead) {
+  EscapeEvent e{};
+  if (((ahead >> 54) & 1) == 0 || ((ahead >> 41) & 1) == 0) return e;
+  const int code = static_cast<int>((ahead >> 42) & 4095);
+  e.level = static_cast<int16_t>(code >= 2048 ? code - 4096 : code);
+  e.run = static_cast<uint8_t>((ahead >> 55) & 63);
+  e.last = static_cast<uint8_t>((ahead >> 61) & 1);
+  e.bits = 2 + 1 + 6 + 1 + 12 + 1;
+  return e;
+}
+
 // The event an escape code stands for, from the bits that follow it (at
 // the top of `ahead`, at least 23 of them): the level or run extended (types
 // 1 and 2, whose code word `table` decodes again) or coded in full (type 3;
@@ -31,16 +44,7 @@ VopDecoder::EscapeEvent VopDecoder::DecodeEscape(uint64_t ahead, const RunLevelT
     e.bits = 1 + 6 + 8;
     return e;
   }
-  if ((ahead >> 62) == 3) {
-    // Type 3: last (1), run (6), marker, level (12, two's complement), marker.
-    if (((ahead >> 54) & 1) == 0 || ((ahead >> 41) & 1) == 0) return e;
-    const int code = static_cast<int>((ahead >> 42) & 4095);
-    e.level = static_cast<int16_t>(code >= 2048 ? code - 4096 : code);
-    e.run = static_cast<uint8_t>((ahead >> 55) & 63);
-    e.last = static_cast<uint8_t>((ahead >> 61) & 1);
-    e.bits = 2 + 1 + 6 + 1 + 12 + 1;
-    return e;
-  }
+  if (IsFullEscape(ahead)) return FullEscape(ahead);
   // Type 1 ("0") adds the largest level coded for its run, type 2 ("10")
   // the longest run coded with its level plus one.
   const bool type1 = (ahead >> 63) == 0;
@@ -63,16 +67,47 @@ VopDecoder::EscapeEvent VopDecoder::DecodeEscape(uint64_t ahead, const RunLevelT
   return e;
 }
 
-// Events from position `start` on into levels_ (raster order through
-// `scan`); `positions` gets the OR of the raster positions written. false on
-// a code that does not decode, a bad escape, a run past coefficient 63 or
-// codes running past the end of the data.
-bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions) {
+namespace {
+
+// Where the coefficient loop puts each event's level: a table code's as its
+// magnitude and sign, an escape's as a signed value.
+struct LevelSink {
+  int16_t* levels;
+  void Code(int index, int magnitude, int negative) const {
+    levels[index] = static_cast<int16_t>((magnitude ^ -negative) + negative);
+  }
+  void Escape(int index, int level) const { levels[index] = static_cast<int16_t>(level); }
+};
+
+// Inter levels dequantised on the way by the H.263 method.
+struct H263InterSink {
+  int16_t* coefficients;
+  int32_t twoQ, offset;
+  void Code(int index, int magnitude, int negative) const {
+    coefficients[index] = H263Coefficient(magnitude, negative, twoQ, offset);
+  }
+  void Escape(int index, int level) const {
+    if (level == 0) {
+      coefficients[index] = 0;
+      return;
+    }
+    Code(index, level < 0 ? -level : level, level < 0 ? 1 : 0);
+  }
+};
+
+}  // namespace
+
+// Events from position `start` on through `scan` into `sink`; `positions`
+// gets the OR of the raster positions written. false on a code that does
+// not decode, a bad escape, a run past coefficient 63 or codes running past
+// the end of the data.
+template <class Sink>
+bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions,
+                                      const Sink& sink) {
   const RunLevelTable& table = !intraTable    ? tables_->interRunLevels
                                : shortHeader_ ? tables_->advancedIntraRunLevels
                                               : tables_->intraRunLevels;
   CoefficientBits bits(*reader_);
-  int16_t* levels = levels_.data();
   uint32_t written = 0;
   int position = start;
   for (;;) {
@@ -81,29 +116,48 @@ bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTa
     const uint64_t ahead = bits.Peek();
     const RunLevelEntry& e = table.Lookup(ahead);
     const int length = e.length;
-    int run = e.run, last = e.last, level = e.level;
-    if (level != 0) {
-      level = Signed(level, ahead, length);
+    const int last = e.last;
+    if (e.level != 0) [[likely]] {
+      const int negative = static_cast<int>((ahead << length) >> 63);
       bits.Skip(length + 1);
-    } else {
-      if (length == 0) return false;
-      const EscapeEvent escape = DecodeEscape(ahead << length, table, intraTable);
-      if (escape.bits == 0) return false;
-      run = escape.run;
-      last = escape.last;
-      level = escape.level;
-      bits.Skip(length + escape.bits);
+      position += e.run;
+      if (position > 63) return false;
+      const int index = scan[position];
+      sink.Code(index, e.level, negative);
+      written |= static_cast<uint32_t>(index);
+      ++position;
+      if (last) break;
+      continue;
     }
-    position += run;
+    if (length == 0) return false;
+    // The escape in full, common at fine quantisers, is read in the loop.
+    const uint64_t rest = ahead << length;
+    const EscapeEvent escape =
+        !shortHeader_ && IsFullEscape(rest) ? FullEscape(rest) : DecodeEscape(rest, table, intraTable);
+    if (escape.bits == 0) return false;
+    bits.Skip(length + escape.bits);
+    position += escape.run;
     if (position > 63) return false;
     const int index = scan[position];
-    levels[index] = static_cast<int16_t>(level);
+    sink.Escape(index, escape.level);
     written |= static_cast<uint32_t>(index);
     ++position;
-    if (last) break;
+    if (escape.last) break;
   }
   positions |= written;
   return bits.Commit();
+}
+
+// Levels into levels_ (raster order).
+bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions) {
+  return DecodeCoefficientsTo(start, scan, intraTable, positions, LevelSink{levels_.data()});
+}
+
+// An inter block's coefficients, dequantised by the H.263 method with
+// quantiser q, into coefficients_ (raster order, zero elsewhere before).
+bool VopDecoder::DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, uint32_t& positions) {
+  return DecodeCoefficientsTo(0, scan, intraTable, positions,
+                              H263InterSink{coefficients_.data(), 2 * q, (q & 1) ? q : q - 1});
 }
 
 }  // namespace mpeg4dec

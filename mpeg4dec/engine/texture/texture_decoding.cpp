@@ -234,17 +234,23 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
       for (int r = 0; r < 8; ++r) std::memset(dest + r * stride, 0, 8 * sizeof(int16_t));
       continue;
     }
-    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
     const int64_t begin = reader_->BitPosition();
     uint32_t positions = 0;
-    bool ok = DecodeBlockCoefficients(0, scan, false, positions);
+    // H.263 levels are dequantised as they are read; MPEG ones (whose
+    // mismatch control needs the whole block) and reversible ones after.
+    const bool dequantOnTheWay = !mpegQuant_ && !reversibleVlc_;
+    int16_t* target = dequantOnTheWay ? coefficients_.data() : levels_.data();
+    dsp_.clearCoefficientBlock(target, sizeof levels_);
+    bool ok = dequantOnTheWay ? DecodeH263InterCoefficients(scan, false, mode.quantiser, positions)
+                              : DecodeBlockCoefficients(0, scan, false, positions);
     if (!ok && shortHeader_ && alternativeInterVlc_) {
       // The alternative inter VLC lets an inter block use the intra table:
       // a block the inter table cannot hold decodes again with it.
       reader_->SeekToBit(begin);
-      dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
+      dsp_.clearCoefficientBlock(target, sizeof levels_);
       positions = 0;
-      ok = DecodeCoefficients(0, scan, true, positions);
+      ok = dequantOnTheWay ? DecodeH263InterCoefficients(scan, true, mode.quantiser, positions)
+                           : DecodeCoefficients(0, scan, true, positions);
     }
     if (!ok) {
       Fail();
@@ -254,7 +260,7 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
       dsp_.dequantMpegInter(coefficients_.data(), levels_.data(), mode.quantiser, h_->layer.nonIntraMatrix.data());
       // Mismatch control may have set the last coefficient.
       if (coefficients_[63] != 0) positions |= 63;
-    } else {
+    } else if (!dequantOnTheWay) {
       dsp_.dequantH263Inter(coefficients_.data(), levels_.data(), mode.quantiser, nullptr);
     }
     IdctToResidual(dsp_, ExtentOfPositions(positions), coefficients_.data(), dest, stride);

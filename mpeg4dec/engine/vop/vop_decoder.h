@@ -129,6 +129,9 @@ FieldDirectDistances FieldDirectAdjust(bool topFieldFirst, int32_t colocatedTopR
 // so P- and B-VOPs share one rule.
 int32_t ChromaComponent(int32_t v, bool quarterSample);
 int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample);
+// A macroblock's prediction (pitches 16 and 8) copied into the picture.
+void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
+                     const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride);
 
 // The prediction modes of a B macroblock, as mb_type codes them.
 enum BMbType : int32_t { kBDirect = 0, kBInterpolate = 1, kBBackward = 2, kBForward = 3 };
@@ -291,12 +294,18 @@ class VopDecoder : public PictureDecoder {
   // The coefficient decoders add the raster positions they write to
   // `positions` (an OR: IdctExtent tells from it which transform a block needs).
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
+  bool DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, uint32_t& positions);
+  template <class Sink>
+  bool DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions, const Sink& sink);
   // An escape's event and the bits it took after the escape code (0: none).
   struct EscapeEvent {
     int16_t level;
     uint8_t run, last, bits;
   };
   [[gnu::noinline]] EscapeEvent DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable) const;
+  // The escape of type 3 (after the escape code, at the top of `ahead`).
+  static bool IsFullEscape(uint64_t ahead) { return (ahead >> 62) == 3; }
+  static EscapeEvent FullEscape(uint64_t ahead);
   int32_t DecodeIntraDc(bool luma);
   bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
   bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
@@ -313,7 +322,9 @@ class VopDecoder : public PictureDecoder {
   void PredictBMb(const BMacroblock& b, int col, int row, bool residual);
 
   // Motion compensation.
-  void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
+  // `residual`: the residual blocks hold the macroblock's texture; else it
+  // has none and the prediction is the picture.
+  void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row, bool residual);
   // The luma and chroma prediction of one direction into the three buffers.
   void PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row,
                             int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);

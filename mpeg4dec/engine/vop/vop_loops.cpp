@@ -407,11 +407,17 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
     if (vopError_) return;
     textureStart = reader_->BitsLeft();
     vectorBits = vectorStart - textureStart;
-    DecodeInterMbTexture(mode);
-    if (vopError_) return;
+    // Without texture the plain prediction is the picture: no residual
+    // blocks to clear and add.
+    const bool plainPrediction = !mode.gmc && !overlapped_;
+    const bool residual = mode.cbpy != 0 || mode.cbpc != 0;
+    if (residual || !plainPrediction) {
+      DecodeInterMbTexture(mode);
+      if (vopError_) return;
+    }
     if (mode.gmc) AddResidualInPicture(col, row);
     else if (overlapped_) KeepOverlappedResidual(col, true);
-    else PredictInterMb(mode, vectors, col, row);
+    else PredictInterMb(mode, vectors, col, row, residual);
   }
   if (reader_->Overrun()) Fail();
   if (vopError_) return;

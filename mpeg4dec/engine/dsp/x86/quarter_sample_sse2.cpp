@@ -1,62 +1,22 @@
 // Quarter-sample interpolation on SSE2 with the plain member's results:
 // the 8-tap filter in 16-bit lanes (sums stay within -3570..11730), eight
 // or sixteen outputs per row, each row padded with its mirrored ends in
-// registers and each column's ends taken from a table of rows widened once.
+// registers and each column's ends taken from a table of rows widened once
+// (quarter_sample_passes.h).
 #include <emmintrin.h>
 
 #include <utility>
 
 #include "mpeg4dec/engine/dsp/quarter_sample.h"
+#include "mpeg4dec/engine/dsp/x86/quarter_sample_passes.h"
 #include "mpeg4dec/engine/dsp/x86/sse2_rows.h"
 
 namespace mpeg4dec {
 
 namespace {
 
-constexpr int kMaxSide = 16;
-
 using sse2::Average;
-using sse2::LoadRow;
 using sse2::StoreRow;
-
-// The filter on eight 16-bit lanes of taps t[0..7], rounded and shifted.
-inline __m128i Filter(const __m128i* t, __m128i rounding) {
-  const __m128i outer = _mm_add_epi16(t[0], t[7]);
-  const __m128i third = _mm_add_epi16(t[1], t[6]);
-  const __m128i second = _mm_add_epi16(t[2], t[5]);
-  const __m128i inner = _mm_add_epi16(t[3], t[4]);
-  __m128i sum = _mm_mullo_epi16(inner, _mm_set1_epi16(20));
-  sum = _mm_sub_epi16(sum, _mm_mullo_epi16(second, _mm_set1_epi16(6)));
-  sum = _mm_add_epi16(sum, _mm_mullo_epi16(third, _mm_set1_epi16(3)));
-  sum = _mm_sub_epi16(sum, outer);
-  return _mm_srai_epi16(_mm_add_epi16(sum, rounding), 5);
-}
-
-// Eight 16-bit lanes per half of a row of Width samples.
-struct WideRow {
-  __m128i lo, hi;
-};
-template <int Width>
-inline WideRow Widen(__m128i bytes) {
-  const __m128i zero = _mm_setzero_si128();
-  if constexpr (Width == 8) return {_mm_unpacklo_epi8(bytes, zero), zero};
-  else return {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
-}
-
-// Filters Width outputs from eight widened taps, tap k holding the samples
-// k positions on; packing saturates to 0..255.
-template <int Width>
-inline __m128i FilterTaps(const WideRow* const* taps, __m128i rounding) {
-  __m128i half[8];
-  for (int k = 0; k < 8; ++k) half[k] = taps[k]->lo;
-  const __m128i low = Filter(half, rounding);
-  if constexpr (Width == 8) {
-    return _mm_packus_epi16(low, low);
-  } else {
-    for (int k = 0; k < 8; ++k) half[k] = taps[k]->hi;
-    return _mm_packus_epi16(low, Filter(half, rounding));
-  }
-}
 
 // Samples -3 .. Width + 3 of a row of Width + 1 samples, the ends mirrored,
 // built in registers: bytes 0..15 in lo, 16..22 in hi.
@@ -106,51 +66,12 @@ void HorizontalPass(uint8_t* out, const uint8_t* src, ptrdiff_t srcPitch, int ro
   }
 }
 
-// The vertical pass over rows 0..height of `base`, each widened once; the
-// taps beyond both ends are mirrored rows.
-template <int Width>
-void VerticalPass(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* base, ptrdiff_t pitch, int height, int32_t fy,
-                  __m128i rounding, __m128i oddMask) {
-  WideRow wide[kMaxSide + 1];
-  for (int r = 0; r <= height; ++r) wide[r] = Widen<Width>(LoadRow<Width>(base + r * pitch));
-  const WideRow* rowTable[kMaxSide + 7];
-  const WideRow** rows = rowTable + 3;
-  for (int i = -3; i <= height + 3; ++i) rows[i] = &wide[i < 0 ? -1 - i : i > height ? 2 * height + 1 - i : i];
-  const int neighbour = fy == 3 ? 1 : 0;
-  for (int y = 0; y < height; ++y, dst += dstPitch) {
-    __m128i v = FilterTaps<Width>(rows + y - 3, rounding);
-    if (fy != 2) v = Average(v, LoadRow<Width>(base + (y + neighbour) * pitch), oddMask);
-    StoreRow<Width>(dst, v);
-  }
-}
-
-template <int Width>
-void Interpolate(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
-                 int32_t fy, int32_t rc) {
-  const __m128i rounding = _mm_set1_epi16(static_cast<int16_t>(16 - rc));
-  const __m128i oddMask = _mm_set1_epi8(static_cast<char>(rc));
-  alignas(16) uint8_t horizontal[(kMaxSide + 1) * kMaxSide];
-  // The rows the vertical pass reads: the source's or the horizontal pass's.
-  const uint8_t* base = src;
-  ptrdiff_t pitch = srcPitch;
-  if (fx != 0) {
-    HorizontalPass<Width>(horizontal, src, srcPitch, fy == 0 ? height : height + 1, fx, rounding, oddMask);
-    base = horizontal;
-    pitch = kMaxSide;
-  }
-  if (fy == 0) {
-    for (int y = 0; y < height; ++y) StoreRow<Width>(dst + y * dstPitch, LoadRow<Width>(base + y * pitch));
-    return;
-  }
-  VerticalPass<Width>(dst, dstPitch, base, pitch, height, fy, rounding, oddMask);
-}
-
 }  // namespace
 
 void InterpolateQuarterPelSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
                                int height, int32_t fx, int32_t fy, int32_t rc) {
-  if (width == 16) return Interpolate<16>(dst, dstPitch, src, srcPitch, height, fx, fy, rc);
-  if (width == 8) return Interpolate<8>(dst, dstPitch, src, srcPitch, height, fx, fy, rc);
+  if (width == 16) return InterpolateRows<16, HorizontalPass<16>>(dst, dstPitch, src, srcPitch, height, fx, fy, rc);
+  if (width == 8) return InterpolateRows<8, HorizontalPass<8>>(dst, dstPitch, src, srcPitch, height, fx, fy, rc);
   InterpolateQuarterPelPlain(dst, dstPitch, src, srcPitch, width, height, fx, fy, rc);
 }
 

@@ -141,7 +141,10 @@ TEST_P(RoundedDivideTest, RoundsHalfAwayFromZero) {
 INSTANTIATE_TEST_SUITE_P(Cases, RoundedDivideTest,
                          testing::Values(DivideCase{5, 2, 3}, DivideCase{-5, 2, -3}, DivideCase{7, 0, 0},
                                          DivideCase{4, 3, 1}, DivideCase{-4, 3, -1}, DivideCase{1024, 16, 64},
-                                         DivideCase{-1031, 16, -64}, DivideCase{-1032, 16, -65}),
+                                         DivideCase{-1031, 16, -64}, DivideCase{-1032, 16, -65},
+                                         // Dividends past 32 bits once rounded, and divisors below 1.
+                                         DivideCase{2147483647, 2, 1073741824}, DivideCase{-2147483647, -1, 2147483646},
+                                         DivideCase{7, -2, -3}),
                          [](const auto& info) {
                            auto n = [](int v) { return v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v); };
                            return n(info.param.a) + "By" + n(info.param.b);

@@ -2,7 +2,7 @@
 // averaging of quarter positions under both rounding controls, the
 // mirroring at the block's edge (nothing beyond the (N + 1)^2 samples at the
 // integer position is read), the position clamp, for the plain and the
-// SSE2 members alike.
+// SIMD members alike.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +11,7 @@
 
 #include "mpeg4dec/engine/dsp/quarter_sample.h"
 #include "mpeg4dec/engine/tests/kernels/sample_plane.h"
+#include "platform/cpu/cpu.h"
 
 namespace mpeg4dec_test {
 namespace {
@@ -22,7 +23,13 @@ struct Members {
   const char* name;
   PredictQuarterPelFn predict;
 };
-const Members kMembers[] = {{"Plain", PredictQuarterPelPlain}, {"Sse2", PredictQuarterPelSse2}};
+// The SSSE3 member only where this machine has SSSE3.
+std::vector<Members> MembersOfThisMachine() {
+  std::vector<Members> members = {{"Plain", PredictQuarterPelPlain}, {"Sse2", PredictQuarterPelSse2}};
+  if (cpu::DetectedFlags() & cpu::kSSSE3) members.push_back({"Ssse3", PredictQuarterPelSsse3});
+  return members;
+}
+const std::vector<Members> kMembers = MembersOfThisMachine();
 
 struct RampCase {
   const char* name;
