@@ -149,6 +149,9 @@ HRESULT CAnalizer::OpenFresh() {
   hr = Rewind(0);
   if (FAILED(hr)) return hr;
   if (GetStreamCount() == 0) return E_FAIL;
+  // One stream is indexed: the multiplex need not read the others.
+  if (container_)
+    if (const std::optional<SPL::StreamID> indexed = notify_.GetIndexedStream()) container_->FollowOnly(*indexed);
   notify_.SetMode(1);
   hr = Rewind(0);
   if (FAILED(hr)) return hr;

@@ -76,9 +76,10 @@ TSTransportStream::LastPayload& TSTransportStream::LastPayloadOf(uint16_t pid) {
 }
 
 bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result) {
-  Announce(TransportStream_Packet, event);
   const TSPacketHdr& header = *event->GetHeader();
   result->consumed = header.packet_size;
+  if (followedPID_ != kEveryPID && header.GetPID() != followedPID_ && !IsTablePID(header.GetPID())) return true;
+  Announce(TransportStream_Packet, event);
   const uint32_t packetBytes = std::min<uint32_t>(event->GetSize(), header.packet_size);
   const uint32_t payloadEnd = std::min<uint32_t>(packetBytes, kTSPacketSize);
   std::span<const uint8_t> payloadBytes;

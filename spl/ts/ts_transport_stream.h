@@ -92,6 +92,13 @@ class TSTransportStream : public SPL::BaseStream,
   void OnPAT(TSTablePAT* pat) override;
   void OnPMT(TSTablePMT* pmt) override;
 
+  // From now on only pid's packets and those of the tables are read; the
+  // packets of every other PID are passed over at their header, without
+  // being announced (a user that follows one elementary stream). kEveryPID,
+  // the default: every packet is read.
+  static constexpr uint32_t kEveryPID = 0xFFFFFFFF;
+  void FollowOnlyPID(uint32_t pid) { followedPID_ = pid; }
+
   TSStreamPIDBase* GetNewPIDStream() const { return newPIDStream_; }
   // The PID stream of pid, or null.
   TSStreamPIDBase* FindPIDStream(uint16_t pid) const { return pidStreams_[pid & 0x1FFF]; }
@@ -132,6 +139,7 @@ class TSTransportStream : public SPL::BaseStream,
   // PIDs whose payload packets no PMT made a stream for, until the next PMT.
   std::bitset<kPIDCount> unlisted_;
   TSStreamPIDBase* newPIDStream_ = nullptr;
+  uint32_t followedPID_ = kEveryPID;
   bool detectionEnded_ = false;
 
   static std::array<int8_t, kPIDCount> MakeCounters() {
