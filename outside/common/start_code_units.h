@@ -10,8 +10,13 @@
 
 namespace outside {
 
-template <class Fn>
-void ForEachStartCodeUnit(std::span<const uint8_t> bytes, Fn&& fn) {
+// The units before the first one whose first byte `stop` accepts, without
+// looking past that unit's start code; the offset of its start code, or
+// the size of `bytes` when no unit stops the scan. `stop` must refuse 0:
+// a unit with any other first byte is never empty, so stopping there
+// leaves out no unit the whole scan would have given.
+template <class Stop, class Fn>
+size_t ForEachStartCodeUnitBefore(std::span<const uint8_t> bytes, Stop&& stop, Fn&& fn) {
   const uint8_t* p = bytes.data();
   const uint8_t* end = p + bytes.size();
   auto next = [end](const uint8_t* from) -> const uint8_t* {
@@ -25,16 +30,23 @@ void ForEachStartCodeUnit(std::span<const uint8_t> bytes, Fn&& fn) {
     }
     return end;
   };
-  if (bytes.size() < 3) return;
+  if (bytes.size() < 3) return bytes.size();
   const uint8_t* start = next(p);
   while (start < end) {
     const uint8_t* unit = start + 3;
+    if (unit < end && stop(*unit)) return static_cast<size_t>(start - p);
     const uint8_t* following = unit < end ? next(unit) : end;
     const uint8_t* last = following;
     while (last > unit && last[-1] == 0) --last;
     if (last > unit) fn(unit, static_cast<size_t>(last - unit));
     start = following;
   }
+  return bytes.size();
+}
+
+template <class Fn>
+void ForEachStartCodeUnit(std::span<const uint8_t> bytes, Fn&& fn) {
+  ForEachStartCodeUnitBefore(bytes, [](uint8_t) { return false; }, fn);
 }
 
 }  // namespace outside

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace h264walk {
@@ -16,6 +17,9 @@ namespace h264walk {
 // The RBSP of a NAL unit's payload (the bytes after the NAL header byte):
 // every emulation_prevention_three_byte dropped. Reuses out's storage.
 void RbspOf(const uint8_t* payload, size_t size, std::vector<uint8_t>& out);
+// The same without a copy when the payload holds none of those bytes (most
+// slices): the payload itself; otherwise RbspOf into scratch.
+std::span<const uint8_t> RbspView(const uint8_t* payload, size_t size, std::vector<uint8_t>& scratch);
 
 class SliceBits {
  public:

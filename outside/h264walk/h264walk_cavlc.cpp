@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "outside/h264walk/h264walk_cavlc_levels.h"
 #include "outside/h264walk/h264walk_cavlc_tables.h"
 #include "outside/h264walk/h264walk_residual.h"
 
@@ -160,26 +161,8 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
   bits.Skip(trailingOnes);  // trailing_ones_sign_flag
   int suffixLength = (totalCoeff > 10 && trailingOnes < 3) ? 1 : 0;
   for (int i = trailingOnes; i < totalCoeff; ++i) {
-    // level_prefix: leading zero bits before a 1.
-    const uint32_t peek = bits.Peek(32);
-    if (peek == 0) {
-      bits.SetFailed();
-      return 0;
-    }
-    const int prefix = __builtin_clz(peek);
-    bits.Skip(prefix + 1);
-    // Past 8 + 16 bits of suffix no 8-bit or higher-depth level fits.
-    if (prefix > 24) {
-      bits.SetFailed();
-      return 0;
-    }
-    int64_t levelCode = static_cast<int64_t>(std::min(15, prefix)) << suffixLength;
-    if (suffixLength > 0 || prefix >= 14) {
-      const int size = (prefix == 14 && suffixLength == 0) ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
-      levelCode += bits.Read(size);
-    }
-    if (prefix >= 15 && suffixLength == 0) levelCode += 15;
-    if (prefix >= 16) levelCode += (int64_t{1} << (prefix - 3)) - 4096;
+    int64_t levelCode = ReadLevelCode(bits, suffixLength);
+    if (levelCode < 0) return 0;
     if (i == trailingOnes && trailingOnes < 3) levelCode += 2;
     // |levelVal|: (levelCode + 2) >> 1 for even codes, (levelCode + 1) >> 1
     // for odd ones, the sign aside.

@@ -148,8 +148,8 @@ bool PictureWalker::WalkSlice(const uint8_t* nal, size_t size, const SPL_H264::H
   p.qp_bd_offset_y = 6 * (p.bit_depth_luma - 8);
   const int qp = 26 + pps.pic_init_qp_minus26 + slice.slice_qp_delta;
 
-  RbspOf(nal + 1, size - 1, rbsp_);
-  SliceBits bits(rbsp_.data(), rbsp_.size());
+  const std::span<const uint8_t> rbsp = RbspView(nal + 1, size - 1, rbsp_);
+  SliceBits bits(rbsp.data(), rbsp.size());
   if (static_cast<int64_t>(slice.slice_data_bit) > bits.Size()) return damaged();
   bits.SkipLong(static_cast<int64_t>(slice.slice_data_bit));
 

@@ -123,16 +123,8 @@ struct PictureHeaders {
 
 PictureHeaders ReadPictureHeaders(std::span<const uint8_t> bytes) {
   PictureHeaders h;
-  h.firstSlice = bytes.size();
   const uint8_t* end = bytes.data() + bytes.size();
-  bool done = false;
-  ForEachStartCodeUnit(bytes, [&](const uint8_t* unit, size_t) {
-    if (done) return;
-    if (IsSliceCode(unit[0])) {
-      done = true;
-      h.firstSlice = static_cast<size_t>(unit - 3 - bytes.data());
-      return;
-    }
+  h.firstSlice = ForEachStartCodeUnitBefore(bytes, IsSliceCode, [&](const uint8_t* unit, size_t) {
     const uint8_t* at = unit - 3;
     const auto size = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(end - at), UINT32_MAX));
     if (unit[0] == SPL_VES::kPictureStartCode && !h.header.IsValid()) h.header.Parse(at, size);
@@ -141,6 +133,8 @@ PictureHeaders ReadPictureHeaders(std::span<const uint8_t> bytes) {
   });
   return h;
 }
+
+const Mpeg2SequenceState kNoSequence{};
 
 }  // namespace
 
@@ -163,12 +157,7 @@ void OstrevinRecords::TakeSequenceHeaders(std::span<const uint8_t> bytes) {
     return *changed;
   };
   const uint8_t* end = bytes.data() + bytes.size();
-  bool done = false;
-  ForEachStartCodeUnit(bytes, [&](const uint8_t* unit, size_t) {
-    if (done || IsSliceCode(unit[0])) {
-      done = true;
-      return;
-    }
+  ForEachStartCodeUnitBefore(bytes, IsSliceCode, [&](const uint8_t* unit, size_t) {
     const uint8_t* at = unit - 3;
     const auto size = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(end - at), UINT32_MAX));
     switch (unit[0]) {
@@ -241,7 +230,7 @@ void OstrevinRecords::NextPicture(const AVFrame& picture) {
 void OstrevinRecords::Build() {
   if (!record_) record_ = std::make_unique<Mpeg2PictureInfo>();
   Mpeg2PictureInfo& r = *record_;
-  const Mpeg2SequenceState state = first_.state ? *first_.state : state_ ? *state_ : Mpeg2SequenceState{};
+  const Mpeg2SequenceState& state = first_.state ? *first_.state : state_ ? *state_ : kNoSequence;
   r.sequence_header = state.sequence_header;
   r.sequence_header_present = state.sequence_header_present;
   r.sequence_extension = state.sequence_extension;

@@ -3,6 +3,8 @@
 // work buffers of the engine are sized by the stream, so a failure is an
 // answer (the picture is skipped), never an exception.
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,31 +16,55 @@ namespace mpeg4dec {
 // make an allocation fail; null allows everything.
 using AllocationGate = bool (*)(size_t bytes);
 
+// Frees what it owns; a borrowed block is left to its owner.
+struct FreeDeleter {
+  bool owned = true;
+  void operator()(uint8_t* p) const {
+    if (owned) std::free(p);
+  }
+};
+
 class AlignedBytes {
  public:
   static constexpr size_t kAlignment = 32;
+  // Blocks from kHugeFrom bytes on lie on whole transparent huge pages,
+  // advised as such: a picture store then costs a page fault or two, not
+  // hundreds, when the decoder first writes it.
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  static constexpr size_t kHugeFrom = size_t{1} << 20;
 
   // Replaces the block by one of `size` bytes (contents undefined); false,
   // with no block, when the memory is not there or the gate refuses it.
   bool Allocate(size_t size, AllocationGate gate = nullptr) {
     Free();
     if (size == 0 || (gate && !gate(size))) return false;
-    const size_t rounded = (size + kAlignment - 1) / kAlignment * kAlignment;
-    data_.reset(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, rounded)));
+    const bool huge = size >= kHugeFrom;
+    const size_t alignment = huge ? kHugePage : kAlignment;
+    const size_t rounded = (size + alignment - 1) / alignment * alignment;
+    if (rounded < size) return false;
+    data_.reset(static_cast<uint8_t*>(std::aligned_alloc(alignment, rounded)));
+#ifdef MADV_HUGEPAGE
+    if (data_ && huge) madvise(data_.get(), rounded, MADV_HUGEPAGE);  // advice only: failure changes nothing
+#endif
     size_ = data_ ? size : 0;
     return data_ != nullptr;
   }
+  // Makes this a view of `size` bytes at `data`, part of a block another
+  // AlignedBytes owns and keeps for longer; Free only forgets it.
+  void Borrow(uint8_t* data, size_t size) {
+    Free();
+    data_ = std::unique_ptr<uint8_t, FreeDeleter>(data, FreeDeleter{false});
+    size_ = data ? size : 0;
+  }
   void Free() {
     data_.reset();
+    data_.get_deleter().owned = true;
     size_ = 0;
   }
   uint8_t* data() const { return data_.get(); }
   size_t size() const { return size_; }
 
  private:
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
   std::unique_ptr<uint8_t, FreeDeleter> data_;
   size_t size_ = 0;
 };

@@ -6,10 +6,9 @@ namespace mpeg4dec {
 
 namespace {
 
-bool AllocatePlane(Plane8& plane, const PictureRect& rect, AllocationGate gate) {
-  plane.rect = rect;
-  return plane.samples.Allocate(rect.Area(), gate);
-}
+// Where each plane starts in the store's block: cache-line aligned.
+constexpr size_t kPlaneAlignment = 64;
+size_t PlaneSpan(const PictureRect& rect) { return (rect.Area() + kPlaneAlignment - 1) / kPlaneAlignment * kPlaneAlignment; }
 
 // Pads one plane around `window` by `border` samples and rows.
 void PadPlane(const Plane8& plane, const PictureRect& window, int32_t border) {
@@ -48,19 +47,35 @@ bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, Alloca
   store.window = PictureRect::Make(0, 0, paddedWidth, paddedHeight);
   store.chromaWindow = PictureRect::Make(0, 0, cw, ch);
   store.planeMode = PlaneMode::Rectangular;
-  const bool ok = AllocatePlane(store.planes[kPlaneY], store.lumaRect, gate) &&
-                  AllocatePlane(store.planes[kPlaneU], store.chromaRect, gate) &&
-                  AllocatePlane(store.planes[kPlaneV], store.chromaRect, gate);
-  if (!ok) {
+  // Y, U and V in one block; the gate is still asked plane by plane.
+  const PictureRect* rects[3] = {&store.lumaRect, &store.chromaRect, &store.chromaRect};
+  size_t total = 0;
+  for (const PictureRect* r : rects) {
+    if (gate && !gate(r->Area())) {
+      FreeFrameStore(store);
+      return false;
+    }
+    total += PlaneSpan(*r);
+  }
+  if (!store.block.Allocate(total)) {
     FreeFrameStore(store);
     return false;
+  }
+  size_t offset = 0;
+  for (int p : {kPlaneY, kPlaneU, kPlaneV}) {
+    Plane8& plane = store.planes[static_cast<size_t>(p)];
+    plane.rect = *rects[p];
+    plane.samples.Borrow(store.block.data() + offset, plane.rect.Area());
+    offset += PlaneSpan(plane.rect);
   }
   store.width = width;
   store.height = height;
   store.mbWidth = paddedWidth / 16;
   store.mbHeight = paddedHeight / 16;
   const size_t macroblocks = static_cast<size_t>(store.mbWidth) * static_cast<size_t>(store.mbHeight);
-  store.sideRecords.assign(macroblocks, MacroblockSideRecord{});
+  // Written before anything reads them: not filled.
+  store.sideRecords.clear();
+  store.sideRecords.resize(macroblocks);
   store.quantisers.assign(macroblocks, 1);
   store.macroblockInfo.assign(macroblocks, MacroblockInfo{});
   return true;
@@ -71,6 +86,7 @@ void FreeFrameStore(FrameStore& store) {
     p.samples.Free();
     p.rect = PictureRect{};
   }
+  store.block.Free();
   store.sideRecords.clear();
   store.quantisers.clear();
   store.macroblockInfo.clear();

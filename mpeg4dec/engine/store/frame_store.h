@@ -10,6 +10,7 @@
 #include "mpeg4dec/engine/picture_hooks.h"
 #include "mpeg4dec/engine/sprite/plane8.h"
 #include "mpeg4dec/engine/store/aligned_bytes.h"
+#include "mpeg4dec/engine/store/default_init_allocator.h"
 
 namespace mpeg4dec {
 
@@ -31,7 +32,7 @@ struct MacroblockSideRecord {
 static_assert(sizeof(MacroblockSideRecord) == 148);
 
 struct FrameStore {
-  std::vector<MacroblockSideRecord> sideRecords;
+  std::vector<MacroblockSideRecord, DefaultInitAllocator<MacroblockSideRecord>> sideRecords;
   // One quantiser per macroblock: the table post-processing reads.
   std::vector<uint8_t> quantisers;
   // The picture's macroblock records (its DecodedFrameInfo points here).
@@ -43,6 +44,8 @@ struct FrameStore {
   FrameStore* next = nullptr;
   PlaneMode planeMode = PlaneMode::Rectangular;
   std::array<Plane8, 6> planes;
+  // The samples of Y, U and V, which their planes borrow.
+  AlignedBytes block;
   PictureRect lumaRect, chromaRect;
   PictureRect window, chromaWindow;
   // The picture's size; the window covers it rounded up to whole macroblocks.

@@ -1,9 +1,11 @@
 #pragma once
 // The coefficient codes of one block read straight from the unit's bytes:
-// each Peek gives at least the 57 bits after the position in one load (a
-// code word with its sign, or a whole escape, needs at most 30), zeros past
-// the end; Commit hands the position back to the reader, which learns
-// there whether the block read past the end.
+// each Peek gives at least the next 32 bits (a code word with its sign, or
+// a whole escape, needs at most 30), zeros past the end, from a word that
+// Skip shifts and reloads only when fewer remain, so the next code's
+// look-up waits on a shift rather than on a load; Commit hands the position
+// back to the reader, which learns there whether the block read past the
+// end.
 
 #include <cstdint>
 #include <cstring>
@@ -18,19 +20,18 @@ class CoefficientBits {
       : reader_(reader),
         data_(reader.Data()),
         pos_(reader.BitPosition()),
-        lastFast_(reader.Size() >= 8 ? static_cast<int64_t>(reader.Size() - 8) * 8 + 7 : -1) {}
-
-  uint64_t Peek() const {
-    if (pos_ <= lastFast_) {  // the eight bytes from pos_ / 8 on lie in the data
-      uint64_t v;
-      std::memcpy(&v, data_ + (pos_ >> 3), 8);
-      return __builtin_bswap64(v) << (pos_ & 7);
-    }
-    CoreBitReader tail = reader_;
-    tail.SeekToBit(pos_);
-    return tail.PeekBits64();
+        lastFast_(reader.Size() >= 8 ? static_cast<int64_t>(reader.Size() - 8) * 8 + 7 : -1) {
+    Refill();
   }
-  void Skip(int n) { pos_ += n; }
+
+  uint64_t Peek() const { return cache_; }
+  // n at most 32.
+  void Skip(int n) {
+    pos_ += n;
+    cache_ <<= n;
+    valid_ -= n;
+    if (valid_ < 32) Refill();
+  }
   // False when the block's codes ran past the end of the data.
   bool Commit() {
     reader_.SeekToBit(pos_);
@@ -38,10 +39,26 @@ class CoefficientBits {
   }
 
  private:
+  void Refill() {
+    if (pos_ >= 0 && pos_ <= lastFast_) {  // the eight bytes from pos_ / 8 on lie in the data
+      uint64_t v;
+      std::memcpy(&v, data_ + (pos_ >> 3), 8);
+      cache_ = __builtin_bswap64(v) << (pos_ & 7);
+      valid_ = 64 - static_cast<int>(pos_ & 7);
+      return;
+    }
+    CoreBitReader tail = reader_;
+    tail.SeekToBit(pos_);
+    cache_ = tail.PeekBits64();
+    valid_ = 64;
+  }
+
   CoreBitReader& reader_;
   const uint8_t* data_;
   int64_t pos_;
   int64_t lastFast_;
+  uint64_t cache_ = 0;
+  int valid_ = 0;
 };
 
 }  // namespace mpeg4dec

@@ -49,7 +49,12 @@ int HeapArenas() {
 // keep arenas of their own, which later threads share.
 struct HeapAsTheProgramSetsItUp {
   HeapAsTheProgramSetsItUp() : arenasBefore(HeapArenas()) {
-    EXPECT_TRUE(heap_policy::ShareOneHeapAmongThreads());
+    const bool shared = heap_policy::ShareOneHeapAmongThreads();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)shared;  // the sanitizer's allocator replaces glibc's: it has no arenas to set
+#else
+    EXPECT_TRUE(shared);
+#endif
   }
   const int arenasBefore;
 };
