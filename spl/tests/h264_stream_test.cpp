@@ -177,4 +177,30 @@ TEST(H264Stream, ParameterSetsOutliveAProcessorReset) {
   EXPECT_EQ(States(recorder.events), (std::vector<E_H264StreamState>{SeqParSet, PictParSet, Slice}));
 }
 
+// Streams repeat their SPS before every IDR picture: each one reads as it
+// does alone, whatever came between (another set under the same id, one
+// under another id, a shorter start code).
+TEST(H264Stream, EverySequenceParameterSetReadsAsItDoesAlone) {
+  H264HdrSeqParSet wide = MakeSeqParSet();
+  wide.pic_width_in_mbs_minus1 += 10;
+  const auto a = SeqParSetBytes(MakeSeqParSet());
+  const auto b = SeqParSetBytes(wide);
+  const auto other = SeqParSetBytes(MakeSeqParSet(1));
+  ASSERT_EQ(a[0], 0);
+  const std::vector<uint8_t> shortA(a.begin() + 1, a.end());  // 00 00 01
+  const std::vector<std::vector<uint8_t>> units = {a, a, b, a, other, shortA, a, b, b, other, a};
+  std::vector<uint8_t> stream;
+  for (const auto& unit : units) stream.insert(stream.end(), unit.begin(), unit.end());
+  const auto events = RunH264(stream);
+  ASSERT_EQ(events.size(), units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    const auto alone = RunH264(units[i]);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(SyntaxFields(events[i]), SyntaxFields(alone[0])) << "unit " << i;
+    EXPECT_EQ(std::get<H264HdrSeqParSet>(events[i].header).start_code_length,
+              std::get<H264HdrSeqParSet>(alone[0].header).start_code_length)
+        << "unit " << i;
+  }
+}
+
 }  // namespace
