@@ -52,14 +52,18 @@ SPL::BaseEvent* H264ParserConsumer::CreateEvent(int64_t offset, const uint8_t* d
     }
     case NalPictParSet: {
       const uint32_t unit = WholeUnit(nal, left);
-      uint32_t spsId = 0;
       if (unit == 0) return nullptr;
-      const H264HdrSeqParSet* sps =
-          H264HdrPictParSet::PeekSeqParameterSetId(nal, unit, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
-      if (!pictParSet_.ParseNal(nal, unit, sps)) return nullptr;
-      withStartCode(pictParSet_);
-      pictParSetEvent_.SetHeader(sets_.Store(pictParSet_));
-      return pictParSetEvent_.GetHeader() ? Announce(pictParSetEvent_, offset, data, size) : nullptr;
+      H264HdrPictParSet* stored = sets_.StorePictRepeat(nal, unit, static_cast<uint8_t>(startCode));
+      if (!stored) {
+        uint32_t spsId = 0;
+        const H264HdrSeqParSet* sps =
+            H264HdrPictParSet::PeekSeqParameterSetId(nal, unit, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
+        if (!pictParSet_.ParseNal(nal, unit, sps)) return nullptr;
+        withStartCode(pictParSet_);
+        stored = sets_.Store(pictParSet_, nal, unit);
+      }
+      pictParSetEvent_.SetHeader(stored);
+      return stored ? Announce(pictParSetEvent_, offset, data, size) : nullptr;
     }
     case NalSei: {
       // SEI messages are read once a sequence parameter set is known.
@@ -105,12 +109,16 @@ SPL::BaseEvent* H264ParserConsumer::CreateEventNALU(int64_t offset, const uint8_
       return stored ? Announce(seqParSetEvent_, offset, nal, size) : nullptr;
     }
     case NalPictParSet: {
-      uint32_t spsId = 0;
-      const H264HdrSeqParSet* sps =
-          H264HdrPictParSet::PeekSeqParameterSetId(nal, size, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
-      if (!pictParSet_.ParseNal(nal, size, sps)) return nullptr;
-      pictParSetEvent_.SetHeader(sets_.Store(pictParSet_));
-      return pictParSetEvent_.GetHeader() ? Announce(pictParSetEvent_, offset, nal, size) : nullptr;
+      H264HdrPictParSet* stored = sets_.StorePictRepeat(nal, size, 0);
+      if (!stored) {
+        uint32_t spsId = 0;
+        const H264HdrSeqParSet* sps =
+            H264HdrPictParSet::PeekSeqParameterSetId(nal, size, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
+        if (!pictParSet_.ParseNal(nal, size, sps)) return nullptr;
+        stored = sets_.Store(pictParSet_, nal, size);
+      }
+      pictParSetEvent_.SetHeader(stored);
+      return stored ? Announce(pictParSetEvent_, offset, nal, size) : nullptr;
     }
     default:
       return nullptr;

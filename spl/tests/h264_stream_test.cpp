@@ -203,4 +203,46 @@ TEST(H264Stream, EverySequenceParameterSetReadsAsItDoesAlone) {
   }
 }
 
+// A PPS is read with the SPS it names: one repeated byte for byte after its
+// SPS changed reads as it does after the new SPS (here 4:4:4, with six 8x8
+// scaling lists instead of two), and as before once the old SPS is back.
+TEST(H264Stream, EveryPictureParameterSetReadsAsItDoesAfterTheSequenceSetInForce) {
+  const H264HdrSeqParSet sps420 = Parsed(MakeSeqParSet());
+  H264HdrSeqParSet high444 = MakeSeqParSet();
+  high444.profile_idc = 244;
+  high444.chroma_format_idc = 3;
+  const H264HdrSeqParSet sps444 = Parsed(high444);
+  H264HdrPictParSet scaled = MakePictParSet();
+  scaled.more_rbsp_data_flag = 1;
+  scaled.transform_8x8_mode_flag = 1;
+  scaled.pic_scaling_matrix_present_flag = 1;
+  const auto a = SeqParSetBytes(sps420);
+  const auto b = SeqParSetBytes(sps444);
+  const auto pa = PictParSetBytes(scaled, &sps420);
+  const auto pb = PictParSetBytes(scaled, &sps444);
+  const std::vector<std::vector<uint8_t>> units = {a, pa, pa, pb, b, pa, pb, pb, a, a, pa, pb, pa};
+  std::vector<uint8_t> stream;
+  std::vector<int64_t> offsets;
+  for (const auto& unit : units) {
+    offsets.push_back(static_cast<int64_t>(stream.size()));
+    stream.insert(stream.end(), unit.begin(), unit.end());
+  }
+  const auto events = RunH264(stream);
+  // The fields of the PPS event at an offset; empty when none.
+  auto ppsAt = [](const std::vector<H264Event>& from, int64_t offset) {
+    for (const auto& e : from)
+      if (e.state == PictParSet && e.offset == offset) return SyntaxFields(e);
+    return decltype(SyntaxFields(from[0])){};
+  };
+  const std::vector<uint8_t>* inForce = nullptr;
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == a || units[i] == b) {
+      inForce = &units[i];
+      continue;
+    }
+    const auto alone = RunH264(Join({*inForce, units[i]}));
+    EXPECT_EQ(ppsAt(events, offsets[i]), ppsAt(alone, static_cast<int64_t>(inForce->size()))) << "unit " << i;
+  }
+}
+
 }  // namespace
