@@ -6,6 +6,7 @@
 #include <new>
 
 #include "indexbuilder/spl_variant/elementary_processors.h"
+#include "indexbuilder/spl_variant/index_spl_options.h"
 #include "spl/aac/aac_stream_descriptor.h"
 #include "spl/ac3/ac3_stream_descriptor.h"
 #include "spl/aes/aes_stream_descriptor.h"
@@ -148,6 +149,9 @@ HRESULT CAnalizer::OpenFresh() {
   hr = Rewind(0);
   if (FAILED(hr)) return hr;
   if (GetStreamCount() == 0) return E_FAIL;
+  // One stream is indexed: the multiplex need not read the others.
+  if (container_)
+    if (const std::optional<SPL::StreamID> indexed = notify_.GetIndexedStream()) container_->FollowOnly(*indexed);
   notify_.SetMode(1);
   hr = Rewind(0);
   if (FAILED(hr)) return hr;
@@ -234,7 +238,11 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
   SPL_VES::VESStreamDetector ves;
   if (ves.Detect(data, size, true)) {
     kind_ = Kind_MpegVideo;
-    return StartElementary<SPL_INDEX::VesProcessor>(processor_, notify_, ves);
+    SPL_INDEX::VesProcessor* made = nullptr;
+    HRESULT hr = StartElementary<SPL_INDEX::VesProcessor>(processor_, notify_, ves, &made);
+    // The index reads no slice.
+    if (made) made->GetParser().SetPassOverSlices(SPL_INDEX::IndexDetectionRules().passOverMpegVideoSlices);
+    return hr;
   }
   SPL_H264::H264StreamDescriptor h264;
   if (Detects(data, size, h264)) {

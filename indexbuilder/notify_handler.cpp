@@ -304,6 +304,12 @@ CSequenceBase* NotifyHandler::FindBuilder(const SPL::StreamID& id) const {
   return it == builders_.end() ? nullptr : it->second.get();
 }
 
+std::optional<SPL::StreamID> NotifyHandler::GetIndexedStream() const {
+  std::lock_guard guard(mapLock_);
+  if (builders_.empty()) return std::nullopt;
+  return builders_.begin()->first;
+}
+
 void NotifyHandler::SetMode(int mode) {
   for (auto& [id, builder] : builders_) builder->SetMode(mode);
 }

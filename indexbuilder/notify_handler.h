@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "indexbuilder/indexator_base.h"
@@ -63,6 +64,8 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   HRESULT FinishAndWrite(CIndexFile& file);
 
   CSequenceBase* FindBuilder(const SPL::StreamID& id) const;
+  // The stream the (only) builder indexes; none without a builder.
+  std::optional<SPL::StreamID> GetIndexedStream() const;
 
   // The typed handlers (public so tests can drive them with synthetic units).
   void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override;

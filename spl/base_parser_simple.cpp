@@ -26,7 +26,7 @@ void BaseParserSimple::Reset() {
 
 const uint8_t* BaseParserSimple::FindNext() {
   // Bytes a tested position needs in front of it.
-  const uint32_t need = endOfInput_ ? testSize_ : minimumTail_ + 1;
+  const uint32_t need = GetNeededTail();
   if (size_ - position_ < need) {
     if (endOfInput_) position_ = size_;
     return nullptr;

@@ -41,6 +41,16 @@ class BaseParserSimple : public BaseParser {
   // override it with a faster scan of the same meaning.
   virtual const uint8_t* Scan(const uint8_t* from, const uint8_t* last) const;
 
+  // The bytes FindNext needs from a position on to test it now.
+  uint32_t GetNeededTail() const { return endOfInput_ ? testSize_ : minimumTail_ + 1; }
+  // Reports the unit at p as FindNext does, for a format that knows where
+  // the next unit is without searching (p: the first position FindNext
+  // would test, with GetNeededTail() bytes from it).
+  const uint8_t* Report(const uint8_t* p) {
+    position_ = static_cast<uint32_t>(p - data_) + step_;
+    return p;
+  }
+
  private:
   const uint8_t* data_ = nullptr;
   uint32_t size_ = 0;

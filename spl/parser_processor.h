@@ -124,6 +124,13 @@ class ParserProcessor : public ParserProcessorBase {
     ParseUnits(offset, data, size, skip, first, last);
   }
 
+  // The finder's last search passed over units it was told make no event
+  // (dropped units all the same, just not offered).
+  bool PassedOverUnits() const {
+    if constexpr (requires { parser_.PassedOverUnits(); }) return parser_.PassedOverUnits();
+    else return false;
+  }
+
   void ParseUnits(int64_t offset, const uint8_t* data, uint32_t size, uint32_t base, bool first, bool last) {
     const uint8_t* begin = data + base;
     parser_.SetEndOfInput(last);
@@ -168,7 +175,7 @@ class ParserProcessor : public ParserProcessorBase {
       parser_.Skip(claim);
       processed_ += claim;
     }
-    if (!found || dropped) processed_ = base + parser_.GetPosition();
+    if (!found || dropped || PassedOverUnits()) processed_ = base + parser_.GetPosition();
     if (!announced) stream_.OnTrailingData(offset + base, begin, processed_ - base);
   }
 };

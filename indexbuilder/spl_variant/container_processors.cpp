@@ -51,6 +51,14 @@ bool IsPreScanCompleteIn(SPL_TS::TSTransportStream& stream) {
   return stream.IsDetected(false) || stream.IsVideoDetected();
 }
 
+template <class Stream>
+void FollowOnlyIn(Stream& stream, const SPL::StreamID& id) {
+  (void)stream, (void)id;
+}
+void FollowOnlyIn(SPL_TS::TSTransportStream& stream, const SPL::StreamID& id) {
+  if (id.isTS) stream.FollowOnlyPID(id.pid);
+}
+
 template <class Parser, class Consumer, class Stream>
 class Container final : public ContainerProcessor {
  public:
@@ -61,6 +69,7 @@ class Container final : public ContainerProcessor {
   bool IsDetected(bool any) override { return processor_.GetStream().IsDetected(any); }
   bool IsPreScanComplete() override { return IsPreScanCompleteIn(processor_.GetStream()); }
   void EndDetection() override { processor_.GetStream().ResetDetection(); }
+  void FollowOnly(const SPL::StreamID& id) override { FollowOnlyIn(processor_.GetStream(), id); }
   std::vector<SPL::StreamID> GetAnnouncedStreams() const override {
     std::vector<SPL::StreamID> ids;
     AppendAnnounced(Top(), ids);

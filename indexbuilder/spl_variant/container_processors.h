@@ -34,6 +34,11 @@ class ContainerProcessor {
   virtual bool IsPreScanComplete() = 0;
   // The detecting streams become their final streams, which are announced.
   virtual void EndDetection() = 0;
+  // From now on only the packets of stream id (and those the multiplex
+  // itself needs) are read; the others are passed over at their headers.
+  // Only the transport stream does so: the other multiplexes read the
+  // packet headers of every stream anyway.
+  virtual void FollowOnly(const SPL::StreamID& id) = 0;
   // The final streams announced so far, by id.
   virtual std::vector<SPL::StreamID> GetAnnouncedStreams() const = 0;
   // A stream id whose format is known but gets no stream (its packets are

@@ -34,6 +34,8 @@ SPL::DetectionRules MakeRules() {
   // As an elementary stream's: pictures before the first parameter sets of
   // a cut capture are indexed with their own types and offsets.
   rules.primeH264FromProbe = true;
+  // The index reads no slice.
+  rules.passOverMpegVideoSlices = true;
   return rules;
 }
 

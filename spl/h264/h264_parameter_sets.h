@@ -7,10 +7,16 @@
 // The active SPS is the one the last slice used, or the first one stored
 // while no slice has come; SEI messages that do not name an SPS are read
 // with it.
+//
+// Streams repeat their SPS and PPS before every IDR picture, mostly
+// unchanged: a set stored with the bytes it was read from is known again by
+// them, and taken as it is instead of being read and copied again. A PPS is
+// read with its SPS, so storing an SPS forgets the bytes of every PPS.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "spl/h264/h264_hdr_pict_par_set.h"
 #include "spl/h264/h264_hdr_seq_par_set.h"
@@ -33,6 +39,16 @@ class H264ParameterSets {
   // set that is not valid (or when no memory is left).
   H264HdrSeqParSet* Store(const H264HdrSeqParSet& sps);
   H264HdrPictParSet* Store(const H264HdrPictParSet& pps);
+  // Store, keeping the unit sps was read from (nal: its NAL header byte;
+  // size: the unit's bytes) along with it.
+  H264HdrSeqParSet* Store(const H264HdrSeqParSet& sps, const uint8_t* nal, uint32_t size);
+  // The stored SPS that was read from the same bytes behind a start code as
+  // long, stored again (as Store would store the set read once more); null
+  // when no stored SPS was read from them.
+  H264HdrSeqParSet* StoreRepeat(const uint8_t* nal, uint32_t size, uint8_t startCodeLength);
+  // The same for a PPS.
+  H264HdrPictParSet* Store(const H264HdrPictParSet& pps, const uint8_t* nal, uint32_t size);
+  H264HdrPictParSet* StorePictRepeat(const uint8_t* nal, uint32_t size, uint8_t startCodeLength);
 
   // The SPS the next SEI messages are read with, or null.
   const H264HdrSeqParSet* GetActiveSeqParSet() const { return GetSeqParSet(active_); }
@@ -45,8 +61,18 @@ class H264ParameterSets {
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
 
+  void ForgetPictUnits();
+
+  // A unit longer than this is not kept: it is read again when it repeats.
+  static constexpr uint32_t kMaxKeptUnit = 1024;
+
   std::array<std::unique_ptr<H264HdrSeqParSet>, kMaxSeqParSets> sps_;
+  // The unit each stored SPS was read from; empty when not known.
+  std::array<std::vector<uint8_t>, kMaxSeqParSets> spsUnits_;
   std::array<std::unique_ptr<H264HdrPictParSet>, kMaxPictParSets> pps_;
+  std::array<std::vector<uint8_t>, kMaxPictParSets> ppsUnits_;
+  // The ids whose PPS unit is kept.
+  std::vector<uint32_t> ppsKept_;
   uint32_t active_ = kNone;
 };
 

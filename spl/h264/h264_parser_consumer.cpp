@@ -39,22 +39,31 @@ SPL::BaseEvent* H264ParserConsumer::CreateEvent(int64_t offset, const uint8_t* d
       return Announce(sliceEvent_, offset, data, size);
     case NalSeqParSet: {
       const uint32_t unit = WholeUnit(nal, left);
-      if (unit == 0 || !seqParSet_.ParseNal(nal, unit)) return nullptr;
-      withStartCode(seqParSet_);
+      if (unit == 0) return nullptr;
       // The event carries the stored copy, which later slices are read with.
-      seqParSetEvent_.SetHeader(sets_.Store(seqParSet_));
-      return seqParSetEvent_.GetHeader() ? Announce(seqParSetEvent_, offset, data, size) : nullptr;
+      H264HdrSeqParSet* stored = sets_.StoreRepeat(nal, unit, static_cast<uint8_t>(startCode));
+      if (!stored) {
+        if (!seqParSet_.ParseNal(nal, unit)) return nullptr;
+        withStartCode(seqParSet_);
+        stored = sets_.Store(seqParSet_, nal, unit);
+      }
+      seqParSetEvent_.SetHeader(stored);
+      return stored ? Announce(seqParSetEvent_, offset, data, size) : nullptr;
     }
     case NalPictParSet: {
       const uint32_t unit = WholeUnit(nal, left);
-      uint32_t spsId = 0;
       if (unit == 0) return nullptr;
-      const H264HdrSeqParSet* sps =
-          H264HdrPictParSet::PeekSeqParameterSetId(nal, unit, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
-      if (!pictParSet_.ParseNal(nal, unit, sps)) return nullptr;
-      withStartCode(pictParSet_);
-      pictParSetEvent_.SetHeader(sets_.Store(pictParSet_));
-      return pictParSetEvent_.GetHeader() ? Announce(pictParSetEvent_, offset, data, size) : nullptr;
+      H264HdrPictParSet* stored = sets_.StorePictRepeat(nal, unit, static_cast<uint8_t>(startCode));
+      if (!stored) {
+        uint32_t spsId = 0;
+        const H264HdrSeqParSet* sps =
+            H264HdrPictParSet::PeekSeqParameterSetId(nal, unit, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
+        if (!pictParSet_.ParseNal(nal, unit, sps)) return nullptr;
+        withStartCode(pictParSet_);
+        stored = sets_.Store(pictParSet_, nal, unit);
+      }
+      pictParSetEvent_.SetHeader(stored);
+      return stored ? Announce(pictParSetEvent_, offset, data, size) : nullptr;
     }
     case NalSei: {
       // SEI messages are read once a sequence parameter set is known.
@@ -90,17 +99,26 @@ SPL::BaseEvent* H264ParserConsumer::CreateEventNALU(int64_t offset, const uint8_
       if (!slice_.ParseNal(nal, size, sets_)) return nullptr;
       sets_.Activate(sets_.GetPictParSet(slice_.pic_parameter_set_id)->seq_parameter_set_id);
       return Announce(sliceEvent_, offset, nal, size);
-    case NalSeqParSet:
-      if (!seqParSet_.ParseNal(nal, size)) return nullptr;
-      seqParSetEvent_.SetHeader(sets_.Store(seqParSet_));
-      return seqParSetEvent_.GetHeader() ? Announce(seqParSetEvent_, offset, nal, size) : nullptr;
+    case NalSeqParSet: {
+      H264HdrSeqParSet* stored = sets_.StoreRepeat(nal, size, 0);
+      if (!stored) {
+        if (!seqParSet_.ParseNal(nal, size)) return nullptr;
+        stored = sets_.Store(seqParSet_, nal, size);
+      }
+      seqParSetEvent_.SetHeader(stored);
+      return stored ? Announce(seqParSetEvent_, offset, nal, size) : nullptr;
+    }
     case NalPictParSet: {
-      uint32_t spsId = 0;
-      const H264HdrSeqParSet* sps =
-          H264HdrPictParSet::PeekSeqParameterSetId(nal, size, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
-      if (!pictParSet_.ParseNal(nal, size, sps)) return nullptr;
-      pictParSetEvent_.SetHeader(sets_.Store(pictParSet_));
-      return pictParSetEvent_.GetHeader() ? Announce(pictParSetEvent_, offset, nal, size) : nullptr;
+      H264HdrPictParSet* stored = sets_.StorePictRepeat(nal, size, 0);
+      if (!stored) {
+        uint32_t spsId = 0;
+        const H264HdrSeqParSet* sps =
+            H264HdrPictParSet::PeekSeqParameterSetId(nal, size, &spsId) ? sets_.GetSeqParSet(spsId) : nullptr;
+        if (!pictParSet_.ParseNal(nal, size, sps)) return nullptr;
+        stored = sets_.Store(pictParSet_, nal, size);
+      }
+      pictParSetEvent_.SetHeader(stored);
+      return stored ? Announce(pictParSetEvent_, offset, nal, size) : nullptr;
     }
     default:
       return nullptr;

@@ -55,8 +55,15 @@ class CommonStreamDetector : public ES, public DetectStreams {
     IsDetected(true);
     const StreamID& id = ES::GetStreamID();
     switch (GetDetectedFormat()) {
-      case ESKind_MPEGVideo:
-        return Announce(Make<MPEGVideoSlot>(id, GetMPEGVideoProbe(), 0));
+      case ESKind_MPEGVideo: {
+        ES* made = Make<MPEGVideoSlot>(id, GetMPEGVideoProbe(), 0);
+        if (made && GetDetectionRules().passOverMpegVideoSlices)
+          static_cast<BaseStreamTemplate<typename MPEGVideoSlot::Processor, ES>*>(made)
+              ->GetProcessor()
+              .GetParser()
+              .SetPassOverSlices(true);
+        return Announce(made);
+      }
       case ESKind_MPEGAudio:
         return Announce(Make<MPEGAudioSlot>(id, GetMPEGAudioProbe(), 0));
       case ESKind_AAC:

@@ -36,6 +36,10 @@ struct DetectionRules {
   // An H.264 stream's parser starts from the parameter sets its probe read,
   // so the slices of a stream cut before its first sets are read too.
   bool primeH264FromProbe = false;
+  // An MPEG video stream's finder passes over slice start codes, which
+  // make no event (VESParser::SetPassOverSlices): for a user that reads
+  // only the headers.
+  bool passOverMpegVideoSlices = false;
 
   // Whether a sub-stream id lies in one of the DVD ranges (sub-pictures,
   // and the ranges that other audio formats use), so that it is not unknown.

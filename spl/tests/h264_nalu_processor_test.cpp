@@ -180,4 +180,33 @@ TEST(NaluProcessorPieces, ResetForgetsThePacketInProgress) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
+// A repeated SPS reads as the set it repeats, also after another set under
+// the same id came between.
+TEST(NaluProcessorPieces, EverySequenceParameterSetReadsAsItDoesAlone) {
+  SPL_H264::H264HdrSeqParSet wide = MakeSeqParSet();
+  wide.pic_width_in_mbs_minus1 += 10;
+  const Bytes a = Sps();
+  const Bytes b = Prefixed(SeqParSetBytes(wide));
+  const std::vector<Bytes> units = {a, a, b, a, b, a};
+  auto run = [](const std::vector<Bytes>& packets) {
+    SPL_H264::H264ParserProcessorNALU processor;
+    spl_test::H264Recorder recorder;
+    processor.GetStream().AddListener(&recorder);
+    int64_t at = 0;
+    for (const Bytes& packet : packets) {
+      processor.Process(at, packet.data(), static_cast<uint32_t>(packet.size()), false, true);
+      at += static_cast<int64_t>(packet.size());
+    }
+    processor.Flush();
+    return recorder.events;
+  };
+  const auto events = run(units);
+  ASSERT_EQ(events.size(), units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    const auto alone = run({units[i]});
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(spl_test::SyntaxFields(events[i]), spl_test::SyntaxFields(alone[0])) << "unit " << i;
+  }
+}
+
 }  // namespace

@@ -177,4 +177,72 @@ TEST(H264Stream, ParameterSetsOutliveAProcessorReset) {
   EXPECT_EQ(States(recorder.events), (std::vector<E_H264StreamState>{SeqParSet, PictParSet, Slice}));
 }
 
+// Streams repeat their SPS before every IDR picture: each one reads as it
+// does alone, whatever came between (another set under the same id, one
+// under another id, a shorter start code).
+TEST(H264Stream, EverySequenceParameterSetReadsAsItDoesAlone) {
+  H264HdrSeqParSet wide = MakeSeqParSet();
+  wide.pic_width_in_mbs_minus1 += 10;
+  const auto a = SeqParSetBytes(MakeSeqParSet());
+  const auto b = SeqParSetBytes(wide);
+  const auto other = SeqParSetBytes(MakeSeqParSet(1));
+  ASSERT_EQ(a[0], 0);
+  const std::vector<uint8_t> shortA(a.begin() + 1, a.end());  // 00 00 01
+  const std::vector<std::vector<uint8_t>> units = {a, a, b, a, other, shortA, a, b, b, other, a};
+  std::vector<uint8_t> stream;
+  for (const auto& unit : units) stream.insert(stream.end(), unit.begin(), unit.end());
+  const auto events = RunH264(stream);
+  ASSERT_EQ(events.size(), units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    const auto alone = RunH264(units[i]);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(SyntaxFields(events[i]), SyntaxFields(alone[0])) << "unit " << i;
+    EXPECT_EQ(std::get<H264HdrSeqParSet>(events[i].header).start_code_length,
+              std::get<H264HdrSeqParSet>(alone[0].header).start_code_length)
+        << "unit " << i;
+  }
+}
+
+// A PPS is read with the SPS it names: one repeated byte for byte after its
+// SPS changed reads as it does after the new SPS (here 4:4:4, with six 8x8
+// scaling lists instead of two), and as before once the old SPS is back.
+TEST(H264Stream, EveryPictureParameterSetReadsAsItDoesAfterTheSequenceSetInForce) {
+  const H264HdrSeqParSet sps420 = Parsed(MakeSeqParSet());
+  H264HdrSeqParSet high444 = MakeSeqParSet();
+  high444.profile_idc = 244;
+  high444.chroma_format_idc = 3;
+  const H264HdrSeqParSet sps444 = Parsed(high444);
+  H264HdrPictParSet scaled = MakePictParSet();
+  scaled.more_rbsp_data_flag = 1;
+  scaled.transform_8x8_mode_flag = 1;
+  scaled.pic_scaling_matrix_present_flag = 1;
+  const auto a = SeqParSetBytes(sps420);
+  const auto b = SeqParSetBytes(sps444);
+  const auto pa = PictParSetBytes(scaled, &sps420);
+  const auto pb = PictParSetBytes(scaled, &sps444);
+  const std::vector<std::vector<uint8_t>> units = {a, pa, pa, pb, b, pa, pb, pb, a, a, pa, pb, pa};
+  std::vector<uint8_t> stream;
+  std::vector<int64_t> offsets;
+  for (const auto& unit : units) {
+    offsets.push_back(static_cast<int64_t>(stream.size()));
+    stream.insert(stream.end(), unit.begin(), unit.end());
+  }
+  const auto events = RunH264(stream);
+  // The fields of the PPS event at an offset; empty when none.
+  auto ppsAt = [](const std::vector<H264Event>& from, int64_t offset) {
+    for (const auto& e : from)
+      if (e.state == PictParSet && e.offset == offset) return SyntaxFields(e);
+    return decltype(SyntaxFields(from[0])){};
+  };
+  const std::vector<uint8_t>* inForce = nullptr;
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == a || units[i] == b) {
+      inForce = &units[i];
+      continue;
+    }
+    const auto alone = RunH264(Join({*inForce, units[i]}));
+    EXPECT_EQ(ppsAt(events, offsets[i]), ppsAt(alone, static_cast<int64_t>(inForce->size()))) << "unit " << i;
+  }
+}
+
 }  // namespace

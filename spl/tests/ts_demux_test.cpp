@@ -341,6 +341,49 @@ TEST(TransportDetection, APIDStreamMadeAfterThePrescanDetectsDuringTheParse) {
   EXPECT_GE(late.streams[0].headers.size(), 20u);
 }
 
+// A user that follows one PID: the other PIDs' packets are passed over
+// unannounced, while the tables are still read (a later PMT's new PID gets
+// its stream) and the followed PID is parsed as without the restriction.
+TEST(TransportDetection, FollowingOnePIDPassesTheOthersOverButReadsTheTables) {
+  uint8_t pat = 0, pmt = 0, a = 0, b = 0;
+  Bytes ts = Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt);
+  const std::vector<Bytes> frames = AudioPes(12);
+  for (const Bytes& pes : frames) {
+    Append(ts, PesPackets(0x101, pes, a));
+    Append(ts, PesPackets(0x102, pes, b));
+  }
+  Append(ts, Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}, {0x03, 0x103, {}}}, pat, pmt, 1));
+  uint8_t c = 0;
+  for (const Bytes& pes : frames) Append(ts, PesPackets(0x103, pes, c));
+
+  TsRecorder every;
+  auto all = std::make_unique<TSProcessor>();
+  RunTsSessionLike(*all, ts, every);
+
+  TsRecorder followed;
+  auto one = std::make_unique<TSProcessor>();
+  one->GetStream().AddListener(&followed);
+  Feed(*one, ts.data(), ts.size());
+  one->GetStream().ResetDetection();
+  one->GetStream().FollowOnlyPID(0x101);
+  one->Reset();
+  followed.ClearUnits();
+  Feed(*one, ts.data(), ts.size());
+
+  for (const TsPacketRecord& packet : followed.packets)
+    EXPECT_TRUE(packet.pid == 0x101 || packet.pid == 0 || packet.pid == kPMTPid) << packet.pid;
+  EXPECT_EQ(followed.pmts.size(), every.pmts.size());
+  EXPECT_EQ(followed.announced, every.announced);
+  // The PES packets heard in the parse (the pre-scan's were forgotten).
+  EXPECT_EQ(followed.pids.at(0x101).pes->packets.size(), every.pids.at(0x101).pes->packets.size());
+  EXPECT_EQ(followed.pids.at(0x101).pes->packets.size(), 12u);
+  EXPECT_TRUE(followed.pids.at(0x102).pes->packets.empty());
+  EXPECT_FALSE(every.pids.at(0x102).pes->packets.empty());
+  const StreamRecord& audio = followed.pids.at(0x101).pes->streams.at(0);
+  EXPECT_EQ(audio.headers, every.pids.at(0x101).pes->streams.at(0).headers);
+  EXPECT_EQ(audio.payloadBytes, every.pids.at(0x101).pes->streams.at(0).payloadBytes);
+}
+
 // ---- MPEG-4 content: the initial object descriptor and object descriptor sections.
 
 Bytes Desc(uint8_t tag, const Bytes& body) {

@@ -14,6 +14,7 @@
 #include "spl/tests/ts_builder.h"
 #include "spl/tests/ts_recorder.h"
 #include "spl/ts/ts_crc32.h"
+#include "spl/ts/ts_options.h"
 #include "spl/ts/ts_table.h"
 #include "spl/ts/ts_table_pat.h"
 #include "spl/ts/ts_table_pmt.h"
@@ -295,6 +296,71 @@ TEST(TableAnnouncements, TheNetworkPIDIsNoPMTPIDAndABrokenPMTKeepsTheLastGoodOne
   EXPECT_EQ(stream.GetPMTs().at(0x1000)->entries.size(), 2u);
   EXPECT_EQ(stream.FindProgramOfPID(0x101), 1);
   EXPECT_EQ(stream.FindPMTEntry(0x102), nullptr);
+}
+
+// Multiplexers repeat their tables many times a second; each repeat is
+// announced as the table it is, whatever came between.
+TEST(TableAnnouncements, ARepeatedPATKeepsThePointerFieldOfItsOwnPacket) {
+  const auto pat = PatSection({{1, 0x1000}});
+  uint8_t counter = 0;
+  auto ts = SectionPackets(0, pat, counter);
+  std::vector<uint8_t> payload = {3, 0xAA, 0xBB, 0xCC};  // three bytes end no section in progress
+  payload.insert(payload.end(), pat.begin(), pat.end());
+  const auto pointed = TsPacket(0, payload, Counter(counter++, true), true);
+  ts.insert(ts.end(), pointed.begin(), pointed.end());
+  const Heard heard = Listen(ts);
+  ASSERT_EQ(heard.pats.size(), 2u);
+  EXPECT_EQ(heard.pats[0].pointer_field, 0);
+  EXPECT_EQ(heard.pats[1].pointer_field, 3);
+  EXPECT_EQ(heard.pats[1].programs, heard.pats[0].programs);
+}
+
+TEST(TableAnnouncements, ARepeatedPMTTakesItsProgramBackFromAnotherPIDsPMT) {
+  uint8_t patCounter = 0, counterA = 0, counterB = 0;
+  auto ts = SectionPackets(0, PatSection({{1, 0x1000}, {2, 0x1001}}), patCounter);
+  const auto a = SectionPackets(0x1000, PmtSection(1, 0x100, {{0x02, 0x100, {}}}), counterA);
+  const auto b = SectionPackets(0x1001, PmtSection(1, 0x200, {{0x02, 0x200, {}}}), counterB);
+  const auto again = SectionPackets(0x1000, PmtSection(1, 0x100, {{0x02, 0x100, {}}}), counterA);
+  for (const auto* packets : {&a, &b, &again}) ts.insert(ts.end(), packets->begin(), packets->end());
+  for (bool checkCRC : {false, true}) {
+    SCOPED_TRACE(checkCRC);
+    TSProcessor processor;
+    TsRecorder recorder;
+    processor.GetStream().AddListener(&recorder);
+    SPL_TS::TSOptions options;
+    options.checkPMTCRC = checkCRC;
+    processor.GetStream().SetOptions(options);
+    Feed(processor, ts.data(), ts.size());
+    const auto& stream = processor.GetStream();
+    EXPECT_EQ(recorder.pmts.size(), 3u);
+    EXPECT_EQ(stream.GetMostPMTSections(), 2u);
+    ASSERT_NE(stream.FindPMTEntry(0x100), nullptr);
+    EXPECT_EQ(stream.FindPMTEntry(0x200), nullptr);
+    EXPECT_EQ(stream.GetProgramPMTs().at(1)->PCR_PID, 0x100);
+    EXPECT_EQ(stream.GetPMTs().at(0x1001)->PCR_PID, 0x200);
+  }
+}
+
+TEST(TableAnnouncements, APMTKeptWithoutItsCRCCheckIsRefusedOnceTheCheckIsAsked) {
+  auto pmt = PmtSection(1, 0x100, Streams(2));
+  pmt.back() ^= 0xFF;  // a CRC_32 that fails
+  uint8_t patCounter = 0, pmtCounter = 0;
+  auto first = SectionPackets(0, PatSection({{1, 0x1000}}), patCounter);
+  const auto unchecked = SectionPackets(0x1000, pmt, pmtCounter);
+  first.insert(first.end(), unchecked.begin(), unchecked.end());
+  const auto checked = SectionPackets(0x1000, pmt, pmtCounter);
+
+  TSProcessor processor;
+  TsRecorder recorder;
+  processor.GetStream().AddListener(&recorder);
+  Feed(processor, first.data(), first.size());
+  ASSERT_EQ(recorder.pmts.size(), 1u);
+  SPL_TS::TSOptions options = processor.GetStream().GetOptions();
+  options.checkPMTCRC = true;
+  processor.GetStream().SetOptions(options);
+  Feed(processor, checked.data(), checked.size());
+  EXPECT_EQ(recorder.pmts.size(), 1u);
+  EXPECT_EQ(processor.GetStream().GetMostPMTSections(), 1u);
 }
 
 }  // namespace

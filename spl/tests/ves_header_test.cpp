@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -9,6 +10,7 @@
 
 #include "spl/tests/ves_builder.h"
 #include "spl/tests/ves_run.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
 
 namespace {
@@ -335,6 +337,44 @@ TEST(VesParser, FindsEveryPrefixAByteByByteTestFinds) {
       std::vector<uint32_t> found;
       while (const uint8_t* unit = parser.FindNext()) found.push_back(static_cast<uint32_t>(unit - data.get()));
       ASSERT_EQ(found, expected);
+    }
+  }
+}
+
+// Passing over slices in the search changes neither the headers announced
+// nor the bytes each call leaves to the caller, whatever the read sizes
+// (a search that ends after passing slices counts as one that dropped them).
+TEST(VesParser, PassingOverSlicesKeepsTheEventsAndTheProcessedBytes) {
+  struct Run {
+    std::vector<uint32_t> processed;  // per call
+    std::vector<std::string> events;
+  };
+  auto run = [](const std::vector<uint8_t>& bytes, uint32_t chunk, bool passOver) {
+    VesProcessor processor;
+    processor.GetParser().SetPassOverSlices(passOver);
+    VesRecorder recorder;
+    processor.GetStream().AddListener(&recorder);
+    Run result;
+    size_t start = 0, end = 0;
+    while (end < bytes.size()) {
+      end = std::min(bytes.size(), end + chunk);
+      processor.Process(static_cast<int64_t>(start), bytes.data() + start, static_cast<uint32_t>(end - start), false);
+      result.processed.push_back(processor.GetProcessed());
+      start += processor.GetProcessed();
+    }
+    processor.ProcessLast(static_cast<int64_t>(start), bytes.data() + start, static_cast<uint32_t>(end - start));
+    result.events = Describe(recorder.events);
+    return result;
+  };
+  const std::vector<uint8_t> inputs[] = {EveryHeader(), test_support::ReadTestData("ves_mpeg2.m2v")};
+  for (const std::vector<uint8_t>& bytes : inputs) {
+    for (uint32_t chunk : {7u, 100u, 4096u, 65536u}) {
+      SCOPED_TRACE(testing::Message() << bytes.size() << " bytes in reads of " << chunk);
+      const Run plain = run(bytes, chunk, false);
+      const Run passing = run(bytes, chunk, true);
+      EXPECT_FALSE(plain.events.empty());
+      EXPECT_EQ(passing.events, plain.events);
+      EXPECT_EQ(passing.processed, plain.processed);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "spl/ts/ts_table_supervisor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "spl/mpeg4sys/mpeg4_descriptor_decoder_config.h"
@@ -26,6 +27,14 @@ TSTablePMT* Store(std::map<uint16_t, std::unique_ptr<TSTablePMT>>& store, uint16
   }
   *slot = pmt;
   return slot.get();
+}
+
+// The collected section is the one table last parsed, with the same
+// pointer_field: parsing it again would give the same table.
+bool IsRepeatOf(const TSTable& table, const TSSectionCollector& collector) {
+  const std::vector<uint8_t>& section = table.GetSection();
+  return table.IsValid() && table.pointer_field == collector.GetPointerField() &&
+         section.size() == collector.GetSize() && std::memcmp(section.data(), collector.GetData(), section.size()) == 0;
 }
 
 // Reads the first IOD descriptor of a program_info loop into iod.
@@ -131,10 +140,14 @@ bool TSTableSupervisor::ProcessSection(const SPL::BaseEventParser<TSPacketHdr>& 
 
 bool TSTableSupervisor::OnSection(uint16_t pid, const TSSectionCollector& collector) {
   if (pid == 0) {
-    patCollector_.pointer_field = collector.GetPointerField();
-    if (!patCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
-    pat_ = patCollector_;
-    OnPAT(&patCollector_);
+    // Multiplexers repeat the PAT unchanged many times a second: a repeat
+    // is announced again without being parsed and checked again.
+    if (!IsRepeatOf(pat_, collector)) {
+      patCollector_.pointer_field = collector.GetPointerField();
+      if (!patCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
+      pat_ = patCollector_;
+    }
+    OnPAT(&pat_);
     return true;
   }
   switch (GetTablePIDKind(pid)) {
@@ -148,12 +161,27 @@ bool TSTableSupervisor::OnSection(uint16_t pid, const TSSectionCollector& collec
 }
 
 bool TSTableSupervisor::OnPMTSection(uint16_t pid, const TSSectionCollector& collector) {
-  // A section that does not parse leaves the last good table of the PID.
-  pmtCollector_.pointer_field = collector.GetPointerField();
-  if (!pmtCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
-  if (options_.checkPMTCRC && !CheckCRC32(collector.GetData(), collector.GetSize())) return false;
-  TSTablePMT* pmt = Store(pmts_, pid, pmtCollector_);
-  if (!pmt || !Store(programs_, pmtCollector_.program_number, pmtCollector_)) return false;
+  // A repeat of the PID's last good table (its CRC_32 checked when the
+  // options ask for it) is that table again: it is counted and announced
+  // without being parsed, checked and copied again. The program's table is
+  // copied only when another PID's PMT replaced it meanwhile.
+  const auto last = pmts_.find(pid);
+  TSTablePMT* pmt = nullptr;
+  if (last != pmts_.end() && (!options_.checkPMTCRC || pmtCRCChecked_[pid]) && IsRepeatOf(*last->second, collector)) {
+    pmt = last->second.get();
+    const auto program = programs_.find(pmt->program_number);
+    if ((program == programs_.end() || !IsRepeatOf(*program->second, collector)) &&
+        !Store(programs_, pmt->program_number, *pmt))
+      return false;
+  } else {
+    // A section that does not parse leaves the last good table of the PID.
+    pmtCollector_.pointer_field = collector.GetPointerField();
+    if (!pmtCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
+    if (options_.checkPMTCRC && !CheckCRC32(collector.GetData(), collector.GetSize())) return false;
+    pmt = Store(pmts_, pid, pmtCollector_);
+    if (!pmt || !Store(programs_, pmtCollector_.program_number, pmtCollector_)) return false;
+    pmtCRCChecked_[pid] = options_.checkPMTCRC;
+  }
   mostPMTSections_ = std::max(mostPMTSections_, ++pmtSections_[pid]);
   OnPMT(pmt);
   return true;

@@ -11,6 +11,7 @@
 // whether the PMT PID range is taken before any PAT.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -104,6 +105,7 @@ class TSTableSupervisor {
   std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmts_;
   std::map<uint16_t, std::unique_ptr<TSTablePMT>> programs_;
   std::map<uint16_t, uint32_t> pmtSections_;  // valid PMT sections per PID
+  std::bitset<kPIDCount> pmtCRCChecked_;       // the PID's stored PMT passed its CRC_32 check
   uint32_t mostPMTSections_ = 0;
   TSOptions options_;
   TSSection14496 section_;

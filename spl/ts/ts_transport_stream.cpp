@@ -1,6 +1,7 @@
 #include "spl/ts/ts_transport_stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -55,11 +56,11 @@ int32_t TSTransportStream::CheckContinuity(const TSPacketHdr& header, std::span<
     // A repeated counter means a duplicate only when the bytes repeat too;
     // spliced streams restart their counters and may meet on the same value.
     LastPayload& last = LastPayloadOf(pid);
-    const size_t size = std::min(payload.size(), last.bytes.size());
-    const auto bytes = payload.first(size);
-    if (old == counter) samePayload = last.size == size && std::equal(bytes.begin(), bytes.end(), last.bytes.begin());
+    const size_t size = std::min(payload.size(), sizeof last.bytes);
+    if (old == counter)
+      samePayload = last.size == size && (size == 0 || std::memcmp(payload.data(), last.bytes, size) == 0);
     last.size = static_cast<uint8_t>(size);
-    std::copy(bytes.begin(), bytes.end(), last.bytes.begin());
+    if (size != 0) std::memcpy(last.bytes, payload.data(), size);
   }
   if (old < 0) return 0;
   if (old == counter) return samePayload ? 2 : 1;
@@ -69,16 +70,17 @@ int32_t TSTransportStream::CheckContinuity(const TSPacketHdr& header, std::span<
 TSTransportStream::LastPayload& TSTransportStream::LastPayloadOf(uint16_t pid) {
   uint16_t& slot = lastPayloadSlots_[pid];
   if (slot == 0) {
-    lastPayloads_.emplace_back();
+    lastPayloads_.push_back(LastPayload{});
     slot = static_cast<uint16_t>(lastPayloads_.size());
   }
   return lastPayloads_[slot - 1];
 }
 
 bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result) {
-  Announce(TransportStream_Packet, event);
   const TSPacketHdr& header = *event->GetHeader();
   result->consumed = header.packet_size;
+  if (followedPID_ != kEveryPID && header.GetPID() != followedPID_ && !IsTablePID(header.GetPID())) return true;
+  Announce(TransportStream_Packet, event);
   const uint32_t packetBytes = std::min<uint32_t>(event->GetSize(), header.packet_size);
   const uint32_t payloadEnd = std::min<uint32_t>(packetBytes, kTSPacketSize);
   std::span<const uint8_t> payloadBytes;

@@ -22,8 +22,8 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
-#include <deque>
 #include <span>
+#include <vector>
 
 #include "spl/base_event_parser.h"
 #include "spl/base_stream.h"
@@ -92,6 +92,13 @@ class TSTransportStream : public SPL::BaseStream,
   void OnPAT(TSTablePAT* pat) override;
   void OnPMT(TSTablePMT* pmt) override;
 
+  // From now on only pid's packets and those of the tables are read; the
+  // packets of every other PID are passed over at their header, without
+  // being announced (a user that follows one elementary stream). kEveryPID,
+  // the default: every packet is read.
+  static constexpr uint32_t kEveryPID = 0xFFFFFFFF;
+  void FollowOnlyPID(uint32_t pid) { followedPID_ = pid; }
+
   TSStreamPIDBase* GetNewPIDStream() const { return newPIDStream_; }
   // The PID stream of pid, or null.
   TSStreamPIDBase* FindPIDStream(uint16_t pid) const { return pidStreams_[pid & 0x1FFF]; }
@@ -121,17 +128,19 @@ class TSTransportStream : public SPL::BaseStream,
   // Last continuity_counter per PID; -1 before the PID's first packet.
   std::array<int8_t, kPIDCount> counters_ = MakeCounters();
   // Each PID's last payload, to tell a duplicate packet from new data under
-  // a repeated counter; a slot is made for a PID at its first payload.
+  // a repeated counter; a slot is made for a PID at its first payload. A
+  // copy: the packet's bytes are the caller's and gone after the call.
   struct LastPayload {
     uint8_t size = 0;
-    std::array<uint8_t, kTSPacketSize - 4> bytes{};
+    uint8_t bytes[kTSPacketSize - 4];
   };
   LastPayload& LastPayloadOf(uint16_t pid);
   std::array<uint16_t, kPIDCount> lastPayloadSlots_{};  // 1 + index into lastPayloads_; 0: none yet
-  std::deque<LastPayload> lastPayloads_;
+  std::vector<LastPayload> lastPayloads_;
   // PIDs whose payload packets no PMT made a stream for, until the next PMT.
   std::bitset<kPIDCount> unlisted_;
   TSStreamPIDBase* newPIDStream_ = nullptr;
+  uint32_t followedPID_ = kEveryPID;
   bool detectionEnded_ = false;
 
   static std::array<int8_t, kPIDCount> MakeCounters() {

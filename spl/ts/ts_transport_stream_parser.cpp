@@ -23,6 +23,10 @@ void TSTransportStreamParser::Reset() {
 
 const uint8_t* TSTransportStreamParser::FindNext() {
   const uint32_t before = GetPosition();
+  // In sync, the packet the stream takes next starts where the last one
+  // ended: what the scan would find first, found without it.
+  const uint8_t* at = data_ ? data_ + before : nullptr;
+  if (at && at == expected_ && GetRemaining() >= GetNeededTail() && *at == kSyncByte) return Report(at);
   const uint8_t* p = BaseParserSimple::FindNext();
   // A search that ran through the data without a packet leaves the stream
   // out of sync for the next data.
