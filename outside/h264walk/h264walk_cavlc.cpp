@@ -71,6 +71,13 @@ struct Tables {
   Vlc chromaDc, chroma422Dc;
   Vlc totalZeros[15], chromaDcTotalZeros[3], chroma422DcTotalZeros[7];
   Vlc runBefore[7];
+  // run_before while zerosLeft is at most 6 (codes of at most three bits):
+  // by zerosLeft and the next 8 bits, the codes that lie wholly in them, up
+  // to the one that leaves no zeros. After step n (1..7): the bits used at
+  // 4 * n, the zeros the runs took at 32 + 3 * n; the number of steps at 56.
+  // Step 0 is all zeros, and so is every entry of rows 0 (no zeros left)
+  // and 7 (more than 6, only read with no runs left).
+  uint64_t shortRuns[8][256];
 
   Tables() {
     // coeff_token values: TotalCoeff << 2 | TrailingOnes.
@@ -86,6 +93,27 @@ struct Tables {
     for (int t = 0; t < 7; ++t)
       token(chroma422DcTotalZeros[t], kChroma422DcTotalZerosLength[t], kChroma422DcTotalZerosCode[t], 8);
     for (int t = 0; t < 7; ++t) token(runBefore[t], kRunBeforeLength[t], kRunBeforeCode[t], 16);
+    for (int zeros = 0; zeros <= 7; ++zeros)
+      for (uint32_t next = 0; next < 256; ++next) shortRuns[zeros][next] = zeros <= 6 ? ShortRuns(zeros, next) : 0;
+  }
+
+  static uint64_t ShortRuns(int zerosLeft, uint32_t next) {
+    uint64_t entry = 0;
+    int used = 0, taken = 0, steps = 0;
+    while (zerosLeft > taken && steps < 7) {
+      const uint8_t* length = kRunBeforeLength[zerosLeft - taken - 1];
+      const uint8_t* code = kRunBeforeCode[zerosLeft - taken - 1];
+      int run = 0;
+      while (run <= zerosLeft - taken && !(used + length[run] <= 8 && (next >> (8 - used - length[run]) &
+                                                                        ((1u << length[run]) - 1)) == code[run]))
+        ++run;
+      if (run > zerosLeft - taken) break;  // the code runs past the 8 bits
+      used += length[run];
+      taken += run;
+      ++steps;
+      entry |= static_cast<uint64_t>(used) << (4 * steps) | static_cast<uint64_t>(taken) << (32 + 3 * steps);
+    }
+    return entry | static_cast<uint64_t>(steps) << 56;
   }
 };
 
@@ -189,15 +217,27 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
       return 0;
     }
   }
-  for (int i = 0; i < totalCoeff - 1 && zerosLeft > 0; ++i) {
+  // The runs themselves are not kept: only where their codes end. Codes of
+  // more than 6 zeros one at a time, then the rest by whole entries.
+  int runs = totalCoeff - 1;
+  while (zerosLeft > 6 && runs > 0) {
     bits.Fill();
-    const int run = t.runBefore[std::min(zerosLeft, 7) - 1].Read(bits);
+    const int run = t.runBefore[6].Read(bits);
     if (run < 0 || run > zerosLeft) {
       bits.SetFailed();
       return 0;
     }
     zerosLeft -= run;
+    --runs;
   }
+  zerosLeft = std::min(zerosLeft, 7);
+  do {
+    const uint64_t e = t.shortRuns[zerosLeft][bits.Peek(8)];
+    const int steps = std::min(runs, static_cast<int>(e >> 56));
+    bits.Skip(static_cast<int>(e >> (4 * steps) & 15));
+    zerosLeft -= static_cast<int>(e >> (32 + 3 * steps) & 7);
+    runs -= steps;
+  } while (runs > 0 && zerosLeft > 0);
   return totalCoeff;
 }
 
