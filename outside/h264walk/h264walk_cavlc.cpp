@@ -71,13 +71,12 @@ struct Tables {
   Vlc chromaDc, chroma422Dc;
   Vlc totalZeros[15], chromaDcTotalZeros[3], chroma422DcTotalZeros[7];
   Vlc runBefore[7];
-  // run_before while zerosLeft is at most 6 (codes of at most three bits):
-  // by zerosLeft and the next 8 bits, the codes that lie wholly in them, up
-  // to the one that leaves no zeros. After step n (1..7): the bits used at
-  // 4 * n, the zeros the runs took at 32 + 3 * n; the number of steps at 56.
-  // Step 0 is all zeros, and so is every entry of rows 0 (no zeros left)
-  // and 7 (more than 6, only read with no runs left).
-  uint64_t shortRuns[8][256];
+  // run_before by zerosLeft (0..15) and the next 8 bits: the valid codes
+  // that lie wholly in them, up to the one that leaves no zeros. After code
+  // n (1..7): the bits used at 4 * n, the zeros the runs took at 32 + 4 * n;
+  // the number of codes at 32 (0: the first is longer or invalid, read on
+  // its own). Row 0 holds one code of no bits.
+  uint64_t runs[16][256];
 
   Tables() {
     // coeff_token values: TotalCoeff << 2 | TrailingOnes.
@@ -93,27 +92,31 @@ struct Tables {
     for (int t = 0; t < 7; ++t)
       token(chroma422DcTotalZeros[t], kChroma422DcTotalZerosLength[t], kChroma422DcTotalZerosCode[t], 8);
     for (int t = 0; t < 7; ++t) token(runBefore[t], kRunBeforeLength[t], kRunBeforeCode[t], 16);
-    for (int zeros = 0; zeros <= 7; ++zeros)
-      for (uint32_t next = 0; next < 256; ++next) shortRuns[zeros][next] = zeros <= 6 ? ShortRuns(zeros, next) : 0;
+    for (uint32_t next = 0; next < 256; ++next) {
+      runs[0][next] = uint64_t{1} << 32;
+      for (int zeros = 1; zeros < 16; ++zeros) runs[zeros][next] = Runs(zeros, next);
+    }
   }
 
-  static uint64_t ShortRuns(int zerosLeft, uint32_t next) {
+  static uint64_t Runs(int zerosLeft, uint32_t next) {
     uint64_t entry = 0;
-    int used = 0, taken = 0, steps = 0;
-    while (zerosLeft > taken && steps < 7) {
-      const uint8_t* length = kRunBeforeLength[zerosLeft - taken - 1];
-      const uint8_t* code = kRunBeforeCode[zerosLeft - taken - 1];
+    int used = 0, taken = 0, codes = 0;
+    while (zerosLeft > taken && codes < 7) {
+      const int left = zerosLeft - taken;
+      const uint8_t* length = kRunBeforeLength[std::min(left, 7) - 1];
+      const uint8_t* code = kRunBeforeCode[std::min(left, 7) - 1];
+      const int last = left <= 6 ? left : 14;
       int run = 0;
-      while (run <= zerosLeft - taken && !(used + length[run] <= 8 && (next >> (8 - used - length[run]) &
-                                                                        ((1u << length[run]) - 1)) == code[run]))
+      while (run <= last && !(used + length[run] <= 8 &&
+                              (next >> (8 - used - length[run]) & ((1u << length[run]) - 1)) == code[run]))
         ++run;
-      if (run > zerosLeft - taken) break;  // the code runs past the 8 bits
+      if (run > left) break;  // past the 8 bits, or more zeros than are left
       used += length[run];
       taken += run;
-      ++steps;
-      entry |= static_cast<uint64_t>(used) << (4 * steps) | static_cast<uint64_t>(taken) << (32 + 3 * steps);
+      ++codes;
+      entry |= static_cast<uint64_t>(used) << (4 * codes) | static_cast<uint64_t>(taken) << (32 + 4 * codes);
     }
-    return entry | static_cast<uint64_t>(steps) << 56;
+    return entry | static_cast<uint64_t>(codes) << 32;
   }
 };
 
@@ -217,27 +220,31 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
       return 0;
     }
   }
-  // The runs themselves are not kept: only where their codes end. Codes of
-  // more than 6 zeros one at a time, then the rest by whole entries.
+  // The runs themselves are not kept: only where their codes end. Each
+  // turn reads as many codes of an entry as runs remain; with none left,
+  // zerosLeft takes a meaningless value and is not read again.
   int runs = totalCoeff - 1;
-  while (zerosLeft > 6 && runs > 0) {
-    bits.Fill();
-    const int run = t.runBefore[6].Read(bits);
-    if (run < 0 || run > zerosLeft) {
-      bits.SetFailed();
-      return 0;
+  for (;;) {
+    const uint64_t e = t.runs[zerosLeft][bits.Peek(8)];
+    const int codes = static_cast<int>(e >> 32 & 15);
+    if (codes == 0) [[unlikely]] {
+      if (runs == 0) break;
+      bits.Fill();
+      const int run = t.runBefore[std::min(zerosLeft, 7) - 1].Read(bits);
+      if (run < 0 || run > zerosLeft) {
+        bits.SetFailed();
+        return 0;
+      }
+      zerosLeft -= run;
+      --runs;
+    } else {
+      const int steps = std::min(runs, codes);
+      bits.Skip(static_cast<int>(e >> (4 * steps) & 15));
+      zerosLeft -= static_cast<int>(e >> (32 + 4 * steps) & 15);
+      runs -= steps;
     }
-    zerosLeft -= run;
-    --runs;
+    if (runs == 0 || zerosLeft <= 0) break;
   }
-  zerosLeft = std::min(zerosLeft, 7);
-  do {
-    const uint64_t e = t.shortRuns[zerosLeft][bits.Peek(8)];
-    const int steps = std::min(runs, static_cast<int>(e >> 56));
-    bits.Skip(static_cast<int>(e >> (4 * steps) & 15));
-    zerosLeft -= static_cast<int>(e >> (32 + 3 * steps) & 7);
-    runs -= steps;
-  } while (runs > 0 && zerosLeft > 0);
   return totalCoeff;
 }
 
