@@ -66,11 +66,33 @@ struct Vlc {
   }
 };
 
+// suffixLength after a level of levelCode (the first level's adjustment
+// made).
+[[gnu::always_inline]] inline void NextSuffixLength(int64_t levelCode, int& suffixLength) {
+  // |levelVal|: (levelCode + 2) >> 1 for even codes, (levelCode + 1) >> 1
+  // for odd ones, the sign aside.
+  const int64_t absLevel = (levelCode >> 1) + 1;
+  if (suffixLength == 0) suffixLength = 1;
+  if (absLevel > (int64_t{3} << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
+}
+
 struct Tables {
   Vlc coeffToken[4];  // by nC range
   Vlc chromaDc, chroma422Dc;
   Vlc totalZeros[15], chromaDcTotalZeros[3], chroma422DcTotalZeros[7];
   Vlc runBefore[7];
+  // run_before by zerosLeft (0..15) and the next 8 bits: the valid codes
+  // that lie wholly in them, up to the one that leaves no zeros. After code
+  // n (1..7): the bits used at 4 * n, the zeros the runs took at 32 + 4 * n;
+  // the number of codes at 32 (0: the first is longer or invalid, read on
+  // its own). Row 0 holds one code of no bits.
+  uint64_t runs[16][256];
+  // Coefficient levels by [the first level's code is 2 less][suffixLength]
+  // and the next 8 bits: up to four codes lying wholly in them. After code
+  // n (1..4), at 3 + 7 * (n - 1): the bits used, and suffixLength << 4;
+  // the number of codes in the low 3 bits (0: the first is longer, or an
+  // escape, read on its own).
+  uint32_t levels[2][7][256];
 
   Tables() {
     // coeff_token values: TotalCoeff << 2 | TrailingOnes.
@@ -86,6 +108,51 @@ struct Tables {
     for (int t = 0; t < 7; ++t)
       token(chroma422DcTotalZeros[t], kChroma422DcTotalZerosLength[t], kChroma422DcTotalZerosCode[t], 8);
     for (int t = 0; t < 7; ++t) token(runBefore[t], kRunBeforeLength[t], kRunBeforeCode[t], 16);
+    for (uint32_t next = 0; next < 256; ++next) {
+      runs[0][next] = uint64_t{1} << 32;
+      for (int zeros = 1; zeros < 16; ++zeros) runs[zeros][next] = Runs(zeros, next);
+      for (int suffixLength = 0; suffixLength <= 6; ++suffixLength)
+        for (int adjust = 0; adjust <= 1; ++adjust)
+          levels[adjust][suffixLength][next] = Levels(adjust != 0, suffixLength, next);
+    }
+  }
+
+  static uint32_t Levels(bool adjust, int suffixLength, uint32_t next) {
+    uint32_t entry = 0;
+    int used = 0, codes = 0;
+    while (codes < 4) {
+      const uint32_t e = kLevelCodes.entry[suffixLength][(next << used) & 0xFF];
+      const int length = static_cast<int>(e & 31);
+      if (e == 0 || used + length > 8) break;
+      const int64_t levelCode = (e >> 5) + (adjust ? 2 : 0);
+      adjust = false;
+      used += length;
+      NextSuffixLength(levelCode, suffixLength);
+      entry |= static_cast<uint32_t>(used | suffixLength << 4) << (3 + 7 * codes);
+      ++codes;
+    }
+    return entry | static_cast<uint32_t>(codes);
+  }
+
+  static uint64_t Runs(int zerosLeft, uint32_t next) {
+    uint64_t entry = 0;
+    int used = 0, taken = 0, codes = 0;
+    while (zerosLeft > taken && codes < 7) {
+      const int left = zerosLeft - taken;
+      const uint8_t* length = kRunBeforeLength[std::min(left, 7) - 1];
+      const uint8_t* code = kRunBeforeCode[std::min(left, 7) - 1];
+      const int last = left <= 6 ? left : 14;
+      int run = 0;
+      while (run <= last && !(used + length[run] <= 8 &&
+                              (next >> (8 - used - length[run]) & ((1u << length[run]) - 1)) == code[run]))
+        ++run;
+      if (run > left) break;  // past the 8 bits, or more zeros than are left
+      used += length[run];
+      taken += run;
+      ++codes;
+      entry |= static_cast<uint64_t>(used) << (4 * codes) | static_cast<uint64_t>(taken) << (32 + 4 * codes);
+    }
+    return entry | static_cast<uint64_t>(codes) << 32;
   }
 };
 
@@ -163,16 +230,27 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
   if (totalCoeff == 0) return 0;
   bits.Skip(trailingOnes);  // trailing_ones_sign_flag
   int suffixLength = (totalCoeff > 10 && trailingOnes < 3) ? 1 : 0;
-  for (int i = trailingOnes; i < totalCoeff; ++i) {
+  // The levels are not kept either: only suffixLength, by which the next
+  // code is read.
+  bool adjust = trailingOnes < 3;  // the first level's code is 2 less
+  for (int levels = totalCoeff - trailingOnes; levels > 0;) {
     bits.Fill();
-    int64_t levelCode = ReadLevelCode(bits, suffixLength);
-    if (levelCode < 0) return 0;
-    if (i == trailingOnes && trailingOnes < 3) levelCode += 2;
-    // |levelVal|: (levelCode + 2) >> 1 for even codes, (levelCode + 1) >> 1
-    // for odd ones, the sign aside.
-    const int64_t absLevel = (levelCode >> 1) + 1;
-    if (suffixLength == 0) suffixLength = 1;
-    if (absLevel > (int64_t{3} << (suffixLength - 1)) && suffixLength < 6) ++suffixLength;
+    const uint32_t e = t.levels[adjust][suffixLength][bits.Peek(8)];
+    const int codes = static_cast<int>(e & 7);
+    if (codes == 0) [[unlikely]] {
+      int64_t levelCode = ReadLongLevelCode(bits, suffixLength);
+      if (levelCode < 0) return 0;
+      if (adjust) levelCode += 2;
+      NextSuffixLength(levelCode, suffixLength);
+      --levels;
+    } else {
+      const int steps = std::min(levels, codes);
+      const uint32_t step = e >> (3 + 7 * (steps - 1));
+      bits.Skip(static_cast<int>(step & 15));
+      suffixLength = static_cast<int>(step >> 4 & 7);
+      levels -= steps;
+    }
+    adjust = false;
   }
   int zerosLeft = 0;
   if (totalCoeff < maxCoeff) {
@@ -189,14 +267,30 @@ uint32_t CavlcReader::CodedBlockPattern(const MbContext& c) {
       return 0;
     }
   }
-  for (int i = 0; i < totalCoeff - 1 && zerosLeft > 0; ++i) {
-    bits.Fill();
-    const int run = t.runBefore[std::min(zerosLeft, 7) - 1].Read(bits);
-    if (run < 0 || run > zerosLeft) {
-      bits.SetFailed();
-      return 0;
+  // The runs themselves are not kept: only where their codes end. Each
+  // turn reads as many codes of an entry as runs remain; with none left,
+  // zerosLeft takes a meaningless value and is not read again.
+  int runs = totalCoeff - 1;
+  for (;;) {
+    const uint64_t e = t.runs[zerosLeft][bits.Peek(8)];
+    const int codes = static_cast<int>(e >> 32 & 15);
+    if (codes == 0) [[unlikely]] {
+      if (runs == 0) break;
+      bits.Fill();
+      const int run = t.runBefore[std::min(zerosLeft, 7) - 1].Read(bits);
+      if (run < 0 || run > zerosLeft) {
+        bits.SetFailed();
+        return 0;
+      }
+      zerosLeft -= run;
+      --runs;
+    } else {
+      const int steps = std::min(runs, codes);
+      bits.Skip(static_cast<int>(e >> (4 * steps) & 15));
+      zerosLeft -= static_cast<int>(e >> (32 + 4 * steps) & 15);
+      runs -= steps;
     }
-    zerosLeft -= run;
+    if (runs == 0 || zerosLeft <= 0) break;
   }
   return totalCoeff;
 }
