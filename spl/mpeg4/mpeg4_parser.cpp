@@ -1,21 +1,14 @@
 #include "spl/mpeg4/mpeg4_parser.h"
 
-#include <cstring>
+#include "spl/prefix_scan.h"
 
 namespace SPL_MPEG4 {
 
-// Looks for the 01 byte of a prefix with memchr, then at the two bytes
-// before it. A test at p reads up to p + 2, so bytes up to last + 2 may be read.
+// The first 00 00 01 prefix starting at from .. last; a test at p reads up
+// to p + 2, so bytes up to last + 2 may be read.
 const uint8_t* MPEG4Parser::Scan(const uint8_t* from, const uint8_t* last) const {
-  const uint8_t* q = from + 2;
-  const uint8_t* const end = last + 3;
-  while (q < end) {
-    q = static_cast<const uint8_t*>(std::memchr(q, 1, static_cast<size_t>(end - q)));
-    if (!q) return nullptr;
-    if (q[-1] == 0 && q[-2] == 0) return q - 2;
-    ++q;
-  }
-  return nullptr;
+  const uint8_t* p = SPL::FindStartCodePrefix(from, last + 3, 0xFF, 0x01);
+  return p <= last ? p : nullptr;
 }
 
 }  // namespace SPL_MPEG4
