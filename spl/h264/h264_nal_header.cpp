@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "spl/prefix_scan.h"
 
 namespace SPL_H264 {
 
@@ -14,18 +15,14 @@ uint32_t StartCodeLength(const uint8_t* data, uint32_t size) {
 
 const uint8_t* FindNalEnd(const uint8_t* nal, uint32_t size) {
   if (!nal || size < 3) return nullptr;
-  const uint8_t* p = nal;
-  const uint8_t* const last = nal + size - 3;
-  while (p <= last) {
-    // A run of two zeros starts at p or p + 1 only when p[1] is zero.
-    if (p[1] != 0) {
-      p += 2;
-      continue;
-    }
-    if (p[0] == 0 && p[2] <= 2) return p;
-    ++p;
+  const uint8_t* const end = nal + size;
+  // The vector scan finds 00 00 followed by 00..03; an emulation prevention
+  // byte (03) lies inside the unit, so the search goes on behind it.
+  for (const uint8_t* p = nal;; ++p) {
+    p = SPL::FindStartCodePrefix(p, end, 0xFC, 0x00);
+    if (end - p < 3) return nullptr;
+    if (p[2] <= 2) return p;
   }
-  return nullptr;
 }
 
 bool H264NalHeader::ReadNalHeader(const uint8_t* nal, uint32_t size) {

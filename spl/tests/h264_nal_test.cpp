@@ -147,6 +147,25 @@ TEST_P(H264NalEnd, IsAtTheFirstZeroOfTheNextStartCode) {
   EXPECT_EQ(end ? end - b.data() : -1, GetParam().end);
 }
 
+// Long units dense in zeros, escapes and 01/02 bytes: the end found is the
+// first 00 00 0x (x <= 2) a bytewise search finds.
+TEST(H264NalEndSearch, FindsWhatABytewiseSearchFindsInLongUnits) {
+  std::mt19937 random(20261215);
+  const uint8_t alphabet[] = {0, 0, 0, 1, 2, 3, 0x80, 0xFF};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<uint8_t> bytes(3 + random() % 200);
+    for (uint8_t& b : bytes) b = random() % 4 == 0 ? alphabet[random() % 8] : static_cast<uint8_t>(4 + random() % 250);
+    int expected = -1;
+    for (size_t i = 0; i + 3 <= bytes.size(); ++i)
+      if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] <= 2) {
+        expected = static_cast<int>(i);
+        break;
+      }
+    const uint8_t* end = FindNalEnd(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_EQ(end ? end - bytes.data() : -1, expected) << "round " << round;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, H264NalEnd,
                          testing::Values(EndCase{"ThreeByteCode", {0x67, 0x42, 0, 0, 1, 0x68}, 2},
                                          EndCase{"TrailingZeros", {0x67, 0x80, 0, 0, 0, 0, 1}, 2},
