@@ -1,5 +1,7 @@
 #include "outside/common/pull_splitter_filter.h"
 
+#include "platform/dshow/thread.h"
+
 namespace outside {
 
 CPullSplitterFilter::CPullSplitterFilter(const char* name, IUnknown* outer, REFCLSID clsid)
@@ -60,7 +62,13 @@ void CPullSplitterFilter::StartReading() {
   stopping_ = false;
   OnStartReading();
   for (auto& pin : outputs_) pin->QueueNewSegment(0, MAX_TIME, 1.0);
-  thread_ = std::thread([this] { ReadLoop(); });
+  thread_ = std::thread([this] {
+    // Woken when a consumer gives a buffer back, an ordinary thread would
+    // take the processor from that consumer at once, read one more sample
+    // and wait again: the two would hand over at every sample.
+    RunAsThroughputThread();
+    ReadLoop();
+  });
 }
 
 void CPullSplitterFilter::StopReading() {

@@ -1,26 +1,9 @@
 #include "platform/dshow/outputqueue.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 
 #include "platform/com/cunknown.h"
-
-namespace {
-
-// The thread delivers what another thread produced. Woken as an ordinary
-// thread it would take the processor from its producer at every sample
-// whenever both share one, and the two would hand over sample by sample; as
-// a batch thread (same share of the processor, only no preemption on
-// wake-up) it runs once the producer waits or its time slice ends, and then
-// delivers everything queued meanwhile.
-void RunAsThroughputThread() {
-  sched_param param{};
-  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);  // best effort
-}
-
-}  // namespace
+#include "platform/dshow/thread.h"
 
 COutputQueue::COutputQueue(IPin* inputPin, HRESULT* phr, BOOL, BOOL, LONG batchSize, BOOL, LONG, DWORD, bool)
     : pin_(inputPin), batchSize_(std::max<LONG>(1, batchSize)) {
@@ -159,6 +142,9 @@ HRESULT COutputQueue::LastResult() {
 void COutputQueue::ThreadProc() {
   std::vector<Item> batch;
   std::vector<IMediaSample*> raw;
+  // Woken as an ordinary thread it would take the processor from its
+  // producer at every sample whenever both share one; this way it runs once
+  // the producer waits or its time slice ends, and delivers all queued.
   RunAsThroughputThread();
   // Room for ordinary runs up front; a caller's huge batch size grows it
   // only as far as the samples queued.

@@ -1,5 +1,8 @@
 #include "platform/dshow/thread.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <system_error>
 
 CAMThread::CAMThread() = default;
@@ -44,4 +47,9 @@ bool CAMThread::CheckRequest(DWORD* request) {
 void CAMThread::Reply(DWORD result) {
   returnValue_ = result;
   eventComplete_.Set();
+}
+
+void RunAsThroughputThread() {
+  sched_param param{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
 }

@@ -45,3 +45,10 @@ class CAMThread {
   DWORD returnValue_ = 0;
   std::thread worker_;
 };
+
+// Makes the calling thread one that works through a stream (a reading or a
+// delivering thread of a graph): it keeps its share of the processor but
+// does not preempt the running thread when woken, so a producer and its
+// consumer sharing one processor hand over in runs of samples instead of
+// at every sample. Best effort.
+void RunAsThroughputThread();
