@@ -127,7 +127,7 @@ void CaldrithRecords::ReleaseSideData() {
 
 void CaldrithRecords::NextPicture(const AVFrame& picture) {
   ReleaseSideData();
-  first_ = units_.Take(picture.pts);
+  units_.Take(picture.pts, &first_);
   serial_ = picture.pts;
   if (const AVFrameSideData* sd = av_frame_get_side_data(&picture, AV_FRAME_DATA_MOTION_VECTORS))
     vectors_ = sd->buf ? av_buffer_ref(sd->buf) : nullptr;

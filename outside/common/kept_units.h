@@ -25,30 +25,47 @@ class KeptUnits {
 
   void Keep(int64_t serial, std::span<const uint8_t> bytes, std::shared_ptr<const State> state) {
     Unit& unit = units_[serial];
+    if (unit.bytes.capacity() == 0 && !spare_.empty()) {
+      unit.bytes = std::move(spare_.back());
+      spare_.pop_back();
+    }
     unit.bytes.assign(bytes.begin(), bytes.end());
     unit.state = std::move(state);
     while (units_.size() > kMaxUnits) units_.erase(units_.begin());
   }
-  // Moves the unit out (an empty unit when there is none) and drops units
-  // out of reach of `serial`.
-  Unit Take(int64_t serial) {
-    Unit taken;
+  // Moves the unit of `serial` into `*into` (left empty when there is
+  // none) and drops units out of reach of `serial`. The storage `*into`
+  // held, and that of the dropped units, serve later units: one unit per
+  // picture would otherwise cost an allocation and a release.
+  void Take(int64_t serial, Unit* into) {
+    Spare(std::move(into->bytes));
+    *into = Unit{};
     auto found = units_.find(serial);
     if (found != units_.end()) {
-      taken = std::move(found->second);
+      *into = std::move(found->second);
       units_.erase(found);
     }
-    units_.erase(units_.begin(), units_.lower_bound(serial - kReorderReach));
-    return taken;
+    const auto reach = units_.lower_bound(serial - kReorderReach);
+    for (auto it = units_.begin(); it != reach; ++it) Spare(std::move(it->second.bytes));
+    units_.erase(units_.begin(), reach);
   }
   const Unit* Find(int64_t serial) const {
     auto found = units_.find(serial);
     return found == units_.end() ? nullptr : &found->second;
   }
-  void Clear() { units_.clear(); }
+  void Clear() {
+    units_.clear();
+    spare_.clear();
+  }
 
  private:
+  static constexpr size_t kMaxSpare = 4;
+  void Spare(std::vector<uint8_t>&& bytes) {
+    if (bytes.capacity() != 0 && spare_.size() < kMaxSpare) spare_.push_back(std::move(bytes));
+  }
+
   std::map<int64_t, Unit> units_;
+  std::vector<std::vector<uint8_t>> spare_;
 };
 
 }  // namespace outside

@@ -222,7 +222,7 @@ void OstrevinRecords::KeepUnit(int64_t serial, std::span<const uint8_t> unit) {
 }
 
 void OstrevinRecords::NextPicture(const AVFrame& picture) {
-  first_ = units_.Take(picture.pts);
+  units_.Take(picture.pts, &first_);
   serial_ = picture.pts;
   PictureChanged();
 }
