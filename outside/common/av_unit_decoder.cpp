@@ -83,6 +83,7 @@ void AvUnitDecoder::Close() {
   parser_ = nullptr;
   avcodec_free_context(&context_);
   av_packet_free(&packet_);
+  av_buffer_unref(&unitBuffer_);
   av_frame_free(&frame_);
   samples_.clear();
   units_.clear();
@@ -164,8 +165,7 @@ bool AvUnitDecoder::SendUnit(const uint8_t* data, int size, int64_t sampleSerial
   TrimOldest(units_, kMaxUnitsInFlight);
   if (unitObserver_) unitObserver_(serial, {data, static_cast<size_t>(size)});
 
-  if (av_new_packet(packet_, size) < 0) return false;
-  std::memcpy(packet_->data, data, static_cast<size_t>(size));
+  if (!FillPacket(data, size)) return false;
   packet_->pts = serial;
   packet_->dts = AV_NOPTS_VALUE;
   int sent = avcodec_send_packet(context_, packet_);
@@ -181,6 +181,24 @@ bool AvUnitDecoder::SendUnit(const uint8_t* data, int size, int64_t sampleSerial
   if (sent == AVERROR(ENOMEM)) return false;
   if (sent < 0) ++errors_;
   return ReceivePictures(sink);
+}
+
+bool AvUnitDecoder::FillPacket(const uint8_t* data, int size) {
+  // The last unit's buffer serves again once libavcodec has let go of it
+  // (it decodes a unit as it is sent): no allocation per unit.
+  const size_t needed = static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+  if (!unitBuffer_ || !av_buffer_is_writable(unitBuffer_) || unitBuffer_->size < needed) {
+    av_buffer_unref(&unitBuffer_);
+    unitBuffer_ = av_buffer_alloc(needed);
+    if (!unitBuffer_) return false;
+  }
+  std::memcpy(unitBuffer_->data, data, static_cast<size_t>(size));
+  std::memset(unitBuffer_->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  packet_->buf = av_buffer_ref(unitBuffer_);
+  if (!packet_->buf) return false;
+  packet_->data = unitBuffer_->data;
+  packet_->size = size;
+  return true;
 }
 
 bool AvUnitDecoder::ReceivePictures(const PictureSink& sink) {

@@ -17,6 +17,7 @@
 #include "outside/common/unit_stamp.h"
 
 extern "C" {
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVCodecParserContext;
 struct AVFrame;
@@ -69,6 +70,8 @@ class AvUnitDecoder {
 
  private:
   bool SendUnit(const uint8_t* data, int size, int64_t sampleSerial, const PictureSink& sink);
+  // Points packet_ at a padded copy of the unit; false when memory ran out.
+  bool FillPacket(const uint8_t* data, int size);
   bool ReceivePictures(const PictureSink& sink);
   void Deliver(const PictureSink& sink);
   bool ResetParser();
@@ -78,6 +81,7 @@ class AvUnitDecoder {
   AVCodecContext* context_ = nullptr;
   AVCodecParserContext* parser_ = nullptr;
   AVPacket* packet_ = nullptr;
+  AVBufferRef* unitBuffer_ = nullptr;  // the units' copy, kept for the next
   AVFrame* frame_ = nullptr;
   std::vector<uint8_t> padded_;  // the sample being parsed, with padding
   int64_t nextSampleSerial_ = 0;
