@@ -4,7 +4,7 @@ namespace quellmar {
 
 void PictureCutter::Push(int64_t fileOffset, const uint8_t* data, size_t size) {
   if (size == 0) return;
-  const uint64_t position = heldStart_ + held_.size();
+  const uint64_t position = heldStart_ + HeldSize();
   Piece& last = pieces_.empty() ? pieces_.emplace_back(Piece{fileOffset, position, 0}) : pieces_.back();
   // Pieces that continue one another in the file and the stream (an
   // elementary stream read in blocks) are one.
@@ -13,13 +13,20 @@ void PictureCutter::Push(int64_t fileOffset, const uint8_t* data, size_t size) {
     last.size += size;
   else
     pieces_.push_back(Piece{fileOffset, position, size});
+  // Bytes taken leave the front of held_ only when they are the larger
+  // part: a block read whole holds many small pictures, and moving the rest
+  // forward after each would copy the block again and again.
+  if (heldFrom_ != 0 && heldFrom_ >= held_.size() / 2) {
+    held_.erase(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(heldFrom_));
+    heldFrom_ = 0;
+  }
   held_.insert(held_.end(), data, data + size);
-  if (held_.size() > kMaxUnitBytes) {
+  if (HeldSize() > kMaxUnitBytes) {
     if (!current_ && dropLeading_) {
-      Take(heldStart_ + held_.size());
+      Take(heldStart_ + HeldSize());
       return;
     }
-    Emit(heldStart_ + held_.size());
+    Emit(heldStart_ + HeldSize());
     // What follows is still the same picture, as far as is known.
     current_ = PictureUnit{};
   }
@@ -74,9 +81,14 @@ void PictureCutter::Emit(uint64_t end) {
 
 std::vector<uint8_t> PictureCutter::Take(uint64_t end) {
   if (end <= heldStart_) return {};
+  const auto from = held_.begin() + static_cast<ptrdiff_t>(heldFrom_);
   const auto n = static_cast<ptrdiff_t>(end - heldStart_);
-  std::vector<uint8_t> bytes(held_.begin(), held_.begin() + n);
-  held_.erase(held_.begin(), held_.begin() + n);
+  std::vector<uint8_t> bytes(from, from + n);
+  heldFrom_ += static_cast<size_t>(n);
+  if (heldFrom_ == held_.size()) {
+    held_.clear();
+    heldFrom_ = 0;
+  }
   heldStart_ = end;
   // Pieces wholly before the held bytes are done with.
   while (!pieces_.empty() && pieces_.front().position + pieces_.front().size <= heldStart_) pieces_.pop_front();
@@ -85,7 +97,7 @@ std::vector<uint8_t> PictureCutter::Take(uint64_t end) {
 }
 
 void PictureCutter::Finish() {
-  if (!held_.empty() && (current_ || !dropLeading_)) Emit(heldStart_ + held_.size());
+  if (HeldSize() != 0 && (current_ || !dropLeading_)) Emit(heldStart_ + HeldSize());
   Reset();
 }
 
@@ -93,6 +105,7 @@ void PictureCutter::Reset(bool midStream) {
   dropLeading_ = midStream;
   pieces_.clear();
   held_.clear();
+  heldFrom_ = 0;
   heldStart_ = 0;
   lead_.reset();
   current_.reset();

@@ -77,7 +77,10 @@ class PictureCutter {
 
   Sink sink_;
   std::deque<Piece> pieces_;
-  std::vector<uint8_t> held_;  // from heldStart_
+  size_t HeldSize() const { return held_.size() - heldFrom_; }
+
+  std::vector<uint8_t> held_;  // bytes from heldFrom_ on are held, from heldStart_
+  size_t heldFrom_ = 0;
   uint64_t heldStart_ = 0;
   std::optional<Mark> lead_;
   // The picture under way: its metadata, once a picture unit was seen.

@@ -5,15 +5,16 @@
 #include "outside/quellmar/picture_cutter.h"
 #include "outside/quellmar/picture_events.h"
 #include "outside/quellmar/spl_demuxer.h"
+#include "tests/support/test_data.h"
 
 namespace quellmar {
 namespace {
 
 using outside::VideoCodec;
 
-// An elementary stream read by the library in one piece, cut where its
-// units begin pictures.
-std::vector<PictureUnit> Cut(VideoCodec codec, const std::vector<uint8_t>& es) {
+// An elementary stream read by the library in blocks of `block` bytes (one
+// piece by default), cut where its units begin pictures.
+std::vector<PictureUnit> Cut(VideoCodec codec, const std::vector<uint8_t>& es, size_t block = SIZE_MAX) {
   std::vector<PictureUnit> units;
   PictureCutter cutter([&](PictureUnit&& u) { units.push_back(std::move(u)); });
   PictureEvents events(codec, cutter);
@@ -23,7 +24,8 @@ std::vector<PictureUnit> Cut(VideoCodec codec, const std::vector<uint8_t>& es) {
        [&](uint32_t, SPL::StreamStateHelper* source, CStreamState* starts) { events.OnUnit(source, starts); }});
   EXPECT_TRUE(demuxer && demuxer->EndDetection());
   if (!demuxer) return units;
-  demuxer->Feed(0, es.data(), es.size());
+  for (size_t at = 0; at < es.size(); at += block)
+    demuxer->Feed(static_cast<int64_t>(at), es.data() + at, std::min(block, es.size() - at));
   demuxer->Finish();
   cutter.Finish();
   return units;
@@ -63,6 +65,32 @@ TEST(PictureCutterTest, ARunawayUnitIsHandedOnAtTheBound) {
   cutter.Finish();
   EXPECT_EQ(total, junk.size());
   EXPECT_LE(largest, PictureCutter::kMaxUnitBytes + (1 << 20));
+}
+
+// Blocks holding many pictures, pictures spanning blocks, and blocks
+// ending anywhere in a start code: the pictures come out the same.
+TEST(PictureCutterTest, PicturesDoNotDependOnTheBlocksRead) {
+  const struct {
+    const char* fixture;
+    VideoCodec codec;
+  } cases[] = {{"ves_mpeg2.m2v", VideoCodec::Mpeg2}, {"es_h264.264", VideoCodec::H264}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> es = test_support::ReadTestData(c.fixture);
+    const std::vector<PictureUnit> whole = Cut(c.codec, es);
+    ASSERT_GT(whole.size(), 10u) << c.fixture;
+    size_t total = 0;
+    for (const PictureUnit& u : whole) total += u.bytes.size();
+    EXPECT_EQ(total, es.size()) << c.fixture;
+    for (const size_t block : {size_t{3}, size_t{1000}, size_t{4096}, size_t{65536}}) {
+      const std::vector<PictureUnit> cut = Cut(c.codec, es, block);
+      ASSERT_EQ(cut.size(), whole.size()) << c.fixture << " in blocks of " << block;
+      for (size_t i = 0; i < cut.size(); ++i) {
+        ASSERT_EQ(cut[i].bytes, whole[i].bytes) << c.fixture << " in blocks of " << block << ", picture " << i;
+        EXPECT_EQ(cut[i].streamPosition, whole[i].streamPosition);
+        EXPECT_EQ(cut[i].packetOffset, whole[i].packetOffset);
+      }
+    }
+  }
 }
 
 }  // namespace
