@@ -41,7 +41,13 @@ HRESULT DecoderChain::Play() {
 
 void DecoderChain::Stop() { StopAll({sink.Get(), decoder.Get(), source.Get()}); }
 
-bool DecoderChain::PlayToEnd(int ms) { return SUCCEEDED(Play()) && sink->WaitForEndOfStream(ms); }
+bool DecoderChain::PlayToEnd(int ms) {
+  if (SUCCEEDED(Play()) && sink->WaitForEndOfStream(ms)) return true;
+  // Nothing streams once this returns: callers go on to drop the sink's
+  // callback and the objects it reaches.
+  Stop();
+  return false;
+}
 
 int DecoderChain::Width() const {
   return reinterpret_cast<const VIDEOINFOHEADER*>(decoder->Output()->CurrentMediaType().pbFormat)->bmiHeader.biWidth;

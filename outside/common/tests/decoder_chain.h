@@ -27,7 +27,7 @@ struct DecoderChain {
   ~DecoderChain();
   HRESULT Play();
   void Stop();
-  // Plays to the end of stream; false on a time-out.
+  // Plays to the end of stream; false on a time-out, the chain stopped.
   bool PlayToEnd(int ms = 20000);
   // Width and height of the connected output type.
   int Width() const;
