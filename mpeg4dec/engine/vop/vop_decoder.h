@@ -149,12 +149,13 @@ struct BMacroblock {
   MbVectorSet backward{};
   bool UsesForward() const { return type != kBBackward; }
   bool UsesBackward() const { return type != kBForward; }
-  // Back to a fresh one.
+  // Back to a fresh one. Assigning a zero set is a few vector stores;
+  // fill() would loop over the vectors.
   void Clear() {
     type = kBDirect;
     skipped = fourMv = false;
-    forward.fill(MotionVector{});
-    backward.fill(MotionVector{});
+    forward = MbVectorSet{};
+    backward = MbVectorSet{};
   }
 };
 
