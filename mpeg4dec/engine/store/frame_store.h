@@ -10,7 +10,7 @@
 #include "mpeg4dec/engine/picture_hooks.h"
 #include "mpeg4dec/engine/sprite/plane8.h"
 #include "mpeg4dec/engine/store/aligned_bytes.h"
-#include "mpeg4dec/engine/store/default_init_allocator.h"
+#include "mpeg4dec/engine/store/large_table_allocator.h"
 
 namespace mpeg4dec {
 
@@ -32,11 +32,11 @@ struct MacroblockSideRecord {
 static_assert(sizeof(MacroblockSideRecord) == 148);
 
 struct FrameStore {
-  std::vector<MacroblockSideRecord, DefaultInitAllocator<MacroblockSideRecord>> sideRecords;
+  std::vector<MacroblockSideRecord, LargeTableAllocator<MacroblockSideRecord, true>> sideRecords;
   // One quantiser per macroblock: the table post-processing reads.
   std::vector<uint8_t> quantisers;
   // The picture's macroblock records (its DecodedFrameInfo points here).
-  std::vector<MacroblockInfo> macroblockInfo;
+  std::vector<MacroblockInfo, LargeTableAllocator<MacroblockInfo>> macroblockInfo;
   // The records, coding type, times and not-shown flag of the picture.
   DecodedPicture picture;
   // The store after this one in display order, set when it leaves the

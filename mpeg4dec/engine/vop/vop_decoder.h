@@ -18,6 +18,7 @@
 #include "mpeg4dec/engine/shape/bab_decoder.h"
 #include "mpeg4dec/engine/shape/shape_padding.h"
 #include "mpeg4dec/engine/store/core_stores.h"
+#include "mpeg4dec/engine/store/large_table_allocator.h"
 #include "mpeg4dec/engine/texture/alpha_header.h"
 #include "mpeg4dec/engine/vop/unchanged_macroblocks.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
@@ -420,8 +421,8 @@ class VopDecoder : public PictureDecoder {
 
   // Skipped macroblocks whose copy the target store already holds.
   UnchangedMacroblocks unchanged_;
-  std::vector<MacroblockMode> modes_;
-  std::vector<MbVectorSet> vectors_;
+  std::vector<MacroblockMode, LargeTableAllocator<MacroblockMode>> modes_;
+  std::vector<MbVectorSet, LargeTableAllocator<MbVectorSet>> vectors_;
   BabDecoder bab_;
   BabResult babResult_;
   // What the partitions of a data-partitioned VOP leave for its texture pass.
