@@ -65,8 +65,14 @@ struct FrameStore {
 
 // Allocates the planes of a rectangular store for a picture of width x
 // height and its per-macroblock tables; false, with nothing allocated, when
-// memory fails.
-bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate);
+// memory fails. With `memory` (FrameStoreBytes bytes, 32-byte aligned) the
+// planes lie there instead of in a block of their own; its owner keeps it
+// for as long as the store uses it.
+bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate,
+                        uint8_t* memory = nullptr);
+// The bytes the Y, U and V planes of a store for width x height take; 0
+// for a size that is not positive.
+size_t FrameStoreBytes(int32_t width, int32_t height);
 void FreeFrameStore(FrameStore& store);
 // Sets every sample of Y, U and V to `value`.
 void FillFrameStore(FrameStore& store, uint8_t value);
