@@ -332,6 +332,9 @@ class VopDecoder : public PictureDecoder {
                             int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
   void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                         const MotionVector& v, int32_t rc, int plane = kPlaneY);
+  // The same from a plane's window origin and stride.
+  void PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
+                            int32_t y, const MotionVector& v, int32_t rc);
   // The luma-geometry prediction of one direction (luma, or the alpha
   // plane) with one or four vectors into a 16x16 buffer; sets the bounds of
   // the reference's window in shape VOPs.
