@@ -461,6 +461,11 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
       scanFrom_ = 0;
     }
     RecordSample(usize, time);
+    // Room for the next sample as well: a buffer that only just holds what
+    // it has would move to fresh memory (page faults and a full copy) at
+    // nearly every push, since what a push leaves over varies.
+    const size_t needed = buffer_.size() + usize;
+    if (needed > buffer_.capacity()) buffer_.reserve(needed + std::min(needed, kInputHeadroom));
     buffer_.insert(buffer_.end(), data, data + usize);
     result.acceptedBytes = size;
   }

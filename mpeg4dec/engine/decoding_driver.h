@@ -51,6 +51,8 @@ struct CoreOptions {
 
 // Buffered input beyond which a unit without end is abandoned.
 constexpr size_t kMaxBufferedBytes = 1000000;
+// The most the input buffer reserves beyond what a push needs.
+constexpr size_t kInputHeadroom = size_t{4} << 20;
 // Samples whose times the driver remembers at once.
 constexpr size_t kMaxTimeEntries = 100;
 

@@ -32,12 +32,6 @@ void FilterLine(int* out, const int* line, int n, int32_t f, int rc) {
 
 }  // namespace
 
-void ClampBlockPositionQuarterPel(int32_t* qx, int32_t* qy, const ReferenceBounds* bounds, int32_t size) {
-  if (!bounds) return;
-  *qx = std::clamp(*qx, 4 * (bounds->left - size) + 128, std::max(4 * (bounds->left - size) + 128, 4 * bounds->right - 128));
-  *qy = std::clamp(*qy, 4 * (bounds->top - size) + 128, std::max(4 * (bounds->top - size) + 128, 4 * bounds->bottom - 128));
-}
-
 void InterpolateQuarterPelPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
                                 int height, int32_t fx, int32_t fy, int32_t rc) {
   // Rows first: height + 1 rows of width outputs, kept in int for the
@@ -55,15 +49,6 @@ void InterpolateQuarterPelPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t*
     FilterLine(out, column, height, fy, rc);
     for (int y = 0; y < height; ++y) dst[y * dstPitch + x] = static_cast<uint8_t>(out[y]);
   }
-}
-
-void PredictQuarterPelWith(QuarterSampleInterpolation interpolate, uint8_t* dst, const uint8_t* refOrigin,
-                           int32_t size, int32_t qx, int32_t qy, int32_t rc, const ReferenceBounds* bounds,
-                           ptrdiff_t stride) {
-  size = size > 8 ? 16 : 8;
-  ClampBlockPositionQuarterPel(&qx, &qy, bounds, size);
-  const uint8_t* src = refOrigin + static_cast<ptrdiff_t>(qy >> 2) * stride + (qx >> 2);
-  interpolate(dst, 16, src, stride, size, size, qx & 3, qy & 3, rc);
 }
 
 void PredictQuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,

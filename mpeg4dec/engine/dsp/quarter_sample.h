@@ -8,6 +8,7 @@
 // n, n + 2 is n - 1, n + 3 is n - 2). Rounding control rc lowers the
 // filter's rounding term and the averages' by one.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,17 @@ namespace mpeg4dec {
 // widened by 32 samples the block lies at most `size` samples beyond the
 // picture, where the store's margins repeat its edge. No effect with null
 // bounds.
-void ClampBlockPositionQuarterPel(int32_t* qx, int32_t* qy, const ReferenceBounds* bounds, int32_t size);
+// Always inlined, like PredictQuarterPelWith: the SIMD members' files are
+// built for their own instruction sets, and no caller may end up in a copy
+// built for another.
+[[gnu::always_inline]] inline void ClampBlockPositionQuarterPel(int32_t* qx, int32_t* qy, const ReferenceBounds* bounds,
+                                                                int32_t size) {
+  if (!bounds) return;
+  *qx = std::clamp(*qx, 4 * (bounds->left - size) + 128,
+                   std::max(4 * (bounds->left - size) + 128, 4 * bounds->right - 128));
+  *qy = std::clamp(*qy, 4 * (bounds->top - size) + 128,
+                   std::max(4 * (bounds->top - size) + 128, 4 * bounds->bottom - 128));
+}
 
 // width x height samples (each up to 16) at fractions fx, fy (0..3) from the
 // integer sample `src`, into dst at dstPitch. The plain member is the
@@ -34,10 +45,16 @@ void InterpolateQuarterPelSsse3(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t*
                                 int height, int32_t fx, int32_t fy, int32_t rc);
 
 // Clamps and locates a size x size block (8 or 16) and interpolates it with
-// `interpolate` into a destination of pitch 16.
-void PredictQuarterPelWith(QuarterSampleInterpolation interpolate, uint8_t* dst, const uint8_t* refOrigin,
-                           int32_t size, int32_t qx, int32_t qy, int32_t rc, const ReferenceBounds* bounds,
-                           ptrdiff_t stride);
+// `interpolate` into a destination of pitch 16. Inline: each member's
+// prediction calls its own interpolation directly.
+[[gnu::always_inline]] inline void PredictQuarterPelWith(QuarterSampleInterpolation interpolate, uint8_t* dst,
+                                                         const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy,
+                                                         int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
+  size = size > 8 ? 16 : 8;
+  ClampBlockPositionQuarterPel(&qx, &qy, bounds, size);
+  const uint8_t* src = refOrigin + static_cast<ptrdiff_t>(qy >> 2) * stride + (qx >> 2);
+  interpolate(dst, 16, src, stride, size, size, qx & 3, qy & 3, rc);
+}
 // PredictQuarterPelFn: size 8 or 16, destination pitch 16.
 void PredictQuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
                             const ReferenceBounds* bounds, ptrdiff_t stride);

@@ -43,6 +43,11 @@ int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSa
 
 void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                                   const MotionVector& v, int32_t rc, int plane) {
+  PredictLumaBlockFrom(dst, ref.Origin(plane), ref.Stride(plane), size, x, y, v, rc);
+}
+
+void VopDecoder::PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
+                                      int32_t y, const MotionVector& v, int32_t rc) {
   const int fractionBits = quarterSample_ ? 2 : 1;
   int32_t px = x * (1 << fractionBits) + v.x, py = y * (1 << fractionBits) + v.y;
   if (size == 8 && !shapeVop_) {
@@ -50,11 +55,11 @@ void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t s
     py = LimitBlockPosition(py, fractionBits, -16, h_->height);
   }
   if (quarterSample_) {
-    dsp_.predictQuarterPel(dst, ref.Origin(plane), size, px, py, rc, &bounds_, ref.Stride(plane));
+    dsp_.predictQuarterPel(dst, origin, size, px, py, rc, &bounds_, stride);
     return;
   }
   const PredictBlockFn predict = size == 16 ? dsp_.predictBlock16x16 : dsp_.predictBlock8x8;
-  predict(dst, ref.Origin(plane), size, px, py, rc, &bounds_, ref.Stride(plane));
+  predict(dst, origin, size, px, py, rc, &bounds_, stride);
 }
 
 ReferenceBounds ShapeReferenceBounds(const FrameStore& ref) {
@@ -72,14 +77,17 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVect
     y0 += current_->window.top - ref.window.top;
     bounds_ = ShapeReferenceBounds(ref);
   }
+  // The plane's origin and stride once for all the blocks.
+  const uint8_t* origin = ref.Origin(plane);
+  const ptrdiff_t stride = ref.Stride(plane);
   if (!fourMv) {
-    PredictLumaBlock(dst, ref, 16, x0, y0, vectors[0], rc, plane);
+    PredictLumaBlockFrom(dst, origin, stride, 16, x0, y0, vectors[0], rc);
     return;
   }
   for (int b = 0; b < 4; ++b) {
     const int cb = b & 1, rb = b >> 1;
-    PredictLumaBlock(dst + 8 * cb + 128 * rb, ref, 8, x0 + 8 * cb, y0 + 8 * rb, vectors[static_cast<size_t>(b + 1)],
-                     rc, plane);
+    PredictLumaBlockFrom(dst + 8 * cb + 128 * rb, origin, stride, 8, x0 + 8 * cb, y0 + 8 * rb,
+                         vectors[static_cast<size_t>(b + 1)], rc);
   }
 }
 

@@ -48,6 +48,13 @@ void VopDecoder::DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, 
       Fail();
       return;
     }
+    // Mostly the five co-located vectors are one: the same vector scales
+    // the same way, without the divisions.
+    if (e > 0 && c == (intra ? MotionVector{} : colocatedVectors[e - 1])) {
+      b.forward[e] = b.forward[e - 1];
+      b.backward[e] = b.backward[e - 1];
+      continue;
+    }
     MotionVector& f = b.forward[e];
     f = {forward(c.x, delta.x), forward(c.y, delta.y)};
     b.backward[e] = {backward(c.x, delta.x, f.x), backward(c.y, delta.y, f.y)};

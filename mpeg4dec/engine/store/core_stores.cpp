@@ -71,8 +71,13 @@ bool CoreStores::Allocate(int32_t width, int32_t height) {
   FreeAll();
   if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
   const StoreGeometry g = GeometryFor(width, height);
-  for (FrameStore& s : stores_) {
-    if (!AllocateFrameStore(s, width, height, gate)) {
+  // The planes of all the stores in one block, which from its size on lies
+  // on huge pages: filling the stores then faults once per 2 MiB, not once
+  // per 4 KiB. Without that memory each store takes a block of its own.
+  const size_t bytes = FrameStoreBytes(width, height);
+  const bool shared = planes_.Allocate(bytes * kDecodeStores);
+  for (size_t i = 0; i < stores_.size(); ++i) {
+    if (!AllocateFrameStore(stores_[i], width, height, gate, shared ? planes_.data() + i * bytes : nullptr)) {
       FreeAll();
       return false;
     }
@@ -108,12 +113,14 @@ bool CoreStores::Grow(int32_t width, int32_t height) {
   }
   // The slots point at the stores, which stay where they are.
   for (size_t i = 0; i < larger.size(); ++i) stores_[i] = std::move(larger[i]);
+  planes_.Free();  // the larger stores have blocks of their own
   geometry_ = GeometryFor(width, height);
   return true;
 }
 
 void CoreStores::FreeAll() {
   for (FrameStore& s : stores_) FreeFrameStore(s);
+  planes_.Free();
   slots_.fill(nullptr);
   geometry_ = StoreGeometry{};
   allocated_ = false;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "mpeg4dec/engine/store/aligned_bytes.h"
 #include "mpeg4dec/engine/store/frame_store.h"
 
 namespace mpeg4dec {
@@ -77,6 +78,8 @@ class CoreStores {
   static StoreGeometry GeometryFor(int32_t width, int32_t height);
 
   std::array<FrameStore, kDecodeStores> stores_;
+  // The block the stores' planes lie in, when Allocate made one.
+  AlignedBytes planes_;
   std::array<FrameStore*, kDecodeStores> slots_{};
   StoreGeometry geometry_;
   bool allocated_ = false;

@@ -37,15 +37,37 @@ void PadPlane(const Plane8& plane, const PictureRect& window, int32_t border) {
 
 }  // namespace
 
-bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate) {
-  FreeFrameStore(store);
-  if (width <= 0 || height <= 0) return false;
+namespace {
+
+struct StoreRects {
+  PictureRect luma, chroma;
+  int32_t paddedWidth, paddedHeight;
+};
+StoreRects RectsFor(int32_t width, int32_t height) {
   const int32_t paddedWidth = (width + 15) & ~15, paddedHeight = (height + 15) & ~15;
   const int32_t cw = paddedWidth / 2, ch = paddedHeight / 2;
-  store.lumaRect = PictureRect::Make(-kLumaMargin, -kLumaMargin, paddedWidth + kLumaMargin, paddedHeight + kLumaMargin);
-  store.chromaRect = PictureRect::Make(-kChromaMargin, -kChromaMargin, cw + kChromaMargin, ch + kChromaMargin);
+  return {PictureRect::Make(-kLumaMargin, -kLumaMargin, paddedWidth + kLumaMargin, paddedHeight + kLumaMargin),
+          PictureRect::Make(-kChromaMargin, -kChromaMargin, cw + kChromaMargin, ch + kChromaMargin), paddedWidth,
+          paddedHeight};
+}
+
+}  // namespace
+
+size_t FrameStoreBytes(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  const StoreRects r = RectsFor(width, height);
+  return PlaneSpan(r.luma) + 2 * PlaneSpan(r.chroma);
+}
+
+bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate, uint8_t* memory) {
+  FreeFrameStore(store);
+  if (width <= 0 || height <= 0) return false;
+  const StoreRects sized = RectsFor(width, height);
+  const int32_t paddedWidth = sized.paddedWidth, paddedHeight = sized.paddedHeight;
+  store.lumaRect = sized.luma;
+  store.chromaRect = sized.chroma;
   store.window = PictureRect::Make(0, 0, paddedWidth, paddedHeight);
-  store.chromaWindow = PictureRect::Make(0, 0, cw, ch);
+  store.chromaWindow = PictureRect::Make(0, 0, paddedWidth / 2, paddedHeight / 2);
   store.planeMode = PlaneMode::Rectangular;
   // Y, U and V in one block; the gate is still asked plane by plane.
   const PictureRect* rects[3] = {&store.lumaRect, &store.chromaRect, &store.chromaRect};
@@ -57,7 +79,9 @@ bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, Alloca
     }
     total += PlaneSpan(*r);
   }
-  if (!store.block.Allocate(total)) {
+  if (memory) {
+    store.block.Borrow(memory, total);
+  } else if (!store.block.Allocate(total)) {
     FreeFrameStore(store);
     return false;
   }

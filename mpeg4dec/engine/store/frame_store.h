@@ -10,7 +10,7 @@
 #include "mpeg4dec/engine/picture_hooks.h"
 #include "mpeg4dec/engine/sprite/plane8.h"
 #include "mpeg4dec/engine/store/aligned_bytes.h"
-#include "mpeg4dec/engine/store/default_init_allocator.h"
+#include "mpeg4dec/engine/store/large_table_allocator.h"
 
 namespace mpeg4dec {
 
@@ -32,11 +32,11 @@ struct MacroblockSideRecord {
 static_assert(sizeof(MacroblockSideRecord) == 148);
 
 struct FrameStore {
-  std::vector<MacroblockSideRecord, DefaultInitAllocator<MacroblockSideRecord>> sideRecords;
+  std::vector<MacroblockSideRecord, LargeTableAllocator<MacroblockSideRecord, true>> sideRecords;
   // One quantiser per macroblock: the table post-processing reads.
   std::vector<uint8_t> quantisers;
   // The picture's macroblock records (its DecodedFrameInfo points here).
-  std::vector<MacroblockInfo> macroblockInfo;
+  std::vector<MacroblockInfo, LargeTableAllocator<MacroblockInfo>> macroblockInfo;
   // The records, coding type, times and not-shown flag of the picture.
   DecodedPicture picture;
   // The store after this one in display order, set when it leaves the
@@ -65,8 +65,14 @@ struct FrameStore {
 
 // Allocates the planes of a rectangular store for a picture of width x
 // height and its per-macroblock tables; false, with nothing allocated, when
-// memory fails.
-bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate);
+// memory fails. With `memory` (FrameStoreBytes bytes, 32-byte aligned) the
+// planes lie there instead of in a block of their own; its owner keeps it
+// for as long as the store uses it.
+bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate,
+                        uint8_t* memory = nullptr);
+// The bytes the Y, U and V planes of a store for width x height take; 0
+// for a size that is not positive.
+size_t FrameStoreBytes(int32_t width, int32_t height);
 void FreeFrameStore(FrameStore& store);
 // Sets every sample of Y, U and V to `value`.
 void FillFrameStore(FrameStore& store, uint8_t value);

@@ -54,6 +54,26 @@ TEST_P(StoreGeometryTest, MarginsStridesAndOriginsFollowThePaddedSize) {
   EXPECT_EQ(stores.clip[511], 255);
 }
 
+// The stores' planes may share one block: each plane, margins included,
+// must still hold only what was written into it.
+TEST_P(StoreGeometryTest, EveryPlaneOfEveryStoreHoldsItsOwnSamples) {
+  const GeometryCase& c = GetParam();
+  CoreStores stores;
+  ASSERT_TRUE(stores.Allocate(c.width, c.height));
+  auto value = [](int store, int plane) { return static_cast<uint8_t>(16 * store + plane + 1); };
+  for (int r = 0; r < kDecodeStores; ++r)
+    for (int p : {kPlaneY, kPlaneU, kPlaneV}) {
+      const Plane8& plane = stores.Slot(static_cast<StoreRole>(r))->planes[p];
+      std::memset(plane.samples.data(), value(r, p), plane.rect.Area());
+    }
+  for (int r = 0; r < kDecodeStores; ++r)
+    for (int p : {kPlaneY, kPlaneU, kPlaneV}) {
+      const Plane8& plane = stores.Slot(static_cast<StoreRole>(r))->planes[p];
+      const std::vector<uint8_t> expected(plane.rect.Area(), value(r, p));
+      EXPECT_EQ(std::memcmp(plane.samples.data(), expected.data(), expected.size()), 0) << "store " << r << " plane " << p;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, StoreGeometryTest,
                          testing::Values(GeometryCase{"Qcif", 176, 144, 272, 136, 11, 9},
                                          GeometryCase{"OddSize", 358, 262, 464, 232, 23, 17},

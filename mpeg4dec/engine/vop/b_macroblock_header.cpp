@@ -45,9 +45,8 @@ bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
   return true;
 }
 
+// `b` comes cleared (zero vectors).
 void VopDecoder::DecodeBMvs(BMacroblock& b, size_t colocated) {
-  b.forward.fill(MotionVector{});
-  b.backward.fill(MotionVector{});
   if (b.type == kBDirect) {
     // The delta is coded like a vector difference of f_code 1.
     MotionVector delta{};

@@ -18,6 +18,7 @@
 #include "mpeg4dec/engine/shape/bab_decoder.h"
 #include "mpeg4dec/engine/shape/shape_padding.h"
 #include "mpeg4dec/engine/store/core_stores.h"
+#include "mpeg4dec/engine/store/large_table_allocator.h"
 #include "mpeg4dec/engine/texture/alpha_header.h"
 #include "mpeg4dec/engine/vop/unchanged_macroblocks.h"
 #include "mpeg4dec/engine/dsp/dequant.h"
@@ -149,12 +150,13 @@ struct BMacroblock {
   MbVectorSet backward{};
   bool UsesForward() const { return type != kBBackward; }
   bool UsesBackward() const { return type != kBForward; }
-  // Back to a fresh one.
+  // Back to a fresh one. Assigning a zero set is a few vector stores;
+  // fill() would loop over the vectors.
   void Clear() {
     type = kBDirect;
     skipped = fourMv = false;
-    forward.fill(MotionVector{});
-    backward.fill(MotionVector{});
+    forward = MbVectorSet{};
+    backward = MbVectorSet{};
   }
 };
 
@@ -330,6 +332,9 @@ class VopDecoder : public PictureDecoder {
                             int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
   void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                         const MotionVector& v, int32_t rc, int plane = kPlaneY);
+  // The same from a plane's window origin and stride.
+  void PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
+                            int32_t y, const MotionVector& v, int32_t rc);
   // The luma-geometry prediction of one direction (luma, or the alpha
   // plane) with one or four vectors into a 16x16 buffer; sets the bounds of
   // the reference's window in shape VOPs.
@@ -419,8 +424,8 @@ class VopDecoder : public PictureDecoder {
 
   // Skipped macroblocks whose copy the target store already holds.
   UnchangedMacroblocks unchanged_;
-  std::vector<MacroblockMode> modes_;
-  std::vector<MbVectorSet> vectors_;
+  std::vector<MacroblockMode, LargeTableAllocator<MacroblockMode>> modes_;
+  std::vector<MbVectorSet, LargeTableAllocator<MbVectorSet>> vectors_;
   BabDecoder bab_;
   BabResult babResult_;
   // What the partitions of a data-partitioned VOP leave for its texture pass.
