@@ -154,10 +154,11 @@ bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTa
 }
 
 // An inter block's coefficients, dequantised by the H.263 method with
-// quantiser q, into coefficients_ (raster order, zero elsewhere before).
-bool VopDecoder::DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, uint32_t& positions) {
+// quantiser q, into `coefficients` (raster order, zero elsewhere before).
+bool VopDecoder::DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, int16_t* coefficients,
+                                             uint32_t& positions) {
   return DecodeCoefficientsTo(0, scan, intraTable, positions,
-                              H263InterSink{coefficients_.data(), 2 * q, (q & 1) ? q : q - 1});
+                              H263InterSink{coefficients, 2 * q, (q & 1) ? q : q - 1});
 }
 
 }  // namespace mpeg4dec
