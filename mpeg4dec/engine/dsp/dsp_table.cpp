@@ -161,7 +161,7 @@ void SelectIdctGroup(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
     t.idctTransform = cpu.sse2 ? IdctRowPassExactSse2 : IdctRowPassExact;
     t.idctStoreClamped = cpu.sse2 ? IdctStoreClampedExactSse2 : IdctStoreClampedExact;
     t.idctStoreInt16 = cpu.sse2 ? IdctStoreInt16ExactSse2 : IdctStoreInt16Exact;
-    t.idctDcStoreClamped = IdctDcStoreClampedExact;
+    t.idctDcStoreClamped = cpu.sse2 ? IdctDcStoreClampedExactSse2 : IdctDcStoreClampedExact;
     t.idctDcStoreInt16 = IdctDcStoreInt16Exact;
     t.idctTransform4x4 = cpu.sse2 ? IdctRowPassExact4x4Sse2 : IdctRowPassExact4x4;
     t.idctStoreClamped4x4 = cpu.sse2 ? IdctStoreClampedExact4x4Sse2 : IdctStoreClampedExact;

@@ -42,6 +42,7 @@ void IdctRowPassExact4x4Sse2(int16_t* block);
 void IdctStoreClampedExact4x4Sse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride);
 void IdctStoreInt16Exact4x4Sse2(const int16_t* block, int16_t* dst, ptrdiff_t strideElements);
 void IdctStoreAddExactSse2(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride);
+void IdctDcStoreClampedExactSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride);
 void IdctDcStoreAddExactSse2(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride);
 void IdctStoreAddExact4x4Sse2(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride);
 

@@ -124,6 +124,14 @@ inline void AddRow(const uint8_t* pred, uint8_t* dst, __m128i residual) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
 }
 
+// Every residual of a DC-only block, in eight 16-bit lanes: the flat row 0
+// (DC times eight, kept to 16 bits) through the column pass, far from
+// wrapping, so plain 32-bit arithmetic.
+inline __m128i DcResidual(const int16_t* block) {
+  const auto flat = static_cast<int16_t>(static_cast<uint32_t>(block[0]) << 3);
+  return _mm_set1_epi16(static_cast<int16_t>((W4 * flat + W4 * 32) >> 20));
+}
+
 template <bool kHigh>
 void StoreAdd(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
   __m128i left[8], right[8];
@@ -151,12 +159,14 @@ void IdctStoreAddExactSse2(const int16_t* block, const uint8_t* pred, ptrdiff_t 
   StoreAdd<true>(block, pred, predStride, dst, stride);
 }
 
+void IdctDcStoreClampedExactSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  const __m128i sample = _mm_packus_epi16(DcResidual(block), DcResidual(block));
+  for (int r = 0; r < 8; ++r) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), sample);
+}
+
 void IdctDcStoreAddExactSse2(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst,
                              ptrdiff_t stride) {
-  // The flat row 0 (DC times eight, kept to 16 bits) through the column
-  // pass: far from wrapping, so plain 32-bit arithmetic.
-  const auto flat = static_cast<int16_t>(static_cast<uint32_t>(block[0]) << 3);
-  const __m128i residual = _mm_set1_epi16(static_cast<int16_t>((W4 * flat + W4 * 32) >> 20));
+  const __m128i residual = DcResidual(block);
   for (int r = 0; r < 8; ++r) AddRow(pred + r * predStride, dst + r * stride, residual);
 }
 
