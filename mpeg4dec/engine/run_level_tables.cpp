@@ -18,6 +18,7 @@ bool RunLevelTable::Build(const VlcCodeText* codes, const CoefficientEvent* even
     RunLevelEntry entry{static_cast<uint8_t>(length), 0, 0, 0};
     if (c->value != escape) {
       const CoefficientEvent& e = events[c->value];
+      if (e.level > kMaxLevel) return false;
       entry = RunLevelEntry{static_cast<uint8_t>(length), e.run, e.last, e.level};
     }
     // The code word in kMaxCodeBits bits, then every index it begins.

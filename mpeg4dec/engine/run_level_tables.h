@@ -27,10 +27,13 @@ class RunLevelTable {
   static constexpr int kPrimaryBits = 9;
   static constexpr int kSecondaryBits = 3;
   static constexpr int kMaxCodeBits = kPrimaryBits + kSecondaryBits;
+  // The largest level magnitude an entry holds (the standard tables' is 27):
+  // bounds what dequantising a table code can reach.
+  static constexpr int kMaxLevel = 27;
 
   // From code words of at most kMaxCodeBits bits (value `escape` for the
   // escape code, others numbering `events`). False when a word is longer
-  // or not of '0' and '1'.
+  // or not of '0' and '1', or a level exceeds kMaxLevel.
   bool Build(const VlcCodeText* codes, const CoefficientEvent* events, int escape);
 
   // The entry of the code word the top bits of `ahead` begin with (most

@@ -161,15 +161,19 @@ void SelectIdctGroup(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
     t.idctTransform = cpu.sse2 ? IdctRowPassExactSse2 : IdctRowPassExact;
     t.idctStoreClamped = cpu.sse2 ? IdctStoreClampedExactSse2 : IdctStoreClampedExact;
     t.idctStoreInt16 = cpu.sse2 ? IdctStoreInt16ExactSse2 : IdctStoreInt16Exact;
-    t.idctDcStoreClamped = IdctDcStoreClampedExact;
+    t.idctDcStoreClamped = cpu.sse2 ? IdctDcStoreClampedExactSse2 : IdctDcStoreClampedExact;
     t.idctDcStoreInt16 = IdctDcStoreInt16Exact;
     t.idctTransform4x4 = cpu.sse2 ? IdctRowPassExact4x4Sse2 : IdctRowPassExact4x4;
     t.idctStoreClamped4x4 = cpu.sse2 ? IdctStoreClampedExact4x4Sse2 : IdctStoreClampedExact;
     t.idctStoreInt16_4x4 = cpu.sse2 ? IdctStoreInt16Exact4x4Sse2 : IdctStoreInt16Exact;
+    t.idctStoreAdd = cpu.sse2 ? IdctStoreAddExactSse2 : IdctStoreAddExact;
+    t.idctDcStoreAdd = cpu.sse2 ? IdctDcStoreAddExactSse2 : IdctDcStoreAddExact;
+    t.idctStoreAdd4x4 = cpu.sse2 ? IdctStoreAddExact4x4Sse2 : IdctStoreAddExact;
   } else if (cpu.sse2) {
     t.idctTransform = IdctTransformFastSse2;
     t.idctStoreClamped = IdctStoreClampedFastSse2;
     t.idctStoreInt16 = IdctStoreInt16FastSse2;
+    t.idctStoreAdd = IdctStoreAddFastSse2;
     t.idctTransform4x4 = IdctTransformFast4x4Sse2;
   } else {
     // The SSE and 3DNow! transforms are not built: their processors run the
@@ -177,6 +181,7 @@ void SelectIdctGroup(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
     t.idctTransform = IdctTransformFastPlain;
     t.idctStoreClamped = IdctStoreClampedFastPlain;
     t.idctStoreInt16 = IdctStoreInt16FastPlain;
+    t.idctStoreAdd = IdctStoreAddFastPlain;
     t.idctTransform4x4 = IdctTransformFast4x4Plain;
   }
   if (transform != KernelMember::Scalar) {
@@ -186,6 +191,8 @@ void SelectIdctGroup(DspTable& t, const CpuInfo& cpu, uint32_t idctPrecision) {
     t.idctDcStoreInt16 = IdctDcStoreInt16Fast;
     t.idctStoreClamped4x4 = t.idctStoreClamped;
     t.idctStoreInt16_4x4 = t.idctStoreInt16;
+    t.idctDcStoreAdd = IdctDcStoreAddFast;
+    t.idctStoreAdd4x4 = t.idctStoreAdd;
   }
 }
 

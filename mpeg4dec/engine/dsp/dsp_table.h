@@ -116,6 +116,11 @@ struct DspTable {
   IdctTransformFn idctTransform4x4 = nullptr;
   IdctStoreClampedFn idctStoreClamped4x4 = nullptr;
   IdctStoreInt16Fn idctStoreInt16_4x4 = nullptr;
+  // The int16 stores' results added to a prediction (idct.h), for the full,
+  // DC-only and 4x4 paths of the group's family.
+  IdctStoreAddFn idctStoreAdd = nullptr;
+  IdctStoreAddFn idctDcStoreAdd = nullptr;
+  IdctStoreAddFn idctStoreAdd4x4 = nullptr;
 
   KernelMember Member(DspSlot slot) const { return members[static_cast<size_t>(slot)]; }
 };
@@ -143,6 +148,21 @@ inline void IdctToResidual(const DspTable& t, IdctExtent extent, int16_t* block,
   } else {
     t.idctTransform(block);
     t.idctStoreInt16(block, dst, strideElements);
+  }
+}
+
+// The same residual added to the 8x8 prediction at pred into the samples at
+// dst (pred may be dst), clamped to bytes.
+inline void IdctAddToPrediction(const DspTable& t, IdctExtent extent, int16_t* block, const uint8_t* pred,
+                                ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+  if (extent == IdctExtent::DcOnly) {
+    t.idctDcStoreAdd(block, pred, predStride, dst, stride);
+  } else if (extent == IdctExtent::TopLeft4x4) {
+    t.idctTransform4x4(block);
+    t.idctStoreAdd4x4(block, pred, predStride, dst, stride);
+  } else {
+    t.idctTransform(block);
+    t.idctStoreAdd(block, pred, predStride, dst, stride);
   }
 }
 

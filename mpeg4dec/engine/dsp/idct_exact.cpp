@@ -95,6 +95,12 @@ void IdctRowPassExact4x4(int16_t* block) {
 
 namespace {
 
+// A predicted sample plus its residual, clamped to a byte.
+inline uint8_t AddClamped(uint8_t prediction, int16_t residual) {
+  const int32_t v = prediction + residual;
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
 // Every sample of a DC-only block: the flat row 0 (the DC times eight, kept
 // to 16 bits) down every column, with the column pass's rounding.
 int32_t DcSample(const int16_t* block) {
@@ -131,6 +137,21 @@ void IdctStoreInt16Exact(const int16_t* block, int16_t* dst, ptrdiff_t strideEle
     ColumnPass(block, c, y);
     for (int r = 0; r < 8; ++r) dst[r * strideElements + c] = static_cast<int16_t>(y[r]);
   }
+}
+
+void IdctStoreAddExact(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+  for (int c = 0; c < 8; ++c) {
+    int32_t y[8];
+    ColumnPass(block, c, y);
+    for (int r = 0; r < 8; ++r) dst[r * stride + c] = AddClamped(pred[r * predStride + c], static_cast<int16_t>(y[r]));
+  }
+}
+
+void IdctDcStoreAddExact(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst,
+                         ptrdiff_t stride) {
+  const auto residual = static_cast<int16_t>(DcSample(block));
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * stride + c] = AddClamped(pred[r * predStride + c], residual);
 }
 
 }  // namespace mpeg4dec

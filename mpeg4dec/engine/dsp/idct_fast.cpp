@@ -12,6 +12,7 @@ namespace {
 
 using namespace fast_idct;
 
+inline uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 inline int16_t Sat(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 inline int16_t Adds(int16_t a, int16_t b) { return Sat(int32_t{a} + b); }
 inline int16_t Subs(int16_t a, int16_t b) { return Sat(int32_t{a} - b); }
@@ -108,12 +109,25 @@ void IdctDcStoreInt16Fast(const int16_t* block, int16_t* dst, ptrdiff_t strideEl
     for (int c = 0; c < 8; ++c) dst[r * strideElements + c] = rows[r];
 }
 
+void IdctDcStoreAddFast(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+  int16_t rows[8];
+  DcRows(block, rows);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * stride + c] = ClampByte(pred[r * predStride + c] + rows[r]);
+}
+
 void IdctStoreClampedFastPlain(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) {
       const int v = block[8 * r + c];
       dst[r * stride + c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
+}
+
+void IdctStoreAddFastPlain(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst,
+                           ptrdiff_t stride) {
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * stride + c] = ClampByte(pred[r * predStride + c] + block[8 * r + c]);
 }
 
 void IdctStoreInt16FastPlain(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {

@@ -42,6 +42,10 @@ using DequantFromIndexFn = void (*)(const int16_t* levels, int32_t start, int32_
 using IdctTransformFn = void (*)(int16_t* block);
 using IdctStoreClampedFn = void (*)(const int16_t* block, uint8_t* dst, ptrdiff_t stride);
 using IdctStoreInt16Fn = void (*)(const int16_t* block, int16_t* dst, ptrdiff_t strideElements);
+// The int16 store's results added to the prediction at pred and clamped to
+// bytes into dst (pred may be dst itself, with the same stride).
+using IdctStoreAddFn = void (*)(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst,
+                                ptrdiff_t stride);
 
 // --- Block add, average, clear --------------------------------------------
 // Prediction buffers: luma 16x16 bytes (pitch 16), chroma 8x8 (pitch 8);

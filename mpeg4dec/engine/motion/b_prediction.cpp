@@ -151,20 +151,16 @@ void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residua
                       forward ? predictionV_.data() : backwardV_.data(), dls, dcs);
       return;
     }
-    dsp_.addResidualMacroblock(dstY, dstU, dstV, forward ? predictionY_.data() : backwardY_.data(), residualY_.data(),
-                               forward ? predictionU_.data() : backwardU_.data(), residualU_.data(),
-                               forward ? predictionV_.data() : backwardV_.data(), residualV_.data(), dls, dcs);
+    // The kept coded blocks (DecodeInterMbBlocks) added to the prediction.
+    AddInterMbBlocks(bMode_, col, row, forward ? predictionY_.data() : backwardY_.data(),
+                     forward ? predictionU_.data() : backwardU_.data(),
+                     forward ? predictionV_.data() : backwardV_.data(), 16, 8);
     return;
   }
-  if (residual) {
-    dsp_.averageAddBlock16x16(dstY, dls, predictionY_.data(), backwardY_.data(), residualY_.data(), 16);
-    dsp_.averageAddBlock8x8(dstU, dcs, predictionU_.data(), backwardU_.data(), residualU_.data(), 8);
-    dsp_.averageAddBlock8x8(dstV, dcs, predictionV_.data(), backwardV_.data(), residualV_.data(), 8);
-  } else {
-    dsp_.averageBlock16x16(dstY, dls, predictionY_.data(), backwardY_.data(), 16);
-    dsp_.averageBlock8x8(dstU, dcs, predictionU_.data(), backwardU_.data(), 8);
-    dsp_.averageBlock8x8(dstV, dcs, predictionV_.data(), backwardV_.data(), 8);
-  }
+  dsp_.averageBlock16x16(dstY, dls, predictionY_.data(), backwardY_.data(), 16);
+  dsp_.averageBlock8x8(dstU, dcs, predictionU_.data(), backwardU_.data(), 8);
+  dsp_.averageBlock8x8(dstV, dcs, predictionV_.data(), backwardV_.data(), 8);
+  if (residual) AddInterMbBlocks(bMode_, col, row, dstY, dstU, dstV, dls, dcs);
 }
 
 }  // namespace mpeg4dec

@@ -30,8 +30,7 @@ void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t*
   }
 }
 
-void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row,
-                                bool residual) {
+void VopDecoder::PredictInterMbSamples(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
   if (mode.fieldPrediction) {
     PredictFieldMb(mode, vectors, col, row);
   } else {
@@ -40,6 +39,11 @@ void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& v
     // Overlapped compensation replaces the luma prediction.
     if (overlapped_) PredictLumaOverlapped(col, row);
   }
+}
+
+void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row,
+                                bool residual) {
+  PredictInterMbSamples(mode, vectors, col, row);
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
   if (!residual) {
     StorePrediction(current_->Origin(kPlaneY) + 16 * (row * dls + col), current_->Origin(kPlaneU) + 8 * (row * dcs + col),

@@ -1,5 +1,6 @@
 // The shorter kernel paths the decoder takes give what the full kernels
 // give, on every block of every fixture: the core's sparse inverse-DCT slots
+// (stores into samples, residuals, or added to a prediction)
 // are replaced by stand-ins that run the member the core chose, then the
 // full transform of the same family on the same block, and compare; its
 // global-motion slots by stand-ins that run the member the core chose, then
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "mpeg4dec/engine/decoding_driver.h"
+#include "mpeg4dec/engine/dsp/block_add.h"
 #include "mpeg4dec/engine/dsp/gmc_kernels.h"
 #include "mpeg4dec/engine/tests/kernels/kernel_blocks.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
@@ -124,6 +126,42 @@ void CheckedInt16_4x4(const int16_t* block, int16_t* dst, ptrdiff_t stride) {
   if (!SameRows(dst, stride, want)) running->Fail("4x4 residual differs from the full transform's:", running->cornerInput);
 }
 
+// The 8x8 prediction at pred, before a store-add may overwrite it in place.
+struct PredictionRows {
+  uint8_t v[64];
+  PredictionRows(const uint8_t* pred, ptrdiff_t stride) {
+    for (int r = 0; r < 8; ++r) std::memcpy(v + 8 * r, pred + r * stride, 8);
+  }
+};
+
+// What a store-add must give: the full transform's residual of `input` added
+// to the prediction, clamped.
+std::vector<uint8_t> FullTransformAdded(Block input, const PredictionRows& prediction) {
+  int16_t residual[64];
+  running->family.idctTransform(input.data());
+  running->family.idctStoreInt16(input.data(), residual, 8);
+  std::vector<uint8_t> want(64);
+  for (int i = 0; i < 64; ++i) want[static_cast<size_t>(i)] = ClampSample(prediction.v[i] + residual[i]);
+  return want;
+}
+
+void CheckedDcAdd(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+  const PredictionRows prediction(pred, predStride);
+  running->family.idctDcStoreAdd(block, pred, predStride, dst, stride);
+  ++running->dcBlocks;
+  if (!Within(Copy(block), 0)) running->Fail("DC-only path on a block with AC coefficients:", Copy(block));
+  if (!SameRows(dst, stride, FullTransformAdded(Copy(block), prediction).data()))
+    running->Fail("DC-only store-add differs from the full transform's:", Copy(block));
+}
+
+void CheckedAdd4x4(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+  const PredictionRows prediction(pred, predStride);
+  running->family.idctStoreAdd4x4(block, pred, predStride, dst, stride);
+  ++running->cornerBlocks;
+  if (!SameRows(dst, stride, FullTransformAdded(running->cornerInput, prediction).data()))
+    running->Fail("4x4 store-add differs from the full transform's:", running->cornerInput);
+}
+
 using PathCase = std::tuple<std::string, uint32_t>;
 
 class SparseIdctOnFixtures : public testing::TestWithParam<PathCase> {};
@@ -140,6 +178,8 @@ TEST_P(SparseIdctOnFixtures, EverySparseBlockGetsTheFullTransformsResult) {
     core.dsp.idctTransform4x4 = CheckedTransform4x4;
     core.dsp.idctStoreClamped4x4 = CheckedClamped4x4;
     core.dsp.idctStoreInt16_4x4 = CheckedInt16_4x4;
+    core.dsp.idctDcStoreAdd = CheckedDcAdd;
+    core.dsp.idctStoreAdd4x4 = CheckedAdd4x4;
   });
   running = nullptr;
   for (const std::string& f : check.failures) ADD_FAILURE() << f;

@@ -22,7 +22,7 @@ class CoefficientBits {
   explicit CoefficientBits(CoreBitReader& reader)
       : reader_(reader),
         data_(reader.Data()),
-        lastFast_(reader.Size() >= 8 ? static_cast<int64_t>(reader.Size() - 8) : -1) {
+        fastLimit_(reader.Size() >= 8 ? reader.Size() - 7 : 0) {
     // The first word starts at the byte holding the position; its bits
     // before the position are shifted out.
     const int64_t pos = reader.BitPosition();
@@ -51,7 +51,9 @@ class CoefficientBits {
  private:
   // The 64 bits from byte_ on, zeros past the end.
   uint64_t Word() const {
-    if (byte_ >= 0 && byte_ <= lastFast_) [[likely]] {  // the eight bytes lie in the data
+    // The eight bytes lie in the data (one unsigned compare also turns away
+    // a negative byte_).
+    if (static_cast<uint64_t>(byte_) < fastLimit_) [[likely]] {
       uint64_t v;
       std::memcpy(&v, data_ + byte_, 8);
       return __builtin_bswap64(v);
@@ -68,7 +70,7 @@ class CoefficientBits {
 
   CoreBitReader& reader_;
   const uint8_t* data_;
-  int64_t lastFast_;
+  uint64_t fastLimit_;  // byte_ below it: eight bytes from byte_ lie in the data
   int64_t byte_ = 0;  // the next byte not counted as held
   uint64_t cache_ = 0;
   int held_ = 0;  // bits of cache_ counted as taken from the data, 56..63 between Skips

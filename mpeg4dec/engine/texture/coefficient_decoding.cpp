@@ -79,19 +79,26 @@ struct LevelSink {
   void Escape(int index, int level) const { levels[index] = static_cast<int16_t>(level); }
 };
 
-// Inter levels dequantised on the way by the H.263 method.
+// Inter levels dequantised on the way by the H.263 method. Table codes'
+// levels (at most RunLevelTable::kMaxLevel) stay within the saturation
+// limits at quantisers up to kMaxUnsaturatedQ: there kSaturate is false
+// and their values are taken as they are.
+constexpr int32_t kMaxUnsaturatedQ = 2047 / (2 * RunLevelTable::kMaxLevel + 1);
+
+template <bool kSaturate>
 struct H263InterSink {
   int16_t* coefficients;
   int32_t twoQ, offset;
   void Code(int index, int magnitude, int negative) const {
-    coefficients[index] = H263Coefficient(magnitude, negative, twoQ, offset);
+    if constexpr (kSaturate) {
+      coefficients[index] = H263Coefficient(magnitude, negative, twoQ, offset);
+    } else {
+      const int32_t v = magnitude * twoQ + offset;
+      coefficients[index] = static_cast<int16_t>((v ^ -negative) + negative);
+    }
   }
   void Escape(int index, int level) const {
-    if (level == 0) {
-      coefficients[index] = 0;
-      return;
-    }
-    Code(index, level < 0 ? -level : level, level < 0 ? 1 : 0);
+    coefficients[index] = level == 0 ? int16_t{0} : H263Coefficient(level < 0 ? -level : level, level < 0 ? 1 : 0, twoQ, offset);
   }
 };
 
@@ -154,10 +161,13 @@ bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTa
 }
 
 // An inter block's coefficients, dequantised by the H.263 method with
-// quantiser q, into coefficients_ (raster order, zero elsewhere before).
-bool VopDecoder::DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, uint32_t& positions) {
-  return DecodeCoefficientsTo(0, scan, intraTable, positions,
-                              H263InterSink{coefficients_.data(), 2 * q, (q & 1) ? q : q - 1});
+// quantiser q, into `coefficients` (raster order, zero elsewhere before).
+bool VopDecoder::DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, int16_t* coefficients,
+                                             uint32_t& positions) {
+  const int32_t offset = (q & 1) ? q : q - 1;
+  if (q <= kMaxUnsaturatedQ)
+    return DecodeCoefficientsTo(0, scan, intraTable, positions, H263InterSink<false>{coefficients, 2 * q, offset});
+  return DecodeCoefficientsTo(0, scan, intraTable, positions, H263InterSink<true>{coefficients, 2 * q, offset});
 }
 
 }  // namespace mpeg4dec

@@ -222,9 +222,42 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
   if (!vopError_) DecodeIntraBlock(mode, around, 5, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
 }
 
-void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
+// The next inter block of a macroblock, decoded and dequantised into
+// `coefficients` (raster order); false on a block that does not decode.
+bool VopDecoder::DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficients, IdctExtent& extent) {
   // Reversible VLC blocks always use the zigzag scan.
   const uint8_t* scan = h_->vop.alternate_vertical_scan_flag && !reversibleVlc_ ? ScanAlternateVertical : ScanZigzag;
+  const int64_t begin = reader_->BitPosition();
+  uint32_t positions = 0;
+  // H.263 levels are dequantised as they are read; MPEG ones (whose
+  // mismatch control needs the whole block) and reversible ones after.
+  const bool dequantOnTheWay = !mpegQuant_ && !reversibleVlc_;
+  int16_t* target = dequantOnTheWay ? coefficients : levels_.data();
+  dsp_.clearCoefficientBlock(target, sizeof levels_);
+  bool ok = dequantOnTheWay ? DecodeH263InterCoefficients(scan, false, mode.quantiser, coefficients, positions)
+                            : DecodeBlockCoefficients(0, scan, false, positions);
+  if (!ok && shortHeader_ && alternativeInterVlc_) {
+    // The alternative inter VLC lets an inter block use the intra table:
+    // a block the inter table cannot hold decodes again with it.
+    reader_->SeekToBit(begin);
+    dsp_.clearCoefficientBlock(target, sizeof levels_);
+    positions = 0;
+    ok = dequantOnTheWay ? DecodeH263InterCoefficients(scan, true, mode.quantiser, coefficients, positions)
+                         : DecodeCoefficients(0, scan, true, positions);
+  }
+  if (!ok) return false;
+  if (mpegQuant_) {
+    dsp_.dequantMpegInter(coefficients, levels_.data(), mode.quantiser, h_->layer.nonIntraMatrix.data());
+    // Mismatch control may have set the last coefficient.
+    if (coefficients[63] != 0) positions |= 63;
+  } else if (!dequantOnTheWay) {
+    dsp_.dequantH263Inter(coefficients, levels_.data(), mode.quantiser, nullptr);
+  }
+  extent = ExtentOfPositions(positions);
+  return true;
+}
+
+void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
   for (int b = 0; b < 6 && !vopError_; ++b) {
     // Field DCT residual blocks interleave their rows like the intra ones.
     const ptrdiff_t lowerBlocks = mode.dctType ? 16 : 128;
@@ -234,36 +267,47 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
       for (int r = 0; r < 8; ++r) std::memset(dest + r * stride, 0, 8 * sizeof(int16_t));
       continue;
     }
-    const int64_t begin = reader_->BitPosition();
-    uint32_t positions = 0;
-    // H.263 levels are dequantised as they are read; MPEG ones (whose
-    // mismatch control needs the whole block) and reversible ones after.
-    const bool dequantOnTheWay = !mpegQuant_ && !reversibleVlc_;
-    int16_t* target = dequantOnTheWay ? coefficients_.data() : levels_.data();
-    dsp_.clearCoefficientBlock(target, sizeof levels_);
-    bool ok = dequantOnTheWay ? DecodeH263InterCoefficients(scan, false, mode.quantiser, positions)
-                              : DecodeBlockCoefficients(0, scan, false, positions);
-    if (!ok && shortHeader_ && alternativeInterVlc_) {
-      // The alternative inter VLC lets an inter block use the intra table:
-      // a block the inter table cannot hold decodes again with it.
-      reader_->SeekToBit(begin);
-      dsp_.clearCoefficientBlock(target, sizeof levels_);
-      positions = 0;
-      ok = dequantOnTheWay ? DecodeH263InterCoefficients(scan, true, mode.quantiser, positions)
-                           : DecodeCoefficients(0, scan, true, positions);
-    }
-    if (!ok) {
+    IdctExtent extent;
+    if (!DecodeInterBlock(mode, coefficients_.data(), extent)) {
       Fail();
       return;
     }
-    if (mpegQuant_) {
-      dsp_.dequantMpegInter(coefficients_.data(), levels_.data(), mode.quantiser, h_->layer.nonIntraMatrix.data());
-      // Mismatch control may have set the last coefficient.
-      if (coefficients_[63] != 0) positions |= 63;
-    } else if (!dequantOnTheWay) {
-      dsp_.dequantH263Inter(coefficients_.data(), levels_.data(), mode.quantiser, nullptr);
+    IdctToResidual(dsp_, extent, coefficients_.data(), dest, stride);
+  }
+}
+
+bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
+  for (int b = 0; b < 6; ++b) {
+    if (mode.BlockCoded(b) && !DecodeInterBlock(mode, interBlocks_[static_cast<size_t>(b)].data(),
+                                                interExtents_[static_cast<size_t>(b)])) {
+      Fail();
+      return false;
     }
-    IdctToResidual(dsp_, ExtentOfPositions(positions), coefficients_.data(), dest, stride);
+  }
+  return true;
+}
+
+void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, const uint8_t* predY,
+                                  const uint8_t* predU, const uint8_t* predV, ptrdiff_t predLumaStride,
+                                  ptrdiff_t predChromaStride) {
+  const ptrdiff_t ls = current_->Stride(kPlaneY), cs = current_->Stride(kPlaneU);
+  uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
+  uint8_t* u = current_->Origin(kPlaneU) + 8 * (row * cs + col);
+  uint8_t* v = current_->Origin(kPlaneV) + 8 * (row * cs + col);
+  // Field DCT: the upper blocks hold the top field's rows, the lower ones
+  // the bottom field's, in the prediction as in the picture.
+  const int rowStep = mode.dctType ? 2 : 1, lowerRows = mode.dctType ? 1 : 8;
+  for (int b = 0; b < 6; ++b) {
+    const bool luma = b < 4;
+    const ptrdiff_t ps = luma ? rowStep * predLumaStride : predChromaStride, ds = luma ? rowStep * ls : cs;
+    const uint8_t* pred = luma ? predY + 8 * (b & 1) + (b >> 1) * lowerRows * predLumaStride : b == 4 ? predU : predV;
+    uint8_t* dst = luma ? y + 8 * (b & 1) + (b >> 1) * lowerRows * ls : b == 4 ? u : v;
+    if (mode.BlockCoded(b)) {
+      IdctAddToPrediction(dsp_, interExtents_[static_cast<size_t>(b)], interBlocks_[static_cast<size_t>(b)].data(),
+                          pred, ps, dst, ds);
+    } else if (pred != dst) {
+      for (int r = 0; r < 8; ++r) std::memcpy(dst + r * ds, pred + r * ps, 8);
+    }
   }
 }
 

@@ -124,11 +124,9 @@ void VopDecoder::DecodeBMacroblock(int col, int row) {
     if (vopError_) return;
     textureStart = reader_->BitsLeft();
     vectorBits = vectorStart - textureStart;
+    // Coded blocks are kept and added into the prediction.
     const bool residual = mode.cbpy != 0 || mode.cbpc != 0;
-    if (residual) {
-      DecodeInterMbTexture(mode);
-      if (vopError_) return;
-    }
+    if (residual && !DecodeInterMbBlocks(mode)) return;
     PredictBMb(b, col, row, residual);
     if (shapeVop_ && GreyScale()) {
       PredictAlphaB(b, col, row);

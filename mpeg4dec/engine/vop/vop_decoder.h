@@ -292,11 +292,22 @@ class VopDecoder : public PictureDecoder {
   bool DecodeAdvancedIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs& around, int block, uint32_t& positions);
   const IntraPredictor* IntraNeighbour(const MacroblockMode& self, const IntraNeighbourMbs& around, int block, int dcol,
                                        int drow, int32_t& quantiser) const;
+  // An inter macroblock's coded blocks into the residual buffers (the
+  // others cleared), or kept as coefficients (DecodeInterMbBlocks) until
+  // its prediction is in the picture, then added into it (AddInterMbBlocks).
   void DecodeInterMbTexture(const MacroblockMode& mode);
+  bool DecodeInterMbBlocks(const MacroblockMode& mode);
+  // The kept blocks added to the macroblock's prediction (pitches given;
+  // the picture itself when already there) into the picture; blocks not
+  // coded take the prediction as it is.
+  void AddInterMbBlocks(const MacroblockMode& mode, int col, int row, const uint8_t* predY, const uint8_t* predU,
+                        const uint8_t* predV, ptrdiff_t predLumaStride, ptrdiff_t predChromaStride);
+  bool DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficients, IdctExtent& extent);
   // The coefficient decoders add the raster positions they write to
   // `positions` (an OR: IdctExtent tells from it which transform a block needs).
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
-  bool DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, uint32_t& positions);
+  bool DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, int16_t* coefficients,
+                                   uint32_t& positions);
   template <class Sink>
   bool DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions, const Sink& sink);
   // An escape's event and the bits it took after the escape code (0: none).
@@ -321,12 +332,15 @@ class VopDecoder : public PictureDecoder {
   bool DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b);
   void DecodeBMvs(BMacroblock& b, size_t colocated);
   void DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
+  // `residual`: the coded blocks kept by DecodeInterMbBlocks are added.
   void PredictBMb(const BMacroblock& b, int col, int row, bool residual);
 
   // Motion compensation.
   // `residual`: the residual blocks hold the macroblock's texture; else it
   // has none and the prediction is the picture.
   void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row, bool residual);
+  // Its prediction alone, into predictionY_, predictionU_ and predictionV_.
+  void PredictInterMbSamples(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
   // The luma and chroma prediction of one direction into the three buffers.
   void PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row,
                             int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
@@ -439,6 +453,11 @@ class VopDecoder : public PictureDecoder {
 
   alignas(16) std::array<int16_t, 64> levels_{};
   alignas(16) std::array<int16_t, 64> coefficients_{};
+  // The coded blocks of an inter macroblock between DecodeInterMbBlocks and
+  // AddInterMbBlocks, with the transform path each needs (B macroblocks:
+  // added by PredictBMb).
+  alignas(16) std::array<std::array<int16_t, 64>, 6> interBlocks_{};
+  std::array<IdctExtent, 6> interExtents_{};
   alignas(16) std::array<int16_t, 256> residualY_{};
   alignas(16) std::array<int16_t, 64> residualU_{}, residualV_{};
   alignas(16) std::array<uint8_t, 256> predictionY_{};

@@ -407,17 +407,23 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
     if (vopError_) return;
     textureStart = reader_->BitsLeft();
     vectorBits = vectorStart - textureStart;
-    // Without texture the plain prediction is the picture: no residual
-    // blocks to clear and add.
-    const bool plainPrediction = !mode.gmc && !overlapped_;
-    const bool residual = mode.cbpy != 0 || mode.cbpc != 0;
-    if (residual || !plainPrediction) {
+    if (!mode.gmc && !overlapped_) {
+      // The coded blocks' residuals are added straight into the plain
+      // prediction on its way into the picture.
+      const bool residual = mode.cbpy != 0 || mode.cbpc != 0;
+      if (!residual) {
+        PredictInterMb(mode, vectors, col, row, false);
+      } else {
+        if (!DecodeInterMbBlocks(mode)) return;
+        PredictInterMbSamples(mode, vectors, col, row);
+        AddInterMbBlocks(mode, col, row, predictionY_.data(), predictionU_.data(), predictionV_.data(), 16, 8);
+      }
+    } else {
       DecodeInterMbTexture(mode);
       if (vopError_) return;
+      if (mode.gmc) AddResidualInPicture(col, row);
+      else KeepOverlappedResidual(col, true);
     }
-    if (mode.gmc) AddResidualInPicture(col, row);
-    else if (overlapped_) KeepOverlappedResidual(col, true);
-    else PredictInterMb(mode, vectors, col, row, residual);
   }
   if (reader_->Overrun()) Fail();
   if (vopError_) return;

@@ -116,6 +116,30 @@ void StoreInt16(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
                      _mm_packs_epi32(Truncate16(left[r]), Truncate16(right[r])));
 }
 
+// Eight predicted samples plus the int16 results into dst, clamped to bytes
+// as the residual add does: the saturating 16-bit sum, the unsigned pack.
+inline void AddRow(const uint8_t* pred, uint8_t* dst, __m128i residual) {
+  const __m128i samples = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred)), _mm_setzero_si128());
+  const __m128i sum = _mm_adds_epi16(samples, residual);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
+}
+
+// Every residual of a DC-only block, in eight 16-bit lanes: the flat row 0
+// (DC times eight, kept to 16 bits) through the column pass, far from
+// wrapping, so plain 32-bit arithmetic.
+inline __m128i DcResidual(const int16_t* block) {
+  const auto flat = static_cast<int16_t>(static_cast<uint32_t>(block[0]) << 3);
+  return _mm_set1_epi16(static_cast<int16_t>((W4 * flat + W4 * 32) >> 20));
+}
+
+template <bool kHigh>
+void StoreAdd(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+  __m128i left[8], right[8];
+  ColumnPass<kHigh>(block, left, right);
+  for (int r = 0; r < 8; ++r)
+    AddRow(pred + r * predStride, dst + r * stride, _mm_packs_epi32(Truncate16(left[r]), Truncate16(right[r])));
+}
+
 }  // namespace
 
 void IdctRowPassExactSse2(int16_t* block) {
@@ -130,6 +154,22 @@ void IdctStoreInt16ExactSse2(const int16_t* block, int16_t* dst, ptrdiff_t strid
   StoreInt16<true>(block, dst, strideElements);
 }
 
+void IdctStoreAddExactSse2(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst,
+                           ptrdiff_t stride) {
+  StoreAdd<true>(block, pred, predStride, dst, stride);
+}
+
+void IdctDcStoreClampedExactSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  const __m128i sample = _mm_packus_epi16(DcResidual(block), DcResidual(block));
+  for (int r = 0; r < 8; ++r) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), sample);
+}
+
+void IdctDcStoreAddExactSse2(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst,
+                             ptrdiff_t stride) {
+  const __m128i residual = DcResidual(block);
+  for (int r = 0; r < 8; ++r) AddRow(pred + r * predStride, dst + r * stride, residual);
+}
+
 void IdctRowPassExact4x4Sse2(int16_t* block) {
   for (int r = 0; r < 4; ++r) RowPass<false>(block + 8 * r);
 }
@@ -140,6 +180,11 @@ void IdctStoreClampedExact4x4Sse2(const int16_t* block, uint8_t* dst, ptrdiff_t 
 
 void IdctStoreInt16Exact4x4Sse2(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
   StoreInt16<false>(block, dst, strideElements);
+}
+
+void IdctStoreAddExact4x4Sse2(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst,
+                              ptrdiff_t stride) {
+  StoreAdd<false>(block, pred, predStride, dst, stride);
 }
 
 }  // namespace mpeg4dec

@@ -118,6 +118,17 @@ void IdctStoreClampedFastSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stri
   }
 }
 
+void IdctStoreAddFastSse2(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst,
+                          ptrdiff_t stride) {
+  const auto* rows = reinterpret_cast<const __m128i*>(block);
+  for (int r = 0; r < 8; ++r) {
+    const __m128i samples =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + r * predStride)), _mm_setzero_si128());
+    const __m128i sum = _mm_adds_epi16(samples, _mm_load_si128(rows + r));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), _mm_packus_epi16(sum, sum));
+  }
+}
+
 void IdctStoreInt16FastSse2(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
   const auto* rows = reinterpret_cast<const __m128i*>(block);
   for (int r = 0; r < 8; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * strideElements), _mm_load_si128(rows + r));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mpeg4dec/engine/dsp/block_add.h"
 #include "mpeg4dec/engine/dsp/dsp_table.h"
 #include "mpeg4dec/engine/dsp/idct.h"
 #include "mpeg4dec/engine/dsp/overlapped_block.h"
@@ -108,18 +109,69 @@ TEST(DequantDspCheck, EveryLevelEqualsThePlainMembers) {
   }
 }
 
+// The plain members of the IDCT group of `precision`: the plain table runs
+// the exact family whatever the precision, so the fast family's plain
+// emulation, the reference of its SSE2 members, is put in for precision 0.
+DspTable PlainIdctTable(uint32_t precision) {
+  DspTable plain = PlainTable(1);
+  if (precision == 0) {
+    plain.idctTransform = IdctTransformFastPlain;
+    plain.idctStoreClamped = IdctStoreClampedFastPlain;
+    plain.idctStoreInt16 = IdctStoreInt16FastPlain;
+    plain.idctStoreAdd = IdctStoreAddFastPlain;
+    plain.idctTransform4x4 = IdctTransformFast4x4Plain;
+    plain.idctStoreClamped4x4 = IdctStoreClampedFastPlain;
+    plain.idctStoreInt16_4x4 = IdctStoreInt16FastPlain;
+    plain.idctStoreAdd4x4 = IdctStoreAddFastPlain;
+    plain.idctDcStoreClamped = IdctDcStoreClampedFast;
+    plain.idctDcStoreInt16 = IdctDcStoreInt16Fast;
+    plain.idctDcStoreAdd = IdctDcStoreAddFast;
+  }
+  return plain;
+}
+
+// An 8x8 prediction in a 24-byte pitch (guard columns 8 on): samples near
+// both ends as often as in between, so the add clamps both ways.
+struct Prediction {
+  uint8_t bytes[8 * 24];
+  explicit Prediction(std::mt19937_64& rng) {
+    for (uint8_t& b : bytes) {
+      const int kind = Random(rng, 0, 3);
+      b = static_cast<uint8_t>(kind == 0 ? Random(rng, 0, 8) : kind == 1 ? Random(rng, 247, 255) : Random(rng, 0, 255));
+    }
+  }
+};
+
+// A store-add member run both ways on a prediction: into a destination of
+// another pitch, and in place. Each time the 8x8 samples must be the
+// prediction plus the int16 store's residual (pitch 16), clamped, and the
+// columns past them untouched.
+template <typename Run>
+testing::AssertionResult AddsToPrediction(const Prediction& prediction, const int16_t* residual, Run run) {
+  constexpr ptrdiff_t kDestinationStride = 40;
+  uint8_t apart[8 * kDestinationStride], inPlace[8 * 24];
+  std::memset(apart, 0x5A, sizeof apart);
+  std::memcpy(inPlace, prediction.bytes, sizeof inPlace);
+  run(prediction.bytes, 24, apart, kDestinationStride);
+  run(inPlace, 24, inPlace, 24);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 24; ++c) {
+      const int p = prediction.bytes[24 * r + c];
+      const int expected = c < 8 ? ClampSample(p + residual[16 * r + c]) : p;
+      if (inPlace[24 * r + c] != expected || apart[kDestinationStride * r + c] != (c < 8 ? expected : 0x5A))
+        return testing::AssertionFailure() << "row " << r << " column " << c << ": in place "
+                                           << int{inPlace[24 * r + c]} << ", apart "
+                                           << int{apart[kDestinationStride * r + c]} << ", expected " << expected
+                                           << " (prediction " << p << ")";
+    }
+  return testing::AssertionSuccess();
+}
+
 TEST(IdctDspCheck, EveryLevelEqualsThePlainMembersOfTheSelectedFamily) {
   std::mt19937_64 rng(test_support::Seed());
   const int blocks = test_support::Iterations(100000);
   for (uint32_t precision : {0u, 1u}) {
-    // The plain table runs the exact family whatever the precision: the fast
-    // family's plain emulation is the reference of its SSE2 member.
-    DspTable plain = PlainTable(1);
-    if (precision == 0) {
-      plain.idctTransform = IdctTransformFastPlain;
-      plain.idctStoreClamped = IdctStoreClampedFastPlain;
-      plain.idctStoreInt16 = IdctStoreInt16FastPlain;
-    }
+    const DspTable plain = PlainIdctTable(precision);
     for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
       const DspTable t = TableAtLevel(level, precision);
       for (int i = 0; i < blocks; ++i) {
@@ -140,6 +192,17 @@ TEST(IdctDspCheck, EveryLevelEqualsThePlainMembersOfTheSelectedFamily) {
             ASSERT_EQ(actualResidual[16 * r + c], expectedResidual[16 * r + c])
                 << Where(level, "int16 store precision " + std::to_string(precision), i);
           }
+        // The store-add members, plain and selected, give the int16 store added to a prediction.
+        const Prediction prediction(rng);
+        for (const DspTable* table : {&plain, &t}) {
+          const int16_t* block = table == &plain ? expected.data() : actual.data();
+          ASSERT_TRUE(AddsToPrediction(prediction, expectedResidual,
+                                       [&](const uint8_t* pred, ptrdiff_t ps, uint8_t* dst, ptrdiff_t ds) {
+                                         table->idctStoreAdd(block, pred, ps, dst, ds);
+                                       }))
+              << Where(level, std::string(table == &plain ? "plain " : "") + "store-add precision " +
+                                  std::to_string(precision), i);
+        }
       }
     }
   }
@@ -165,12 +228,7 @@ TEST(IdctDspCheck, SparsePathsEqualTheFullPlainTransformOfTheirFamily) {
   std::mt19937_64 rng(test_support::Seed());
   const int blocks = test_support::Iterations(100000);
   for (uint32_t precision : {0u, 1u}) {
-    DspTable plain = PlainTable(1);
-    if (precision == 0) {
-      plain.idctTransform = IdctTransformFastPlain;
-      plain.idctStoreClamped = IdctStoreClampedFastPlain;
-      plain.idctStoreInt16 = IdctStoreInt16FastPlain;
-    }
+    const DspTable plain = PlainIdctTable(precision);
     for (uint32_t level : test_support::CpuLevelsOfThisMachine()) {
       const DspTable t = TableAtLevel(level, precision);
       for (int i = 0; i < blocks; ++i) {
@@ -201,6 +259,18 @@ TEST(IdctDspCheck, SparsePathsEqualTheFullPlainTransformOfTheirFamily) {
             ASSERT_EQ(actualResidual[16 * r + c], c < 8 ? expectedResidual[16 * r + c] : -12345)
                 << Where(level, what + " int16 store", i) << Describe(in);
           }
+        // The sparse store-adds, plain and selected, against the full transform's residual.
+        const Prediction prediction(rng);
+        for (const DspTable* table : {&plain, &t}) {
+          Block block = in;
+          if (!dcOnly) table->idctTransform4x4(block.data());
+          ASSERT_TRUE(AddsToPrediction(prediction, expectedResidual,
+                                       [&](const uint8_t* pred, ptrdiff_t ps, uint8_t* dst, ptrdiff_t ds) {
+                                         (dcOnly ? table->idctDcStoreAdd : table->idctStoreAdd4x4)(block.data(), pred,
+                                                                                                  ps, dst, ds);
+                                       }))
+              << Where(level, what + (table == &plain ? " plain" : "") + " store-add", i) << Describe(in);
+        }
       }
     }
   }
