@@ -54,11 +54,12 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
       carry_ = 0;
       buffer_.SetCapacity(capacity_);
       const uint32_t n = std::min(size, part);
-      buffer_.Write(offset, data, n);
+      const bool quiet = KeepTailOfQuietPiece(offset, data, n);
+      if (!quiet) buffer_.Write(offset, data, n);
       offset += n;
       data += n;
       size -= n;
-      Parse(false);
+      if (!quiet) Parse(false);
     }
     return true;
   }
@@ -128,6 +129,25 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
     // The finder's unsearched tail stays for the next piece.
     if (last) buffer_.ClearAll();
     else Keep(this->parser_.GetPosition());
+  }
+
+  // A piece in which the finder, resuming over the tail it left, would find
+  // no unit: the buffer keeps what that search leaves (the finder's minimum
+  // tail, now the piece's last bytes), without copying and searching the
+  // piece there. Most pieces of a stream are such once its finder passes
+  // over the units nobody reads (MPEG video slices).
+  bool KeepTailOfQuietPiece(int64_t offset, const uint8_t* data, uint32_t n) {
+    if constexpr (requires { this->parser_.FindsNoUnitAfter(data, data, n); }) {
+      const uint32_t tail = this->parser_.GetMinimumTail();
+      if (static_cast<uint32_t>(buffer_.GetDataSize()) != tail ||
+          !this->parser_.FindsNoUnitAfter(buffer_.GetReadPtr(), data, n))
+        return false;
+      // At the buffer's front, where the search's leftover would move too.
+      buffer_.ClearAll();
+      buffer_.Write(offset + (n - tail), data + (n - tail), tail);
+      return true;
+    }
+    return false;
   }
 
   // Drops the bytes before `from`; what is left moves to the front when it

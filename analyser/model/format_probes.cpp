@@ -76,11 +76,21 @@ bool DetectSystemStream(const uint8_t* data, uint32_t size, int32_t* /*parameter
   return probe.Detect(data, size) || probe.DetectPackets(data, size);
 }
 
+// How the multiplexes' payload detectors make their streams. Slices make no
+// element, so the MPEG video finder passes over their start codes instead
+// of stopping at each (the headers found and their bytes are the same).
+SPL::DetectionRules AnalyserDetectionRules() {
+  SPL::DetectionRules rules;
+  rules.passOverMpegVideoSlices = true;
+  return rules;
+}
+
 // A multiplex: its processor with the root consumer on its container.
 template <class Processor, class Consumer>
 HRESULT StartMultiplex(CAnalysisSession& session, int32_t /*parameter*/) {
   std::unique_ptr<Processor> processor(new (std::nothrow) Processor());
   if (!processor) return E_OUTOFMEMORY;
+  processor->GetStream().SetDetectionRules(AnalyserDetectionRules());
   Consumer* consumer = session.MakeConsumer<Consumer>();
   if (!consumer) return E_OUTOFMEMORY;
   consumer->Listen(processor->GetStream());
@@ -110,6 +120,9 @@ HRESULT StartTransportStream(CAnalysisSession& session, int32_t packetSize) {
   if (!processor) return E_OUTOFMEMORY;
   processor->GetConsumer().SetPacketSize(static_cast<uint8_t>(packetSize));
   processor->GetParser().SetPacketSize(static_cast<uint8_t>(packetSize));
+  SPL_TS::TSOptions options = processor->GetStream().GetOptions();
+  options.detection = AnalyserDetectionRules();
+  processor->GetStream().SetOptions(options);
   CTSConsumer* consumer = session.MakeConsumer<CTSConsumer>();
   if (!consumer) return E_OUTOFMEMORY;
   consumer->Listen(processor->GetStream());
@@ -123,6 +136,16 @@ bool EveryStreamDetected(SPL::ParserProcessorBase& processor) {
   return static_cast<TsProcessor&>(processor).GetStream().IsDetected(false);
 }
 const MultiplexScan kTransportScan{&EveryStreamDetected, &AnyStreamDetected<TsProcessor>, &EndDetection<TsProcessor>};
+
+// An MPEG video elementary stream, whose finder passes over slices as a
+// multiplex's does.
+HRESULT StartMpegVideo(CAnalysisSession& session, int32_t parameter) {
+  const HRESULT hr = StartElementaryStream<VesProcessor, CVESConsumer>(session, parameter);
+  if (SUCCEEDED(hr))
+    static_cast<VesProcessor*>(session.GetProcessor())->GetParser().SetPassOverSlices(
+        AnalyserDetectionRules().passOverMpegVideoSlices);
+  return hr;
+}
 
 // The audio probes in strict mode: bare AC-3 and MPEG audio files are
 // recognised only to be refused, so only a clean run of frames counts.
@@ -153,8 +176,7 @@ const FormatRow kProbeOrder[] = {
     {"ADTS AAC", CAnalysisSession::kStreamAAC, &DetectWith<SPL_AAC::AACStreamDescriptor>,
      &StartElementaryStream<AacProcessor, CAACConsumer>, nullptr},
     {"MPEG audio", CAnalysisSession::kStreamAudio, &DetectStrict<SPL_AES::AESStreamDescriptor>, nullptr, nullptr},
-    {"MPEG video", CAnalysisSession::kStreamVideo, &DetectWith<SPL_VES::VESStreamDetector>,
-     &StartElementaryStream<VesProcessor, CVESConsumer>, nullptr},
+    {"MPEG video", CAnalysisSession::kStreamVideo, &DetectWith<SPL_VES::VESStreamDetector>, &StartMpegVideo, nullptr},
     {"H.264", CAnalysisSession::kStreamH264, &DetectWith<SPL_H264::H264StreamDescriptor>,
      &StartElementaryStream<H264Processor, CH264Consumer>, nullptr},
     {"MPEG-4 visual", CAnalysisSession::kStreamMPEG4, &DetectWith<SPL_MPEG4::MPEG4StreamDescriptor>,

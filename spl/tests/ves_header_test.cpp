@@ -379,6 +379,73 @@ TEST(VesParser, PassingOverSlicesKeepsTheEventsAndTheProcessedBytes) {
   }
 }
 
+// Whether a search over the finder's tail and a piece finds no unit is
+// what the finder itself says of the joined bytes, for a start code at
+// every place around the join (inside the tail, across it, at the piece's
+// start and end), of a slice and of a header, passed over or not.
+TEST(VesParser, NoUnitAfterTheTailIsWhatTheFinderFindsInTheJoinedBytes) {
+  struct Code {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Code codes[] = {
+      {"none", {}},
+      {"first slice", {0, 0, 1, 0x01}},
+      {"last slice", {0, 0, 1, 0xAF}},
+      {"sequence header", {0, 0, 1, 0xB3}},
+      {"picture", {0, 0, 1, 0x00}},
+      {"prefix only", {0, 0, 1}},
+      {"two zeros", {0, 0}},
+  };
+  for (const uint32_t pieceSize : {11u, 12u, 13u, 40u, 184u}) {
+    for (const Code& code : codes) {
+      for (const bool passOver : {false, true}) {
+        VESParser parser;
+        parser.SetPassOverSlices(passOver);
+        const uint32_t tail = parser.GetMinimumTail();
+        const uint32_t joined = tail + pieceSize;
+        for (uint32_t at = 0; at + code.bytes.size() <= joined; ++at) {
+          SCOPED_TRACE(testing::Message() << code.name << " at " << at << ", piece " << pieceSize
+                                          << (passOver ? ", passing over slices" : ""));
+          std::vector<uint8_t> bytes(joined, 0x5A);
+          std::copy(code.bytes.begin(), code.bytes.end(), bytes.begin() + at);
+          VESParser finder;
+          finder.SetPassOverSlices(passOver);
+          finder.SetData(bytes.data(), joined);
+          const bool finds = finder.FindNext() != nullptr;
+          // The piece alone in memory, so that a read past it is caught.
+          const std::vector<uint8_t> piece(bytes.begin() + tail, bytes.end());
+          EXPECT_EQ(parser.FindsNoUnitAfter(bytes.data(), piece.data(), pieceSize), !finds);
+        }
+      }
+    }
+  }
+  VESParser parser;
+  const std::vector<uint8_t> bytes(parser.GetMinimumTail() * 2, 0x5A);
+  EXPECT_FALSE(parser.FindsNoUnitAfter(bytes.data(), bytes.data(), parser.GetMinimumTail()));
+}
+
+// Container pieces that a finder passing over slices leaves alone (kept as
+// the finder's tail without being copied) give the headers and offsets of
+// one read, at every piece size.
+TEST(VesParser, PiecesPassedOverGiveTheEventsOfOneRead) {
+  const std::vector<uint8_t> inputs[] = {EveryHeader(), test_support::ReadTestData("ves_mpeg2.m2v")};
+  for (const std::vector<uint8_t>& bytes : inputs) {
+    const auto expected = Describe(RunVes(bytes));
+    ASSERT_FALSE(expected.empty());
+    for (uint32_t piece : {11u, 12u, 23u, 184u, 2024u}) {
+      SCOPED_TRACE(testing::Message() << bytes.size() << " bytes in pieces of " << piece);
+      EXPECT_EQ(Describe(RunVesInPieces(bytes, Sizes({piece}), true)), expected);
+      EXPECT_EQ(Describe(RunVesInPieces(bytes, Sizes({piece}), false)), expected);
+    }
+    const uint64_t seed = test_support::Seed();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937_64 rng(seed);
+    EXPECT_EQ(Describe(RunVesInPieces(bytes, [&rng] { return 1 + static_cast<uint32_t>(rng() % 400); }, true)),
+              expected);
+  }
+}
+
 TEST(VesParser, StartCodeInTheLastTenBytesWaitsForMoreData) {
   const auto bytes = Concat({std::vector<uint8_t>(20, 0xFF), PictureBytes(), std::vector<uint8_t>(2, 0xFF)});
   VesProcessor processor;

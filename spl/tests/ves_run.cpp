@@ -12,9 +12,11 @@ std::vector<VesEvent> RunVes(const std::vector<uint8_t>& bytes, const FeedOption
   return recorder.events;
 }
 
-std::vector<VesEvent> RunVesInPieces(const std::vector<uint8_t>& bytes, const std::function<uint32_t()>& nextPiece) {
+std::vector<VesEvent> RunVesInPieces(const std::vector<uint8_t>& bytes, const std::function<uint32_t()>& nextPiece,
+                                     bool passOverSlices) {
   // Large: the in-place processor holds a 16 MiB buffer.
   auto processor = std::make_unique<VesInPlace>();
+  processor->GetParser().SetPassOverSlices(passOverSlices);
   VesRecorder recorder;
   processor->GetStream().AddListener(&recorder);
   FeedPieces(*processor, bytes.data(), bytes.size(), nextPiece);

@@ -23,7 +23,8 @@ using VesInPlace = SPL::ParserProcessorInPlace<SPL_VES::VESParser, SPL_VES::VESP
 // A bare elementary stream read as the analysis session reads a file.
 std::vector<VesEvent> RunVes(const std::vector<uint8_t>& bytes, const FeedOptions& options = {});
 // Payload handed to an in-place processor in pieces, as a container does.
-std::vector<VesEvent> RunVesInPieces(const std::vector<uint8_t>& bytes, const std::function<uint32_t()>& nextPiece);
+std::vector<VesEvent> RunVesInPieces(const std::vector<uint8_t>& bytes, const std::function<uint32_t()>& nextPiece,
+                                     bool passOverSlices = false);
 
 // A cyclic list of sizes.
 std::function<uint32_t()> Sizes(std::vector<uint32_t> sizes);
