@@ -99,6 +99,8 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
     uint32_t classes = 0;               // E_StreamClass flags
   };
 
+  // Payload pieces carry no header: OnUnit passes them over.
+  bool HearsPayload() const override { return false; }
   void OnNewStream(SPL::BaseStream* child) override;
   void OnNewPid(SPL_TS::TSStreamPID& pid) override;
   void OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) override;
