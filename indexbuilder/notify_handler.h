@@ -126,6 +126,11 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   std::vector<Route> routes_;
   size_t lastRoute_ = 0;
   CSequenceBase* current_ = nullptr;
+  // The builder of the last transport packet's PID (-1: none yet; forgotten
+  // when the builders change): packets of one PID come in runs, and each
+  // needs its start recorded.
+  int32_t lastPacketPid_ = -1;
+  CSequenceBase* lastPacketBuilder_ = nullptr;
   std::map<SPL::StreamID, std::unique_ptr<CSequenceBase>> builders_;
   // Guards the map against client threads reading counts while another
   // client opens a file; units reach it only from the one parsing thread.
