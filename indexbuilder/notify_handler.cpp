@@ -251,8 +251,12 @@ void NotifyHandler::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::B
 }
 
 void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
-  const SPL::StreamID id(0, 0, 0, header.GetPID(), true);
-  if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddTsPacketStart(*builder, Base(offset));
+  const int32_t pid = header.GetPID();
+  if (pid != lastPacketPid_) {
+    lastPacketBuilder_ = Select(SPL::StreamID(0, 0, 0, header.GetPID(), true));
+    lastPacketPid_ = pid;
+  }
+  if (lastPacketBuilder_) SPL_INDEX::AddTsPacketStart(*lastPacketBuilder_, Base(offset));
 }
 
 void NotifyHandler::OnPsPesHeader(int64_t offset, const SPL_PS::PSPesPacket& header, const SPL::StreamID& id) {
@@ -330,12 +334,14 @@ void NotifyHandler::CreateBuilder(const SPL::StreamID& id, const SPL::BaseStream
     builder.reset(new (std::nothrow) CSequenceH263(id, h263));
   if (!builder) return;
   builders_.emplace(id, std::move(builder));
+  lastPacketPid_ = -1;
   builderCount_.store(static_cast<int>(builders_.size()), std::memory_order_release);
 }
 
 void NotifyHandler::DeleteBuilders() {
   std::lock_guard guard(mapLock_);
   current_ = nullptr;
+  lastPacketPid_ = -1;
   // The streams go with their processor, which goes with the builders.
   routes_.clear();
   lastRoute_ = 0;

@@ -99,6 +99,8 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
     uint32_t classes = 0;               // E_StreamClass flags
   };
 
+  // Payload pieces carry no header: OnUnit passes them over.
+  bool HearsPayload() const override { return false; }
   void OnNewStream(SPL::BaseStream* child) override;
   void OnNewPid(SPL_TS::TSStreamPID& pid) override;
   void OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) override;
@@ -124,6 +126,11 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   std::vector<Route> routes_;
   size_t lastRoute_ = 0;
   CSequenceBase* current_ = nullptr;
+  // The builder of the last transport packet's PID (-1: none yet; forgotten
+  // when the builders change): packets of one PID come in runs, and each
+  // needs its start recorded.
+  int32_t lastPacketPid_ = -1;
+  CSequenceBase* lastPacketBuilder_ = nullptr;
   std::map<SPL::StreamID, std::unique_ptr<CSequenceBase>> builders_;
   // Guards the map against client threads reading counts while another
   // client opens a file; units reach it only from the one parsing thread.

@@ -12,6 +12,10 @@ class BaseNotify {
   // source->GetState() tells what was announced; source->GetEvent() carries
   // the unit (null for structural announcements). Valid only during the call.
   virtual void Notify(StreamStateHelper* source) = 0;
+  // False for a listener that reads headers only: a packet stream whose
+  // listeners all say so announces its payload pieces (one per transport
+  // packet) without calling them. Asked once, when the listener is added.
+  virtual bool HearsPayload() const { return true; }
 };
 
 }  // namespace SPL

@@ -16,6 +16,12 @@ class StreamState : public StreamStateHelper {
     SetState(static_cast<int32_t>(state), event);
     NotifyListeners();
   }
+  // The same for a payload piece: the listeners are called only when one
+  // of them hears payload.
+  void AnnouncePayloadPiece(E state, BaseEvent* event) {
+    SetState(static_cast<int32_t>(state), event);
+    if (HasPayloadListeners()) NotifyListeners();
+  }
 };
 
 }  // namespace SPL

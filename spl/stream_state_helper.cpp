@@ -5,15 +5,21 @@
 namespace SPL {
 
 void StreamStateHelper::AddListener(BaseNotify* listener) {
-  if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
-    listeners_.push_back(listener);
+  if (!listener) return;
+  auto same = [listener](const Entry& e) { return e.listener == listener; };
+  if (std::find_if(listeners_.begin(), listeners_.end(), same) != listeners_.end()) return;
+  const bool hears = listener->HearsPayload();
+  listeners_.push_back({listener, hears});
+  if (hears) ++payloadListeners_;
 }
 
 void StreamStateHelper::RemoveListener(BaseNotify* listener) {
-  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (it == listeners_.end() || !listener) return;
+  if (!listener) return;
+  auto it = std::find_if(listeners_.begin(), listeners_.end(), [listener](const Entry& e) { return e.listener == listener; });
+  if (it == listeners_.end()) return;
+  if (it->hearsPayload) --payloadListeners_;
   if (walking_ > 0) {
-    *it = nullptr;
+    *it = Entry{nullptr, false};
     holes_ = true;
   } else {
     listeners_.erase(it);
@@ -23,10 +29,11 @@ void StreamStateHelper::RemoveListener(BaseNotify* listener) {
 void StreamStateHelper::NotifyListeners() {
   ++walking_;
   for (size_t i = 0; i < listeners_.size(); ++i) {
-    if (BaseNotify* listener = listeners_[i]) listener->Notify(this);
+    if (BaseNotify* listener = listeners_[i].listener) listener->Notify(this);
   }
   if (--walking_ == 0 && holes_) {
-    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr), listeners_.end());
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](const Entry& e) { return !e.listener; }),
+                     listeners_.end());
     holes_ = false;
   }
 }

@@ -28,6 +28,8 @@ class StreamStateHelper {
   // The unit of the current announcement (null for structural ones).
   BaseEvent* GetEvent() const { return event_; }
   int32_t GetState() const { return state_; }
+  // Whether a listener registered now hears payload pieces.
+  bool HasPayloadListeners() const { return payloadListeners_ > 0; }
 
  protected:
   void SetState(int32_t state, BaseEvent* event) {
@@ -38,7 +40,12 @@ class StreamStateHelper {
  private:
   // Removed entries become null while a notification walks the list, so no
   // listener is skipped; the list is compacted when the walk ends.
-  std::vector<BaseNotify*> listeners_;
+  struct Entry {
+    BaseNotify* listener;
+    bool hearsPayload;
+  };
+  std::vector<Entry> listeners_;
+  int32_t payloadListeners_ = 0;
   BaseEvent* event_ = nullptr;
   int32_t state_ = -1;
   int32_t walking_ = 0;

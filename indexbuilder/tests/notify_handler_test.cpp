@@ -131,6 +131,30 @@ TEST(NotifyHandler, TransportPacketsGivePesStartsTheirPacketOffset) {
   EXPECT_EQ(builder->PesStartOf(10'000 + 950), 10'000 + 376);
 }
 
+// Packets come in runs of one PID, whose builder is remembered: a builder
+// made or remade after earlier packets of its PID still gets every packet
+// start from then on.
+TEST(NotifyHandler, PacketStartsGoToTheBuilderOfTheMomentAfterBuildersChange) {
+  FixedBase analyzer;
+  NotifyHandler sink(&analyzer);
+  const SPL::StreamID id(0, 0, 0, 0x100, true);
+  SPL_VES::VESStreamDetector probe;
+  SPL_PS::PSPesPacket pes;
+  sink.OnTsPacket(0, PacketOf(0x100));  // no builder yet
+  sink.CreateBuilder(id, &probe);
+  sink.OnTsPacket(188, PacketOf(0x100));
+  sink.OnPsPesHeader(188 + 4, pes, id);
+  ASSERT_NE(sink.FindBuilder(id), nullptr);
+  EXPECT_EQ(sink.FindBuilder(id)->TakePesStart(300).offset, 188);
+  sink.DeleteBuilders();
+  sink.OnTsPacket(188, PacketOf(0x100));  // no builder to give it to (the old one is gone)
+  sink.CreateBuilder(id, &probe);
+  sink.OnTsPacket(376, PacketOf(0x100));
+  sink.OnPsPesHeader(376 + 4, pes, id);
+  ASSERT_NE(sink.FindBuilder(id), nullptr);
+  EXPECT_EQ(sink.FindBuilder(id)->TakePesStart(500).offset, 376);
+}
+
 TEST(NotifyHandler, PesWithoutTimeStampHasTheMissingTime) {
   FixedBase analyzer;
   NotifyHandler sink(&analyzer);

@@ -48,6 +48,9 @@ class H264BitstreamReader {
   int32_t ReadSE();
   // Steps over n payload bits; past the end this only counts.
   void SkipBits(uint64_t n);
+  // Reads up to count bytes as that many ReadBits(8) would, stopping before
+  // a read once Failed(); returns how many were read.
+  uint32_t ReadBytes(uint8_t* out, uint32_t count);
   // True while at least n payload bytes are left to load. The reader loads
   // up to 31 bits ahead of what was read, so this counts loading, not bits.
   bool HasBytes(int32_t n) const;
@@ -110,6 +113,12 @@ class H264BitstreamReader {
   }
   // ue(v) whose code is not whole in the buffer.
   uint32_t ReadLongUE();
+  // How many of the next payload bytes (at most max) load as they stand in
+  // the data: no emulation-prevention byte or start code can come among
+  // them. Long payloads (SEI messages) are walked a run at a time.
+  int64_t PlainRunLength(int64_t max) const;
+  // Loads the n bytes PlainRunLength allowed, as n TakeByte calls would.
+  void TakePlainRun(int64_t n);
 
   const uint8_t* data_ = nullptr;
   int64_t length_ = 0;

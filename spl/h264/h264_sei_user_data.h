@@ -14,9 +14,14 @@ namespace SPL_H264 {
 namespace sei_detail {
 template <class IO>
 void PayloadBytes(IO& io, std::vector<uint8_t>& bytes, uint32_t count) {
-  if constexpr (IO::kReading) bytes.assign(count, 0);
-  for (uint32_t i = 0; i < count && i < bytes.size() && io.Ok(); ++i)
-    io.U(8, bytes[i], {"user_data_payload_byte", static_cast<int32_t>(i)});
+  if constexpr (IO::kReading) {
+    // Read whole: a payload can be hundreds of bytes (an encoder's settings).
+    bytes.assign(count, 0);
+    if (io.Ok()) io.Bits().ReadBytes(bytes.data(), count);
+  } else {
+    for (uint32_t i = 0; i < count && i < bytes.size() && io.Ok(); ++i)
+      io.U(8, bytes[i], {"user_data_payload_byte", static_cast<int32_t>(i)});
+  }
 }
 }  // namespace sei_detail
 

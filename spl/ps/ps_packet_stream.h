@@ -74,7 +74,7 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
 
   void AnnouncePayload(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool packetStart) {
     payload_.Set(offset, data, size, first);
-    this->Announce(static_cast<E>(1), &payload_);
+    this->AnnouncePayloadPiece(static_cast<E>(1), &payload_);
     OnPayload(payload_, packetStart);
   }
   // For streams that read a header of their own at the payload's start.

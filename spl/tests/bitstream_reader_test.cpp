@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -111,6 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
                     H264BitsCase{"ThreeAfterAnEscapeIsData", {0x00, 0x00, 0x03, 0x03, 0x00, 0x80}, {24}, {0x000003}},
                     H264BitsCase{"NoEscapeWithoutTwoZeros", {0x00, 0x01, 0x03, 0x00, 0x03}, {16, 8, 16},
                                  {0x0001, 0x03, 0x0003}}),
+    [](const auto& info) { return info.param.name; });
+
+struct StopBitCase {
+  const char* name;
+  std::vector<uint8_t> payload;
+  int64_t stopBit;  // payload bit position, -1 for none
+};
+
+class H264ReaderStopBit : public testing::TestWithParam<StopBitCase> {};
+
+TEST_P(H264ReaderStopBit, IsTheLastSetPayloadBit) {
+  Exact bytes(GetParam().payload);
+  H264BitstreamReader r;
+  r.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+  EXPECT_EQ(r.FindStopBit(), GetParam().stopBit);
+  EXPECT_EQ(r.GetBitPosition(), 0u) << "searched on a copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, H264ReaderStopBit,
+    testing::Values(StopBitCase{"InTheLastByte", {0x12, 0x34, 0x56, 0x80}, 24},
+                    StopBitCase{"ZerosAfterIt", {0x12, 0x34, 0x50, 0x00, 0x00}, 19},
+                    StopBitCase{"EscapesAreNoPayload", {0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x01}, 39},
+                    StopBitCase{"ANextStartCodeEndsThePayload", {0x80, 0x40, 0x00, 0x00, 0x01, 0xFF}, 9},
+                    StopBitCase{"ZerosBeforeAFourByteCode", {0x11, 0x00, 0x00, 0x00, 0x01, 0xFF}, 7},
+                    StopBitCase{"NoneSet", {0x00, 0x00, 0x03, 0x00}, -1},
+                    StopBitCase{"Empty", {}, -1}),
     [](const auto& info) { return info.param.name; });
 
 struct UeCase {
@@ -264,5 +293,99 @@ TEST(BitReaders, ReadBackWhatTheBitWriterWrote) {
     EXPECT_FALSE(h.Failed());
   }
 }
+
+// Long skips, byte reads and the stop-bit search walk the payload a run of
+// bytes at a time. Over payloads dense in zero pairs, escapes, start codes
+// and trailing zeros, from every buffer state a few first reads leave, each
+// must leave the reader as the bit reads it stands for do.
+struct RunCase {
+  const char* name;
+  // How the operation is done, and how bit reads do the same.
+  std::function<void(H264BitstreamReader&, uint32_t, std::vector<uint8_t>&)> fast, slow;
+};
+
+// Everything a caller can see of a reader: position, flags, bytes left to
+// load, and the bits still to come.
+std::vector<uint64_t> Observed(H264BitstreamReader r) {
+  std::vector<uint64_t> seen{r.GetBitPosition(), r.Overrun(), r.BadCode(), r.EndFound(), r.IsByteAligned()};
+  for (int32_t n = 1; n <= 6; ++n) seen.push_back(r.HasBytes(n));
+  for (int i = 0; i < 12; ++i) {
+    seen.push_back(r.ReadBits(13));
+    seen.push_back(r.Overrun());
+  }
+  return seen;
+}
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class H264ReaderRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(H264ReaderRuns, LeaveTheReaderAsBitReadsDo) {
+  const uint64_t seed = test_support::Seed();
+  std::mt19937_64 rng(seed);
+  const uint8_t special[] = {0, 0, 0, 0, 1, 2, 3, 0x80};
+  for (int round = 0; round < test_support::Iterations(3000); ++round) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+    // From a special byte in two to one in a hundred.
+    const uint32_t density = 2 + static_cast<uint32_t>(rng() % 100);
+    std::vector<uint8_t> payload(rng() % 400);
+    for (uint8_t& b : payload)
+      b = rng() % density == 0 ? special[rng() % 8] : static_cast<uint8_t>(4 + rng() % 252);
+    Exact bytes(payload);
+    H264BitstreamReader fast;
+    fast.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+    // Bit reads of any width up to anywhere in the payload (or past it).
+    for (uint64_t lead = rng() % (8 * bytes.size + 24); lead > 0;) {
+      const int32_t width = static_cast<int32_t>(std::min<uint64_t>(lead, 1 + rng() % 16));
+      fast.ReadBits(width);
+      lead -= static_cast<uint64_t>(width);
+    }
+    H264BitstreamReader slow = fast;
+    const uint32_t n = static_cast<uint32_t>(rng() % (8 * bytes.size + 64));
+    std::vector<uint8_t> a, b;
+    GetParam().fast(fast, n, a);
+    GetParam().slow(slow, n, b);
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(Observed(fast), Observed(slow));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, H264ReaderRuns,
+    testing::Values(
+        RunCase{"SkipBits",
+                [](H264BitstreamReader& r, uint32_t n, std::vector<uint8_t>&) { r.SkipBits(n); },
+                [](H264BitstreamReader& r, uint32_t n, std::vector<uint8_t>&) {
+                  for (; n >= 16; n -= 16) r.ReadBits(16);
+                  r.ReadBits(static_cast<int32_t>(n));
+                }},
+        RunCase{"ReadBytes",
+                [](H264BitstreamReader& r, uint32_t n, std::vector<uint8_t>& out) {
+                  out.assign(n / 8, 0);
+                  out.push_back(static_cast<uint8_t>(r.ReadBytes(out.data(), n / 8)));
+                },
+                [](H264BitstreamReader& r, uint32_t n, std::vector<uint8_t>& out) {
+                  out.assign(n / 8, 0);
+                  uint32_t done = 0;
+                  while (done < n / 8 && !r.Failed()) out[done++] = static_cast<uint8_t>(r.ReadBits(8));
+                  out.push_back(static_cast<uint8_t>(done));
+                }},
+        RunCase{"FindStopBit",
+                [](H264BitstreamReader& r, uint32_t, std::vector<uint8_t>& out) {
+                  const int64_t stop = r.FindStopBit();
+                  out.assign(reinterpret_cast<const uint8_t*>(&stop), reinterpret_cast<const uint8_t*>(&stop + 1));
+                },
+                [](H264BitstreamReader& r, uint32_t, std::vector<uint8_t>& out) {
+                  // The last 1 bit a bit-by-bit walk of a copy reads before it overruns.
+                  H264BitstreamReader walk = r;
+                  int64_t stop = -1;
+                  for (;;) {
+                    const uint32_t bit = walk.ReadBit();
+                    if (walk.Overrun()) break;
+                    if (bit) stop = static_cast<int64_t>(walk.GetBitPosition()) - 1;
+                  }
+                  out.assign(reinterpret_cast<const uint8_t*>(&stop), reinterpret_cast<const uint8_t*>(&stop + 1));
+                }}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

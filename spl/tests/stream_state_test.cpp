@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,11 +11,15 @@
 
 namespace {
 
-enum E_TestState : int32_t { Something = 7 };
+enum E_TestState : int32_t { Something = 7, Piece = 8 };
 
 class Announcer : public SPL::StreamState<E_TestState> {
  public:
   void Say() { Announce(Something, nullptr); }
+  void SayPiece() { AnnouncePayloadPiece(Piece, &piece_); }
+
+ private:
+  SPL::BaseEvent piece_;
 };
 
 // Logs its name and runs an action on its first call.
@@ -22,10 +28,12 @@ class Listener : public SPL::BaseNotify {
   Listener(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
   void Notify(SPL::StreamStateHelper* source) override {
     log_->push_back(name_);
-    EXPECT_EQ(source->GetState(), Something);
+    if (source->GetState() != Piece) EXPECT_EQ(source->GetState(), Something);
     if (action) std::exchange(action, nullptr)();
   }
+  bool HearsPayload() const override { return hearsPayload; }
   std::function<void()> action;
+  bool hearsPayload = true;
 
  private:
   std::string name_;
@@ -68,6 +76,70 @@ TEST(StreamState, AddingTwiceOrRemovingAnAbsentListenerChangesNothing) {
   stream.RemoveListener(&absent);
   stream.Say();
   EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+}
+
+// Payload pieces reach the listeners only while one of them hears payload;
+// then every listener is called as for any announcement. The stream's state
+// and event are the piece's either way.
+struct PieceCase {
+  const char* name;
+  std::vector<bool> hears;      // the listeners added, in order
+  std::vector<int> removed;     // indexes removed before the piece
+  std::vector<std::string> called;
+};
+
+class PayloadPieces : public testing::TestWithParam<PieceCase> {};
+
+TEST_P(PayloadPieces, ReachTheListenersOnlyWhenOneHearsThem) {
+  std::vector<std::string> log;
+  Announcer stream;
+  std::vector<std::unique_ptr<Listener>> listeners;
+  for (size_t i = 0; i < GetParam().hears.size(); ++i) {
+    listeners.push_back(std::make_unique<Listener>(std::to_string(i), &log));
+    listeners.back()->hearsPayload = GetParam().hears[i];
+    stream.AddListener(listeners.back().get());
+    stream.AddListener(listeners.back().get());  // twice: counted once
+  }
+  for (int i : GetParam().removed) {
+    stream.RemoveListener(listeners[static_cast<size_t>(i)].get());
+    stream.RemoveListener(listeners[static_cast<size_t>(i)].get());  // twice: counted once
+  }
+  stream.SayPiece();
+  EXPECT_EQ(log, GetParam().called);
+  EXPECT_EQ(stream.GetState(), Piece);
+  EXPECT_NE(stream.GetEvent(), nullptr);
+  log.clear();
+  stream.Say();
+  std::vector<std::string> all;
+  for (size_t i = 0; i < listeners.size(); ++i)
+    if (std::find(GetParam().removed.begin(), GetParam().removed.end(), static_cast<int>(i)) == GetParam().removed.end())
+      all.push_back(std::to_string(i));
+  EXPECT_EQ(log, all) << "other announcements reach every listener";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PayloadPieces,
+    testing::Values(PieceCase{"NoListener", {}, {}, {}},
+                    PieceCase{"OnlyHeaderReaders", {false, false}, {}, {}},
+                    PieceCase{"OneHearerCallsEveryone", {false, true, false}, {}, {"0", "1", "2"}},
+                    PieceCase{"TheHearerRemoved", {false, true}, {1}, {}},
+                    PieceCase{"OneOfTwoHearersRemoved", {true, false, true}, {0}, {"1", "2"}},
+                    PieceCase{"AHeaderReaderRemoved", {false, true}, {0}, {"1"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PayloadPieces, AHearerRemovedDuringANotificationStopsThem) {
+  std::vector<std::string> log;
+  Announcer stream;
+  Listener reader("reader", &log), hearer("hearer", &log);
+  reader.hearsPayload = false;
+  reader.action = [&] { stream.RemoveListener(&hearer); };
+  stream.AddListener(&reader);
+  stream.AddListener(&hearer);
+  stream.Say();
+  EXPECT_EQ(log, (std::vector<std::string>{"reader"}));
+  log.clear();
+  stream.SayPiece();
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

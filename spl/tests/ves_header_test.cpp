@@ -142,6 +142,69 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(e.burst_amplitude, 0x55);
                      EXPECT_EQ(e.sub_carrier_phase, 0xC3);
                    }},
+        // Complementary flags: a field read from its neighbour's bit shows.
+        HeaderCase{"PictureCodingExtensionFlagsOneWay",
+                   PictureCodingExtBytes({.fCode = {15, 1, 14, 2},
+                                          .dcPrecision = 2,
+                                          .structure = 1,
+                                          .framePredDct = 1,
+                                          .qScaleType = 1,
+                                          .alternateScan = 1,
+                                          .chroma420 = 1,
+                                          .progressiveFrame = 0}),
+                   PictureCodingExt,
+                   [](const VesHeader& h) {
+                     const auto& e = std::get<VESPictureCodingExt>(h);
+                     EXPECT_EQ(e.f_code[0][0], 15);
+                     EXPECT_EQ(e.f_code[0][1], 1);
+                     EXPECT_EQ(e.f_code[1][0], 14);
+                     EXPECT_EQ(e.f_code[1][1], 2);
+                     EXPECT_EQ(e.intra_dc_precision, 2);
+                     EXPECT_EQ(e.picture_structure, 1);
+                     EXPECT_EQ((std::vector<int32_t>{e.top_field_first, e.frame_pred_frame_dct,
+                                                     e.concealment_motion_vectors, e.q_scale_type, e.intra_vlc_format,
+                                                     e.alternate_scan, e.repeat_first_field, e.chroma_420_type,
+                                                     e.progressive_frame, e.composite_display_flag}),
+                               (std::vector<int32_t>{0, 1, 0, 1, 0, 1, 0, 1, 0, 0}));
+                   }},
+        HeaderCase{"PictureCodingExtensionFlagsTheOtherWay",
+                   PictureCodingExtBytes({.fCode = {1, 15, 2, 14},
+                                          .dcPrecision = 1,
+                                          .structure = 2,
+                                          .topFieldFirst = 1,
+                                          .framePredDct = 0,
+                                          .concealment = 1,
+                                          .intraVlc = 1,
+                                          .repeatFirstField = 1,
+                                          .chroma420 = 0,
+                                          .progressiveFrame = 1}),
+                   PictureCodingExt,
+                   [](const VesHeader& h) {
+                     const auto& e = std::get<VESPictureCodingExt>(h);
+                     EXPECT_EQ(e.f_code[0][0], 1);
+                     EXPECT_EQ(e.f_code[0][1], 15);
+                     EXPECT_EQ(e.f_code[1][0], 2);
+                     EXPECT_EQ(e.f_code[1][1], 14);
+                     EXPECT_EQ(e.intra_dc_precision, 1);
+                     EXPECT_EQ(e.picture_structure, 2);
+                     EXPECT_EQ((std::vector<int32_t>{e.top_field_first, e.frame_pred_frame_dct,
+                                                     e.concealment_motion_vectors, e.q_scale_type, e.intra_vlc_format,
+                                                     e.alternate_scan, e.repeat_first_field, e.chroma_420_type,
+                                                     e.progressive_frame, e.composite_display_flag}),
+                               (std::vector<int32_t>{1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+                   }},
+        HeaderCase{"PPicture", PictureBytes({.temporalReference = 513, .type = 2, .vbvDelay = 0xFFFF,
+                                             .fullPelForward = 1, .forwardCode = 6}),
+                   PictureHdr,
+                   [](const VesHeader& h) {
+                     const auto& p = std::get<VESPictureHdr>(h);
+                     EXPECT_EQ(p.picture_coding_type, Picture_P);
+                     EXPECT_EQ(p.temporal_reference, 513);
+                     EXPECT_EQ(p.vbv_delay, 0xFFFF);
+                     EXPECT_EQ(p.full_pel_forward_vector, 1);
+                     EXPECT_EQ(p.forward_f_code, 6);
+                     EXPECT_EQ(p.backward_f_code, 0);
+                   }},
         HeaderCase{"SequenceDisplayExtensionWithColour",
                    SeqDisplayExtBytes({.colourDescription = 1, .primaries = 6, .transfer = 7, .matrix = 8,
                                        .displayWidth = 0x3FFF, .displayHeight = 576}),

@@ -10,16 +10,20 @@ bool VESPictureHdr::Parse(const uint8_t* data, uint32_t size) {
   picture_coding_type = 0;
   if (!IsStartCode(data, size, kPictureStartCode)) return false;
   SPL::BitstreamReader r(data + 4, size - 4);
-  temporal_reference = static_cast<uint16_t>(r.ReadBits(10));
-  const int32_t type = static_cast<int32_t>(r.ReadBits(3));
-  vbv_delay = static_cast<uint16_t>(r.ReadBits(16));
+  // temporal_reference, picture_coding_type and vbv_delay in one read.
+  const uint32_t head = r.ReadBits(29);
+  temporal_reference = static_cast<uint16_t>(head >> 19);
+  const int32_t type = static_cast<int32_t>(head >> 16 & 7);
+  vbv_delay = static_cast<uint16_t>(head & 0xFFFF);
   if (type == Picture_P || type == Picture_B) {
-    full_pel_forward_vector = static_cast<int32_t>(r.ReadBits(1));
-    forward_f_code = static_cast<uint8_t>(r.ReadBits(3));
+    const uint32_t forward = r.ReadBits(4);
+    full_pel_forward_vector = static_cast<int32_t>(forward >> 3);
+    forward_f_code = static_cast<uint8_t>(forward & 7);
   }
   if (type == Picture_B) {
-    full_pel_backward_vector = static_cast<int32_t>(r.ReadBits(1));
-    backward_f_code = static_cast<uint8_t>(r.ReadBits(3));
+    const uint32_t backward = r.ReadBits(4);
+    full_pel_backward_vector = static_cast<int32_t>(backward >> 3);
+    backward_f_code = static_cast<uint8_t>(backward & 7);
   }
   if (r.Overrun()) {
     truncated_ = true;
