@@ -28,7 +28,9 @@ class Listener : public SPL::BaseNotify {
   Listener(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
   void Notify(SPL::StreamStateHelper* source) override {
     log_->push_back(name_);
-    if (source->GetState() != Piece) EXPECT_EQ(source->GetState(), Something);
+    if (source->GetState() != Piece) {
+      EXPECT_EQ(source->GetState(), Something);
+    }
     if (action) std::exchange(action, nullptr)();
   }
   bool HearsPayload() const override { return hearsPayload; }
