@@ -3,12 +3,12 @@
 // work buffers of the engine are sized by the stream, so a failure is an
 // answer (the picture is skipped), never an exception.
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+#include "mpeg4dec/engine/store/huge_page_alloc.h"
 
 namespace mpeg4dec {
 
@@ -27,10 +27,9 @@ struct FreeDeleter {
 class AlignedBytes {
  public:
   static constexpr size_t kAlignment = 32;
-  // Blocks from kHugeFrom bytes on lie on whole transparent huge pages,
-  // advised as such: a picture store then costs a page fault or two, not
-  // hundreds, when the decoder first writes it.
-  static constexpr size_t kHugePage = size_t{2} << 20;
+  // Blocks from kHugeFrom bytes on lie on huge pages (huge_page_alloc.h):
+  // a picture store then costs a page fault or two, not hundreds, when the
+  // decoder first writes it.
   static constexpr size_t kHugeFrom = size_t{1} << 20;
 
   // Replaces the block by one of `size` bytes (contents undefined); false,
@@ -38,14 +37,7 @@ class AlignedBytes {
   bool Allocate(size_t size, AllocationGate gate = nullptr) {
     Free();
     if (size == 0 || (gate && !gate(size))) return false;
-    const bool huge = size >= kHugeFrom;
-    const size_t alignment = huge ? kHugePage : kAlignment;
-    const size_t rounded = (size + alignment - 1) / alignment * alignment;
-    if (rounded < size) return false;
-    data_.reset(static_cast<uint8_t*>(std::aligned_alloc(alignment, rounded)));
-#ifdef MADV_HUGEPAGE
-    if (data_ && huge) madvise(data_.get(), rounded, MADV_HUGEPAGE);  // advice only: failure changes nothing
-#endif
+    data_.reset(static_cast<uint8_t*>(AlignedAllocMaybeHuge(size, kAlignment, size >= kHugeFrom)));
     size_ = data_ ? size : 0;
     return data_ != nullptr;
   }

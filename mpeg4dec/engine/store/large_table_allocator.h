@@ -1,13 +1,9 @@
 #pragma once
-// An allocator for the per-macroblock tables of the stores and the decoder,
-// which a new stream writes from end to end: from kHugeFrom bytes on they
-// lie on whole transparent huge pages, advised as such, so their first
-// writes cost a page fault or two instead of one per 4 KiB (which is what
-// dominates starting a stream where faults are dear). Smaller tables come
-// from the ordinary heap. `kDefaultInit` leaves new elements uninitialised
+// An allocator for the per-macroblock tables of the stores and the decoder:
+// from kHugeFrom bytes on they lie on huge pages (huge_page_alloc.h), which
+// is what counts in starting a stream where page faults are dear. Smaller
+// tables come from the ordinary heap. `kDefaultInit` leaves new elements uninitialised
 // on resize, for tables every decode writes before it reads them.
-
-#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -15,12 +11,13 @@
 #include <new>
 #include <utility>
 
+#include "mpeg4dec/engine/store/huge_page_alloc.h"
+
 namespace mpeg4dec {
 
 template <typename T, bool kDefaultInit = false>
 struct LargeTableAllocator {
   using value_type = T;
-  static constexpr size_t kHugePage = size_t{2} << 20;
   static constexpr size_t kHugeFrom = size_t{512} << 10;
   template <typename U>
   struct rebind {
@@ -35,12 +32,8 @@ struct LargeTableAllocator {
     if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
     const size_t bytes = n * sizeof(T);
     if (!Huge(bytes)) return static_cast<T*>(::operator new(bytes, std::align_val_t{alignof(T)}));
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = rounded >= bytes ? std::aligned_alloc(kHugePage, rounded) : nullptr;
+    void* p = AlignedAllocMaybeHuge(bytes, kHugePage, true);
     if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure changes nothing
-#endif
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) noexcept {
