@@ -253,7 +253,7 @@ void NotifyHandler::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::B
 void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
   const int32_t pid = header.GetPID();
   if (pid != lastPacketPid_) {
-    lastPacketBuilder_ = Select(SPL::StreamID(0, 0, 0, header.GetPID(), true));
+    lastPacketBuilder_ = Select(SPL::StreamID(0, 0, 0, pid, true));
     lastPacketPid_ = pid;
   }
   if (lastPacketBuilder_) SPL_INDEX::AddTsPacketStart(*lastPacketBuilder_, Base(offset));
