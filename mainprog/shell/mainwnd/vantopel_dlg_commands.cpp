@@ -20,14 +20,9 @@
 #include "mainprog/shell/options/options_dlg.h"
 #include "platform/gui/help_file.h"
 #include "platform/gui/prompter.h"
+#include "platform/gui/qt_string.h"
 
 using namespace pelisk_cmd;
-
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 // ---- commands -------------------------------------------------------------
 
@@ -60,8 +55,8 @@ void CVantopelDlg::RunCommand(int id) {
     case kOpen:
     case kAccelOpen: {
       const OpenDialogRequest dialog = OpenMediaDialog();
-      const QString path =
-          prompter_->AskOpenFileTitled(this, Q(dialog.filter), Q(dialog.title), Q(dialog.defaultSuffix));
+      const QString path = prompter_->AskOpenFileTitled(this, ToQString(dialog.filter), ToQString(dialog.title),
+                                                        ToQString(dialog.defaultSuffix));
       if (!path.isEmpty()) OpenMediaFile(path.toStdString());
       return;
     }
@@ -256,7 +251,7 @@ void CVantopelDlg::OnGraphDescribed(qint32 result, bool created, const QString& 
 }
 
 void CVantopelDlg::ShowHelp() {
-  if (OpenHelpFile(Q(GetAppDirectory()), QStringLiteral("Pelisk.html"))) return;
+  if (OpenHelpFile(ToQString(GetAppDirectory()), QStringLiteral("Pelisk.html"))) return;
   // One box at a time: Help asked again while it is open adds none.
   if (helpShown_) return;
   helpShown_ = true;

@@ -12,20 +12,15 @@
 #include "mainprog/shell/chart/navigator_chart_source.h"
 #include "mainprog/shell/maindlg/save_names.h"
 #include "platform/gui/prompter.h"
-
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
+#include "platform/gui/qt_string.h"
 
 HRESULT CVantopelDlg::OpenMediaFile(const std::string& path) { return files_->OpenMediaFile(path); }
 
 // ---- files ---------------------------------------------------------------
 
 QString CVantopelDlg::AskSaveFile(const SaveDialogRequest& dialog) {
-  return prompter_->AskSaveFile(this, Q(dialog.filter), Q(dialog.defaultSuffix), Q(dialog.initialName),
-                                Q(dialog.title));
+  return prompter_->AskSaveFile(this, ToQString(dialog.filter), ToQString(dialog.defaultSuffix),
+                                ToQString(dialog.initialName), ToQString(dialog.title));
 }
 
 void CVantopelDlg::SaveIndex() {
@@ -33,7 +28,7 @@ void CVantopelDlg::SaveIndex() {
   const QString chosen = AskSaveFile(dialog);
   if (chosen.isEmpty()) return;
   // Saving over the open index itself would delete it before the copy.
-  const QString index = Q(files_->IndexPath());
+  const QString index = ToQString(files_->IndexPath());
   if (QFileInfo(chosen).canonicalFilePath() == QFileInfo(index).canonicalFilePath()) return;
   QFile::remove(chosen);  // the dialog asked before overwriting
   if (!QFile::copy(index, chosen))
@@ -58,7 +53,7 @@ void CVantopelDlg::SavePicture() {
 // ---- ShellSurface -------------------------------------------------------
 
 void CVantopelDlg::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-  prompter_->Message(this, Q(text), Q(caption), icon);
+  prompter_->Message(this, ToQString(text), ToQString(caption), icon);
 }
 
 void CVantopelDlg::SetBusy(bool busy) { WaitCursor(busy); }
@@ -71,7 +66,7 @@ void CVantopelDlg::ResetChart() {
 void CVantopelDlg::RecentFilesChanged() {
   recentMenu_->clear();
   for (const RecentFileItem& item : files_->RecentFiles().Items()) {
-    QAction* action = recentMenu_->addAction(Q(item.text));
+    QAction* action = recentMenu_->addAction(ToQString(item.text));
     action->setObjectName(QStringLiteral("cmd_%1").arg(item.id));
     const int id = item.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });

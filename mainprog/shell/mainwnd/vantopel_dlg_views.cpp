@@ -20,12 +20,7 @@
 #include "mainprog/shell/maindlg/command_tables.h"
 #include "mainprog/shell/maindlg/frame_info.h"
 #include "mainprog/shell/mainwnd/pictures.h"
-
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
+#include "platform/gui/qt_string.h"
 
 // ---- engine messages ----------------------------------------------------
 
@@ -200,23 +195,24 @@ void CVantopelDlg::UpdateFrameInfo() {
   if (frame) {
     const FrameInfoTexts texts = FrameInfoOf(frame, bridge_->Navigator().Duration());
     const QFontMetrics metrics(font());
-    setWindowTitle(Q(FitPathToWidth(files_->MediaPath(), 16, "Pelisk - ", texts.captionSuffix, width(),
-                                    [&metrics](const std::string& s) { return metrics.horizontalAdvance(Q(s)); })));
-    fields_[1006]->setText(Q(texts.displayNumber));
-    fields_[1007]->setText(Q(texts.streamNumber));
-    fields_[1011]->setText(Q(texts.gop));
-    fields_[1009]->setText(Q(texts.size));
-    fields_[1008]->setText(Q(texts.time));
-    fields_[1010]->setText(Q(texts.offset));
+    const auto advance = [&metrics](const std::string& s) { return metrics.horizontalAdvance(ToQString(s)); };
+    setWindowTitle(
+        ToQString(FitPathToWidth(files_->MediaPath(), 16, "Pelisk - ", texts.captionSuffix, width(), advance)));
+    fields_[1006]->setText(ToQString(texts.displayNumber));
+    fields_[1007]->setText(ToQString(texts.streamNumber));
+    fields_[1011]->setText(ToQString(texts.gop));
+    fields_[1009]->setText(ToQString(texts.size));
+    fields_[1008]->setText(ToQString(texts.time));
+    fields_[1010]->setText(ToQString(texts.offset));
     const bool known = texts.type >= 0 && texts.type <= 2;
     typePicture_->setPixmap(FrameTypePicture(known ? 131 + texts.type : 134, settings_.m_chartBarColors));
     typePicture_->setProperty("picture", known ? 131 + texts.type : 134);
   }
   const ChartLabels labels = ChartLabelsOf(static_cast<int32_t>(chartSource_->ChartMaximum()));
-  scaleLabels_[0]->setText(Q(labels.quarter));
-  scaleLabels_[1]->setText(Q(labels.half));
-  scaleLabels_[2]->setText(Q(labels.threeQuarters));
-  if (focusWidget() != chartMaximum_) chartMaximum_->setText(Q(labels.maximum));
+  scaleLabels_[0]->setText(ToQString(labels.quarter));
+  scaleLabels_[1]->setText(ToQString(labels.half));
+  scaleLabels_[2]->setText(ToQString(labels.threeQuarters));
+  if (focusWidget() != chartMaximum_) chartMaximum_->setText(ToQString(labels.maximum));
   UpdateInfoWindow(false);
 }
 
@@ -227,8 +223,9 @@ void CVantopelDlg::UpdateInfoWindow(bool force) {
       InfoPagesToFill(force, info_->Pages().Current(), lastPlayerState_ == kPlayerRunning, InternalMode(),
                       updateStatWhenPlay_);
   std::string text;
-  if (fill.picture && SUCCEEDED(navigator.GetPictureStatisticsText(&text))) info_->SetPageText(kInfoPicture, Q(text));
-  if (fill.file && SUCCEEDED(navigator.GetFileInfoText(&text))) info_->SetPageText(kInfoFile, Q(text));
+  if (fill.picture && SUCCEEDED(navigator.GetPictureStatisticsText(&text)))
+    info_->SetPageText(kInfoPicture, ToQString(text));
+  if (fill.file && SUCCEEDED(navigator.GetFileInfoText(&text))) info_->SetPageText(kInfoFile, ToQString(text));
   // The tree and the macroblock text come from the codec view, on the
   // engine thread; their answers refresh the pages when they arrive.
   if (fill.headers || fill.mb) bridge_->RequestInfoPages(fill.headers, fill.mb);

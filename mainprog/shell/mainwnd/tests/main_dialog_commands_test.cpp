@@ -23,6 +23,7 @@
 #include "mainprog/shell/mainwnd/about_dlg.h"
 #include "mainprog/shell/mainwnd/main_dialog_errors.h"
 #include "mainprog/shell/mainwnd/tests/main_dialog_fixture.h"
+#include "platform/gui/qt_string.h"
 #include "tests/support/test_data.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +34,6 @@ namespace {
 using pelisk_test::MainDialog;
 
 constexpr const char* kHelpMissing = "Help file (Pelisk.chm) is not found, please re-install the application.";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Runs `command`, which shows a modal box, and hands the box to `look`
 // before closing it; false when no box came.
@@ -73,9 +72,9 @@ TEST_F(MainDialog, SaveDialogsProposeTheirNamesAndTitles) {
     QString filter, suffix, name, title;
   };
   const Row expected[] = {
-      {"Veloran index files (*.vlmix)", "vlmix", Q(media + ".vlmix"), ""},
+      {"Veloran index files (*.vlmix)", "vlmix", ToQString(media + ".vlmix"), ""},
       {".csv (*.csv)", "", "", ""},
-      {".bmp (*.bmp)", "", Q(media + fmt::format("_{:06d}", streamIndex) + ".bmp"), "Save picture"},
+      {".bmp (*.bmp)", "", ToQString(media + fmt::format("_{:06d}", streamIndex) + ".bmp"), "Save picture"},
   };
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -93,7 +92,7 @@ TEST_F(MainDialog, TheOpenCommandAndItsKeyAskUnderTheOpenCaptionProposingMpg) {
   for (const auto& asked : prompter_.opens) {
     EXPECT_EQ(asked.title, "Open...");
     EXPECT_EQ(asked.defaultSuffix, "mpg");
-    EXPECT_EQ(asked.filter, Q(OpenMediaDialog().filter));
+    EXPECT_EQ(asked.filter, ToQString(OpenMediaDialog().filter));
   }
   EXPECT_FALSE(dialog_->Files().FileOpen());
 }
@@ -101,7 +100,7 @@ TEST_F(MainDialog, TheOpenCommandAndItsKeyAskUnderTheOpenCaptionProposingMpg) {
 TEST_F(MainDialog, AnOpenedIndexFileKeepsSaveIndexAndSurvivesBeingSavedOverItself) {
   ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
   const std::string copy = tmp_.File("copy.vlmix");
-  prompter_.saveAnswer = Q(copy);
+  prompter_.saveAnswer = ToQString(copy);
   dialog_->RunCommand(kSaveIndex);
   ASSERT_TRUE(fs::is_regular_file(copy));
   const auto size = fs::file_size(copy);
@@ -267,7 +266,7 @@ TEST_F(MainDialog, ADroppedPathOfAThousandCharactersOpens) {
   fs::copy_file(test_support::TestDataPath("mp4_mpeg4_aac.mp4"), path);
 
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(Q(path))});
+  data.setUrls({QUrl::fromLocalFile(ToQString(path))});
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(dialog_.get(), &enter);
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -291,7 +290,7 @@ TEST_F(MainDialog, AnMpegStreamTooDeepForItsIndexIsRefusedAndLeavesNothing) {
   ASSERT_TRUE(WaitForOpen());
   EXPECT_FALSE(dialog_->Files().FileOpen());
   ASSERT_FALSE(prompter_.texts.isEmpty());
-  EXPECT_TRUE(prompter_.texts.last().startsWith(Q("Can't open the file.\nMedia file : " + path)))
+  EXPECT_TRUE(prompter_.texts.last().startsWith(ToQString("Can't open the file.\nMedia file : " + path)))
       << prompter_.texts.join("|").toStdString();
   for (const auto& entry : fs::directory_iterator(tmp_.Path()))
     EXPECT_EQ(entry.path().filename(), "media") << "left behind: " << entry.path();

@@ -15,14 +15,13 @@
 #include "mainprog/shell/maindlg/command_ids.h"
 #include "mainprog/shell/mainwnd/class_components.h"
 #include "mainprog/shell/mainwnd/tests/main_dialog_fixture.h"
+#include "platform/gui/qt_string.h"
 #include "tests/support/test_data.h"
 
 namespace {
 
 using namespace pelisk_cmd;
 using pelisk_test::MainDialog;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool WaitCursorShown() {
   const QCursor* cursor = QApplication::overrideCursor();
@@ -109,15 +108,15 @@ TEST_F(MainDialog, AnAviFileOpensAndStepsOnceTheProgramHasRegisteredItsSplitter)
   ASSERT_GT(sizes.size(), 3u);
   for (int32_t index = 0; index < 3; ++index) {
     SCOPED_TRACE(index);
-    ASSERT_TRUE(pelisk_test::Spin([&] { return Text(1007) == Q(FormatGroupedInt(index)); }, 10000))
+    ASSERT_TRUE(pelisk_test::Spin([&] { return Text(1007) == ToQString(FormatGroupedInt(index)); }, 10000))
         << "picture never shown";
-    EXPECT_EQ(Text(1009), Q(FormatGroupedInt(sizes[index])));
+    EXPECT_EQ(Text(1009), ToQString(FormatGroupedInt(sizes[index])));
     if (index == 0) {
       EXPECT_EQ(dialog_->findChild<QLabel*>("id_1015")->property("picture").toInt(), 131);
     }
     dialog_->RunCommand(kNextFrame);
   }
-  EXPECT_TRUE(pelisk_test::Spin([&] { return Text(1007) == Q(FormatGroupedInt(3)); }, 10000));
+  EXPECT_TRUE(pelisk_test::Spin([&] { return Text(1007) == ToQString(FormatGroupedInt(3)); }, 10000));
   EXPECT_TRUE(CursorRestored());
   EXPECT_TRUE(prompter_.texts.isEmpty()) << prompter_.texts.join("|").toStdString();
 }
@@ -137,7 +136,7 @@ TEST_F(MainDialog, AFileThatIsNoStreamIsNamedWithWhyAndNoTemporaryPath) {
     ASSERT_TRUE(WaitForOpen());
     EXPECT_FALSE(dialog_->Files().FileOpen());
     ASSERT_EQ(prompter_.texts.size(), 1) << prompter_.texts.join("|").toStdString();
-    EXPECT_EQ(prompter_.texts[0], Q("Can't open the file.\nMedia file : " + path + "\n" + reason));
+    EXPECT_EQ(prompter_.texts[0], ToQString("Can't open the file.\nMedia file : " + path + "\n" + reason));
     EXPECT_EQ(prompter_.icons, std::vector<MessageIcon>{MessageIcon::kError}) << "a failure shows the error icon";
     EXPECT_FALSE(prompter_.texts[0].contains(QStringLiteral("vlx"))) << "a temporary index is named";
   }
