@@ -28,7 +28,7 @@ void InitCabacStates(CabacState* states, bool intra, int cabacInitIdc, int slice
 // (bits 55..63), the offset with the next bits of the slice already loaded
 // below it, so that a comparison needs no shift, the range's top bits index
 // the LPS table directly and renormalising moves both left by the same
-// count; bytes are loaded four at a time. It reads the slice's bytes
+// count; bytes are loaded eight at a time. It reads the slice's bytes
 // itself from where SliceBits stands at Start() (zeros past the end, with
 // the overrun reported through Overrun()).
 class CabacEngine {
@@ -113,27 +113,30 @@ class CabacEngine {
  private:
   static constexpr int kShift = kCabacRangeShift;
 
-  // Loads four more bytes below the loaded bits (zeros past the end);
-  // pending_ is below 8 here (-9 at the start), so they fit. Inline and
-  // call-free on the common path, so that the engine's registers stay in
-  // machine registers through a block's bins.
+  // Loads as many whole bytes as fit below the loaded bits (zeros past the
+  // end): eight are read, and the bits of those that do not fit whole are
+  // the stream's next bits, which the next load puts at the same places.
+  // pending_ is below 8 here (-9 at the start). Inline and call-free on
+  // the common path, so that the engine's registers stay in machine
+  // registers through a block's bins.
   __attribute__((always_inline)) void Refill() {
-    uint32_t v;
-    if (next_ + 4 <= size_) [[likely]] {
-      std::memcpy(&v, data_ + next_, 4);
-      v = __builtin_bswap32(v);
+    uint64_t v;
+    if (next_ + 8 <= size_) [[likely]] {
+      std::memcpy(&v, data_ + next_, 8);
+      v = __builtin_bswap64(v);
     } else {
       v = TailBytes(data_, size_, next_);
     }
-    next_ += 4;
-    value_ |= static_cast<uint64_t>(v) << (kShift - 32 - pending_);
-    pending_ += 32;
+    value_ |= v >> (64 - kShift + pending_);
+    const int bytes = (kShift - pending_) >> 3;
+    next_ += static_cast<size_t>(bytes);
+    pending_ += 8 * bytes;
   }
 
   // The last bytes of the slice, padded with zeros, big-endian.
-  [[gnu::noinline]] static uint32_t TailBytes(const uint8_t* data, size_t size, size_t next) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v = v << 8 | (next + i < size ? data[next + i] : 0);
+  [[gnu::noinline]] static uint64_t TailBytes(const uint8_t* data, size_t size, size_t next) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v << 8 | (next + i < size ? data[next + i] : 0);
     return v;
   }
 
