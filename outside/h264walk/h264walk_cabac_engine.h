@@ -24,12 +24,13 @@ inline int StateValue(CabacState s) { return static_cast<int>(s); }
 // sliceQp is SliceQPY, clipped to 0..51 as the initialisation asks.
 void InitCabacStates(CabacState* states, bool intra, int cabacInitIdc, int sliceQp);
 
-// The engine keeps codIOffset at a fixed place of a 64-bit value (bits
-// 54..62) with the next bits of the slice already loaded below it, so that
-// a comparison with the range needs no variable shift and renormalising
-// moves both left by the same count; bytes are loaded four at a time. It
-// reads the slice's bytes itself from where SliceBits stands at Start()
-// (zeros past the end, with the overrun reported through Overrun()).
+// The engine keeps codIOffset and codIRange at the top of 64-bit values
+// (bits 55..63), the offset with the next bits of the slice already loaded
+// below it, so that a comparison needs no shift, the range's top bits index
+// the LPS table directly and renormalising moves both left by the same
+// count; bytes are loaded eight at a time. It reads the slice's bytes
+// itself from where SliceBits stands at Start() (zeros past the end, with
+// the overrun reported through Overrun()).
 class CabacEngine {
  public:
   explicit CabacEngine(SliceBits& bits) : bits_(&bits) {}
@@ -43,52 +44,59 @@ class CabacEngine {
     value_ = 0;
     pending_ = -9;
     Refill();
-    range_ = 510;
+    range_ = uint64_t{510} << kShift;
     // 510 and 511 are not allowed: the engine would leave its range.
-    if ((value_ >> kOffsetShift) >= 510) failed_ = true;
+    if ((value_ >> kShift) >= 510) failed_ = true;
   }
 
-  // Both renormalisations are known before the comparison (an MPS leaves
-  // at least 128, so it shifts by one bit at most; an LPS by table), which
-  // keeps the chain from one bin to the next short.
+  // The LPS sub-range comes at the range's scale, indexed by the range's
+  // top three bits (4 + qCodIRangeIdx): the chain from one bin's range to
+  // the next is a shift, a load, a subtraction and, after an MPS (which
+  // leaves at least half the range), a shift by one bit at most. MPS and
+  // LPS take branches: selecting without them puts the comparison on that
+  // chain, which costs more than the LPS's mispredictions.
   __attribute__((always_inline)) int Decision(CabacState& state) {
     const uint32_t s = static_cast<uint32_t>(StateValue(state));
-    const uint32_t index = ((range_ & 0xC0) << 1) + s;
-    const uint32_t lps = kCabacEngineTables.lps[index];
-    const uint32_t lpsShift = kCabacEngineTables.lpsShift[index];
-    const uint32_t mpsRange = range_ - lps;
-    const uint32_t mpsShift = mpsRange < 256 ? 1 : 0;
-    const uint64_t scaled = static_cast<uint64_t>(mpsRange) << kOffsetShift;
-    const bool isLps = value_ >= scaled;
-    const uint64_t lpsMask = uint64_t{0} - (isLps ? 1 : 0);
-    const uint32_t shift = isLps ? lpsShift : mpsShift;
-    value_ = (value_ - (scaled & lpsMask)) << shift;
-    range_ = (isLps ? lps : mpsRange) << shift;
-    pending_ -= static_cast<int>(shift);
-    // The MPS's next state is at 128 + state, the LPS's at 127 - state;
-    // bit 0 of the index is the bin.
-    const uint32_t next = 128 + (s ^ static_cast<uint32_t>(lpsMask));
-    state = static_cast<CabacState>(kCabacEngineTables.next[next]);
+    const auto& t = kCabacDecisionTables;
+    const size_t index = 4 * s + static_cast<size_t>(range_ >> 61);
+    const uint64_t lps = t.lps[index];
+    const uint64_t mps = range_ - lps;
+    int bin = static_cast<int>(s & 1);
+    if (value_ < mps) {
+      const int shift = static_cast<int>(mps >> 63) ^ 1;
+      range_ = mps << shift;
+      value_ <<= shift;
+      pending_ -= shift;
+      state = static_cast<CabacState>(t.nextMps[s]);
+    } else {
+      const int shift = t.lpsShift[index];
+      value_ = (value_ - mps) << shift;
+      range_ = lps << shift;
+      pending_ -= shift;
+      state = static_cast<CabacState>(t.nextLps[s]);
+      bin ^= 1;
+    }
     if (pending_ < 8) [[unlikely]] Refill();
-    return static_cast<int>(next & 1);
+    return bin;
   }
 
+  // The offset doubled and a bit appended reaches the range when the
+  // offset was at least half of it (the range has no bits below kShift);
+  // compared before the shift, which the top bit would not survive.
   __attribute__((always_inline)) int Bypass() {
-    value_ <<= 1;
+    const bool one = value_ >= range_ >> 1;
+    value_ = (value_ << 1) - (one ? range_ : 0);
     --pending_;
-    const uint64_t scaled = static_cast<uint64_t>(range_) << kOffsetShift;
-    const uint64_t mask = uint64_t{0} - (value_ >= scaled ? 1 : 0);
-    value_ -= scaled & mask;
     if (pending_ < 8) [[unlikely]] Refill();
-    return static_cast<int>(mask & 1);
+    return one ? 1 : 0;
   }
 
   // end_of_slice_flag and the bin of mb_type that means I_PCM: a 1 ends the
   // arithmetic code, whose last bit has then been read.
   int Terminate() {
-    range_ -= 2;
-    if (value_ >= static_cast<uint64_t>(range_) << kOffsetShift) return 1;
-    if (range_ < 256) {
+    range_ -= uint64_t{2} << kShift;
+    if (value_ >= range_) return 1;
+    if (!(range_ >> 63)) {
       range_ <<= 1;
       value_ <<= 1;
       --pending_;
@@ -103,29 +111,32 @@ class CabacEngine {
   bool Failed() const { return failed_ || Overrun(); }
 
  private:
-  static constexpr int kOffsetShift = 54;
+  static constexpr int kShift = kCabacRangeShift;
 
-  // Loads four more bytes below the loaded bits (zeros past the end);
-  // pending_ is at most 22 here. Inline and call-free on the common path,
-  // so that the engine's registers stay in machine registers through a
-  // block's bins.
+  // Loads as many whole bytes as fit below the loaded bits (zeros past the
+  // end): eight are read, and the bits of those that do not fit whole are
+  // the stream's next bits, which the next load puts at the same places.
+  // pending_ is below 8 here (-9 at the start). Inline and call-free on
+  // the common path, so that the engine's registers stay in machine
+  // registers through a block's bins.
   __attribute__((always_inline)) void Refill() {
-    uint32_t v;
-    if (next_ + 4 <= size_) [[likely]] {
-      std::memcpy(&v, data_ + next_, 4);
-      v = __builtin_bswap32(v);
+    uint64_t v;
+    if (next_ + 8 <= size_) [[likely]] {
+      std::memcpy(&v, data_ + next_, 8);
+      v = __builtin_bswap64(v);
     } else {
       v = TailBytes(data_, size_, next_);
     }
-    next_ += 4;
-    value_ |= static_cast<uint64_t>(v) << (kOffsetShift - 32 - pending_);
-    pending_ += 32;
+    value_ |= v >> (64 - kShift + pending_);
+    const int bytes = (kShift - pending_) >> 3;
+    next_ += static_cast<size_t>(bytes);
+    pending_ += 8 * bytes;
   }
 
   // The last bytes of the slice, padded with zeros, big-endian.
-  [[gnu::noinline]] static uint32_t TailBytes(const uint8_t* data, size_t size, size_t next) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v = v << 8 | (next + i < size ? data[next + i] : 0);
+  [[gnu::noinline]] static uint64_t TailBytes(const uint8_t* data, size_t size, size_t next) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v << 8 | (next + i < size ? data[next + i] : 0);
     return v;
   }
 
@@ -133,9 +144,9 @@ class CabacEngine {
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t next_ = 0;      // the next byte to load
-  uint64_t value_ = 0;   // codIOffset << kOffsetShift, the next pending_ bits below it
+  uint64_t value_ = 0;   // codIOffset << kShift, the next pending_ bits below it
+  uint64_t range_ = uint64_t{510} << kShift;  // codIRange << kShift
   int pending_ = 0;      // loaded bits not yet in codIOffset
-  uint32_t range_ = 510;  // codIRange
   bool failed_ = false;
 };
 

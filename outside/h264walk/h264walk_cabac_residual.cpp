@@ -106,31 +106,40 @@ __attribute__((always_inline)) inline int CabacReader::SignificanceMap(CabacEngi
 }
 
 // coeff_abs_level_minus1 and coeff_sign_flag of each significant
-// coefficient; the contexts follow how many levels so far were 1 and how
-// many above 1 (capped at kGt1Cap for the unary bins).
+// coefficient. Until a level above 1 the first bin's context counts the
+// levels of 1 (up to 4); from then on it is context 0, and the unary bins'
+// context counts the levels above 1 (capped at kGt1Cap). Each phase keeps
+// its context pointer rather than working it out per coefficient.
 template <int kGt1Cap>
 __attribute__((always_inline)) inline int CabacReader::Levels(CabacEngine& engine, CabacState* levels, int count) {
-  int eq1 = 0, gt1 = 0;
-  for (int k = 0; k < count; ++k) {
-    if (engine.Decision(levels[gt1 != 0 ? 0 : std::min(4, 1 + eq1)])) {
-      // The unary bins share one context: kept in a register meanwhile.
-      CabacState& binContext = levels[5 + std::min(kGt1Cap, gt1)];
-      CabacState binState = binContext;
-      int prefix = 1;
-      while (prefix < 14 && engine.Decision(binState)) ++prefix;
-      binContext = binState;
-      if (prefix == 14) {  // UEG0 suffix, rare: through the reader's engine
-        engine_ = engine;
-        ExpGolombBypass(0);
-        engine = engine_;
-      }
-      ++gt1;
-    } else {
-      ++eq1;
-    }
+  int k = 0;
+  CabacState* first = levels + 1;
+  for (;;) {
+    if (engine.Decision(*first)) break;
     engine.Bypass();  // coeff_sign_flag
+    if (++k == count) return count;
+    if (first != levels + 4) ++first;
   }
-  return count;
+  CabacState* unary = levels + 5;
+  for (;;) {
+    // The unary bins share one context: kept in a register meanwhile.
+    CabacState state = *unary;
+    int prefix = 1;
+    while (prefix < 14 && engine.Decision(state)) ++prefix;
+    *unary = state;
+    if (prefix == 14) {  // UEG0 suffix, rare: through the reader's engine
+      engine_ = engine;
+      ExpGolombBypass(0);
+      engine = engine_;
+    }
+    engine.Bypass();
+    if (++k == count) return count;
+    if (unary != levels + 5 + kGt1Cap) ++unary;
+    while (!engine.Decision(levels[0])) {
+      engine.Bypass();
+      if (++k == count) return count;
+    }
+  }
 }
 
 [[gnu::always_inline]] inline int CabacReader::ReadBlock(CabacEngine& engine, const MbContext& c,

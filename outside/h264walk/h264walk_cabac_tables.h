@@ -31,19 +31,8 @@ inline constexpr uint8_t kCabacTransIdxLps[64] = {
     18, 18, 19, 19, 21, 21, 22, 22, 23, 24, 24, 25, 26, 26, 27, 27, 28, 29, 29, 30, 30, 30,
     31, 32, 32, 33, 33, 33, 34, 34, 35, 35, 35, 36, 36, 36, 37, 37, 37, 38, 38, 63};
 
-// What the decoding engine looks up for a decision, in one object so
-// that one base address serves every look-up of a bin.
-struct CabacEngineTables {
-  // rangeTabLPS by packed state, at [qCodIRangeIdx * 128 + state]: the
-  // decoder finds a sub-range as ((codIRange & 0xC0) << 1) + state.
-  uint8_t lps[512];
-  // The renormalisation after an LPS by the same index: the shift that
-  // brings its sub-range to 256 or above.
-  uint8_t lpsShift[512];
-  // The next state after an MPS at [128 + state], after an LPS at
-  // [127 - state]: the decoder finds it at 128 + (state ^ lpsMask).
-  uint8_t next[256];
-};
+// codIRange's place in the engine's 64-bit registers: bits 55..63.
+inline constexpr int kCabacRangeShift = 55;
 
 namespace cabac_detail {
 
@@ -68,20 +57,32 @@ constexpr std::array<uint8_t, 128> MakeNextLps() {
   return t;
 }
 
-constexpr CabacEngineTables MakeEngineTables() {
-  CabacEngineTables t{};
-  for (int q = 0; q < 4; ++q)
-    for (int s = 0; s < 128; ++s) {
+// What a decision looks up, by the packed state and the range's top bits
+// (4 + qCodIRangeIdx at the engine's scale, see kCabacRangeShift): the
+// LPS sub-range already at the range's scale and the shift that
+// normalises it, and the next states. One object, so that one base
+// address serves every look-up of a bin.
+struct CabacDecisionTables {
+  uint64_t lps[4 * 128 + 4];  // at [4 * state + top], top 4..7: entries 0..3 unused
+  uint8_t lpsShift[4 * 128 + 4];
+  uint8_t nextMps[128];
+  uint8_t nextLps[128];
+};
+
+constexpr CabacDecisionTables MakeDecisionTables() {
+  CabacDecisionTables t{};
+  for (int s = 0; s < 128; ++s)
+    for (int q = 0; q < 4; ++q) {
       const int lps = kCabacRangeTabLps[s >> 1][q];
       int shift = 0;
       while ((lps << shift) < 256) ++shift;
-      t.lps[q * 128 + s] = static_cast<uint8_t>(lps);
-      t.lpsShift[q * 128 + s] = static_cast<uint8_t>(shift);
+      t.lps[4 * s + 4 + q] = static_cast<uint64_t>(lps) << kCabacRangeShift;
+      t.lpsShift[4 * s + 4 + q] = static_cast<uint8_t>(shift);
     }
   const std::array<uint8_t, 128> mps = MakeNextMps(), lps = MakeNextLps();
   for (size_t s = 0; s < 128; ++s) {
-    t.next[128 + s] = mps[s];
-    t.next[127 - s] = lps[s];
+    t.nextMps[s] = mps[s];
+    t.nextLps[s] = lps[s];
   }
   return t;
 }
@@ -90,8 +91,8 @@ constexpr CabacEngineTables MakeEngineTables() {
 
 inline constexpr std::array<uint8_t, 128> kCabacNextStateMps = cabac_detail::MakeNextMps();
 inline constexpr std::array<uint8_t, 128> kCabacNextStateLps = cabac_detail::MakeNextLps();
-inline constexpr CabacEngineTables kCabacEngineTables = cabac_detail::MakeEngineTables();
-
+alignas(64) inline constexpr cabac_detail::CabacDecisionTables kCabacDecisionTables =
+    cabac_detail::MakeDecisionTables();
 
 // ctxIdxInc of significant_coeff_flag in 8x8 blocks by scanning position,
 // frame coded ([0]) and field coded ([1]), and of

@@ -285,6 +285,31 @@ TEST(CabacMvd, ValuesComeBackWithTheNeighbourSumContexts) {
   }
 }
 
+// An mvd whose Exp-Golomb suffix has a prefix longer than any value allows
+// (22 ones after the nine prefix bins take the order past 24) is an error,
+// for either component, though a whole code and more data follow.
+TEST(CabacMvd, AnOverlongExpGolombSuffixIsAnError) {
+  for (int comp = 0; comp < 2; ++comp) {
+    SCOPED_TRACE(testing::Message() << "comp " << comp);
+    Picture p(SliceKind::kP);
+    p.Cur() = Kind(MbKind::kInter);
+    const MbContext& c = p.Enter();
+    const int base = comp == 0 ? 40 : 47;
+    const int prefixInc[9] = {0, 3, 4, 5, 6, 6, 6, 6, 6};
+    CabacTestEncoder enc(false, 0, 26);
+    for (int inc : prefixInc) enc.Decision(base + inc, 1);
+    for (int i = 0; i < 22; ++i) enc.Bypass(1);
+    for (int i = 0; i < 1 + 25 + 1; ++i) enc.Bypass(0);  // the prefix's end, the suffix, the sign
+    for (int i = 0; i < 200; ++i) enc.Decision(base, i & 1);
+    const std::vector<uint8_t> data = enc.Finish();
+    SliceBits bits(data.data(), data.size());
+    CabacReader r(bits, 26, 0, SliceKind::kP);
+    EXPECT_FALSE(r.Failed());
+    r.Mvd(c, 0, comp, 0);
+    EXPECT_TRUE(r.Failed());
+  }
+}
+
 // In MBAFF a neighbour coded the other way (field / frame) counts with its
 // vertical |mvd| doubled (field neighbour of a frame macroblock) or halved,
 // and a field neighbour of a frame macroblock counts for ref_idx only above 1.
