@@ -310,15 +310,6 @@ class VopDecoder : public PictureDecoder {
                                    uint32_t& positions);
   template <class Sink>
   bool DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions, const Sink& sink);
-  // An escape's event and the bits it took after the escape code (0: none).
-  struct EscapeEvent {
-    int16_t level;
-    uint8_t run, last, bits;
-  };
-  [[gnu::noinline]] EscapeEvent DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable) const;
-  // The escape of type 3 (after the escape code, at the top of `ahead`).
-  static bool IsFullEscape(uint64_t ahead) { return (ahead >> 62) == 3; }
-  static EscapeEvent FullEscape(uint64_t ahead);
   int32_t DecodeIntraDc(bool luma);
   bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
   bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
