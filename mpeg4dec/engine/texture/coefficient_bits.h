@@ -1,14 +1,14 @@
 #pragma once
-// The coefficient codes of one block read straight from the unit's bytes:
-// each Peek gives at least the next 49 bits (a code word with its sign, or
-// a whole escape, needs at most 30), zeros past the end. Every Skip tops
-// the word up without a branch on how many bits are left: the next eight
-// bytes, whose address was known a code earlier, are ORed in below the
-// bits still held (bits already there are the same stream bits), and only
-// whole bytes are counted as taken. The next code's look-up then waits on
-// a shift and an OR rather than on a load or a mispredicted reload. Commit
-// hands the position back to the reader, which learns there whether the
-// block read past the end.
+// The coefficient codes of one block read straight from the unit's bytes.
+// Peek gives at least the next 34 bits (enough for any code word with its
+// sign), PeekWhole all 64 (an escape takes up to 30), zeros past the end.
+// Skip needs no branch on how many bits are left: the next eight bytes,
+// whose address was known a code earlier, are ORed in below the bits held
+// (bits already there are the same stream bits) before the shift, and only
+// whole bytes are counted as taken. So the next code's look-up waits only
+// on this code's length and one shift: the word, the OR and the byte count
+// depend on the code before. Commit hands the position back to the reader,
+// which learns there whether the block read past the end.
 
 #include <cstdint>
 #include <cstring>
@@ -36,13 +36,13 @@ class CoefficientBits {
   }
 
   uint64_t Peek() const { return cache_; }
-  // n at most 49.
+  uint64_t PeekWhole() const { return cache_ | Word() >> held_; }
+  // n at most 30.
   void Skip(int n) {
-    cache_ <<= n;
-    held_ -= n;
-    cache_ |= Word() >> held_;
+    const uint64_t whole = PeekWhole();
     next_ += static_cast<unsigned>(63 - held_) >> 3;
-    held_ |= 56;
+    held_ = (held_ | 56) - n;
+    cache_ = whole << n;
   }
   // False when the block's codes ran past the end of the data.
   bool Commit() {
@@ -74,7 +74,10 @@ class CoefficientBits {
   uintptr_t fastEnd_;  // next_ below it: eight bytes from next_ lie in the data
   uintptr_t next_ = 0;  // the next byte not counted as held
   uint64_t cache_ = 0;
-  int held_ = 0;  // bits of cache_ counted as taken from the data, 56..63 between Skips
+  // Bits of cache_ counted as taken from the data, 26..63 between Skips:
+  // next_ holds the stream bit that follows them. Below them cache_ holds
+  // zeros or the stream's bits.
+  int held_ = 0;
 };
 
 }  // namespace mpeg4dec

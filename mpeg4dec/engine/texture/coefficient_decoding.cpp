@@ -131,8 +131,7 @@ bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intra
   uint32_t written = 0;
   intptr_t position = start - 1;  // the scan position last written
   for (;;) {
-    // One look at the stream for the code word and its sign bit, or for the
-    // whole of an escape.
+    // One look at the stream for the code word and its sign bit.
     const uint64_t ahead = bits.Peek();
     const RunLevelEntry* e = &table.Primary(ahead);
     if (e->level == 0) [[unlikely]] {
@@ -140,7 +139,7 @@ bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intra
       if (e->level == 0) {
         if (e->skip == 0) return false;
         // The escape code, then its event.
-        const uint64_t rest = ahead << e->skip;
+        const uint64_t rest = bits.PeekWhole() << e->skip;
         const EscapeEvent escape = shortHeader_         ? ShortHeaderEscape(rest)
                                    : IsFullEscape(rest) ? FullEscape(rest)
                                                         : ExtendedEscape(rest, table, intraTable ? tables_->intraLimits
