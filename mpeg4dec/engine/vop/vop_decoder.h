@@ -302,7 +302,8 @@ class VopDecoder : public PictureDecoder {
   // coded take the prediction as it is.
   void AddInterMbBlocks(const MacroblockMode& mode, int col, int row, const uint8_t* predY, const uint8_t* predU,
                         const uint8_t* predV, ptrdiff_t predLumaStride, ptrdiff_t predChromaStride);
-  bool DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficients, IdctExtent& extent);
+  // `zeroed`: coefficients holds zeros already.
+  bool DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficients, bool zeroed, IdctExtent& extent);
   // The coefficient decoders add the raster positions they write to
   // `positions` (an OR: IdctExtent tells from it which transform a block needs).
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
@@ -446,7 +447,9 @@ class VopDecoder : public PictureDecoder {
   alignas(16) std::array<int16_t, 64> coefficients_{};
   // The coded blocks of an inter macroblock between DecodeInterMbBlocks and
   // AddInterMbBlocks, with the transform path each needs (B macroblocks:
-  // added by PredictBMb).
+  // added by PredictBMb). The extent also tells what a block's last use
+  // left besides zeros (a transformed block: anything; an undecodable
+  // one: Full).
   alignas(16) std::array<std::array<int16_t, 64>, 6> interBlocks_{};
   std::array<IdctExtent, 6> interExtents_{};
   alignas(16) std::array<int16_t, 256> residualY_{};
