@@ -278,6 +278,10 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
 }
 
 bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
+  // The common blocks, H.263 levels with one table, decode straight into
+  // the kept blocks; DecodeInterBlock takes the others.
+  const bool h263Levels = !mpegQuant_ && !reversibleVlc_ && !(shortHeader_ && alternativeInterVlc_);
+  const uint8_t* scan = h_->vop.alternate_vertical_scan_flag ? ScanAlternateVertical : ScanZigzag;
   for (int b = 0; b < 6; ++b) {
     if (!mode.BlockCoded(b)) continue;
     int16_t* block = interBlocks_[static_cast<size_t>(b)].data();
@@ -286,7 +290,11 @@ bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
     // block's store only read the DC.
     if (extent == IdctExtent::DcOnly) block[0] = 0;
     else dsp_.clearCoefficientBlock(block, sizeof interBlocks_[0]);
-    if (!DecodeInterBlock(mode, block, true, extent)) {
+    uint32_t positions = 0;
+    const bool ok = h263Levels ? DecodeH263InterCoefficients(scan, false, mode.quantiser, block, positions)
+                               : DecodeInterBlock(mode, block, true, extent);
+    if (ok && h263Levels) extent = ExtentOfPositions(positions);
+    if (!ok) {
       extent = IdctExtent::Full;
       Fail();
       return false;
