@@ -51,7 +51,7 @@ bool RunLevelTable::Build(const VlcCodeText* codes, const CoefficientEvent* even
       continue;
     }
     const CoefficientEvent& e = events[c->value];
-    if (e.level == 0 || e.level > kMaxLevel) return false;
+    if (e.level == 0 || e.level > kMaxLevel || e.run > 63) return false;
     // The word once with each sign bit.
     for (uint32_t negative : {0u, 1u}) {
       const auto level = static_cast<int8_t>(negative ? -e.level : e.level);

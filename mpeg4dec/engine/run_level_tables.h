@@ -38,7 +38,8 @@ class RunLevelTable {
 
   // From code words of at most kMaxCodeBits - 1 bits (value `escape` for the
   // escape code, others numbering `events`). False when a word is longer
-  // or not of '0' and '1', or a level is 0 or exceeds kMaxLevel.
+  // or not of '0' and '1', a level is 0 or exceeds kMaxLevel, or a run
+  // passes 63.
   bool Build(const VlcCodeText* codes, const CoefficientEvent* events, int escape);
 
   // The primary entry of the top kPrimaryBits bits of `ahead`: a code

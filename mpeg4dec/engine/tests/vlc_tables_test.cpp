@@ -174,9 +174,10 @@ struct RunLevelRefusal {
 class RunLevelBuildRefusal : public testing::TestWithParam<RunLevelRefusal> {};
 
 TEST_P(RunLevelBuildRefusal, IsRefused) {
-  // Events 0-2 are fine; 3 has level 0, 4 a level above kMaxLevel.
+  // Events 0-2 are fine; 3 has level 0, 4 a level above kMaxLevel, 5 a
+  // run past the block.
   const CoefficientEvent events[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, RunLevelTable::kMaxLevel}, {0, 2, 0},
-                                     {0, 0, RunLevelTable::kMaxLevel + 1}};
+                                     {0, 0, RunLevelTable::kMaxLevel + 1}, {0, 64, 1}};
   RunLevelTable table;
   EXPECT_FALSE(table.Build(GetParam().codes, events, 9));
 }
@@ -191,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RunLevelRefusal{"ShortWordBeginsALongOne", {{0, "00001"}, {1, "000010000001"}, {0, nullptr}}},
                     RunLevelRefusal{"EscapeBeginsAWord", {{9, "0000011"}, {0, "00000110"}, {0, nullptr}}},
                     RunLevelRefusal{"LevelZero", {{3, "1"}, {0, nullptr}}},
-                    RunLevelRefusal{"LevelAboveTheLargest", {{4, "1"}, {0, nullptr}}}),
+                    RunLevelRefusal{"LevelAboveTheLargest", {{4, "1"}, {0, nullptr}}},
+                    RunLevelRefusal{"RunPastTheBlock", {{5, "1"}, {0, nullptr}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunLevelBuild, HoldsTheLongestWordsAndTheLargestLevel) {
