@@ -7,36 +7,56 @@ namespace mpeg4dec {
 bool RunLevelTable::Build(const VlcCodeText* codes, const CoefficientEvent* events, int escape) {
   primary_.fill(RunLevelEntry{});
   secondary_.clear();
+  // Every slot that `bits` (`length` of them, at most kMaxCodeBits) begin;
+  // false when one is taken already (one word begins another: not a
+  // prefix code).
+  auto place = [&](uint32_t bits, int length, const RunLevelEntry& entry) {
+    if (length <= kPrimaryBits) {
+      const uint32_t first = bits << (kPrimaryBits - length);
+      for (uint32_t index = first; index < first + (1u << (kPrimaryBits - length)); ++index) {
+        RunLevelEntry& slot = primary_[index];
+        if (slot.skip != 0 || slot.advance != 0) return false;
+        slot = entry;
+      }
+      return true;
+    }
+    RunLevelEntry& prefix = primary_[bits >> (length - kPrimaryBits)];
+    if (prefix.skip != 0) return false;
+    if (prefix.advance == 0) {
+      // The first longer word under this prefix opens its block.
+      secondary_.resize(secondary_.size() + (size_t{1} << kSecondaryBits));
+      prefix.advance = static_cast<uint8_t>(secondary_.size() >> kSecondaryBits);
+      if (prefix.advance == 0) return false;  // more prefixes than a byte numbers
+    }
+    const size_t block = (size_t{prefix.advance} - 1) << kSecondaryBits;
+    const uint32_t tail = bits & ((1u << (length - kPrimaryBits)) - 1);
+    const uint32_t first = tail << (kMaxCodeBits - length);
+    for (uint32_t index = first; index < first + (1u << (kMaxCodeBits - length)); ++index) {
+      RunLevelEntry& slot = secondary_[block | index];
+      if (slot.skip != 0) return false;
+      slot = entry;
+    }
+    return true;
+  };
   for (const VlcCodeText* c = codes; c->text; ++c) {
     const int length = static_cast<int>(std::strlen(c->text));
-    if (length == 0 || length > kMaxCodeBits) return false;
+    if (length == 0 || length >= kMaxCodeBits) return false;
     uint32_t code = 0;
     for (int i = 0; i < length; ++i) {
       if (c->text[i] != '0' && c->text[i] != '1') return false;
       code = code << 1 | uint32_t(c->text[i] - '0');
     }
-    RunLevelEntry entry{static_cast<uint8_t>(length), 0, 0, 0};
-    if (c->value != escape) {
-      const CoefficientEvent& e = events[c->value];
-      if (e.level > kMaxLevel) return false;
-      entry = RunLevelEntry{static_cast<uint8_t>(length), e.run, e.last, e.level};
+    if (c->value == escape) {
+      if (!place(code, length, RunLevelEntry{static_cast<uint8_t>(length), 0, 0, 0})) return false;
+      continue;
     }
-    // The code word in kMaxCodeBits bits, then every index it begins.
-    const uint32_t first = code << (kMaxCodeBits - length);
-    const uint32_t count = 1u << (kMaxCodeBits - length);
-    for (uint32_t index = first; index < first + count; ++index) {
-      RunLevelEntry& slot = primary_[index >> kSecondaryBits];
-      if (length <= kPrimaryBits) {
-        slot = entry;
-        continue;
-      }
-      if (slot.run == 0) {
-        // The first longer word under this prefix opens its block.
-        secondary_.resize(secondary_.size() + (size_t{1} << kSecondaryBits));
-        slot.run = static_cast<uint8_t>(secondary_.size() >> kSecondaryBits);
-        if (slot.run == 0) return false;  // more prefixes than a byte numbers
-      }
-      secondary_[((size_t{slot.run} - 1) << kSecondaryBits) | (index & ((1u << kSecondaryBits) - 1))] = entry;
+    const CoefficientEvent& e = events[c->value];
+    if (e.level == 0 || e.level > kMaxLevel || e.run > 63) return false;
+    // The word once with each sign bit.
+    for (uint32_t negative : {0u, 1u}) {
+      const auto level = static_cast<int8_t>(negative ? -e.level : e.level);
+      const RunLevelEntry entry{static_cast<uint8_t>(length + 1), static_cast<uint8_t>(e.run + 1), e.last, level};
+      if (!place(code << 1 | negative, length + 1, entry)) return false;
     }
   }
   return true;

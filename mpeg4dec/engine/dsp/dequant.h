@@ -41,7 +41,7 @@ inline int32_t RoundedDivide(int32_t a, int32_t b) {
 // The H.263 reconstruction of a non-zero level given as its magnitude and
 // sign (1 negative): 2 QP magnitude + offset (QP when odd, else QP - 1)
 // with the level's sign, saturated to -2048..2047. twoQp is 2 QP.
-inline int16_t H263Coefficient(int32_t magnitude, int32_t negative, int32_t twoQp, int32_t offset) {
+constexpr int16_t H263Coefficient(int32_t magnitude, int32_t negative, int32_t twoQp, int32_t offset) {
   const int64_t v = int64_t{magnitude} * twoQp + offset;
   const int64_t limit = 2047 + negative;
   const int64_t saturated = v < limit ? v : limit;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "mpeg4dec/engine/core_bit_reader.h"
+#include "mpeg4dec/engine/texture/coefficient_bits.h"
 #include "mpeg4dec/engine/header_parser.h"
 #include "mpeg4dec/engine/marker_search.h"
 #include "tests/support/bit_writer.h"
@@ -27,6 +28,41 @@ TEST(CoreBitReader, ReadsZerosPastTheEndAndFlagsTheOverrun) {
   EXPECT_TRUE(r.Overrun());
   EXPECT_EQ(r.BitsLeft(), -8);
   EXPECT_EQ(r.ReadBits(32), 0u);
+}
+
+// The coefficient reader against the plain reader: from every starting bit
+// of data of every size near the eight-byte loads' limits, through skips of
+// 1..30 bits, Peek shows the next 34 bits and PeekWhole the next 64 (zeros
+// past the end), and Commit leaves the plain reader where the skips ended,
+// false once they ran past the end. The data lies in a buffer of its own
+// size, so a load past it is an out-of-bounds read.
+TEST(CoefficientBits, ShowsTheStreamBitsFromEveryStartThroughEverySkipAndCommitsThePosition) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (size_t size : {0, 1, 7, 8, 9, 15, 16, 17, 40}) {
+    std::vector<uint8_t> data(size);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(next());
+    const uint64_t topBits34 = ~uint64_t{0} << 30;
+    for (int64_t start = 0; start <= static_cast<int64_t>(size) * 8 + 8; ++start) {
+      CoreBitReader reader;
+      reader.Bind(data.data(), size);
+      reader.SeekToBit(start);
+      CoreBitReader plain = reader;
+      CoefficientBits bits(reader);
+      for (int step = 0; step < 12; ++step) {
+        ASSERT_EQ(bits.Peek() & topBits34, plain.PeekBits64() & topBits34) << size << " " << start << " " << step;
+        ASSERT_EQ(bits.PeekWhole(), plain.PeekBits64()) << size << " " << start << " " << step;
+        const int n = 1 + static_cast<int>(next() % 30);
+        bits.Skip(n);
+        plain.SkipBits(n);
+      }
+      EXPECT_EQ(bits.Commit(), !plain.Overrun()) << size << " " << start;
+      EXPECT_EQ(reader.BitPosition(), plain.BitPosition()) << size << " " << start;
+    }
+  }
 }
 
 TEST(CoreBitReader, StuffingIsAWholeByteWhenAlignedAndAlignConsumesNothingThen) {

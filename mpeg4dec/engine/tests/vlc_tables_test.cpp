@@ -105,9 +105,10 @@ TEST(VlcBuild, RefusesAWordLongerThanTheLookupWidth) {
   EXPECT_FALSE(BuildVlcTable(table, codes, 3));
 }
 
-// The three run-level tables: every TCOEF word looks up to its event of the
-// table's kind (or to the escape), whatever bits follow it; bits that begin
-// no word look up to length 0.
+// The three run-level tables: every TCOEF word with the sign bit after it
+// looks up to its event of the table's kind, the level signed by that bit
+// and the bits taken counting it (the escape to its own bits), whatever
+// bits follow; bits that begin no word look up to skip 0.
 struct RunLevelCase {
   const char* name;
   const CoefficientEvent* events;
@@ -116,35 +117,45 @@ struct RunLevelCase {
 
 class RunLevelTableCheck : public testing::TestWithParam<RunLevelCase> {};
 
-// `text` at the top of 64 bits, then `fill` (0 or 1) in every bit after it.
-uint64_t WordThen(const char* text, int fill) {
+// `text` at the top of 64 bits, then `sign` in the bit after it and `fill`
+// (0 or 1) in every bit after that.
+uint64_t WordThen(const char* text, int sign, int fill) {
   const size_t n = std::strlen(text);
-  uint64_t bits = fill ? ~uint64_t{0} >> n : 0;
+  uint64_t bits = fill ? ~uint64_t{0} >> (n + 1) : 0;
   for (size_t i = 0; i < n; ++i)
     if (text[i] == '1') bits |= uint64_t{1} << (63 - i);
+  if (sign) bits |= uint64_t{1} << (63 - n);
   return bits;
 }
 
-TEST_P(RunLevelTableCheck, EveryWordLooksUpToItsEventWhateverFollows) {
+TEST_P(RunLevelTableCheck, EveryWordLooksUpToItsSignedEventWhateverFollows) {
   HeaderParser core;
   ASSERT_NE(core.tables, nullptr);
   const RunLevelTable& table = core.tables->*GetParam().table;
   for (const VlcCodeText* t = VlcTcoefCodes; t->text; ++t)
-    for (int fill : {0, 1}) {
-      const RunLevelEntry& e = table.Lookup(WordThen(t->text, fill));
-      EXPECT_EQ(e.length, std::strlen(t->text)) << t->text;
-      if (t->value == kTcoefEscape) {
-        EXPECT_EQ(e.level, 0) << t->text;
-        continue;
+    for (int sign : {0, 1})
+      for (int fill : {0, 1}) {
+        const uint64_t ahead = WordThen(t->text, sign, fill);
+        const RunLevelEntry& e = table.Lookup(ahead);
+        const size_t length = std::strlen(t->text);
+        if (t->value == kTcoefEscape) {
+          EXPECT_EQ(e.skip, length) << t->text;
+          EXPECT_EQ(e.level, 0) << t->text;
+          continue;
+        }
+        const CoefficientEvent& want = GetParam().events[t->value];
+        EXPECT_EQ(e.skip, length + 1) << t->text;
+        EXPECT_EQ(e.advance, want.run + 1) << t->text;
+        EXPECT_EQ(e.level, sign ? -want.level : want.level) << t->text << " sign " << sign;
+        EXPECT_EQ(e.last, want.last) << t->text;
+        // A word short enough for the primary table is resolved there.
+        if (length < RunLevelTable::kPrimaryBits) EXPECT_EQ(&table.Primary(ahead), &e) << t->text;
       }
-      const CoefficientEvent& want = GetParam().events[t->value];
-      EXPECT_EQ(e.run, want.run) << t->text;
-      EXPECT_EQ(e.level, want.level) << t->text;
-      EXPECT_EQ(e.last, want.last) << t->text;
-    }
   // Twelve zeros begin no word; neither do eleven zeros and a one.
-  EXPECT_EQ(table.Lookup(0).length, 0);
-  EXPECT_EQ(table.Lookup(WordThen("000000000001", 0)).length, 0);
+  EXPECT_EQ(table.Lookup(0).skip, 0);
+  EXPECT_EQ(table.Lookup(0).level, 0);
+  EXPECT_EQ(table.Lookup(WordThen("000000000001", 0, 0)).skip, 0);
+  EXPECT_EQ(table.Lookup(WordThen("000000000001", 1, 1)).level, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,10 +165,47 @@ INSTANTIATE_TEST_SUITE_P(
                     RunLevelCase{"AdvancedIntra", TcoefAdvancedIntraEvents, &SharedVlcTables::advancedIntraRunLevels}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RunLevelBuild, RefusesAWordLongerThanTwelveBits) {
-  const VlcCodeText codes[] = {{0, "0000000000001"}, {0, nullptr}};
+// Code lists a run-level table cannot hold (value 9 is the escape).
+struct RunLevelRefusal {
+  const char* name;
+  VlcCodeText codes[3];
+};
+
+class RunLevelBuildRefusal : public testing::TestWithParam<RunLevelRefusal> {};
+
+TEST_P(RunLevelBuildRefusal, IsRefused) {
+  // Events 0-2 are fine; 3 has level 0, 4 a level above kMaxLevel, 5 a
+  // run past the block.
+  const CoefficientEvent events[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, RunLevelTable::kMaxLevel}, {0, 2, 0},
+                                     {0, 0, RunLevelTable::kMaxLevel + 1}, {0, 64, 1}};
   RunLevelTable table;
-  EXPECT_FALSE(table.Build(codes, TcoefIntraEvents, kTcoefEscape));
+  EXPECT_FALSE(table.Build(GetParam().codes, events, 9));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RunLevelBuildRefusal,
+    testing::Values(RunLevelRefusal{"WordOfThirteenBits", {{0, "0000000000001"}, {0, nullptr}}},
+                    RunLevelRefusal{"WordNotOfBits", {{0, "0120"}, {0, nullptr}}},
+                    RunLevelRefusal{"EmptyWord", {{0, ""}, {0, nullptr}}},
+                    RunLevelRefusal{"ShortWordBeginsAnother", {{0, "11"}, {1, "110"}, {0, nullptr}}},
+                    RunLevelRefusal{"LongWordBeginsAnother", {{0, "0000000001"}, {1, "00000000011"}, {0, nullptr}}},
+                    RunLevelRefusal{"ShortWordBeginsALongOne", {{0, "00001"}, {1, "000010000001"}, {0, nullptr}}},
+                    RunLevelRefusal{"EscapeBeginsAWord", {{9, "0000011"}, {0, "00000110"}, {0, nullptr}}},
+                    RunLevelRefusal{"LevelZero", {{3, "1"}, {0, nullptr}}},
+                    RunLevelRefusal{"LevelAboveTheLargest", {{4, "1"}, {0, nullptr}}},
+                    RunLevelRefusal{"RunPastTheBlock", {{5, "1"}, {0, nullptr}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunLevelBuild, HoldsTheLongestWordsAndTheLargestLevel) {
+  const CoefficientEvent events[] = {{0, 0, 1}, {1, 5, RunLevelTable::kMaxLevel}};
+  const VlcCodeText codes[] = {{0, "1"}, {1, "000000000001"}, {9, "0000011"}, {0, nullptr}};
+  RunLevelTable table;
+  ASSERT_TRUE(table.Build(codes, events, 9));
+  const RunLevelEntry& e = table.Lookup(uint64_t{0x0018} << 48);  // 000000000001 then sign 1
+  EXPECT_EQ(e.skip, 13);
+  EXPECT_EQ(e.advance, 6);
+  EXPECT_EQ(e.last, 1);
+  EXPECT_EQ(e.level, -RunLevelTable::kMaxLevel);
 }
 
 TEST(EscapeLimits, AreDerivedFromTheEventsWithTheRunOffsetOneAboveTheLongestRun) {

@@ -14,6 +14,7 @@
 #include "mpeg4dec/engine/standard_tables.h"
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
+#include "mpeg4dec/engine/tests/texture_block_writer.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/test_data.h"
 
@@ -155,14 +156,19 @@ INSTANTIATE_TEST_SUITE_P(Faults, DamagedIntraPicture, testing::ValuesIn(kDamage)
 // A P-picture whose corner macroblocks point as far out of the picture as
 // their vectors reach: (-32, -32) at the top left, (31, 31) at the bottom
 // right; every other macroblock is skipped.
-TEST(CornerVectors, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
+// The intra picture that begins the fixture m4d_h263_qcif_2.263.
+std::vector<uint8_t> FixtureIntraPicture() {
   const std::vector<uint8_t> good = test_support::ReadTestData("m4d_h263_qcif_2.263");
-  // The fixture's intra picture, then the predicted one.
   size_t second = 3;
   while (second + 3 < good.size() && !(good[second] == 0 && good[second + 1] == 0 && (good[second + 2] & 0xFC) == 0x80))
     ++second;
-  ASSERT_LT(second + 3, good.size());
-  std::vector<uint8_t> stream(good.begin(), good.begin() + static_cast<ptrdiff_t>(second));
+  EXPECT_LT(second + 3, good.size());
+  return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<ptrdiff_t>(second));
+}
+
+TEST(CornerVectors, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
+  // The fixture's intra picture, then the predicted one.
+  std::vector<uint8_t> stream = FixtureIntraPicture();
   BitWriter w;
   PictureHeader(w, 2, true, 8);
   auto coded = [&](int vx, int vy) {
@@ -185,6 +191,67 @@ TEST(CornerVectors, ReadOnlyTheBordersAndDecodeAsLibavcodecDoes) {
   ASSERT_EQ(DifferenceFromLibavcodec(stream, "corners.263", 1, 2, &ours), "");
   EXPECT_EQ(ours[1].macroblocks[0].forward[0].x, -32);
   EXPECT_EQ(ours[1].macroblocks[kQcifMacroblocks - 1].forward[0].y, 31);
+}
+
+// A P-picture that stops inside its first macroblock's coded block 0 after
+// three of its coefficients, shown damaged, then a P-picture whose first
+// macroblock codes block 0 again, with coefficients across the block: every
+// picture as when the stop came before any coefficient. (The coefficients
+// of a block that did not decode must not reach a later block.)
+TEST(DamagedInterBlock, LeavesNoCoefficientForTheNextPicture) {
+  auto codedBlock0 = [](BitWriter& w) {
+    w.Bit(false);                      // COD
+    WriteCode(w, VlcMcbpcPCodes, 0);   // inter, no chroma coded
+    WriteCode(w, VlcCbpy4Codes, 15 - 8);  // inter meaning: block 0 alone
+    WriteCode(w, VlcMvdCodes, 32);
+    WriteCode(w, VlcMvdCodes, 32);
+  };
+  auto stream = [&](int coefficientsBeforeTheStop) {
+    std::vector<uint8_t> bytes = FixtureIntraPicture();
+    BitWriter w;
+    PictureHeader(w, 2, true, 8);
+    codedBlock0(w);
+    for (int i = 0; i < coefficientsBeforeTheStop; ++i) {
+      WriteCode(w, VlcTcoefCodes, 12 + i);  // last 0, run 1, levels 1, 2, 3
+      w.Bit(i & 1);
+    }
+    w.Bits(0, 12);  // begins no code word
+    w.AlignZero();
+    PictureHeader(w, 4, true, 8);
+    codedBlock0(w);
+    BlockLevels levels{};
+    levels[0] = 3;
+    levels[36] = -2;
+    levels[63] = 1;
+    WriteBlockEvents(w, levels, 0, ScanZigzag, false);
+    for (int mb = 1; mb < kQcifMacroblocks; ++mb) w.Bit(true);
+    w.AlignZero();
+    const std::vector<uint8_t> pictures = w.Take();
+    bytes.insert(bytes.end(), pictures.begin(), pictures.end());
+    return bytes;
+  };
+  struct Samples : OutputHook {
+    void Deliver(const FrameStore& store) override {
+      std::vector<uint8_t> all;
+      for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? store.width / 2 : store.width, h = plane ? store.height / 2 : store.height;
+        for (int y = 0; y < h; ++y) {
+          const uint8_t* row = store.Origin(plane) + y * store.Stride(plane);
+          all.insert(all.end(), row, row + w);
+        }
+      }
+      pictures.push_back(std::move(all));
+    }
+    std::vector<std::vector<uint8_t>> pictures;
+  };
+  auto showDamaged = [](Mpeg4DecoderCore& core) { core.options.errorMode = 1; };
+  for (uint32_t precision : {0u, 1u}) {
+    Samples stopAtOnce, stopAfterThree;
+    DecodeWithEngine(stream(0), precision, stopAtOnce, showDamaged);
+    DecodeWithEngine(stream(3), precision, stopAfterThree, showDamaged);
+    ASSERT_EQ(stopAtOnce.pictures.size(), 3u) << precision;
+    EXPECT_TRUE(stopAfterThree.pictures == stopAtOnce.pictures) << precision;
+  }
 }
 
 }  // namespace

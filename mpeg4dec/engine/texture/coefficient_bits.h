@@ -1,14 +1,14 @@
 #pragma once
-// The coefficient codes of one block read straight from the unit's bytes:
-// each Peek gives at least the next 49 bits (a code word with its sign, or
-// a whole escape, needs at most 30), zeros past the end. Every Skip tops
-// the word up without a branch on how many bits are left: the next eight
-// bytes, whose address was known a code earlier, are ORed in below the
-// bits still held (bits already there are the same stream bits), and only
-// whole bytes are counted as taken. The next code's look-up then waits on
-// a shift and an OR rather than on a load or a mispredicted reload. Commit
-// hands the position back to the reader, which learns there whether the
-// block read past the end.
+// The coefficient codes of one block read straight from the unit's bytes.
+// Peek gives at least the next 34 bits (enough for any code word with its
+// sign), PeekWhole all 64 (an escape takes up to 30), zeros past the end.
+// Skip needs no branch on how many bits are left: the next eight bytes,
+// whose address was known a code earlier, are ORed in below the bits held
+// (bits already there are the same stream bits) before the shift, and only
+// whole bytes are counted as taken. So the next code's look-up waits only
+// on this code's length and one shift: the word, the OR and the byte count
+// depend on the code before. Commit hands the position back to the reader,
+// which learns there whether the block read past the end.
 
 #include <cstdint>
 #include <cstring>
@@ -21,44 +21,45 @@ class CoefficientBits {
  public:
   explicit CoefficientBits(CoreBitReader& reader)
       : reader_(reader),
-        data_(reader.Data()),
-        fastLimit_(reader.Size() >= 8 ? reader.Size() - 7 : 0) {
+        data_(reinterpret_cast<uintptr_t>(reader.Data())),
+        fastEnd_(reader.Size() >= 8 ? data_ + reader.Size() - 7 : data_) {
     // The first word starts at the byte holding the position; its bits
     // before the position are shifted out.
     const int64_t pos = reader.BitPosition();
-    byte_ = pos >> 3;
+    // A position before the data reads every word through the reader.
+    if (pos < 0) fastEnd_ = 0;
+    next_ = data_ + static_cast<uintptr_t>(pos >> 3);
     const int skip = static_cast<int>(pos & 7);
     cache_ = Word() << skip;
-    byte_ += 7;
+    next_ += 7;
     held_ = 56 - skip;
   }
 
   uint64_t Peek() const { return cache_; }
-  // n at most 49.
+  uint64_t PeekWhole() const { return cache_ | Word() >> held_; }
+  // n at most 30.
   void Skip(int n) {
-    cache_ <<= n;
-    held_ -= n;
-    cache_ |= Word() >> held_;
-    byte_ += (63 - held_) >> 3;
-    held_ |= 56;
+    const uint64_t whole = PeekWhole();
+    next_ += static_cast<unsigned>(63 - held_) >> 3;
+    held_ = (held_ | 56) - n;
+    cache_ = whole << n;
   }
   // False when the block's codes ran past the end of the data.
   bool Commit() {
-    reader_.SeekToBit(byte_ * 8 - held_);
+    reader_.SeekToBit(static_cast<int64_t>(next_ - data_) * 8 - held_);
     return !reader_.Overrun();
   }
 
  private:
-  // The 64 bits from byte_ on, zeros past the end.
+  // The 64 bits from next_ on, zeros past the end.
   uint64_t Word() const {
-    // The eight bytes lie in the data (one unsigned compare also turns away
-    // a negative byte_).
-    if (static_cast<uint64_t>(byte_) < fastLimit_) [[likely]] {
+    // The eight bytes lie in the data.
+    if (next_ < fastEnd_) [[likely]] {
       uint64_t v;
-      std::memcpy(&v, data_ + byte_, 8);
+      std::memcpy(&v, reinterpret_cast<const uint8_t*>(next_), 8);
       return __builtin_bswap64(v);
     }
-    return PeekNearEnd(reader_, byte_ * 8);
+    return PeekNearEnd(reader_, static_cast<int64_t>(next_ - data_) * 8);
   }
   // Out of line and apart from this object, whose fields the block's loop
   // then keeps in registers.
@@ -69,11 +70,14 @@ class CoefficientBits {
   }
 
   CoreBitReader& reader_;
-  const uint8_t* data_;
-  uint64_t fastLimit_;  // byte_ below it: eight bytes from byte_ lie in the data
-  int64_t byte_ = 0;  // the next byte not counted as held
+  uintptr_t data_;     // addresses as integers: a position before the data is not a pointer
+  uintptr_t fastEnd_;  // next_ below it: eight bytes from next_ lie in the data
+  uintptr_t next_ = 0;  // the next byte not counted as held
   uint64_t cache_ = 0;
-  int held_ = 0;  // bits of cache_ counted as taken from the data, 56..63 between Skips
+  // Bits of cache_ counted as taken from the data, 26..63 between Skips:
+  // next_ holds the stream bit that follows them. Below them cache_ holds
+  // zeros or the stream's bits.
+  int held_ = 0;
 };
 
 }  // namespace mpeg4dec

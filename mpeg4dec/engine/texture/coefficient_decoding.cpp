@@ -1,5 +1,7 @@
 // Texture coefficients: the TCOEF code words with their three escapes (the
 // short header's one escape form), looked up straight to their events.
+#include <array>
+
 #include "mpeg4dec/engine/dsp/dequant.h"
 #include "mpeg4dec/engine/texture/coefficient_bits.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
@@ -8,17 +10,18 @@ namespace mpeg4dec {
 
 namespace {
 
-// The level of magnitude `magnitude` with the sign bit that follows a code
-// word of `length` bits at the top of `ahead`.
-inline int Signed(int magnitude, uint64_t ahead, int length) {
-  const int negative = static_cast<int>((ahead << length) >> 63);
-  return (magnitude ^ -negative) + negative;
-}
+// An escape's event and the bits it takes after the escape code (0: the
+// bits do not form an event).
+struct EscapeEvent {
+  int16_t level;
+  uint8_t run, last, bits;
+};
 
-}  // namespace
+// The escape of type 3 (after the escape code, at the top of `ahead`).
+inline bool IsFullEscape(uint64_t ahead) { return (ahead >> 62) == 3; }
 
 // Type 3: last (1), run (6), marker, level (12, two's complement), marker.
-VopDecoder::EscapeEvent VopDecoder::FullEscape(uint64_t ahead) {
+inline EscapeEvent FullEscape(uint64_t ahead) {
   EscapeEvent e{};
   if (((ahead >> 54) & 1) == 0 || ((ahead >> 41) & 1) == 0) return e;
   const int code = static_cast<int>((ahead >> 42) & 4095);
@@ -29,77 +32,87 @@ VopDecoder::EscapeEvent VopDecoder::FullEscape(uint64_t ahead) {
   return e;
 }
 
-// The event an escape code stands for, from the bits that follow it (at
-// the top of `ahead`, at least 23 of them): the level or run extended (types
-// 1 and 2, whose code word `table` decodes again) or coded in full (type 3;
-// short header: its one escape form). `bits` 0: they do not form an event.
-VopDecoder::EscapeEvent VopDecoder::DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable) const {
+// The short header's escape: last (1), run (6), level (8, two's complement).
+inline EscapeEvent ShortHeaderEscape(uint64_t ahead) {
   EscapeEvent e{};
-  if (shortHeader_) {
-    const int code = static_cast<int>((ahead >> 49) & 255);
-    // 0 and 128 are not levels; they leave the coefficient empty.
-    e.level = static_cast<int16_t>(code == 0 || code == 128 ? 0 : code > 128 ? code - 256 : code);
-    e.run = static_cast<uint8_t>((ahead >> 57) & 63);
-    e.last = static_cast<uint8_t>(ahead >> 63);
-    e.bits = 1 + 6 + 8;
-    return e;
-  }
-  if (IsFullEscape(ahead)) return FullEscape(ahead);
-  // Type 1 ("0") adds the largest level coded for its run, type 2 ("10")
-  // the longest run coded with its level plus one.
-  const bool type1 = (ahead >> 63) == 0;
-  const int prefix = type1 ? 1 : 2;
-  const uint64_t code = ahead << prefix;
-  const RunLevelEntry& inner = table.Lookup(code);
-  if (inner.level == 0) return e;  // no code word, or the escape again
-  const EscapeLimits& limits = intraTable ? tables_->intraLimits : tables_->interLimits;
-  int run = inner.run, magnitude = inner.level;
-  if (type1) {
-    magnitude += limits.lmax[inner.last][run];
-  } else {
-    if (magnitude >= 32 || limits.runOffset[inner.last][magnitude] == 0) return e;
-    run += limits.runOffset[inner.last][magnitude];
-  }
-  e.level = static_cast<int16_t>(Signed(magnitude, code, inner.length));
-  e.run = static_cast<uint8_t>(run);
-  e.last = inner.last;
-  e.bits = static_cast<uint8_t>(prefix + inner.length + 1);
+  const int code = static_cast<int>((ahead >> 49) & 255);
+  // 0 and 128 are not levels; they leave the coefficient empty.
+  e.level = static_cast<int16_t>(code == 0 || code == 128 ? 0 : code > 128 ? code - 256 : code);
+  e.run = static_cast<uint8_t>((ahead >> 57) & 63);
+  e.last = static_cast<uint8_t>(ahead >> 63);
+  e.bits = 1 + 6 + 8;
   return e;
 }
 
-namespace {
+// Types 1 ("0") and 2 ("10"): the code word that follows, which `table`
+// decodes again, with its level or run extended. Type 1 adds the largest
+// level coded for its run, type 2 the longest run coded with its level
+// plus one.
+inline EscapeEvent ExtendedEscape(uint64_t ahead, const RunLevelTable& table, const EscapeLimits& limits) {
+  EscapeEvent e{};
+  const bool type1 = (ahead >> 63) == 0;
+  const int prefix = type1 ? 1 : 2;
+  const RunLevelEntry& inner = table.Lookup(ahead << prefix);
+  if (inner.level == 0) return e;  // no code word, or the escape again
+  int run = inner.advance - 1;
+  const int negative = inner.level < 0;
+  int magnitude = negative ? -inner.level : inner.level;
+  if (type1) {
+    magnitude += limits.lmax[inner.last][run];
+  } else {
+    if (limits.runOffset[inner.last][magnitude] == 0) return e;
+    run += limits.runOffset[inner.last][magnitude];
+  }
+  e.level = static_cast<int16_t>(negative ? -magnitude : magnitude);
+  e.run = static_cast<uint8_t>(run);
+  e.last = inner.last;
+  e.bits = static_cast<uint8_t>(prefix + inner.skip);
+  return e;
+}
 
-// Where the coefficient loop puts each event's level: a table code's as its
-// magnitude and sign, an escape's as a signed value.
+// Where the coefficient loop puts each event's level: a table code's level
+// (at most RunLevelTable::kMaxLevel in magnitude), or an escape's.
 struct LevelSink {
   int16_t* levels;
-  void Code(int index, int magnitude, int negative) const {
-    levels[index] = static_cast<int16_t>((magnitude ^ -negative) + negative);
-  }
+  void Code(size_t index, int level) const { levels[index] = static_cast<int16_t>(level); }
   void Escape(int index, int level) const { levels[index] = static_cast<int16_t>(level); }
 };
 
-// Inter levels dequantised on the way by the H.263 method. Table codes'
-// levels (at most RunLevelTable::kMaxLevel) stay within the saturation
-// limits at quantisers up to kMaxUnsaturatedQ: there kSaturate is false
-// and their values are taken as they are.
-constexpr int32_t kMaxUnsaturatedQ = 2047 / (2 * RunLevelTable::kMaxLevel + 1);
-
-template <bool kSaturate>
+// Inter levels dequantised on the way by the H.263 method.
 struct H263InterSink {
   int16_t* coefficients;
   int32_t twoQ, offset;
-  void Code(int index, int magnitude, int negative) const {
-    if constexpr (kSaturate) {
-      coefficients[index] = H263Coefficient(magnitude, negative, twoQ, offset);
-    } else {
-      const int32_t v = magnitude * twoQ + offset;
-      coefficients[index] = static_cast<int16_t>((v ^ -negative) + negative);
-    }
+  static constexpr int16_t Dequantised(int level, int32_t twoQ, int32_t offset) {
+    return level == 0 ? int16_t{0} : H263Coefficient(level < 0 ? -level : level, level < 0 ? 1 : 0, twoQ, offset);
   }
-  void Escape(int index, int level) const {
-    coefficients[index] = level == 0 ? int16_t{0} : H263Coefficient(level < 0 ? -level : level, level < 0 ? 1 : 0, twoQ, offset);
-  }
+  void Code(size_t index, int level) const { coefficients[index] = Dequantised(level, twoQ, offset); }
+  void Escape(int index, int level) const { coefficients[index] = Dequantised(level, twoQ, offset); }
+};
+
+// The table codes' dequantised levels for each quantiser of five bits,
+// indexed [q][kLevelBias + level]: no saturation reaches them.
+constexpr int kLevelBias = 32;
+constexpr int kRowQuantisers = 32;
+static_assert(kLevelBias > RunLevelTable::kMaxLevel);
+static_assert((2 * RunLevelTable::kMaxLevel + 1) * (kRowQuantisers - 1) <= 2047);
+using DequantisedLevelRows = std::array<std::array<int16_t, 2 * kLevelBias>, kRowQuantisers>;
+constexpr DequantisedLevelRows MakeDequantisedLevelRows() {
+  DequantisedLevelRows rows{};
+  for (int q = 1; q < kRowQuantisers; ++q)
+    for (int level = -RunLevelTable::kMaxLevel; level <= RunLevelTable::kMaxLevel; ++level)
+      rows[q][kLevelBias + level] = H263InterSink::Dequantised(level, 2 * q, (q & 1) ? q : q - 1);
+  return rows;
+}
+constexpr DequantisedLevelRows kDequantisedLevelRows = MakeDequantisedLevelRows();
+
+// The same for quantisers 1..31 with the table codes' values read from
+// their quantiser's row.
+struct H263InterRowSink {
+  int16_t* coefficients;
+  const int16_t* row;  // at level 0 of the quantiser's row
+  int32_t twoQ, offset;
+  void Code(size_t index, int level) const { coefficients[index] = row[level]; }
+  void Escape(int index, int level) const { coefficients[index] = H263InterSink::Dequantised(level, twoQ, offset); }
 };
 
 }  // namespace
@@ -116,40 +129,39 @@ bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intra
                                               : tables_->intraRunLevels;
   CoefficientBits bits(*reader_);
   uint32_t written = 0;
-  int position = start;
+  intptr_t position = start - 1;  // the scan position last written
   for (;;) {
-    // One look at the stream for the code word and its sign bit, or for the
-    // whole of an escape.
+    // One look at the stream for the code word and its sign bit.
     const uint64_t ahead = bits.Peek();
-    const RunLevelEntry& e = table.Lookup(ahead);
-    const int length = e.length;
-    const int last = e.last;
-    if (e.level != 0) [[likely]] {
-      const int negative = static_cast<int>((ahead << length) >> 63);
-      bits.Skip(length + 1);
-      position += e.run;
-      if (position > 63) return false;
-      const int index = scan[position];
-      sink.Code(index, e.level, negative);
-      written |= static_cast<uint32_t>(index);
-      ++position;
-      if (last) break;
-      continue;
+    const RunLevelEntry* e = &table.Primary(ahead);
+    if (e->level == 0) [[unlikely]] {
+      e = &table.Lookup(ahead);
+      if (e->level == 0) {
+        if (e->skip == 0) return false;
+        // The escape code, then its event.
+        const uint64_t rest = bits.PeekWhole() << e->skip;
+        const EscapeEvent escape = shortHeader_         ? ShortHeaderEscape(rest)
+                                   : IsFullEscape(rest) ? FullEscape(rest)
+                                                        : ExtendedEscape(rest, table, intraTable ? tables_->intraLimits
+                                                                                                 : tables_->interLimits);
+        if (escape.bits == 0) return false;
+        bits.Skip(e->skip + escape.bits);
+        position += escape.run + 1;
+        if (position > 63) return false;
+        const int index = scan[position];
+        sink.Escape(index, escape.level);
+        written |= static_cast<uint32_t>(index);
+        if (escape.last) break;
+        continue;
+      }
     }
-    if (length == 0) return false;
-    // The escape in full, common at fine quantisers, is read in the loop.
-    const uint64_t rest = ahead << length;
-    const EscapeEvent escape =
-        !shortHeader_ && IsFullEscape(rest) ? FullEscape(rest) : DecodeEscape(rest, table, intraTable);
-    if (escape.bits == 0) return false;
-    bits.Skip(length + escape.bits);
-    position += escape.run;
+    bits.Skip(e->skip);
+    position += e->advance;
     if (position > 63) return false;
-    const int index = scan[position];
-    sink.Escape(index, escape.level);
+    const size_t index = scan[position];
+    sink.Code(index, e->level);
     written |= static_cast<uint32_t>(index);
-    ++position;
-    if (escape.last) break;
+    if (e->last) break;
   }
   positions |= written;
   return bits.Commit();
@@ -165,9 +177,15 @@ bool VopDecoder::DecodeCoefficients(int start, const uint8_t* scan, bool intraTa
 bool VopDecoder::DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, int16_t* coefficients,
                                              uint32_t& positions) {
   const int32_t offset = (q & 1) ? q : q - 1;
-  if (q <= kMaxUnsaturatedQ)
-    return DecodeCoefficientsTo(0, scan, intraTable, positions, H263InterSink<false>{coefficients, 2 * q, offset});
-  return DecodeCoefficientsTo(0, scan, intraTable, positions, H263InterSink<true>{coefficients, 2 * q, offset});
+  if (q > 0 && q < kRowQuantisers) {
+    const int16_t* row = kDequantisedLevelRows[static_cast<size_t>(q)].data() + kLevelBias;
+    // The row's address as one value the loop keeps, not rebuilt from q at
+    // every code.
+    asm("" : "+r"(row));
+    const H263InterRowSink sink{coefficients, row, 2 * q, offset};
+    return DecodeCoefficientsTo(0, scan, intraTable, positions, sink);
+  }
+  return DecodeCoefficientsTo(0, scan, intraTable, positions, H263InterSink{coefficients, 2 * q, offset});
 }
 
 }  // namespace mpeg4dec

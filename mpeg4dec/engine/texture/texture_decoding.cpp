@@ -224,7 +224,8 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
 
 // The next inter block of a macroblock, decoded and dequantised into
 // `coefficients` (raster order); false on a block that does not decode.
-bool VopDecoder::DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficients, IdctExtent& extent) {
+bool VopDecoder::DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficients, bool zeroed,
+                                  IdctExtent& extent) {
   // Reversible VLC blocks always use the zigzag scan.
   const uint8_t* scan = h_->vop.alternate_vertical_scan_flag && !reversibleVlc_ ? ScanAlternateVertical : ScanZigzag;
   const int64_t begin = reader_->BitPosition();
@@ -233,7 +234,7 @@ bool VopDecoder::DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficie
   // mismatch control needs the whole block) and reversible ones after.
   const bool dequantOnTheWay = !mpegQuant_ && !reversibleVlc_;
   int16_t* target = dequantOnTheWay ? coefficients : levels_.data();
-  dsp_.clearCoefficientBlock(target, sizeof levels_);
+  if (!dequantOnTheWay || !zeroed) dsp_.clearCoefficientBlock(target, sizeof levels_);
   bool ok = dequantOnTheWay ? DecodeH263InterCoefficients(scan, false, mode.quantiser, coefficients, positions)
                             : DecodeBlockCoefficients(0, scan, false, positions);
   if (!ok && shortHeader_ && alternativeInterVlc_) {
@@ -268,7 +269,7 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
       continue;
     }
     IdctExtent extent;
-    if (!DecodeInterBlock(mode, coefficients_.data(), extent)) {
+    if (!DecodeInterBlock(mode, coefficients_.data(), false, extent)) {
       Fail();
       return;
     }
@@ -277,9 +278,24 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
 }
 
 bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
+  // The common blocks, H.263 levels with one table, decode straight into
+  // the kept blocks; DecodeInterBlock takes the others.
+  const bool h263Levels = !mpegQuant_ && !reversibleVlc_ && !(shortHeader_ && alternativeInterVlc_);
+  const uint8_t* scan = h_->vop.alternate_vertical_scan_flag ? ScanAlternateVertical : ScanZigzag;
   for (int b = 0; b < 6; ++b) {
-    if (mode.BlockCoded(b) && !DecodeInterBlock(mode, interBlocks_[static_cast<size_t>(b)].data(),
-                                                interExtents_[static_cast<size_t>(b)])) {
+    if (!mode.BlockCoded(b)) continue;
+    int16_t* block = interBlocks_[static_cast<size_t>(b)].data();
+    IdctExtent& extent = interExtents_[static_cast<size_t>(b)];
+    // Zeros again where the block's last use left anything: a DC-only
+    // block's store only read the DC.
+    if (extent == IdctExtent::DcOnly) block[0] = 0;
+    else dsp_.clearCoefficientBlock(block, sizeof interBlocks_[0]);
+    uint32_t positions = 0;
+    const bool ok = h263Levels ? DecodeH263InterCoefficients(scan, false, mode.quantiser, block, positions)
+                               : DecodeInterBlock(mode, block, true, extent);
+    if (ok && h263Levels) extent = ExtentOfPositions(positions);
+    if (!ok) {
+      extent = IdctExtent::Full;
       Fail();
       return false;
     }

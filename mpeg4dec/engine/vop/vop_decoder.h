@@ -302,7 +302,8 @@ class VopDecoder : public PictureDecoder {
   // coded take the prediction as it is.
   void AddInterMbBlocks(const MacroblockMode& mode, int col, int row, const uint8_t* predY, const uint8_t* predU,
                         const uint8_t* predV, ptrdiff_t predLumaStride, ptrdiff_t predChromaStride);
-  bool DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficients, IdctExtent& extent);
+  // `zeroed`: coefficients holds zeros already.
+  bool DecodeInterBlock(const MacroblockMode& mode, int16_t* coefficients, bool zeroed, IdctExtent& extent);
   // The coefficient decoders add the raster positions they write to
   // `positions` (an OR: IdctExtent tells from it which transform a block needs).
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
@@ -310,15 +311,6 @@ class VopDecoder : public PictureDecoder {
                                    uint32_t& positions);
   template <class Sink>
   bool DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions, const Sink& sink);
-  // An escape's event and the bits it took after the escape code (0: none).
-  struct EscapeEvent {
-    int16_t level;
-    uint8_t run, last, bits;
-  };
-  [[gnu::noinline]] EscapeEvent DecodeEscape(uint64_t ahead, const RunLevelTable& table, bool intraTable) const;
-  // The escape of type 3 (after the escape code, at the top of `ahead`).
-  static bool IsFullEscape(uint64_t ahead) { return (ahead >> 62) == 3; }
-  static EscapeEvent FullEscape(uint64_t ahead);
   int32_t DecodeIntraDc(bool luma);
   bool DecodeBlockCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
   bool DecodeRvlcCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
@@ -455,7 +447,9 @@ class VopDecoder : public PictureDecoder {
   alignas(16) std::array<int16_t, 64> coefficients_{};
   // The coded blocks of an inter macroblock between DecodeInterMbBlocks and
   // AddInterMbBlocks, with the transform path each needs (B macroblocks:
-  // added by PredictBMb).
+  // added by PredictBMb). The extent also tells what a block's last use
+  // left besides zeros (a transformed block: anything; an undecodable
+  // one: Full).
   alignas(16) std::array<std::array<int16_t, 64>, 6> interBlocks_{};
   std::array<IdctExtent, 6> interExtents_{};
   alignas(16) std::array<int16_t, 256> residualY_{};

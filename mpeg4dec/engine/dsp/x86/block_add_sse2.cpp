@@ -67,8 +67,16 @@ void AverageAddBlock16x16Sse2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* 
 }
 
 void ClearCoefficientBlockSse2(int16_t* block, size_t bytes) {
-  const __m128i zero = _mm_setzero_si128();
+  __m128i zero = _mm_setzero_si128();
+  // Zero as a value the compiler does not see, so the loop stays these
+  // stores rather than becoming a call of memset or a string store.
+  asm("" : "+x"(zero));
   auto* p = reinterpret_cast<__m128i*>(block);
+  if (bytes == 128) {
+    // The engine's one size, unrolled.
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(p + i, zero);
+    return;
+  }
   for (size_t i = 0; i < bytes / 16; ++i) _mm_storeu_si128(p + i, zero);
 }
 

@@ -36,10 +36,10 @@ void RowPass(int16_t* row) {
     _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm_set1_epi16(static_cast<int16_t>(row[0] * 8)));
     return;
   }
-  static const __m128i even02 = Pairs(W4, W2, W4, W6, W4, -W6, W4, -W2);
-  static const __m128i even46 = Pairs(W4, W6, -W4, -W2, -W4, W2, W4, -W6);
-  static const __m128i odd13 = Pairs(W1, W3, W3, -W7, W5, -W1, W7, -W5);
-  static const __m128i odd57 = Pairs(W5, W7, -W1, -W5, W7, W3, W3, -W1);
+  const __m128i even02 = Pairs(W4, W2, W4, W6, W4, -W6, W4, -W2);
+  const __m128i even46 = Pairs(W4, W6, -W4, -W2, -W4, W2, W4, -W6);
+  const __m128i odd13 = Pairs(W1, W3, W3, -W7, W5, -W1, W7, -W5);
+  const __m128i odd57 = Pairs(W5, W7, -W1, -W5, W7, W3, W3, -W1);
   // Dwords (x0, x2), (x1, x3), (x4, x6), (x5, x7).
   const __m128i s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
   __m128i a = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(s, 0x00), even02), _mm_set1_epi32(1 << 10));

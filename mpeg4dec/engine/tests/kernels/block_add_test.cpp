@@ -106,11 +106,14 @@ TEST_P(BlockLayoutTest, SixteenBySixteenFormsKeepEverySampleInItsPlace) {
 }
 
 TEST_P(BlockLayoutTest, ClearCoefficientBlockZeroesExactlyTheGivenBytes) {
-  alignas(16) int16_t block[72];
-  std::fill(std::begin(block), std::end(block), int16_t{-1});
-  GetParam().clear(block, 128);
-  for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0) << i;
-  for (int i = 64; i < 72; ++i) ASSERT_EQ(block[i], -1) << i;
+  for (size_t bytes : {16, 64, 128, 256}) {
+    alignas(16) int16_t block[136];
+    std::fill(std::begin(block), std::end(block), int16_t{-1});
+    GetParam().clear(block, bytes);
+    const size_t cleared = bytes / sizeof(int16_t);
+    for (size_t i = 0; i < cleared; ++i) ASSERT_EQ(block[i], 0) << bytes << " " << i;
+    for (size_t i = cleared; i < cleared + 8; ++i) ASSERT_EQ(block[i], -1) << bytes << " " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, BlockLayoutTest, testing::ValuesIn(kMembers),
