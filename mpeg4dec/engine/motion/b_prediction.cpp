@@ -48,8 +48,8 @@ void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t s
   PredictLumaBlockFrom(dst, ref.Origin(plane), ref.Stride(plane), size, x, y, v, rc);
 }
 
-void VopDecoder::LumaBlockPosition(int32_t size, int32_t x, int32_t y, const MotionVector& v, int32_t& px,
-                                   int32_t& py) const {
+inline void VopDecoder::LumaBlockPosition(int32_t size, int32_t x, int32_t y, const MotionVector& v, int32_t& px,
+                                          int32_t& py) const {
   const int fractionBits = quarterSample_ ? 2 : 1;
   px = x * (1 << fractionBits) + v.x;
   py = y * (1 << fractionBits) + v.y;
@@ -93,11 +93,9 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVect
     PredictLumaBlockFrom(dst, origin, stride, 16, x0, y0, vectors[0], rc);
     return;
   }
-  if (quarterSample_ && FullSampleQuarterPelTile(vectors, x0, y0)) {
+  int32_t px, py;
+  if (quarterSample_ && FullSampleQuarterPelTile(vectors, x0, y0, px, py)) {
     // The four blocks are one 16x16 copy: no filter, no edge to mirror at.
-    int32_t px, py;
-    LumaBlockPosition(8, x0, y0, vectors[1], px, py);
-    ClampBlockPositionQuarterPel(&px, &py, &bounds_, 8);
     dsp_.predictQuarterPel(dst, origin, 16, px, py, rc, nullptr, stride);
     return;
   }
@@ -110,25 +108,19 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVect
 
 // Whether the four quarter-sample 8x8 blocks of a macroblock at (x0, y0)
 // read full samples only, from positions (after every limit and clamp the
-// blocks' prediction applies) that lie side by side as one 16x16 block.
-bool VopDecoder::FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0) const {
+// blocks' prediction applies) that lie side by side as one 16x16 block at
+// (px, py). Each axis is limited and clamped on its own, so the top-left and
+// the bottom-right blocks' positions give all four.
+bool VopDecoder::FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px,
+                                          int32_t& py) const {
   const MotionVector& v = vectors[1];
   if (((v.x | v.y) & 3) != 0 || !(vectors[2] == v && vectors[3] == v && vectors[4] == v)) return false;
-  int32_t first[2] = {};
-  for (int b = 0; b < 4; ++b) {
-    const int cb = b & 1, rb = b >> 1;
-    int32_t px, py;
-    LumaBlockPosition(8, x0 + 8 * cb, y0 + 8 * rb, v, px, py);
-    ClampBlockPositionQuarterPel(&px, &py, &bounds_, 8);
-    if (b == 0) {
-      if (((px | py) & 3) != 0) return false;
-      first[0] = px;
-      first[1] = py;
-    } else if (px != first[0] + 32 * cb || py != first[1] + 32 * rb) {
-      return false;
-    }
-  }
-  return true;
+  int32_t lastX, lastY;
+  LumaBlockPosition(8, x0, y0, v, px, py);
+  ClampBlockPositionQuarterPel(&px, &py, &bounds_, 8);
+  LumaBlockPosition(8, x0 + 8, y0 + 8, v, lastX, lastY);
+  ClampBlockPositionQuarterPel(&lastX, &lastY, &bounds_, 8);
+  return ((px | py) & 3) == 0 && lastX == px + 32 && lastY == py + 32;
 }
 
 void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,
