@@ -96,7 +96,8 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVect
   int32_t px, py;
   if (quarterSample_ && FullSampleQuarterPelTile(vectors, x0, y0, px, py)) {
     // The four blocks are one 16x16 copy: no filter, no edge to mirror at.
-    dsp_.predictQuarterPel(dst, origin, 16, px, py, rc, nullptr, stride);
+    const uint8_t* src = origin + static_cast<ptrdiff_t>(py >> 2) * stride + (px >> 2);
+    for (int r = 0; r < 16; ++r) std::memcpy(dst + 16 * r, src + r * stride, 16);
     return;
   }
   for (int b = 0; b < 4; ++b) {
