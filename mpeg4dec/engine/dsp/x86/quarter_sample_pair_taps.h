@@ -7,6 +7,7 @@
 // member's file may include it whatever its instruction set.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace mpeg4dec {
