@@ -466,7 +466,10 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
     // nearly every push, since what a push leaves over varies.
     const size_t needed = buffer_.size() + usize;
     if (needed > buffer_.capacity()) buffer_.reserve(needed + std::min(needed, kInputHeadroom));
-    buffer_.insert(buffer_.end(), data, data + usize);
+    // Grown, then copied: an insert would copy byte by byte through the allocator.
+    const size_t at = buffer_.size();
+    buffer_.resize(needed);
+    std::memcpy(buffer_.data() + at, data, usize);
     result.acceptedBytes = size;
   }
 

@@ -16,6 +16,7 @@
 #include "mpeg4dec/engine/output/output_path.h"
 #include "mpeg4dec/engine/picture_hooks.h"
 #include "mpeg4dec/engine/store/core_stores.h"
+#include "mpeg4dec/engine/store/large_table_allocator.h"
 #include "mpeg4dec/engine/store/reorder_queue.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
@@ -97,7 +98,7 @@ class Mpeg4DecoderCore {
   // and its own copy of the picture's macroblock records, which later
   // decoding into the picture's store leaves alone.
   DecodedFrameInfo exportedInfo{};
-  std::vector<MacroblockInfo> exportedMacroblocks;
+  std::vector<MacroblockInfo, LargeTableAllocator<MacroblockInfo>> exportedMacroblocks;
   bool volSeen = false;
   // Pictures counted since creation.
   int64_t picturesNotDecoded = 0, picturesUnsupported = 0;
@@ -135,7 +136,10 @@ class Mpeg4DecoderCore {
   PictureDecoder* decoder_ = nullptr;
   OutputHook* output_ = nullptr;
 
-  std::vector<uint8_t> buffer_;
+  // On huge pages once large: a stream's first pushes would otherwise fault
+  // its pages in one by one. Grown without filling: every byte added is
+  // copied in at once.
+  std::vector<uint8_t, LargeTableAllocator<uint8_t, true>> buffer_;
   uint64_t bufferBase_ = 0;   // stream offset of buffer_[0]
   uint64_t streamBytes_ = 0;  // bytes pushed so far
   int64_t unitStart_ = -1;    // buffer offset of the current unit, -1 none yet

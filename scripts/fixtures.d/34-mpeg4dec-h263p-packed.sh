@@ -11,6 +11,10 @@
 # - Quarter-sample B-VOPs at a height that is not a multiple of 16, content
 #   moving up fast: direct-mode blocks of the lower rows read from below the
 #   picture.
+# - Quarter-sample B-VOPs at CIF, slow motion, coarse quantiser: direct-mode
+#   macroblocks of the first row whose vectors reach past 8 rows above the
+#   picture, where the upper 8x8 blocks' positions are clamped and the
+#   lower ones' are not.
 # - libxvid with two B-frames in AVI: packed chunks (a P-VOP and a B-VOP
 #   together, then a not-coded placeholder VOP). FILE.avipackets.csv gives
 #   every chunk's position and size; libavcodec shows one picture per chunk
@@ -31,10 +35,12 @@ $FF -f lavfi -i "testsrc2=size=360x240:rate=25,scroll=h=0.25:v=0.5" -frames:v 6 
   -q:v 5 $BX -f h263 m4d_h263p_umv_360x240.263
 $FF -f lavfi -i "testsrc2=size=320x184:rate=25,scroll=h=0.003:v=-0.05" -frames:v 15 -pix_fmt yuv420p -c:v mpeg4 -bf 2 \
   -b_strategy 0 -g 24 -qscale:v 5 -flags +qpel $BX -f m4v m4d_qpel_b2_320x184.m4v
+$FF -f lavfi -i "testsrc2=size=352x288:rate=25,scroll=h=0.003:v=0.002" -frames:v 96 -pix_fmt yuv420p -c:v mpeg4 -bf 2 \
+  -g 12 -qscale:v 24 -flags +qpel $BX -f m4v m4d_qpel_b2_direct_cif.m4v
 $FF $SRC176 -frames:v 20 -pix_fmt yuv420p -c:v libxvid -bf 2 -qscale:v 5 $BX -f avi m4d_xvid_packed.avi
 
 for f in m4d_h263p_slices_threads.263 m4d_h263p_slices_midrow.263 m4d_h263p_slices_4cif.263 \
-  m4d_h263p_umv_360x240.263 m4d_qpel_b2_320x184.m4v m4d_xvid_packed.avi; do
+  m4d_h263p_umv_360x240.263 m4d_qpel_b2_320x184.m4v m4d_qpel_b2_direct_cif.m4v m4d_xvid_packed.avi; do
   oracle_framemd5 "$f"
 done
 probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags m4d_xvid_packed.avi -select_streams v \

@@ -81,6 +81,7 @@ void InstallKernels(DspTable& t, bool sse2) {
   if (t.predictQuarterPel == PredictQuarterPelSse2 && (cpu::CpuFlags() & cpu::kSSSE3)) {
     t.predictQuarterPel = PredictQuarterPelSsse3;
     t.predictFieldBlock16x8QuarterPel = PredictFieldBlock16x8QuarterPelSsse3;
+    if (cpu::CpuFlags() & cpu::kAVX2) t.predictQuarterPel = PredictQuarterPelAvx2;
   }
   // Every member weighs with the standard matrices: the slots' members differ
   // only in speed.

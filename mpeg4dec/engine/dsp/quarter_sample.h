@@ -34,7 +34,7 @@ namespace mpeg4dec {
 
 // width x height samples (each up to 16) at fractions fx, fy (0..3) from the
 // integer sample `src`, into dst at dstPitch. The plain member is the
-// reference; the SSE2 and SSSE3 members give its results.
+// reference; the SSE2, SSSE3 and AVX2 members give its results.
 using QuarterSampleInterpolation = void (*)(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch,
                                            int width, int height, int32_t fx, int32_t fy, int32_t rc);
 void InterpolateQuarterPelPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
@@ -43,6 +43,8 @@ void InterpolateQuarterPelSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* 
                                int height, int32_t fx, int32_t fy, int32_t rc);
 void InterpolateQuarterPelSsse3(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
                                 int height, int32_t fx, int32_t fy, int32_t rc);
+void InterpolateQuarterPelAvx2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
+                               int height, int32_t fx, int32_t fy, int32_t rc);
 
 // Clamps and locates a size x size block (8 or 16) and interpolates it with
 // `interpolate` into a destination of pitch 16. Inline: each member's
@@ -62,5 +64,7 @@ void PredictQuarterPelSse2(uint8_t* dst, const uint8_t* refOrigin, int32_t size,
                            const ReferenceBounds* bounds, ptrdiff_t stride);
 void PredictQuarterPelSsse3(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
                             const ReferenceBounds* bounds, ptrdiff_t stride);
+void PredictQuarterPelAvx2(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
+                           const ReferenceBounds* bounds, ptrdiff_t stride);
 
 }  // namespace mpeg4dec

@@ -4,6 +4,8 @@
 // both with or without it.
 #include <cstring>
 
+#include "mpeg4dec/engine/dsp/quarter_sample.h"
+
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
 namespace mpeg4dec {
@@ -46,14 +48,21 @@ void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t s
   PredictLumaBlockFrom(dst, ref.Origin(plane), ref.Stride(plane), size, x, y, v, rc);
 }
 
-void VopDecoder::PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
-                                      int32_t y, const MotionVector& v, int32_t rc) {
+inline void VopDecoder::LumaBlockPosition(int32_t size, int32_t x, int32_t y, const MotionVector& v, int32_t& px,
+                                          int32_t& py) const {
   const int fractionBits = quarterSample_ ? 2 : 1;
-  int32_t px = x * (1 << fractionBits) + v.x, py = y * (1 << fractionBits) + v.y;
+  px = x * (1 << fractionBits) + v.x;
+  py = y * (1 << fractionBits) + v.y;
   if (size == 8 && !shapeVop_) {
     px = LimitBlockPosition(px, fractionBits, -16, h_->width);
     py = LimitBlockPosition(py, fractionBits, -16, h_->height);
   }
+}
+
+void VopDecoder::PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
+                                      int32_t y, const MotionVector& v, int32_t rc) {
+  int32_t px, py;
+  LumaBlockPosition(size, x, y, v, px, py);
   if (quarterSample_) {
     dsp_.predictQuarterPel(dst, origin, size, px, py, rc, &bounds_, stride);
     return;
@@ -84,11 +93,35 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVect
     PredictLumaBlockFrom(dst, origin, stride, 16, x0, y0, vectors[0], rc);
     return;
   }
+  int32_t px, py;
+  if (quarterSample_ && FullSampleQuarterPelTile(vectors, x0, y0, px, py)) {
+    // The four blocks are one 16x16 copy: no filter, no edge to mirror at.
+    const uint8_t* src = origin + static_cast<ptrdiff_t>(py >> 2) * stride + (px >> 2);
+    for (int r = 0; r < 16; ++r) std::memcpy(dst + 16 * r, src + r * stride, 16);
+    return;
+  }
   for (int b = 0; b < 4; ++b) {
     const int cb = b & 1, rb = b >> 1;
     PredictLumaBlockFrom(dst + 8 * cb + 128 * rb, origin, stride, 8, x0 + 8 * cb, y0 + 8 * rb,
                          vectors[static_cast<size_t>(b + 1)], rc);
   }
+}
+
+// Whether the four quarter-sample 8x8 blocks of a macroblock at (x0, y0)
+// read full samples only, from positions (after every limit and clamp the
+// blocks' prediction applies) that lie side by side as one 16x16 block at
+// (px, py). Each axis is limited and clamped on its own, so the top-left and
+// the bottom-right blocks' positions give all four.
+bool VopDecoder::FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px,
+                                          int32_t& py) const {
+  const MotionVector& v = vectors[1];
+  if (((v.x | v.y) & 3) != 0 || !(vectors[2] == v && vectors[3] == v && vectors[4] == v)) return false;
+  int32_t lastX, lastY;
+  LumaBlockPosition(8, x0, y0, v, px, py);
+  ClampBlockPositionQuarterPel(&px, &py, &bounds_, 8);
+  LumaBlockPosition(8, x0 + 8, y0 + 8, v, lastX, lastY);
+  ClampBlockPositionQuarterPel(&lastX, &lastY, &bounds_, 8);
+  return ((px | py) & 3) == 0 && lastX == px + 32 && lastY == py + 32;
 }
 
 void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,

@@ -1,6 +1,7 @@
 #include "mpeg4dec/engine/store/frame_store.h"
 
 #include <cstring>
+#include <memory>
 
 namespace mpeg4dec {
 
@@ -51,12 +52,20 @@ StoreRects RectsFor(int32_t width, int32_t height) {
           paddedHeight};
 }
 
+// The side records after the planes: one per macroblock of the padded
+// picture, rounded like a plane so the next store's slice stays aligned.
+size_t SideRecordBytes(const StoreRects& r) {
+  const size_t bytes = static_cast<size_t>(r.paddedWidth / 16) * static_cast<size_t>(r.paddedHeight / 16) *
+                       sizeof(MacroblockSideRecord);
+  return (bytes + kPlaneAlignment - 1) / kPlaneAlignment * kPlaneAlignment;
+}
+
 }  // namespace
 
 size_t FrameStoreBytes(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return 0;
   const StoreRects r = RectsFor(width, height);
-  return PlaneSpan(r.luma) + 2 * PlaneSpan(r.chroma);
+  return PlaneSpan(r.luma) + 2 * PlaneSpan(r.chroma) + SideRecordBytes(r);
 }
 
 bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate, uint8_t* memory) {
@@ -79,6 +88,9 @@ bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, Alloca
     }
     total += PlaneSpan(*r);
   }
+  // The side records share the block (all the stores' lie in one block of
+  // huge pages with their planes, not on pages of their own).
+  total += SideRecordBytes(sized);
   if (memory) {
     store.block.Borrow(memory, total);
   } else if (!store.block.Allocate(total)) {
@@ -98,8 +110,9 @@ bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, Alloca
   store.mbHeight = paddedHeight / 16;
   const size_t macroblocks = static_cast<size_t>(store.mbWidth) * static_cast<size_t>(store.mbHeight);
   // Written before anything reads them: not filled.
-  store.sideRecords.clear();
-  store.sideRecords.resize(macroblocks);
+  auto* records = reinterpret_cast<MacroblockSideRecord*>(store.block.data() + offset);
+  std::uninitialized_default_construct_n(records, macroblocks);
+  store.sideRecords = std::span<MacroblockSideRecord>(records, macroblocks);
   store.quantisers.assign(macroblocks, 1);
   store.macroblockInfo.assign(macroblocks, MacroblockInfo{});
   return true;
@@ -111,7 +124,7 @@ void FreeFrameStore(FrameStore& store) {
     p.rect = PictureRect{};
   }
   store.block.Free();
-  store.sideRecords.clear();
+  store.sideRecords = {};
   store.quantisers.clear();
   store.macroblockInfo.clear();
   store.window = store.chromaWindow = PictureRect{};

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "mpeg4dec/engine/picture_hooks.h"
@@ -32,7 +34,9 @@ struct MacroblockSideRecord {
 static_assert(sizeof(MacroblockSideRecord) == 148);
 
 struct FrameStore {
-  std::vector<MacroblockSideRecord, LargeTableAllocator<MacroblockSideRecord, true>> sideRecords;
+  // In the store's block after its planes (or in the stores' shared block):
+  // written before anything reads them, so never filled.
+  std::span<MacroblockSideRecord> sideRecords;
   // One quantiser per macroblock: the table post-processing reads.
   std::vector<uint8_t> quantisers;
   // The picture's macroblock records (its DecodedFrameInfo points here).
@@ -44,7 +48,7 @@ struct FrameStore {
   FrameStore* next = nullptr;
   PlaneMode planeMode = PlaneMode::Rectangular;
   std::array<Plane8, 6> planes;
-  // The samples of Y, U and V, which their planes borrow.
+  // The samples of Y, U and V and the side records, which borrow it.
   AlignedBytes block;
   PictureRect lumaRect, chromaRect;
   PictureRect window, chromaWindow;
@@ -66,12 +70,12 @@ struct FrameStore {
 // Allocates the planes of a rectangular store for a picture of width x
 // height and its per-macroblock tables; false, with nothing allocated, when
 // memory fails. With `memory` (FrameStoreBytes bytes, 32-byte aligned) the
-// planes lie there instead of in a block of their own; its owner keeps it
-// for as long as the store uses it.
+// planes and the side records lie there instead of in a block of their own;
+// its owner keeps it for as long as the store uses it.
 bool AllocateFrameStore(FrameStore& store, int32_t width, int32_t height, AllocationGate gate,
                         uint8_t* memory = nullptr);
-// The bytes the Y, U and V planes of a store for width x height take; 0
-// for a size that is not positive.
+// The bytes the Y, U and V planes and the side records of a store for
+// width x height take; 0 for a size that is not positive.
 size_t FrameStoreBytes(int32_t width, int32_t height);
 void FreeFrameStore(FrameStore& store);
 // Sets every sample of Y, U and V to `value`.

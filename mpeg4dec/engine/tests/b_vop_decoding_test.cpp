@@ -41,7 +41,8 @@ TEST_P(BitExactBStream, TheFastIdctStaysWithin50Decibels) {
 INSTANTIATE_TEST_SUITE_P(BPictures, BitExactBStream,
                          testing::Values("m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qcif_bframes.m4v", "m4d_xvid_b2.m4v",
                                          "m4d_xvid_nvop.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v", "m4d_qpel.m4v", "m4d_bframes_packets.m4v",
-                                         "m4d_partitioned_b2.m4v", "m4d_qpel_b2_320x184.m4v"),
+                                         "m4d_partitioned_b2.m4v", "m4d_qpel_b2_320x184.m4v",
+                                         "m4d_qpel_b2_direct_cif.m4v"),
                          FileName);
 
 // Field DCT, the alternate vertical scan, field-predicted P and B

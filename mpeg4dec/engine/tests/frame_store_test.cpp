@@ -74,6 +74,36 @@ TEST_P(StoreGeometryTest, EveryPlaneOfEveryStoreHoldsItsOwnSamples) {
     }
 }
 
+// The side records share the stores' block with the planes: writing every
+// store's records and planes must leave each of them as written.
+TEST_P(StoreGeometryTest, SideRecordsAndPlanesOfEveryStoreHoldTheirOwnValues) {
+  const GeometryCase& c = GetParam();
+  CoreStores stores;
+  ASSERT_TRUE(stores.Allocate(c.width, c.height));
+  auto store = [&](int r) { return stores.Slot(static_cast<StoreRole>(r)); };
+  for (int r = 0; r < kDecodeStores; ++r) {
+    ASSERT_EQ(store(r)->sideRecords.size(), static_cast<size_t>(c.mbWidth) * static_cast<size_t>(c.mbHeight));
+    for (MacroblockSideRecord& record : store(r)->sideRecords) {
+      std::memset(record.data, 0xC0 + r, sizeof record.data);
+      record.quantiser = r + 1;
+    }
+    for (int p : {kPlaneY, kPlaneU, kPlaneV})
+      std::memset(store(r)->planes[p].samples.data(), 16 * r + p + 1, store(r)->planes[p].rect.Area());
+  }
+  for (int r = 0; r < kDecodeStores; ++r) {
+    for (const MacroblockSideRecord& record : store(r)->sideRecords) {
+      ASSERT_EQ(record.quantiser, r + 1) << "store " << r;
+      ASSERT_EQ(record.data[0], 0xC0 + r) << "store " << r;
+      ASSERT_EQ(record.data[sizeof record.data - 1], 0xC0 + r) << "store " << r;
+    }
+    for (int p : {kPlaneY, kPlaneU, kPlaneV}) {
+      const Plane8& plane = store(r)->planes[p];
+      const std::vector<uint8_t> expected(plane.rect.Area(), static_cast<uint8_t>(16 * r + p + 1));
+      EXPECT_EQ(std::memcmp(plane.samples.data(), expected.data(), expected.size()), 0) << "store " << r << " plane " << p;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, StoreGeometryTest,
                          testing::Values(GeometryCase{"Qcif", 176, 144, 272, 136, 11, 9},
                                          GeometryCase{"OddSize", 358, 262, 464, 232, 23, 17},

@@ -338,6 +338,10 @@ class VopDecoder : public PictureDecoder {
                             int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
   void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                         const MotionVector& v, int32_t rc, int plane = kPlaneY);
+  // The position (in the vector's units) a size x size block at (x, y)
+  // predicts from: 8x8 blocks limited as libavcodec limits them.
+  void LumaBlockPosition(int32_t size, int32_t x, int32_t y, const MotionVector& v, int32_t& px, int32_t& py) const;
+  bool FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px, int32_t& py) const;
   // The same from a plane's window origin and stride.
   void PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
                             int32_t y, const MotionVector& v, int32_t rc);

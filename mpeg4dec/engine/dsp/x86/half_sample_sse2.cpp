@@ -75,6 +75,59 @@ constexpr BlockInterpolation kWidth8[4] = {InterpolateWidth8<0>, InterpolateWidt
 constexpr BlockInterpolation kWidth16[4] = {InterpolateWidth16<0>, InterpolateWidth16<1>, InterpolateWidth16<2>,
                                             InterpolateWidth16<3>};
 
+// Cb and Cr rows of 8 side by side in one register (Cb low, Cr high), so
+// one pass of 16 lanes interpolates both planes of the pair.
+inline __m128i LoadPair(const uint8_t* cb, const uint8_t* cr) {
+  return _mm_unpacklo_epi64(sse2::Load8(cb), sse2::Load8(cr));
+}
+inline void StorePair(uint8_t* cb, uint8_t* cr, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_unpackhi_epi64(v, v));
+}
+inline PairSums PairSumsOfPair(const uint8_t* cb, const uint8_t* cr) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = LoadPair(cb, cr), b = LoadPair(cb + 1, cr + 1);
+  return {_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+          _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero))};
+}
+
+// The 8x8 Cb and Cr blocks at cb and cr, both at the same half-sample
+// position, into destinations of pitch 8.
+template <int kInterpolation>
+void InterpolateChromaPair(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* cb, const uint8_t* cr, ptrdiff_t stride,
+                           int32_t r) {
+  if constexpr (kInterpolation == 0) {
+    for (int y = 0; y < 8; ++y, dstCb += 8, dstCr += 8, cb += stride, cr += stride)
+      StorePair(dstCb, dstCr, LoadPair(cb, cr));
+  } else if constexpr (kInterpolation == 1) {
+    const __m128i oddMask = _mm_set1_epi8(static_cast<char>(1 - r));
+    for (int y = 0; y < 8; ++y, dstCb += 8, dstCr += 8, cb += stride, cr += stride)
+      StorePair(dstCb, dstCr, Average(LoadPair(cb, cr), LoadPair(cb + 1, cr + 1), oddMask));
+  } else if constexpr (kInterpolation == 2) {
+    const __m128i oddMask = _mm_set1_epi8(static_cast<char>(1 - r));
+    __m128i above = LoadPair(cb, cr);
+    for (int y = 0; y < 8; ++y, dstCb += 8, dstCr += 8, cb += stride, cr += stride) {
+      const __m128i below = LoadPair(cb + stride, cr + stride);
+      StorePair(dstCb, dstCr, Average(above, below, oddMask));
+      above = below;
+    }
+  } else {
+    const __m128i rounding = _mm_set1_epi16(static_cast<int16_t>(r));
+    PairSums above = PairSumsOfPair(cb, cr);
+    for (int y = 0; y < 8; ++y, dstCb += 8, dstCr += 8, cb += stride, cr += stride) {
+      const PairSums below = PairSumsOfPair(cb + stride, cr + stride);
+      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.lo, below.lo), rounding), 2);
+      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.hi, below.hi), rounding), 2);
+      StorePair(dstCb, dstCr, _mm_packus_epi16(lo, hi));
+      above = below;
+    }
+  }
+}
+
+using ChromaPairInterpolation = void (*)(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, ptrdiff_t, int32_t);
+constexpr ChromaPairInterpolation kChromaPair[4] = {InterpolateChromaPair<0>, InterpolateChromaPair<1>,
+                                                    InterpolateChromaPair<2>, InterpolateChromaPair<3>};
+
 }  // namespace
 
 void InterpolateBlockSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
@@ -121,9 +174,8 @@ void PredictChromaPairSse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbO
   ClampBlockPosition(&px, &py, bounds, 16);
   const HalfSampleSource cb = LocateHalfSample(refCbOrigin, chromaStride, px, py);
   const HalfSampleSource cr = LocateHalfSample(refCrOrigin, chromaStride, px, py);
-  const int32_t r = RoundingOf(cb.interpolation, rc);
-  kWidth8[cb.interpolation](dstCb, 8, cb.src, chromaStride, 8, r);
-  kWidth8[cr.interpolation](dstCr, 8, cr.src, chromaStride, 8, r);
+  // Both planes are at the same position: one interpolation serves the pair.
+  kChromaPair[cb.interpolation](dstCb, dstCr, cb.src, cr.src, chromaStride, RoundingOf(cb.interpolation, rc));
 }
 
 }  // namespace mpeg4dec

@@ -23,10 +23,12 @@ struct Members {
   const char* name;
   PredictQuarterPelFn predict;
 };
-// The SSSE3 member only where this machine has SSSE3.
+// The SSSE3 and AVX2 members only where this machine has them.
 std::vector<Members> MembersOfThisMachine() {
   std::vector<Members> members = {{"Plain", PredictQuarterPelPlain}, {"Sse2", PredictQuarterPelSse2}};
   if (cpu::DetectedFlags() & cpu::kSSSE3) members.push_back({"Ssse3", PredictQuarterPelSsse3});
+  if ((cpu::DetectedFlags() & (cpu::kSSSE3 | cpu::kAVX2)) == (cpu::kSSSE3 | cpu::kAVX2))
+    members.push_back({"Avx2", PredictQuarterPelAvx2});
   return members;
 }
 const std::vector<Members> kMembers = MembersOfThisMachine();
