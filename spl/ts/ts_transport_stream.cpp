@@ -12,6 +12,9 @@ namespace SPL_TS {
 
 namespace {
 SPL::BaseRelation* NodeOf(TSStreamPIDBase* stream) { return dynamic_cast<SPL::BaseRelation*>(stream); }
+// GetPIDClass() == PIDClass_Data without the call: neither a reserved PID
+// below 16 (PAT and CAT among them) nor the null PID.
+bool IsDataPID(uint16_t pid) { return pid >= 16 && pid != kNullPID; }
 }  // namespace
 
 TSTransportStream::~TSTransportStream() {
@@ -87,13 +90,10 @@ void TSTransportStream::EndCallerData() {
   deferCopies_ = false;
 }
 
-uint16_t TSTransportStream::LastPayloadSlotOf(uint16_t pid) {
-  uint16_t& slot = lastPayloadSlots_[pid];
-  if (slot == 0) {
-    lastPayloads_.push_back(LastPayload{});
-    slot = static_cast<uint16_t>(lastPayloads_.size());
-  }
-  return static_cast<uint16_t>(slot - 1);
+uint16_t TSTransportStream::NewLastPayloadSlot(uint16_t pid) {
+  lastPayloads_.push_back(LastPayload{});
+  lastPayloadSlots_[pid] = static_cast<uint16_t>(lastPayloads_.size());
+  return static_cast<uint16_t>(lastPayloads_.size() - 1);
 }
 
 bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result) {
@@ -120,7 +120,7 @@ bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::
       stream->OnPayloadStart(payloadOffset, payload, size, true);
     return true;
   }
-  if (header.GetPIDClass() != PIDClass_Data || !header.HasPayload()) return true;
+  if (!IsDataPID(pid) || !header.HasPayload()) return true;
   if (!stream) {
     stream = CreatePIDStreamFromPMT(pid);
     if (!stream) return true;

@@ -143,8 +143,12 @@ class TSTransportStream : public SPL::BaseStream,
     uint8_t size = 0;
     uint8_t bytes[kTSPacketSize - 4];
   };
-  // Index into lastPayloads_.
-  uint16_t LastPayloadSlotOf(uint16_t pid);
+  // Index into lastPayloads_ (inline: once per packet).
+  uint16_t LastPayloadSlotOf(uint16_t pid) {
+    const uint16_t slot = lastPayloadSlots_[pid];
+    return slot != 0 ? static_cast<uint16_t>(slot - 1) : NewLastPayloadSlot(pid);
+  }
+  uint16_t NewLastPayloadSlot(uint16_t pid);
   std::array<uint16_t, kPIDCount> lastPayloadSlots_{};  // 1 + index into lastPayloads_; 0: none yet
   std::vector<LastPayload> lastPayloads_;
   // Slots whose payload is still in the caller's block.
