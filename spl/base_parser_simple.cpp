@@ -41,16 +41,6 @@ const uint8_t* BaseParserSimple::FindNext() {
   return nullptr;
 }
 
-void BaseParserSimple::Skip(uint32_t n) {
-  const uint32_t start = position_ == 0 ? 0 : position_ - step_;
-  uint32_t to = start + std::min(n, GetRemaining());
-  // A unit within the last step bytes (at the end of the input) has nothing
-  // after its search position: the skip still moves past the unit's start, or
-  // the unit would be found again.
-  if (n > 0 && to <= start) to = start + std::min(n, size_ - start);
-  position_ = to;
-}
-
 const uint8_t* BaseParserSimple::Scan(const uint8_t* from, const uint8_t* last) const {
   for (const uint8_t* p = from; p <= last; ++p) {
     if (IsStartCode(p)) return p;

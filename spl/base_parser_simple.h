@@ -27,7 +27,16 @@ class BaseParserSimple : public BaseParser {
   const uint8_t* FindNext() override;
   uint32_t GetUnitSize() const override { return position_ == 0 ? size_ : step_ + size_ - position_; }
   uint32_t GetPosition() const override { return position_; }
-  void Skip(uint32_t n) override;
+  void Skip(uint32_t n) override {
+    const uint32_t start = position_ == 0 ? 0 : position_ - step_;
+    const uint32_t remaining = size_ - position_;
+    uint32_t to = start + (n < remaining ? n : remaining);
+    // A unit within the last step bytes (at the end of the input) has nothing
+    // after its search position: the skip still moves past the unit's start,
+    // or the unit would be found again.
+    if (n > 0 && to <= start) to = start + (n < size_ - start ? n : size_ - start);
+    position_ = to;
+  }
   uint32_t GetRemaining() const override { return size_ - position_; }
 
   uint32_t GetStep() const { return step_; }

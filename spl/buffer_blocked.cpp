@@ -13,6 +13,15 @@ void BufferBlocked::Write(int64_t fileOffset, const uint8_t* src, uint32_t len) 
   records_.push_back({fileOffset, len});
 }
 
+void BufferBlocked::Restart(int64_t fileOffset, const uint8_t* src, uint32_t len) {
+  Clear();
+  // What Write drops into an empty buffer.
+  if (len == 0 || GetCapacity() < len) return;
+  std::memcpy(GetWritePtr(), src, len);
+  Commit(len);
+  records_.push_back({fileOffset, len});
+}
+
 void BufferBlocked::ConsumeBlocks(uint32_t n) {
   Consume(static_cast<int32_t>(n));
   while (head_ < records_.size()) {

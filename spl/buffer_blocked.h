@@ -12,13 +12,16 @@
 
 namespace SPL {
 
-class BufferBlocked : public BufferSequential {
+class BufferBlocked final : public BufferSequential {
  public:
   explicit BufferBlocked(uint32_t capacity = 0) : BufferSequential(capacity) {}
 
   // Appends len bytes that start at fileOffset, compacting first when the
   // free space is short. A piece that does not fit even then is dropped.
   void Write(int64_t fileOffset, const uint8_t* src, uint32_t len);
+  // Empties the buffer and writes len bytes that start at fileOffset at its
+  // front: ClearAll and Write in one (a piece's tail kept alone).
+  void Restart(int64_t fileOffset, const uint8_t* src, uint32_t len);
   // Consumes n bytes together with the records that describe them.
   void ConsumeBlocks(uint32_t n);
   // File offset of the unread byte at pos; 0 beyond the recorded bytes.

@@ -19,8 +19,6 @@ void BufferSequential::Consume(int32_t n) {
   }
 }
 
-void BufferSequential::Commit(uint32_t n) { write_ += std::min(n, GetFreeSize()); }
-
 void BufferSequential::Compact() {
   const uint32_t size = write_ - read_;
   if (read_ != 0 && size != 0) std::memmove(block_.get(), block_.get() + read_, size);

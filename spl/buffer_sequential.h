@@ -24,7 +24,8 @@ class BufferSequential : public BaseBuffer {
   void Consume(int32_t n) override;
   uint8_t* GetWritePtr() override { return block_.get() + write_; }
   uint32_t GetFreeSize() const override { return capacity_ - write_; }
-  void Commit(uint32_t n) override;
+  // Inline: once per piece a container hands over.
+  void Commit(uint32_t n) override { write_ += n < capacity_ - write_ ? n : capacity_ - write_; }
   void Compact() override;
   void Clear() override { read_ = write_ = 0; }
 

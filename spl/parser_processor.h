@@ -101,6 +101,17 @@ class ParserProcessor : public ParserProcessorBase {
 
  private:
   void Run(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool last) {
+    // A stream may hold on to the caller's bytes until the block is done.
+    if constexpr (requires { stream_.EndCallerData(); }) {
+      stream_.BeginCallerData();
+      RunBlock(offset, data, size, first, last);
+      stream_.EndCallerData();
+    } else {
+      RunBlock(offset, data, size, first, last);
+    }
+  }
+
+  void RunBlock(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool last) {
     pending_ = 0;
     processed_ = 0;
     uint32_t skip = 0;

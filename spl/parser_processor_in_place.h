@@ -52,7 +52,7 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
       data += carry_;
       size -= carry_;
       carry_ = 0;
-      buffer_.SetCapacity(capacity_);
+      if (buffer_.GetCapacity() != capacity_) buffer_.SetCapacity(capacity_);
       const uint32_t n = std::min(size, part);
       const bool quiet = KeepTailOfQuietPiece(offset, data, n);
       if (!quiet) buffer_.Write(offset, data, n);
@@ -143,8 +143,7 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
           !this->parser_.FindsNoUnitAfter(buffer_.GetReadPtr(), data, n))
         return false;
       // At the buffer's front, where the search's leftover would move too.
-      buffer_.ClearAll();
-      buffer_.Write(offset + (n - tail), data + (n - tail), tail);
+      buffer_.Restart(offset + (n - tail), data + (n - tail), tail);
       return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "spl/h264/h264_parser.h"
 
+#include <cstring>
+
 #include "spl/prefix_scan.h"
 
 namespace SPL_H264 {
@@ -17,6 +19,37 @@ const uint8_t* H264Parser::Scan(const uint8_t* from, const uint8_t* last) const 
   if (q > last + 1) return nullptr;
   if (q > from && q[-1] == 0) return q - 1;
   return q <= last ? q : nullptr;
+}
+
+namespace {
+
+// Bit 7 of each byte of v set where that byte is zero.
+constexpr uint64_t ZeroBytes(uint64_t v) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((v & kLow7) + kLow7) | v) & ~kLow7;
+}
+
+}  // namespace
+
+bool H264Parser::FindsNoUnitAfter(const uint8_t* tail, const uint8_t* piece, uint32_t size) const {
+  constexpr uint32_t kTail = 8;
+  if (GetMinimumTail() != kTail || size <= kTail) return false;
+  // Joined, tail and piece are searched at positions 0 .. size - 1, as
+  // FindNext searches them (it leaves the minimum tail for the next call).
+  // A unit at one of the tail's positions needs two zero bytes in a row
+  // among the tail and the piece's first byte, which are rare; only then
+  // are those positions searched, in a copy that holds the piece's first
+  // three bytes as well (a test reads four bytes).
+  uint64_t head = 0;
+  std::memcpy(&head, tail, kTail);
+  const uint64_t zeros = ZeroBytes(head);
+  if ((zeros & zeros >> 8) != 0 || (zeros >> 63 != 0 && piece[0] == 0)) {
+    uint8_t joint[kTail + 3];
+    std::memcpy(joint, tail, kTail);
+    std::memcpy(joint + kTail, piece, 3);
+    if (Scan(joint, joint + kTail - 1)) return false;
+  }
+  return Scan(piece, piece + size - 1 - kTail) == nullptr;
 }
 
 }  // namespace SPL_H264

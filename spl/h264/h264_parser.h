@@ -15,6 +15,14 @@ class H264Parser final : public SPL::BaseParserSimple {
  public:
   H264Parser() : BaseParserSimple(4, 8, 4) {}
 
+  // Whether the first search over the minimum tail a call left unsearched
+  // (GetMinimumTail() bytes at tail) followed by size more bytes at piece
+  // finds no unit, the input not ending there. The in-place processor then
+  // keeps the piece's last bytes as that search would, without copying the
+  // piece behind the tail: most transport packets of a stream hold no start
+  // code. False too for a piece not longer than the tail.
+  bool FindsNoUnitAfter(const uint8_t* tail, const uint8_t* piece, uint32_t size) const;
+
  protected:
   bool IsStartCode(const uint8_t* p) const override {
     return p[0] == 0 && p[1] == 0 && (p[2] == 1 || (p[2] == 0 && p[3] == 1));

@@ -133,6 +133,62 @@ TEST(H264Parser, FindsWhatAPlainSearchFinds) {
   }
 }
 
+// Whether a search over the finder's tail and a piece finds no unit is
+// what the finder itself says of the joined bytes: for a start code of
+// either length, a lone prefix or a pair of zeros at every place around the
+// join (inside the tail, across it, at the piece's start and end), and for
+// bytes dense in zeros and ones.
+TEST(H264Parser, NoUnitAfterTheTailIsWhatTheFinderFindsInTheJoinedBytes) {
+  struct Code {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Code codes[] = {
+      {"none", {}},
+      {"three-byte code", {0, 0, 1, 0x65}},
+      {"four-byte code", {0, 0, 0, 1, 0x41}},
+      {"prefix only", {0, 0, 1}},
+      {"two zeros", {0, 0}},
+      {"three zeros", {0, 0, 0}},
+      {"zero, then a prefix cut", {0, 0, 0, 2}},
+  };
+  const H264Parser parser;
+  const uint32_t tail = parser.GetMinimumTail();
+  auto check = [&](const std::vector<uint8_t>& bytes) {
+    H264Parser finder;
+    finder.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const bool finds = finder.FindNext() != nullptr;
+    // The piece alone in memory, so that a read past it is caught.
+    const std::vector<uint8_t> piece(bytes.begin() + tail, bytes.end());
+    EXPECT_EQ(parser.FindsNoUnitAfter(bytes.data(), piece.data(), static_cast<uint32_t>(piece.size())), !finds);
+  };
+  for (const uint32_t pieceSize : {9u, 10u, 11u, 12u, 13u, 40u, 184u}) {
+    const uint32_t joined = tail + pieceSize;
+    for (const Code& code : codes) {
+      for (uint32_t at = 0; at + code.bytes.size() <= joined; ++at) {
+        SCOPED_TRACE(testing::Message() << code.name << " at " << at << ", piece " << pieceSize);
+        std::vector<uint8_t> bytes(joined, 0x5A);
+        std::copy(code.bytes.begin(), code.bytes.end(), bytes.begin() + at);
+        check(bytes);
+      }
+    }
+  }
+  const uint64_t seed = test_support::Seed();
+  std::mt19937 rng(static_cast<uint32_t>(seed));
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+    std::vector<uint8_t> bytes(tail + 9 + rng() % 40);
+    for (auto& b : bytes) {
+      const uint32_t r = rng() % 8;
+      b = r < 2 ? 0 : r == 2 ? 1 : static_cast<uint8_t>(0x80 | rng());
+    }
+    check(bytes);
+  }
+  // A piece no longer than the tail is never passed over.
+  const std::vector<uint8_t> bytes(tail * 2, 0x5A);
+  EXPECT_FALSE(parser.FindsNoUnitAfter(bytes.data(), bytes.data() + tail, tail));
+}
+
 struct EndCase {
   const char* name;
   std::vector<uint8_t> bytes;

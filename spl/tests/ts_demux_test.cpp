@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -156,15 +157,36 @@ TEST(Continuity, TellsInOrderFromJumpsDuplicatesAndRepeatedCountersOnNewData) {
       {0x1FFF, 3, 1, 0},            // null packets are not counted
       {0x1FFF, 3, 1, 0},
   };
-  SPL_TS::TSTransportStream stream;
-  for (size_t i = 0; i < std::size(sent); ++i) {
-    const Sent& s = sent[i];
-    const Bytes payload(s.payloadFill ? 184 : 0, s.payloadFill.value_or(0));
-    EXPECT_EQ(stream.CheckContinuity(Header(s.pid, s.counter, s.payloadFill.has_value()), payload), s.expected)
-        << "packet " << i;
+  // Outside a processor's block every payload is copied; inside one the
+  // stream holds on to the caller's bytes until the block ends. Blocks of
+  // one packet read through one buffer that the next packet overwrites; one
+  // block holding every packet, each in bytes of its own.
+  enum class Blocks { None, EachPacket, All };
+  for (const Blocks blocks : {Blocks::None, Blocks::EachPacket, Blocks::All}) {
+    SCOPED_TRACE(testing::Message() << "blocks " << static_cast<int>(blocks));
+    SPL_TS::TSTransportStream stream;
+    Bytes reused(184);
+    std::vector<Bytes> kept;
+    if (blocks == Blocks::All) stream.BeginCallerData();
+    for (size_t i = 0; i < std::size(sent); ++i) {
+      const Sent& s = sent[i];
+      const size_t size = s.payloadFill ? 184 : 0;
+      std::span<const uint8_t> payload;
+      if (blocks == Blocks::EachPacket) {
+        std::fill(reused.begin(), reused.end(), s.payloadFill.value_or(0));
+        payload = {reused.data(), size};
+        stream.BeginCallerData();
+      } else {
+        payload = kept.emplace_back(size, s.payloadFill.value_or(0));
+      }
+      EXPECT_EQ(stream.CheckContinuity(Header(s.pid, s.counter, s.payloadFill.has_value()), payload), s.expected)
+          << "packet " << i;
+      if (blocks == Blocks::EachPacket) stream.EndCallerData();
+    }
+    if (blocks == Blocks::All) stream.EndCallerData();
+    stream.Reset();
+    EXPECT_EQ(stream.CheckContinuity(Header(0x100, 0)), 0);  // forgotten
   }
-  stream.Reset();
-  EXPECT_EQ(stream.CheckContinuity(Header(0x100, 0)), 0);  // forgotten
 }
 
 // The payload bytes the PID's final stream announced, after a session-like run.

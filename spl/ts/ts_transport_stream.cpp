@@ -12,6 +12,9 @@ namespace SPL_TS {
 
 namespace {
 SPL::BaseRelation* NodeOf(TSStreamPIDBase* stream) { return dynamic_cast<SPL::BaseRelation*>(stream); }
+// GetPIDClass() == PIDClass_Data without the call: neither a reserved PID
+// below 16 (PAT and CAT among them) nor the null PID.
+bool IsDataPID(uint16_t pid) { return pid >= 16 && pid != kNullPID; }
 }  // namespace
 
 TSTransportStream::~TSTransportStream() {
@@ -55,25 +58,42 @@ int32_t TSTransportStream::CheckContinuity(const TSPacketHdr& header, std::span<
   if (header.HasPayload()) {
     // A repeated counter means a duplicate only when the bytes repeat too;
     // spliced streams restart their counters and may meet on the same value.
-    LastPayload& last = LastPayloadOf(pid);
+    const uint16_t slot = LastPayloadSlotOf(pid);
+    LastPayload& last = lastPayloads_[slot];
     const size_t size = std::min(payload.size(), sizeof last.bytes);
-    if (old == counter)
-      samePayload = last.size == size && (size == 0 || std::memcmp(payload.data(), last.bytes, size) == 0);
+    if (old == counter) {
+      const uint8_t* previous = last.at ? last.at : last.bytes;
+      samePayload = last.size == size && (size == 0 || std::memcmp(payload.data(), previous, size) == 0);
+    }
     last.size = static_cast<uint8_t>(size);
-    if (size != 0) std::memcpy(last.bytes, payload.data(), size);
+    if (deferCopies_ && size != 0) {
+      if (!last.at) uncopiedSlots_.push_back(slot);
+      last.at = payload.data();
+    } else {
+      last.at = nullptr;
+      if (size != 0) std::memcpy(last.bytes, payload.data(), size);
+    }
   }
   if (old < 0) return 0;
   if (old == counter) return samePayload ? 2 : 1;
   return ((old + 1) & 0x0F) != counter ? 1 : 0;
 }
 
-TSTransportStream::LastPayload& TSTransportStream::LastPayloadOf(uint16_t pid) {
-  uint16_t& slot = lastPayloadSlots_[pid];
-  if (slot == 0) {
-    lastPayloads_.push_back(LastPayload{});
-    slot = static_cast<uint16_t>(lastPayloads_.size());
+void TSTransportStream::EndCallerData() {
+  for (const uint16_t slot : uncopiedSlots_) {
+    LastPayload& last = lastPayloads_[slot];
+    if (!last.at) continue;
+    std::memcpy(last.bytes, last.at, last.size);
+    last.at = nullptr;
   }
-  return lastPayloads_[slot - 1];
+  uncopiedSlots_.clear();
+  deferCopies_ = false;
+}
+
+uint16_t TSTransportStream::NewLastPayloadSlot(uint16_t pid) {
+  lastPayloads_.push_back(LastPayload{});
+  lastPayloadSlots_[pid] = static_cast<uint16_t>(lastPayloads_.size());
+  return static_cast<uint16_t>(lastPayloads_.size() - 1);
 }
 
 bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result) {
@@ -100,7 +120,7 @@ bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::
       stream->OnPayloadStart(payloadOffset, payload, size, true);
     return true;
   }
-  if (header.GetPIDClass() != PIDClass_Data || !header.HasPayload()) return true;
+  if (!IsDataPID(pid) || !header.HasPayload()) return true;
   if (!stream) {
     stream = CreatePIDStreamFromPMT(pid);
     if (!stream) return true;

@@ -114,6 +114,12 @@ class TSTransportStream : public SPL::BaseStream,
   // without payload whose counter stays. payload: the packet's payload
   // bytes (empty for a packet without payload).
   int32_t CheckContinuity(const TSPacketHdr& header, std::span<const uint8_t> payload = {});
+  // The processor's bracket around each block of the caller's bytes it
+  // runs: meanwhile the payloads CheckContinuity is given stay valid, so
+  // each PID's last one is remembered where it lies and copied once when
+  // the block ends, not at every packet. Outside it every payload is copied.
+  void BeginCallerData() { deferCopies_ = true; }
+  void EndCallerData();
 
  private:
   // The PID stream of an MPEG-4 systems PID whose ES descriptor is known;
@@ -131,12 +137,23 @@ class TSTransportStream : public SPL::BaseStream,
   // a repeated counter; a slot is made for a PID at its first payload. A
   // copy: the packet's bytes are the caller's and gone after the call.
   struct LastPayload {
+    // Within a block of the caller's bytes: the payload there, not yet
+    // copied into bytes; else null.
+    const uint8_t* at = nullptr;
     uint8_t size = 0;
     uint8_t bytes[kTSPacketSize - 4];
   };
-  LastPayload& LastPayloadOf(uint16_t pid);
+  // Index into lastPayloads_ (inline: once per packet).
+  uint16_t LastPayloadSlotOf(uint16_t pid) {
+    const uint16_t slot = lastPayloadSlots_[pid];
+    return slot != 0 ? static_cast<uint16_t>(slot - 1) : NewLastPayloadSlot(pid);
+  }
+  uint16_t NewLastPayloadSlot(uint16_t pid);
   std::array<uint16_t, kPIDCount> lastPayloadSlots_{};  // 1 + index into lastPayloads_; 0: none yet
   std::vector<LastPayload> lastPayloads_;
+  // Slots whose payload is still in the caller's block.
+  std::vector<uint16_t> uncopiedSlots_;
+  bool deferCopies_ = false;
   // PIDs whose payload packets no PMT made a stream for, until the next PMT.
   std::bitset<kPIDCount> unlisted_;
   TSStreamPIDBase* newPIDStream_ = nullptr;

@@ -21,26 +21,6 @@ void TSTransportStreamParser::Reset() {
   synced_ = false;
 }
 
-const uint8_t* TSTransportStreamParser::FindNext() {
-  const uint32_t before = GetPosition();
-  // In sync, the packet the stream takes next starts where the last one
-  // ended: what the scan would find first, found without it.
-  const uint8_t* at = data_ ? data_ + before : nullptr;
-  if (at && at == expected_ && GetRemaining() >= GetNeededTail() && *at == kSyncByte) return Report(at);
-  const uint8_t* p = BaseParserSimple::FindNext();
-  // A search that ran through the data without a packet leaves the stream
-  // out of sync for the next data.
-  if (!p && GetPosition() != before) synced_ = false;
-  return p;
-}
-
-void TSTransportStreamParser::Skip(uint32_t n) {
-  BaseParserSimple::Skip(n);
-  // The stream claimed the packet: the next one follows it.
-  expected_ = data_ ? data_ + GetPosition() : nullptr;
-  synced_ = true;
-}
-
 const uint8_t* TSTransportStreamParser::Scan(const uint8_t* from, const uint8_t* last) const {
   if (from > last) return nullptr;
   // In a stream in sync the first byte is the one.

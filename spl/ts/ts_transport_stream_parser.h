@@ -30,8 +30,25 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
 
   void SetData(const uint8_t* data, uint32_t size) override;
   void Reset() override;
-  const uint8_t* FindNext() override;
-  void Skip(uint32_t n) override;
+  // Inline, as they run once per packet.
+  const uint8_t* FindNext() override {
+    const uint32_t before = GetPosition();
+    // In sync, the packet the stream takes next starts where the last one
+    // ended: what the scan would find first, found without it.
+    const uint8_t* at = data_ ? data_ + before : nullptr;
+    if (at && at == expected_ && GetRemaining() >= GetNeededTail() && *at == kSyncByte) return Report(at);
+    const uint8_t* p = BaseParserSimple::FindNext();
+    // A search that ran through the data without a packet leaves the stream
+    // out of sync for the next data.
+    if (!p && GetPosition() != before) synced_ = false;
+    return p;
+  }
+  void Skip(uint32_t n) override {
+    BaseParserSimple::Skip(n);
+    // The stream claimed the packet: the next one follows it.
+    expected_ = data_ ? data_ + GetPosition() : nullptr;
+    synced_ = true;
+  }
 
  protected:
   bool IsStartCode(const uint8_t* p) const override { return p[0] == kSyncByte; }
