@@ -15,6 +15,7 @@
 #include "spl/h263/h263_parser.h"
 #include "spl/prefix_scan.h"
 #include "spl/ps/ps_start_code.h"
+#include "spl/pva/pva_parser.h"
 #include "spl/ves/ves_parser.h"
 
 namespace {
@@ -149,6 +150,10 @@ TEST(PrefixScan, FindersReportTheUnitsABytewiseTestFinds) {
     const std::vector<uint8_t> h263 = Planted(seed, {{0, 0, 0x80}, {0, 0, 0x83}, {0, 0, 0x84}, {0, 0, 0x7F}});
     EXPECT_EQ(Units<SPL_H263::H263Parser>(h263),
               NaiveUnits(h263, 4, 4, [](const uint8_t* p) { return p[0] == 0 && p[1] == 0 && (p[2] & 0xFC) == 0x80; }))
+        << "seed " << seed;
+    const std::vector<uint8_t> pva = Planted(seed, {{'A', 'V'}, {'A', 'A', 'V'}, {'A', 'W'}, {'V', 'A'}});
+    EXPECT_EQ(Units<SPL_PVA::PVAParser>(pva),
+              NaiveUnits(pva, 8, 4, [](const uint8_t* p) { return p[0] == 'A' && p[1] == 'V'; }))
         << "seed " << seed;
     const std::vector<uint8_t> ac3 = Planted(seed, {{0x0B, 0x77}, {0x77, 0x0B}, {0x0B, 0x78}, {0x0B, 0x0B, 0x77}});
     EXPECT_EQ(Units<SPL_AC3::AC3Parser>(ac3), NaiveUnits(ac3, 2, 1, [](const uint8_t* p) {
