@@ -37,7 +37,8 @@ struct H264DecRefPicMarking {
     static_assert(offsetof(H264DecRefPicMarking, operations) + sizeof(operations) == sizeof(H264DecRefPicMarking),
                   "the operations come last");
     std::memset(static_cast<void*>(this), 0, offsetof(H264DecRefPicMarking, operations));
-    std::fill_n(operations, std::min<uint32_t>(used, kMaxOperations), Operation());
+    // Cleared bytes, padding included, as Reset leaves them.
+    std::memset(static_cast<void*>(operations), 0, std::min<uint32_t>(used, kMaxOperations) * sizeof(Operation));
   }
 
   bool HasResetAll() const {

@@ -35,7 +35,9 @@ struct H264RefPicListReordering {
     static_assert(offsetof(H264RefPicListReordering, commands) + sizeof(commands) == sizeof(H264RefPicListReordering),
                   "the commands come last");
     std::memset(static_cast<void*>(this), 0, offsetof(H264RefPicListReordering, commands));
-    for (int32_t l = 0; l < 2; ++l) std::fill_n(commands[l], std::min<uint32_t>(used[l], kMaxCommands), Command());
+    // Cleared bytes, padding included, as Reset leaves them.
+    for (int32_t l = 0; l < 2; ++l)
+      std::memset(static_cast<void*>(commands[l]), 0, std::min<uint32_t>(used[l], kMaxCommands) * sizeof(Command));
   }
 
   // lists: 1 for P and SP slices, 2 for B slices, 0 for I and SI.
