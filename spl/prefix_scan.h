@@ -2,10 +2,11 @@
 // Searches for the bytes a start code or sync word begins with: the
 // prefix of every start code of the MPEG video and systems formats
 // (00 00 01) and of H.263 (00 00 8x), a two-byte sync word in either byte
-// order for AC-3. They are rare in coded data, so the search tests 16 or 32
-// positions at a time where the processor has 16-byte vectors.
+// order for AC-3. They are rare in coded data, so the searches test 16 to
+// 63 positions at a time where the processor has 16-byte vectors.
 
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,48 +14,74 @@
 
 namespace SPL {
 
+#if defined(__SSE2__)
+namespace prefix_scan {
+
+// Bit k of the result set where byte k of the 16 at at is zero.
+inline uint64_t ZeroBytes16(const uint8_t* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+}
+
+// The same over `bytes` bytes at at (32 or 64).
+template <int bytes>
+inline uint64_t ZeroBytes(const uint8_t* at) {
+  const uint64_t low = ZeroBytes16(at) | ZeroBytes16(at + 16) << 16;
+  if constexpr (bytes == 32) return low;
+  return low | ZeroBytes16(at + 32) << 32 | ZeroBytes16(at + 48) << 48;
+}
+
+}  // namespace prefix_scan
+#endif
+
+// The first q in [from, end - 3] with q[0] == 0, q[1] == 0 and test(q), or
+// end when there is none. The search reads no byte outside [from, end);
+// test may read q[2], and what more the caller knows to be there. Each
+// position is tested in order, and may be tested again with the same
+// result.
+//
+// Two zero bytes in a row are rare in coded data: they are looked for 63
+// or 31 positions at a time (the bits of zero bytes, each next to the next
+// byte's), and test runs at each pair found.
+template <class Test>
+inline const uint8_t* FindZeroPairWhere(const uint8_t* from, const uint8_t* end, Test test) {
+  const uint8_t* p = from;
+#if defined(__SSE2__)
+  // Positions at..at + bytes - 2 from the bits of bytes at..at + bytes - 1.
+  auto step = [&](const uint8_t* at, auto bytes) -> const uint8_t* {
+    const uint64_t zeros = prefix_scan::ZeroBytes<decltype(bytes)::value>(at);
+    for (uint64_t pairs = zeros & zeros >> 1; pairs != 0; pairs &= pairs - 1) {
+      const uint8_t* q = at + __builtin_ctzll(pairs);
+      if (test(q)) return q;
+    }
+    return nullptr;
+  };
+  // A step reads its bytes and test the byte after them: at least bytes + 1
+  // from its start. The last positions are one more step ending at the end
+  // (a bytewise rest would cost more: the searches also run over a transport
+  // packet's payload at a time); the positions it tests again were passed
+  // over already and are passed over again.
+  auto steps = [&](auto bytes) -> const uint8_t* {
+    constexpr int kBytes = decltype(bytes)::value;
+    for (const uint8_t* const lastStep = end - (kBytes + 1); p <= lastStep; p += kBytes - 1)
+      if (const uint8_t* q = step(p, bytes)) return q;
+    if (end - p >= 3)
+      if (const uint8_t* q = step(end - (kBytes + 1), bytes)) return q;
+    return end;
+  };
+  if (end - p >= 65) return steps(std::integral_constant<int, 64>());
+  if (end - p >= 33) return steps(std::integral_constant<int, 32>());
+#endif
+  for (; end - p >= 3; ++p)
+    if (p[0] == 0 && p[1] == 0 && test(p)) return p;
+  return end;
+}
+
 // The first p in [from, end - 3] with p[0] == 0, p[1] == 0 and
 // (p[2] & mask) == value, or end when there is none. Reads no byte outside
 // [from, end).
 inline const uint8_t* FindStartCodePrefix(const uint8_t* from, const uint8_t* end, uint8_t mask, uint8_t value) {
-  const uint8_t* p = from;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  // Two zero bytes in a row are looked for 32 positions at a time (the
-  // third byte's test would cost as much again, and pairs are rare); the
-  // third byte is tested at each pair found. Bytes p..p + 33 are read.
-  auto step = [&](const uint8_t* at) -> const uint8_t* {
-    const __m128i a0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero);
-    const __m128i a1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), zero);
-    const __m128i b0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), zero);
-    const __m128i b1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 17)), zero);
-    const __m128i pairs0 = _mm_and_si128(a0, b0);
-    const __m128i pairs1 = _mm_and_si128(a1, b1);
-    if (_mm_movemask_epi8(_mm_or_si128(pairs0, pairs1)) != 0) {
-      uint32_t pairs = static_cast<uint32_t>(_mm_movemask_epi8(pairs0)) |
-                       static_cast<uint32_t>(_mm_movemask_epi8(pairs1)) << 16;
-      for (; pairs != 0; pairs &= pairs - 1) {
-        const uint8_t* q = at + __builtin_ctz(pairs);
-        if ((q[2] & mask) == value) return q;
-      }
-    }
-    return nullptr;
-  };
-  if (end - p >= 34) {
-    for (; end - p >= 34; p += 32)
-      if (const uint8_t* q = step(p)) return q;
-    // The last positions as one more step ending at the end: the searches
-    // run over a transport packet's payload at a time, where a bytewise
-    // rest would cost more than the vector steps. The positions it tests
-    // again were passed over already and are passed over again.
-    if (end - p >= 3)
-      if (const uint8_t* q = step(end - 34)) return q;
-    return end;
-  }
-#endif
-  for (; end - p >= 3; ++p)
-    if (p[0] == 0 && p[1] == 0 && (p[2] & mask) == value) return p;
-  return end;
+  return FindZeroPairWhere(from, end, [mask, value](const uint8_t* q) { return (q[2] & mask) == value; });
 }
 
 // The first p in [from, end - 2] with p[0], p[1] equal to a, b or to b, a

@@ -34,6 +34,8 @@ bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
   for (const uint8_t* p = data; p <= lastCandidate; ++p) {
     p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(lastCandidate - p) + 1));
     if (!p) break;
+    // The rest of the sync word, as the header's parse first tests it.
+    if ((p[1] & 0xF0) != 0xF0) continue;
     const uint32_t at = static_cast<uint32_t>(p - data);
     AACHdr first;
     if (!first.Parse(p, size - at)) continue;

@@ -1,7 +1,10 @@
 #pragma once
 // dec_ref_pic_marking() (7.3.3.3) of a reference slice's header.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "spl/h264/h264_syntax.h"
 
@@ -27,6 +30,16 @@ struct H264DecRefPicMarking {
   int32_t adaptive_ref_pic_marking_mode_flag = 0;
   uint8_t operation_count = 0;  // the final 0 included
   Operation operations[kMaxOperations];
+
+  // Back to a fresh structure's zeros when at most `used` operations were
+  // set.
+  void ClearUsed(uint8_t used) {
+    static_assert(offsetof(H264DecRefPicMarking, operations) + sizeof(operations) == sizeof(H264DecRefPicMarking),
+                  "the operations come last");
+    std::memset(static_cast<void*>(this), 0, offsetof(H264DecRefPicMarking, operations));
+    // Cleared bytes, padding included, as Reset leaves them.
+    std::memset(static_cast<void*>(operations), 0, std::min<uint32_t>(used, kMaxOperations) * sizeof(Operation));
+  }
 
   bool HasResetAll() const {
     for (uint32_t i = 0; i < operation_count && i < kMaxOperations; ++i)

@@ -4,8 +4,28 @@ namespace SPL_H264 {
 
 const char* SliceTypeName(uint32_t slice_type) { return slice_type < 10 ? kSliceTypeNames[slice_type] : "Unknown"; }
 
+void H264HdrSlice::ClearParsed() {
+  H264NalHeader::Reset();
+  // The fields around the three structures with long tables, which clear
+  // their own used entries.
+  static_assert(std::is_standard_layout_v<H264SliceFields>);
+  constexpr size_t kTablesAt = offsetof(H264SliceFields, ref_pic_list_reordering);
+  constexpr size_t kTablesEnd = offsetof(H264SliceFields, dec_ref_pic_marking) + sizeof(H264DecRefPicMarking);
+  static_assert(offsetof(H264SliceFields, pred_weight_table) == kTablesAt + sizeof(H264RefPicListReordering) &&
+                    offsetof(H264SliceFields, dec_ref_pic_marking) ==
+                        offsetof(H264SliceFields, pred_weight_table) + sizeof(H264PredWeightTable),
+                "the three structures are adjacent");
+  auto* fields = reinterpret_cast<uint8_t*>(static_cast<H264SliceFields*>(this));
+  std::memset(fields, 0, kTablesAt);
+  std::memset(fields + kTablesEnd, 0, sizeof(H264SliceFields) - kTablesEnd);
+  ref_pic_list_reordering.ClearUsed(used_.commands);
+  pred_weight_table.ClearUsed(used_.weights);
+  dec_ref_pic_marking.ClearUsed(used_.operations);
+  used_ = {};
+}
+
 bool H264HdrSlice::ReadSliceNalHeader(const uint8_t* nal, uint32_t size) {
-  Reset();
+  ClearParsed();
   return ReadNalHeader(nal, size) && (nal_unit_type == NalSlice || nal_unit_type == NalSliceIdr);
 }
 
@@ -13,6 +33,14 @@ bool H264HdrSlice::ReadRest(H264SyntaxReader& io, H264BitstreamReader& bits, con
                             const H264HdrPictParSet& pps) {
   io.Require(pic_parameter_set_id == pps.pic_parameter_set_id && pps.seq_parameter_set_id == sps.seq_parameter_set_id);
   if (io.Ok()) SyntaxRest(io, sps, pps);
+  // The lists count the commands and operations they set; the weight table
+  // sets at most the active references of the lists the slice uses.
+  used_.commands[0] = ref_pic_list_reordering.command_count[0];
+  used_.commands[1] = ref_pic_list_reordering.command_count[1];
+  used_.operations = dec_ref_pic_marking.operation_count;
+  const uint32_t active[2] = {num_ref_idx_L0_active_minus1, num_ref_idx_L1_active_minus1};
+  for (int32_t l = 0; l < 2; ++l)
+    used_.weights[l] = l < RefPicLists() ? static_cast<uint8_t>(std::min<uint32_t>(active[l], 31) + 1) : 0;
   slice_data_bit = bits.GetBitPosition();
   return Conclude(io, bits);
 }

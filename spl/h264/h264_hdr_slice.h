@@ -3,6 +3,7 @@
 // the picture parameter set it names and that set's sequence parameter set.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -68,9 +69,10 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
     H264NalHeader::Reset();
     // Every field's default is zero: one clear of the 3.5 KB (reference
     // lists, weights, marking operations) instead of building a default
-    // header and copying it, as this runs for every slice.
+    // header and copying it.
     static_assert(std::is_trivially_copyable_v<H264SliceFields>);
     std::memset(static_cast<void*>(static_cast<H264SliceFields*>(this)), 0, sizeof(H264SliceFields));
+    used_ = {};
   }
   // Slices need the parameter sets: use ParseInContext.
   bool Parse(const uint8_t* data, uint32_t size) override {
@@ -80,7 +82,8 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
   }
   // The unit at data, behind its start code, with the PPS it names and that
   // PPS's SPS out of the sets a stream has sent. Fails when either is
-  // missing.
+  // missing. A parse clears of the long tables only what the last parse
+  // into this header set: tables filled from outside need Reset first.
   bool ParseInContext(const uint8_t* data, uint32_t size, const H264ParameterSets& sets) {
     return ParseAfterStartCode(*this, data, size, sets);
   }
@@ -116,11 +119,25 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
   void SyntaxRest(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps);
 
  private:
+  // How many entries of the long tables a parse into this header may have
+  // set; the entries after them hold zeros.
+  struct UsedEntries {
+    uint8_t commands[2] = {};    // reference list changes of list 0, 1
+    uint8_t weights[2] = {};     // weight table references of list 0, 1
+    uint8_t operations = 0;      // marking operations
+  };
+
+  // Back to a fresh header as Reset, clearing of the long tables only what
+  // the last parse set: a parse runs for every slice, and most of the 3.5 KB
+  // is never used.
+  void ClearParsed();
   // Resets and reads the NAL header byte of a slice unit.
   bool ReadSliceNalHeader(const uint8_t* nal, uint32_t size);
   // Reads the rest of the header after SyntaxStart.
   bool ReadRest(H264SyntaxReader& io, H264BitstreamReader& bits, const H264HdrSeqParSet& sps,
                 const H264HdrPictParSet& pps);
+
+  UsedEntries used_;
 };
 
 template <class IO>

@@ -2,7 +2,10 @@
 // pred_weight_table() (7.3.3.2) of a slice header. Weights not sent take
 // the values the standard infers (2^denominator, offset 0).
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "spl/h264/h264_syntax.h"
 
@@ -22,6 +25,23 @@ struct H264PredWeightTable {
   int16_t chroma_offset[2][kMaxRefs][2] = {};
 
   // lists: 1 for P and SP slices, 2 for B slices.
+  // Back to a fresh structure's zeros when at most the first used[l]
+  // references of list l were set.
+  void ClearUsed(const uint8_t used[2]) {
+    static_assert(offsetof(H264PredWeightTable, chroma_offset) + sizeof(chroma_offset) == sizeof(H264PredWeightTable),
+                  "the tables come last, chroma_offset the last of them");
+    std::memset(static_cast<void*>(this), 0, offsetof(H264PredWeightTable, luma_weight_flag));
+    for (int32_t l = 0; l < 2; ++l) {
+      const uint32_t n = std::min<uint32_t>(used[l], kMaxRefs);
+      std::fill_n(luma_weight_flag[l], n, 0);
+      std::fill_n(luma_weight[l], n, 0);
+      std::fill_n(luma_offset[l], n, 0);
+      std::fill_n(chroma_weight_flag[l], n, 0);
+      std::fill_n(chroma_weight[l][0], 2 * n, 0);
+      std::fill_n(chroma_offset[l][0], 2 * n, 0);
+    }
+  }
+
   template <class IO>
   void Syntax(IO& io, int32_t lists, uint32_t chromaArrayType, const uint32_t numRefIdxActiveMinus1[2]) {
     static constexpr const char* kLumaFlag[2] = {"luma_weight_l0_flag", "luma_weight_l1_flag"};

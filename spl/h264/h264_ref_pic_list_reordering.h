@@ -2,7 +2,10 @@
 // ref_pic_list_modification() (7.3.3.1; ref_pic_list_reordering() in the
 // first edition) of a slice header.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "spl/h264/h264_syntax.h"
 
@@ -25,6 +28,17 @@ struct H264RefPicListReordering {
   // Commands of list 0 and list 1, the final 3 included.
   uint8_t command_count[2] = {};
   Command commands[2][kMaxCommands];
+
+  // Back to a fresh structure's zeros when at most used[l] commands of list
+  // l were set: the lists are long and mostly unused.
+  void ClearUsed(const uint8_t used[2]) {
+    static_assert(offsetof(H264RefPicListReordering, commands) + sizeof(commands) == sizeof(H264RefPicListReordering),
+                  "the commands come last");
+    std::memset(static_cast<void*>(this), 0, offsetof(H264RefPicListReordering, commands));
+    // Cleared bytes, padding included, as Reset leaves them.
+    for (int32_t l = 0; l < 2; ++l)
+      std::memset(static_cast<void*>(commands[l]), 0, std::min<uint32_t>(used[l], kMaxCommands) * sizeof(Command));
+  }
 
   // lists: 1 for P and SP slices, 2 for B slices, 0 for I and SI.
   // numRefIdxActiveMinus1: of each list; maxPicNum: MaxPicNum (7.4.3).

@@ -102,7 +102,18 @@ bool PSPesPacket::ParseOptionalFields(const uint8_t* fields, uint32_t size, bool
   int64_t dts = 0;
   bool ptsSound = true;
   bool dtsSound = true;
-  if (PTS_DTS_flags == 2) {
+  uint32_t prefix = 0;
+  // The stamps from their bytes where they fit, as the reads below take them.
+  if (PTS_DTS_flags == 2 && size >= 5) {
+    ptsSound = DecodeTimeStamp(fields, &pts, &prefix);
+    ptsSound &= prefix == 2;
+    r.SkipBits(40);
+  } else if (PTS_DTS_flags == 3 && size >= 10) {
+    ptsSound = DecodeTimeStamp(fields, &pts, &prefix);
+    dtsSound = DecodeTimeStamp(fields + 5, &dts, &prefix);
+    dtsSound &= prefix == 1;
+    r.SkipBits(80);
+  } else if (PTS_DTS_flags == 2) {
     ptsSound = r.ReadBits(4) == 2;
     ptsSound &= ReadTimeStamp(r, &pts);
   } else if (PTS_DTS_flags == 3) {

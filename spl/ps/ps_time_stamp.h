@@ -22,11 +22,25 @@ constexpr int64_t TimeStampDelta(int64_t later, int64_t earlier) {
 // Reads [32..30], marker, [29..15], marker, [14..0], marker: 36 bits. False
 // when a marker bit is not 1.
 // Read as two halves of 18 bits, as every PES and pack header carries one.
-inline bool ReadTimeStamp(SPL::BitstreamReader& r, int64_t* value) {
-  const uint32_t high = r.ReadBits(18);  // [32..30], marker, [29..16]
-  const uint32_t low = r.ReadBits(18);   // [15], marker, [14..0], marker
+// The same from the 36 bits, right-aligned in `coded`.
+inline bool DecodeTimeStamp(uint64_t coded, int64_t* value) {
+  const auto high = static_cast<uint32_t>(coded >> 18 & 0x3FFFF);  // [32..30], marker, [29..16]
+  const auto low = static_cast<uint32_t>(coded & 0x3FFFF);         // [15], marker, [14..0], marker
   *value = int64_t{high >> 15} << 30 | int64_t{high & 0x3FFF} << 16 | int64_t{low >> 17} << 15 | (low >> 1 & 0x7FFF);
   return (high >> 14 & 1) != 0 && (low >> 16 & 1) != 0 && (low & 1) != 0;
+}
+
+inline bool ReadTimeStamp(SPL::BitstreamReader& r, int64_t* value) {
+  const uint64_t high = r.ReadBits(18);
+  return DecodeTimeStamp(high << 18 | r.ReadBits(18), value);
+}
+
+// A PES header's five bytes at p: a 4-bit prefix (returned in *prefix),
+// then a stamp.
+inline bool DecodeTimeStamp(const uint8_t* p, int64_t* value, uint32_t* prefix) {
+  const uint64_t coded = uint64_t{p[0]} << 32 | uint64_t{p[1]} << 24 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 8 | p[4];
+  *prefix = static_cast<uint32_t>(coded >> 36);
+  return DecodeTimeStamp(coded & 0xFFFFFFFFFull, value);
 }
 
 }  // namespace SPL_PS

@@ -4,6 +4,7 @@
 // search after a unit resumes four bytes after its start.
 
 #include <cstdint>
+#include <cstring>
 
 #include "spl/base_parser_simple.h"
 
@@ -15,6 +16,16 @@ class PVAParser : public SPL::BaseParserSimple {
 
  protected:
   bool IsStartCode(const uint8_t* p) const override { return p[0] == 'A' && p[1] == 'V'; }
+  // The 'A's found with memchr, not one virtual test a byte: the format
+  // detection runs this finder over every file's probe.
+  const uint8_t* Scan(const uint8_t* from, const uint8_t* last) const override {
+    for (const uint8_t* p = from; p <= last; ++p) {
+      p = static_cast<const uint8_t*>(std::memchr(p, 'A', static_cast<size_t>(last - p) + 1));
+      if (!p) return nullptr;
+      if (p[1] == 'V') return p;
+    }
+    return nullptr;
+  }
 };
 
 }  // namespace SPL_PVA

@@ -238,6 +238,96 @@ TEST_F(H264Slices, ASliceReadAfterAnotherKeepsNothingOfIt) {
   EXPECT_EQ(p.num_ref_idx_L1_active_minus1, 0u);
 }
 
+// One header object reads any slice after any other (whole, damaged or cut
+// anywhere) exactly as a fresh header reads it, byte for byte: nothing of
+// the tables (list changes, weights, marking operations) survives.
+TEST_F(H264Slices, EverySliceReadsIntoAUsedHeaderAsIntoAFreshOne) {
+  H264HdrPictParSet weighted = MakePictParSet(1);
+  weighted.weighted_pred_flag = 1;
+  weighted.weighted_bipred_idc = 1;
+  weighted = Parsed(weighted, &sps_);
+  sets_.Store(weighted);
+
+  H264HdrSlice b = MakeSlice(6, 1);
+  b.num_ref_idx_active_override_flag = 1;
+  b.num_ref_idx_L0_active_minus1 = 3;
+  b.num_ref_idx_L1_active_minus1 = 2;
+  b.pred_weight_table.luma_log2_weight_denom = 6;
+  b.pred_weight_table.luma_weight_flag[1][2] = 1;
+  b.pred_weight_table.luma_weight[1][2] = -128;
+  b.pred_weight_table.chroma_weight_flag[0][3] = 1;
+  b.pred_weight_table.chroma_offset[0][3][1] = 127;
+  b.ref_pic_list_reordering.ref_pic_list_reordering_flag_l0 = b.ref_pic_list_reordering.ref_pic_list_reordering_flag_l1 = 1;
+  b.ref_pic_list_reordering.commands[0][0] = {2, 0, 7};
+  b.ref_pic_list_reordering.commands[0][1] = {0, 3, 0};
+  b.ref_pic_list_reordering.commands[0][2] = {3, 0, 0};
+  b.ref_pic_list_reordering.commands[1][0] = {1, 5, 0};
+  b.ref_pic_list_reordering.commands[1][1] = {3, 0, 0};
+  b.dec_ref_pic_marking.adaptive_ref_pic_marking_mode_flag = 1;
+  b.dec_ref_pic_marking.operations[0] = {3, 2, 0, 5, 0};
+  b.dec_ref_pic_marking.operations[1] = {4, 0, 0, 0, 9};
+  b.dec_ref_pic_marking.operations[2] = {0, 0, 0, 0, 0};
+  H264HdrSlice p16 = MakeSlice(5, 1);
+  p16.num_ref_idx_active_override_flag = 1;
+  p16.num_ref_idx_L0_active_minus1 = 15;
+  p16.pred_weight_table.chroma_log2_weight_denom = 3;
+  p16.pred_weight_table.luma_weight_flag[0][15] = 1;
+  p16.pred_weight_table.luma_offset[0][15] = -7;
+  p16.pred_weight_table.chroma_weight_flag[0][0] = 1;
+  p16.pred_weight_table.chroma_weight[0][0][0] = 11;
+  p16.dec_ref_pic_marking.adaptive_ref_pic_marking_mode_flag = 1;
+  for (uint32_t i = 0; i < 8; ++i) p16.dec_ref_pic_marking.operations[i] = {1, i, 0, 0, 0};
+  p16.slice_qp_delta = 9;
+  H264HdrSlice idr = MakeSlice(7);
+  idr.idr_pic_id = 4;
+  idr.dec_ref_pic_marking.long_term_reference_flag = 1;
+
+  struct Unit {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Unit> units = {
+      {"B, weights, lists, marking", SliceBytes(b, sps_, weighted, 0x41)},
+      {"P, 16 weighted references", SliceBytes(p16, sps_, weighted, 0x41)},
+      {"plain P", SliceBytes(MakeSlice(0), sps_, pps_, 0x01)},
+      {"IDR", SliceBytes(idr, sps_, pps_, 0x65)},
+  };
+  // The first two cut after every byte: reads that stop inside the tables.
+  for (size_t u = 0; u < 2; ++u)
+    for (size_t size = 5; size < units[u].bytes.size(); ++size)
+      units.push_back({units[u].name, std::vector<uint8_t>(units[u].bytes.begin(), units[u].bytes.begin() + size)});
+
+  const auto fieldBytes = [](const H264HdrSlice& slice) {
+    const auto* begin = reinterpret_cast<const uint8_t*>(static_cast<const H264SliceFields*>(&slice));
+    return std::vector<uint8_t>(begin, begin + sizeof(H264SliceFields));
+  };
+  const auto parse = [this](H264HdrSlice& slice, const std::vector<uint8_t>& bytes) {
+    return slice.ParseInContext(bytes.data(), static_cast<uint32_t>(bytes.size()), sets_);
+  };
+  std::vector<H264HdrSlice> fresh(units.size());
+  std::vector<bool> freshOk(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    fresh[i].Reset();  // every byte defined, padding too
+    freshOk[i] = parse(fresh[i], units[i].bytes);
+  }
+  ASSERT_TRUE(freshOk[0] && freshOk[1] && freshOk[2] && freshOk[3]);
+  for (size_t first = 0; first < units.size(); ++first) {
+    for (size_t then = 0; then < units.size(); ++then) {
+      {
+        SCOPED_TRACE(testing::Message() << units[first].name << " (" << units[first].bytes.size() << " bytes), then "
+                                        << units[then].name << " (" << units[then].bytes.size() << " bytes)");
+        H264HdrSlice used;
+        used.Reset();
+        parse(used, units[first].bytes);
+        ASSERT_EQ(parse(used, units[then].bytes), freshOk[then]);
+        EXPECT_EQ(fieldBytes(used), fieldBytes(fresh[then]));
+        EXPECT_EQ(used.nal_unit_type, fresh[then].nal_unit_type);
+        EXPECT_EQ(used.start_code_length, fresh[then].start_code_length);
+      }
+    }
+  }
+}
+
 TEST_F(H264Slices, SwitchingSlicesCarryTheirQuantiser) {
   H264HdrSlice sp = MakeSlice(3);
   sp.sp_for_switch_flag = 1;

@@ -1,6 +1,6 @@
 // The vector searches for start codes and sync words: the same first
 // position as a byte-by-byte test, whatever the pair's place relative to
-// the 16- and 32-byte steps and to the end, and no byte read outside the
+// the 16-, 32- and 64-byte steps and to the end, and no byte read outside the
 // data (the buffers are exactly as long as the data, so the sanitizer build
 // sees any read past them).
 
@@ -15,6 +15,7 @@
 #include "spl/h263/h263_parser.h"
 #include "spl/prefix_scan.h"
 #include "spl/ps/ps_start_code.h"
+#include "spl/pva/pva_parser.h"
 #include "spl/ves/ves_parser.h"
 
 namespace {
@@ -31,14 +32,14 @@ const uint8_t* NaivePrefix(const uint8_t* from, const uint8_t* end, uint8_t mask
   return end;
 }
 
-// Every length up to three vector rounds, with a prefix, or only its first
-// bytes, or one with a wrong third byte, at every place.
+// Every length up to three rounds of the widest step, with a prefix, or
+// only its first bytes, or one with a wrong third byte, at every place.
 TEST(PrefixScan, FindsTheStartCodePrefixWhereverItLiesAndOnlyThere) {
   struct Prefix {
     uint8_t mask, value, wrong;
   };
   for (const Prefix prefix : {Prefix{0xFF, 0x01, 0x02}, Prefix{0xFC, 0x80, 0x7F}}) {
-    for (size_t length = 0; length <= 100; ++length) {
+    for (size_t length = 0; length <= 200; ++length) {
       for (size_t at = 0; at <= length; ++at) {
         for (size_t bytes = 1; bytes <= 4; ++bytes) {
           std::vector<uint8_t> data(length, 0x55);
@@ -59,7 +60,7 @@ TEST(PrefixScan, FindsTheStartCodePrefixWhereverItLiesAndOnlyThere) {
 // code, each at every place: the last vector step overlaps the steps
 // before it, and must neither stop at the near miss nor pass the code by.
 TEST(PrefixScan, FindsTheStartCodeAfterANearMissAtEveryPlace) {
-  for (size_t length : {34, 35, 50, 65, 66, 97, 100}) {
+  for (size_t length : {34, 35, 50, 65, 66, 67, 97, 100, 128, 129, 130, 131, 193, 200}) {
     for (size_t miss = 0; miss + 3 <= length; ++miss) {
       for (size_t at = miss + 3; at + 3 <= length; ++at) {
         std::vector<uint8_t> data(length, 0x55);
@@ -150,10 +151,34 @@ TEST(PrefixScan, FindersReportTheUnitsABytewiseTestFinds) {
     EXPECT_EQ(Units<SPL_H263::H263Parser>(h263),
               NaiveUnits(h263, 4, 4, [](const uint8_t* p) { return p[0] == 0 && p[1] == 0 && (p[2] & 0xFC) == 0x80; }))
         << "seed " << seed;
+    const std::vector<uint8_t> pva = Planted(seed, {{'A', 'V'}, {'A', 'A', 'V'}, {'A', 'W'}, {'V', 'A'}});
+    EXPECT_EQ(Units<SPL_PVA::PVAParser>(pva),
+              NaiveUnits(pva, 8, 4, [](const uint8_t* p) { return p[0] == 'A' && p[1] == 'V'; }))
+        << "seed " << seed;
     const std::vector<uint8_t> ac3 = Planted(seed, {{0x0B, 0x77}, {0x77, 0x0B}, {0x0B, 0x78}, {0x0B, 0x0B, 0x77}});
     EXPECT_EQ(Units<SPL_AC3::AC3Parser>(ac3), NaiveUnits(ac3, 2, 1, [](const uint8_t* p) {
                 return (p[0] == 0x0B && p[1] == 0x77) || (p[0] == 0x77 && p[1] == 0x0B);
               })) << "seed " << seed;
+    // MPEG video passing over slice start codes: only the other codes are
+    // units, and a search that finds none says whether it passed a slice.
+    const std::vector<uint8_t> slices =
+        Planted(seed, {{0, 0, 1, 0x01}, {0, 0, 1, 0xAF}, {0, 0, 1, 0xB0}, {0, 0, 1, 0x00}, {0, 0, 0, 1, 0x05}, {0, 0, 2}});
+    const auto isSlice = [](const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] >= 0x01 && p[3] <= 0xAF; };
+    SPL_VES::VESParser passing;
+    passing.SetPassOverSlices(true);
+    passing.SetData(slices.data(), static_cast<uint32_t>(slices.size()));
+    passing.SetEndOfInput(true);
+    std::vector<size_t> found;
+    while (const uint8_t* p = passing.FindNext()) {
+      EXPECT_FALSE(passing.PassedOverUnits()) << "seed " << seed;
+      found.push_back(static_cast<size_t>(p - slices.data()));
+    }
+    EXPECT_EQ(found, NaiveUnits(slices, 4, 1, [](const uint8_t* p) {
+                return p[0] == 0 && p[1] == 0 && p[2] == 1 && !(p[3] >= 0x01 && p[3] <= 0xAF);
+              })) << "seed " << seed;
+    bool slicePassed = false;
+    for (size_t p = found.empty() ? 0 : found.back() + 1; p + 4 <= slices.size(); ++p) slicePassed |= isSlice(&slices[p]);
+    EXPECT_EQ(passing.PassedOverUnits(), slicePassed) << "seed " << seed;
     // Systems start codes: the first one accepted, skipping rejected ones.
     const std::vector<uint8_t> ps = Planted(seed, {{0, 0, 1, 0xBA}, {0, 0, 1, 0xE0}, {0, 0, 0, 1, 0xC0}, {0, 0, 2}});
     const auto accept = [](const uint8_t* p, uint32_t) { return p[3] >= 0xC0; };

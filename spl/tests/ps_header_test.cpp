@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,7 +271,47 @@ TEST(TimeStamp, ReadsEachPartAndChecksEachMarker) {
       EXPECT_EQ(SPL_PS::ReadTimeStamp(r, &read), markers == 7) << std::hex << value << " markers " << markers;
       EXPECT_EQ(read, value) << std::hex << value << " markers " << markers;
       EXPECT_EQ(r.GetBitPosition(), 40u);
+      int64_t decoded = -1;
+      uint32_t prefix = 0;
+      EXPECT_EQ(SPL_PS::DecodeTimeStamp(bytes, &decoded, &prefix), markers == 7) << std::hex << value << " markers " << markers;
+      EXPECT_EQ(decoded, value) << std::hex << value << " markers " << markers;
+      EXPECT_EQ(prefix, 2u);
     }
+  }
+}
+
+// Pack headers of random bits (behind the '01' of MPEG-2): every field and
+// the markers' verdict as reading the bits in order gives them.
+TEST(PackHeader, EveryFieldIsTheBitsInItsPlace) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<uint8_t> unit = {0, 0, 1, 0xBA};
+    for (int i = 0; i < 10; ++i) unit.push_back(static_cast<uint8_t>(random()));
+    unit[4] = static_cast<uint8_t>(0x40 | (unit[4] & 0x3F));
+    // Most rounds with every marker set, so that the fields are checked
+    // on valid headers too.
+    if (round % 4 != 0) {
+      unit[4] |= 0x04;
+      unit[6] |= 0x04;
+      unit[8] |= 0x04;
+      unit[9] |= 0x01;
+      unit[12] |= 0x03;
+    }
+    SPL::BitstreamReader r(unit.data() + 4, 10);
+    r.SkipBits(2);
+    int64_t scr = 0;
+    bool markers = SPL_PS::ReadTimeStamp(r, &scr);
+    const uint32_t extension = r.ReadBits(9);
+    markers &= r.ReadFlag();
+    const uint32_t muxRate = r.ReadBits(22);
+    markers &= r.ReadFlag();
+    markers &= r.ReadFlag();
+    SPL_PS::PSPackHeader header;
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    EXPECT_EQ(header.Parse(unit.data(), static_cast<uint32_t>(unit.size())), markers);
+    EXPECT_EQ(header.SCR, scr);
+    EXPECT_EQ(header.SCR_extension, extension);
+    EXPECT_EQ(header.MuxRate, muxRate);
   }
 }
 

@@ -11,13 +11,21 @@ constexpr bool IsSliceStartCode(uint8_t code) { return code >= 0x01 && code <= 0
 }  // namespace
 
 // A test at p reads up to p + 2; a position up to last has at least the
-// four bytes of a start code behind it, so p[3] is there too.
+// four bytes of a start code behind it, so p[3] is there too. Slice start
+// codes are passed over within the search, which goes on from them.
 const uint8_t* VESParser::Scan(const uint8_t* from, const uint8_t* last) const {
   const uint8_t* end = last + 3;
-  const uint8_t* p = SPL::FindStartCodePrefix(from, end, 0xFF, 0x01);
-  if (!passOverSlices_) return p <= last ? p : nullptr;
+  if (!passOverSlices_) {
+    const uint8_t* p = SPL::FindStartCodePrefix(from, end, 0xFF, 0x01);
+    return p <= last ? p : nullptr;
+  }
   bool passed = false;
-  for (; p <= last && IsSliceStartCode(p[3]); p = SPL::FindStartCodePrefix(p + 1, end, 0xFF, 0x01)) passed = true;
+  const uint8_t* p = SPL::FindZeroPairWhere(from, end, [&passed](const uint8_t* q) {
+    if (q[2] != 0x01) return false;
+    if (!IsSliceStartCode(q[3])) return true;
+    passed = true;
+    return false;
+  });
   if (p <= last) return p;
   passedOver_ = passed;
   return nullptr;
