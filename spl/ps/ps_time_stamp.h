@@ -19,10 +19,9 @@ constexpr int64_t TimeStampDelta(int64_t later, int64_t earlier) {
   return d >= kTimeStampWrap / 2 ? d - kTimeStampWrap : d;
 }
 
-// Reads [32..30], marker, [29..15], marker, [14..0], marker: 36 bits. False
-// when a marker bit is not 1.
-// Read as two halves of 18 bits, as every PES and pack header carries one.
-// The same from the 36 bits, right-aligned in `coded`.
+// A stamp from its 36 coded bits, right-aligned in `coded`: [32..30],
+// marker, [29..15], marker, [14..0], marker. False when a marker bit is
+// not 1.
 inline bool DecodeTimeStamp(uint64_t coded, int64_t* value) {
   const auto high = static_cast<uint32_t>(coded >> 18 & 0x3FFFF);  // [32..30], marker, [29..16]
   const auto low = static_cast<uint32_t>(coded & 0x3FFFF);         // [15], marker, [14..0], marker
@@ -30,6 +29,7 @@ inline bool DecodeTimeStamp(uint64_t coded, int64_t* value) {
   return (high >> 14 & 1) != 0 && (low >> 16 & 1) != 0 && (low & 1) != 0;
 }
 
+// The same read from r, as two halves of 18 bits.
 inline bool ReadTimeStamp(SPL::BitstreamReader& r, int64_t* value) {
   const uint64_t high = r.ReadBits(18);
   return DecodeTimeStamp(high << 18 | r.ReadBits(18), value);
