@@ -16,6 +16,11 @@ class BaseNotify {
   // listeners all say so announces its payload pieces (one per transport
   // packet) without calling them. Asked once, when the listener is added.
   virtual bool HearsPayload() const { return true; }
+  // False for a listener that takes a multiplex's packets by a direct call
+  // (a transport stream's packet sink): a stream whose listeners all say
+  // so announces each packet without calling them. Asked once, when the
+  // listener is added.
+  virtual bool HearsPackets() const { return true; }
 };
 
 }  // namespace SPL

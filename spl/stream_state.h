@@ -22,6 +22,11 @@ class StreamState : public StreamStateHelper {
     SetState(static_cast<int32_t>(state), event);
     if (HasPayloadListeners()) NotifyListeners();
   }
+  // The same for a multiplex's packet: only when a listener hears packets.
+  void AnnouncePacket(E state, BaseEvent* event) {
+    SetState(static_cast<int32_t>(state), event);
+    if (HasPacketListeners()) NotifyListeners();
+  }
 };
 
 }  // namespace SPL

@@ -9,8 +9,10 @@ void StreamStateHelper::AddListener(BaseNotify* listener) {
   auto same = [listener](const Entry& e) { return e.listener == listener; };
   if (std::find_if(listeners_.begin(), listeners_.end(), same) != listeners_.end()) return;
   const bool hears = listener->HearsPayload();
-  listeners_.push_back({listener, hears});
+  const bool hearsPackets = listener->HearsPackets();
+  listeners_.push_back({listener, hears, hearsPackets});
   if (hears) ++payloadListeners_;
+  if (hearsPackets) ++packetListeners_;
 }
 
 void StreamStateHelper::RemoveListener(BaseNotify* listener) {
@@ -18,8 +20,9 @@ void StreamStateHelper::RemoveListener(BaseNotify* listener) {
   auto it = std::find_if(listeners_.begin(), listeners_.end(), [listener](const Entry& e) { return e.listener == listener; });
   if (it == listeners_.end()) return;
   if (it->hearsPayload) --payloadListeners_;
+  if (it->hearsPackets) --packetListeners_;
   if (walking_ > 0) {
-    *it = Entry{nullptr, false};
+    *it = Entry{nullptr, false, false};
     holes_ = true;
   } else {
     listeners_.erase(it);

@@ -30,6 +30,8 @@ class StreamStateHelper {
   int32_t GetState() const { return state_; }
   // Whether a listener registered now hears payload pieces.
   bool HasPayloadListeners() const { return payloadListeners_ > 0; }
+  // Whether a listener registered now hears packets through Notify.
+  bool HasPacketListeners() const { return packetListeners_ > 0; }
 
  protected:
   void SetState(int32_t state, BaseEvent* event) {
@@ -43,9 +45,11 @@ class StreamStateHelper {
   struct Entry {
     BaseNotify* listener;
     bool hearsPayload;
+    bool hearsPackets;
   };
   std::vector<Entry> listeners_;
   int32_t payloadListeners_ = 0;
+  int32_t packetListeners_ = 0;
   BaseEvent* event_ = nullptr;
   int32_t state_ = -1;
   int32_t walking_ = 0;

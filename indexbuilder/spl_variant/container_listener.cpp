@@ -23,11 +23,8 @@ void ContainerListener::Notify(SPL::StreamStateHelper* source) {
     return;
   }
   const void* tag = event->GetHeaderTag();
-  if (tag == SPL::BaseEventParser<SPL_TS::TSPacketHdr>::Tag()) {
-    auto* packet = SPL::HeaderEventOf<SPL_TS::TSPacketHdr>(event);
-    if (packet && state == SPL_TS::TransportStream_Packet) OnTsPacket(event->GetOffset(), *packet->GetHeader());
-    return;
-  }
+  // Heard already through OnTsPacket (this walk is for other listeners).
+  if (tag == SPL::BaseEventParser<SPL_TS::TSPacketHdr>::Tag()) return;
   OnUnit(source, state, event, tag);
 }
 

@@ -3,12 +3,13 @@
 // first: a unit without an event is a container's announcement (a new
 // elementary stream of a program, system or PVA stream, or a new PID of a
 // transport stream, whose program stream is then listened to as well);
-// a transport packet header, the most frequent unit by far, is told by its
-// header tag alone; anything else goes on with its state, event and tag.
+// a transport packet, the most frequent unit by far, comes by the transport
+// stream's direct call (a packet sink), not through Notify; anything else
+// goes on with its state, event and tag.
 
 #include <cstdint>
 
-#include "spl/base_notify.h"
+#include "spl/ts/ts_packet_sink.h"
 
 namespace SPL {
 class BaseEvent;
@@ -16,18 +17,16 @@ class BaseStream;
 class StreamStateHelper;
 }  // namespace SPL
 namespace SPL_TS {
-class TSPacketHdr;
 class TSStreamPID;
 }  // namespace SPL_TS
 
 namespace SPL_INDEX {
 
-class ContainerListener : public SPL::BaseNotify {
+// OnTsPacket (a transport packet of any PID the stream reads, at its file
+// offset) stays for the listener to say.
+class ContainerListener : public SPL_TS::TSPacketSink {
  public:
   void Notify(SPL::StreamStateHelper* source) final;
-
-  // A transport packet (of any PID) at its file offset.
-  virtual void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) = 0;
 
  protected:
   // A program, system or PVA stream announced a new elementary stream.

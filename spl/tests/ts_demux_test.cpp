@@ -406,6 +406,86 @@ TEST(TransportDetection, FollowingOnePIDPassesTheOthersOverButReadsTheTables) {
   EXPECT_EQ(audio.payloadBytes, every.pids.at(0x101).pes->streams.at(0).payloadBytes);
 }
 
+// ---- Packet sinks: told each packet directly, without the listener walk.
+
+// Keeps the packets it is told and what reaches its Notify.
+class SinkRecorder : public SPL_TS::TSPacketSink {
+ public:
+  void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override {
+    packets.push_back({offset, header.GetPID()});
+  }
+  void Notify(SPL::StreamStateHelper* source) override {
+    auto* transport = dynamic_cast<SPL_TS::TSTransportStream*>(source);
+    if (transport && transport->GetStateValue() == SPL_TS::TransportStream_Packet) ++packetNotifies;
+    else ++otherNotifies;
+  }
+  std::vector<std::pair<int64_t, uint16_t>> packets;
+  size_t packetNotifies = 0;
+  size_t otherNotifies = 0;
+};
+
+struct SinkCase {
+  const char* name;
+  bool plainListener;     // a listener that hears packets through Notify as well
+  bool followOne;         // the second pass reads PID 0x101 and the tables only
+  bool dropPlainMidway;   // the plain listener leaves before the second pass
+};
+
+class PacketSink : public testing::TestWithParam<SinkCase> {};
+
+TEST_P(PacketSink, IsToldWhatAListenerHearsAndNotifyIsWalkedOnlyForListenersThatHearPackets) {
+  const SinkCase& c = GetParam();
+  uint8_t pat = 0, pmt = 0, a = 0, b = 0;
+  Bytes ts = Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt);
+  for (const Bytes& pes : AudioPes(6)) {
+    Append(ts, PesPackets(0x101, pes, a));
+    Append(ts, PesPackets(0x102, pes, b));
+  }
+  Append(ts, Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt));
+
+  // What a listener alone hears, pass by pass.
+  TSProcessor reference;
+  TsRecorder heard;
+  reference.GetStream().AddListener(&heard);
+  Feed(reference, ts.data(), ts.size());
+  const size_t firstPass = heard.packets.size();
+  if (c.followOne) reference.GetStream().FollowOnlyPID(0x101);
+  reference.Reset();
+  Feed(reference, ts.data(), ts.size());
+
+  TSProcessor processor;
+  SinkRecorder sink;
+  TsRecorder plain;
+  processor.GetStream().AddListener(&sink);
+  processor.GetStream().AddListener(&sink);  // once only
+  if (c.plainListener) processor.GetStream().AddListener(&plain);
+  Feed(processor, ts.data(), ts.size());
+  if (c.dropPlainMidway) processor.GetStream().RemoveListener(&plain);
+  if (c.followOne) processor.GetStream().FollowOnlyPID(0x101);
+  processor.Reset();
+  Feed(processor, ts.data(), ts.size());
+
+  ASSERT_EQ(sink.packets.size(), heard.packets.size());
+  for (size_t i = 0; i < heard.packets.size(); ++i) {
+    EXPECT_EQ(sink.packets[i].first, heard.packets[i].offset) << i;
+    EXPECT_EQ(sink.packets[i].second, heard.packets[i].pid) << i;
+  }
+  // The walk for a packet happens only while a listener hears packets.
+  const size_t walked = !c.plainListener ? 0 : c.dropPlainMidway ? firstPass : heard.packets.size();
+  EXPECT_EQ(sink.packetNotifies, walked);
+  EXPECT_EQ(plain.packets.size(), c.plainListener ? walked : 0u);
+  // Tables and new PID streams still come through Notify.
+  EXPECT_EQ(sink.otherNotifies, heard.pats.size() + heard.pmts.size() + heard.announced.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TransportStream, PacketSink,
+    testing::Values(SinkCase{"Alone", false, false, false}, SinkCase{"AloneFollowingOnePID", false, true, false},
+                    SinkCase{"WithAListener", true, false, false},
+                    SinkCase{"WithAListenerFollowingOnePID", true, true, false},
+                    SinkCase{"WithAListenerThatLeaves", true, false, true}),
+    [](const testing::TestParamInfo<SinkCase>& info) { return std::string(info.param.name); });
+
 // ---- MPEG-4 content: the initial object descriptor and object descriptor sections.
 
 Bytes Desc(uint8_t tag, const Bytes& body) {

@@ -24,6 +24,19 @@ TSTransportStream::~TSTransportStream() {
   for (SPL::BaseRelation* child : children) child->Release();
 }
 
+void TSTransportStream::AddListener(SPL::BaseNotify* listener) {
+  StreamStateHelper::AddListener(listener);
+  auto* sink = dynamic_cast<TSPacketSink*>(listener);
+  if (sink && std::find(packetSinks_.begin(), packetSinks_.end(), sink) == packetSinks_.end())
+    packetSinks_.push_back(sink);
+}
+
+void TSTransportStream::RemoveListener(SPL::BaseNotify* listener) {
+  StreamStateHelper::RemoveListener(listener);
+  if (auto* sink = dynamic_cast<TSPacketSink*>(listener))
+    packetSinks_.erase(std::remove(packetSinks_.begin(), packetSinks_.end(), sink), packetSinks_.end());
+}
+
 void TSTransportStream::RemoveChild(SPL::BaseRelation* child) {
   for (TSStreamPIDBase*& stream : pidStreams_)
     if (stream && NodeOf(stream) == child) stream = nullptr;
@@ -100,7 +113,8 @@ bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::
   const TSPacketHdr& header = *event->GetHeader();
   result->consumed = header.packet_size;
   if (followedPID_ != kEveryPID && header.GetPID() != followedPID_ && !IsTablePID(header.GetPID())) return true;
-  Announce(TransportStream_Packet, event);
+  for (size_t i = 0; i < packetSinks_.size(); ++i) packetSinks_[i]->OnTsPacket(event->GetOffset(), header);
+  AnnouncePacket(TransportStream_Packet, event);
   const uint32_t packetBytes = std::min<uint32_t>(event->GetSize(), header.packet_size);
   const uint32_t payloadEnd = std::min<uint32_t>(packetBytes, kTSPacketSize);
   std::span<const uint8_t> payloadBytes;

@@ -6,7 +6,8 @@
 // PES layer from there.
 //
 // Listeners: state TransportStream_Packet carries each packet's
-// BaseEventParser<TSPacketHdr>; on TransportStream_NewPIDStream,
+// BaseEventParser<TSPacketHdr> (a TSPacketSink gets the packet by a direct
+// call instead, just before the listeners that hear packets are walked); on TransportStream_NewPIDStream,
 // GetNewPIDStream() is the new PID stream (a TSStreamPID: listen to its
 // GetProgramStream() for the PES level); TransportStream_PAT and
 // TransportStream_PMT carry a BaseEventParser of the table, valid only
@@ -30,6 +31,7 @@
 #include "spl/event_result.h"
 #include "spl/stream_state.h"
 #include "spl/ts/ts_packet_hdr.h"
+#include "spl/ts/ts_packet_sink.h"
 #include "spl/ts/ts_stream_pid.h"
 #include "spl/ts/ts_table_supervisor.h"
 
@@ -51,6 +53,11 @@ class TSTransportStream : public SPL::BaseStream,
   // Releases the PID streams still linked (a stream that is not released
   // itself, such as a member or a local).
   ~TSTransportStream() override;
+
+  // A listener that is a TSPacketSink is also told each packet directly. A
+  // sink is not removed from within its own OnTsPacket.
+  void AddListener(SPL::BaseNotify* listener) override;
+  void RemoveListener(SPL::BaseNotify* listener) override;
 
   // A PID stream being released: its map entries go.
   void RemoveChild(SPL::BaseRelation* child) override;
@@ -130,6 +137,7 @@ class TSTransportStream : public SPL::BaseStream,
   // Whether a PMT entry names a supported stream type.
   bool IsSupportedEntry(const TSTablePMT::Entry& entry) const;
 
+  std::vector<TSPacketSink*> packetSinks_;
   std::array<TSStreamPIDBase*, kPIDCount> pidStreams_{};
   // Last continuity_counter per PID; -1 before the PID's first packet.
   std::array<int8_t, kPIDCount> counters_ = MakeCounters();
