@@ -14,12 +14,25 @@ void BufferBlocked::Write(int64_t fileOffset, const uint8_t* src, uint32_t len) 
 }
 
 void BufferBlocked::Restart(int64_t fileOffset, const uint8_t* src, uint32_t len) {
-  Clear();
+  BufferSequential::Clear();
+  head_ = 0;
   // What Write drops into an empty buffer.
-  if (len == 0 || GetCapacity() < len) return;
-  std::memcpy(GetWritePtr(), src, len);
+  if (len == 0 || GetCapacity() < len) {
+    records_.clear();
+    return;
+  }
+  // A start-code finder's tail (8 bytes, once per quiet piece) moves as one
+  // word, not through a call.
+  if (len == 8) std::memcpy(GetWritePtr(), src, 8);
+  else std::memcpy(GetWritePtr(), src, len);
   Commit(len);
-  records_.push_back({fileOffset, len});
+  // The last tail's record is the one to replace.
+  if (records_.size() == 1) {
+    records_.front() = {fileOffset, len};
+  } else {
+    records_.clear();
+    records_.push_back({fileOffset, len});
+  }
 }
 
 void BufferBlocked::ConsumeBlocks(uint32_t n) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "spl/buffer_blocked.h"
@@ -183,5 +184,54 @@ TEST(BufferBlocked, EmptyingItAnyWayDropsTheRecords) {
     EXPECT_EQ(buffer.FileOffsetAt(0), 5000) << "way " << way;
   }
 }
+
+// Restart after the buffer's usual states: what is left is the new piece
+// alone, mapped to its own offsets, and a piece written after it follows.
+struct RestartCase {
+  const char* name;
+  std::vector<uint32_t> before;  // pieces written first
+  uint32_t consumedBefore;        // then consumed
+  uint32_t length;                // of the piece restarted with
+};
+
+class BufferBlockedRestart : public testing::TestWithParam<RestartCase> {};
+
+TEST_P(BufferBlockedRestart, LeavesThePieceAloneWithItsOffsets) {
+  const RestartCase& c = GetParam();
+  BufferBlocked buffer(64);
+  std::vector<uint8_t> old(64, 0xEE);
+  int64_t at = 100;
+  for (uint32_t n : c.before) {
+    buffer.Write(at, old.data(), n);
+    at += 1000;
+  }
+  buffer.ConsumeBlocks(c.consumedBefore);
+  std::vector<uint8_t> piece(c.length);
+  std::iota(piece.begin(), piece.end(), uint8_t{1});
+  buffer.Restart(7000, piece.data(), c.length);
+  const bool kept = c.length <= buffer.GetCapacity();
+  const uint32_t size = kept ? c.length : 0;
+  ASSERT_EQ(buffer.GetDataSize(), static_cast<int32_t>(size));
+  EXPECT_EQ(std::memcmp(buffer.GetReadPtr(), piece.data(), size), 0);
+  for (uint32_t i = 0; i < size; ++i) EXPECT_EQ(buffer.FileOffsetAt(static_cast<int32_t>(i)), 7000 + i) << i;
+  EXPECT_EQ(buffer.FileOffsetAt(static_cast<int32_t>(size)), 0);
+  const uint8_t next[3] = {0xA0, 0xA1, 0xA2};
+  buffer.Write(9000, next, 3);
+  EXPECT_EQ(buffer.FileOffsetAt(static_cast<int32_t>(size)), 9000);
+  EXPECT_EQ(buffer.FileOffsetAt(static_cast<int32_t>(size) + 2), 9002);
+  EXPECT_EQ(buffer.FileOffsetAt(static_cast<int32_t>(size) + 3), 0);
+  EXPECT_EQ(buffer.GetReadPtr()[size], 0xA0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BufferBlockedRestart,
+    testing::Values(RestartCase{"EmptyTail", {}, 0, 8}, RestartCase{"OneRecordTail", {8}, 0, 8},
+                    RestartCase{"OneRecordPartlyConsumed", {20}, 12, 8},
+                    RestartCase{"TwoRecordsTail", {10, 20}, 0, 8},
+                    RestartCase{"TwoRecordsOneConsumed", {10, 20}, 10, 8},
+                    RestartCase{"OneRecordShortPiece", {8}, 0, 5}, RestartCase{"OneRecordLongPiece", {8}, 0, 40},
+                    RestartCase{"OneRecordNothing", {8}, 0, 0}, RestartCase{"OneRecordTooLarge", {8}, 0, 65},
+                    RestartCase{"TwoRecordsTooLarge", {10, 20}, 0, 65}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
