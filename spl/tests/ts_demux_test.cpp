@@ -363,6 +363,36 @@ TEST(TransportDetection, APIDStreamMadeAfterThePrescanDetectsDuringTheParse) {
   EXPECT_GE(late.streams[0].headers.size(), 20u);
 }
 
+// A PID whose packets come before any PMT lists it gets no stream then, and
+// gets one from the first PMT that lists it, however often the PMT that
+// does not came between.
+class UnlistedPID : public testing::TestWithParam<int> {};
+
+TEST_P(UnlistedPID, GetsItsStreamFromThePMTThatListsIt) {
+  uint8_t pat = 0, pmt = 0, a = 0, b = 0;
+  const std::vector<Bytes> frames = AudioPes(4);
+  Bytes ts;
+  for (int round = 0; round < GetParam(); ++round) {
+    Append(ts, Psi({{0x03, 0x101, {}}}, pat, pmt));
+    for (const Bytes& pes : frames) {
+      Append(ts, PesPackets(0x101, pes, a));
+      Append(ts, PesPackets(0x102, pes, b));
+    }
+  }
+  Append(ts, Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt, 1));
+  for (const Bytes& pes : frames) Append(ts, PesPackets(0x102, pes, b));
+  TSProcessor processor;
+  TsRecorder recorder;
+  processor.GetStream().AddListener(&recorder);
+  Feed(processor, ts.data(), ts.size());
+  EXPECT_EQ(recorder.announced, (std::vector<uint16_t>{0x101, 0x102}));
+  ASSERT_EQ(recorder.pids.count(0x102), 1u);
+  EXPECT_EQ(recorder.pids.at(0x102).pes->packets.size(), frames.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(TransportDetection, UnlistedPID, testing::Values(1, 3),
+                         [](const auto& info) { return "UnlistedRounds" + std::to_string(info.param); });
+
 // A user that follows one PID: the other PIDs' packets are passed over
 // unannounced, while the tables are still read (a later PMT's new PID gets
 // its stream) and the followed PID is parsed as without the restriction.

@@ -243,6 +243,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStreamFromPMT(uint16_t pid) {
   if (entry) descriptors.Parse(entry->descriptors.data(), static_cast<uint32_t>(entry->descriptors.size()));
   if (!entry || !IsSupportedStreamType(entry->stream_type, descriptors)) {
     unlisted_[pid] = true;
+    anyUnlisted_ = true;
     return nullptr;
   }
   TSStreamPIDBase* stream = CreatePIDStream(pid, FindProgramOfPID(pid), entry->stream_type, KindOf(descriptors));
@@ -292,7 +293,8 @@ void TSTransportStream::OnPAT(TSTablePAT* pat) {
 
 void TSTransportStream::OnPMT(TSTablePMT* pmt) {
   TSTableSupervisor::OnPMT(pmt);
-  unlisted_.reset();
+  if (anyUnlisted_) unlisted_.reset();
+  anyUnlisted_ = false;
   for (const TSTablePMT::Entry& entry : pmt->entries)
     if (!pidStreams_[entry.elementary_PID]) CreatePIDStreamFromPMT(entry.elementary_PID);
   SPL::BaseEventParser<TSTablePMT> event(pmt);

@@ -164,6 +164,8 @@ class TSTransportStream : public SPL::BaseStream,
   bool deferCopies_ = false;
   // PIDs whose payload packets no PMT made a stream for, until the next PMT.
   std::bitset<kPIDCount> unlisted_;
+  // A bit of unlisted_ may be set (a PMT clears 1 KB only then).
+  bool anyUnlisted_ = false;
   TSStreamPIDBase* newPIDStream_ = nullptr;
   uint32_t followedPID_ = kEveryPID;
   bool detectionEnded_ = false;
