@@ -25,17 +25,13 @@ long FindStart(const List& list, int64_t x, StartOf startOf) {
 }  // namespace
 
 template <class Record>
-size_t CStreamState::Starts<Record>::Add(const Record& record) {
-  records_[size_++] = record;
-  if (size_ > kMaxStarts) {
-    std::copy(records_.begin() + static_cast<long>(size_ - kKeptStarts), records_.begin() + static_cast<long>(size_),
-              records_.begin());
-    size_ = kKeptStarts;
-  }
-  return size_;
+void CStreamState::Starts<Record>::KeepNewest() {
+  std::copy(records_.begin() + static_cast<long>(size_ - kKeptStarts), records_.begin() + static_cast<long>(size_),
+            records_.begin());
+  size_ = kKeptStarts;
 }
-
-size_t CStreamState::AddPacketStart(int64_t offset) { return packetStarts_.Add(offset); }
+template void CStreamState::Starts<int64_t>::KeepNewest();
+template void CStreamState::Starts<CStreamState::PesStart>::KeepNewest();
 
 size_t CStreamState::AddPesStart(int64_t offset, int64_t time) { return pesStarts_.Add(PesStart{offset, time}); }
 
@@ -63,8 +59,6 @@ CStreamState::PesStart CStreamState::TakePesStart(int64_t x) {
 }
 
 namespace SPL_INDEX {
-
-void AddTsPacketStart(CStreamState& state, int64_t offset) { state.AddPacketStart(offset); }
 
 void AddPsPesStart(CStreamState& state, int64_t offset, const SPL_PS::PSPesPacket& header) {
   const int64_t time = header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime;

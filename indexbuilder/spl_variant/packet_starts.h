@@ -40,8 +40,8 @@ class CStreamState {
   explicit CStreamState(const SPL::StreamID& id) : id_(id) {}
   virtual ~CStreamState() = default;
 
-  // Each returns the list's new length.
-  virtual size_t AddPacketStart(int64_t offset);
+  // Each returns the list's new length. Inline: once per transport packet.
+  size_t AddPacketStart(int64_t offset) { return packetStarts_.Add(offset); }
   virtual size_t AddPesStart(int64_t offset, int64_t time);
   virtual void ClearStarts();
 
@@ -60,13 +60,20 @@ class CStreamState {
   template <class Record>
   class Starts {
    public:
-    size_t Add(const Record& record);
+    size_t Add(const Record& record) {
+      records_[size_++] = record;
+      if (size_ > kMaxStarts) KeepNewest();
+      return size_;
+    }
     void Clear() { size_ = 0; }
     size_t size() const { return size_; }
     Record& operator[](size_t i) { return records_[i]; }
     const Record& operator[](size_t i) const { return records_[i]; }
 
    private:
+    // Moves the newest kKeptStarts records to the front.
+    void KeepNewest();
+
     std::array<Record, kMaxStarts + 1> records_;
     size_t size_ = 0;
   };
@@ -88,7 +95,7 @@ inline int64_t TimeOf90kHz(int64_t ticks) { return ticks * 1000 / 9; }
 // - an MPEG-1 system stream packet: a PES start at its header;
 // - a PVA packet: a PES start at its header, timed by its own PTS or else
 //   by the audio packet's PES time stamp (audioTime, 90 kHz or kMissingTime).
-void AddTsPacketStart(CStreamState& state, int64_t offset);
+inline void AddTsPacketStart(CStreamState& state, int64_t offset) { state.AddPacketStart(offset); }
 void AddPsPesStart(CStreamState& state, int64_t offset, const SPL_PS::PSPesPacket& header);
 void AddSsPacketStart(CStreamState& state, int64_t offset, const SPL_SS::SSHdrPacket& header);
 void AddPvaStart(CStreamState& state, int64_t offset, const SPL_PVA::PVAHdr& header, int64_t audioTime);
