@@ -44,9 +44,11 @@ class CoefficientBits {
     held_ = (held_ | 56) - n;
     cache_ = whole << n;
   }
-  // False when the block's codes ran past the end of the data.
+  // The stream position of the next code (bits from the data's start).
+  int64_t Position() const { return static_cast<int64_t>(next_ - data_) * 8 - held_; }
+  // False when the codes ran past the end of the data.
   bool Commit() {
-    reader_.SeekToBit(static_cast<int64_t>(next_ - data_) * 8 - held_);
+    reader_.SeekToBit(Position());
     return !reader_.Overrun();
   }
 

@@ -54,7 +54,7 @@ inline EscapeEvent ExtendedEscape(uint64_t ahead, const RunLevelTable& table, co
   const int prefix = type1 ? 1 : 2;
   const RunLevelEntry& inner = table.Lookup(ahead << prefix);
   if (inner.level == 0) return e;  // no code word, or the escape again
-  int run = inner.advance - 1;
+  int run = inner.Run();
   const int negative = inner.level < 0;
   int magnitude = negative ? -inner.level : inner.level;
   if (type1) {
@@ -115,19 +115,12 @@ struct H263InterRowSink {
   void Escape(int index, int level) const { coefficients[index] = H263InterSink::Dequantised(level, twoQ, offset); }
 };
 
-}  // namespace
-
-// Events from position `start` on through `scan` into `sink`; `positions`
-// gets the OR of the raster positions written. false on a code that does
-// not decode, a bad escape, a run past coefficient 63 or codes running past
-// the end of the data.
+// A block's events from scan position `start` on, read from `bits` into
+// `sink`; `positions` gets the OR of the raster positions written. false on
+// a code that does not decode, a bad escape or a run past coefficient 63.
 template <class Sink>
-bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions,
-                                      const Sink& sink) {
-  const RunLevelTable& table = !intraTable    ? tables_->interRunLevels
-                               : shortHeader_ ? tables_->advancedIntraRunLevels
-                                              : tables_->intraRunLevels;
-  CoefficientBits bits(*reader_);
+bool ReadBlockCodes(CoefficientBits& bits, const RunLevelTable& table, const EscapeLimits& limits, bool shortHeader,
+                    int start, const uint8_t* scan, uint32_t& positions, const Sink& sink) {
   uint32_t written = 0;
   intptr_t position = start - 1;  // the scan position last written
   for (;;) {
@@ -140,10 +133,9 @@ bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intra
         if (e->skip == 0) return false;
         // The escape code, then its event.
         const uint64_t rest = bits.PeekWhole() << e->skip;
-        const EscapeEvent escape = shortHeader_         ? ShortHeaderEscape(rest)
+        const EscapeEvent escape = shortHeader          ? ShortHeaderEscape(rest)
                                    : IsFullEscape(rest) ? FullEscape(rest)
-                                                        : ExtendedEscape(rest, table, intraTable ? tables_->intraLimits
-                                                                                                 : tables_->interLimits);
+                                                        : ExtendedEscape(rest, table, limits);
         if (escape.bits == 0) return false;
         bits.Skip(e->skip + escape.bits);
         position += escape.run + 1;
@@ -157,13 +149,40 @@ bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intra
     }
     bits.Skip(e->skip);
     position += e->advance;
-    if (position > 63) return false;
+    if (position > 63) [[unlikely]] {
+      // The block's last code (its advance carries kLastAdvance), or a run
+      // past the block.
+      position -= RunLevelEntry::kLastAdvance;
+      if (static_cast<uintptr_t>(position) > 63) return false;
+      const size_t index = scan[position];
+      sink.Code(index, e->level);
+      written |= static_cast<uint32_t>(index);
+      break;
+    }
     const size_t index = scan[position];
     sink.Code(index, e->level);
     written |= static_cast<uint32_t>(index);
-    if (e->last) break;
   }
   positions |= written;
+  return true;
+}
+
+}  // namespace
+
+// Events from position `start` on through `scan` into `sink`; `positions`
+// gets the OR of the raster positions written. false on a code that does
+// not decode, a bad escape, a run past coefficient 63 or codes running past
+// the end of the data.
+template <class Sink>
+bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions,
+                                      const Sink& sink) {
+  const RunLevelTable& table = !intraTable    ? tables_->interRunLevels
+                               : shortHeader_ ? tables_->advancedIntraRunLevels
+                                              : tables_->intraRunLevels;
+  CoefficientBits bits(*reader_);
+  if (!ReadBlockCodes(bits, table, intraTable ? tables_->intraLimits : tables_->interLimits, shortHeader_, start,
+                      scan, positions, sink))
+    return false;
   return bits.Commit();
 }
 
