@@ -55,7 +55,8 @@ bool RunLevelTable::Build(const VlcCodeText* codes, const CoefficientEvent* even
     // The word once with each sign bit.
     for (uint32_t negative : {0u, 1u}) {
       const auto level = static_cast<int8_t>(negative ? -e.level : e.level);
-      const RunLevelEntry entry{static_cast<uint8_t>(length + 1), static_cast<uint8_t>(e.run + 1), e.last, level};
+      const int advance = e.run + 1 + (e.last ? RunLevelEntry::kLastAdvance : 0);
+      const RunLevelEntry entry{static_cast<uint8_t>(length + 1), static_cast<uint8_t>(advance), e.last, level};
       if (!place(code << 1 | negative, length + 1, entry)) return false;
     }
   }

@@ -21,9 +21,15 @@ struct RunLevelEntry {
   // Bits the event takes: the code word and its sign bit; the escape code's
   // own bits (its event follows them). 0: see RunLevelTable.
   uint8_t skip;
-  uint8_t advance;  // run + 1: scan positions from the previous coefficient
+  // run + 1: scan positions from the previous coefficient; kLastAdvance
+  // more for the block's last coefficient, so the loop's one test of the
+  // position past the block catches both the block's end and a bad run.
+  uint8_t advance;
   uint8_t last;
   int8_t level;     // 0 for the escape code and for entries without a code word
+
+  static constexpr uint8_t kLastAdvance = 128;
+  int Run() const { return (advance - 1) & 63; }
 };
 
 class RunLevelTable {

@@ -59,9 +59,42 @@ TEST(CoefficientBits, ShowsTheStreamBitsFromEveryStartThroughEverySkipAndCommits
         bits.Skip(n);
         plain.SkipBits(n);
       }
+      EXPECT_EQ(bits.Position(), plain.BitPosition()) << size << " " << start;
+      EXPECT_EQ(bits.WithinData(), !plain.Overrun()) << size << " " << start;
       EXPECT_EQ(bits.Commit(), !plain.Overrun()) << size << " " << start;
       EXPECT_EQ(reader.BitPosition(), plain.BitPosition()) << size << " " << start;
     }
+  }
+}
+
+// Where RoomForBlock says so, a block's longest reach (64 codes of 30 bits)
+// read with unchecked loads shows the stream's bits and stays inside the
+// data, which lies in a buffer of its own size.
+TEST(CoefficientBits, ABlockWithRoomTakesItsLongestReachInsideTheData) {
+  uint32_t seed = 777;
+  for (size_t size : {CoefficientBits::kBlockBytes, CoefficientBits::kBlockBytes + 16,
+                      CoefficientBits::kBlockBytes + 40}) {
+    std::vector<uint8_t> data(size);
+    for (uint8_t& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    bool room = false;
+    for (int64_t start = 0; start <= static_cast<int64_t>(size) * 8; ++start) {
+      CoreBitReader reader;
+      reader.Bind(data.data(), size);
+      reader.SeekToBit(start);
+      CoreBitReader plain = reader;
+      CoefficientBits bits(reader);
+      if (!bits.RoomForBlock()) continue;
+      room = true;
+      for (int code = 0; code < 64; ++code) {
+        ASSERT_EQ(bits.PeekWhole<true>(), plain.PeekBits64()) << size << " " << start << " " << code;
+        bits.Skip<true>(30);
+        plain.SkipBits(30);
+      }
+      EXPECT_TRUE(bits.WithinData()) << size << " " << start;
+      EXPECT_EQ(bits.Position(), plain.BitPosition()) << size << " " << start;
+    }
+    // No room in data shorter than the reach, room at the start of longer.
+    EXPECT_EQ(room, size > CoefficientBits::kBlockBytes) << size;
   }
 }
 

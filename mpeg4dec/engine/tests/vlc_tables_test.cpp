@@ -145,7 +145,8 @@ TEST_P(RunLevelTableCheck, EveryWordLooksUpToItsSignedEventWhateverFollows) {
         }
         const CoefficientEvent& want = GetParam().events[t->value];
         EXPECT_EQ(e.skip, length + 1) << t->text;
-        EXPECT_EQ(e.advance, want.run + 1) << t->text;
+        EXPECT_EQ(e.advance, want.run + 1 + (want.last ? RunLevelEntry::kLastAdvance : 0)) << t->text;
+        EXPECT_EQ(e.Run(), want.run) << t->text;
         EXPECT_EQ(e.level, sign ? -want.level : want.level) << t->text << " sign " << sign;
         EXPECT_EQ(e.last, want.last) << t->text;
         // A word short enough for the primary table is resolved there.
@@ -196,16 +197,22 @@ INSTANTIATE_TEST_SUITE_P(
                     RunLevelRefusal{"RunPastTheBlock", {{5, "1"}, {0, nullptr}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RunLevelBuild, HoldsTheLongestWordsAndTheLargestLevel) {
-  const CoefficientEvent events[] = {{0, 0, 1}, {1, 5, RunLevelTable::kMaxLevel}};
-  const VlcCodeText codes[] = {{0, "1"}, {1, "000000000001"}, {9, "0000011"}, {0, nullptr}};
+TEST(RunLevelBuild, HoldsTheLongestWordsTheLargestLevelAndTheLongestRun) {
+  const CoefficientEvent events[] = {{0, 0, 1}, {1, 5, RunLevelTable::kMaxLevel}, {1, 63, 1}};
+  const VlcCodeText codes[] = {{0, "1"}, {1, "000000000001"}, {9, "0000011"}, {2, "01"}, {0, nullptr}};
   RunLevelTable table;
   ASSERT_TRUE(table.Build(codes, events, 9));
   const RunLevelEntry& e = table.Lookup(uint64_t{0x0018} << 48);  // 000000000001 then sign 1
   EXPECT_EQ(e.skip, 13);
-  EXPECT_EQ(e.advance, 6);
+  EXPECT_EQ(e.advance, 6 + RunLevelEntry::kLastAdvance);
+  EXPECT_EQ(e.Run(), 5);
   EXPECT_EQ(e.last, 1);
   EXPECT_EQ(e.level, -RunLevelTable::kMaxLevel);
+  // The last code with the longest run: its advance still fits its byte.
+  const RunLevelEntry& longest = table.Lookup(uint64_t{0x4} << 60);  // 01 then sign 0
+  EXPECT_EQ(longest.advance, 64 + RunLevelEntry::kLastAdvance);
+  EXPECT_EQ(longest.Run(), 63);
+  EXPECT_EQ(longest.level, 1);
 }
 
 TEST(EscapeLimits, AreDerivedFromTheEventsWithTheRunOffsetOneAboveTheLongestRun) {

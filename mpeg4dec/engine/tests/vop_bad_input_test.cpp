@@ -44,6 +44,33 @@ void GobHeader(BitWriter& w, int number, int quant) {
   w.AlignZero().Bits(1, 17).Bits(static_cast<uint64_t>(number), 5).Bits(0, 2).Bits(static_cast<uint64_t>(quant), 5);
 }
 
+// The inter table's code of (last, run, level 1) with its sign bit (+):
+// the table short-header intra blocks take for their AC coefficients.
+void InterTableCode(BitWriter& w, int last, int run) {
+  for (int i = 0; i < kTcoefEscape; ++i) {
+    const CoefficientEvent& e = TcoefInterEvents[i];
+    if (e.last == last && e.run == run && e.level == 1) {
+      WriteCode(w, VlcTcoefCodes, i);
+      w.Bit(false);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no code for last " << last << " run " << run;
+}
+
+// Five flat intra macroblocks, then one whose block 0 has `codes` after
+// its DC and whose other blocks have DC 16 (a macroblock that decoded
+// would not look untouched).
+void BlockZeroAfterFiveFlat(BitWriter& w, const std::function<void(BitWriter&)>& codes) {
+  for (int i = 0; i < 5; ++i) FlatIntraMacroblock(w);
+  WriteCode(w, VlcMcbpcICodes, 0);
+  WriteCode(w, VlcCbpy4Codes, 8);  // block 0 coded
+  w.Bits(100, 8);
+  codes(w);
+  for (int b = 1; b < 6; ++b) w.Bits(16, 8);
+  w.Bits(0xFF, 8);
+}
+
 struct DamageCase {
   const char* name;
   // Writes the intra picture's macroblocks from the first one on.
@@ -82,6 +109,25 @@ const DamageCase kDamage[] = {
        WriteCode(w, VlcTcoefCodes, kTcoefEscape);
        w.Bit(false).Bits(63, 6).Bits(1, 8);  // run 63 after the DC: position 64
        w.Bits(0xFF, 8);
+     },
+     4},
+    // Table codes: runs of 26 to positions 27 and 54, then one of 10.
+    {"TableCodeRunPastCoefficient63",
+     [](BitWriter& w) {
+       BlockZeroAfterFiveFlat(w, [](BitWriter& b) {
+         InterTableCode(b, 0, 26);
+         InterTableCode(b, 0, 26);
+         InterTableCode(b, 0, 10);
+       });
+     },
+     4},
+    {"LastTableCodeRunPastCoefficient63",
+     [](BitWriter& w) {
+       BlockZeroAfterFiveFlat(w, [](BitWriter& b) {
+         InterTableCode(b, 0, 26);
+         InterTableCode(b, 0, 26);
+         InterTableCode(b, 1, 10);
+       });
      },
      4},
     {"GobNumberGoingBack",

@@ -35,26 +35,46 @@ class CoefficientBits {
     held_ = 56 - skip;
   }
 
+  // The most bytes one block's codes take (64 codes of at most 30 bits)
+  // with the bytes a word reads past them.
+  static constexpr uintptr_t kBlockBytes = 256;
+  // The next block's codes and every word read for them lie in the data:
+  // then kInData may be given below for that block.
+  bool RoomForBlock() const { return next_ + kBlockBytes < fastEnd_; }
+
   uint64_t Peek() const { return cache_; }
-  uint64_t PeekWhole() const { return cache_ | Word() >> held_; }
+  template <bool kInData = false>
+  uint64_t PeekWhole() const {
+    return cache_ | Word<kInData>() >> held_;
+  }
   // n at most 30.
+  template <bool kInData = false>
   void Skip(int n) {
-    const uint64_t whole = PeekWhole();
+    const uint64_t whole = PeekWhole<kInData>();
     next_ += static_cast<unsigned>(63 - held_) >> 3;
     held_ = (held_ | 56) - n;
     cache_ = whole << n;
   }
-  // False when the block's codes ran past the end of the data.
+  // The stream position of the next code (bits from the data's start).
+  int64_t Position() const { return static_cast<int64_t>(next_ - data_) * 8 - held_; }
+  // False when the codes ran past the end of the data.
   bool Commit() {
-    reader_.SeekToBit(static_cast<int64_t>(next_ - data_) * 8 - held_);
+    reader_.SeekToBit(Position());
     return !reader_.Overrun();
   }
+  // Commit's answer, told without the reader while the next eight bytes
+  // lie in the data (the position is then before them); else committed.
+  bool WithinData() { return next_ < fastEnd_ || Commit(); }
+  // The reader back at `position` (one taken from Position()), this
+  // object no longer used.
+  void CommitAt(int64_t position) { reader_.SeekToBit(position); }
 
  private:
   // The 64 bits from next_ on, zeros past the end.
+  template <bool kInData = false>
   uint64_t Word() const {
     // The eight bytes lie in the data.
-    if (next_ < fastEnd_) [[likely]] {
+    if (kInData || next_ < fastEnd_) [[likely]] {
       uint64_t v;
       std::memcpy(&v, reinterpret_cast<const uint8_t*>(next_), 8);
       return __builtin_bswap64(v);

@@ -54,7 +54,7 @@ inline EscapeEvent ExtendedEscape(uint64_t ahead, const RunLevelTable& table, co
   const int prefix = type1 ? 1 : 2;
   const RunLevelEntry& inner = table.Lookup(ahead << prefix);
   if (inner.level == 0) return e;  // no code word, or the escape again
-  int run = inner.advance - 1;
+  int run = inner.Run();
   const int negative = inner.level < 0;
   int magnitude = negative ? -inner.level : inner.level;
   if (type1) {
@@ -115,6 +115,97 @@ struct H263InterRowSink {
   void Escape(int index, int level) const { coefficients[index] = H263InterSink::Dequantised(level, twoQ, offset); }
 };
 
+// A block's events from scan position `start` on, read from `bits` into
+// `sink`; `positions` gets the OR of the raster positions written. false on
+// a code that does not decode, a bad escape or a run past coefficient 63.
+// Inlined, so that the reading state stays in registers.
+template <bool kInData = false, class Sink>
+[[gnu::always_inline]] inline bool ReadBlockCodes(CoefficientBits& bits, const RunLevelTable& table, const EscapeLimits& limits, bool shortHeader,
+                    int start, const uint8_t* scan, uint32_t& positions, const Sink& sink) {
+  uint32_t written = 0;
+  intptr_t position = start - 1;  // the scan position last written
+  for (;;) {
+    // One look at the stream for the code word and its sign bit.
+    const uint64_t ahead = bits.Peek();
+    const RunLevelEntry* e = &table.Primary(ahead);
+    if (e->level == 0) [[unlikely]] {
+      e = &table.Lookup(ahead);
+      if (e->level == 0) {
+        if (e->skip == 0) return false;
+        // The escape code, then its event.
+        const uint64_t rest = bits.PeekWhole<kInData>() << e->skip;
+        const EscapeEvent escape = shortHeader          ? ShortHeaderEscape(rest)
+                                   : IsFullEscape(rest) ? FullEscape(rest)
+                                                        : ExtendedEscape(rest, table, limits);
+        if (escape.bits == 0) return false;
+        bits.Skip<kInData>(e->skip + escape.bits);
+        position += escape.run + 1;
+        if (position > 63) return false;
+        const int index = scan[position];
+        sink.Escape(index, escape.level);
+        written |= static_cast<uint32_t>(index);
+        if (escape.last) break;
+        continue;
+      }
+    }
+    bits.Skip<kInData>(e->skip);
+    position += e->advance;
+    if (position > 63) [[unlikely]] {
+      // The block's last code (its advance carries kLastAdvance), or a run
+      // past the block.
+      position -= RunLevelEntry::kLastAdvance;
+      if (static_cast<uintptr_t>(position) > 63) return false;
+      const size_t index = scan[position];
+      sink.Code(index, e->level);
+      written |= static_cast<uint32_t>(index);
+      break;
+    }
+    const size_t index = scan[position];
+    sink.Code(index, e->level);
+    written |= static_cast<uint32_t>(index);
+  }
+  positions |= written;
+  return true;
+}
+
+// Each coded block of `mode` (cleared before) from one reading session:
+// its coefficients through `sink` into its kept block, its extent set. A
+// block that does not decode is marked Full and leaves the reader at its
+// start; one whose codes run past the data leaves it there.
+template <class Sink>
+bool ReadKeptInterBlocks(CoreBitReader& reader, const SharedVlcTables& tables, bool shortHeader,
+                         const MacroblockMode& mode, const uint8_t* scan,
+                         std::array<std::array<int16_t, 64>, 6>& blocks, std::array<IdctExtent, 6>& extents, Sink sink) {
+  CoefficientBits bits(reader);
+  // The table's address as one value the loop keeps, so that a look-up is
+  // one address computation.
+  const RunLevelTable* table = &tables.interRunLevels;
+  asm("" : "+r"(table));
+  for (size_t b = 0; b < 6; ++b) {
+    if (!mode.BlockCoded(static_cast<int>(b))) continue;
+    const int64_t begin = bits.Position();
+    sink.coefficients = blocks[b].data();
+    uint32_t positions = 0;
+    // Most blocks lie well inside the data: their loop tests no bound.
+    const bool ok =
+        bits.RoomForBlock()
+            ? ReadBlockCodes<true>(bits, *table, tables.interLimits, shortHeader, 0, scan, positions, sink)
+            : ReadBlockCodes(bits, *table, tables.interLimits, shortHeader, 0, scan, positions, sink);
+    if (!ok) {
+      extents[b] = IdctExtent::Full;
+      bits.CommitAt(begin);
+      return false;
+    }
+    if (!bits.WithinData()) {
+      extents[b] = IdctExtent::Full;
+      return false;
+    }
+    extents[b] = ExtentOfPositions(positions);
+  }
+  bits.Commit();
+  return true;
+}
+
 }  // namespace
 
 // Events from position `start` on through `scan` into `sink`; `positions`
@@ -128,42 +219,9 @@ bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intra
                                : shortHeader_ ? tables_->advancedIntraRunLevels
                                               : tables_->intraRunLevels;
   CoefficientBits bits(*reader_);
-  uint32_t written = 0;
-  intptr_t position = start - 1;  // the scan position last written
-  for (;;) {
-    // One look at the stream for the code word and its sign bit.
-    const uint64_t ahead = bits.Peek();
-    const RunLevelEntry* e = &table.Primary(ahead);
-    if (e->level == 0) [[unlikely]] {
-      e = &table.Lookup(ahead);
-      if (e->level == 0) {
-        if (e->skip == 0) return false;
-        // The escape code, then its event.
-        const uint64_t rest = bits.PeekWhole() << e->skip;
-        const EscapeEvent escape = shortHeader_         ? ShortHeaderEscape(rest)
-                                   : IsFullEscape(rest) ? FullEscape(rest)
-                                                        : ExtendedEscape(rest, table, intraTable ? tables_->intraLimits
-                                                                                                 : tables_->interLimits);
-        if (escape.bits == 0) return false;
-        bits.Skip(e->skip + escape.bits);
-        position += escape.run + 1;
-        if (position > 63) return false;
-        const int index = scan[position];
-        sink.Escape(index, escape.level);
-        written |= static_cast<uint32_t>(index);
-        if (escape.last) break;
-        continue;
-      }
-    }
-    bits.Skip(e->skip);
-    position += e->advance;
-    if (position > 63) return false;
-    const size_t index = scan[position];
-    sink.Code(index, e->level);
-    written |= static_cast<uint32_t>(index);
-    if (e->last) break;
-  }
-  positions |= written;
+  if (!ReadBlockCodes(bits, table, intraTable ? tables_->intraLimits : tables_->interLimits, shortHeader_, start,
+                      scan, positions, sink))
+    return false;
   return bits.Commit();
 }
 
@@ -186,6 +244,21 @@ bool VopDecoder::DecodeH263InterCoefficients(const uint8_t* scan, bool intraTabl
     return DecodeCoefficientsTo(0, scan, intraTable, positions, sink);
   }
   return DecodeCoefficientsTo(0, scan, intraTable, positions, H263InterSink{coefficients, 2 * q, offset});
+}
+
+// The coded blocks of an inter macroblock (cleared before), H.263 levels of
+// the inter table dequantised with its quantiser, into the kept blocks.
+bool VopDecoder::DecodeH263InterMbCoefficients(const MacroblockMode& mode, const uint8_t* scan) {
+  const int32_t q = mode.quantiser;
+  const int32_t offset = (q & 1) ? q : q - 1;
+  if (q > 0 && q < kRowQuantisers) {
+    const int16_t* row = kDequantisedLevelRows[static_cast<size_t>(q)].data() + kLevelBias;
+    asm("" : "+r"(row));
+    return ReadKeptInterBlocks(*reader_, *tables_, shortHeader_, mode, scan, interBlocks_, interExtents_,
+                               H263InterRowSink{nullptr, row, 2 * q, offset});
+  }
+  return ReadKeptInterBlocks(*reader_, *tables_, shortHeader_, mode, scan, interBlocks_, interExtents_,
+                             H263InterSink{nullptr, 2 * q, offset});
 }
 
 }  // namespace mpeg4dec

@@ -278,23 +278,27 @@ void VopDecoder::DecodeInterMbTexture(const MacroblockMode& mode) {
 }
 
 bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
-  // The common blocks, H.263 levels with one table, decode straight into
-  // the kept blocks; DecodeInterBlock takes the others.
-  const bool h263Levels = !mpegQuant_ && !reversibleVlc_ && !(shortHeader_ && alternativeInterVlc_);
   const uint8_t* scan = h_->vop.alternate_vertical_scan_flag ? ScanAlternateVertical : ScanZigzag;
+  // Zeros again where each coded block's last use left anything: a
+  // DC-only block's store only read the DC.
   for (int b = 0; b < 6; ++b) {
     if (!mode.BlockCoded(b)) continue;
     int16_t* block = interBlocks_[static_cast<size_t>(b)].data();
-    IdctExtent& extent = interExtents_[static_cast<size_t>(b)];
-    // Zeros again where the block's last use left anything: a DC-only
-    // block's store only read the DC.
-    if (extent == IdctExtent::DcOnly) block[0] = 0;
+    if (interExtents_[static_cast<size_t>(b)] == IdctExtent::DcOnly) block[0] = 0;
     else dsp_.clearCoefficientBlock(block, sizeof interBlocks_[0]);
-    uint32_t positions = 0;
-    const bool ok = h263Levels ? DecodeH263InterCoefficients(scan, false, mode.quantiser, block, positions)
-                               : DecodeInterBlock(mode, block, true, extent);
-    if (ok && h263Levels) extent = ExtentOfPositions(positions);
-    if (!ok) {
+  }
+  // The common blocks, H.263 levels with one table, decode in one go;
+  // DecodeInterBlock takes the others one by one.
+  const bool h263Levels = !mpegQuant_ && !reversibleVlc_ && !(shortHeader_ && alternativeInterVlc_);
+  if (h263Levels) {
+    if (DecodeH263InterMbCoefficients(mode, scan)) return true;
+    Fail();
+    return false;
+  }
+  for (int b = 0; b < 6; ++b) {
+    if (!mode.BlockCoded(b)) continue;
+    IdctExtent& extent = interExtents_[static_cast<size_t>(b)];
+    if (!DecodeInterBlock(mode, interBlocks_[static_cast<size_t>(b)].data(), true, extent)) {
       extent = IdctExtent::Full;
       Fail();
       return false;

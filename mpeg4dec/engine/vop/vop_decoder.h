@@ -309,6 +309,7 @@ class VopDecoder : public PictureDecoder {
   bool DecodeCoefficients(int start, const uint8_t* scan, bool intraTable, uint32_t& positions);
   bool DecodeH263InterCoefficients(const uint8_t* scan, bool intraTable, int32_t q, int16_t* coefficients,
                                    uint32_t& positions);
+  bool DecodeH263InterMbCoefficients(const MacroblockMode& mode, const uint8_t* scan);
   template <class Sink>
   bool DecodeCoefficientsTo(int start, const uint8_t* scan, bool intraTable, uint32_t& positions, const Sink& sink);
   int32_t DecodeIntraDc(bool luma);
