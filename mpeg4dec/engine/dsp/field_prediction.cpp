@@ -103,8 +103,13 @@ void PredictFieldChroma8x4Plain(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* r
 void PredictFieldChroma8x4Sse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin, const uint8_t* refCrOrigin,
                                int32_t field, int32_t cx, int32_t cy, int32_t rc, const ReferenceBounds* bounds,
                                ptrdiff_t chromaStride) {
-  PredictChromaField(InterpolateBlockSse2, dstCb, dstCr, refCbOrigin, refCrOrigin, field, cx, cy, rc, bounds,
-                     chromaStride);
+  ClampFieldChromaPosition(&cx, &cy, bounds);
+  const int32_t case_ = 2 * (cy & 1) + (cx & 1);
+  const ptrdiff_t column = cx >> 1;
+  // Both planes are at the same position: one pass interpolates the pair.
+  InterpolateFieldChromaPairSse2(dstCb, dstCr, FieldRow(refCbOrigin, field, cy >> 1, chromaStride) + column,
+                                 FieldRow(refCrOrigin, field, cy >> 1, chromaStride) + column, 2 * chromaStride, case_,
+                                 RoundingOf(case_, rc));
 }
 
 }  // namespace mpeg4dec

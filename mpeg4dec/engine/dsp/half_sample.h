@@ -64,6 +64,12 @@ void PredictChromaPairSse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbO
                            int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t rc, const ReferenceBounds* bounds,
                            ptrdiff_t chromaStride);
 
+// One field's 8x4 Cb and Cr blocks at cb and cr (the same position in both
+// planes, rows `fieldPitch` apart) in one pass, into rows 16 bytes apart;
+// interpolation and r as for InterpolateBlock.
+void InterpolateFieldChromaPairSse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* cb, const uint8_t* cr,
+                                    ptrdiff_t fieldPitch, int32_t interpolation, int32_t r);
+
 // A not-coded macroblock copied from the reference: 16x16 luma at the
 // integer position (x, y), clamped with size 16, and 8x8 chroma at
 // ((x + 1) / 2, (y + 1) / 2). The destinations point at the macroblock and
