@@ -99,9 +99,20 @@ int32_t WrapMv(int32_t v, int32_t prediction, const VectorCoding& coding);
 // Component-wise median of three.
 MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const MotionVector& c);
 // Chroma vector component of a 1MV luma component (T4) and of the sum of
-// four block vectors (T16).
-int32_t ChromaFromLuma(int32_t v);
-int32_t ChromaFromSumOfFour(int32_t s);
+// four block vectors (T16). Inline: every predicted macroblock or field
+// asks for two.
+inline int32_t ChromaFromLuma(int32_t v) {
+  static constexpr int32_t kT4[4] = {0, 1, 1, 1};
+  const int32_t a = v < 0 ? -v : v;
+  const int32_t c = (a / 4) * 2 + kT4[a % 4];
+  return v < 0 ? -c : c;
+}
+inline int32_t ChromaFromSumOfFour(int32_t s) {
+  static constexpr int32_t kT16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+  const int32_t a = s < 0 ? -s : s;
+  const int32_t c = (a / 16) * 2 + kT16[a % 16];
+  return s < 0 ? -c : c;
+}
 // Whether an intra macroblock of quantiser q codes its DC among the AC
 // coefficients instead of with the DC size VLC.
 bool IntraDcWithAc(int32_t q, int32_t intraDcVlcThr);
