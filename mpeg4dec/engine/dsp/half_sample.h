@@ -15,11 +15,23 @@
 
 namespace mpeg4dec {
 
+// v into [low, high]; when the range is empty, low below it and high above.
+inline int32_t LimitBlockCoordinate(int32_t v, int32_t low, int32_t high) {
+  return v < low ? low : v > high ? high : v;
+}
 // Integer positions into [left, right - size] x [top, bottom - size]; no
-// effect with null bounds.
-void ClampBlockPosition(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size);
+// effect with null bounds. Inline: every block prediction clamps.
+inline void ClampBlockPosition(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size) {
+  if (!bounds) return;
+  *px = LimitBlockCoordinate(*px, bounds->left, bounds->right - size);
+  *py = LimitBlockCoordinate(*py, bounds->top, bounds->bottom - size);
+}
 // Half-sample positions into [2 left, 2 (right - size)] x [2 top, 2 (bottom - size)].
-void ClampBlockPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size);
+inline void ClampBlockPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size) {
+  if (!bounds) return;
+  *px = LimitBlockCoordinate(*px, 2 * bounds->left, 2 * (bounds->right - size));
+  *py = LimitBlockCoordinate(*py, 2 * bounds->top, 2 * (bounds->bottom - size));
+}
 
 // w x h samples (w up to 16) of one interpolation, 2 * verticalHalf +
 // horizontalHalf; r is the ready rounding value (RoundingOf). The SSE2

@@ -30,19 +30,6 @@ int32_t LimitBlockPosition(int32_t position, int fractionBits, int32_t low, int3
 
 }  // namespace
 
-int32_t ChromaComponent(int32_t v, bool quarterSample) {
-  return ChromaFromLuma(quarterSample ? v / 2 : v);
-}
-
-int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample) {
-  int32_t sum = 0;
-  for (size_t b = 1; b <= 4; ++b) {
-    const int32_t v = y ? vectors[b].y : vectors[b].x;
-    sum += quarterSample ? v / 2 : v;
-  }
-  return ChromaFromSumOfFour(sum);
-}
-
 void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                                   const MotionVector& v, int32_t rc, int plane) {
   PredictLumaBlockFrom(dst, ref.Origin(plane), ref.Stride(plane), size, x, y, v, rc);

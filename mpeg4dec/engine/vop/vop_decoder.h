@@ -139,8 +139,17 @@ FieldDirectDistances FieldDirectAdjust(bool topFieldFirst, int32_t colocatedTopR
 // The chroma vector component of one macroblock vector or of the sum of four
 // block vectors; quarter-sample luma vectors are halved toward zero first,
 // so P- and B-VOPs share one rule.
-int32_t ChromaComponent(int32_t v, bool quarterSample);
-int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample);
+inline int32_t ChromaComponent(int32_t v, bool quarterSample) {
+  return ChromaFromLuma(quarterSample ? v / 2 : v);
+}
+inline int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample) {
+  int32_t sum = 0;
+  for (size_t b = 1; b <= 4; ++b) {
+    const int32_t v = y ? vectors[b].y : vectors[b].x;
+    sum += quarterSample ? v / 2 : v;
+  }
+  return ChromaFromSumOfFour(sum);
+}
 // A macroblock's prediction (pitches 16 and 8) copied into the picture.
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
                      const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride);
