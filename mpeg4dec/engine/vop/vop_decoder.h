@@ -346,6 +346,8 @@ class VopDecoder : public PictureDecoder {
   void DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
   // `residual`: the coded blocks kept by DecodeInterMbBlocks are added.
   void PredictBMb(const BMacroblock& b, int col, int row, bool residual);
+  // A direct or interpolated macroblock of a rectangular VOP predicted by frames.
+  void PredictAveragedBMb(const BMacroblock& b, bool fourBlocks, int col, int row, bool residual);
 
   // Motion compensation.
   // `residual`: the residual blocks hold the macroblock's texture; else it
@@ -353,9 +355,18 @@ class VopDecoder : public PictureDecoder {
   void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row, bool residual);
   // Its prediction alone, into predictionY_, predictionU_ and predictionV_.
   void PredictInterMbSamples(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
-  // The luma and chroma prediction of one direction into the three buffers.
+  // Where a plane of one direction's prediction is a copy of whole samples:
+  // its first sample in the reference (the reference's pitch), or null when
+  // the prediction buffer holds it.
+  struct WholeSampleViews {
+    const uint8_t* y = nullptr;
+    const uint8_t* chroma[2] = {nullptr, nullptr};
+  };
+  // The luma and chroma prediction of one direction into the three buffers;
+  // with `views` (rectangular VOPs), a plane that would be a whole-sample
+  // copy is left in the reference and its view set instead.
   void PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row,
-                            int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
+                            int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v, WholeSampleViews* views = nullptr);
   void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                         const MotionVector& v, int32_t rc, int plane = kPlaneY);
   // The position (in the vector's units) a size x size block at (x, y)
@@ -364,12 +375,12 @@ class VopDecoder : public PictureDecoder {
   bool FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px, int32_t& py) const;
   // The same from a plane's window origin and stride.
   void PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
-                            int32_t y, const MotionVector& v, int32_t rc);
+                            int32_t y, const MotionVector& v, int32_t rc, const uint8_t** view = nullptr);
   // The luma-geometry prediction of one direction (luma, or the alpha
   // plane) with one or four vectors into a 16x16 buffer; sets the bounds of
   // the reference's window in shape VOPs.
   void PredictLumaPlane(const FrameStore& ref, int plane, const MbVectorSet& vectors, bool fourMv, int col, int row,
-                        int32_t rc, uint8_t* dst);
+                        int32_t rc, uint8_t* dst, const uint8_t** view = nullptr);
   void CopySkippedMb(int col, int row);
   // Global motion compensation of one macroblock of an S-VOP, straight into
   // the picture (gmc_prediction.cpp); the macroblock's average displacement
