@@ -1,17 +1,11 @@
 #include "mpeg4dec/engine/dsp/field_prediction.h"
 
-#include <algorithm>
-
 #include "mpeg4dec/engine/dsp/half_sample.h"
 #include "mpeg4dec/engine/dsp/quarter_sample.h"
 
 namespace mpeg4dec {
 
 namespace {
-
-// Clamps v into [low, high]; an empty range (bounds smaller than a block)
-// keeps the lower limit.
-int32_t Limit(int32_t v, int32_t low, int32_t high) { return std::max(low, std::min(v, high)); }
 
 using Interpolation = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int32_t, int32_t);
 
@@ -54,24 +48,6 @@ void PredictChromaField(Interpolation interpolate, uint8_t* dstCb, uint8_t* dstC
 
 }  // namespace
 
-void ClampFieldPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds) {
-  if (!bounds) return;
-  *px = Limit(*px, 2 * bounds->left, 2 * (bounds->right - 16));
-  *py = Limit(*py, 2 * (bounds->top / 2), 2 * (bounds->bottom / 2 - 8));
-}
-
-void ClampFieldPositionQuarterPel(int32_t* qx, int32_t* qy, const ReferenceBounds* bounds) {
-  if (!bounds) return;
-  *qx = Limit(*qx, 4 * bounds->left, 4 * (bounds->right - 17));
-  *qy = Limit(*qy, 4 * (bounds->top / 2), 4 * (bounds->bottom / 2 - 9));
-}
-
-void ClampFieldChromaPosition(int32_t* cx, int32_t* cy, const ReferenceBounds* bounds) {
-  if (!bounds) return;
-  *cx = Limit(*cx, 2 * (bounds->left / 2), 2 * (bounds->right / 2 - 8));
-  *cy = Limit(*cy, 2 * (bounds->top / 4), 2 * (bounds->bottom / 4 - 4));
-}
-
 void PredictFieldBlock16x8Plain(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t px, int32_t py,
                                 int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
   PredictLumaField(InterpolateBlockPlain, dst, refOrigin, field, px, py, rc, bounds, stride);
@@ -103,8 +79,13 @@ void PredictFieldChroma8x4Plain(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* r
 void PredictFieldChroma8x4Sse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin, const uint8_t* refCrOrigin,
                                int32_t field, int32_t cx, int32_t cy, int32_t rc, const ReferenceBounds* bounds,
                                ptrdiff_t chromaStride) {
-  PredictChromaField(InterpolateBlockSse2, dstCb, dstCr, refCbOrigin, refCrOrigin, field, cx, cy, rc, bounds,
-                     chromaStride);
+  ClampFieldChromaPosition(&cx, &cy, bounds);
+  const int32_t case_ = 2 * (cy & 1) + (cx & 1);
+  const ptrdiff_t column = cx >> 1;
+  // Both planes are at the same position: one pass interpolates the pair.
+  InterpolateFieldChromaPairSse2(dstCb, dstCr, FieldRow(refCbOrigin, field, cy >> 1, chromaStride) + column,
+                                 FieldRow(refCrOrigin, field, cy >> 1, chromaStride) + column, 2 * chromaStride, case_,
+                                 RoundingOf(case_, rc));
 }
 
 }  // namespace mpeg4dec

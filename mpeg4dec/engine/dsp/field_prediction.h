@@ -7,6 +7,7 @@
 // bounds top..bottom spans field rows top / 2 .. bottom / 2, and chroma
 // takes the luma bounds halved.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,13 +15,31 @@
 
 namespace mpeg4dec {
 
+// Clamps v into [low, high]; an empty range (bounds smaller than a block)
+// keeps the lower limit.
+inline int32_t LimitFieldPosition(int32_t v, int32_t low, int32_t high) { return std::max(low, std::min(v, high)); }
+
+// Inline: the caller clamps each field's luma position before it derives the
+// chroma vector, then the member clamps again.
 // px into [2 left, 2 (right - 16)], py into [2 (top / 2), 2 (bottom / 2 - 8)].
-void ClampFieldPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds);
+inline void ClampFieldPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds) {
+  if (!bounds) return;
+  *px = LimitFieldPosition(*px, 2 * bounds->left, 2 * (bounds->right - 16));
+  *py = LimitFieldPosition(*py, 2 * (bounds->top / 2), 2 * (bounds->bottom / 2 - 8));
+}
 // qx into [4 left, 4 (right - 17)], qy into [4 (top / 2), 4 (bottom / 2 - 9)].
-void ClampFieldPositionQuarterPel(int32_t* qx, int32_t* qy, const ReferenceBounds* bounds);
+inline void ClampFieldPositionQuarterPel(int32_t* qx, int32_t* qy, const ReferenceBounds* bounds) {
+  if (!bounds) return;
+  *qx = LimitFieldPosition(*qx, 4 * bounds->left, 4 * (bounds->right - 17));
+  *qy = LimitFieldPosition(*qy, 4 * (bounds->top / 2), 4 * (bounds->bottom / 2 - 9));
+}
 // Chroma half samples: cx into [2 (left / 2), 2 (right / 2 - 8)], cy into
 // [2 (top / 4), 2 (bottom / 4 - 4)].
-void ClampFieldChromaPosition(int32_t* cx, int32_t* cy, const ReferenceBounds* bounds);
+inline void ClampFieldChromaPosition(int32_t* cx, int32_t* cy, const ReferenceBounds* bounds) {
+  if (!bounds) return;
+  *cx = LimitFieldPosition(*cx, 2 * (bounds->left / 2), 2 * (bounds->right / 2 - 8));
+  *cy = LimitFieldPosition(*cy, 2 * (bounds->top / 4), 2 * (bounds->bottom / 4 - 4));
+}
 
 // PredictFieldBlockFn, half samples.
 void PredictFieldBlock16x8Plain(uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t px, int32_t py,

@@ -5,12 +5,6 @@
 
 namespace mpeg4dec {
 
-namespace {
-
-int32_t Limit(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
-
-}  // namespace
-
 void InterpolateBlockPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
                  int32_t interpolation, int32_t r) {
   for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
@@ -28,18 +22,6 @@ void InterpolateBlockPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src,
           dst[x] = static_cast<uint8_t>((src[x] + src[x + 1] + below[x] + below[x + 1] + r) >> 2);
     }
   }
-}
-
-void ClampBlockPosition(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size) {
-  if (!bounds) return;
-  *px = Limit(*px, bounds->left, bounds->right - size);
-  *py = Limit(*py, bounds->top, bounds->bottom - size);
-}
-
-void ClampBlockPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size) {
-  if (!bounds) return;
-  *px = Limit(*px, 2 * bounds->left, 2 * (bounds->right - size));
-  *py = Limit(*py, 2 * bounds->top, 2 * (bounds->bottom - size));
 }
 
 void Interp8x8FullPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int32_t r) {

@@ -15,11 +15,23 @@
 
 namespace mpeg4dec {
 
+// v into [low, high]; when the range is empty, low below it and high above.
+inline int32_t LimitBlockCoordinate(int32_t v, int32_t low, int32_t high) {
+  return v < low ? low : v > high ? high : v;
+}
 // Integer positions into [left, right - size] x [top, bottom - size]; no
-// effect with null bounds.
-void ClampBlockPosition(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size);
+// effect with null bounds. Inline: every block prediction clamps.
+inline void ClampBlockPosition(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size) {
+  if (!bounds) return;
+  *px = LimitBlockCoordinate(*px, bounds->left, bounds->right - size);
+  *py = LimitBlockCoordinate(*py, bounds->top, bounds->bottom - size);
+}
 // Half-sample positions into [2 left, 2 (right - size)] x [2 top, 2 (bottom - size)].
-void ClampBlockPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size);
+inline void ClampBlockPositionHalfPel(int32_t* px, int32_t* py, const ReferenceBounds* bounds, int32_t size) {
+  if (!bounds) return;
+  *px = LimitBlockCoordinate(*px, 2 * bounds->left, 2 * (bounds->right - size));
+  *py = LimitBlockCoordinate(*py, 2 * bounds->top, 2 * (bounds->bottom - size));
+}
 
 // w x h samples (w up to 16) of one interpolation, 2 * verticalHalf +
 // horizontalHalf; r is the ready rounding value (RoundingOf). The SSE2
@@ -63,6 +75,12 @@ void PredictChromaPairPlain(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCb
 void PredictChromaPairSse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin, const uint8_t* refCrOrigin,
                            int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t rc, const ReferenceBounds* bounds,
                            ptrdiff_t chromaStride);
+
+// One field's 8x4 Cb and Cr blocks at cb and cr (the same position in both
+// planes, rows `fieldPitch` apart) in one pass, into rows 16 bytes apart;
+// interpolation and r as for InterpolateBlock.
+void InterpolateFieldChromaPairSse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* cb, const uint8_t* cr,
+                                    ptrdiff_t fieldPitch, int32_t interpolation, int32_t r);
 
 // A not-coded macroblock copied from the reference: 16x16 luma at the
 // integer position (x, y), clamped with size 16, and 8x8 chroma at

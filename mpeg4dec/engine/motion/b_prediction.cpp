@@ -3,7 +3,9 @@
 // macroblock prediction: one direction plus the residual, or the average of
 // both with or without it.
 #include <cstring>
+#include <utility>
 
+#include "mpeg4dec/engine/dsp/half_sample.h"
 #include "mpeg4dec/engine/dsp/quarter_sample.h"
 
 #include "mpeg4dec/engine/vop/vop_decoder.h"
@@ -30,19 +32,6 @@ int32_t LimitBlockPosition(int32_t position, int fractionBits, int32_t low, int3
 
 }  // namespace
 
-int32_t ChromaComponent(int32_t v, bool quarterSample) {
-  return ChromaFromLuma(quarterSample ? v / 2 : v);
-}
-
-int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample) {
-  int32_t sum = 0;
-  for (size_t b = 1; b <= 4; ++b) {
-    const int32_t v = y ? vectors[b].y : vectors[b].x;
-    sum += quarterSample ? v / 2 : v;
-  }
-  return ChromaFromSumOfFour(sum);
-}
-
 void VopDecoder::PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                                   const MotionVector& v, int32_t rc, int plane) {
   PredictLumaBlockFrom(dst, ref.Origin(plane), ref.Stride(plane), size, x, y, v, rc);
@@ -60,9 +49,20 @@ inline void VopDecoder::LumaBlockPosition(int32_t size, int32_t x, int32_t y, co
 }
 
 void VopDecoder::PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
-                                      int32_t y, const MotionVector& v, int32_t rc) {
+                                      int32_t y, const MotionVector& v, int32_t rc, const uint8_t** view) {
   int32_t px, py;
   LumaBlockPosition(size, x, y, v, px, py);
+  if (view) {
+    // The member's clamp, then its whole-sample case: a copy.
+    int32_t cx = px, cy = py;
+    const int fractionBits = quarterSample_ ? 2 : 1;
+    if (quarterSample_) ClampBlockPositionQuarterPel(&cx, &cy, &bounds_, size > 8 ? 16 : 8);
+    else ClampBlockPositionHalfPel(&cx, &cy, &bounds_, size > 8 ? 16 : 8);
+    if (((cx | cy) & ((1 << fractionBits) - 1)) == 0) {
+      *view = origin + static_cast<ptrdiff_t>(cy >> fractionBits) * stride + (cx >> fractionBits);
+      return;
+    }
+  }
   if (quarterSample_) {
     dsp_.predictQuarterPel(dst, origin, size, px, py, rc, &bounds_, stride);
     return;
@@ -77,7 +77,7 @@ ReferenceBounds ShapeReferenceBounds(const FrameStore& ref) {
 }
 
 void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVectorSet& vectors, bool fourMv, int col,
-                                  int row, int32_t rc, uint8_t* dst) {
+                                  int row, int32_t rc, uint8_t* dst, const uint8_t** view) {
   int32_t x0 = 16 * col, y0 = 16 * row;
   if (shapeVop_) {
     // Vectors are relative to the picture; the reference's edges are
@@ -90,13 +90,17 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVect
   const uint8_t* origin = ref.Origin(plane);
   const ptrdiff_t stride = ref.Stride(plane);
   if (!fourMv) {
-    PredictLumaBlockFrom(dst, origin, stride, 16, x0, y0, vectors[0], rc);
+    PredictLumaBlockFrom(dst, origin, stride, 16, x0, y0, vectors[0], rc, view);
     return;
   }
   int32_t px, py;
   if (quarterSample_ && FullSampleQuarterPelTile(vectors, x0, y0, px, py)) {
     // The four blocks are one 16x16 copy: no filter, no edge to mirror at.
     const uint8_t* src = origin + static_cast<ptrdiff_t>(py >> 2) * stride + (px >> 2);
+    if (view) {
+      *view = src;
+      return;
+    }
     for (int r = 0; r < 16; ++r) std::memcpy(dst + 16 * r, src + r * stride, 16);
     return;
   }
@@ -125,8 +129,9 @@ bool VopDecoder::FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0
 }
 
 void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,
-                                      int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
-  PredictLumaPlane(ref, kPlaneY, vectors, fourMv, col, row, rc, y);
+                                      int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v,
+                                      WholeSampleViews* views) {
+  PredictLumaPlane(ref, kPlaneY, vectors, fourMv, col, row, rc, y, views ? &views->y : nullptr);
   int32_t x0 = 16 * col, y0 = 16 * row;
   if (shapeVop_) {
     x0 += current_->window.left - ref.window.left;
@@ -153,6 +158,17 @@ void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& 
     px = LimitBlockPosition(px, 1, -8, h_->width >> 1);
     py = LimitBlockPosition(py, 1, -8, h_->height >> 1);
   }
+  if (views) {
+    // The chroma pair member's clamp, then its whole-sample case: a copy.
+    int32_t wx = px, wy = py;
+    ClampBlockPosition(&wx, &wy, &bounds_, 16);
+    if (((wx | wy) & 1) == 0) {
+      const ptrdiff_t at = static_cast<ptrdiff_t>(wy >> 1) * ref.Stride(kPlaneU) + (wx >> 1);
+      views->chroma[0] = ref.Origin(kPlaneU) + at;
+      views->chroma[1] = ref.Origin(kPlaneV) + at;
+      return;
+    }
+  }
   dsp_.predictChromaPair(u, v, ref.Origin(kPlaneU), ref.Origin(kPlaneV), px, py, 0, 0, rc, &bounds_,
                          ref.Stride(kPlaneU));
 }
@@ -164,6 +180,9 @@ void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residua
   const bool fourBlocks = b.type == kBDirect && (b.fourMv || quarterSample_);
   if (bMode_.fieldPrediction) {
     PredictBFields(b, col, row);
+  } else if ((b.type == kBDirect || b.type == kBInterpolate) && !shapeVop_) {
+    PredictAveragedBMb(b, fourBlocks, col, row, residual);
+    return;
   } else {
     if (b.UsesForward())
       PredictFromReference(*reference_, b.forward, fourBlocks, col, row, 0, predictionY_.data(), predictionU_.data(),
@@ -193,6 +212,46 @@ void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residua
   dsp_.averageBlock16x16(dstY, dls, predictionY_.data(), backwardY_.data(), 16);
   dsp_.averageBlock8x8(dstU, dcs, predictionU_.data(), backwardU_.data(), 8);
   dsp_.averageBlock8x8(dstV, dcs, predictionV_.data(), backwardV_.data(), 8);
+  if (residual) AddInterMbBlocks(bMode_, col, row, dstY, dstU, dstV, dls, dcs);
+}
+
+void VopDecoder::PredictAveragedBMb(const BMacroblock& b, bool fourBlocks, int col, int row, bool residual) {
+  WholeSampleViews forward, backward;
+  PredictFromReference(*reference_, b.forward, fourBlocks, col, row, 0, predictionY_.data(), predictionU_.data(),
+                       predictionV_.data(), &forward);
+  PredictFromReference(*future_, b.backward, fourBlocks, col, row, 0, backwardY_.data(), backwardU_.data(),
+                       backwardV_.data(), &backward);
+  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
+  uint8_t* dstY = current_->Origin(kPlaneY) + 16 * (row * dls + col);
+  uint8_t* dstU = current_->Origin(kPlaneU) + 8 * (row * dcs + col);
+  uint8_t* dstV = current_->Origin(kPlaneV) + 8 * (row * dcs + col);
+  // Both directions whole samples: averaged straight from the two
+  // references (the stores share their strides). One alone: copied into its
+  // buffer, as its prediction would have been.
+  const ptrdiff_t ls = reference_->Stride(kPlaneY), cs = reference_->Stride(kPlaneU);
+  if (forward.y && backward.y && future_->Stride(kPlaneY) == ls) {
+    dsp_.averageBlock16x16(dstY, dls, forward.y, backward.y, ls);
+  } else {
+    for (const auto& [view, buffer] : {std::pair{forward.y, predictionY_.data()}, std::pair{backward.y, backwardY_.data()}})
+      if (view)
+        for (int r = 0; r < 16; ++r) std::memcpy(buffer + 16 * r, view + r * ls, 16);
+    dsp_.averageBlock16x16(dstY, dls, predictionY_.data(), backwardY_.data(), 16);
+  }
+  uint8_t* dstChroma[2] = {dstU, dstV};
+  uint8_t* forwardChroma[2] = {predictionU_.data(), predictionV_.data()};
+  uint8_t* backwardChroma[2] = {backwardU_.data(), backwardV_.data()};
+  const bool bothViews = forward.chroma[0] && backward.chroma[0] && future_->Stride(kPlaneU) == cs;
+  for (int p = 0; p < 2; ++p) {
+    if (bothViews) {
+      dsp_.averageBlock8x8(dstChroma[p], dcs, forward.chroma[p], backward.chroma[p], cs);
+      continue;
+    }
+    for (const auto& [view, buffer] :
+         {std::pair{forward.chroma[p], forwardChroma[p]}, std::pair{backward.chroma[p], backwardChroma[p]}})
+      if (view)
+        for (int r = 0; r < 8; ++r) std::memcpy(buffer + 8 * r, view + r * cs, 8);
+    dsp_.averageBlock8x8(dstChroma[p], dcs, forwardChroma[p], backwardChroma[p], 8);
+  }
   if (residual) AddInterMbBlocks(bMode_, col, row, dstY, dstU, dstV, dls, dcs);
 }
 

@@ -7,20 +7,6 @@
 
 namespace mpeg4dec {
 
-int32_t ChromaFromLuma(int32_t v) {
-  static constexpr int32_t kT4[4] = {0, 1, 1, 1};
-  const int32_t a = v < 0 ? -v : v;
-  const int32_t c = (a / 4) * 2 + kT4[a % 4];
-  return v < 0 ? -c : c;
-}
-
-int32_t ChromaFromSumOfFour(int32_t s) {
-  static constexpr int32_t kT16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
-  const int32_t a = s < 0 ? -s : s;
-  const int32_t c = (a / 16) * 2 + kT16[a % 16];
-  return s < 0 ? -c : c;
-}
-
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
                      const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
   for (int r = 0; r < 16; ++r) std::memcpy(dstY + r * lumaStride, y + 16 * r, 16);

@@ -99,9 +99,20 @@ int32_t WrapMv(int32_t v, int32_t prediction, const VectorCoding& coding);
 // Component-wise median of three.
 MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const MotionVector& c);
 // Chroma vector component of a 1MV luma component (T4) and of the sum of
-// four block vectors (T16).
-int32_t ChromaFromLuma(int32_t v);
-int32_t ChromaFromSumOfFour(int32_t s);
+// four block vectors (T16). Inline: every predicted macroblock or field
+// asks for two.
+inline int32_t ChromaFromLuma(int32_t v) {
+  static constexpr int32_t kT4[4] = {0, 1, 1, 1};
+  const int32_t a = v < 0 ? -v : v;
+  const int32_t c = (a / 4) * 2 + kT4[a % 4];
+  return v < 0 ? -c : c;
+}
+inline int32_t ChromaFromSumOfFour(int32_t s) {
+  static constexpr int32_t kT16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+  const int32_t a = s < 0 ? -s : s;
+  const int32_t c = (a / 16) * 2 + kT16[a % 16];
+  return s < 0 ? -c : c;
+}
 // Whether an intra macroblock of quantiser q codes its DC among the AC
 // coefficients instead of with the DC size VLC.
 bool IntraDcWithAc(int32_t q, int32_t intraDcVlcThr);
@@ -128,8 +139,17 @@ FieldDirectDistances FieldDirectAdjust(bool topFieldFirst, int32_t colocatedTopR
 // The chroma vector component of one macroblock vector or of the sum of four
 // block vectors; quarter-sample luma vectors are halved toward zero first,
 // so P- and B-VOPs share one rule.
-int32_t ChromaComponent(int32_t v, bool quarterSample);
-int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample);
+inline int32_t ChromaComponent(int32_t v, bool quarterSample) {
+  return ChromaFromLuma(quarterSample ? v / 2 : v);
+}
+inline int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample) {
+  int32_t sum = 0;
+  for (size_t b = 1; b <= 4; ++b) {
+    const int32_t v = y ? vectors[b].y : vectors[b].x;
+    sum += quarterSample ? v / 2 : v;
+  }
+  return ChromaFromSumOfFour(sum);
+}
 // A macroblock's prediction (pitches 16 and 8) copied into the picture.
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
                      const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride);
@@ -327,6 +347,8 @@ class VopDecoder : public PictureDecoder {
   void DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
   // `residual`: the coded blocks kept by DecodeInterMbBlocks are added.
   void PredictBMb(const BMacroblock& b, int col, int row, bool residual);
+  // A direct or interpolated macroblock of a rectangular VOP predicted by frames.
+  void PredictAveragedBMb(const BMacroblock& b, bool fourBlocks, int col, int row, bool residual);
 
   // Motion compensation.
   // `residual`: the residual blocks hold the macroblock's texture; else it
@@ -334,9 +356,18 @@ class VopDecoder : public PictureDecoder {
   void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row, bool residual);
   // Its prediction alone, into predictionY_, predictionU_ and predictionV_.
   void PredictInterMbSamples(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
-  // The luma and chroma prediction of one direction into the three buffers.
+  // Where a plane of one direction's prediction is a copy of whole samples:
+  // its first sample in the reference (the reference's pitch), or null when
+  // the prediction buffer holds it.
+  struct WholeSampleViews {
+    const uint8_t* y = nullptr;
+    const uint8_t* chroma[2] = {nullptr, nullptr};
+  };
+  // The luma and chroma prediction of one direction into the three buffers;
+  // with `views` (rectangular VOPs), a plane that would be a whole-sample
+  // copy is left in the reference and its view set instead.
   void PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row,
-                            int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
+                            int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v, WholeSampleViews* views = nullptr);
   void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                         const MotionVector& v, int32_t rc, int plane = kPlaneY);
   // The position (in the vector's units) a size x size block at (x, y)
@@ -345,12 +376,12 @@ class VopDecoder : public PictureDecoder {
   bool FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px, int32_t& py) const;
   // The same from a plane's window origin and stride.
   void PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
-                            int32_t y, const MotionVector& v, int32_t rc);
+                            int32_t y, const MotionVector& v, int32_t rc, const uint8_t** view = nullptr);
   // The luma-geometry prediction of one direction (luma, or the alpha
   // plane) with one or four vectors into a 16x16 buffer; sets the bounds of
   // the reference's window in shape VOPs.
   void PredictLumaPlane(const FrameStore& ref, int plane, const MbVectorSet& vectors, bool fourMv, int col, int row,
-                        int32_t rc, uint8_t* dst);
+                        int32_t rc, uint8_t* dst, const uint8_t** view = nullptr);
   void CopySkippedMb(int col, int row);
   // Global motion compensation of one macroblock of an S-VOP, straight into
   // the picture (gmc_prediction.cpp); the macroblock's average displacement

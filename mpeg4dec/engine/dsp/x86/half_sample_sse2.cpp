@@ -91,22 +91,23 @@ inline PairSums PairSumsOfPair(const uint8_t* cb, const uint8_t* cr) {
           _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero))};
 }
 
-// The 8x8 Cb and Cr blocks at cb and cr, both at the same half-sample
-// position, into destinations of pitch 8.
-template <int kInterpolation>
-void InterpolateChromaPair(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* cb, const uint8_t* cr, ptrdiff_t stride,
-                           int32_t r) {
+// `Rows` rows of the 8-wide Cb and Cr blocks at cb and cr, both at the same
+// half-sample position (frame blocks: 8 rows; one field's: 4 rows, every
+// other row of the plane and of the destination).
+template <int kInterpolation, int Rows>
+void InterpolateChromaPair(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstPitch, const uint8_t* cb, const uint8_t* cr,
+                           ptrdiff_t stride, int32_t r) {
   if constexpr (kInterpolation == 0) {
-    for (int y = 0; y < 8; ++y, dstCb += 8, dstCr += 8, cb += stride, cr += stride)
+    for (int y = 0; y < Rows; ++y, dstCb += dstPitch, dstCr += dstPitch, cb += stride, cr += stride)
       StorePair(dstCb, dstCr, LoadPair(cb, cr));
   } else if constexpr (kInterpolation == 1) {
     const __m128i oddMask = _mm_set1_epi8(static_cast<char>(1 - r));
-    for (int y = 0; y < 8; ++y, dstCb += 8, dstCr += 8, cb += stride, cr += stride)
+    for (int y = 0; y < Rows; ++y, dstCb += dstPitch, dstCr += dstPitch, cb += stride, cr += stride)
       StorePair(dstCb, dstCr, Average(LoadPair(cb, cr), LoadPair(cb + 1, cr + 1), oddMask));
   } else if constexpr (kInterpolation == 2) {
     const __m128i oddMask = _mm_set1_epi8(static_cast<char>(1 - r));
     __m128i above = LoadPair(cb, cr);
-    for (int y = 0; y < 8; ++y, dstCb += 8, dstCr += 8, cb += stride, cr += stride) {
+    for (int y = 0; y < Rows; ++y, dstCb += dstPitch, dstCr += dstPitch, cb += stride, cr += stride) {
       const __m128i below = LoadPair(cb + stride, cr + stride);
       StorePair(dstCb, dstCr, Average(above, below, oddMask));
       above = below;
@@ -114,7 +115,7 @@ void InterpolateChromaPair(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* cb, co
   } else {
     const __m128i rounding = _mm_set1_epi16(static_cast<int16_t>(r));
     PairSums above = PairSumsOfPair(cb, cr);
-    for (int y = 0; y < 8; ++y, dstCb += 8, dstCr += 8, cb += stride, cr += stride) {
+    for (int y = 0; y < Rows; ++y, dstCb += dstPitch, dstCr += dstPitch, cb += stride, cr += stride) {
       const PairSums below = PairSumsOfPair(cb + stride, cr + stride);
       const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.lo, below.lo), rounding), 2);
       const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.hi, below.hi), rounding), 2);
@@ -124,9 +125,12 @@ void InterpolateChromaPair(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* cb, co
   }
 }
 
-using ChromaPairInterpolation = void (*)(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, ptrdiff_t, int32_t);
-constexpr ChromaPairInterpolation kChromaPair[4] = {InterpolateChromaPair<0>, InterpolateChromaPair<1>,
-                                                    InterpolateChromaPair<2>, InterpolateChromaPair<3>};
+using ChromaPairInterpolation = void (*)(uint8_t*, uint8_t*, ptrdiff_t, const uint8_t*, const uint8_t*, ptrdiff_t,
+                                         int32_t);
+constexpr ChromaPairInterpolation kChromaPair[4] = {InterpolateChromaPair<0, 8>, InterpolateChromaPair<1, 8>,
+                                                    InterpolateChromaPair<2, 8>, InterpolateChromaPair<3, 8>};
+constexpr ChromaPairInterpolation kFieldChromaPair[4] = {InterpolateChromaPair<0, 4>, InterpolateChromaPair<1, 4>,
+                                                         InterpolateChromaPair<2, 4>, InterpolateChromaPair<3, 4>};
 
 }  // namespace
 
@@ -175,7 +179,12 @@ void PredictChromaPairSse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbO
   const HalfSampleSource cb = LocateHalfSample(refCbOrigin, chromaStride, px, py);
   const HalfSampleSource cr = LocateHalfSample(refCrOrigin, chromaStride, px, py);
   // Both planes are at the same position: one interpolation serves the pair.
-  kChromaPair[cb.interpolation](dstCb, dstCr, cb.src, cr.src, chromaStride, RoundingOf(cb.interpolation, rc));
+  kChromaPair[cb.interpolation](dstCb, dstCr, 8, cb.src, cr.src, chromaStride, RoundingOf(cb.interpolation, rc));
+}
+
+void InterpolateFieldChromaPairSse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* cb, const uint8_t* cr,
+                                    ptrdiff_t fieldPitch, int32_t interpolation, int32_t r) {
+  kFieldChromaPair[interpolation & 3](dstCb, dstCr, 16, cb, cr, fieldPitch, r);
 }
 
 }  // namespace mpeg4dec
