@@ -166,10 +166,19 @@ uint32_t NotifyHandler::TellTag(const void* tag) {
 }
 
 uint32_t NotifyHandler::ClassOfTag(const void* tag) {
-  for (size_t i = 0; i < tagClassCount_; ++i)
+  constexpr size_t kMask = std::tuple_size_v<decltype(tagClasses_)> - 1;
+  static_assert((kMask & (kMask + 1)) == 0, "a power of two slots");
+  // The tags are neighbouring bytes: Fibonacci hashing spreads them.
+  size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(tag) * 0x9E3779B97F4A7C15ull) >> 58) & kMask;
+  for (;; i = (i + 1) & kMask) {
     if (tagClasses_[i].tag == tag) return tagClasses_[i].classes;
+    if (!tagClasses_[i].tag) break;
+  }
   const uint32_t classes = TellTag(tag);
-  if (tagClassCount_ < tagClasses_.size()) tagClasses_[tagClassCount_++] = {tag, classes};
+  if (tagClassCount_ < (kMask + 1) * 3 / 4) {
+    tagClasses_[i] = {tag, classes};
+    ++tagClassCount_;
+  }
   return classes;
 }
 

@@ -135,7 +135,9 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
     const void* tag;
     uint32_t classes;
   };
-  std::array<TagClass, 16> tagClasses_{};
+  // Open addressing by the tag's address; kept at most three quarters
+  // full, so a search always meets the tag or an empty slot.
+  std::array<TagClass, 64> tagClasses_{};
   size_t tagClassCount_ = 0;
   CSequenceBase* current_ = nullptr;
   // The builder of the last transport packet's PID (-1: none yet; forgotten
