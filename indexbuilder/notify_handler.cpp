@@ -149,104 +149,129 @@ void NotifyHandler::Listen(SPL::StreamStateHelper* source) {
   source->AddListener(this);
 }
 
-// A stream's class is checked only once the tag and state say it may be
-// one the index follows, and a stream's id is read only for a unit that
-// goes to a builder.
+uint32_t NotifyHandler::TellTag(const void* tag) {
+  if (tag == Tag<SPL_PS::PSPesPacket>()) return Class_PesStream;
+  if (tag == Tag<SPL_SS::SSHdrPacket>()) return Class_SsEsStream;
+  if (tag == Tag<SPL_PVA::PVAHdr>()) return Class_PvaEStream;
+  if (IsVesTag(tag)) return Class_Ves;
+  if (IsH264Tag(tag)) return Class_H264;
+  if (IsMpeg4Tag(tag)) return Class_Mpeg4;
+  if (IsVc1Tag(tag)) return Class_Vc1;
+  if (tag == Tag<SPL_H263::H263HdrPicture>()) return Class_H263;
+  if (tag == Tag<SPL_AC3::AC3Hdr>()) return Class_Ac3;
+  if (tag == Tag<SPL_AES::AESHdr>()) return Class_Aes;
+  if (tag == Tag<SPL_AAC::AACHdr>()) return Class_Aac;
+  if (tag == Tag<SPL_LPCM::LPCMHdr>()) return Class_Lpcm;
+  return 0;
+}
+
+uint32_t NotifyHandler::ClassOfTag(const void* tag) {
+  constexpr size_t kMask = std::tuple_size_v<decltype(tagClasses_)> - 1;
+  static_assert((kMask & (kMask + 1)) == 0, "a power of two slots");
+  // The tags are neighbouring bytes: Fibonacci hashing spreads them.
+  size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(tag) * 0x9E3779B97F4A7C15ull) >> 58) & kMask;
+  for (;; i = (i + 1) & kMask) {
+    if (tagClasses_[i].tag == tag) return tagClasses_[i].classes;
+    if (!tagClasses_[i].tag) break;
+  }
+  const uint32_t classes = TellTag(tag);
+  if (tagClassCount_ < (kMask + 1) * 3 / 4) {
+    tagClasses_[i] = {tag, classes};
+    ++tagClassCount_;
+  }
+  return classes;
+}
+
+// A stream's route is looked up only for a header the index uses, and its
+// id read only for a unit that goes to a builder.
 void NotifyHandler::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) {
   // Payload bytes and units without a header: no stream followed here
   // announces one the index uses.
   if (!tag) return;
+  const uint32_t tagClass = ClassOfTag(tag);
+  if (tagClass == 0) return;
   // A copy: the handlers below never add a route, but nothing here should
   // rely on that.
   const Route route = RouteOf(source);
-  auto is = [&route](uint32_t classes) { return (route.classes & classes) != 0; };
+  if ((route.classes & tagClass) == 0) return;
 
-  // Multiplexes: the packet starts that entries point at.
-  if (tag == Tag<SPL_PS::PSPesPacket>()) {
-    const auto* header = HeaderOf<SPL_PS::PSPesPacket>(source);
-    if (header && state == SPL_PS::PESStream_Header && is(Class_PesStream))
-      OnPsPesHeader(event->GetOffset(), *header, IdOf(route));
-    return;
-  }
-  if (tag == Tag<SPL_SS::SSHdrPacket>()) {
-    const auto* header = HeaderOf<SPL_SS::SSHdrPacket>(source);
-    if (header && state == SPL_SS::SSESStream_Header && is(Class_SsEsStream))
-      OnSsPacketHeader(event->GetOffset(), *header, IdOf(route));
-    return;
-  }
-  if (tag == Tag<SPL_PVA::PVAHdr>()) {
-    const auto* header = HeaderOf<SPL_PVA::PVAHdr>(source);
-    if (header && state == SPL_PVA::PVAEStream_Header && is(Class_PvaEStream))
-      OnPvaHeader(event->GetOffset(), *header, route.pva->audio_PTS, IdOf(route));
-    return;
-  }
+  switch (tagClass) {
+    // Multiplexes: the packet starts that entries point at.
+    case Class_PesStream:
+      if (const auto* header = HeaderOf<SPL_PS::PSPesPacket>(source); header && state == SPL_PS::PESStream_Header)
+        OnPsPesHeader(event->GetOffset(), *header, IdOf(route));
+      return;
+    case Class_SsEsStream:
+      if (const auto* header = HeaderOf<SPL_SS::SSHdrPacket>(source); header && state == SPL_SS::SSESStream_Header)
+        OnSsPacketHeader(event->GetOffset(), *header, IdOf(route));
+      return;
+    case Class_PvaEStream:
+      if (const auto* header = HeaderOf<SPL_PVA::PVAHdr>(source); header && state == SPL_PVA::PVAEStream_Header)
+        OnPvaHeader(event->GetOffset(), *header, route.pva->audio_PTS, IdOf(route));
+      return;
 
-  // Elementary streams.
-  if (IsVesTag(tag)) {
-    if (!is(Class_Ves)) return;
-    switch (state) {
-      case SPL_VES::SeqHdr: ForwardHeader<SPL_VES::VESSeqHdr>(route, &CSequenceBase::OnSequenceHeader); break;
-      case SPL_VES::SeqExt: ForwardHeader<SPL_VES::VESSeqExt>(route, &CSequenceBase::OnSequenceExtension); break;
-      case SPL_VES::Gop: ForwardHeader<SPL_VES::VESGop>(route, &CSequenceBase::OnGop); break;
-      case SPL_VES::PictureHdr: ForwardPicture<SPL_VES::VESPictureHdr>(route, &CSequenceBase::OnPictureHeader); break;
-      case SPL_VES::PictureCodingExt:
-        ForwardHeader<SPL_VES::VESPictureCodingExt>(route, &CSequenceBase::OnPictureCodingExtension);
-        break;
-      default: break;
-    }
-    return;
-  }
-  if (IsH264Tag(tag)) {
-    if (!is(Class_H264)) return;
-    switch (state) {
-      case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(route, &CSequenceBase::OnH264Sps); break;
-      case SPL_H264::PictParSet: ForwardHeader<SPL_H264::H264HdrPictParSet>(route, &CSequenceBase::OnH264Pps); break;
-      case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(route, &CSequenceBase::OnH264Sei); break;
-      case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(route, &CSequenceBase::OnH264Slice); break;
-      case SPL_H264::AccessUD:
-        ForwardHeader<SPL_H264::H264HdrAccessUD>(route, &CSequenceBase::OnH264AccessUnitDelimiter);
-        break;
-      default: break;
-    }
-    return;
-  }
-  if (IsMpeg4Tag(tag)) {
-    if (!is(Class_Mpeg4)) return;
-    if (state == SPL_MPEG4::VidObjLayer) {
-      ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(route, &CSequenceBase::OnMpeg4Vol);
-    } else if (state == SPL_MPEG4::VidObjPlane) {
-      ForwardPicture<SPL_MPEG4::MPEG4HdrVidObjPlane>(route, &CSequenceBase::OnMpeg4Vop);
-    } else if (CSequenceBase* builder = Select(IdOf(route))) {
-      builder->OnMpeg4OtherUnit(builder->PesStartOf(Base(event->GetOffset())));
-    }
-    return;
-  }
-  if (IsVc1Tag(tag)) {
-    if (!is(Class_Vc1)) return;
-    switch (state) {
-      case SPL_VC1::SequenceLayer:
-        ForwardHeader<SPL_VC1::VC1HdrSequenceLayer>(route, &CSequenceBase::OnVc1Sequence);
-        break;
-      case SPL_VC1::PictureLayer: ForwardHeader<SPL_VC1::VC1HdrPictureLayer>(route, &CSequenceBase::OnVc1Picture); break;
-      case SPL_VC1::EntryPoint: ForwardHeader<SPL_VC1::VC1HdrEntryPoint>(route, &CSequenceBase::OnVc1EntryPoint); break;
-      default: break;
-    }
-    return;
-  }
-  if (tag == Tag<SPL_H263::H263HdrPicture>()) {
-    if (state == SPL_H263::PictureHdr && is(Class_H263))
-      ForwardHeader<SPL_H263::H263HdrPicture>(route, &CSequenceBase::OnH263Picture);
-    return;
-  }
-  if (state != 0) return;
-  if (tag == Tag<SPL_AC3::AC3Hdr>()) {
-    if (is(Class_Ac3)) ForwardPicture<SPL_AC3::AC3Hdr>(route, &CSequenceBase::OnAc3Header);
-  } else if (tag == Tag<SPL_AES::AESHdr>()) {
-    if (is(Class_Aes)) ForwardPicture<SPL_AES::AESHdr>(route, &CSequenceBase::OnMpegAudioHeader);
-  } else if (tag == Tag<SPL_AAC::AACHdr>()) {
-    if (is(Class_Aac)) ForwardPicture<SPL_AAC::AACHdr>(route, &CSequenceBase::OnAacHeader);
-  } else if (tag == Tag<SPL_LPCM::LPCMHdr>()) {
-    if (is(Class_Lpcm)) ForwardPicture<SPL_LPCM::LPCMHdr>(route, &CSequenceBase::OnLpcmHeader);
+    // Elementary streams.
+    case Class_Ves:
+      switch (state) {
+        case SPL_VES::SeqHdr: ForwardHeader<SPL_VES::VESSeqHdr>(route, &CSequenceBase::OnSequenceHeader); break;
+        case SPL_VES::SeqExt: ForwardHeader<SPL_VES::VESSeqExt>(route, &CSequenceBase::OnSequenceExtension); break;
+        case SPL_VES::Gop: ForwardHeader<SPL_VES::VESGop>(route, &CSequenceBase::OnGop); break;
+        case SPL_VES::PictureHdr: ForwardPicture<SPL_VES::VESPictureHdr>(route, &CSequenceBase::OnPictureHeader); break;
+        case SPL_VES::PictureCodingExt:
+          ForwardHeader<SPL_VES::VESPictureCodingExt>(route, &CSequenceBase::OnPictureCodingExtension);
+          break;
+        default: break;
+      }
+      return;
+    case Class_H264:
+      switch (state) {
+        case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(route, &CSequenceBase::OnH264Sps); break;
+        case SPL_H264::PictParSet: ForwardHeader<SPL_H264::H264HdrPictParSet>(route, &CSequenceBase::OnH264Pps); break;
+        case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(route, &CSequenceBase::OnH264Sei); break;
+        case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(route, &CSequenceBase::OnH264Slice); break;
+        case SPL_H264::AccessUD:
+          ForwardHeader<SPL_H264::H264HdrAccessUD>(route, &CSequenceBase::OnH264AccessUnitDelimiter);
+          break;
+        default: break;
+      }
+      return;
+    case Class_Mpeg4:
+      if (state == SPL_MPEG4::VidObjLayer) {
+        ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(route, &CSequenceBase::OnMpeg4Vol);
+      } else if (state == SPL_MPEG4::VidObjPlane) {
+        ForwardPicture<SPL_MPEG4::MPEG4HdrVidObjPlane>(route, &CSequenceBase::OnMpeg4Vop);
+      } else if (CSequenceBase* builder = Select(IdOf(route))) {
+        builder->OnMpeg4OtherUnit(builder->PesStartOf(Base(event->GetOffset())));
+      }
+      return;
+    case Class_Vc1:
+      switch (state) {
+        case SPL_VC1::SequenceLayer:
+          ForwardHeader<SPL_VC1::VC1HdrSequenceLayer>(route, &CSequenceBase::OnVc1Sequence);
+          break;
+        case SPL_VC1::PictureLayer: ForwardHeader<SPL_VC1::VC1HdrPictureLayer>(route, &CSequenceBase::OnVc1Picture); break;
+        case SPL_VC1::EntryPoint: ForwardHeader<SPL_VC1::VC1HdrEntryPoint>(route, &CSequenceBase::OnVc1EntryPoint); break;
+        default: break;
+      }
+      return;
+    case Class_H263:
+      if (state == SPL_H263::PictureHdr) ForwardHeader<SPL_H263::H263HdrPicture>(route, &CSequenceBase::OnH263Picture);
+      return;
+
+    // Audio: the frame header is the unit's first state.
+    case Class_Ac3:
+      if (state == 0) ForwardPicture<SPL_AC3::AC3Hdr>(route, &CSequenceBase::OnAc3Header);
+      return;
+    case Class_Aes:
+      if (state == 0) ForwardPicture<SPL_AES::AESHdr>(route, &CSequenceBase::OnMpegAudioHeader);
+      return;
+    case Class_Aac:
+      if (state == 0) ForwardPicture<SPL_AAC::AACHdr>(route, &CSequenceBase::OnAacHeader);
+      return;
+    case Class_Lpcm:
+      if (state == 0) ForwardPicture<SPL_LPCM::LPCMHdr>(route, &CSequenceBase::OnLpcmHeader);
+      return;
+    default: return;
   }
 }
 

@@ -7,6 +7,7 @@
 // stream. One run indexes one video stream: the first builder made is the
 // only one.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -112,6 +113,11 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   // analyzer's top stream) is told at its first unit.
   const Route& RouteOf(SPL::StreamStateHelper* source);
   static Route Tell(SPL::StreamStateHelper* source);
+  // The stream class whose units carry headers of this tag, 0 for a header
+  // the index does not use; told once per tag (a stream announces a handful
+  // of kinds, and most of its units are of no use here).
+  uint32_t ClassOfTag(const void* tag);
+  static uint32_t TellTag(const void* tag);
   // The builder of the id, remembered for the next unit; null when the
   // stream has none.
   CSequenceBase* Select(const SPL::StreamID& id);
@@ -125,6 +131,14 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
 
   std::vector<Route> routes_;
   size_t lastRoute_ = 0;
+  struct TagClass {
+    const void* tag;
+    uint32_t classes;
+  };
+  // Open addressing by the tag's address; kept at most three quarters
+  // full, so a search always meets the tag or an empty slot.
+  std::array<TagClass, 64> tagClasses_{};
+  size_t tagClassCount_ = 0;
   CSequenceBase* current_ = nullptr;
   // The builder of the last transport packet's PID (-1: none yet; forgotten
   // when the builders change): packets of one PID come in runs, and each

@@ -3,20 +3,33 @@
 // prefix of every start code of the MPEG video and systems formats
 // (00 00 01) and of H.263 (00 00 8x), a two-byte sync word in either byte
 // order for AC-3. They are rare in coded data, so the searches test 16 to
-// 63 positions at a time where the processor has 16-byte vectors.
+// 63 positions at a time where the processor has 16- or 32-byte vectors.
 
 #include <cstdint>
 #include <type_traits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace SPL {
 
-#if defined(__SSE2__)
 namespace prefix_scan {
 
+// The forms of the zero-pair search. The widest one this processor has
+// (lowered by VELORAN_CPU_MASK) is chosen once at start-up; every form
+// returns the same position.
+enum class Form : uint8_t { kPlain, kSse2, kAvx2 };
+extern const Form kChosenForm;
+
+template <class Test>
+inline const uint8_t* ZeroPairsPlain(const uint8_t* p, const uint8_t* end, Test test) {
+  for (; end - p >= 3; ++p)
+    if (p[0] == 0 && p[1] == 0 && test(p)) return p;
+  return end;
+}
+
+#if defined(__SSE2__)
 // Bit k of the result set where byte k of the 16 at at is zero.
 inline uint64_t ZeroBytes16(const uint8_t* at) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -31,25 +44,14 @@ inline uint64_t ZeroBytes(const uint8_t* at) {
   return low | ZeroBytes16(at + 32) << 32 | ZeroBytes16(at + 48) << 48;
 }
 
-}  // namespace prefix_scan
-#endif
-
-// The first q in [from, end - 3] with q[0] == 0, q[1] == 0 and test(q), or
-// end when there is none. The search reads no byte outside [from, end);
-// test may read q[2], and what more the caller knows to be there. Each
-// position is tested in order, and may be tested again with the same
-// result.
-//
 // Two zero bytes in a row are rare in coded data: they are looked for 63
 // or 31 positions at a time (the bits of zero bytes, each next to the next
 // byte's), and test runs at each pair found.
 template <class Test>
-inline const uint8_t* FindZeroPairWhere(const uint8_t* from, const uint8_t* end, Test test) {
-  const uint8_t* p = from;
-#if defined(__SSE2__)
+inline const uint8_t* ZeroPairsSse2(const uint8_t* p, const uint8_t* end, Test test) {
   // Positions at..at + bytes - 2 from the bits of bytes at..at + bytes - 1.
   auto step = [&](const uint8_t* at, auto bytes) -> const uint8_t* {
-    const uint64_t zeros = prefix_scan::ZeroBytes<decltype(bytes)::value>(at);
+    const uint64_t zeros = ZeroBytes<decltype(bytes)::value>(at);
     for (uint64_t pairs = zeros & zeros >> 1; pairs != 0; pairs &= pairs - 1) {
       const uint8_t* q = at + __builtin_ctzll(pairs);
       if (test(q)) return q;
@@ -71,10 +73,57 @@ inline const uint8_t* FindZeroPairWhere(const uint8_t* from, const uint8_t* end,
   };
   if (end - p >= 65) return steps(std::integral_constant<int, 64>());
   if (end - p >= 33) return steps(std::integral_constant<int, 32>());
-#endif
-  for (; end - p >= 3; ++p)
-    if (p[0] == 0 && p[1] == 0 && test(p)) return p;
+  return ZeroPairsPlain(p, end, test);
+}
+
+// The 64 bytes at at as two 32-byte vectors.
+__attribute__((target("avx2"))) inline uint64_t ZeroBytes64Avx2(const uint8_t* at) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)))} << 32;
+}
+
+// Positions at..at + 62 from the bits of bytes at..at + 63.
+template <class Test>
+__attribute__((target("avx2"))) inline const uint8_t* StepAvx2(const uint8_t* at, Test& test) {
+  const uint64_t zeros = ZeroBytes64Avx2(at);
+  for (uint64_t pairs = zeros & zeros >> 1; pairs != 0; pairs &= pairs - 1) {
+    const uint8_t* q = at + __builtin_ctzll(pairs);
+    if (test(q)) return q;
+  }
+  return nullptr;
+}
+
+// The 64-byte steps of ZeroPairsSse2 with half the loads and compares; at
+// least 65 bytes from p. (Lambdas would not take the instruction set.)
+template <class Test>
+__attribute__((target("avx2"))) inline const uint8_t* ZeroPairsAvx2(const uint8_t* p, const uint8_t* end, Test test) {
+  const uint8_t* const lastStep = end - 65;
+  for (; p <= lastStep; p += 63)
+    if (const uint8_t* q = StepAvx2(p, test)) return q;
+  if (end - p >= 3)
+    if (const uint8_t* q = StepAvx2(lastStep, test)) return q;
   return end;
+}
+#endif
+
+}  // namespace prefix_scan
+
+// The first q in [from, end - 3] with q[0] == 0, q[1] == 0 and test(q), or
+// end when there is none. The search reads no byte outside [from, end);
+// test may read q[2], and what more the caller knows to be there. Each
+// position is tested in order, and may be tested again with the same
+// result.
+template <class Test>
+inline const uint8_t* FindZeroPairWhere(const uint8_t* from, const uint8_t* end, Test test) {
+#if defined(__SSE2__)
+  if (prefix_scan::kChosenForm == prefix_scan::Form::kAvx2 && end - from >= 65)
+    return prefix_scan::ZeroPairsAvx2(from, end, test);
+  if (prefix_scan::kChosenForm != prefix_scan::Form::kPlain) return prefix_scan::ZeroPairsSse2(from, end, test);
+#endif
+  return prefix_scan::ZeroPairsPlain(from, end, test);
 }
 
 // The first p in [from, end - 3] with p[0] == 0, p[1] == 0 and

@@ -33,14 +33,16 @@ bool H264HdrSlice::ReadRest(H264SyntaxReader& io, H264BitstreamReader& bits, con
                             const H264HdrPictParSet& pps) {
   io.Require(pic_parameter_set_id == pps.pic_parameter_set_id && pps.seq_parameter_set_id == sps.seq_parameter_set_id);
   if (io.Ok()) SyntaxRest(io, sps, pps);
-  // The lists count the commands and operations they set; the weight table
-  // sets at most the active references of the lists the slice uses.
+  // The lists count the commands and operations they set; the weight table,
+  // when the header carries one, sets at most the active references of the
+  // lists the slice uses.
   used_.commands[0] = ref_pic_list_reordering.command_count[0];
   used_.commands[1] = ref_pic_list_reordering.command_count[1];
   used_.operations = dec_ref_pic_marking.operation_count;
   const uint32_t active[2] = {num_ref_idx_L0_active_minus1, num_ref_idx_L1_active_minus1};
+  const int32_t weightedLists = HasWeightTable(pps) ? RefPicLists() : 0;
   for (int32_t l = 0; l < 2; ++l)
-    used_.weights[l] = l < RefPicLists() ? static_cast<uint8_t>(std::min<uint32_t>(active[l], 31) + 1) : 0;
+    used_.weights[l] = l < weightedLists ? static_cast<uint8_t>(std::min<uint32_t>(active[l], 31) + 1) : 0;
   slice_data_bit = bits.GetBitPosition();
   return Conclude(io, bits);
 }

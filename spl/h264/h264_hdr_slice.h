@@ -101,6 +101,11 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
   bool IsIntra() const { return Kind() == SliceI || Kind() == SliceSI; }
   // Reference picture lists the slice uses: 0, 1 (P, SP) or 2 (B).
   int32_t RefPicLists() const { return IsIntra() ? 0 : IsB() ? 2 : 1; }
+  // Whether the header carries pred_weight_table() under this picture
+  // parameter set.
+  bool HasWeightTable(const H264HdrPictParSet& pps) const {
+    return (pps.weighted_pred_flag && (Kind() == SliceP || Kind() == SliceSP)) || (pps.weighted_bipred_idc == 1 && IsB());
+  }
 
   template <class IO>
   void Syntax(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
@@ -179,8 +184,7 @@ void H264HdrSlice::SyntaxRest(IO& io, const H264HdrSeqParSet& sps, const H264Hdr
   const uint32_t numRefIdx[2] = {num_ref_idx_L0_active_minus1, num_ref_idx_L1_active_minus1};
   const uint32_t maxPicNum = sps.MaxFrameNum() * (field_pic_flag ? 2 : 1);
   ref_pic_list_reordering.Syntax(io, RefPicLists(), numRefIdx, maxPicNum);
-  if ((pps.weighted_pred_flag && (Kind() == SliceP || Kind() == SliceSP)) || (pps.weighted_bipred_idc == 1 && IsB()))
-    pred_weight_table.Syntax(io, RefPicLists(), sps.ChromaArrayType(), numRefIdx);
+  if (HasWeightTable(pps)) pred_weight_table.Syntax(io, RefPicLists(), sps.ChromaArrayType(), numRefIdx);
   if (nal_ref_idc != 0) dec_ref_pic_marking.Syntax(io, IsIdr());
   if (pps.entropy_coding_mode_flag && !IsIntra()) io.UE(cabac_init_idc, "cabac_init_idc", 0, 2);
   // SliceQPY = 26 + pic_init_qp_minus26 + slice_qp_delta lies in -QpBdOffsetY..51.

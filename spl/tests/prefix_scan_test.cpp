@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "platform/cpu/cpu.h"
 #include "spl/ac3/ac3_parser.h"
 #include "spl/h263/h263_parser.h"
 #include "spl/prefix_scan.h"
@@ -72,6 +75,76 @@ TEST(PrefixScan, FindsTheStartCodeAfterANearMissAtEveryPlace) {
         const uint8_t* end = begin + length;
         EXPECT_EQ(SPL::FindStartCodePrefix(begin, end, 0xFF, 0x01), begin + at)
             << "length " << length << " miss " << miss << " at " << at;
+      }
+    }
+  }
+}
+
+// Every form of the zero-pair search this processor runs finds what the
+// plain one finds and tests the same positions (some twice), from every
+// start in data whose buffer ends where the data ends: random data thin and
+// thick in zeros, all zeros, and zero pairs at and across the edges of the
+// steps and of the last step.
+// A test that accepts a third byte equal to `third` and records where it ran.
+struct RecordingTest {
+  std::set<const uint8_t*>* tested;
+  uint8_t third;
+  bool operator()(const uint8_t* q) const {
+    tested->insert(q);
+    return q[2] == third;
+  }
+};
+
+TEST(PrefixScan, EveryFormOfTheZeroPairSearchFindsWhatThePlainOneFinds) {
+  using SPL::prefix_scan::ZeroPairsPlain;
+  struct Form {
+    const char* name;
+    bool runs;
+    const uint8_t* (*find)(const uint8_t*, const uint8_t*, RecordingTest);
+  };
+  std::vector<Form> forms;
+#if defined(__SSE2__)
+  forms.push_back({"sse2", (cpu::DetectedFlags() & cpu::kSSE2) != 0,
+                   [](const uint8_t* from, const uint8_t* end, RecordingTest test) {
+                     return SPL::prefix_scan::ZeroPairsSse2(from, end, test);
+                   }});
+  // This form takes at least 65 bytes; shorter ones go to the others.
+  forms.push_back({"avx2", (cpu::DetectedFlags() & cpu::kAVX2) != 0,
+                   [](const uint8_t* from, const uint8_t* end, RecordingTest test) {
+                     return end - from >= 65 ? SPL::prefix_scan::ZeroPairsAvx2(from, end, test)
+                                             : ZeroPairsPlain(from, end, test);
+                   }});
+#endif
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+  std::mt19937 random(7);
+  for (const int zeroIn : {2, 3, 8, 64}) {
+    for (const size_t length : {3, 64, 65, 66, 100, 127, 128, 129, 130, 191, 192, 193, 260}) {
+      std::vector<uint8_t> data(length);
+      for (uint8_t& b : data) b = random() % zeroIn == 0 ? 0 : static_cast<uint8_t>(1 + random() % 3);
+      inputs.emplace_back("zero in " + std::to_string(zeroIn) + ", " + std::to_string(length) + " bytes", data);
+    }
+  }
+  inputs.emplace_back("all zeros", std::vector<uint8_t>(200, 0));
+  for (const size_t at : {0, 1, 61, 62, 63, 64, 65, 124, 125, 126, 127, 128, 186, 187, 188, 189, 197, 198}) {
+    std::vector<uint8_t> data(200, 0x55);
+    data[at] = data[at + 1] = 0;
+    inputs.emplace_back("pair at " + std::to_string(at), data);
+  }
+  for (const auto& [name, data] : inputs) {
+    const uint8_t* const begin = data.data();
+    const uint8_t* const end = begin + data.size();
+    for (const uint8_t third : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
+      for (const uint8_t* from = begin; from <= end; ++from) {
+        std::set<const uint8_t*> expectedTested;
+        const uint8_t* const expected = ZeroPairsPlain(from, end, RecordingTest{&expectedTested, third});
+        for (const Form& form : forms) {
+          if (!form.runs) continue;
+          std::set<const uint8_t*> tested;
+          EXPECT_EQ(form.find(from, end, RecordingTest{&tested, third}), expected)
+              << form.name << ", " << name << ", from " << (from - begin) << ", third byte " << int(third);
+          EXPECT_EQ(tested, expectedTested)
+              << form.name << ", " << name << ", from " << (from - begin) << ", third byte " << int(third);
+        }
       }
     }
   }
