@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -212,7 +211,8 @@ TEST_P(BufferBlockedRestart, LeavesThePieceAloneWithItsOffsets) {
   const bool kept = c.length <= buffer.GetCapacity();
   const uint32_t size = kept ? c.length : 0;
   ASSERT_EQ(buffer.GetDataSize(), static_cast<int32_t>(size));
-  EXPECT_EQ(std::memcmp(buffer.GetReadPtr(), piece.data(), size), 0);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.GetReadPtr(), buffer.GetReadPtr() + size),
+            std::vector<uint8_t>(piece.begin(), piece.begin() + size));
   for (uint32_t i = 0; i < size; ++i) EXPECT_EQ(buffer.FileOffsetAt(static_cast<int32_t>(i)), 7000 + i) << i;
   EXPECT_EQ(buffer.FileOffsetAt(static_cast<int32_t>(size)), 0);
   const uint8_t next[3] = {0xA0, 0xA1, 0xA2};
