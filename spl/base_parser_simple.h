@@ -38,6 +38,9 @@ class BaseParserSimple : public BaseParser {
     position_ = to;
   }
   uint32_t GetRemaining() const override { return size_ - position_; }
+  // Moves the search n bytes on (at most to the end of the data), past
+  // units the caller read without the finder.
+  void Advance(uint32_t n) { position_ += n < size_ - position_ ? n : size_ - position_; }
 
   uint32_t GetStep() const { return step_; }
   uint32_t GetMinimumTail() const { return minimumTail_; }

@@ -185,6 +185,17 @@ class ParserProcessor : public ParserProcessorBase {
       }
       parser_.Skip(claim);
       processed_ += claim;
+      // A stream that reads the units that follow in sync itself (the
+      // transport stream's packets) takes them here, without a search and an
+      // event each; the finder moves past them.
+      if constexpr (requires { stream_.ReadFollowingUnits(offset, data, size, parser_.GetNeededInSync()); }) {
+        const uint32_t taken = stream_.ReadFollowingUnits(offset + processed_, data + processed_, size - processed_,
+                                                          parser_.GetNeededInSync());
+        if (taken != 0) {
+          parser_.Advance(taken);
+          processed_ += taken;
+        }
+      }
     }
     if (!found || dropped || PassedOverUnits()) processed_ = base + parser_.GetPosition();
     if (!announced) stream_.OnTrailingData(offset + base, begin, processed_ - base);

@@ -1,16 +1,19 @@
 // Transport streams built by hand through the demultiplexer: which PMT
 // entries get a PID stream and with which hint, the continuity check, PES
 // headers spread over several packets, damaged PES headers, PID streams that
-// appear after the pre-scan, the completeness of detection, and MPEG-4
-// object descriptors carried in sections.
+// appear after the pre-scan, the completeness of detection, packets read in
+// a row, and MPEG-4 object descriptors carried in sections.
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "spl/es_kind.h"
@@ -19,6 +22,7 @@
 #include "spl/tests/ts_builder.h"
 #include "spl/tests/ts_recorder.h"
 #include "spl/ts/ts_program_stream.h"
+#include "spl/ts/ts_stream_pid.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/test_data.h"
 
@@ -515,6 +519,147 @@ INSTANTIATE_TEST_SUITE_P(
                     SinkCase{"WithAListenerFollowingOnePID", true, true, false},
                     SinkCase{"WithAListenerThatLeaves", true, false, true}),
     [](const testing::TestParamInfo<SinkCase>& info) { return std::string(info.param.name); });
+
+// ---- Packets read in a row: the transport stream reads the packets that
+// follow one the finder reported without a search and an event each. Read one
+// byte at a time, every packet is found by the finder; in larger reads most
+// are read in a row. Both must hear the same, around what takes the reading
+// out of a row: packets dropped for the followed PID, adaptation fields (one
+// too long for a packet), a lost sync, repeated and lost packets.
+
+// A sink that also keeps what each PID's PES layer announced.
+class PesSink : public SinkRecorder {
+ public:
+  void Notify(SPL::StreamStateHelper* source) override {
+    SinkRecorder::Notify(source);
+    auto* transport = dynamic_cast<SPL_TS::TSTransportStream*>(source);
+    if (!transport || transport->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return;
+    auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(transport->GetNewPIDStream());
+    if (!pid) return;
+    auto& recorder = pes[pid->GetPID()];
+    recorder = std::make_unique<MuxRecorder>();
+    pid->GetProgramStream().AddListener(recorder.get());
+  }
+  std::map<uint16_t, std::unique_ptr<MuxRecorder>> pes;
+};
+
+// Two audio PIDs with clock references, a duplicate, a lost packet, a packet
+// whose field is longer than a packet holds followed by a null packet of sync
+// bytes (the search after it meets false packets), a lost sync, an unlisted
+// PID and a packet with a field and no payload.
+Bytes RowStream() {
+  uint8_t pat = 0, pmt = 0, a = 0, b = 0;
+  Bytes ts = Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt);
+  const std::vector<Bytes> frames = AudioPes(8);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Bytes first = PesPackets(0x101, frames[i], a);
+    Bytes second = PesPackets(0x102, frames[i], b);
+    if (i == 1) Append(first, Bytes(first.end() - 188, first.end()));  // the last packet again
+    if (i == 2) second.erase(second.begin() + 188, second.begin() + 2 * 188);  // a packet lost
+    Append(ts, first);
+    Append(ts, second);
+    TsPacketOptions clock = Counter(a);
+    clock.adaptation = PcrField(90000 * static_cast<int64_t>(i), static_cast<uint16_t>(i));
+    clock.payload = false;
+    Append(ts, TsPacket(0x101, {}, clock));
+    if (i == 3) {
+      Bytes longField = TsPacket(0x102, Bytes(184, 0x47), Counter(b));
+      longField[3] |= 0x20;
+      longField[4] = 184;
+      Append(ts, longField);
+      Append(ts, TsPacket(SPL_TS::kNullPID, Bytes(184, 0x47)));
+    }
+    if (i == 4) Append(ts, Bytes{0x47, 0x00, 0x47, 0x11, 0x22});
+    if (i == 5) Append(ts, TsPacket(0x200, Bytes(184, 0x33)));
+  }
+  Append(ts, Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt));
+  return ts;
+}
+
+struct RowCase {
+  const char* name;
+  uint8_t packetSize;  // 192: a time stamp in front of each packet; 204: parity after it
+  bool plainListener;  // a listener that hears packets through Notify as well
+  bool followOne;      // the parse reads PID 0x101 and the tables only
+};
+
+class PacketsInARow : public testing::TestWithParam<RowCase> {};
+
+// What a sink, a plain listener and the PES layers heard in a pre-scan and
+// a parse, with reads of the given sizes.
+struct RowHeard {
+  std::vector<std::pair<int64_t, uint16_t>> sinkPackets;
+  std::vector<std::tuple<int64_t, uint16_t, int32_t, bool, uint8_t, bool, int64_t, uint16_t>> plainPackets;
+  std::map<uint16_t, std::vector<std::tuple<int64_t, bool, int64_t>>> pesPackets;
+  std::map<uint16_t, std::vector<int64_t>> frames;
+  std::map<uint16_t, int64_t> payloadBytes;
+};
+
+RowHeard ReadRows(const RowCase& c, const Bytes& ts, const std::function<uint32_t()>& nextRead) {
+  TSProcessor processor;
+  processor.GetConsumer().SetPacketSize(c.packetSize);
+  processor.GetParser().SetPacketSize(c.packetSize);
+  PesSink sink;
+  TsRecorder plain;
+  processor.GetStream().AddListener(&sink);
+  if (c.plainListener) processor.GetStream().AddListener(&plain);
+  const FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = nextRead};
+  Feed(processor, ts.data(), ts.size(), options);
+  processor.GetStream().ResetDetection();
+  if (c.followOne) processor.GetStream().FollowOnlyPID(0x101);
+  processor.Reset();
+  Feed(processor, ts.data(), ts.size(), options);
+
+  RowHeard heard;
+  heard.sinkPackets = sink.packets;
+  for (const TsPacketRecord& p : plain.packets)
+    heard.plainPackets.emplace_back(p.offset, p.pid, p.counter, p.unitStart, p.headerLength, p.hasPCR, p.pcr,
+                                    p.pcrExtension);
+  for (const auto& [pid, recorder] : sink.pes) {
+    for (const PacketRecord& p : recorder->packets) heard.pesPackets[pid].emplace_back(p.offset, p.hasPTS, p.pts);
+    for (const StreamRecord& stream : recorder->streams) {
+      heard.frames[pid].insert(heard.frames[pid].end(), stream.headers.begin(), stream.headers.end());
+      heard.payloadBytes[pid] += stream.payloadBytes;
+    }
+  }
+  return heard;
+}
+
+TEST_P(PacketsInARow, HearWhatTheFinderFindsPacketByPacket) {
+  const RowCase& c = GetParam();
+  const Bytes ts = c.packetSize == 188 ? RowStream() : WithPacketSize(RowStream(), c.packetSize, c.packetSize == 192);
+  const RowHeard byByte = ReadRows(c, ts, [] { return 1u; });
+  ASSERT_FALSE(byByte.sinkPackets.empty());
+  ASSERT_EQ(byByte.frames.count(0x101), 1u);
+  ASSERT_FALSE(byByte.frames.at(0x101).empty());
+  EXPECT_EQ(byByte.plainPackets.empty(), !c.plainListener);
+
+  std::mt19937 rng(7);
+  const std::pair<const char*, std::function<uint32_t()>> reads[] = {
+      {"whole", [] { return 1u << 20; }},
+      {"4000", [] { return 4000u; }},
+      {"packet + 17", [&c] { return c.packetSize + 17u; }},
+      {"random", [&rng] { return 1 + static_cast<uint32_t>(rng() % 3000); }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    const RowHeard heard = ReadRows(c, ts, read);
+    EXPECT_EQ(heard.sinkPackets, byByte.sinkPackets);
+    EXPECT_EQ(heard.plainPackets, byByte.plainPackets);
+    EXPECT_EQ(heard.pesPackets, byByte.pesPackets);
+    EXPECT_EQ(heard.frames, byByte.frames);
+    EXPECT_EQ(heard.payloadBytes, byByte.payloadBytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TransportStream, PacketsInARow,
+    testing::Values(RowCase{"SinkAlone", 188, false, false}, RowCase{"SinkFollowingOnePID", 188, false, true},
+                    RowCase{"WithAListener", 188, true, false},
+                    RowCase{"WithAListenerFollowingOnePID", 188, true, true},
+                    RowCase{"TimeStamped", 192, false, false}, RowCase{"TimeStampedFollowingOnePID", 192, true, true},
+                    RowCase{"Parity", 204, false, false}, RowCase{"ParityFollowingOnePID", 204, true, true}),
+    [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 // ---- MPEG-4 content: the initial object descriptor and object descriptor sections.
 

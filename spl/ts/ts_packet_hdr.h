@@ -103,6 +103,26 @@ class TSPacketHdr : public SPL::BaseHeaderSimple, public TSPacketFields {
   // the data fails as truncated.
   bool Parse(const uint8_t* data, uint32_t size) override;
 
+  // For packets read in a row, 188 bytes or more from a sync byte:
+  // whether Parse would take the packet (its adaptation field, if any, fits
+  // a packet), the packet's PID, and Parse of such a packet, inline.
+  static bool FieldFits(const uint8_t* packet) {
+    return (packet[3] & 0x20) == 0 || packet[4] <= TSAdaptationField::kMaxLength;
+  }
+  static uint16_t PIDOf(const uint8_t* packet) { return static_cast<uint16_t>((packet[1] << 8 | packet[2]) & 0x1FFF); }
+  void ParseWhole(const uint8_t* packet) {
+    valid_ = true;
+    truncated_ = false;
+    pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);
+    control_bits = packet[3];
+    if (control_bits & 0x20) {
+      adaptation.emplace();
+      adaptation->Parse(packet + 4, kTSPacketSize - 4);
+    } else {
+      adaptation.reset();
+    }
+  }
+
   // 4, or 5 + adaptation_field_length when the packet has an adaptation field.
   uint8_t GetHeaderLength() const { return HeaderLengthWith(GetAdaptationField()); }
   // The payload runs to 188 bytes after the sync byte, whatever the packet

@@ -112,42 +112,74 @@ uint16_t TSTransportStream::NewLastPayloadSlot(uint16_t pid) {
 bool TSTransportStream::OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result) {
   const TSPacketHdr& header = *event->GetHeader();
   result->consumed = header.packet_size;
+  packetSize_ = header.packet_size;
   if (followedPID_ != kEveryPID && header.GetPID() != followedPID_ && !IsTablePID(header.GetPID())) return true;
-  for (size_t i = 0; i < packetSinks_.size(); ++i) packetSinks_[i]->OnTsPacket(event->GetOffset(), header);
+  ReadPacket(header, event->GetOffset(), event->GetData(), event->GetSize(), event);
+  return true;
+}
+
+uint32_t TSTransportStream::ReadFollowingUnits(int64_t offset, const uint8_t* data, uint32_t size, uint32_t needed) {
+  const uint32_t packetSize = packetSize_;
+  if (packetSize == 0) return 0;
+  readHeader_.packet_size = packetSize;
+  // A packet that runs past the data is the processor's to skip.
+  needed = std::max(needed, static_cast<uint32_t>(packetSize));
+  uint32_t at = 0;
+  while (size - at >= needed && data[at] == kSyncByte) {
+    const uint8_t* packet = data + at;
+    // A field longer than a packet holds makes the header fail: the
+    // finder's search takes over from there.
+    if (!TSPacketHdr::FieldFits(packet)) break;
+    const uint16_t pid = TSPacketHdr::PIDOf(packet);
+    if (followedPID_ == kEveryPID || pid == followedPID_ || IsTablePID(pid)) {
+      readHeader_.ParseWhole(packet);
+      ReadPacket(readHeader_, offset + at, packet, size - at, nullptr);
+    }
+    at += packetSize;
+  }
+  return at;
+}
+
+void TSTransportStream::ReadPacket(const TSPacketHdr& header, int64_t offset, const uint8_t* data, uint32_t size,
+                                   SPL::BaseEventParser<TSPacketHdr>* event) {
+  if (!event) {
+    readEvent_.Set(offset, data, size, false);
+    event = &readEvent_;
+  }
+  for (size_t i = 0; i < packetSinks_.size(); ++i) packetSinks_[i]->OnTsPacket(offset, header);
   AnnouncePacket(TransportStream_Packet, event);
-  const uint32_t packetBytes = std::min<uint32_t>(event->GetSize(), header.packet_size);
+  const uint32_t packetBytes = std::min<uint32_t>(size, header.packet_size);
   const uint32_t payloadEnd = std::min<uint32_t>(packetBytes, kTSPacketSize);
   std::span<const uint8_t> payloadBytes;
   if (header.HasPayload() && payloadEnd > header.GetHeaderLength())
-    payloadBytes = {event->GetData() + header.GetHeaderLength(), payloadEnd - header.GetHeaderLength()};
+    payloadBytes = {data + header.GetHeaderLength(), payloadEnd - header.GetHeaderLength()};
   const int32_t continuity = CheckContinuity(header, payloadBytes);
-  if (continuity == 2) return true;
+  if (continuity == 2) return;
   const bool discontinuity = continuity == 1;
   const uint16_t pid = header.GetPID();
   TSStreamPIDBase* stream = pidStreams_[pid];
-  const int64_t payloadOffset = event->GetOffset() + header.GetHeaderLength();
+  const int64_t payloadOffset = offset + header.GetHeaderLength();
 
   if (IsTablePID(pid)) {
     const uint8_t* payload = nullptr;
-    uint32_t size = 0;
-    if (ProcessSection(*event, &payload, &size) && stream)
-      stream->OnPayloadStart(payloadOffset, payload, size, true);
-    return true;
+    uint32_t payloadSize = 0;
+    if (ProcessSection(*event, &payload, &payloadSize) && stream)
+      stream->OnPayloadStart(payloadOffset, payload, payloadSize, true);
+    return;
   }
-  if (!IsDataPID(pid) || !header.HasPayload()) return true;
+  if (!IsDataPID(pid) || !header.HasPayload()) return;
   if (!stream) {
     stream = CreatePIDStreamFromPMT(pid);
-    if (!stream) return true;
+    if (!stream) return;
   }
-  stream->OnPacket(event->GetOffset(), event->GetData(), packetBytes);
-  const int32_t size = header.GetPayloadSize();
-  if (size <= 0) return true;
-  const uint8_t* payload = event->GetData() + header.GetHeaderLength();
+  stream->OnPacket(offset, data, packetBytes);
+  const int32_t payloadSize = header.GetPayloadSize();
+  if (payloadSize <= 0) return;
+  const uint8_t* payload = data + header.GetHeaderLength();
   if (header.GetPayloadUnitStartIndicator())
-    stream->OnPayloadStart(payloadOffset, payload, static_cast<uint32_t>(size), discontinuity);
+    stream->OnPayloadStart(payloadOffset, payload, static_cast<uint32_t>(payloadSize), discontinuity);
   else
-    stream->OnPayload(payloadOffset, payload, static_cast<uint32_t>(size), discontinuity);
-  return true;
+    stream->OnPayload(payloadOffset, payload, static_cast<uint32_t>(payloadSize), discontinuity);
 }
 
 namespace {

@@ -90,7 +90,15 @@ class TSTransportStream : public SPL::BaseStream,
   virtual void OnNewPIDStream(TSStreamPIDBase* stream);
   // Announces, checks the counter and routes one packet; claims the packet
   // size.
-  virtual bool OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result);
+  bool OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result);
+  // The packets that follow one OnPacket read, while they come in sync: from
+  // data on, each one that starts with a sync byte and has `needed` bytes
+  // and its whole size from there is read as the finder and OnPacket would
+  // read it, without a search and the consumer's event each (the stream's
+  // own event carries it where it is announced). A packet of a PID not
+  // followed is passed over right after its PID. Stops before a packet whose
+  // header does not parse. Returns the bytes read.
+  uint32_t ReadFollowingUnits(int64_t offset, const uint8_t* data, uint32_t size, uint32_t needed);
   // A new PID stream, adopted; null when it cannot be made.
   virtual TSStreamPIDBase* CreatePIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType, int32_t kind);
   // The stream_types of the options' set (E_StreamTypeSet).
@@ -136,8 +144,18 @@ class TSTransportStream : public SPL::BaseStream,
   int32_t KindOf(const TSTablePMTDescriptors& descriptors) const;
   // Whether a PMT entry names a supported stream type.
   bool IsSupportedEntry(const TSTablePMT::Entry& entry) const;
+  // OnPacket past the claim and the followed PID's test: size bytes from the
+  // packet's sync byte at data. event: the packet's, or null when none was
+  // made (the header is then readHeader_, and readEvent_ becomes the event).
+  void ReadPacket(const TSPacketHdr& header, int64_t offset, const uint8_t* data, uint32_t size,
+                  SPL::BaseEventParser<TSPacketHdr>* event);
 
   std::vector<TSPacketSink*> packetSinks_;
+  // The packets ReadFollowingUnits reads: their size (OnPacket's last
+  // claim), header and, when one is needed, event.
+  uint8_t packetSize_ = 0;
+  TSPacketHdr readHeader_;
+  SPL::BaseEventParser<TSPacketHdr> readEvent_{&readHeader_};
   std::array<TSStreamPIDBase*, kPIDCount> pidStreams_{};
   // Last continuity_counter per PID; -1 before the PID's first packet.
   std::array<int8_t, kPIDCount> counters_ = MakeCounters();

@@ -43,6 +43,15 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     if (!p && GetPosition() != before) synced_ = false;
     return p;
   }
+  // The bytes FindNext needs from the next packet on to report it in sync.
+  uint32_t GetNeededInSync() const { return GetNeededTail(); }
+  // The caller read n bytes of packets in sync after the one it claimed:
+  // the search resumes after them, in sync.
+  void Advance(uint32_t n) {
+    BaseParserSimple::Advance(n);
+    expected_ = data_ ? data_ + GetPosition() : nullptr;
+    synced_ = true;
+  }
   void Skip(uint32_t n) override {
     BaseParserSimple::Skip(n);
     // The stream claimed the packet: the next one follows it.
