@@ -27,11 +27,6 @@ class TSStreamPIDBase {
       : pid_(pid), programNumber_(programNumber), streamType_(streamType), kind_(kind) {}
   virtual ~TSStreamPIDBase() = default;
 
-  // The whole packet (from its sync byte).
-  virtual bool OnPacket(int64_t offset, const uint8_t* packet, uint32_t size) {
-    (void)offset, (void)packet, (void)size;
-    return true;
-  }
   // The payload of a packet that continues a PES packet; discontinuity: the
   // continuity counter jumped before it.
   virtual bool OnPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) = 0;

@@ -61,37 +61,6 @@ void TSTransportStream::Reset() {
   ResetSections();
 }
 
-int32_t TSTransportStream::CheckContinuity(const TSPacketHdr& header, std::span<const uint8_t> payload) {
-  const uint16_t pid = header.GetPID();
-  if (pid == kNullPID) return 0;
-  const int32_t counter = header.GetContinuityCounter();
-  const int32_t old = counters_[pid];
-  counters_[pid] = static_cast<int8_t>(counter);
-  bool samePayload = true;
-  if (header.HasPayload()) {
-    // A repeated counter means a duplicate only when the bytes repeat too;
-    // spliced streams restart their counters and may meet on the same value.
-    const uint16_t slot = LastPayloadSlotOf(pid);
-    LastPayload& last = lastPayloads_[slot];
-    const size_t size = std::min(payload.size(), sizeof last.bytes);
-    if (old == counter) {
-      const uint8_t* previous = last.at ? last.at : last.bytes;
-      samePayload = last.size == size && (size == 0 || std::memcmp(payload.data(), previous, size) == 0);
-    }
-    last.size = static_cast<uint8_t>(size);
-    if (deferCopies_ && size != 0) {
-      if (!last.at) uncopiedSlots_.push_back(slot);
-      last.at = payload.data();
-    } else {
-      last.at = nullptr;
-      if (size != 0) std::memcpy(last.bytes, payload.data(), size);
-    }
-  }
-  if (old < 0) return 0;
-  if (old == counter) return samePayload ? 2 : 1;
-  return ((old + 1) & 0x0F) != counter ? 1 : 0;
-}
-
 void TSTransportStream::EndCallerData() {
   for (const uint16_t slot : uncopiedSlots_) {
     LastPayload& last = lastPayloads_[slot];
@@ -172,7 +141,6 @@ void TSTransportStream::ReadPacket(const TSPacketHdr& header, int64_t offset, co
     stream = CreatePIDStreamFromPMT(pid);
     if (!stream) return;
   }
-  stream->OnPacket(offset, data, packetBytes);
   const int32_t payloadSize = header.GetPayloadSize();
   if (payloadSize <= 0) return;
   const uint8_t* payload = data + header.GetHeaderLength();

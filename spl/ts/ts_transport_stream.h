@@ -20,9 +20,11 @@
 // the stream types that get a PID stream, the PES rules of those streams and
 // how long detection waits for a missing PMT.
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -128,7 +130,37 @@ class TSTransportStream : public SPL::BaseStream,
   // previous payload, the duplicate a multiplexer may send), or a packet
   // without payload whose counter stays. payload: the packet's payload
   // bytes (empty for a packet without payload).
-  int32_t CheckContinuity(const TSPacketHdr& header, std::span<const uint8_t> payload = {});
+  // Inline: once per packet.
+  int32_t CheckContinuity(const TSPacketHdr& header, std::span<const uint8_t> payload = {}) {
+    const uint16_t pid = header.GetPID();
+    if (pid == kNullPID) return 0;
+    const int32_t counter = header.GetContinuityCounter();
+    const int32_t old = counters_[pid];
+    counters_[pid] = static_cast<int8_t>(counter);
+    bool samePayload = true;
+    if (header.HasPayload()) {
+      // A repeated counter means a duplicate only when the bytes repeat too;
+      // spliced streams restart their counters and may meet on the same value.
+      const uint16_t slot = LastPayloadSlotOf(pid);
+      LastPayload& last = lastPayloads_[slot];
+      const size_t size = std::min(payload.size(), sizeof last.bytes);
+      if (old == counter) {
+        const uint8_t* previous = last.at ? last.at : last.bytes;
+        samePayload = last.size == size && (size == 0 || std::memcmp(payload.data(), previous, size) == 0);
+      }
+      last.size = static_cast<uint8_t>(size);
+      if (deferCopies_ && size != 0) {
+        if (!last.at) uncopiedSlots_.push_back(slot);
+        last.at = payload.data();
+      } else {
+        last.at = nullptr;
+        if (size != 0) std::memcpy(last.bytes, payload.data(), size);
+      }
+    }
+    if (old < 0) return 0;
+    if (old == counter) return samePayload ? 2 : 1;
+    return ((old + 1) & 0x0F) != counter ? 1 : 0;
+  }
   // The processor's bracket around each block of the caller's bytes it
   // runs: meanwhile the payloads CheckContinuity is given stay valid, so
   // each PID's last one is remembered where it lies and copied once when
