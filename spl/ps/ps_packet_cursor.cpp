@@ -26,8 +26,8 @@ uint32_t PacketCursor::Begin(int64_t offset, const uint8_t* data, uint32_t size,
   return consumed;
 }
 
-PacketCursor::Piece PacketCursor::Continue(int64_t offset, const uint8_t* data, uint32_t size,
-                                           PacketEndSearch endSearch) {
+PacketCursor::Piece PacketCursor::ContinueAnyPiece(int64_t offset, const uint8_t* data, uint32_t size,
+                                                   PacketEndSearch endSearch) {
   Piece piece{0, 0};
   if (size == 0) return piece;
   if (offset < next_offset) piece.skip = static_cast<uint32_t>(std::min<int64_t>(next_offset - offset, size));

@@ -34,14 +34,26 @@ struct PacketCursor {
     uint32_t skip;    // bytes at the start already handed out (overlap)
     uint32_t length;  // bytes after them that continue the packet
   };
-  // A buffer that may continue the packet (OnData).
-  Piece Continue(int64_t offset, const uint8_t* data, uint32_t size, PacketEndSearch endSearch);
+  // A buffer that may continue the packet (OnData). Inline for the piece
+  // that comes after the last one handed out, of a packet that takes every
+  // buffer until the next unit start (a transport-stream PID's, one piece
+  // per packet): all of it continues the packet.
+  Piece Continue(int64_t offset, const uint8_t* data, uint32_t size, PacketEndSearch endSearch) {
+    if (bytes_left == kUndetermined && !endSearch && offset >= next_offset && size != 0) {
+      next_offset = offset + size;
+      return {0, size};
+    }
+    return ContinueAnyPiece(offset, data, size, endSearch);
+  }
 
   // Writes what the stream took of the data and what it still expects.
   void Report(SPL::EventResult* result, uint32_t consumed) const {
     result->consumed = consumed;
     result->remaining = bytes_left;
   }
+  // Continue's every other case.
+  Piece ContinueAnyPiece(int64_t offset, const uint8_t* data, uint32_t size, PacketEndSearch endSearch);
+
   void Clear() {
     bytes_left = 0;
     next_offset = 0;
