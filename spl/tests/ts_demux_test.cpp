@@ -550,7 +550,7 @@ class PesSink : public SinkRecorder {
 Bytes RowStream() {
   uint8_t pat = 0, pmt = 0, a = 0, b = 0;
   Bytes ts = Psi({{0x03, 0x101, {}}, {0x03, 0x102, {}}}, pat, pmt);
-  const std::vector<Bytes> frames = AudioPes(8);
+  const std::vector<Bytes> frames = AudioPes(20);
   for (size_t i = 0; i < frames.size(); ++i) {
     Bytes first = PesPackets(0x101, frames[i], a);
     Bytes second = PesPackets(0x102, frames[i], b);
