@@ -61,6 +61,28 @@ void TSTransportStream::Reset() {
   ResetSections();
 }
 
+bool TSTransportStream::RememberPayload(uint16_t pid, bool repeated, std::span<const uint8_t> payload) {
+  // A repeated counter means a duplicate only when the bytes repeat too;
+  // spliced streams restart their counters and may meet on the same value.
+  const uint16_t slot = LastPayloadSlotOf(pid);
+  LastPayload& last = lastPayloads_[slot];
+  const size_t size = std::min(payload.size(), sizeof last.bytes);
+  bool samePayload = true;
+  if (repeated) {
+    const uint8_t* previous = last.at ? last.at : last.bytes;
+    samePayload = last.size == size && (size == 0 || std::memcmp(payload.data(), previous, size) == 0);
+  }
+  last.size = static_cast<uint8_t>(size);
+  if (deferCopies_ && size != 0) {
+    if (!last.at) uncopiedSlots_.push_back(slot);
+    last.at = payload.data();
+  } else {
+    last.at = nullptr;
+    if (size != 0) std::memcpy(last.bytes, payload.data(), size);
+  }
+  return samePayload;
+}
+
 void TSTransportStream::EndCallerData() {
   for (const uint16_t slot : uncopiedSlots_) {
     LastPayload& last = lastPayloads_[slot];

@@ -139,22 +139,15 @@ class TSTransportStream : public SPL::BaseStream,
     counters_[pid] = static_cast<int8_t>(counter);
     bool samePayload = true;
     if (header.HasPayload()) {
-      // A repeated counter means a duplicate only when the bytes repeat too;
-      // spliced streams restart their counters and may meet on the same value.
-      const uint16_t slot = LastPayloadSlotOf(pid);
-      LastPayload& last = lastPayloads_[slot];
-      const size_t size = std::min(payload.size(), sizeof last.bytes);
-      if (old == counter) {
-        const uint8_t* previous = last.at ? last.at : last.bytes;
-        samePayload = last.size == size && (size == 0 || std::memcmp(payload.data(), previous, size) == 0);
-      }
-      last.size = static_cast<uint8_t>(size);
-      if (deferCopies_ && size != 0) {
-        if (!last.at) uncopiedSlots_.push_back(slot);
-        last.at = payload.data();
+      const uint16_t slot = lastPayloadSlots_[pid];
+      LastPayload* last = slot != 0 ? &lastPayloads_[slot - 1] : nullptr;
+      // The usual packet, within a block: a new counter, and the PID's last
+      // payload still in the block; this one is remembered where it lies.
+      if (last && last->at && deferCopies_ && old != counter && !payload.empty()) {
+        last->size = static_cast<uint8_t>(std::min(payload.size(), sizeof last->bytes));
+        last->at = payload.data();
       } else {
-        last.at = nullptr;
-        if (size != 0) std::memcpy(last.bytes, payload.data(), size);
+        samePayload = RememberPayload(pid, old == counter, payload);
       }
     }
     if (old < 0) return 0;
@@ -207,6 +200,10 @@ class TSTransportStream : public SPL::BaseStream,
     return slot != 0 ? static_cast<uint16_t>(slot - 1) : NewLastPayloadSlot(pid);
   }
   uint16_t NewLastPayloadSlot(uint16_t pid);
+  // CheckContinuity's every other payload: remembered in the PID's slot
+  // (made now if need be), copied outside a block. repeated: the counter
+  // stayed, and the bytes are compared. Whether they are the same.
+  bool RememberPayload(uint16_t pid, bool repeated, std::span<const uint8_t> payload);
   std::array<uint16_t, kPIDCount> lastPayloadSlots_{};  // 1 + index into lastPayloads_; 0: none yet
   std::vector<LastPayload> lastPayloads_;
   // Slots whose payload is still in the caller's block.
