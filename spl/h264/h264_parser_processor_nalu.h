@@ -2,15 +2,18 @@
 // H.264 whose NAL units are each preceded by a 4-byte big-endian length
 // instead of a start code (the AVC file format's layout, as MPEG-4 systems
 // carry it in SL packets). The container feeds the payload of each packet
-// piece by piece, unitStart on the first piece of a packet; the pieces of a
-// packet are joined in the block buffer and every unit whose prefix and
-// bytes have all arrived goes, without its prefix, to the consumer's
-// CreateEventNALU. A length prefix or a unit split between pieces waits for
-// the next piece; a unit still open when the next packet starts (or at the
-// end of the input) is dropped, never parsed from part of its bytes.
+// piece by piece, unitStart on the first piece of a packet; every unit whose
+// prefix and bytes have all arrived goes, without its prefix, to the
+// consumer's CreateEventNALU. A unit that lies inside one piece is read
+// where it lies; a unit (or length prefix) cut by the end of a piece is
+// joined in the block buffer, which only ever holds the front of that one
+// unit, and is read once the pieces after it complete it. A unit still open
+// when the next packet starts (or at the end of the input) is dropped, never
+// parsed from part of its bytes.
 //
-// A unit longer than kMaxUnitBytes (prefix included) drops the rest of its
-// packet; pieces that arrive before any packet start are dropped.
+// A unit longer than kMaxUnitBytes (prefix included), or a piece that with
+// the held front of a unit is more than the buffer holds, drops the rest of
+// its packet; pieces that arrive before any packet start are dropped.
 
 #include <cstdint>
 #include <memory>
@@ -42,12 +45,24 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   std::unique_ptr<SPL::ParserProcessorBase> CreateInstance() const override;
 
  private:
-  // Hands every whole unit at the buffer's front to the consumer.
-  void CutUnits();
+  // Completes the held unit from the front of the piece and hands it on
+  // once whole; returns the bytes of the piece it took.
+  uint32_t CompleteHeldUnit(const uint8_t* data, uint32_t size);
+  // Hands on every whole unit of the piece from its front; the cut unit at
+  // its end goes into the buffer.
+  void CutUnits(int64_t offset, const uint8_t* data, uint32_t size);
+  // Appends bytes to the held front of a unit.
+  void Hold(const uint8_t* data, uint32_t size);
+  // One unit (without its prefix, whose first byte is at offset) to the
+  // consumer and the stream.
+  void Announce(int64_t offset, const uint8_t* nal, uint32_t length);
   // Forgets the packet in progress up to the next packet start.
   void DropPacket();
 
   bool inPacket_ = false;
+  // File offset of the held unit's prefix: the buffer holds one unit's
+  // front from its first byte, so one offset maps all of it.
+  int64_t heldOffset_ = 0;
 };
 
 }  // namespace SPL_H264
