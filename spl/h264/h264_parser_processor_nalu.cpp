@@ -1,7 +1,6 @@
 #include "spl/h264/h264_parser_processor_nalu.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "spl/parser_processor.h"
 
@@ -16,15 +15,13 @@ uint32_t LengthAt(const uint8_t* p) {
 
 }  // namespace
 
-bool H264ParserProcessorNALU::Process(int64_t offset, const uint8_t* data, uint32_t size, bool first,
-                                      bool unitStart) {
-  (void)first;
+bool H264ParserProcessorNALU::ProcessPiece(int64_t offset, const uint8_t* data, uint32_t size, bool unitStart) {
   this->processed_ = size;
   this->pending_ = 0;
   if (!data || size == 0) return true;
   if (unitStart) {
     // What is left of the packet before is a unit it did not complete.
-    buffer_.ClearAll();
+    Forget();
     inPacket_ = true;
   }
   if (!inPacket_) return false;
@@ -54,6 +51,7 @@ bool H264ParserProcessorNALU::ProcessLast(int64_t offset, const uint8_t* data, u
 
 void H264ParserProcessorNALU::Reset() {
   inPacket_ = false;
+  missing_ = 0;
   Base::Reset();
 }
 
@@ -86,9 +84,13 @@ uint32_t H264ParserProcessorNALU::CompleteHeldUnit(const uint8_t* data, uint32_t
   const uint32_t more = std::min(missing, size - taken);
   Hold(data + taken, more);
   taken += more;
-  if (more < missing) return taken;  // the rest comes with the next piece
+  if (more < missing) {
+    // The rest comes with the next pieces.
+    missing_ = missing - more;
+    return taken;
+  }
   Announce(heldOffset_, buffer_.GetReadPtr() + kPrefixBytes, length);
-  buffer_.ClearAll();
+  Forget();
   return taken;
 }
 
@@ -100,7 +102,10 @@ void H264ParserProcessorNALU::CutUnits(int64_t offset, const uint8_t* data, uint
       return;
     }
     const uint32_t unit = kPrefixBytes + length;
-    if (size < unit) break;
+    if (size < unit) {
+      missing_ = unit - size;
+      break;
+    }
     Announce(offset, data + kPrefixBytes, length);
     // A listener that reset the stream ended the packet.
     if (!inPacket_) return;
@@ -113,11 +118,6 @@ void H264ParserProcessorNALU::CutUnits(int64_t offset, const uint8_t* data, uint
   Hold(data, size);
 }
 
-void H264ParserProcessorNALU::Hold(const uint8_t* data, uint32_t size) {
-  std::memcpy(buffer_.GetWritePtr(), data, size);
-  buffer_.Commit(size);
-}
-
 void H264ParserProcessorNALU::Announce(int64_t offset, const uint8_t* nal, uint32_t length) {
   if (length == 0) return;
   if (SPL::BaseEvent* event = this->consumer_.CreateEventNALU(offset, nal, length)) {
@@ -128,7 +128,7 @@ void H264ParserProcessorNALU::Announce(int64_t offset, const uint8_t* nal, uint3
 }
 
 void H264ParserProcessorNALU::DropPacket() {
-  buffer_.ClearAll();
+  Forget();
   inPacket_ = false;
 }
 

@@ -16,6 +16,7 @@
 // its packet; pieces that arrive before any packet start are dropped.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "spl/h264/h264_parser.h"
@@ -36,7 +37,17 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   H264ParserProcessorNALU() : Base(kCapacity) {}
 
   // False when the piece was dropped: it continues no packet.
-  bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override;
+  bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override {
+    // Most pieces of a long unit only add to its held front.
+    if (size < missing_ && data && !unitStart) {
+      this->processed_ = size;
+      this->pending_ = 0;
+      Hold(data, size);
+      missing_ -= size;
+      return true;
+    }
+    return ProcessPiece(offset, data, size, unitStart);
+  }
   bool ProcessLast(int64_t offset, const uint8_t* data, uint32_t size) override;
   void Reset() override;
   // End of input: a unit still incomplete is dropped.
@@ -45,6 +56,7 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   std::unique_ptr<SPL::ParserProcessorBase> CreateInstance() const override;
 
  private:
+  bool ProcessPiece(int64_t offset, const uint8_t* data, uint32_t size, bool unitStart);
   // Completes the held unit from the front of the piece and hands it on
   // once whole; returns the bytes of the piece it took.
   uint32_t CompleteHeldUnit(const uint8_t* data, uint32_t size);
@@ -52,17 +64,28 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   // its end goes into the buffer.
   void CutUnits(int64_t offset, const uint8_t* data, uint32_t size);
   // Appends bytes to the held front of a unit.
-  void Hold(const uint8_t* data, uint32_t size);
+  void Hold(const uint8_t* data, uint32_t size) {
+    std::memcpy(buffer_.GetWritePtr(), data, size);
+    buffer_.Commit(size);
+  }
   // One unit (without its prefix, whose first byte is at offset) to the
   // consumer and the stream.
   void Announce(int64_t offset, const uint8_t* nal, uint32_t length);
   // Forgets the packet in progress up to the next packet start.
   void DropPacket();
+  // Empties the buffer: no unit is held.
+  void Forget() {
+    buffer_.ClearAll();
+    missing_ = 0;
+  }
 
   bool inPacket_ = false;
   // File offset of the held unit's prefix: the buffer holds one unit's
   // front from its first byte, so one offset maps all of it.
   int64_t heldOffset_ = 0;
+  // Bytes the held unit still lacks once its length prefix is whole (0
+  // while the prefix is not, or nothing is held).
+  uint32_t missing_ = 0;
 };
 
 }  // namespace SPL_H264
