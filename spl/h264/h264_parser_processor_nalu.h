@@ -56,6 +56,7 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   std::unique_ptr<SPL::ParserProcessorBase> CreateInstance() const override;
 
  private:
+  // Every other piece: a packet start, a unit that ends or begins in it.
   bool ProcessPiece(int64_t offset, const uint8_t* data, uint32_t size, bool unitStart);
   // Completes the held unit from the front of the piece and hands it on
   // once whole; returns the bytes of the piece it took.
