@@ -1,30 +1,45 @@
 #include "spl/h264/h264_parser_processor_nalu.h"
 
+#include <algorithm>
+
 #include "spl/parser_processor.h"
 
 namespace SPL_H264 {
 
-bool H264ParserProcessorNALU::Process(int64_t offset, const uint8_t* data, uint32_t size, bool first,
-                                      bool unitStart) {
-  (void)first;
+namespace {
+
+uint32_t LengthAt(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
+}
+
+}  // namespace
+
+bool H264ParserProcessorNALU::ProcessPiece(int64_t offset, const uint8_t* data, uint32_t size, bool unitStart) {
   this->processed_ = size;
   this->pending_ = 0;
   if (!data || size == 0) return true;
   if (unitStart) {
     // What is left of the packet before is a unit it did not complete.
-    buffer_.ClearAll();
+    Forget();
     inPacket_ = true;
   }
   if (!inPacket_) return false;
-  buffer_.SetCapacity(capacity_);
-  const int32_t before = buffer_.GetDataSize();
-  buffer_.Write(offset, data, size);
-  if (buffer_.GetDataSize() == before) {
+  if (buffer_.GetCapacity() != capacity_) buffer_.SetCapacity(capacity_);
+  const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
+  if (size > buffer_.GetCapacity() - held) {
     // More than the buffer holds: the packet cannot be joined.
     DropPacket();
     return true;
   }
-  CutUnits();
+  if (held > 0) {
+    const uint32_t taken = CompleteHeldUnit(data, size);
+    if (!inPacket_) return true;
+    offset += taken;
+    data += taken;
+    size -= taken;
+  }
+  CutUnits(offset, data, size);
   return true;
 }
 
@@ -36,6 +51,7 @@ bool H264ParserProcessorNALU::ProcessLast(int64_t offset, const uint8_t* data, u
 
 void H264ParserProcessorNALU::Reset() {
   inPacket_ = false;
+  missing_ = 0;
   Base::Reset();
 }
 
@@ -49,33 +65,70 @@ std::unique_ptr<SPL::ParserProcessorBase> H264ParserProcessorNALU::CreateInstanc
   return std::make_unique<SPL::ParserProcessor<H264Parser, H264ParserConsumer, H264Stream>>();
 }
 
-void H264ParserProcessorNALU::CutUnits() {
-  for (;;) {
-    const auto buffered = static_cast<uint32_t>(buffer_.GetDataSize());
-    if (buffered < kPrefixBytes) return;
-    const uint8_t* p = buffer_.GetReadPtr();
-    const uint32_t length = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-                            static_cast<uint32_t>(p[2]) << 8 | p[3];
-    // Compared without adding the prefix, which could wrap.
+uint32_t H264ParserProcessorNALU::CompleteHeldUnit(const uint8_t* data, uint32_t size) {
+  uint32_t taken = 0;
+  const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
+  if (held < kPrefixBytes) {
+    taken = std::min(kPrefixBytes - held, size);
+    Hold(data, taken);
+    if (held + taken < kPrefixBytes) return taken;
+  }
+  const uint32_t length = LengthAt(buffer_.GetReadPtr());
+  // Compared without adding the prefix, which could wrap.
+  if (length > kMaxUnitBytes - kPrefixBytes) {
+    DropPacket();
+    return size;
+  }
+  // The buffer holds less than the whole unit.
+  const uint32_t missing = kPrefixBytes + length - static_cast<uint32_t>(buffer_.GetDataSize());
+  const uint32_t more = std::min(missing, size - taken);
+  Hold(data + taken, more);
+  taken += more;
+  if (more < missing) {
+    // The rest comes with the next pieces.
+    missing_ = missing - more;
+    return taken;
+  }
+  Announce(heldOffset_, buffer_.GetReadPtr() + kPrefixBytes, length);
+  Forget();
+  return taken;
+}
+
+void H264ParserProcessorNALU::CutUnits(int64_t offset, const uint8_t* data, uint32_t size) {
+  while (size >= kPrefixBytes) {
+    const uint32_t length = LengthAt(data);
     if (length > kMaxUnitBytes - kPrefixBytes) {
       DropPacket();
       return;
     }
     const uint32_t unit = kPrefixBytes + length;
-    if (buffered < unit) return;  // the rest comes with the next piece
-    if (length > 0) {
-      if (SPL::BaseEvent* event = this->consumer_.CreateEventNALU(buffer_.FileOffsetAt(0), p + kPrefixBytes, length)) {
-        this->result_.consumed = 0;
-        this->stream_.OnEvent(event, &this->result_);
-        this->result_.consumed = 0;
-      }
+    if (size < unit) {
+      missing_ = unit - size;
+      break;
     }
-    buffer_.ConsumeBlocks(unit);
+    Announce(offset, data + kPrefixBytes, length);
+    // A listener that reset the stream ended the packet.
+    if (!inPacket_) return;
+    offset += unit;
+    data += unit;
+    size -= unit;
+  }
+  if (size == 0) return;
+  heldOffset_ = offset;
+  Hold(data, size);
+}
+
+void H264ParserProcessorNALU::Announce(int64_t offset, const uint8_t* nal, uint32_t length) {
+  if (length == 0) return;
+  if (SPL::BaseEvent* event = this->consumer_.CreateEventNALU(offset, nal, length)) {
+    this->result_.consumed = 0;
+    this->stream_.OnEvent(event, &this->result_);
+    this->result_.consumed = 0;
   }
 }
 
 void H264ParserProcessorNALU::DropPacket() {
-  buffer_.ClearAll();
+  Forget();
   inPacket_ = false;
 }
 

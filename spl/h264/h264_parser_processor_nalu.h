@@ -2,17 +2,21 @@
 // H.264 whose NAL units are each preceded by a 4-byte big-endian length
 // instead of a start code (the AVC file format's layout, as MPEG-4 systems
 // carry it in SL packets). The container feeds the payload of each packet
-// piece by piece, unitStart on the first piece of a packet; the pieces of a
-// packet are joined in the block buffer and every unit whose prefix and
-// bytes have all arrived goes, without its prefix, to the consumer's
-// CreateEventNALU. A length prefix or a unit split between pieces waits for
-// the next piece; a unit still open when the next packet starts (or at the
-// end of the input) is dropped, never parsed from part of its bytes.
+// piece by piece, unitStart on the first piece of a packet; every unit whose
+// prefix and bytes have all arrived goes, without its prefix, to the
+// consumer's CreateEventNALU. A unit that lies inside one piece is read
+// where it lies; a unit (or length prefix) cut by the end of a piece is
+// joined in the block buffer, which only ever holds the front of that one
+// unit, and is read once the pieces after it complete it. A unit still open
+// when the next packet starts (or at the end of the input) is dropped, never
+// parsed from part of its bytes.
 //
-// A unit longer than kMaxUnitBytes (prefix included) drops the rest of its
-// packet; pieces that arrive before any packet start are dropped.
+// A unit longer than kMaxUnitBytes (prefix included), or a piece that with
+// the held front of a unit is more than the buffer holds, drops the rest of
+// its packet; pieces that arrive before any packet start are dropped.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "spl/h264/h264_parser.h"
@@ -33,7 +37,17 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   H264ParserProcessorNALU() : Base(kCapacity) {}
 
   // False when the piece was dropped: it continues no packet.
-  bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override;
+  bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override {
+    // Most pieces of a long unit only add to its held front.
+    if (size < missing_ && data && !unitStart) {
+      this->processed_ = size;
+      this->pending_ = 0;
+      Hold(data, size);
+      missing_ -= size;
+      return true;
+    }
+    return ProcessPiece(offset, data, size, unitStart);
+  }
   bool ProcessLast(int64_t offset, const uint8_t* data, uint32_t size) override;
   void Reset() override;
   // End of input: a unit still incomplete is dropped.
@@ -42,12 +56,37 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   std::unique_ptr<SPL::ParserProcessorBase> CreateInstance() const override;
 
  private:
-  // Hands every whole unit at the buffer's front to the consumer.
-  void CutUnits();
+  // Every other piece: a packet start, a unit that ends or begins in it.
+  bool ProcessPiece(int64_t offset, const uint8_t* data, uint32_t size, bool unitStart);
+  // Completes the held unit from the front of the piece and hands it on
+  // once whole; returns the bytes of the piece it took.
+  uint32_t CompleteHeldUnit(const uint8_t* data, uint32_t size);
+  // Hands on every whole unit of the piece from its front; the cut unit at
+  // its end goes into the buffer.
+  void CutUnits(int64_t offset, const uint8_t* data, uint32_t size);
+  // Appends bytes to the held front of a unit.
+  void Hold(const uint8_t* data, uint32_t size) {
+    std::memcpy(buffer_.GetWritePtr(), data, size);
+    buffer_.Commit(size);
+  }
+  // One unit (without its prefix, whose first byte is at offset) to the
+  // consumer and the stream.
+  void Announce(int64_t offset, const uint8_t* nal, uint32_t length);
   // Forgets the packet in progress up to the next packet start.
   void DropPacket();
+  // Empties the buffer: no unit is held.
+  void Forget() {
+    buffer_.ClearAll();
+    missing_ = 0;
+  }
 
   bool inPacket_ = false;
+  // File offset of the held unit's prefix: the buffer holds one unit's
+  // front from its first byte, so one offset maps all of it.
+  int64_t heldOffset_ = 0;
+  // Bytes the held unit still lacks once its length prefix is whole (0
+  // while the prefix is not, or nothing is held).
+  uint32_t missing_ = 0;
 };
 
 }  // namespace SPL_H264

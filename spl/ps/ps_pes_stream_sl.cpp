@@ -33,9 +33,8 @@ bool PSPESStreamSL::OnPesPacket(SPL::BaseEventParser<PSPesPacket>* event, SPL::E
   return size > 0;
 }
 
-bool PSPESStreamSL::OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,
-                           bool first) {
-  if (!pending_) return PSPESStream::OnData(offset, data, size, result, first);
+bool PSPESStreamSL::OnDataAfterCutHeader(int64_t offset, const uint8_t* data, uint32_t size,
+                                         SPL::EventResult* result, bool first) {
   if (size == 0) return false;
   const PacketCursor::Piece piece = Cursor().Continue(offset, data, size, EndSearch());
   Cursor().Report(result, piece.skip + piece.length);

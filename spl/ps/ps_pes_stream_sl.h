@@ -29,7 +29,12 @@ class PSPESStreamSL : public PSPESStream {
   using PSPESStream::PSPESStream;
 
   bool OnPesPacket(SPL::BaseEventParser<PSPesPacket>* event, SPL::EventResult* result) override;
-  bool OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) override;
+  // Inline: a final stream class built on this one binds the whole path of
+  // a payload piece, down to its codec's processor, in one call.
+  bool OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) override {
+    if (!pending_) return PSPESStream::OnData(offset, data, size, result, first);
+    return OnDataAfterCutHeader(offset, data, size, result, first);
+  }
   void Reset() override {
     pendingSize_ = 0;
     pending_ = false;
@@ -42,6 +47,9 @@ class PSPESStreamSL : public PSPESStream {
   const SPL_MPEG4::MPEG4HdrSyncLayer& GetSyncLayer() const { return syncLayer_; }
 
  private:
+  // A piece while the SL header is cut: completes it.
+  bool OnDataAfterCutHeader(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,
+                            bool first);
   // Adds a piece to the SL header being completed; announces the payload
   // after it once it parses.
   void Complete(int64_t offset, const uint8_t* data, uint32_t size, bool first);

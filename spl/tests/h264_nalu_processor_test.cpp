@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "spl/h264/h264_parser_processor_nalu.h"
 #include "spl/tests/h264_builder.h"
 #include "spl/tests/h264_recorder.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -151,12 +154,68 @@ std::vector<NaluCase> Cases() {
        {Cat({Sps(), Bytes{0, 0}}), Pps()},
        {},
        {{SeqParSet, 0}, {PictParSet, s + 2}}},
+      // The first piece leaves half a megabyte of a unit held; the next one,
+      // which would complete it, does not fit beside it.
+      {"PieceBeyondTheBufferBesideTheHeldUnitDropsThePacket",
+       {Cat({Sps(), Claiming(999'996, 999'996), Claiming(600'000, 600'000), Pps()}), Cat({Pps(), SliceUnit()})},
+       {static_cast<size_t>(s + 500'000)},
+       {{SeqParSet, 0}, {PictParSet, s + 1'600'004 + p}, {Slice, s + 1'600'004 + 2 * p}}},
   };
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NaluProcessor, testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
+
+// Packets cut into pieces of every size, laid out with gaps between them
+// (as transport packet headers lie between the pieces of one PES packet):
+// every unit is announced as when its packet comes whole, read from the same
+// bytes, at the file offset of its length prefix's first byte.
+TEST(NaluProcessorPieces, PiecesWithGapsAnnounceWhatWholePacketsDo) {
+  std::mt19937 rng(static_cast<uint32_t>(test_support::Seed()));
+  const std::vector<Bytes> kinds = {Sps(), Pps(), SliceUnit(), SliceUnit(0x01), Claiming(0, 0), Claiming(300, 300)};
+  for (int round = 0; round < test_support::Iterations(300); ++round) {
+    std::vector<Bytes> packets(1 + rng() % 4);
+    for (Bytes& packet : packets)
+      for (uint32_t n = 1 + rng() % 6; n > 0; --n) {
+        const Bytes& unit = kinds[rng() % kinds.size()];
+        packet.insert(packet.end(), unit.begin(), unit.end());
+      }
+    // Each packet whole, at its place in the joined payload.
+    SPL_H264::H264ParserProcessorNALU whole;
+    spl_test::H264Recorder wholeEvents;
+    whole.GetStream().AddListener(&wholeEvents);
+    int64_t at = 0;
+    for (const Bytes& packet : packets) {
+      whole.Process(at, packet.data(), static_cast<uint32_t>(packet.size()), false, true);
+      at += static_cast<int64_t>(packet.size());
+    }
+    whole.Flush();
+    // The same packets in pieces; fileOffsetOf maps a payload position to
+    // the file offset it lands at.
+    SPL_H264::H264ParserProcessorNALU pieces;
+    spl_test::H264Recorder pieceEvents;
+    pieces.GetStream().AddListener(&pieceEvents);
+    std::vector<int64_t> fileOffsetOf;
+    int64_t file = 0;
+    const uint32_t maxPiece = 1 + rng() % 200;
+    for (const Bytes& packet : packets) {
+      for (size_t from = 0; from < packet.size();) {
+        const size_t n = std::min<size_t>(1 + rng() % maxPiece, packet.size() - from);
+        file += rng() % 12;
+        for (size_t i = 0; i < n; ++i) fileOffsetOf.push_back(file + static_cast<int64_t>(i));
+        pieces.Process(file, packet.data() + from, static_cast<uint32_t>(n), false, from == 0);
+        file += static_cast<int64_t>(n);
+        from += n;
+      }
+    }
+    pieces.Flush();
+    std::vector<spl_test::H264Event> expected = wholeEvents.events;
+    for (auto& e : expected) e.offset = fileOffsetOf[static_cast<size_t>(e.offset)];
+    ASSERT_EQ(spl_test::Describe(pieceEvents.events), spl_test::Describe(expected))
+        << "round " << round << " seed " << test_support::Seed();
+  }
+}
 
 TEST(NaluProcessorPieces, PieceThatContinuesNoPacketIsDropped) {
   SPL_H264::H264ParserProcessorNALU processor;

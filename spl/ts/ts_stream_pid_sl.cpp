@@ -17,7 +17,18 @@ namespace SPL_TS {
 
 namespace {
 
-using SLH264Stream = SPL::BaseStreamTemplate<SPL_H264::H264ParserProcessorNALU, SPL_PS::PSPESStreamSL>;
+// Final, with its OnData flattened: the path of each payload piece (the
+// cursor, the payload announcement, the length-prefix processor) becomes one
+// function that calls its bases' hooks directly, not through the vtable.
+class SLH264Stream final : public SPL::BaseStreamTemplate<SPL_H264::H264ParserProcessorNALU, SPL_PS::PSPESStreamSL> {
+ public:
+  using BaseStreamTemplate::BaseStreamTemplate;
+
+  [[gnu::flatten]] bool OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,
+                               bool first) override {
+    return PSPESStreamSL::OnData(offset, data, size, result, first);
+  }
+};
 using SLAACStream =
     SPL::BaseStreamTemplate<SPL::ParserProcessorInPlace<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>,
                             SPL_PS::PSPESStreamSL>;
