@@ -69,22 +69,25 @@ void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& v
                              residualV_.data(), dls, dcs);
 }
 
-namespace {
-
-template <int kSize>
-void CopyBlock(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
-  for (int r = 0; r < kSize; ++r) std::memcpy(dst + r * dstStride, src + r * srcStride, kSize);
-}
-
-}  // namespace
-
 void VopDecoder::CopySkippedMb(int col, int row) {
   const FrameStore& ref = *reference_;
   const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
-  CopyBlock<16>(current_->Origin(kPlaneY) + 16 * (row * dls + col), dls, ref.Origin(kPlaneY) + 16 * (row * ls + col), ls);
-  CopyBlock<8>(current_->Origin(kPlaneU) + 8 * (row * dcs + col), dcs, ref.Origin(kPlaneU) + 8 * (row * cs + col), cs);
-  CopyBlock<8>(current_->Origin(kPlaneV) + 8 * (row * dcs + col), dcs, ref.Origin(kPlaneV) + 8 * (row * cs + col), cs);
+  uint8_t* dy = current_->Origin(kPlaneY) + 16 * (row * dls + col);
+  const uint8_t* sy = ref.Origin(kPlaneY) + 16 * (row * ls + col);
+  // Unrolled: most macroblocks of a still picture are copies, and a loop
+  // costs more instructions than the rows it moves.
+#pragma GCC unroll 16
+  for (int r = 0; r < 16; ++r) std::memcpy(dy + r * dls, sy + r * ls, 16);
+  uint8_t* du = current_->Origin(kPlaneU) + 8 * (row * dcs + col);
+  uint8_t* dv = current_->Origin(kPlaneV) + 8 * (row * dcs + col);
+  const uint8_t* su = ref.Origin(kPlaneU) + 8 * (row * cs + col);
+  const uint8_t* sv = ref.Origin(kPlaneV) + 8 * (row * cs + col);
+#pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) {
+    std::memcpy(du + r * dcs, su + r * cs, 8);
+    std::memcpy(dv + r * dcs, sv + r * cs, 8);
+  }
 }
 
 }  // namespace mpeg4dec
