@@ -10,7 +10,10 @@ namespace mpeg4dec {
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
                      const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride, ptrdiff_t predLuma,
                      ptrdiff_t predChroma) {
+  // Unrolled as the skipped macroblock's copy.
+#pragma GCC unroll 16
   for (int r = 0; r < 16; ++r) std::memcpy(dstY + r * lumaStride, y + r * predLuma, 16);
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     std::memcpy(dstU + r * chromaStride, u + r * predChroma, 8);
     std::memcpy(dstV + r * chromaStride, v + r * predChroma, 8);
