@@ -146,16 +146,34 @@ bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result, bool queuedOnly) {
     ++picturesNotOutput;
   }
   // A picture of a sample with a negative time is decoded but not exported.
-  if (!store->picture.negativeTime) {
-    exportedInfo = store->picture.info;
-    exportedMacroblocks.assign(store->macroblockInfo.begin(), store->macroblockInfo.end());
-    exportedInfo.macroblocks =
-        exportedInfo.macroblocks && !exportedMacroblocks.empty() ? exportedMacroblocks.data() : nullptr;
-  }
+  if (!store->picture.negativeTime) ExportPicture(*store);
   if (output_) output_->Deliver(*store);
   result.time = store->picture.time;
   result.notShown = store->picture.negativeTime ? 1 : 0;
   return true;
+}
+
+void Mpeg4DecoderCore::ExportPicture(const FrameStore& store) {
+  exportedInfo = store.picture.info;
+  const bool records = exportedInfo.macroblocks && !store.macroblockInfo.empty();
+  // The store's own array: no copy until the store is written (DetachExportedRecords).
+  exportedInfo.macroblocks = records ? const_cast<MacroblockInfo*>(store.macroblockInfo.data()) : nullptr;
+  recordsShared_ = records ? &store : nullptr;
+}
+
+void Mpeg4DecoderCore::ClearExported() {
+  exportedInfo = DecodedFrameInfo{};
+  recordsShared_ = nullptr;
+}
+
+void Mpeg4DecoderCore::DetachExportedRecords(FrameStore& target) {
+  if (recordsShared_ != &target) return;
+  recordsShared_ = nullptr;
+  // The array handed out goes to the exported side whole; the store gets
+  // the same records in the spare array (an undecodable picture leaves some
+  // of them as they were, as before).
+  exportedMacroblocks.swap(target.macroblockInfo);
+  target.macroblockInfo.assign(exportedMacroblocks.begin(), exportedMacroblocks.end());
 }
 
 bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool keepReferences) {
@@ -173,7 +191,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
     if (stores.Grow(headers.width, headers.height)) {
       headers.statusFlags |= DECODER_STATUS_FORMAT;
       output.Free();
-      exportedInfo = DecodedFrameInfo{};
+      ClearExported();
       const StoreGeometry& n = stores.Geometry();
       output.AdoptPictureSize(n.width, n.height);
       output.Allocate(n);
@@ -187,7 +205,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
     reorder.Reset();
   }
   output.Free();
-  exportedInfo = DecodedFrameInfo{};
+  ClearExported();
   primed_ = false;
   referencesKept_ = keepReferences && headers.layer.workingShape != 0 && stores.Grow(headers.width, headers.height);
   if (!referencesKept_ && !stores.Allocate(headers.width, headers.height)) return false;
@@ -381,6 +399,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     picture.info.vop = h.vopSummary;
     picture.info.short_header = h.shortHeaderSummary;
     picture.frameNumber = frameNumber_++;
+    DetachExportedRecords(target);
     target.picture = picture;
     target.next = nullptr;
     // S-VOPs of a static-sprite layer warp the sprite first.

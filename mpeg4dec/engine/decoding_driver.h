@@ -94,9 +94,12 @@ class Mpeg4DecoderCore {
   // converter, no work buffers) and pictures lost to a full reorder queue
   // or a failed store allocation.
   int64_t picturesNotOutput = 0;
-  // The record of the last picture delivered (what GET_FRAME_INFO hands out)
-  // and its own copy of the picture's macroblock records, which later
-  // decoding into the picture's store leaves alone.
+  // The record of the last picture delivered (what GET_FRAME_INFO hands out).
+  // Its macroblocks are the picture's store's own records until something
+  // is decoded into that store: the array handed out then moves to
+  // exportedMacroblocks and the store takes a copy, so the array stays
+  // where it was and as it was. Most stores are not decoded into before
+  // the next picture is delivered, so most pictures need no copy.
   DecodedFrameInfo exportedInfo{};
   std::vector<MacroblockInfo, LargeTableAllocator<MacroblockInfo>> exportedMacroblocks;
   bool volSeen = false;
@@ -132,9 +135,19 @@ class Mpeg4DecoderCore {
   bool EnsureStores(DecodeResult& result, bool& delivered, bool keepReferences = false);
   OutputSettings CurrentOutputSettings() const;
   void Compact();
+  // The delivered picture's record becomes the exported one; cleared when
+  // the stores are remade.
+  void ExportPicture(const FrameStore& store);
+  void ClearExported();
+  // Before `target` is written: the exported macroblocks it shares keep
+  // their place (see exportedInfo).
+  void DetachExportedRecords(FrameStore& target);
 
   PictureDecoder* decoder_ = nullptr;
   OutputHook* output_ = nullptr;
+  // The store whose records exportedInfo.macroblocks names; null when the
+  // array lies in exportedMacroblocks or there is none.
+  const FrameStore* recordsShared_ = nullptr;
 
   // On huge pages once large: a stream's first pushes would otherwise fault
   // its pages in one by one. Grown without filling: every byte added is

@@ -178,35 +178,38 @@ void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residua
   // co-located vectors, or at quarter-sample accuracy where the filter
   // stops at each block's edge.
   const bool fourBlocks = b.type == kBDirect && (b.fourMv || quarterSample_);
+  // Rectangular VOPs: a plane of a one-direction prediction that is a copy
+  // of whole samples is read straight from the reference.
+  WholeSampleViews forwardViews, backwardViews;
   if (bMode_.fieldPrediction) {
     PredictBFields(b, col, row);
   } else if ((b.type == kBDirect || b.type == kBInterpolate) && !shapeVop_) {
     PredictAveragedBMb(b, fourBlocks, col, row, residual);
     return;
   } else {
+    const bool oneDirection = !shapeVop_ && (b.type == kBForward || b.type == kBBackward);
     if (b.UsesForward())
       PredictFromReference(*reference_, b.forward, fourBlocks, col, row, 0, predictionY_.data(), predictionU_.data(),
-                           predictionV_.data());
+                           predictionV_.data(), oneDirection ? &forwardViews : nullptr);
     if (b.UsesBackward())
       PredictFromReference(*future_, b.backward, fourBlocks, col, row, 0, backwardY_.data(), backwardU_.data(),
-                           backwardV_.data());
+                           backwardV_.data(), oneDirection ? &backwardViews : nullptr);
   }
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
   uint8_t* dstY = current_->Origin(kPlaneY) + 16 * (row * dls + col);
   uint8_t* dstU = current_->Origin(kPlaneU) + 8 * (row * dcs + col);
   uint8_t* dstV = current_->Origin(kPlaneV) + 8 * (row * dcs + col);
   if (b.type == kBForward || b.type == kBBackward) {
-    const bool forward = b.type == kBForward;
+    const PredictionSource p =
+        b.type == kBForward
+            ? SourceOf(forwardViews, *reference_, predictionY_.data(), predictionU_.data(), predictionV_.data())
+            : SourceOf(backwardViews, *future_, backwardY_.data(), backwardU_.data(), backwardV_.data());
     if (!residual) {
-      StorePrediction(dstY, dstU, dstV, forward ? predictionY_.data() : backwardY_.data(),
-                      forward ? predictionU_.data() : backwardU_.data(),
-                      forward ? predictionV_.data() : backwardV_.data(), dls, dcs);
+      StorePrediction(dstY, dstU, dstV, p.y, p.u, p.v, dls, dcs, p.lumaPitch, p.chromaPitch);
       return;
     }
     // The kept coded blocks (DecodeInterMbBlocks) added to the prediction.
-    AddInterMbBlocks(bMode_, col, row, forward ? predictionY_.data() : backwardY_.data(),
-                     forward ? predictionU_.data() : backwardU_.data(),
-                     forward ? predictionV_.data() : backwardV_.data(), 16, 8);
+    AddInterMbBlocks(bMode_, col, row, p.y, p.u, p.v, p.lumaPitch, p.chromaPitch);
     return;
   }
   dsp_.averageBlock16x16(dstY, dls, predictionY_.data(), backwardY_.data(), 16);

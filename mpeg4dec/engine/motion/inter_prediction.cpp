@@ -8,58 +8,89 @@
 namespace mpeg4dec {
 
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
-                     const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride) {
-  for (int r = 0; r < 16; ++r) std::memcpy(dstY + r * lumaStride, y + 16 * r, 16);
+                     const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride, ptrdiff_t predLuma,
+                     ptrdiff_t predChroma) {
+  // Unrolled as the skipped macroblock's copy.
+#pragma GCC unroll 16
+  for (int r = 0; r < 16; ++r) std::memcpy(dstY + r * lumaStride, y + r * predLuma, 16);
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
-    std::memcpy(dstU + r * chromaStride, u + 8 * r, 8);
-    std::memcpy(dstV + r * chromaStride, v + 8 * r, 8);
+    std::memcpy(dstU + r * chromaStride, u + r * predChroma, 8);
+    std::memcpy(dstV + r * chromaStride, v + r * predChroma, 8);
   }
 }
 
-void VopDecoder::PredictInterMbSamples(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
+void VopDecoder::PredictInterMbSamples(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row,
+                                       WholeSampleViews* views) {
   if (mode.fieldPrediction) {
     PredictFieldMb(mode, vectors, col, row);
   } else {
     PredictFromReference(*reference_, vectors, mode.fourMv, col, row, rounding_, predictionY_.data(),
-                         predictionU_.data(), predictionV_.data());
+                         predictionU_.data(), predictionV_.data(), views);
     // Overlapped compensation replaces the luma prediction.
     if (overlapped_) PredictLumaOverlapped(col, row);
   }
 }
 
-void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row,
-                                bool residual) {
-  PredictInterMbSamples(mode, vectors, col, row);
-  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
-  if (!residual) {
-    StorePrediction(current_->Origin(kPlaneY) + 16 * (row * dls + col), current_->Origin(kPlaneU) + 8 * (row * dcs + col),
-                    current_->Origin(kPlaneV) + 8 * (row * dcs + col), predictionY_.data(), predictionU_.data(),
-                    predictionV_.data(), dls, dcs);
+VopDecoder::PredictionSource VopDecoder::SourceOf(const WholeSampleViews& views, const FrameStore& ref,
+                                                  const uint8_t* y, const uint8_t* u, const uint8_t* v) {
+  PredictionSource s{y, u, v, 16, 8};
+  if (views.y) {
+    s.y = views.y;
+    s.lumaPitch = ref.Stride(kPlaneY);
+  }
+  if (views.chroma[0]) {
+    s.u = views.chroma[0];
+    s.v = views.chroma[1];
+    s.chromaPitch = ref.Stride(kPlaneU);
+  }
+  return s;
+}
+
+void VopDecoder::PredictPlainInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row,
+                                     bool coded) {
+  WholeSampleViews views;
+  PredictInterMbSamples(mode, vectors, col, row, shapeVop_ || overlapped_ ? nullptr : &views);
+  const PredictionSource p = SourceOf(views, *reference_, predictionY_.data(), predictionU_.data(), predictionV_.data());
+  if (coded) {
+    AddInterMbBlocks(mode, col, row, p.y, p.u, p.v, p.lumaPitch, p.chromaPitch);
     return;
   }
+  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
+  StorePrediction(current_->Origin(kPlaneY) + 16 * (row * dls + col), current_->Origin(kPlaneU) + 8 * (row * dcs + col),
+                  current_->Origin(kPlaneV) + 8 * (row * dcs + col), p.y, p.u, p.v, dls, dcs, p.lumaPitch,
+                  p.chromaPitch);
+}
+
+void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
+  PredictInterMbSamples(mode, vectors, col, row);
+  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
   dsp_.addResidualMacroblock(current_->Origin(kPlaneY) + 16 * (row * dls + col),
-                                current_->Origin(kPlaneU) + 8 * (row * dcs + col),
-                                current_->Origin(kPlaneV) + 8 * (row * dcs + col), predictionY_.data(),
-                                residualY_.data(), predictionU_.data(), residualU_.data(), predictionV_.data(),
-                                residualV_.data(), dls, dcs);
+                             current_->Origin(kPlaneU) + 8 * (row * dcs + col),
+                             current_->Origin(kPlaneV) + 8 * (row * dcs + col), predictionY_.data(),
+                             residualY_.data(), predictionU_.data(), residualU_.data(), predictionV_.data(),
+                             residualV_.data(), dls, dcs);
 }
-
-namespace {
-
-template <int kSize>
-void CopyBlock(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
-  for (int r = 0; r < kSize; ++r) std::memcpy(dst + r * dstStride, src + r * srcStride, kSize);
-}
-
-}  // namespace
 
 void VopDecoder::CopySkippedMb(int col, int row) {
   const FrameStore& ref = *reference_;
   const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
-  CopyBlock<16>(current_->Origin(kPlaneY) + 16 * (row * dls + col), dls, ref.Origin(kPlaneY) + 16 * (row * ls + col), ls);
-  CopyBlock<8>(current_->Origin(kPlaneU) + 8 * (row * dcs + col), dcs, ref.Origin(kPlaneU) + 8 * (row * cs + col), cs);
-  CopyBlock<8>(current_->Origin(kPlaneV) + 8 * (row * dcs + col), dcs, ref.Origin(kPlaneV) + 8 * (row * cs + col), cs);
+  uint8_t* dy = current_->Origin(kPlaneY) + 16 * (row * dls + col);
+  const uint8_t* sy = ref.Origin(kPlaneY) + 16 * (row * ls + col);
+  // Unrolled: most macroblocks of a still picture are copies, and a loop
+  // costs more instructions than the rows it moves.
+#pragma GCC unroll 16
+  for (int r = 0; r < 16; ++r) std::memcpy(dy + r * dls, sy + r * ls, 16);
+  uint8_t* du = current_->Origin(kPlaneU) + 8 * (row * dcs + col);
+  uint8_t* dv = current_->Origin(kPlaneV) + 8 * (row * dcs + col);
+  const uint8_t* su = ref.Origin(kPlaneU) + 8 * (row * cs + col);
+  const uint8_t* sv = ref.Origin(kPlaneV) + 8 * (row * cs + col);
+#pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) {
+    std::memcpy(du + r * dcs, su + r * cs, 8);
+    std::memcpy(dv + r * dcs, sv + r * cs, 8);
+  }
 }
 
 }  // namespace mpeg4dec

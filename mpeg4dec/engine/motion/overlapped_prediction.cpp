@@ -39,7 +39,7 @@ void VopDecoder::PredictOverlappedRow(int row) {
     std::memcpy(residualY_.data(), slot, 256 * sizeof(int16_t));
     std::memcpy(residualU_.data(), slot + 256, 64 * sizeof(int16_t));
     std::memcpy(residualV_.data(), slot + 320, 64 * sizeof(int16_t));
-    PredictInterMb(mode, vectors_[index], col, row, true);
+    PredictInterMb(mode, vectors_[index], col, row);
   }
 }
 

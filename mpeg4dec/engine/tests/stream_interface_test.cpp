@@ -227,5 +227,57 @@ TEST(ShownPictureRecord, KeepsItsMacroblocksWhilePicturesAreDecodedWithoutBeingS
   EXPECT_EQ(std::memcmp(array, shown.data(), count * sizeof(MacroblockInfo)), 0);
 }
 
+// After every push that shows a picture the record handed out holds that
+// picture's macroblocks as its store held them when it was shown, whichever
+// stores the push decoded into before and whatever the order of display.
+class RecordAtDelivery : public OutputHook {
+ public:
+  void Deliver(const FrameStore& s) override { shown.assign(s.macroblockInfo.begin(), s.macroblockInfo.end()); }
+  std::vector<MacroblockInfo> shown;
+};
+
+class ShownPictureRecordOfEachPicture : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShownPictureRecordOfEachPicture, HoldsTheMacroblocksThePictureWasShownWith) {
+  const std::vector<Sample> samples = PictureSamples(test_support::ReadTestData(GetParam()));
+  ASSERT_GT(samples.size(), 8u);
+  StreamPtr s(CreateDecoderStream());
+  ASSERT_NE(s, nullptr);
+  s->Control(s.get(), 0, DECODER_CMD_RESET, nullptr, 0);
+  s->Control(s.get(), 0, DECODER_CMD_START, nullptr, 0);
+  RecordAtDelivery hook;
+  s->engine->SetOutputHook(&hook);
+  int compared = 0;
+  auto check = [&]() {
+    if ((s->Control(s.get(), 0, DECODER_CMD_GET_STATUS, nullptr, 0) & 1) == 0) return;
+    DecodedFrameInfo* info = nullptr;
+    s->Control(s.get(), 0, DECODER_CMD_GET_FRAME_INFO, &info, sizeof info);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->macroblocks, nullptr);
+    const size_t count = size_t{info->mb_width} * info->mb_height;
+    ASSERT_EQ(count, hook.shown.size());
+    EXPECT_EQ(std::memcmp(info->macroblocks, hook.shown.data(), count * sizeof(MacroblockInfo)), 0)
+        << "picture " << compared;
+    ++compared;
+  };
+  for (const Sample& sample : samples) {
+    int32_t words[2];
+    SplitTime(sample.time, words[0], words[1]);
+    s->Control(s.get(), 0, DECODER_CMD_SET_SAMPLE_TIME, words, sizeof words);
+    for (int pass = 0; pass < 16; ++pass) {
+      const int32_t r = s->Push(s.get(), sample.bytes.data(), static_cast<int32_t>(sample.bytes.size()));
+      check();
+      if (r != 0) break;
+    }
+  }
+  for (int i = 0; i < 16 && s->Push(s.get(), nullptr, 0) != 0; ++i) check();
+  EXPECT_GE(compared, static_cast<int>(samples.size()) - 2);
+}
+
+// Pictures decoded into the store of the picture shown last: without B-VOPs
+// every reference; with them, the B stores in turn and fields as well.
+INSTANTIATE_TEST_SUITE_P(Streams, ShownPictureRecordOfEachPicture,
+                         testing::Values("m4d_sp_ip.m4v", "m4d_b2.m4v", "m4d_ilace_bf2.m4v"));
+
 }  // namespace
 }  // namespace mpeg4dec_test

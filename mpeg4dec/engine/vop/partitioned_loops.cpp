@@ -211,7 +211,7 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
       residualY_.fill(0);
       residualU_.fill(0);
       residualV_.fill(0);
-      PredictInterMb(mode, vectors_[index], col, row, true);
+      PredictInterMb(mode, vectors_[index], col, row);
     } else if (p.skipped && mode.gmc) {
       // Warped in the first partition.
     } else if (p.skipped && overlapped_) {
@@ -219,7 +219,7 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
       residualY_.fill(0);
       residualU_.fill(0);
       residualV_.fill(0);
-      PredictInterMb(mode, vectors_[index], col, row, true);
+      PredictInterMb(mode, vectors_[index], col, row);
     } else if (p.skipped) {
       CopySkippedMb(col, row);
     } else if (mode.Intra()) {
@@ -233,7 +233,7 @@ void VopDecoder::DecodePartitionedTexture(int first, int end) {
       } else if (!vopError_ && shapeVop_) {
         PredictShapeInterMb(mode, vectors_[index], col, row);
       } else if (!vopError_) {
-        PredictInterMb(mode, vectors_[index], col, row, true);
+        PredictInterMb(mode, vectors_[index], col, row);
       }
     }
     // Alpha follows each macroblock's texture.

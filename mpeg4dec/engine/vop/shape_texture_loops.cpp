@@ -119,7 +119,7 @@ void VopDecoder::DecodeInterMvsShape(const MacroblockMode& mode, MbVectorSet& ve
 // Four-vector chroma counts only the blocks holding part of the object.
 void VopDecoder::PredictShapeInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
   predictionStatus_ = mode.lumaStatus;
-  PredictInterMb(mode, vectors, col, row, true);
+  PredictInterMb(mode, vectors, col, row);
 }
 
 void VopDecoder::DecodeShapeMacroblock(int col, int row) {
@@ -152,7 +152,7 @@ void VopDecoder::DecodeShapeMacroblockTexture(int col, int row, int64_t start) {
     residualY_.fill(0);
     residualU_.fill(0);
     residualV_.fill(0);
-    PredictInterMb(mode, vectors, col, row, true);
+    PredictInterMb(mode, vectors, col, row);
   } else if (!vopError_ && mode.Intra()) {
     textureStart = reader_->BitsLeft();
     DecodeIntraMbTexture(mode, col, row);

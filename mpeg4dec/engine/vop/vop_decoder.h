@@ -150,9 +150,11 @@ inline int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool qu
   }
   return ChromaFromSumOfFour(sum);
 }
-// A macroblock's prediction (pitches 16 and 8) copied into the picture.
+// A macroblock's prediction (read at pitches predLuma and predChroma)
+// copied into the picture.
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
-                     const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride);
+                     const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride, ptrdiff_t predLuma,
+                     ptrdiff_t predChroma);
 
 // The prediction modes of a B macroblock, as mb_type codes them.
 enum BMbType : int32_t { kBDirect = 0, kBInterpolate = 1, kBBackward = 2, kBForward = 3 };
@@ -351,11 +353,9 @@ class VopDecoder : public PictureDecoder {
   void PredictAveragedBMb(const BMacroblock& b, bool fourBlocks, int col, int row, bool residual);
 
   // Motion compensation.
-  // `residual`: the residual blocks hold the macroblock's texture; else it
-  // has none and the prediction is the picture.
-  void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row, bool residual);
-  // Its prediction alone, into predictionY_, predictionU_ and predictionV_.
-  void PredictInterMbSamples(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
+  // The prediction plus the residual blocks (the macroblock's texture) into
+  // the picture.
+  void PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
   // Where a plane of one direction's prediction is a copy of whole samples:
   // its first sample in the reference (the reference's pitch), or null when
   // the prediction buffer holds it.
@@ -363,6 +363,23 @@ class VopDecoder : public PictureDecoder {
     const uint8_t* y = nullptr;
     const uint8_t* chroma[2] = {nullptr, nullptr};
   };
+  // Its prediction alone, into predictionY_, predictionU_ and predictionV_;
+  // with `views`, see PredictFromReference.
+  void PredictInterMbSamples(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row,
+                             WholeSampleViews* views = nullptr);
+  // Where one direction's prediction is read: each plane from its buffer
+  // (pitches 16 and 8) or from its view in the reference.
+  struct PredictionSource {
+    const uint8_t *y, *u, *v;
+    ptrdiff_t lumaPitch, chromaPitch;
+  };
+  static PredictionSource SourceOf(const WholeSampleViews& views, const FrameStore& ref, const uint8_t* y,
+                                   const uint8_t* u, const uint8_t* v);
+  // A P macroblock of a rectangular VOP without overlapped compensation:
+  // its prediction into the picture, with the kept coded blocks
+  // (DecodeInterMbBlocks) added when `coded`. A plane that is a copy of
+  // whole samples goes straight from the reference.
+  void PredictPlainInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row, bool coded);
   // The luma and chroma prediction of one direction into the three buffers;
   // with `views` (rectangular VOPs), a plane that would be a whole-sample
   // copy is left in the reference and its view set instead.

@@ -411,13 +411,8 @@ void VopDecoder::DecodeMacroblock(int col, int row) {
       // The coded blocks' residuals are added straight into the plain
       // prediction on its way into the picture.
       const bool residual = mode.cbpy != 0 || mode.cbpc != 0;
-      if (!residual) {
-        PredictInterMb(mode, vectors, col, row, false);
-      } else {
-        if (!DecodeInterMbBlocks(mode)) return;
-        PredictInterMbSamples(mode, vectors, col, row);
-        AddInterMbBlocks(mode, col, row, predictionY_.data(), predictionU_.data(), predictionV_.data(), 16, 8);
-      }
+      if (residual && !DecodeInterMbBlocks(mode)) return;
+      PredictPlainInterMb(mode, vectors, col, row, residual);
     } else {
       DecodeInterMbTexture(mode);
       if (vopError_) return;
