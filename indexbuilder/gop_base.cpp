@@ -76,6 +76,7 @@ void GOPBase::AssignDisplayIndexes() {
 
 void GOPBase::Clear() {
   byNumber_.clear();
+  for (auto& picture : pictures_) spare_.push_back(std::move(picture));
   pictures_.clear();
   minNumber_ = maxNumber_ = 0;
 }
