@@ -5,28 +5,16 @@
 
 namespace {
 
-// The type codes of the file, by the number an entry is packed with.
+// The type codes of the file, by the number an entry is packed with: the
+// entry type itself, or 0 ("0") for a type the file has no code for.
 constexpr std::array<std::array<char, 4>, 5> kTypeCodes = {{
     {'0', 0, 0, 0}, {'I', 0, 0, 0}, {'P', 0, 0, 0}, {'B', 0, 0, 0}, {'I', 'D', 'R', 0}}};
+static_assert(Entry_Other == 0 && Entry_I == 1 && Entry_P == 2 && Entry_B == 3 && Entry_IDR == 4);
 
 // An entry packed takes at most its type byte and three 10-byte numbers.
 constexpr size_t kMaxPacked = 1 + 3 * 10;
 
-uint8_t PackedType(const std::array<char, 4>& code) {
-  for (uint8_t i = 0; i < kTypeCodes.size(); ++i)
-    if (kTypeCodes[i] == code) return i;
-  return 0;
-}
-
-int32_t TypeOfCode(const std::array<char, 4>& code) {
-  switch (PackedType(code)) {
-    case 1: return Entry_I;
-    case 2: return Entry_P;
-    case 3: return Entry_B;
-    case 4: return Entry_IDR;
-    default: return Entry_Other;
-  }
-}
+uint8_t PackedType(int32_t type) { return type >= Entry_I && type <= Entry_IDR ? static_cast<uint8_t>(type) : 0; }
 
 // A difference modulo 2^64, small either side of 0 in few bytes: zigzag,
 // then seven bits a byte, low first.
@@ -66,16 +54,16 @@ void EntryList::push_back(const UnitEntry& entry) {
     // Uninitialised: a block's pages are taken only as entries fill them.
     blocks_.push_back(Block{std::unique_ptr<uint8_t[]>(new uint8_t[kBlockBytes]), 0});
   }
-  MpegMIX::MIX_INDEX_ENTRY record;
-  entry.ExportTo(record);
   Block& block = blocks_.back();
   uint8_t* out = block.bytes.get() + block.used;
-  *out++ = PackedType(record.typeCode);
-  out = PutDifference(out, static_cast<uint32_t>(record.number), static_cast<uint32_t>(last_.number));
-  out = PutDifference(out, static_cast<uint64_t>(record.time), static_cast<uint64_t>(last_.time));
-  out = PutDifference(out, static_cast<uint64_t>(record.offset), static_cast<uint64_t>(last_.offset));
+  const Packed packed{static_cast<uint32_t>(entry.number), static_cast<uint64_t>(entry.displayTime),
+                      static_cast<uint64_t>(entry.offset)};
+  *out++ = PackedType(entry.type);
+  out = PutDifference(out, packed.number, last_.number);
+  out = PutDifference(out, packed.time, last_.time);
+  out = PutDifference(out, packed.offset, last_.offset);
   block.used = static_cast<size_t>(out - block.bytes.get());
-  last_ = record;
+  last_ = packed;
   ++size_;
 }
 
@@ -83,10 +71,11 @@ void EntryList::clear() {
   blocks_.clear();
   blocks_.shrink_to_fit();
   size_ = 0;
-  last_ = MpegMIX::MIX_INDEX_ENTRY();
+  last_ = Packed{};
 }
 
-void EntryList::ForEach(const std::function<bool(const MpegMIX::MIX_INDEX_ENTRY&)>& visit) const {
+template <class Visit>
+void EntryList::ForEach(Visit visit) const {
   MpegMIX::MIX_INDEX_ENTRY record;
   for (const Block& block : blocks_) {
     const uint8_t* in = block.bytes.get();
@@ -109,7 +98,9 @@ std::vector<UnitEntry> EntryList::ToUnitEntries() const {
   std::vector<UnitEntry> entries;
   entries.reserve(size_);
   ForEach([&entries](const MpegMIX::MIX_INDEX_ENTRY& record) {
-    entries.push_back(UnitEntry{record.time, kMissingTime, record.number, record.offset, TypeOfCode(record.typeCode)});
+    const auto code = std::find(kTypeCodes.begin(), kTypeCodes.end(), record.typeCode);
+    entries.push_back(UnitEntry{record.time, kMissingTime, record.number, record.offset,
+                                static_cast<int32_t>(code == kTypeCodes.end() ? 0 : code - kTypeCodes.begin())});
     return true;
   });
   return entries;

@@ -49,11 +49,18 @@ class EntryList {
     std::unique_ptr<uint8_t[]> bytes;
     size_t used = 0;
   };
+  // An entry's numbers as they are packed.
+  struct Packed {
+    uint64_t number = 0;  // the 32-bit number
+    uint64_t time = 0;
+    uint64_t offset = 0;
+  };
   // Calls visit(record) for every entry in order until it returns false.
-  void ForEach(const std::function<bool(const MpegMIX::MIX_INDEX_ENTRY&)>& visit) const;
+  template <class Visit>
+  void ForEach(Visit visit) const;
 
   std::vector<Block> blocks_;
   size_t size_ = 0;
   // The last entry added: the next one is stored as its differences.
-  MpegMIX::MIX_INDEX_ENTRY last_;
+  Packed last_;
 };

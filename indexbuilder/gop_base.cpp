@@ -22,11 +22,15 @@ bool GOPBase::HoldsNumber(int32_t number) {
 
 void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
   int32_t n = picture->GetNumber();
-  if (HoldsNumber(n)) {
+  // Pictures mostly come near display order: the place is mostly the end,
+  // known without a search.
+  auto at = byNumber_.empty() || byNumber_.back().number < n ? byNumber_.end() : LowerBound(n);
+  if (at != byNumber_.end() && at->number == n) {
     // The next number above the window that no picture holds: a number the
     // window fell behind may already sit right above its maximum.
     n = maxNumber_ + 1;
     while (HoldsNumber(n)) ++n;
+    at = LowerBound(n);
   }
   if (pictures_.empty()) {
     minNumber_ = maxNumber_ = n;
@@ -35,8 +39,7 @@ void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
   } else if (n > maxNumber_) {
     maxNumber_ = n - maxNumber_ >= kWindowStep ? maxNumber_ + kWindowStep : n;
   }
-  // Pictures mostly come near display order: the place is near the end.
-  byNumber_.insert(LowerBound(n), Numbered{n, picture.get()});
+  byNumber_.insert(at, Numbered{n, picture.get()});
   pictures_.push_back(std::move(picture));
 }
 
@@ -76,6 +79,7 @@ void GOPBase::AssignDisplayIndexes() {
 
 void GOPBase::Clear() {
   byNumber_.clear();
+  for (auto& picture : pictures_) spare_.push_back(std::move(picture));
   pictures_.clear();
   minNumber_ = maxNumber_ = 0;
 }

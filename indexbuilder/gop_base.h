@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "indexbuilder/picture_base.h"
@@ -24,6 +27,20 @@ class GOPBase {
   // Takes the picture. A number already in the group is replaced by the next
   // free number above the window's maximum.
   virtual void AddPicture(std::unique_ptr<PictureBase> picture);
+
+  // A new picture P(args...), built in the memory of a picture of that type
+  // the group held before it was cleared when there is one: a stream's
+  // groups allocate only while they grow.
+  template <class P, class... Args>
+  std::unique_ptr<P> NewPicture(Args&&... args) {
+    if (!spare_.empty() && typeid(*spare_.back()) == typeid(P)) {
+      P* picture = static_cast<P*>(spare_.back().release());
+      spare_.pop_back();
+      picture->~P();
+      return std::unique_ptr<P>(new (picture) P(std::forward<Args>(args)...));
+    }
+    return std::make_unique<P>(std::forward<Args>(args)...);
+  }
 
   int32_t GetMinNumber() const { return minNumber_; }
   int32_t GetMaxNumber() const { return maxNumber_; }
@@ -74,6 +91,8 @@ class GOPBase {
   // allocate only while they grow.
   std::vector<std::unique_ptr<PictureBase>> pictures_;
   std::vector<Numbered> byNumber_;  // ascending numbers
+  // The pictures of groups cleared, for NewPicture.
+  std::vector<std::unique_ptr<PictureBase>> spare_;
   int32_t minNumber_ = 0;
   int32_t maxNumber_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "indexbuilder/mix_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace MpegMIX {
 
@@ -11,12 +13,22 @@ uint8_t* PutU16(uint8_t* out, uint16_t v) {
   out[1] = static_cast<uint8_t>(v >> 8);
   return out + 2;
 }
+// Where the host is little-endian the bytes are the value's own: one store
+// (entries are written by the ten thousand).
 uint8_t* PutU32(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &v, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
   return out + 4;
 }
 uint8_t* PutU64(uint8_t* out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &v, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
   return out + 8;
 }
 template <size_t N>

@@ -46,7 +46,7 @@ void CSequenceH263::OnH263Picture(int64_t offset, const SPL_H263::H263HdrPicture
   const int64_t number = wrap_ + reference;
 
   if (gop_.IsEmpty()) gopOrigin_ = number;
-  auto picture = std::make_unique<PictureH263>(header, GroupNumber(number, gopOrigin_));
+  auto picture = gop_.NewPicture<PictureH263>(header, GroupNumber(number, gopOrigin_));
   picture->duration = DurationOf(header);
   picture->offset = offset;
   gop_.AddPicture(std::move(picture));

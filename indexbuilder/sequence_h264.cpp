@@ -87,7 +87,7 @@ void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& sl
   accessUnits_.fetch_add(1, std::memory_order_relaxed);
   if (slice.IsIntra() || slice.IsIdr()) FlushGop();
   if (gop_.IsEmpty()) gopOrigin_ = slices_.GetPictureNumber();
-  auto picture = std::make_unique<PictureH264>(slice, GroupNumber(slices_.GetPictureNumber(), gopOrigin_));
+  auto picture = gop_.NewPicture<PictureH264>(slice, GroupNumber(slices_.GetPictureNumber(), gopOrigin_));
   picture->presentationTime = time;
   picture->offset = pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   pendingOffset_ = kMissingOffset;

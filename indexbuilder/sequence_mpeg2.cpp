@@ -79,7 +79,7 @@ void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHd
     if (header.temporal_reference == current_->temporal_reference && !newGop_) return;
     CloseCurrentPicture(type == SPL_VES::Picture_I);
   }
-  current_ = std::make_unique<PictureMpeg>(header);
+  current_ = gop_.NewPicture<PictureMpeg>(header);
   current_->presentationTime = time;
   current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   currentDuration_ = framePeriod_;

@@ -66,7 +66,7 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
   const int64_t ticks = increment + wrap_;
 
   if (gop_.IsEmpty()) gopOrigin_ = ticks;
-  auto picture = std::make_unique<PictureMPEG4>(vop, GroupNumber(ticks, gopOrigin_));
+  auto picture = gop_.NewPicture<PictureMPEG4>(vop, GroupNumber(ticks, gopOrigin_));
   picture->displayTime = TimeOfTicks(ticks, resolution_);
   picture->presentationTime = time;
   picture->offset = pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;

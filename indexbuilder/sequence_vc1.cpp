@@ -56,7 +56,7 @@ void CSequenceVC1::ReleaseRun() {
     const int32_t number = !anchored ? counter_ + static_cast<int32_t>(i)
                            : i == 0  ? last
                                      : counter_ + static_cast<int32_t>(i) - 1;
-    auto picture = std::make_unique<PictureVC1>(run_[i].type, number);
+    auto picture = gop_.NewPicture<PictureVC1>(run_[i].type, number);
     picture->offset = run_[i].offset;
     picture->duration = run_[i].duration;
     gop_.AddPicture(std::move(picture));

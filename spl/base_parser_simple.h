@@ -62,6 +62,8 @@ class BaseParserSimple : public BaseParser {
     position_ = static_cast<uint32_t>(p - data_) + step_;
     return p;
   }
+  // Where the next search starts (valid while GetRemaining() > 0).
+  const uint8_t* Resume() const { return data_ + position_; }
 
  private:
   const uint8_t* data_ = nullptr;

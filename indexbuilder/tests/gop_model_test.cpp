@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,52 @@ TEST(GopWindow, EmitTypesAKindWithoutLetterOtherAndGoesOn) {
   EXPECT_EQ(entries[2].type, Entry_Other);
   EXPECT_EQ(entries[3].number, 13);
   EXPECT_EQ(entries[3].type, Entry_P);
+}
+
+// A group cleared keeps its pictures' memory for the next ones: a picture
+// made there is as new (nothing of the one before shows through), and one of
+// another kind is never made in a picture's memory of a different kind.
+TEST(GopWindow, NewPicturesAfterAClearAreAsFresh) {
+  struct Marked : PictureBase {
+    Marked(int32_t number, int32_t m) : PictureBase(number), mark(m) {}
+    int32_t mark;
+  };
+  struct Other : PictureBase {
+    explicit Other(int32_t number) : PictureBase(number) {}
+    int64_t more[4] = {};
+  };
+  GOPBase gop;
+  std::set<const void*> before;
+  for (int32_t n : {1, 0, 2}) {
+    auto picture = gop.NewPicture<Marked>(n, 10 + n);
+    picture->presentationTime = 9;
+    picture->offset = 188 * n;
+    picture->duration = 1234;
+    before.insert(picture.get());
+    gop.AddPicture(std::move(picture));
+  }
+  gop.ComputeTimes(gop.GetMinNumber(), 5000);
+  gop.AssignDisplayIndexes();
+  gop.Clear();
+
+  auto other = gop.NewPicture<Other>(4);
+  EXPECT_EQ(typeid(*other), typeid(Other));
+  EXPECT_EQ(before.count(other.get()), 0u);
+  gop.AddPicture(std::move(other));
+  for (int32_t n : {5, 6, 7, 8}) {
+    auto picture = gop.NewPicture<Marked>(n, 20 + n);
+    EXPECT_EQ(picture->GetNumber(), n);
+    EXPECT_EQ(picture->mark, 20 + n);
+    EXPECT_EQ(picture->presentationTime, kMissingTime);
+    EXPECT_EQ(picture->displayTime, kMissingTime);
+    EXPECT_EQ(picture->duration, kDefaultPictureDuration);
+    EXPECT_EQ(picture->offset, kMissingOffset);
+    EXPECT_EQ(picture->displayIndex, 0);
+    gop.AddPicture(std::move(picture));
+  }
+  EXPECT_EQ(gop.GetCount(), 5u);
+  EXPECT_EQ(gop.GetMinNumber(), 4);
+  EXPECT_EQ(gop.GetMaxNumber(), 8);
 }
 
 struct ExportCase {

@@ -17,6 +17,7 @@
 #include "spl/ac3/ac3_parser.h"
 #include "spl/h263/h263_parser.h"
 #include "spl/prefix_scan.h"
+#include "spl/ps/ps_program_stream_parser.h"
 #include "spl/ps/ps_start_code.h"
 #include "spl/pva/pva_parser.h"
 #include "spl/ves/ves_parser.h"
@@ -263,6 +264,66 @@ TEST(PrefixScan, FindersReportTheUnitsABytewiseTestFinds) {
       }
     }
     EXPECT_EQ(SPL_PS::ScanStartCodes(ps.data(), static_cast<uint32_t>(ps.size()), accept), expected) << "seed " << seed;
+    EXPECT_EQ(Units<SPL_PS::PSProgramStreamParser>(ps),
+              NaiveUnits(ps, 4, 1, [](const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }))
+        << "seed " << seed;
+  }
+}
+
+// The systems finder skipped on by what the stream claims of each unit (a
+// pack or packet, which may end right on the next start code, or short of
+// it, or inside the last bytes the search leaves) reports the first start
+// code a bytewise test finds from there.
+TEST(PrefixScan, TheSystemsFinderSkippedByClaimsReportsTheNextStartCode) {
+  const auto isStart = [](const std::vector<uint8_t>& data, size_t p) {
+    return data[p] == 0 && data[p + 1] == 0 && data[p + 2] == 1;
+  };
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    const std::vector<uint8_t> data = Planted(seed, {{0, 0, 1, 0xBA}, {0, 0, 1, 0xE0}, {0, 0, 0, 1, 0xC0}, {0, 0, 2}});
+    for (const bool end : {false, true}) {
+      std::mt19937 random(seed);
+      SPL_PS::PSProgramStreamParser parser;
+      parser.SetData(data.data(), static_cast<uint32_t>(data.size()));
+      parser.SetEndOfInput(end);
+      // Bytes a reported start code has from its first one on.
+      const size_t need = end ? 4 : 35;
+      const auto next = [&](size_t from) {
+        for (size_t p = from; p + need <= data.size(); ++p)
+          if (isStart(data, p)) return p;
+        return data.size();
+      };
+      size_t from = 0;
+      for (;;) {
+        const size_t expected = next(from);
+        const uint8_t* found = parser.FindNext();
+        if (expected == data.size()) {
+          EXPECT_EQ(found, nullptr) << "seed " << seed << " end " << end;
+          break;
+        }
+        ASSERT_EQ(found, data.data() + expected) << "seed " << seed << " end " << end << " from " << from;
+        // Claims stay inside the data: the finder's own limit is tested
+        // with the processor.
+        const size_t room = data.size() - expected - 1;
+        size_t claim = 0;
+        switch (random() % 4) {
+          case 0: break;  // no claim: the search goes on after the start code
+          case 1: {       // up to the next start code, even one too near the end
+            size_t p = expected + 1;
+            while (p + 4 <= data.size() && !isStart(data, p)) ++p;
+            claim = p - expected;
+            break;
+          }
+          default: claim = 1 + random() % 80;
+        }
+        claim = std::min(claim, room);
+        if (claim == 0) {
+          from = expected + 1;
+        } else {
+          parser.Skip(static_cast<uint32_t>(claim));
+          from = expected + claim;
+        }
+      }
+    }
   }
 }
 
