@@ -218,11 +218,13 @@ bool VopDecoder::DecodeCoefficientsTo(int start, const uint8_t* scan, bool intra
   const RunLevelTable& table = !intraTable    ? tables_->interRunLevels
                                : shortHeader_ ? tables_->advancedIntraRunLevels
                                               : tables_->intraRunLevels;
+  const EscapeLimits& limits = intraTable ? tables_->intraLimits : tables_->interLimits;
   CoefficientBits bits(*reader_);
-  if (!ReadBlockCodes(bits, table, intraTable ? tables_->intraLimits : tables_->interLimits, shortHeader_, start,
-                      scan, positions, sink))
-    return false;
-  return bits.Commit();
+  // A block well inside the data reads with no bound test per code.
+  const bool ok = bits.RoomForBlock()
+                      ? ReadBlockCodes<true>(bits, table, limits, shortHeader_, start, scan, positions, sink)
+                      : ReadBlockCodes<false>(bits, table, limits, shortHeader_, start, scan, positions, sink);
+  return ok && bits.Commit();
 }
 
 // Levels into levels_ (raster order).
