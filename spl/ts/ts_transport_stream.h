@@ -24,7 +24,6 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 

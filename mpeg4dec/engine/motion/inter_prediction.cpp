@@ -10,7 +10,8 @@ namespace mpeg4dec {
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
                      const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride, ptrdiff_t predLuma,
                      ptrdiff_t predChroma) {
-  // Unrolled as the skipped macroblock's copy.
+  // Unrolled: most macroblocks of a still picture are copies (skipped
+  // macroblocks come here too), and a loop costs more than the rows it moves.
 #pragma GCC unroll 16
   for (int r = 0; r < 16; ++r) std::memcpy(dstY + r * lumaStride, y + r * predLuma, 16);
 #pragma GCC unroll 8
@@ -76,21 +77,11 @@ void VopDecoder::CopySkippedMb(int col, int row) {
   const FrameStore& ref = *reference_;
   const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
   const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
-  uint8_t* dy = current_->Origin(kPlaneY) + 16 * (row * dls + col);
-  const uint8_t* sy = ref.Origin(kPlaneY) + 16 * (row * ls + col);
-  // Unrolled: most macroblocks of a still picture are copies, and a loop
-  // costs more instructions than the rows it moves.
-#pragma GCC unroll 16
-  for (int r = 0; r < 16; ++r) std::memcpy(dy + r * dls, sy + r * ls, 16);
-  uint8_t* du = current_->Origin(kPlaneU) + 8 * (row * dcs + col);
-  uint8_t* dv = current_->Origin(kPlaneV) + 8 * (row * dcs + col);
-  const uint8_t* su = ref.Origin(kPlaneU) + 8 * (row * cs + col);
-  const uint8_t* sv = ref.Origin(kPlaneV) + 8 * (row * cs + col);
-#pragma GCC unroll 8
-  for (int r = 0; r < 8; ++r) {
-    std::memcpy(du + r * dcs, su + r * cs, 8);
-    std::memcpy(dv + r * dcs, sv + r * cs, 8);
-  }
+  // The reference's macroblock is the prediction, read at its own pitches.
+  StorePrediction(current_->Origin(kPlaneY) + 16 * (row * dls + col), current_->Origin(kPlaneU) + 8 * (row * dcs + col),
+                  current_->Origin(kPlaneV) + 8 * (row * dcs + col), ref.Origin(kPlaneY) + 16 * (row * ls + col),
+                  ref.Origin(kPlaneU) + 8 * (row * cs + col), ref.Origin(kPlaneV) + 8 * (row * cs + col), dls, dcs, ls,
+                  cs);
 }
 
 }  // namespace mpeg4dec
