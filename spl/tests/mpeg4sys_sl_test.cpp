@@ -7,7 +7,9 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "spl/h264/h264_stream_descriptor.h"
@@ -160,6 +162,109 @@ std::vector<HeaderCase> HeaderCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncLayerEdges, testing::ValuesIn(HeaderCases()),
                          [](const auto& info) { return info.param.name; });
+
+// The header read one bit at a time, bits past the data as zeros: what the
+// parse must find for any layout and bytes, cut or not.
+struct BitByBit {
+  const Bytes& data;
+  uint64_t position = 0;
+  uint64_t Read(uint32_t n) {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < n; ++i, ++position) {
+      const uint64_t byte = position / 8;
+      v = v << 1 | (byte < data.size() ? data[byte] >> (7 - position % 8) & 1 : 0);
+    }
+    return v;
+  }
+};
+
+MPEG4HdrSyncLayer ReadBitByBit(const Bytes& data, const MPEG4DescriptorSLConfig& sl, bool* parses) {
+  MPEG4HdrSyncLayer h;
+  BitByBit r{data};
+  // Fields wider than 32 bits count as 32, but for the clocks and stamps.
+  const auto field = [&r](uint32_t n) { return r.Read(n > 32 ? 32 : n); };
+  if (sl.useAccessUnitStartFlag) h.accessUnitStartFlag = static_cast<int32_t>(r.Read(1));
+  if (sl.useAccessUnitEndFlag) h.accessUnitEndFlag = static_cast<int32_t>(r.Read(1));
+  if (sl.OCRLength > 0) h.OCRflag = static_cast<int32_t>(r.Read(1));
+  if (sl.useIdleFlag) h.idleFlag = static_cast<int32_t>(r.Read(1));
+  if (sl.usePaddingFlag) h.paddingFlag = static_cast<int32_t>(r.Read(1));
+  if (h.paddingFlag) h.paddingBits = static_cast<uint8_t>(r.Read(3));
+  if (!h.idleFlag && (!h.paddingFlag || h.paddingBits != 0)) {
+    h.packetSequenceNumber = static_cast<uint16_t>(field(sl.packetSeqNumLength));
+    if (sl.degradationPriorityLength > 0) {
+      h.DegPrioflag = static_cast<int32_t>(r.Read(1));
+      if (h.DegPrioflag) h.degradationPriority = static_cast<uint16_t>(field(sl.degradationPriorityLength));
+    }
+    if (h.OCRflag) h.objectClockReference = static_cast<int64_t>(r.Read(sl.OCRLength));
+    if (h.accessUnitStartFlag) {
+      if (sl.useRandomAccessPointFlag) h.randomAccessPointFlag = static_cast<int32_t>(r.Read(1));
+      h.AU_sequenceNumber = static_cast<uint16_t>(field(sl.AU_seqNumLength));
+      if (sl.useTimeStampsFlag) {
+        h.decodingTimeStampFlag = static_cast<int32_t>(r.Read(1));
+        h.compositionTimeStampFlag = static_cast<int32_t>(r.Read(1));
+      }
+      if (sl.instantBitrateLength > 0) h.instantBitrateFlag = static_cast<int32_t>(r.Read(1));
+      if (h.decodingTimeStampFlag) h.decodingTimeStamp = static_cast<int64_t>(r.Read(sl.timeStampLength));
+      if (h.compositionTimeStampFlag) h.compositionTimeStamp = static_cast<int64_t>(r.Read(sl.timeStampLength));
+      h.accessUnitLength = static_cast<uint32_t>(field(sl.AU_Length));
+      if (h.instantBitrateFlag) h.instantBitrate = static_cast<uint32_t>(field(sl.instantBitrateLength));
+    }
+  }
+  *parses = r.position <= data.size() * 8;
+  h.headerLength = static_cast<int32_t>((r.position + 7) / 8);
+  return h;
+}
+
+// Random layouts within the limits (each length now and then 0 or its
+// widest) and random bytes of every size up to past the longest header, in
+// a buffer that faults on a read past its end.
+TEST(SyncLayerHeader, ReadsWhatABitByBitReadingFinds) {
+  std::mt19937 rng(1994);
+  const auto length = [&rng](uint32_t widest) {
+    const uint32_t pick = rng() % 4;
+    return static_cast<uint8_t>(pick == 0 ? 0 : pick == 1 ? widest : rng() % (widest + 1));
+  };
+  const Bytes ones(48, 0xFF);
+  for (int round = 0; round < 4000; ++round) {
+    MPEG4DescriptorSLConfig sl;
+    sl.useAccessUnitStartFlag = static_cast<int32_t>(rng() % 4 != 0);
+    sl.useAccessUnitEndFlag = static_cast<int32_t>(rng() % 2);
+    sl.useRandomAccessPointFlag = static_cast<int32_t>(rng() % 2);
+    sl.usePaddingFlag = static_cast<int32_t>(rng() % 4 == 0);
+    sl.useIdleFlag = static_cast<int32_t>(rng() % 4 == 0);
+    sl.useTimeStampsFlag = static_cast<int32_t>(rng() % 4 != 0);
+    sl.timeStampLength = length(64);
+    sl.OCRLength = length(64);
+    sl.AU_Length = length(32);
+    sl.instantBitrateLength = length(32);
+    sl.degradationPriorityLength = length(40);  // a hand-made layout may ask for more than 32
+    sl.AU_seqNumLength = length(16);
+    sl.packetSeqNumLength = length(16);
+    Bytes bytes(rng() % 44);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+    test_support::GuardedBuffer data(bytes.size());
+    if (!bytes.empty()) std::memcpy(data.data(), bytes.data(), bytes.size());
+    bool parses = false;
+    const MPEG4HdrSyncLayer want = ReadBitByBit(bytes, sl, &parses);
+    // A header read before leaves nothing behind.
+    MPEG4HdrSyncLayer h;
+    h.ParseInContext(ones.data(), static_cast<int32_t>(ones.size()), sl);
+    ASSERT_EQ(h.ParseInContext(data.data(), static_cast<int32_t>(bytes.size()), sl), parses) << "round " << round;
+    EXPECT_EQ(h.IsValid(), parses);
+    EXPECT_EQ(h.IsTruncated(), !parses);
+    const auto fields = [](const MPEG4HdrSyncLayer& x) {
+      return std::tuple(x.accessUnitStartFlag, x.accessUnitEndFlag, x.OCRflag, x.idleFlag, x.paddingFlag,
+                        x.paddingBits, x.packetSequenceNumber, x.DegPrioflag, x.degradationPriority,
+                        x.objectClockReference, x.randomAccessPointFlag, x.AU_sequenceNumber,
+                        x.decodingTimeStampFlag, x.compositionTimeStampFlag, x.instantBitrateFlag,
+                        x.decodingTimeStamp, x.compositionTimeStamp, x.accessUnitLength, x.instantBitrate);
+    };
+    ASSERT_EQ(fields(h), fields(want)) << "round " << round;
+    if (parses) {
+      ASSERT_EQ(h.headerLength, want.headerLength) << "round " << round;
+    }
+  }
+}
 
 // ---- The transport stream's side.
 
