@@ -1,6 +1,5 @@
 #include "spl/ps/ps_pes_packet.h"
 
-#include "spl/bitstream_reader.h"
 #include "spl/ps/ps_time_stamp.h"
 #include "spl/stream_id.h"
 
@@ -32,8 +31,10 @@ void PSPesPacket::Reset() {
   DTS = dts;
 }
 
-bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict, bool checkMarkers) {
-  Reset();
+// Flattened: the reset and the optional fields are read in line, once per
+// packet.
+[[gnu::flatten]] bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict, bool checkMarkers) {
+  PSPesPacket::Reset();
   if (!data || size < 4 || !IsPESStartCode(data)) return false;
   if (size < kShortHeaderSize) {
     truncated_ = true;
@@ -93,44 +94,31 @@ bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict, bool ch
   return true;
 }
 
-// The fields the flags announce, read from the PES_header_data_length bytes
-// after the fixed header; they must fit in those bytes. Unchecked markers
-// only decide whether the time stamps count.
+// The fields the flags announce, from the PES_header_data_length bytes after
+// the fixed header. Each is a whole number of bytes, so they are found by
+// their offsets, and they must fit in those bytes. Unchecked markers only
+// decide whether the time stamps count.
 bool PSPesPacket::ParseOptionalFields(const uint8_t* fields, uint32_t size, bool checkMarkers) {
-  SPL::BitstreamReader r(fields, size);
+  const uint32_t stamps = PTS_DTS_flags == 2 ? 5 : PTS_DTS_flags == 3 ? 10 : 0;
+  const uint32_t copyInfoAt = stamps + (ESCR_flag ? 6 : 0) + (ES_rate_flag ? 3 : 0) + (DSM_trick_mode_flag ? 1 : 0);
+  if (copyInfoAt + (additional_copy_info_flag ? 1 : 0) > size) return false;
   int64_t pts = 0;
   int64_t dts = 0;
   bool ptsSound = true;
   bool dtsSound = true;
   uint32_t prefix = 0;
-  // The stamps from their bytes where they fit, as the reads below take them.
-  if (PTS_DTS_flags == 2 && size >= 5) {
+  if (PTS_DTS_flags == 2) {
     ptsSound = DecodeTimeStamp(fields, &pts, &prefix);
     ptsSound &= prefix == 2;
-    r.SkipBits(40);
-  } else if (PTS_DTS_flags == 3 && size >= 10) {
+  } else if (PTS_DTS_flags == 3) {
+    // The PTS prefix '0011' is not checked: some muxers write 0001 or 0000 there.
     ptsSound = DecodeTimeStamp(fields, &pts, &prefix);
     dtsSound = DecodeTimeStamp(fields + 5, &dts, &prefix);
     dtsSound &= prefix == 1;
-    r.SkipBits(80);
-  } else if (PTS_DTS_flags == 2) {
-    ptsSound = r.ReadBits(4) == 2;
-    ptsSound &= ReadTimeStamp(r, &pts);
-  } else if (PTS_DTS_flags == 3) {
-    r.SkipBits(4);  // '0011', not checked: some muxers write 0001 or 0000 here
-    ptsSound = ReadTimeStamp(r, &pts);
-    dtsSound = r.ReadBits(4) == 1;
-    dtsSound &= ReadTimeStamp(r, &dts);
   }
   if (checkMarkers && !(ptsSound && dtsSound)) return false;
-  if (ESCR_flag) r.SkipBits(48);
-  if (ES_rate_flag) r.SkipBits(24);
-  if (DSM_trick_mode_flag) r.SkipBits(8);
-  if (additional_copy_info_flag) {
-    if (!r.ReadFlag() && checkMarkers) return false;
-    r.SkipBits(7);
-  }
-  if (r.Overrun()) return false;
+  // The marker bit before additional_copy_info.
+  if (checkMarkers && additional_copy_info_flag && !(fields[copyInfoAt] & 0x80)) return false;
   if (PTS_DTS_flags >= 2 && ptsSound) {
     PTS = pts;
     has_PTS = 1;

@@ -153,6 +153,110 @@ TEST(PesHeaderFields, AHeaderWithoutTimeStampsKeepsTheLastOnesButClearsTheirFlag
   EXPECT_EQ(header.DTS, 80);
 }
 
+// The optional fields read one bit at a time in their syntax order, bits
+// past PES_header_data_length as zeros: what the header must take from them.
+struct OptionalFields {
+  bool ok = false;
+  bool hasPts = false;
+  int64_t pts = 0;
+  bool hasDts = false;
+  int64_t dts = 0;
+};
+
+OptionalFields ReadBitByBit(const std::vector<uint8_t>& fields, uint8_t flags2, bool checkMarkers) {
+  uint64_t position = 0;
+  const auto read = [&](uint32_t n) {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < n; ++i, ++position) {
+      const uint64_t byte = position / 8;
+      v = v << 1 | (byte < fields.size() ? fields[byte] >> (7 - position % 8) & 1 : 0);
+    }
+    return v;
+  };
+  const auto stamp = [&](int64_t* value) {
+    const uint64_t high = read(3);
+    bool markers = read(1) == 1;
+    const uint64_t middle = read(15);
+    markers &= read(1) == 1;
+    const uint64_t low = read(15);
+    markers &= read(1) == 1;
+    *value = static_cast<int64_t>(high << 30 | middle << 15 | low);
+    return markers;
+  };
+  OptionalFields f;
+  const uint32_t ptsDts = flags2 >> 6;
+  bool ptsSound = true;
+  bool dtsSound = true;
+  if (ptsDts == 2) {
+    ptsSound = read(4) == 2;
+    ptsSound &= stamp(&f.pts);
+  } else if (ptsDts == 3) {
+    read(4);  // any prefix before a PTS that a DTS follows
+    ptsSound = stamp(&f.pts);
+    dtsSound = read(4) == 1;
+    dtsSound &= stamp(&f.dts);
+  }
+  if (checkMarkers && !(ptsSound && dtsSound)) return {};
+  read((flags2 & 0x20 ? 48 : 0) + (flags2 & 0x10 ? 24 : 0) + (flags2 & 0x08 ? 8 : 0));
+  if (flags2 & 0x04) {
+    if (read(1) == 0 && checkMarkers) return {};
+    read(7);
+  }
+  if (position > fields.size() * 8) return {};
+  f.ok = true;
+  f.hasPts = ptsDts >= 2 && ptsSound;
+  f.hasDts = ptsDts == 3 && dtsSound;
+  return f;
+}
+
+// Random flags, header data lengths from too short to padded, and stamps
+// and markers mostly right, now and then one bit wrong; the header parsed
+// before is dated, so a stamp not taken keeps its old value.
+TEST(PesHeaderFields, OptionalFieldsAreWhatABitByBitReadingFinds) {
+  std::mt19937 rng(9417);
+  const auto dated = PesPacket(0xE0, Payload(4), WithPtsDts(90, 80));
+  for (int round = 0; round < 6000; ++round) {
+    const uint8_t flags2 = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> fields;
+    const auto put = [&fields](uint64_t value, int bytes) {
+      for (int i = bytes - 1; i >= 0; --i) fields.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    const auto coded = [](uint32_t prefix, uint64_t t) {
+      return uint64_t{prefix} << 36 | (t >> 30 & 7) << 33 | 1ull << 32 | (t >> 15 & 0x7FFF) << 17 | 1ull << 16 |
+             (t & 0x7FFF) << 1 | 1;
+    };
+    const uint64_t pts = rng() | uint64_t{rng() & 1} << 32;
+    const uint64_t dts = rng() | uint64_t{rng() & 1} << 32;
+    if (flags2 >> 6 == 2) put(coded(2, pts), 5);
+    if (flags2 >> 6 == 3) put(coded(rng() % 4, pts), 5), put(coded(1, dts), 5);
+    if (flags2 & 0x20) put(0x3FFFFFFFFFFFull & (uint64_t{rng()} << 16 | rng()), 6);
+    if (flags2 & 0x10) put(rng() | 0x800001, 3);
+    if (flags2 & 0x08) put(rng(), 1);
+    if (flags2 & 0x04) put(rng() | 0x80, 1);
+    if (rng() % 3 == 0 && !fields.empty()) fields[rng() % fields.size()] ^= static_cast<uint8_t>(1 << rng() % 8);
+    const uint32_t pick = rng() % 4;
+    if (pick == 0 && !fields.empty()) fields.resize(rng() % fields.size());  // cut by the header data length
+    if (pick == 1) fields.resize(fields.size() + rng() % 6, 0xFF);          // stuffing
+    const bool checkMarkers = rng() % 2 != 0;
+    std::vector<uint8_t> unit = {0, 0, 1, 0xE0, 0, 0, 0x80, flags2, static_cast<uint8_t>(fields.size())};
+    unit.insert(unit.end(), fields.begin(), fields.end());
+    unit.push_back(0x47);
+    PSPesPacket header;
+    ASSERT_TRUE(header.Parse(dated.data(), static_cast<uint32_t>(dated.size()), true));
+    const OptionalFields want = ReadBitByBit(fields, flags2, checkMarkers);
+    ASSERT_EQ(header.Parse(unit.data(), static_cast<uint32_t>(unit.size()), true, checkMarkers), want.ok)
+        << "round " << round;
+    EXPECT_EQ(header.IsValid(), want.ok);
+    EXPECT_EQ(header.has_PTS != 0, want.hasPts) << "round " << round;
+    EXPECT_EQ(header.has_DTS != 0, want.hasDts) << "round " << round;
+    EXPECT_EQ(header.PTS, want.hasPts ? want.pts : 90) << "round " << round;
+    EXPECT_EQ(header.DTS, want.hasDts ? want.dts : 80) << "round " << round;
+    if (want.ok) {
+      EXPECT_EQ(header.header_size, 9 + fields.size());
+    }
+  }
+}
+
 TEST(PesHeaderFields, PrivateStreamWhoseSubStreamIdIsCutSaysSo) {
   const auto unit = PesPacket(0xBD, Payload(20, 0xA0), WithPts(3));
   PSPesPacket header;
