@@ -22,6 +22,7 @@
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/mpeg4/mpeg4_stream.h"
 #include "spl/ps/ps_pes_stream.h"
+#include "spl/ps/ps_program_stream.h"
 #include "spl/pva/pva_e_stream.h"
 #include "spl/ss/ss_es_stream.h"
 #include "spl/ts/ts_packet_hdr.h"
@@ -134,6 +135,11 @@ const NotifyHandler::Route& NotifyHandler::RouteOf(SPL::StreamStateHelper* sourc
   routes_.push_back(Tell(source));
   lastRoute_ = routes_.size() - 1;
   return routes_.back();
+}
+
+uint64_t NotifyHandler::StatesHeard(const SPL::StreamStateHelper& source) const {
+  if (dynamic_cast<const SPL_PS::PSProgramStream*>(&source)) return SPL::StateBit(SPL_PS::ProgramStream_NewStream);
+  return SPL::kAllStates;
 }
 
 void NotifyHandler::Listen(SPL::StreamStateHelper* source) {

@@ -102,6 +102,10 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
 
   // Payload pieces carry no header: OnUnit passes them over.
   bool HearsPayload() const override { return false; }
+  // Of a program stream's announcements only its new streams are of use:
+  // its packs, system headers, its view of each PES packet (the child's
+  // announcement is the one routed) and the change of child are not.
+  uint64_t StatesHeard(const SPL::StreamStateHelper& source) const override;
   void OnNewStream(SPL::BaseStream* child) override;
   void OnNewPid(SPL_TS::TSStreamPID& pid) override;
   void OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) override;

@@ -11,10 +11,11 @@ class StreamState : public StreamStateHelper {
   E GetStateValue() const { return static_cast<E>(GetState()); }
 
  protected:
-  // Sets the state and event and calls every listener.
+  // Sets the state and event and calls every listener that hears the
+  // state.
   void Announce(E state, BaseEvent* event) {
     SetState(static_cast<int32_t>(state), event);
-    NotifyListeners();
+    if (HearsState(static_cast<int32_t>(state))) NotifyListeners();
   }
   // The same for a payload piece: the listeners are called only when one
   // of them hears payload.

@@ -10,7 +10,9 @@ void StreamStateHelper::AddListener(BaseNotify* listener) {
   if (std::find_if(listeners_.begin(), listeners_.end(), same) != listeners_.end()) return;
   const bool hears = listener->HearsPayload();
   const bool hearsPackets = listener->HearsPackets();
-  listeners_.push_back({listener, hears, hearsPackets});
+  const uint64_t states = listener->StatesHeard(*this);
+  listeners_.push_back({listener, states, hears, hearsPackets});
+  heardStates_ |= states;
   if (hears) ++payloadListeners_;
   if (hearsPackets) ++packetListeners_;
 }
@@ -22,17 +24,19 @@ void StreamStateHelper::RemoveListener(BaseNotify* listener) {
   if (it->hearsPayload) --payloadListeners_;
   if (it->hearsPackets) --packetListeners_;
   if (walking_ > 0) {
-    *it = Entry{nullptr, false, false};
+    *it = Entry{nullptr, 0, false, false};
     holes_ = true;
   } else {
     listeners_.erase(it);
   }
+  heardStates_ = 0;
+  for (const Entry& e : listeners_) heardStates_ |= e.states;
 }
 
 void StreamStateHelper::NotifyListeners() {
   ++walking_;
   for (size_t i = 0; i < listeners_.size(); ++i) {
-    if (BaseNotify* listener = listeners_[i].listener) listener->Notify(this);
+    if (BaseNotify* listener = listeners_[i].listener; listener && Hears(listeners_[i], state_)) listener->Notify(this);
   }
   if (--walking_ == 0 && holes_) {
     listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](const Entry& e) { return !e.listener; }),

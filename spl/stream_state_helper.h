@@ -23,8 +23,11 @@ class StreamStateHelper {
   // A listener removed during a notification before its turn is not called.
   virtual void RemoveListener(BaseNotify* listener);
 
-  // Calls every listener in order of registration.
+  // Calls every listener that hears the current state, in order of
+  // registration.
   void NotifyListeners();
+  // Whether a listener registered now hears the state.
+  bool HearsState(int32_t state) const { return state < 0 || state >= 64 || (heardStates_ >> state & 1) != 0; }
   // The unit of the current announcement (null for structural ones).
   BaseEvent* GetEvent() const { return event_; }
   int32_t GetState() const { return state_; }
@@ -44,12 +47,17 @@ class StreamStateHelper {
   // listener is skipped; the list is compacted when the walk ends.
   struct Entry {
     BaseNotify* listener;
+    uint64_t states;  // StatesHeard
     bool hearsPayload;
     bool hearsPackets;
   };
+  static bool Hears(const Entry& e, int32_t state) {
+    return state < 0 || state >= 64 || (e.states >> state & 1) != 0;
+  }
   std::vector<Entry> listeners_;
   int32_t payloadListeners_ = 0;
   int32_t packetListeners_ = 0;
+  uint64_t heardStates_ = 0;  // the union of the listeners' states
   BaseEvent* event_ = nullptr;
   int32_t state_ = -1;
   int32_t walking_ = 0;

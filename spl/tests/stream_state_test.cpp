@@ -11,11 +11,12 @@
 
 namespace {
 
-enum E_TestState : int32_t { Something = 7, Piece = 8 };
+enum E_TestState : int32_t { Something = 7, Piece = 8, Other = 9, PastTheMask = 70 };
 
 class Announcer : public SPL::StreamState<E_TestState> {
  public:
   void Say() { Announce(Something, nullptr); }
+  void Say(E_TestState state) { Announce(state, nullptr); }
   void SayPiece() { AnnouncePayloadPiece(Piece, &piece_); }
 
  private:
@@ -141,6 +142,56 @@ TEST(PayloadPieces, AHearerRemovedDuringANotificationStopsThem) {
   EXPECT_EQ(log, (std::vector<std::string>{"reader"}));
   log.clear();
   stream.SayPiece();
+  EXPECT_TRUE(log.empty());
+}
+
+// Logs its name and the state, for the states it says it hears.
+class Selective : public SPL::BaseNotify {
+ public:
+  Selective(std::string name, uint64_t states, std::vector<std::string>* log)
+      : name_(std::move(name)), states_(states), log_(log) {}
+  void Notify(SPL::StreamStateHelper* source) override {
+    log_->push_back(name_ + std::to_string(source->GetState()));
+    if (action) std::exchange(action, nullptr)();
+  }
+  uint64_t StatesHeard(const SPL::StreamStateHelper& source) const override {
+    (void)source;
+    return states_;
+  }
+  std::function<void()> action;
+
+ private:
+  std::string name_;
+  uint64_t states_;
+  std::vector<std::string>* log_;
+};
+
+// A listener is called only for the states it hears (states outside the
+// mask always); a state nobody hears any more is not announced at all.
+TEST(StreamState, ListenersAreCalledOnlyForTheStatesTheyHear) {
+  std::vector<std::string> log;
+  Announcer stream;
+  Selective few("few", SPL::StateBit(Something) | SPL::StateBit(Piece), &log);
+  Selective other("other", SPL::StateBit(Other), &log);
+  Selective all("all", SPL::kAllStates, &log);
+  for (Selective* l : {&few, &other, &all}) stream.AddListener(l);
+  for (E_TestState s : {Something, Other, PastTheMask}) stream.Say(s);
+  stream.SayPiece();
+  EXPECT_EQ(log, (std::vector<std::string>{"few7", "all7", "other9", "all9", "few70", "other70", "all70", "few8",
+                                           "all8"}));
+  EXPECT_TRUE(stream.HearsState(Other));
+  // The only other hearer of Other leaves during a notification.
+  few.action = [&] { stream.RemoveListener(&all); };
+  log.clear();
+  stream.Say(Something);
+  stream.Say(Piece);
+  EXPECT_EQ(log, (std::vector<std::string>{"few7", "few8"}));
+  EXPECT_TRUE(stream.HearsState(Other));
+  stream.RemoveListener(&other);
+  EXPECT_FALSE(stream.HearsState(Other));
+  EXPECT_TRUE(stream.HearsState(PastTheMask));
+  log.clear();
+  stream.Say(Other);
   EXPECT_TRUE(log.empty());
 }
 
