@@ -189,8 +189,9 @@ uint32_t NotifyHandler::ClassOfTag(const void* tag) {
 }
 
 // A stream's route is looked up only for a header the index uses, and its
-// id read only for a unit that goes to a builder.
-void NotifyHandler::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) {
+// id read only for a unit that goes to a builder. Flattened: the tag's class,
+// the route and the builder are found in line, once per unit.
+[[gnu::flatten]] void NotifyHandler::OnUnit(SPL::StreamStateHelper* source, int32_t state, SPL::BaseEvent* event, const void* tag) {
   // Payload bytes and units without a header: no stream followed here
   // announces one the index uses.
   if (!tag) return;
