@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -11,34 +13,49 @@ constexpr std::array<std::array<char, 4>, 5> kTypeCodes = {{
     {'0', 0, 0, 0}, {'I', 0, 0, 0}, {'P', 0, 0, 0}, {'B', 0, 0, 0}, {'I', 'D', 'R', 0}}};
 static_assert(Entry_Other == 0 && Entry_I == 1 && Entry_P == 2 && Entry_B == 3 && Entry_IDR == 4);
 
-// An entry packed takes at most its type byte and three 10-byte numbers.
-constexpr size_t kMaxPacked = 1 + 3 * 10;
+// An entry is packed as a head byte and its three differences from the
+// entry before, zigzagged, each in a width the head tells: the number in 2
+// or 8 bytes, the time and the offset in 1, 2, 4 or 8. A field is written
+// and read as one 8-byte little-endian word of which only its width counts,
+// so a block keeps 7 bytes spare after its last entry.
+constexpr size_t kMaxPacked = 1 + 3 * 8 + 7;
+constexpr uint8_t kNumberWidths[2] = {2, 8};
+constexpr uint8_t kWidths[4] = {1, 2, 4, 8};
+constexpr uint64_t kMasks[4] = {0xFF, 0xFFFF, 0xFFFFFFFF, ~uint64_t{0}};
+constexpr uint64_t kNumberMasks[2] = {0xFFFF, ~uint64_t{0}};
 
 uint8_t PackedType(int32_t type) { return type >= Entry_I && type <= Entry_IDR ? static_cast<uint8_t>(type) : 0; }
 
-// A difference modulo 2^64, small either side of 0 in few bytes: zigzag,
-// then seven bits a byte, low first.
-uint8_t* PutDifference(uint8_t* out, uint64_t value, uint64_t previous) {
+uint64_t Zigzag(uint64_t value, uint64_t previous) {
   const uint64_t d = value - previous;
-  uint64_t zigzag = d << 1 ^ (d >> 63 ? ~uint64_t{0} : 0);
-  while (zigzag >= 0x80) {
-    *out++ = static_cast<uint8_t>(zigzag | 0x80);
-    zigzag >>= 7;
-  }
-  *out++ = static_cast<uint8_t>(zigzag);
-  return out;
+  return d << 1 ^ (d >> 63 ? ~uint64_t{0} : 0);
 }
 
-const uint8_t* GetDifference(const uint8_t* in, uint64_t previous, uint64_t* value) {
-  uint64_t zigzag = 0;
-  for (int shift = 0;; shift += 7) {
-    const uint8_t b = *in++;
-    zigzag |= uint64_t{b & 0x7Fu} << shift;
-    if (!(b & 0x80)) break;
+uint64_t Unzigzag(uint64_t zigzag) { return zigzag >> 1 ^ (zigzag & 1 ? ~uint64_t{0} : 0); }
+
+// The width class of a zigzagged difference: the fewest bytes of 1, 2, 4, 8.
+uint32_t WidthClass(uint64_t zigzag) {
+  if (zigzag <= 0xFF) return 0;
+  if (zigzag <= 0xFFFF) return 1;
+  return zigzag <= 0xFFFFFFFF ? 2 : 3;
+}
+
+void PutWord(uint8_t* out, uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &value, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
   }
-  const uint64_t d = zigzag >> 1 ^ (zigzag & 1 ? ~uint64_t{0} : 0);
-  *value = previous + d;
-  return in;
+}
+
+uint64_t GetWord(const uint8_t* in) {
+  uint64_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, in, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) value |= uint64_t{in[i]} << (8 * i);
+  }
+  return value;
 }
 
 }  // namespace
@@ -55,13 +72,23 @@ void EntryList::push_back(const UnitEntry& entry) {
     blocks_.push_back(Block{std::unique_ptr<uint8_t[]>(new uint8_t[kBlockBytes]), 0});
   }
   Block& block = blocks_.back();
-  uint8_t* out = block.bytes.get() + block.used;
+  uint8_t* const head = block.bytes.get() + block.used;
   const Packed packed{static_cast<uint32_t>(entry.number), static_cast<uint64_t>(entry.displayTime),
                       static_cast<uint64_t>(entry.offset)};
-  *out++ = PackedType(entry.type);
-  out = PutDifference(out, packed.number, last_.number);
-  out = PutDifference(out, packed.time, last_.time);
-  out = PutDifference(out, packed.offset, last_.offset);
+  const uint64_t number = Zigzag(packed.number, last_.number);
+  const uint64_t time = Zigzag(packed.time, last_.time);
+  const uint64_t offset = Zigzag(packed.offset, last_.offset);
+  const uint32_t numberClass = number > 0xFFFF ? 1 : 0;
+  const uint32_t timeClass = WidthClass(time);
+  const uint32_t offsetClass = WidthClass(offset);
+  *head = static_cast<uint8_t>(PackedType(entry.type) | numberClass << 3 | timeClass << 4 | offsetClass << 6);
+  uint8_t* out = head + 1;
+  PutWord(out, number);
+  out += kNumberWidths[numberClass];
+  PutWord(out, time);
+  out += kWidths[timeClass];
+  PutWord(out, offset);
+  out += kWidths[offsetClass];
   block.used = static_cast<size_t>(out - block.bytes.get());
   last_ = packed;
   ++size_;
@@ -81,14 +108,17 @@ void EntryList::ForEach(Visit visit) const {
     const uint8_t* in = block.bytes.get();
     const uint8_t* const end = in + block.used;
     while (in < end) {
-      record.typeCode = kTypeCodes[*in++ % kTypeCodes.size()];
-      uint64_t number = 0, time = 0, offset = 0;
-      in = GetDifference(in, static_cast<uint32_t>(record.number), &number);
-      in = GetDifference(in, static_cast<uint64_t>(record.time), &time);
-      in = GetDifference(in, static_cast<uint64_t>(record.offset), &offset);
-      record.number = static_cast<int32_t>(static_cast<uint32_t>(number));
-      record.time = static_cast<int64_t>(time);
-      record.offset = static_cast<int64_t>(offset);
+      const uint32_t head = *in++;
+      record.typeCode = kTypeCodes[(head & 7) % kTypeCodes.size()];
+      const uint64_t number = GetWord(in) & kNumberMasks[head >> 3 & 1];
+      in += kNumberWidths[head >> 3 & 1];
+      const uint64_t time = GetWord(in) & kMasks[head >> 4 & 3];
+      in += kWidths[head >> 4 & 3];
+      const uint64_t offset = GetWord(in) & kMasks[head >> 6];
+      in += kWidths[head >> 6];
+      record.number = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint32_t>(record.number) + Unzigzag(number)));
+      record.time = static_cast<int64_t>(static_cast<uint64_t>(record.time) + Unzigzag(time));
+      record.offset = static_cast<int64_t>(static_cast<uint64_t>(record.offset) + Unzigzag(offset));
       if (!visit(record)) return;
     }
   }

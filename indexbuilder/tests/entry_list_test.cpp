@@ -1,6 +1,7 @@
 // The packed entry list: every entry comes back as the record the file
-// stores for it, whatever its values (jumps either way, the extremes of
-// each field, the missing time) and wherever the list's blocks end.
+// stores for it, whatever its values (jumps either way of every packed
+// width, the extremes of each field, the missing time) and wherever the
+// list's blocks end.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,22 @@ TEST(EntryList, GivesBackTheRecordOfEveryEntryAcrossManyBlocks) {
     entries.push_back(UnitEntry{wide ? static_cast<int64_t>(random()) : i * 400'000LL, 0,
                                 wide ? static_cast<int32_t>(random()) : i, wide ? static_cast<int64_t>(random()) : i * 188LL,
                                 static_cast<int32_t>(random() % 6)});
+  }
+  // Each field alone jumping either way around every width a difference
+  // may be packed in.
+  const uint64_t jumps[] = {0,       1,       127,         128,         255,         256,         32767,
+                            32768,   65535,   65536,       (1ull << 31) - 1, 1ull << 31, (1ull << 32) - 1, 1ull << 32,
+                            1ull << 40, uint64_t{kMax}, uint64_t{1} << 63};
+  for (int field = 0; field < 3; ++field) {
+    for (const uint64_t jump : jumps) {
+      for (const uint64_t step : {jump, 0 - jump}) {
+        UnitEntry next = entries.back();
+        if (field == 0) next.displayTime = static_cast<int64_t>(static_cast<uint64_t>(next.displayTime) + step);
+        if (field == 1) next.number = static_cast<int32_t>(static_cast<uint32_t>(next.number) + static_cast<uint32_t>(step));
+        if (field == 2) next.offset = static_cast<int64_t>(static_cast<uint64_t>(next.offset) + step);
+        entries.push_back(next);
+      }
+    }
   }
   EntryList list;
   list = entries;

@@ -9,6 +9,7 @@
 // id, assumes chroma_format_idc 1.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "spl/h264/h264_hdr_seq_par_set.h"
 #include "spl/h264/h264_nal_header.h"
@@ -17,22 +18,10 @@
 
 namespace SPL_H264 {
 
-class H264HdrPictParSet : public H264NalHeader {
- public:
+// The fields of a picture parameter set, kept apart so that a copy of a
+// set is one block copy.
+struct H264PictParSetFields {
   static constexpr uint32_t kMaxSliceGroups = 8;
-
-  void Reset() override { *this = H264HdrPictParSet(); }
-  bool Parse(const uint8_t* data, uint32_t size) override { return ParseAfterStartCode(*this, data, size); }
-  // With the sequence parameter set it names: the scaling lists of a
-  // 4:4:4 sequence and the exact pic_init_qp_minus26 range.
-  bool Parse(const uint8_t* data, uint32_t size, const H264HdrSeqParSet* sps) {
-    return ParseAfterStartCode(*this, data, size, sps);
-  }
-  bool ParseNal(const uint8_t* nal, uint32_t size, const H264HdrSeqParSet* sps = nullptr);
-  // The seq_parameter_set_id of the unit at nal (from its NAL header byte
-  // on), to find the sequence parameter set before the parse; false when it
-  // cannot be read.
-  static bool PeekSeqParameterSetId(const uint8_t* nal, uint32_t size, uint32_t* id);
 
   uint32_t pic_parameter_set_id = 0;
   uint32_t seq_parameter_set_id = 0;
@@ -63,6 +52,24 @@ class H264HdrPictParSet : public H264NalHeader {
   int32_t pic_scaling_matrix_present_flag = 0;
   H264ScalingMatrix scaling_matrix;
   int32_t second_chroma_qp_index_offset = 0;  // chroma_qp_index_offset when absent
+};
+
+class H264HdrPictParSet final : public H264NalHeader, public H264PictParSetFields {
+ public:
+  static_assert(std::is_trivially_copyable_v<H264PictParSetFields>);
+
+  void Reset() override { *this = H264HdrPictParSet(); }
+  bool Parse(const uint8_t* data, uint32_t size) override { return ParseAfterStartCode(*this, data, size); }
+  // With the sequence parameter set it names: the scaling lists of a
+  // 4:4:4 sequence and the exact pic_init_qp_minus26 range.
+  bool Parse(const uint8_t* data, uint32_t size, const H264HdrSeqParSet* sps) {
+    return ParseAfterStartCode(*this, data, size, sps);
+  }
+  bool ParseNal(const uint8_t* nal, uint32_t size, const H264HdrSeqParSet* sps = nullptr);
+  // The seq_parameter_set_id of the unit at nal (from its NAL header byte
+  // on), to find the sequence parameter set before the parse; false when it
+  // cannot be read.
+  static bool PeekSeqParameterSetId(const uint8_t* nal, uint32_t size, uint32_t* id);
 
   template <class IO>
   void Syntax(IO& io, const H264HdrSeqParSet* sps);

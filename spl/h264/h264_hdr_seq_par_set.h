@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "spl/h264/h264_nal_header.h"
 #include "spl/h264/h264_scaling_matrix.h"
@@ -30,35 +31,10 @@ const char* ProfileName(uint8_t profile_idc);
 // 128, 138, 139, 134, 135, and 144 (High 4:4:4 of the 2005 edition).
 bool HasChromaFormatFields(uint8_t profile_idc);
 
-class H264HdrSeqParSet : public H264NalHeader {
- public:
-  // Range of the se(v) offsets of picture order count type 1.
-  static constexpr int32_t kMinOffset = INT32_MIN + 1;
-  static constexpr int32_t kMaxOffset = INT32_MAX;
+// The fields of a sequence parameter set, kept apart so that a copy of a
+// set (one stored for every set a stream repeats) is one block copy.
+struct H264SeqParSetFields {
   static constexpr uint32_t kMaxRefFramesInPocCycle = 255;
-
-  void Reset() override { *this = H264HdrSeqParSet(); }
-  // The unit at data, behind its start code.
-  bool Parse(const uint8_t* data, uint32_t size) override { return ParseAfterStartCode(*this, data, size); }
-  // The unit at nal, from its NAL header byte on; size is the unit's size
-  // (or the bytes to the end of the data).
-  bool ParseNal(const uint8_t* nal, uint32_t size);
-
-  // 100 ns units: 2 * num_units_in_tick / time_scale seconds when the VUI
-  // gives timing, else 400,000 for frames of 576 or 288 lines and 333,333
-  // otherwise (also for a header that is not valid).
-  int64_t GetFrameDuration() const;
-
-  // Derived values (7.4.2.1.1).
-  uint32_t ChromaArrayType() const { return residue_transform_flag ? 0 : chroma_format_idc; }
-  // (The widths are at most 16 bits in a valid header.)
-  uint32_t MaxFrameNum() const { return 1u << (std::min<uint32_t>(log2_max_frame_num_minus4, 12) + 4); }
-  uint32_t MaxPicOrderCntLsb() const { return 1u << (std::min<uint32_t>(log2_max_pic_order_cnt_lsb_minus4, 12) + 4); }
-  uint64_t PicWidthInMbs() const { return uint64_t{pic_width_in_mbs_minus1} + 1; }
-  uint64_t FrameHeightInMbs() const { return (uint64_t{pic_height_in_map_units_minus1} + 1) * (frame_mbs_only_flag ? 1 : 2); }
-  uint64_t PicSizeInMapUnits() const { return PicWidthInMbs() * (uint64_t{pic_height_in_map_units_minus1} + 1); }
-  // ExpectedDeltaPerPicOrderCntCycle (8.2.1.2).
-  int64_t ExpectedDeltaPerPicOrderCntCycle() const;
 
   uint8_t profile_idc = 0;
   int32_t constraint_set0_flag = 0;
@@ -102,6 +78,38 @@ class H264HdrSeqParSet : public H264NalHeader {
   uint32_t frame_crop_bottom_offset = 0;
   int32_t vui_parameters_present_flag = 0;
   H264VuiParameters vui;
+};
+
+class H264HdrSeqParSet final : public H264NalHeader, public H264SeqParSetFields {
+ public:
+  static_assert(std::is_trivially_copyable_v<H264SeqParSetFields>);
+
+  // Range of the se(v) offsets of picture order count type 1.
+  static constexpr int32_t kMinOffset = INT32_MIN + 1;
+  static constexpr int32_t kMaxOffset = INT32_MAX;
+
+  void Reset() override { *this = H264HdrSeqParSet(); }
+  // The unit at data, behind its start code.
+  bool Parse(const uint8_t* data, uint32_t size) override { return ParseAfterStartCode(*this, data, size); }
+  // The unit at nal, from its NAL header byte on; size is the unit's size
+  // (or the bytes to the end of the data).
+  bool ParseNal(const uint8_t* nal, uint32_t size);
+
+  // 100 ns units: 2 * num_units_in_tick / time_scale seconds when the VUI
+  // gives timing, else 400,000 for frames of 576 or 288 lines and 333,333
+  // otherwise (also for a header that is not valid).
+  int64_t GetFrameDuration() const;
+
+  // Derived values (7.4.2.1.1).
+  uint32_t ChromaArrayType() const { return residue_transform_flag ? 0 : chroma_format_idc; }
+  // (The widths are at most 16 bits in a valid header.)
+  uint32_t MaxFrameNum() const { return 1u << (std::min<uint32_t>(log2_max_frame_num_minus4, 12) + 4); }
+  uint32_t MaxPicOrderCntLsb() const { return 1u << (std::min<uint32_t>(log2_max_pic_order_cnt_lsb_minus4, 12) + 4); }
+  uint64_t PicWidthInMbs() const { return uint64_t{pic_width_in_mbs_minus1} + 1; }
+  uint64_t FrameHeightInMbs() const { return (uint64_t{pic_height_in_map_units_minus1} + 1) * (frame_mbs_only_flag ? 1 : 2); }
+  uint64_t PicSizeInMapUnits() const { return PicWidthInMbs() * (uint64_t{pic_height_in_map_units_minus1} + 1); }
+  // ExpectedDeltaPerPicOrderCntCycle (8.2.1.2).
+  int64_t ExpectedDeltaPerPicOrderCntCycle() const;
 
   template <class IO>
   void Syntax(IO& io);

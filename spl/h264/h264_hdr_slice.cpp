@@ -1,5 +1,7 @@
 #include "spl/h264/h264_hdr_slice.h"
 
+#include "spl/h264/h264_plain_window_reader.h"
+
 namespace SPL_H264 {
 
 const char* SliceTypeName(uint32_t slice_type) { return slice_type < 10 ? kSliceTypeNames[slice_type] : "Unknown"; }
@@ -29,8 +31,8 @@ bool H264HdrSlice::ReadSliceNalHeader(const uint8_t* nal, uint32_t size) {
   return ReadNalHeader(nal, size) && (nal_unit_type == NalSlice || nal_unit_type == NalSliceIdr);
 }
 
-bool H264HdrSlice::ReadRest(H264SyntaxReader& io, H264BitstreamReader& bits, const H264HdrSeqParSet& sps,
-                            const H264HdrPictParSet& pps) {
+template <class IO, class BitReader>
+bool H264HdrSlice::ReadRest(IO& io, BitReader& bits, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
   io.Require(pic_parameter_set_id == pps.pic_parameter_set_id && pps.seq_parameter_set_id == sps.seq_parameter_set_id);
   if (io.Ok()) SyntaxRest(io, sps, pps);
   // The lists count the commands and operations they set; the weight table,
@@ -47,25 +49,44 @@ bool H264HdrSlice::ReadRest(H264SyntaxReader& io, H264BitstreamReader& bits, con
   return Conclude(io, bits);
 }
 
-bool H264HdrSlice::ParseNal(const uint8_t* nal, uint32_t size, const H264ParameterSets& sets) {
+template <class Read>
+bool H264HdrSlice::ReadPayload(const uint8_t* nal, uint32_t size, Read read) {
   if (!ReadSliceNalHeader(nal, size)) return false;
+  // The payload as PayloadReader binds it.
+  const int32_t length = static_cast<int32_t>(std::min<uint32_t>(size - 1, INT32_MAX));
+  H264PlainWindowReader window;
+  window.Init(nal + 1, length);
+  const bool ok = read(window);
+  if (!window.LeftWindow()) return ok;
+  // Cleared as the parse left it (its tables' use is recorded).
+  ReadSliceNalHeader(nal, size);
   H264BitstreamReader bits = PayloadReader(nal, size);
-  H264SyntaxReader io(bits);
-  SyntaxStart(io);
-  // A unit cut before its pic_parameter_set_id may be completed by more data.
-  if (!io.Ok()) return Conclude(io, bits);
-  const H264HdrPictParSet* pps = sets.GetPictParSet(pic_parameter_set_id);
-  const H264HdrSeqParSet* sps = pps ? sets.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
-  return sps && ReadRest(io, bits, *sps, *pps);
+  return read(bits);
+}
+
+bool H264HdrSlice::ParseNal(const uint8_t* nal, uint32_t size, const H264ParameterSets& sets) {
+  return ReadPayload(nal, size, [&](auto& bits) {
+    H264BasicSyntaxReader io(bits);
+    SyntaxStart(io);
+    // A unit cut before its pic_parameter_set_id may be completed by more data.
+    if (!io.Ok()) return Conclude(io, bits);
+    const H264HdrPictParSet* pps = sets.GetPictParSet(pic_parameter_set_id);
+    const H264HdrSeqParSet* sps = pps ? sets.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
+    return sps && ReadRest(io, bits, *sps, *pps);
+  });
 }
 
 bool H264HdrSlice::ParseNal(const uint8_t* nal, uint32_t size, const H264HdrSeqParSet& sps,
                             const H264HdrPictParSet& pps) {
-  if (!ReadSliceNalHeader(nal, size) || !sps.IsValid() || !pps.IsValid()) return false;
-  H264BitstreamReader bits = PayloadReader(nal, size);
-  H264SyntaxReader io(bits);
-  SyntaxStart(io);
-  return ReadRest(io, bits, sps, pps);
+  if (!sps.IsValid() || !pps.IsValid()) {
+    ReadSliceNalHeader(nal, size);
+    return false;
+  }
+  return ReadPayload(nal, size, [&](auto& bits) {
+    H264BasicSyntaxReader io(bits);
+    SyntaxStart(io);
+    return ReadRest(io, bits, sps, pps);
+  });
 }
 
 }  // namespace SPL_H264

@@ -138,9 +138,14 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
   void ClearParsed();
   // Resets and reads the NAL header byte of a slice unit.
   bool ReadSliceNalHeader(const uint8_t* nal, uint32_t size);
+  // Reads the payload with read(bits): first in the plain window at its
+  // start (nearly every slice header lies there), else, or when the header
+  // reaches past it, again with the byte reader.
+  template <class Read>
+  bool ReadPayload(const uint8_t* nal, uint32_t size, Read read);
   // Reads the rest of the header after SyntaxStart.
-  bool ReadRest(H264SyntaxReader& io, H264BitstreamReader& bits, const H264HdrSeqParSet& sps,
-                const H264HdrPictParSet& pps);
+  template <class IO, class BitReader>
+  bool ReadRest(IO& io, BitReader& bits, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps);
 
   UsedEntries used_;
 };

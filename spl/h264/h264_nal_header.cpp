@@ -33,12 +33,6 @@ bool H264NalHeader::ReadNalHeader(const uint8_t* nal, uint32_t size) {
   return (b & 0x80) == 0;
 }
 
-bool H264NalHeader::Conclude(const H264SyntaxReader& io, const H264BitstreamReader& bits) {
-  valid_ = io.Ok();
-  truncated_ = !valid_ && bits.Overrun() && !bits.EndFound();
-  return valid_;
-}
-
 H264BitstreamReader PayloadReader(const uint8_t* nal, uint32_t size) {
   H264BitstreamReader bits;
   if (nal && size > 0) bits.Init(nal + 1, static_cast<int32_t>(std::min<uint32_t>(size - 1, INT32_MAX)));

@@ -52,7 +52,12 @@ class H264NalHeader : public SPL::BaseHeaderSimple {
   // The one check at the end of a parse: valid when every read stayed inside
   // the unit and every value in range; truncated when a read ran past data
   // that ended before the unit did (more bytes may complete it).
-  bool Conclude(const H264SyntaxReader& io, const H264BitstreamReader& bits);
+  template <class IO, class BitReader>
+  bool Conclude(const IO& io, const BitReader& bits) {
+    valid_ = io.Ok();
+    truncated_ = !valid_ && bits.Overrun() && !bits.EndFound();
+    return valid_;
+  }
 };
 
 // A reader over the payload after the NAL header byte at nal[0].

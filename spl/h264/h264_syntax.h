@@ -43,11 +43,14 @@ struct SyntaxName {
   int32_t j = -1;
 };
 
-class H264SyntaxReader {
+// Over H264BitstreamReader, or over any reader with its read calls and
+// Failed() (H264PlainWindowReader for slice headers).
+template <class BitReader>
+class H264BasicSyntaxReader {
  public:
   static constexpr bool kReading = true;
 
-  explicit H264SyntaxReader(H264BitstreamReader& bits) : bits_(bits) {}
+  explicit H264BasicSyntaxReader(BitReader& bits) : bits_(bits) {}
 
   template <class T>
   void U(int32_t n, T& field, SyntaxName) {
@@ -99,14 +102,16 @@ class H264SyntaxReader {
   // A read ran past the data (rather than a value being out of range).
   bool Overrun() const { return bits_.Failed(); }
 
-  H264BitstreamReader& Bits() { return bits_; }
+  BitReader& Bits() { return bits_; }
 
  private:
   static constexpr int64_t kUnknown = -2;
 
-  H264BitstreamReader& bits_;
+  BitReader& bits_;
   int64_t stopBit_ = kUnknown;
   bool invalid_ = false;
 };
+
+using H264SyntaxReader = H264BasicSyntaxReader<H264BitstreamReader>;
 
 }  // namespace SPL_H264

@@ -8,6 +8,7 @@
 
 #include "spl/bitstream_reader.h"
 #include "spl/h264/h264_bitstream_reader.h"
+#include "spl/h264/h264_plain_window_reader.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/test_seed.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using SPL::BitstreamReader;
 using SPL_H264::H264BitstreamReader;
+using SPL_H264::H264PlainWindowReader;
 using test_support::BitWriter;
 
 // Data in a heap block of exactly its size, so a read past it is caught.
@@ -388,4 +390,73 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const auto& info) { return info.param.name; });
 
+// The window reader stands in for the byte reader at the start of slice
+// headers. Over payloads with and without escapes, start codes, long zero
+// runs (bad codes) and ends anywhere, every read it makes before leaving
+// its window gives what the byte reader gives: value, position, overrun,
+// bad code. Payloads of plain bytes up to 32 long never leave it.
+TEST(H264PlainWindowReader, ReadsAsTheByteReaderUntilItLeavesItsWindow) {
+  const uint64_t seed = test_support::Seed();
+  std::mt19937_64 rng(seed);
+  const uint8_t special[] = {0, 0, 0, 0, 1, 2, 3, 0x80};
+  for (int round = 0; round < test_support::Iterations(20000); ++round) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+    // Every third payload plain; the others from a special byte in two to
+    // one in forty.
+    const bool plain = round % 3 == 0;
+    const uint32_t density = 2 + static_cast<uint32_t>(rng() % 40);
+    std::vector<uint8_t> payload(rng() % 90);
+    for (uint8_t& b : payload)
+      b = !plain && rng() % density == 0 ? special[rng() % 8] : static_cast<uint8_t>(4 + rng() % 252);
+    // Zero runs long enough for codes of 29 to 32 and more leading zeros.
+    if (!plain && payload.size() > 8 && rng() % 4 == 0)
+      std::fill_n(payload.begin() + static_cast<std::ptrdiff_t>(rng() % (payload.size() - 4)), 4, 0);
+    Exact bytes(payload);
+    H264BitstreamReader slow;
+    slow.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+    H264PlainWindowReader window;
+    window.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+    for (int read = 0; read < 60; ++read) {
+      const int kind = static_cast<int>(rng() % 4);
+      const int32_t width = static_cast<int32_t>(rng() % 36) - 1;
+      uint64_t a = 0, b = 0;
+      if (kind == 0) {
+        a = window.ReadBits(width);
+        b = slow.ReadBits(width);
+      } else if (kind == 1) {
+        a = window.ReadBit();
+        b = slow.ReadBit();
+      } else if (kind == 2) {
+        a = window.ReadUE();
+        b = slow.ReadUE();
+      } else {
+        a = static_cast<uint32_t>(window.ReadSE());
+        b = static_cast<uint32_t>(slow.ReadSE());
+      }
+      if (window.LeftWindow()) {
+        ASSERT_FALSE(plain && bytes.size <= 32) << "a plain payload left the window";
+        break;
+      }
+      SCOPED_TRACE(testing::Message() << "read " << read << " kind " << kind << " width " << width);
+      ASSERT_EQ(a, b);
+      ASSERT_EQ(window.GetBitPosition(), slow.GetBitPosition());
+      ASSERT_EQ(window.Overrun(), slow.Overrun());
+      ASSERT_EQ(window.BadCode(), slow.BadCode());
+      ASSERT_EQ(window.Failed(), slow.Failed());
+      ASSERT_FALSE(slow.EndFound());
+    }
+  }
+}
+
+TEST(H264PlainWindowReader, NullAndEmptyDataReadZerosPastTheEnd) {
+  for (const int32_t length : {0, 5}) {
+    H264PlainWindowReader r;
+    r.Init(nullptr, length);
+    EXPECT_EQ(r.ReadBits(7), 0u);
+    EXPECT_TRUE(r.Overrun());
+    EXPECT_FALSE(r.LeftWindow());
+  }
+}
+
 }  // namespace
+

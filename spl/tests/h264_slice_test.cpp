@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "spl/tests/h264_builder.h"
 #include "spl/tests/h264_syntax_io.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -325,6 +327,104 @@ TEST_F(H264Slices, EverySliceReadsIntoAUsedHeaderAsIntoAFreshOne) {
         EXPECT_EQ(used.start_code_length, fresh[then].start_code_length);
       }
     }
+  }
+}
+
+// A slice header is read from the plain bytes at the start of its payload
+// when it lies there, else again by the byte reader. Whole, cut anywhere,
+// with zeros, escapes, start codes or any byte planted in its first bytes,
+// and read into a header used before, each reads as the syntax over the
+// byte reader reads it: result, truncation, every field.
+TEST_F(H264Slices, ReadAsTheSyntaxOverTheByteReaderReadsThem) {
+  H264HdrPictParSet weighted = MakePictParSet(1);
+  weighted.weighted_pred_flag = 1;
+  weighted.weighted_bipred_idc = 1;
+  weighted = Parsed(weighted, &sps_);
+  sets_.Store(weighted);
+
+  H264HdrSlice b = MakeSlice(6, 1);
+  b.num_ref_idx_active_override_flag = 1;
+  b.num_ref_idx_L0_active_minus1 = 2;
+  b.num_ref_idx_L1_active_minus1 = 1;
+  b.pred_weight_table.luma_weight_flag[1][1] = 1;
+  b.pred_weight_table.luma_weight[1][1] = -100;
+  b.ref_pic_list_reordering.ref_pic_list_reordering_flag_l0 = 1;
+  b.ref_pic_list_reordering.commands[0][0] = {0, 3, 0};
+  b.ref_pic_list_reordering.commands[0][1] = {3, 0, 0};
+  b.dec_ref_pic_marking.adaptive_ref_pic_marking_mode_flag = 1;
+  b.dec_ref_pic_marking.operations[0] = {5, 0, 0, 0, 0};
+  b.dec_ref_pic_marking.operations[1] = {0, 0, 0, 0, 0};
+  // A header far longer than the window: every weight of 16 references in
+  // both lists sent.
+  H264HdrSlice longB = MakeSlice(1, 1);
+  longB.num_ref_idx_active_override_flag = 1;
+  longB.num_ref_idx_L0_active_minus1 = longB.num_ref_idx_L1_active_minus1 = 15;
+  for (int32_t l = 0; l < 2; ++l) {
+    for (int32_t r = 0; r < 16; ++r) {
+      longB.pred_weight_table.luma_weight_flag[l][r] = 1;
+      longB.pred_weight_table.luma_weight[l][r] = static_cast<int16_t>(-120 + r);
+      longB.pred_weight_table.luma_offset[l][r] = static_cast<int16_t>(100 - r);
+    }
+  }
+  H264HdrSlice idr = MakeSlice(7);
+  idr.idr_pic_id = 4;
+  const std::vector<std::vector<uint8_t>> units = {
+      SliceBytes(b, sps_, weighted, 0x41), SliceBytes(longB, sps_, weighted, 0x01, false),
+      SliceBytes(MakeSlice(0), sps_, pps_, 0x01), SliceBytes(idr, sps_, pps_, 0x65)};
+
+  const auto fieldBytes = [](const H264HdrSlice& slice) {
+    const auto* begin = reinterpret_cast<const uint8_t*>(static_cast<const H264SliceFields*>(&slice));
+    return std::vector<uint8_t>(begin, begin + sizeof(H264SliceFields));
+  };
+  const uint64_t seed = test_support::Seed();
+  std::mt19937_64 rng(seed);
+  const uint8_t planted[] = {0, 0, 0, 1, 2, 3, 0x80, 0xFF};
+  for (int round = 0; round < test_support::Iterations(4000); ++round) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+    std::vector<uint8_t> unit = units[rng() % units.size()];
+    const size_t nalAt = StartCodeLength(unit.data(), static_cast<uint32_t>(unit.size()));
+    const size_t reach = std::min<size_t>(unit.size() - nalAt - 1, 48);
+    for (uint64_t k = rng() % 4; k > 0; --k) {
+      const size_t at = nalAt + 1 + rng() % reach;
+      if (rng() % 3 == 0 && at + 2 < unit.size()) {
+        // An escape, the start of a next unit, or three zeros.
+        unit[at] = unit[at + 1] = 0;
+        unit[at + 2] = static_cast<uint8_t>(rng() % 4);
+        continue;
+      }
+      unit[at] = rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : planted[rng() % 8];
+      if (rng() % 2 == 0 && at + 1 < unit.size()) unit[at + 1] = 0;
+    }
+    if (rng() % 3 == 0) unit.resize(nalAt + 1 + rng() % (unit.size() - nalAt));
+
+    const bool ok = Parse(unit);
+    // The reference: the syntax over the byte reader, as the parse does it.
+    const uint8_t* nal = unit.data() + nalAt;
+    const auto size = static_cast<uint32_t>(unit.size() - nalAt);
+    H264HdrSlice ref;
+    ref.Reset();
+    ref.nal_ref_idc = nal[0] >> 5 & 3;
+    ref.nal_unit_type = nal[0] & 0x1F;
+    H264BitstreamReader bits = PayloadReader(nal, size);
+    H264SyntaxReader io(bits);
+    ref.SyntaxStart(io);
+    bool refOk = false;
+    bool refTruncated = !io.Ok() && bits.Overrun() && !bits.EndFound();
+    const H264HdrPictParSet* pps = io.Ok() ? sets_.GetPictParSet(ref.pic_parameter_set_id) : nullptr;
+    if (pps) {
+      const H264HdrSeqParSet* sps = sets_.GetSeqParSet(pps->seq_parameter_set_id);
+      ASSERT_NE(sps, nullptr);
+      io.Require(pps->seq_parameter_set_id == sps->seq_parameter_set_id);
+      if (io.Ok()) ref.SyntaxRest(io, *sps, *pps);
+      ref.slice_data_bit = bits.GetBitPosition();
+      refOk = io.Ok();
+      refTruncated = !refOk && bits.Overrun() && !bits.EndFound();
+    }
+    ASSERT_EQ(ok, refOk);
+    ASSERT_EQ(slice_.IsValid(), refOk);
+    ASSERT_EQ(slice_.IsTruncated(), refTruncated);
+    ASSERT_EQ(slice_.nal_unit_type, ref.nal_unit_type);
+    ASSERT_EQ(fieldBytes(slice_), fieldBytes(ref));
   }
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+// Reads the leading bytes of an H.264 NAL unit payload that hold neither an
+// emulation-prevention byte nor the start of the next unit: there the
+// payload is the data itself, and a field is one 64-bit load and a shift
+// instead of H264BitstreamReader's byte-by-byte loading.
+//
+// Up to the window's limit the reader gives exactly what
+// H264BitstreamReader gives over the same data: the same values, bit
+// positions, Overrun() and BadCode() after every read. The byte reader
+// loads at most 31 bits ahead of what was read, so a read that ends at
+// least that far before the first 00 00 0x (x up to 3) loads nothing that
+// byte reader would treat differently. A read past the limit makes
+// LeftWindow() true (and Failed(), so loops end): the caller then reads the
+// unit again with H264BitstreamReader. No byte outside the data is touched.
+
+#include <cstdint>
+#include <cstring>
+
+namespace SPL_H264 {
+
+class H264PlainWindowReader {
+ public:
+  // Binds the payload as H264BitstreamReader::Init would (null data reads
+  // as empty) and finds how far the plain window reaches.
+  void Init(const uint8_t* data, int32_t length);
+
+  uint32_t ReadBit() { return ReadBits(1); }
+  // n from 0 to 32.
+  uint32_t ReadBits(int32_t n) {
+    if (n <= 0) return 0;
+    if (n > 32) n = 32;
+    const uint32_t v = static_cast<uint32_t>(Peek() >> (64 - n));
+    pos_ += static_cast<uint32_t>(n);
+    return v;
+  }
+  // ue(v); 0xFFFFFFFF and BadCode() for 32 or more leading zero bits, which
+  // are then read.
+  uint32_t ReadUE() {
+    const uint64_t w = Peek();
+    // At least 57 bits of w are the payload's: a code up to 2 * 28 + 1 bits
+    // is whole in it.
+    const int32_t zeros = w == 0 ? 64 : __builtin_clzll(w);
+    if (zeros <= 28) {
+      pos_ += static_cast<uint32_t>(2 * zeros + 1);
+      return static_cast<uint32_t>(w >> (63 - 2 * zeros)) - 1;
+    }
+    return ReadLongUE(zeros);
+  }
+  // se(v): 0, 1, -1, 2, -2, ... for codeNum 0, 1, 2, 3, 4, ...
+  int32_t ReadSE() {
+    const uint64_t k = ReadUE();
+    return k & 1 ? static_cast<int32_t>((k + 1) / 2) : -static_cast<int32_t>(k / 2);
+  }
+
+  uint64_t GetBitPosition() const { return pos_; }
+  bool Overrun() const { return pos_ > endBit_; }
+  bool BadCode() const { return badCode_; }
+  bool LeftWindow() const { return pos_ > limit_; }
+  bool Failed() const { return Overrun() || badCode_ || LeftWindow(); }
+  // Inside the window no next unit can begin.
+  bool EndFound() const { return false; }
+
+ private:
+  // The 64 bits from the read position on, left-aligned; zeros past the
+  // end of the data.
+  uint64_t Peek() const {
+    const uint64_t byte = pos_ >> 3;
+    uint64_t w;
+    if (byte + 8 <= length_) {
+      std::memcpy(&w, data_ + byte, 8);
+      w = __builtin_bswap64(w);
+    } else {
+      w = PeekTail(byte);
+    }
+    return w << (pos_ & 7);
+  }
+  uint64_t PeekTail(uint64_t byte) const;
+  uint32_t ReadLongUE(int32_t zeros);
+
+  const uint8_t* data_ = nullptr;
+  uint64_t length_ = 0;
+  uint64_t pos_ = 0;
+  // Bits of data: reading past them is an overrun.
+  uint64_t endBit_ = 0;
+  // The last bit position a read may reach.
+  uint64_t limit_ = 0;
+  bool badCode_ = false;
+};
+
+}  // namespace SPL_H264
