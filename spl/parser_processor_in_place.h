@@ -44,8 +44,16 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
     this->pending_ = 0;
     // The usual piece once the finder passes over a stream's units: quiet
     // after a quiet one, it only replaces the held tail.
-    if (tailHeld_ && carry_ == 0 && data && size <= PartSize() && FindsNoUnitAfterTail(data, size)) {
-      HoldTail(offset, data, size);
+    if (tailHeld_ && carry_ == 0 && data && size <= PartSize()) {
+      if (FindsNoUnitAfterTail(data, size)) {
+        HoldTail(offset, data, size);
+        return true;
+      }
+      // Searched once: the piece joins the tail in the buffer (which has
+      // its capacity while a tail is held).
+      RestoreTail();
+      buffer_.Write(offset, data, size);
+      Parse(false);
       return true;
     }
     return ProcessPieces(offset, data, size);

@@ -82,14 +82,20 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
   }
   // For streams that read a header of their own at the payload's start.
   PacketCursor& Cursor() { return cursor_; }
-
- private:
-  [[gnu::noinline]] bool OnAnyPiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,
-                                    bool first) {
+  // OnData's whole path in one inline body, for a final stream that
+  // flattens its piece path (its hooks then called directly).
+  bool TakePiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) {
+    if (size == 0) return false;
     const PacketCursor::Piece piece = cursor_.Continue(offset, data, size);
     cursor_.Report(result, piece.skip + piece.length);
     AnnouncePayload(offset + piece.skip, data + piece.skip, piece.length, first, false);
     return true;
+  }
+
+ private:
+  [[gnu::noinline]] bool OnAnyPiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,
+                                    bool first) {
+    return TakePiece(offset, data, size, result, first);
   }
 
   PacketCursor cursor_;
