@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "spl/buffer_blocked.h"
 #include "spl/parser_processor.h"
@@ -41,27 +42,21 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
     (void)first, (void)unitStart;
     this->processed_ = size;
     this->pending_ = 0;
-    if (!data) return true;
-    const uint32_t part = std::max(capacity_ / 2, 1u);
-    while (size > 0) {
-      if (carry_ >= size) {
-        carry_ -= size;
-        break;
+    // The usual piece once the finder passes over a stream's units: quiet
+    // after a quiet one, it only replaces the held tail.
+    if (tailHeld_ && carry_ == 0 && data && size <= PartSize()) {
+      if (FindsNoUnitAfterTail(data, size)) {
+        HoldTail(offset, data, size);
+        return true;
       }
-      offset += carry_;
-      data += carry_;
-      size -= carry_;
-      carry_ = 0;
-      if (buffer_.GetCapacity() != capacity_) buffer_.SetCapacity(capacity_);
-      const uint32_t n = std::min(size, part);
-      const bool quiet = KeepTailOfQuietPiece(offset, data, n);
-      if (!quiet) buffer_.Write(offset, data, n);
-      offset += n;
-      data += n;
-      size -= n;
-      if (!quiet) Parse(false);
+      // Searched once: the piece joins the tail in the buffer (which has
+      // its capacity while a tail is held).
+      RestoreTail();
+      buffer_.Write(offset, data, size);
+      Parse(false);
+      return true;
     }
-    return true;
+    return ProcessPieces(offset, data, size);
   }
   bool ProcessLast(int64_t offset, const uint8_t* data, uint32_t size) override {
     Process(offset, data, size, false);
@@ -70,11 +65,13 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
   }
   void Reset() override {
     carry_ = 0;
+    tailHeld_ = false;
     buffer_.ClearAll();
     Base::Reset();
   }
   // End of input: parses what is left, frees the buffer, flushes the stream.
   void Flush() override {
+    RestoreTail();
     if (buffer_.GetDataSize() > 0) Parse(true);
     buffer_.Free();
     this->stream_.Flush();
@@ -95,6 +92,13 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
   uint32_t carry_ = 0;
 
  private:
+  // The finder's tail left by the last quiet piece, while tailHeld_: the
+  // buffer is then empty and these bytes, from file offset tailOffset_, are
+  // its logical content.
+  uint8_t tail_[16];
+  int64_t tailOffset_ = 0;
+  bool tailHeld_ = false;
+
   // Parses the buffered bytes. A unit that claims more than is buffered
   // empties the buffer and leaves the excess in carry_.
   void Parse(bool last) {
@@ -131,22 +135,79 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
     else Keep(this->parser_.GetPosition());
   }
 
+  uint32_t PartSize() const { return std::max(capacity_ / 2, 1u); }
+
+  // Process past the quiet piece's test: carry, parts, the buffer.
+  bool ProcessPieces(int64_t offset, const uint8_t* data, uint32_t size) {
+    if (!data) return true;
+    const uint32_t part = PartSize();
+    while (size > 0) {
+      if (carry_ >= size) {
+        carry_ -= size;
+        break;
+      }
+      offset += carry_;
+      data += carry_;
+      size -= carry_;
+      carry_ = 0;
+      if (buffer_.GetCapacity() != capacity_) {
+        RestoreTail();
+        buffer_.SetCapacity(capacity_);
+      }
+      const uint32_t n = std::min(size, part);
+      const bool quiet = KeepTailOfQuietPiece(offset, data, n);
+      if (!quiet) {
+        RestoreTail();
+        buffer_.Write(offset, data, n);
+      }
+      offset += n;
+      data += n;
+      size -= n;
+      if (!quiet) Parse(false);
+    }
+    return true;
+  }
+
   // A piece in which the finder, resuming over the tail it left, would find
-  // no unit: the buffer keeps what that search leaves (the finder's minimum
-  // tail, now the piece's last bytes), without copying and searching the
-  // piece there. Most pieces of a stream are such once its finder passes
-  // over the units nobody reads (MPEG video slices).
+  // no unit: what that search leaves (the finder's minimum tail, now the
+  // piece's last bytes) is held in tail_, without copying and searching the
+  // piece in the buffer. Most pieces of a stream are such once its finder
+  // passes over the units nobody reads (MPEG video slices).
   bool KeepTailOfQuietPiece(int64_t offset, const uint8_t* data, uint32_t n) {
     if constexpr (requires { this->parser_.FindsNoUnitAfter(data, data, n); }) {
       const uint32_t tail = this->parser_.GetMinimumTail();
-      if (static_cast<uint32_t>(buffer_.GetDataSize()) != tail ||
-          !this->parser_.FindsNoUnitAfter(buffer_.GetReadPtr(), data, n))
-        return false;
-      // At the buffer's front, where the search's leftover would move too.
-      buffer_.Restart(offset + (n - tail), data + (n - tail), tail);
+      if (tail < 8 || tail > sizeof tail_) return false;
+      if (!tailHeld_ && static_cast<uint32_t>(buffer_.GetDataSize()) != tail) return false;
+      if (!FindsNoUnitAfterTail(data, n)) return false;
+      // Held apart, the buffer is empty, as the search's leftover would
+      // have moved to its front.
+      if (!tailHeld_) buffer_.ClearAll();
+      HoldTail(offset, data, n);
       return true;
     }
     return false;
+  }
+  bool FindsNoUnitAfterTail(const uint8_t* data, uint32_t n) const {
+    if constexpr (requires { this->parser_.FindsNoUnitAfter(data, data, n); })
+      return this->parser_.FindsNoUnitAfter(tailHeld_ ? tail_ : buffer_.GetReadPtr(), data, n);
+    return false;
+  }
+  // The piece's last GetMinimumTail() bytes (8 to 16; n is larger) become the
+  // held tail: two word moves, which may overlap.
+  void HoldTail(int64_t offset, const uint8_t* data, uint32_t n) {
+    const uint32_t tail = this->parser_.GetMinimumTail();
+    const uint8_t* from = data + (n - tail);
+    std::memcpy(tail_, from, 8);
+    std::memcpy(tail_ + (tail - 8), from + (tail - 8), 8);
+    tailOffset_ = offset + (n - tail);
+    tailHeld_ = true;
+  }
+  // The held tail back into the buffer, for the search of a piece that is
+  // not quiet or the end of input.
+  void RestoreTail() {
+    if (!tailHeld_) return;
+    tailHeld_ = false;
+    buffer_.Restart(tailOffset_, tail_, this->parser_.GetMinimumTail());
   }
 
   // Drops the bytes before `from`; what is left moves to the front when it

@@ -8,6 +8,7 @@ namespace SPL_PS {
 
 uint32_t PacketCursor::Begin(int64_t offset, const uint8_t* data, uint32_t size, uint32_t packetSize,
                              PacketEndSearch endSearch) {
+  end_search = endSearch;
   uint32_t consumed;
   if (packetSize != 0) {
     consumed = std::min(size, packetSize);
@@ -26,16 +27,15 @@ uint32_t PacketCursor::Begin(int64_t offset, const uint8_t* data, uint32_t size,
   return consumed;
 }
 
-PacketCursor::Piece PacketCursor::ContinueAnyPiece(int64_t offset, const uint8_t* data, uint32_t size,
-                                                   PacketEndSearch endSearch) {
+PacketCursor::Piece PacketCursor::ContinueAnyPiece(int64_t offset, const uint8_t* data, uint32_t size) {
   Piece piece{0, 0};
   if (size == 0) return piece;
   if (offset < next_offset) piece.skip = static_cast<uint32_t>(std::min<int64_t>(next_offset - offset, size));
   data += piece.skip;
   const uint32_t left = size - piece.skip;
   if (bytes_left == kUndetermined) {
-    if (endSearch) {
-      const PacketEnd end = FindPacketEnd(data, left, endSearch);
+    if (end_search) {
+      const PacketEnd end = FindPacketEnd(data, left, end_search);
       piece.length = end.length;
       if (end.found) bytes_left = 0;
     } else {

@@ -22,11 +22,14 @@ struct PacketCursor {
   uint32_t bytes_left = 0;
   // File offset that follows the last byte handed out.
   int64_t next_offset = 0;
+  // How the current packet ends when its length is not given (Begin's).
+  PacketEndSearch end_search = nullptr;
 
   // A packet of packetSize bytes (0: not given) begins at offset with size
   // bytes in this buffer. Without a length the packet ends at the next start
   // endSearch finds after its first byte; with no search (transport-stream
-  // PES) it takes every buffer until the next unit start.
+  // PES) it takes every buffer until the next unit start. The search is kept
+  // for the packet's later buffers.
   // Returns the bytes of this buffer that belong to it.
   uint32_t Begin(int64_t offset, const uint8_t* data, uint32_t size, uint32_t packetSize, PacketEndSearch endSearch);
 
@@ -34,16 +37,19 @@ struct PacketCursor {
     uint32_t skip;    // bytes at the start already handed out (overlap)
     uint32_t length;  // bytes after them that continue the packet
   };
-  // A buffer that may continue the packet (OnData). Inline for the piece
-  // that comes after the last one handed out, of a packet that takes every
-  // buffer until the next unit start (a transport-stream PID's, one piece
-  // per packet): all of it continues the packet.
-  Piece Continue(int64_t offset, const uint8_t* data, uint32_t size, PacketEndSearch endSearch) {
-    if (bytes_left == kUndetermined && !endSearch && offset >= next_offset && size != 0) {
-      next_offset = offset + size;
-      return {0, size};
-    }
-    return ContinueAnyPiece(offset, data, size, endSearch);
+  // The usual buffer of a packet that takes every buffer until the next
+  // unit start (a transport-stream PID's, one piece per packet): the one
+  // after the last handed out, all of which continues the packet. Taken
+  // when true; false for every other case (ContinueAnyPiece's).
+  bool ContinuesWhole(int64_t offset, uint32_t size) {
+    if (bytes_left != kUndetermined || end_search || offset < next_offset || size == 0) return false;
+    next_offset = offset + size;
+    return true;
+  }
+  // A buffer that may continue the packet (OnData).
+  Piece Continue(int64_t offset, const uint8_t* data, uint32_t size) {
+    if (ContinuesWhole(offset, size)) return {0, size};
+    return ContinueAnyPiece(offset, data, size);
   }
 
   // Writes what the stream took of the data and what it still expects.
@@ -52,7 +58,7 @@ struct PacketCursor {
     result->remaining = bytes_left;
   }
   // Continue's every other case.
-  Piece ContinueAnyPiece(int64_t offset, const uint8_t* data, uint32_t size, PacketEndSearch endSearch);
+  Piece ContinueAnyPiece(int64_t offset, const uint8_t* data, uint32_t size);
 
   void Clear() {
     bytes_left = 0;

@@ -31,11 +31,13 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
     return true;
   }
   // The continuation of the current packet in a later buffer.
+  // The usual piece goes straight on; the rest (overlaps, lengths, end
+  // searches) takes the call out of line.
   bool OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) override {
     if (size == 0) return false;
-    const PacketCursor::Piece piece = cursor_.Continue(offset, data, size, EndSearch());
-    cursor_.Report(result, piece.skip + piece.length);
-    AnnouncePayload(offset + piece.skip, data + piece.skip, piece.length, first, false);
+    if (!cursor_.ContinuesWhole(offset, size)) return OnAnyPiece(offset, data, size, result, first);
+    cursor_.Report(result, size);
+    AnnouncePayload(offset, data, size, first, false);
     return true;
   }
   void Reset() override { cursor_.Clear(); }
@@ -49,7 +51,8 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
 
  protected:
   virtual bool OnPacketEvent(SPL::BaseEventParser<Header>* event, SPL::EventResult* result) = 0;
-  // How a packet without length ends (null: with the next unit start).
+  // How a packet without length ends (null: with the next unit start); asked
+  // once per packet, at its claim.
   virtual PacketEndSearch EndSearch() const = 0;
   // Called right after each payload piece is announced: packetStart for the
   // piece that came with the header.
@@ -79,8 +82,22 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
   }
   // For streams that read a header of their own at the payload's start.
   PacketCursor& Cursor() { return cursor_; }
+  // OnData's whole path in one inline body, for a final stream that
+  // flattens its piece path (its hooks then called directly).
+  bool TakePiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) {
+    if (size == 0) return false;
+    const PacketCursor::Piece piece = cursor_.Continue(offset, data, size);
+    cursor_.Report(result, piece.skip + piece.length);
+    AnnouncePayload(offset + piece.skip, data + piece.skip, piece.length, first, false);
+    return true;
+  }
 
  private:
+  [[gnu::noinline]] bool OnAnyPiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,
+                                    bool first) {
+    return TakePiece(offset, data, size, result, first);
+  }
+
   PacketCursor cursor_;
   SPL::BaseEvent payload_;
 };

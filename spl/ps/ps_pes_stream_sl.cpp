@@ -36,7 +36,7 @@ bool PSPESStreamSL::OnPesPacket(SPL::BaseEventParser<PSPesPacket>* event, SPL::E
 bool PSPESStreamSL::OnDataAfterCutHeader(int64_t offset, const uint8_t* data, uint32_t size,
                                          SPL::EventResult* result, bool first) {
   if (size == 0) return false;
-  const PacketCursor::Piece piece = Cursor().Continue(offset, data, size, EndSearch());
+  const PacketCursor::Piece piece = Cursor().Continue(offset, data, size);
   Cursor().Report(result, piece.skip + piece.length);
   Complete(offset + piece.skip, data + piece.skip, piece.length, first);
   return true;

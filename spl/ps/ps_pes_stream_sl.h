@@ -32,7 +32,7 @@ class PSPESStreamSL : public PSPESStream {
   // Inline: a final stream class built on this one binds the whole path of
   // a payload piece, down to its codec's processor, in one call.
   bool OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) override {
-    if (!pending_) return PSPESStream::OnData(offset, data, size, result, first);
+    if (!pending_) return TakePiece(offset, data, size, result, first);
     return OnDataAfterCutHeader(offset, data, size, result, first);
   }
   void Reset() override {

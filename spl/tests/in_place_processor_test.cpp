@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "spl/parser_processor_in_place.h"
+#include "spl/tests/h264_builder.h"
+#include "spl/tests/h264_run.h"
 #include "spl/tests/test_format.h"
 
 namespace {
@@ -87,6 +90,49 @@ TEST(InPlaceProcessor, ResetDropsTheCarryAndTheBufferedBytes) {
   processor.Reset();
   processor.Process(5000, second.data(), 50, false);
   EXPECT_EQ(processor.GetStream().Offsets(), (std::vector<int64_t>{0, 5010}));
+}
+
+// Runs of pieces in which the H.264 finder finds nothing keep only its
+// tail; a unit that starts in that tail, or across it into the next piece,
+// or in the tail the input ends with, is announced as the bare stream's.
+// Every first piece size shifts the units against the piece boundaries.
+TEST(InPlaceProcessor, UnitsAroundTheTailOfQuietPiecesAreThoseOfTheBareStream) {
+  using namespace spl_test;
+  using namespace spl_test::h264;
+  const auto bytes = Join({AccessUnitDelimiterBytes(0), FillerBytes(300), AccessUnitDelimiterBytes(1), FillerBytes(5),
+                           AccessUnitDelimiterBytes(2), FillerBytes(300), AccessUnitDelimiterBytes(7)});
+  const auto expected = Describe(RunH264(bytes));
+  ASSERT_EQ(expected.size(), 7u);
+  for (const uint32_t piece : {9u, 10u, 17u, 184u}) {
+    for (uint32_t first = 1; first <= piece; ++first) {
+      auto sizes = [first, piece, start = true]() mutable {
+        const uint32_t n = start ? first : piece;
+        start = false;
+        return n;
+      };
+      EXPECT_EQ(Describe(RunH264InPieces(bytes, sizes)), expected) << "pieces of " << piece << " after " << first;
+    }
+  }
+}
+
+// A reset forgets the tail of the last quiet piece: its two zero bytes do
+// not make a start code with the next piece's first bytes.
+TEST(InPlaceProcessor, ResetForgetsTheTailOfQuietPieces) {
+  using namespace spl_test;
+  using namespace spl_test::h264;
+  std::vector<uint8_t> quiet(184, 0xFF);
+  quiet[182] = quiet[183] = 0;
+  const std::vector<uint8_t> next = {0x01, 0x09, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (const bool reset : {false, true}) {
+    H264InPlace processor;
+    H264Recorder recorder;
+    processor.GetStream().AddListener(&recorder);
+    for (int64_t at = 0; at < 4 * 184; at += 184) processor.Process(at, quiet.data(), 184, false);
+    if (reset) processor.Reset();
+    processor.Process(10'000, next.data(), static_cast<uint32_t>(next.size()), false);
+    processor.Flush();
+    EXPECT_EQ(recorder.events.size(), reset ? 0u : 1u) << (reset ? "with" : "without") << " a reset";
+  }
 }
 
 }  // namespace

@@ -29,12 +29,14 @@ void TSTransportStream::AddListener(SPL::BaseNotify* listener) {
   auto* sink = dynamic_cast<TSPacketSink*>(listener);
   if (sink && std::find(packetSinks_.begin(), packetSinks_.end(), sink) == packetSinks_.end())
     packetSinks_.push_back(sink);
+  soleSink_ = packetSinks_.size() == 1 ? packetSinks_.front() : nullptr;
 }
 
 void TSTransportStream::RemoveListener(SPL::BaseNotify* listener) {
   StreamStateHelper::RemoveListener(listener);
   if (auto* sink = dynamic_cast<TSPacketSink*>(listener))
     packetSinks_.erase(std::remove(packetSinks_.begin(), packetSinks_.end(), sink), packetSinks_.end());
+  soleSink_ = packetSinks_.size() == 1 ? packetSinks_.front() : nullptr;
 }
 
 void TSTransportStream::RemoveChild(SPL::BaseRelation* child) {
@@ -137,19 +139,27 @@ void TSTransportStream::ReadPacket(const TSPacketHdr& header, int64_t offset, co
     readEvent_.Set(offset, data, size, false);
     event = &readEvent_;
   }
-  for (size_t i = 0; i < packetSinks_.size(); ++i) packetSinks_[i]->OnTsPacket(offset, header);
+  if (soleSink_) {
+    soleSink_->OnTsPacket(offset, header);
+  } else {
+    for (size_t i = 0; i < packetSinks_.size(); ++i) packetSinks_[i]->OnTsPacket(offset, header);
+  }
   AnnouncePacket(TransportStream_Packet, event);
+  // Read once: the stores below are of bytes, which the compiler lets alias
+  // the header.
+  const uint16_t pid = header.GetPID();
+  const bool hasPayload = header.HasPayload();
+  const bool unitStart = header.GetPayloadUnitStartIndicator() != 0;
+  const uint32_t headerLength = header.GetHeaderLength();
   const uint32_t packetBytes = std::min<uint32_t>(size, header.packet_size);
   const uint32_t payloadEnd = std::min<uint32_t>(packetBytes, kTSPacketSize);
   std::span<const uint8_t> payloadBytes;
-  if (header.HasPayload() && payloadEnd > header.GetHeaderLength())
-    payloadBytes = {data + header.GetHeaderLength(), payloadEnd - header.GetHeaderLength()};
+  if (hasPayload && payloadEnd > headerLength) payloadBytes = {data + headerLength, payloadEnd - headerLength};
   const int32_t continuity = CheckContinuity(header, payloadBytes);
   if (continuity == 2) return;
   const bool discontinuity = continuity == 1;
-  const uint16_t pid = header.GetPID();
   TSStreamPIDBase* stream = pidStreams_[pid];
-  const int64_t payloadOffset = offset + header.GetHeaderLength();
+  const int64_t payloadOffset = offset + headerLength;
 
   if (IsTablePID(pid)) {
     const uint8_t* payload = nullptr;
@@ -158,18 +168,20 @@ void TSTransportStream::ReadPacket(const TSPacketHdr& header, int64_t offset, co
       stream->OnPayloadStart(payloadOffset, payload, payloadSize, true);
     return;
   }
-  if (!IsDataPID(pid) || !header.HasPayload()) return;
+  if (!IsDataPID(pid) || !hasPayload) return;
   if (!stream) {
     stream = CreatePIDStreamFromPMT(pid);
     if (!stream) return;
   }
-  const int32_t payloadSize = header.GetPayloadSize();
-  if (payloadSize <= 0) return;
-  const uint8_t* payload = data + header.GetHeaderLength();
-  if (header.GetPayloadUnitStartIndicator())
-    stream->OnPayloadStart(payloadOffset, payload, static_cast<uint32_t>(payloadSize), discontinuity);
+  // The payload runs to 188 bytes after the sync byte, whatever the packet
+  // size.
+  if (headerLength >= kTSPacketSize) return;
+  const uint8_t* payload = data + headerLength;
+  const uint32_t payloadSize = kTSPacketSize - headerLength;
+  if (unitStart)
+    stream->OnPayloadStart(payloadOffset, payload, payloadSize, discontinuity);
   else
-    stream->OnPayload(payloadOffset, payload, static_cast<uint32_t>(payloadSize), discontinuity);
+    stream->OnPayload(payloadOffset, payload, payloadSize, discontinuity);
 }
 
 namespace {

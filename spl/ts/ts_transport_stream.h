@@ -55,8 +55,8 @@ class TSTransportStream : public SPL::BaseStream,
   // itself, such as a member or a local).
   ~TSTransportStream() override;
 
-  // A listener that is a TSPacketSink is also told each packet directly. A
-  // sink is not removed from within its own OnTsPacket.
+  // A listener that is a TSPacketSink is also told each packet directly.
+  // Sinks are neither added nor removed from within an OnTsPacket.
   void AddListener(SPL::BaseNotify* listener) override;
   void RemoveListener(SPL::BaseNotify* listener) override;
 
@@ -175,6 +175,8 @@ class TSTransportStream : public SPL::BaseStream,
                   SPL::BaseEventParser<TSPacketHdr>* event);
 
   std::vector<TSPacketSink*> packetSinks_;
+  // The sink when there is exactly one (the usual case), else null.
+  TSPacketSink* soleSink_ = nullptr;
   // The packets ReadFollowingUnits reads: their size (OnPacket's last
   // claim), header and, when one is needed, event.
   uint8_t packetSize_ = 0;
