@@ -96,14 +96,15 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs&
   const bool luma = block < 4 || alpha;
   const int32_t q = alpha ? mode.alpha.quantiser : mode.quantiser;
   const int32_t acPred = alpha ? mode.alpha.acPred : mode.acPred;
-  dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
   IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
   // The raster positions that may hold a coefficient besides the DC.
   uint32_t positions = 0;
 
   if (advancedIntra_) {
+    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
     if (!DecodeAdvancedIntraBlock(mode, around, block, positions)) return;
   } else if (shortHeader_) {
+    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
     const int32_t dc = static_cast<int32_t>(reader_->ReadBits(8));
     levels_[0] = static_cast<int16_t>(dc == 255 ? 128 : dc);
     if (mode.BlockCoded(block) && !DecodeCoefficients(1, ScanZigzag, false, positions)) {
@@ -115,8 +116,9 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs&
   } else {
     const bool dcWithAc = !alpha && IntraDcWithAc(q, h_->vop.intra_dc_vlc_thr);
     int start = 0;
+    int16_t dcLevel = 0;
     if (!dcWithAc) {
-      levels_[0] = partitionDc_ && !alpha ? partitionDc_[block] : static_cast<int16_t>(DecodeIntraDc(luma));
+      dcLevel = partitionDc_ && !alpha ? partitionDc_[block] : static_cast<int16_t>(DecodeIntraDc(luma));
       start = 1;
     }
     // Direction: from above when the left and above-left DCs differ less
@@ -133,11 +135,25 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs&
     const uint8_t* scan = ScanZigzag;
     if (h_->vop.alternate_vertical_scan_flag && !dataPartitioned_) scan = ScanAlternateVertical;
     else if (acPred) scan = fromAbove ? ScanAlternateHorizontal : ScanAlternateVertical;
-    if (mode.BlockCoded(block) && !DecodeBlockCoefficients(start, scan, true, positions)) {
+    const bool coded = mode.BlockCoded(block);
+    const int32_t scaler = DcScaler(q, luma);
+    if (!coded && !(acPred && predictor)) {
+      // Nothing but the DC (the commonest intra block): no level block.
+      const int16_t dc = Saturate(dcLevel + RoundedDivide(predictor ? predictor->dc : kMissingDc, scaler));
+      record.row = {};
+      record.column = {};
+      dsp_.clearCoefficientBlock(coefficients_.data(), sizeof coefficients_);
+      coefficients_[0] = SaturatedIntraDc(dc, scaler);
+      record.dc = coefficients_[0];
+      dsp_.idctDcStoreClamped(coefficients_.data(), dest, stride);
+      return;
+    }
+    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
+    levels_[0] = dcLevel;
+    if (coded && !DecodeBlockCoefficients(start, scan, true, positions)) {
       Fail();
       return;
     }
-    const int32_t scaler = DcScaler(q, luma);
     levels_[0] = Saturate(levels_[0] + RoundedDivide(predictor ? predictor->dc : kMissingDc, scaler));
     if (acPred && predictor) {
       positions |= fromAbove ? 7 : 56;  // the first row, or the first column
