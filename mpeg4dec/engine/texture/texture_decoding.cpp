@@ -323,6 +323,22 @@ bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
   return true;
 }
 
+namespace {
+
+// One block of an inter macroblock into the picture: its kept coefficients
+// added to the prediction, or the prediction as it is when not coded (and
+// not already there).
+inline void AddOrCopyBlock(const DspTable& dsp, bool coded, IdctExtent extent, int16_t* block, const uint8_t* pred,
+                           ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+  if (coded) {
+    IdctAddToPrediction(dsp, extent, block, pred, predStride, dst, stride);
+  } else if (pred != dst) {
+    for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, pred + r * predStride, 8);
+  }
+}
+
+}  // namespace
+
 void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, const uint8_t* predY,
                                   const uint8_t* predU, const uint8_t* predV, ptrdiff_t predLumaStride,
                                   ptrdiff_t predChromaStride) {
@@ -333,18 +349,17 @@ void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, 
   // Field DCT: the upper blocks hold the top field's rows, the lower ones
   // the bottom field's, in the prediction as in the picture.
   const int rowStep = mode.dctType ? 2 : 1, lowerRows = mode.dctType ? 1 : 8;
-  for (int b = 0; b < 6; ++b) {
-    const bool luma = b < 4;
-    const ptrdiff_t ps = luma ? rowStep * predLumaStride : predChromaStride, ds = luma ? rowStep * ls : cs;
-    const uint8_t* pred = luma ? predY + 8 * (b & 1) + (b >> 1) * lowerRows * predLumaStride : b == 4 ? predU : predV;
-    uint8_t* dst = luma ? y + 8 * (b & 1) + (b >> 1) * lowerRows * ls : b == 4 ? u : v;
-    if (mode.BlockCoded(b)) {
-      IdctAddToPrediction(dsp_, interExtents_[static_cast<size_t>(b)], interBlocks_[static_cast<size_t>(b)].data(),
-                          pred, ps, dst, ds);
-    } else if (pred != dst) {
-      for (int r = 0; r < 8; ++r) std::memcpy(dst + r * ds, pred + r * ps, 8);
-    }
-  }
+  const ptrdiff_t ps = rowStep * predLumaStride, ds = rowStep * ls;
+  const uint8_t* predLower = predY + lowerRows * predLumaStride;
+  uint8_t* lower = y + lowerRows * ls;
+  const auto block = [&](int b) { return interBlocks_[static_cast<size_t>(b)].data(); };
+  const auto extent = [&](int b) { return interExtents_[static_cast<size_t>(b)]; };
+  AddOrCopyBlock(dsp_, mode.BlockCoded(0), extent(0), block(0), predY, ps, y, ds);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(1), extent(1), block(1), predY + 8, ps, y + 8, ds);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(2), extent(2), block(2), predLower, ps, lower, ds);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(3), extent(3), block(3), predLower + 8, ps, lower + 8, ds);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(4), extent(4), block(4), predU, predChromaStride, u, cs);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(5), extent(5), block(5), predV, predChromaStride, v, cs);
 }
 
 }  // namespace mpeg4dec
