@@ -96,14 +96,15 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs&
   const bool luma = block < 4 || alpha;
   const int32_t q = alpha ? mode.alpha.quantiser : mode.quantiser;
   const int32_t acPred = alpha ? mode.alpha.acPred : mode.acPred;
-  dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
   IntraPredictor& record = mode.predictors[static_cast<size_t>(block)];
   // The raster positions that may hold a coefficient besides the DC.
   uint32_t positions = 0;
 
   if (advancedIntra_) {
+    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
     if (!DecodeAdvancedIntraBlock(mode, around, block, positions)) return;
   } else if (shortHeader_) {
+    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
     const int32_t dc = static_cast<int32_t>(reader_->ReadBits(8));
     levels_[0] = static_cast<int16_t>(dc == 255 ? 128 : dc);
     if (mode.BlockCoded(block) && !DecodeCoefficients(1, ScanZigzag, false, positions)) {
@@ -115,8 +116,9 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs&
   } else {
     const bool dcWithAc = !alpha && IntraDcWithAc(q, h_->vop.intra_dc_vlc_thr);
     int start = 0;
+    int16_t dcLevel = 0;
     if (!dcWithAc) {
-      levels_[0] = partitionDc_ && !alpha ? partitionDc_[block] : static_cast<int16_t>(DecodeIntraDc(luma));
+      dcLevel = partitionDc_ && !alpha ? partitionDc_[block] : static_cast<int16_t>(DecodeIntraDc(luma));
       start = 1;
     }
     // Direction: from above when the left and above-left DCs differ less
@@ -133,11 +135,25 @@ void VopDecoder::DecodeIntraBlock(MacroblockMode& mode, const IntraNeighbourMbs&
     const uint8_t* scan = ScanZigzag;
     if (h_->vop.alternate_vertical_scan_flag && !dataPartitioned_) scan = ScanAlternateVertical;
     else if (acPred) scan = fromAbove ? ScanAlternateHorizontal : ScanAlternateVertical;
-    if (mode.BlockCoded(block) && !DecodeBlockCoefficients(start, scan, true, positions)) {
+    const bool coded = mode.BlockCoded(block);
+    const int32_t scaler = DcScaler(q, luma);
+    if (!coded && !(acPred && predictor)) {
+      // Nothing but the DC (the commonest intra block): no level block.
+      const int16_t dc = Saturate(dcLevel + RoundedDivide(predictor ? predictor->dc : kMissingDc, scaler));
+      record.row = {};
+      record.column = {};
+      dsp_.clearCoefficientBlock(coefficients_.data(), sizeof coefficients_);
+      coefficients_[0] = SaturatedIntraDc(dc, scaler);
+      record.dc = coefficients_[0];
+      dsp_.idctDcStoreClamped(coefficients_.data(), dest, stride);
+      return;
+    }
+    dsp_.clearCoefficientBlock(levels_.data(), sizeof levels_);
+    levels_[0] = dcLevel;
+    if (coded && !DecodeBlockCoefficients(start, scan, true, positions)) {
       Fail();
       return;
     }
-    const int32_t scaler = DcScaler(q, luma);
     levels_[0] = Saturate(levels_[0] + RoundedDivide(predictor ? predictor->dc : kMissingDc, scaler));
     if (acPred && predictor) {
       positions |= fromAbove ? 7 : 56;  // the first row, or the first column
@@ -307,6 +323,22 @@ bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
   return true;
 }
 
+namespace {
+
+// One block of an inter macroblock into the picture: its kept coefficients
+// added to the prediction, or the prediction as it is when not coded (and
+// not already there).
+inline void AddOrCopyBlock(const DspTable& dsp, bool coded, IdctExtent extent, int16_t* block, const uint8_t* pred,
+                           ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+  if (coded) {
+    IdctAddToPrediction(dsp, extent, block, pred, predStride, dst, stride);
+  } else if (pred != dst) {
+    for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, pred + r * predStride, 8);
+  }
+}
+
+}  // namespace
+
 void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, const uint8_t* predY,
                                   const uint8_t* predU, const uint8_t* predV, ptrdiff_t predLumaStride,
                                   ptrdiff_t predChromaStride) {
@@ -317,18 +349,17 @@ void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, 
   // Field DCT: the upper blocks hold the top field's rows, the lower ones
   // the bottom field's, in the prediction as in the picture.
   const int rowStep = mode.dctType ? 2 : 1, lowerRows = mode.dctType ? 1 : 8;
-  for (int b = 0; b < 6; ++b) {
-    const bool luma = b < 4;
-    const ptrdiff_t ps = luma ? rowStep * predLumaStride : predChromaStride, ds = luma ? rowStep * ls : cs;
-    const uint8_t* pred = luma ? predY + 8 * (b & 1) + (b >> 1) * lowerRows * predLumaStride : b == 4 ? predU : predV;
-    uint8_t* dst = luma ? y + 8 * (b & 1) + (b >> 1) * lowerRows * ls : b == 4 ? u : v;
-    if (mode.BlockCoded(b)) {
-      IdctAddToPrediction(dsp_, interExtents_[static_cast<size_t>(b)], interBlocks_[static_cast<size_t>(b)].data(),
-                          pred, ps, dst, ds);
-    } else if (pred != dst) {
-      for (int r = 0; r < 8; ++r) std::memcpy(dst + r * ds, pred + r * ps, 8);
-    }
-  }
+  const ptrdiff_t ps = rowStep * predLumaStride, ds = rowStep * ls;
+  const uint8_t* predLower = predY + lowerRows * predLumaStride;
+  uint8_t* lower = y + lowerRows * ls;
+  const auto block = [&](int b) { return interBlocks_[static_cast<size_t>(b)].data(); };
+  const auto extent = [&](int b) { return interExtents_[static_cast<size_t>(b)]; };
+  AddOrCopyBlock(dsp_, mode.BlockCoded(0), extent(0), block(0), predY, ps, y, ds);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(1), extent(1), block(1), predY + 8, ps, y + 8, ds);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(2), extent(2), block(2), predLower, ps, lower, ds);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(3), extent(3), block(3), predLower + 8, ps, lower + 8, ds);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(4), extent(4), block(4), predU, predChromaStride, u, cs);
+  AddOrCopyBlock(dsp_, mode.BlockCoded(5), extent(5), block(5), predV, predChromaStride, v, cs);
 }
 
 }  // namespace mpeg4dec

@@ -22,43 +22,57 @@ inline __m128i Pairs(int a0, int b0, int a1, int b1, int a2, int b2, int a3, int
                         static_cast<int16_t>(a3), static_cast<int16_t>(b3));
 }
 
-// Low 16 bits of each 32-bit lane, sign-extended, so a later saturating
-// pack keeps them as they are.
-inline __m128i Truncate16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+// The row pass's coefficient pairs and rounding, loaded once per block and
+// kept in registers across its rows.
+struct RowConstants {
+  __m128i even02, even46, odd13, odd57, rounding;
+  RowConstants()
+      : even02(Pairs(W4, W2, W4, W6, W4, -W6, W4, -W2)),
+        even46(Pairs(W4, W6, -W4, -W2, -W4, W2, W4, -W6)),
+        odd13(Pairs(W1, W3, W3, -W7, W5, -W1, W7, -W5)),
+        odd57(Pairs(W5, W7, -W1, -W5, W7, W3, W3, -W1)),
+        rounding(_mm_set1_epi32(1 << 10)) {
+    asm("" : "+x"(even02), "+x"(even46), "+x"(odd13), "+x"(odd57), "+x"(rounding));
+  }
+};
+
+// Bits 11..26 of each 32-bit lane, sign-extended: the sum shifted right by
+// 11 and truncated to 16 bits, as the plain row pass stores it, in two
+// shifts; a later saturating pack keeps the values as they are.
+inline __m128i RowResult(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 5), 16); }
 
 // One row; `kHigh`: inputs 4..7 may be non-zero (else they are known zero
 // and their products are left out, which changes no sum).
 template <bool kHigh>
-void RowPass(int16_t* row) {
+[[gnu::always_inline]] inline void RowPass(int16_t* row, const RowConstants& k) {
   const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(row));
   // Words 1..7 all zero: the row is its DC times eight.
   if ((_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_setzero_si128())) | 3) == 0xFFFF) {
     _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm_set1_epi16(static_cast<int16_t>(row[0] * 8)));
     return;
   }
-  const __m128i even02 = Pairs(W4, W2, W4, W6, W4, -W6, W4, -W2);
-  const __m128i even46 = Pairs(W4, W6, -W4, -W2, -W4, W2, W4, -W6);
-  const __m128i odd13 = Pairs(W1, W3, W3, -W7, W5, -W1, W7, -W5);
-  const __m128i odd57 = Pairs(W5, W7, -W1, -W5, W7, W3, W3, -W1);
   // Dwords (x0, x2), (x1, x3), (x4, x6), (x5, x7).
   const __m128i s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
-  __m128i a = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(s, 0x00), even02), _mm_set1_epi32(1 << 10));
-  __m128i b = _mm_madd_epi16(_mm_shuffle_epi32(s, 0x55), odd13);
+  __m128i a = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(s, 0x00), k.even02), k.rounding);
+  __m128i b = _mm_madd_epi16(_mm_shuffle_epi32(s, 0x55), k.odd13);
   if constexpr (kHigh) {
-    a = _mm_add_epi32(a, _mm_madd_epi16(_mm_shuffle_epi32(s, 0xAA), even46));
-    b = _mm_add_epi32(b, _mm_madd_epi16(_mm_shuffle_epi32(s, 0xFF), odd57));
+    a = _mm_add_epi32(a, _mm_madd_epi16(_mm_shuffle_epi32(s, 0xAA), k.even46));
+    b = _mm_add_epi32(b, _mm_madd_epi16(_mm_shuffle_epi32(s, 0xFF), k.odd57));
   }
-  const __m128i first = Truncate16(_mm_srai_epi32(_mm_add_epi32(a, b), 11));  // y0 y1 y2 y3
-  const __m128i last = Truncate16(_mm_srai_epi32(_mm_sub_epi32(a, b), 11));   // y7 y6 y5 y4
+  const __m128i first = RowResult(_mm_add_epi32(a, b));  // y0 y1 y2 y3
+  const __m128i last = RowResult(_mm_sub_epi32(a, b));   // y7 y6 y5 y4
   _mm_store_si128(reinterpret_cast<__m128i*>(row),
                   _mm_packs_epi32(first, _mm_shuffle_epi32(last, _MM_SHUFFLE(0, 1, 2, 3))));
 }
 
 // The column pass on four columns: x holds the rows interleaved in pairs
-// (x0, x2), (x4, x6), (x1, x3), (x5, x7); out gets rows 0..7 in 32 bits.
+// (x0, x2), (x4, x6), (x1, x3), (x5, x7); out gets the results of rows
+// (0, 1), (2, 3), (4, 5), (6, 7) packed to 16 bits, each row's four in one
+// half. A result is a 32-bit sum shifted right by 20, so it lies in
+// -2048..2047 and packs unchanged: no truncation is needed.
 // `kHigh`: rows 4..7 may be non-zero (else x46 and x57 are not read).
 template <bool kHigh>
-void ColumnHalf(__m128i x02, __m128i x46, __m128i x13, __m128i x57, __m128i out[8]) {
+[[gnu::always_inline]] inline void ColumnHalf(__m128i x02, __m128i x46, __m128i x13, __m128i x57, __m128i out[4]) {
   const __m128i rounding = _mm_set1_epi32(W4 * 32);
   __m128i a0 = _mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, W2)), rounding);
   __m128i a1 = _mm_add_epi32(_mm_madd_epi16(x02, Pair(W4, W6)), rounding);
@@ -78,42 +92,44 @@ void ColumnHalf(__m128i x02, __m128i x46, __m128i x13, __m128i x57, __m128i out[
     b2 = _mm_add_epi32(b2, _mm_madd_epi16(x57, Pair(W7, W3)));
     b3 = _mm_add_epi32(b3, _mm_madd_epi16(x57, Pair(W3, -W1)));
   }
-  out[0] = _mm_srai_epi32(_mm_add_epi32(a0, b0), 20), out[7] = _mm_srai_epi32(_mm_sub_epi32(a0, b0), 20);
-  out[1] = _mm_srai_epi32(_mm_add_epi32(a1, b1), 20), out[6] = _mm_srai_epi32(_mm_sub_epi32(a1, b1), 20);
-  out[2] = _mm_srai_epi32(_mm_add_epi32(a2, b2), 20), out[5] = _mm_srai_epi32(_mm_sub_epi32(a2, b2), 20);
-  out[3] = _mm_srai_epi32(_mm_add_epi32(a3, b3), 20), out[4] = _mm_srai_epi32(_mm_sub_epi32(a3, b3), 20);
+  const auto result = [](__m128i v) { return _mm_srai_epi32(v, 20); };
+  out[0] = _mm_packs_epi32(result(_mm_add_epi32(a0, b0)), result(_mm_add_epi32(a1, b1)));
+  out[1] = _mm_packs_epi32(result(_mm_add_epi32(a2, b2)), result(_mm_add_epi32(a3, b3)));
+  out[2] = _mm_packs_epi32(result(_mm_sub_epi32(a3, b3)), result(_mm_sub_epi32(a2, b2)));
+  out[3] = _mm_packs_epi32(result(_mm_sub_epi32(a1, b1)), result(_mm_sub_epi32(a0, b0)));
 }
 
-// Rows 0..7 of the finished block: left[r] columns 0..3, right[r] 4..7.
+// Rows 0..7 of the finished block in 16 bits.
 template <bool kHigh>
-void ColumnPass(const int16_t* block, __m128i left[8], __m128i right[8]) {
-  const auto* rows = reinterpret_cast<const __m128i*>(block);
+[[gnu::always_inline]] inline void ColumnPass(const int16_t* block, __m128i rows[8]) {
+  const auto* in = reinterpret_cast<const __m128i*>(block);
   __m128i x[8];
-  for (int r = 0; r < 4; ++r) x[r] = _mm_load_si128(rows + r);
-  for (int r = 4; r < 8; ++r) x[r] = kHigh ? _mm_load_si128(rows + r) : _mm_setzero_si128();
+  for (int r = 0; r < 4; ++r) x[r] = _mm_load_si128(in + r);
+  for (int r = 4; r < 8; ++r) x[r] = kHigh ? _mm_load_si128(in + r) : _mm_setzero_si128();
+  __m128i left[4], right[4];
   ColumnHalf<kHigh>(_mm_unpacklo_epi16(x[0], x[2]), _mm_unpacklo_epi16(x[4], x[6]), _mm_unpacklo_epi16(x[1], x[3]),
                     _mm_unpacklo_epi16(x[5], x[7]), left);
   ColumnHalf<kHigh>(_mm_unpackhi_epi16(x[0], x[2]), _mm_unpackhi_epi16(x[4], x[6]), _mm_unpackhi_epi16(x[1], x[3]),
                     _mm_unpackhi_epi16(x[5], x[7]), right);
-}
-
-template <bool kHigh>
-void StoreClamped(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
-  __m128i left[8], right[8];
-  ColumnPass<kHigh>(block, left, right);
-  for (int r = 0; r < 8; ++r) {
-    const __m128i words = _mm_packs_epi32(left[r], right[r]);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), _mm_packus_epi16(words, words));
+  for (int p = 0; p < 4; ++p) {
+    rows[2 * p] = _mm_unpacklo_epi64(left[p], right[p]);
+    rows[2 * p + 1] = _mm_unpackhi_epi64(left[p], right[p]);
   }
 }
 
 template <bool kHigh>
-void StoreInt16(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
-  __m128i left[8], right[8];
-  ColumnPass<kHigh>(block, left, right);
+void StoreClamped(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  __m128i rows[8];
+  ColumnPass<kHigh>(block, rows);
   for (int r = 0; r < 8; ++r)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * strideElements),
-                     _mm_packs_epi32(Truncate16(left[r]), Truncate16(right[r])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), _mm_packus_epi16(rows[r], rows[r]));
+}
+
+template <bool kHigh>
+void StoreInt16(const int16_t* block, int16_t* dst, ptrdiff_t strideElements) {
+  __m128i rows[8];
+  ColumnPass<kHigh>(block, rows);
+  for (int r = 0; r < 8; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * strideElements), rows[r]);
 }
 
 // Eight predicted samples plus the int16 results into dst, clamped to bytes
@@ -134,16 +150,16 @@ inline __m128i DcResidual(const int16_t* block) {
 
 template <bool kHigh>
 void StoreAdd(const int16_t* block, const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
-  __m128i left[8], right[8];
-  ColumnPass<kHigh>(block, left, right);
-  for (int r = 0; r < 8; ++r)
-    AddRow(pred + r * predStride, dst + r * stride, _mm_packs_epi32(Truncate16(left[r]), Truncate16(right[r])));
+  __m128i rows[8];
+  ColumnPass<kHigh>(block, rows);
+  for (int r = 0; r < 8; ++r) AddRow(pred + r * predStride, dst + r * stride, rows[r]);
 }
 
 }  // namespace
 
 void IdctRowPassExactSse2(int16_t* block) {
-  for (int r = 0; r < 8; ++r) RowPass<true>(block + 8 * r);
+  const RowConstants k;
+  for (int r = 0; r < 8; ++r) RowPass<true>(block + 8 * r, k);
 }
 
 void IdctStoreClampedExactSse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
@@ -171,7 +187,8 @@ void IdctDcStoreAddExactSse2(const int16_t* block, const uint8_t* pred, ptrdiff_
 }
 
 void IdctRowPassExact4x4Sse2(int16_t* block) {
-  for (int r = 0; r < 4; ++r) RowPass<false>(block + 8 * r);
+  const RowConstants k;
+  for (int r = 0; r < 4; ++r) RowPass<false>(block + 8 * r, k);
 }
 
 void IdctStoreClampedExact4x4Sse2(const int16_t* block, uint8_t* dst, ptrdiff_t stride) {
