@@ -50,8 +50,7 @@ void VopDecoder::DecodeBMvs(BMacroblock& b, size_t colocated) {
   if (b.type == kBDirect) {
     // The delta is coded like a vector difference of f_code 1.
     MotionVector delta{};
-    if (!b.skipped && (!DecodeMvdComponent(*reader_, tables_->mvd, VectorCoding{}, delta.x) ||
-                       !DecodeMvdComponent(*reader_, tables_->mvd, VectorCoding{}, delta.y))) {
+    if (!b.skipped && !DecodeMvd(*reader_, tables_->mvd, VectorCoding{}, delta)) {
       Fail();
       return;
     }
@@ -63,13 +62,12 @@ void VopDecoder::DecodeBMvs(BMacroblock& b, size_t colocated) {
     return;
   }
   auto decode = [&](const VectorCoding& coding, MotionVector& predictor, MbVectorSet& out) {
-    int32_t dx = 0, dy = 0;
-    if (!DecodeMvdComponent(*reader_, tables_->mvd, coding, dx) ||
-        !DecodeMvdComponent(*reader_, tables_->mvd, coding, dy)) {
+    MotionVector d;
+    if (!DecodeMvd(*reader_, tables_->mvd, coding, d)) {
       Fail();
       return;
     }
-    predictor = {WrapMv(predictor.x + dx, predictor.x, coding), WrapMv(predictor.y + dy, predictor.y, coding)};
+    predictor = {WrapMv(predictor.x + d.x, predictor.x, coding), WrapMv(predictor.y + d.y, predictor.y, coding)};
     out.fill(predictor);
   };
   if (b.UsesForward()) decode(forward_, bPredictors_[0], b.forward);

@@ -89,9 +89,10 @@ struct VectorCoding {
 // (horizontal) or high (vertical) under UUI "1", in half samples.
 int32_t UvlcVectorLimit(int32_t size, bool vertical);
 
-// Differential (motion_code and residual, or UVLC) of one component; false
-// with nothing sensible read when the code is undecodable.
-bool DecodeMvdComponent(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& coding, int32_t& diff);
+// The differential (motion_code and residual, or UVLC) of both components
+// of a vector; false when a code is undecodable, with the components before
+// it consumed.
+bool DecodeMvd(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& coding, MotionVector& diff);
 // The H.263 UVLC of one component.
 int32_t DecodeUvlc(CoreBitReader& reader);
 // Brings one vector component (prediction + difference) into range.
