@@ -66,9 +66,8 @@ void VopDecoder::DecodeFieldMvs(const MacroblockMode& mode, MbVectorSet& vectors
   vectors[kBottomFieldVector + static_cast<size_t>(mode.forwardBottomFieldRef & 1)] = field[1];
 }
 
-void VopDecoder::ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b) {
+void VopDecoder::ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b, BitWindow& r) {
   if (!interlaced_) return;
-  CoreBitReader& r = *reader_;
   if (mode.Cbp() != 0) mode.dctType = static_cast<int32_t>(r.ReadBit());
   TakeFieldDctTransparency(mode);
   // Direct mode takes its field structure from the co-located macroblock.

@@ -435,8 +435,9 @@ class VopDecoder : public PictureDecoder {
   void PredictFields(const FrameStore& ref, const StorePlanes& planes, int32_t topRef, int32_t bottomRef,
                      const MbVectorSet& vectors, int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
   // Interlaced B macroblocks: dct_type, field_prediction and the selectors
-  // of the directions used; the field vectors; field direct mode.
-  void ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b);
+  // of the directions used (from the header's window); the field vectors;
+  // field direct mode.
+  void ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b, BitWindow& r);
   void DecodeBFieldMvs(BMacroblock& b);
   void DeriveFieldDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
   void PredictBFields(const BMacroblock& b, int col, int row);
