@@ -83,4 +83,32 @@ class CoreBitReader {
   bool overrun_ = false;
 };
 
+// The next 64 bits of a reader held in a register: a header of many short
+// fields reads them from here, and the reader moves once, by what was read
+// (Commit). Past the reader's end the bits are zeros, as the reader's own.
+class BitWindow {
+ public:
+  explicit BitWindow(const CoreBitReader& reader) : bits_(reader.PeekBits64()) {}
+  // n in 1..32; at most 64 bits in all.
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(bits_ >> (64 - n)); }
+  void Skip(int n) {
+    bits_ <<= n;
+    used_ += n;
+  }
+  uint32_t Read(int n) {
+    const uint32_t v = Peek(n);
+    Skip(n);
+    return v;
+  }
+  uint32_t ReadBit() { return Read(1); }
+  void Commit(CoreBitReader& reader) {
+    reader.SkipBits(used_);
+    used_ = 0;
+  }
+
+ private:
+  uint64_t bits_;
+  int used_ = 0;
+};
+
 }  // namespace mpeg4dec

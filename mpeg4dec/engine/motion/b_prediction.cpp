@@ -76,8 +76,9 @@ ReferenceBounds ShapeReferenceBounds(const FrameStore& ref) {
           ref.window.Height() + kShapeWindowReach};
 }
 
-void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVectorSet& vectors, bool fourMv, int col,
-                                  int row, int32_t rc, uint8_t* dst, const uint8_t** view) {
+void VopDecoder::PredictLumaPlane(const FrameStore& ref, const uint8_t* origin, ptrdiff_t stride,
+                                  const MbVectorSet& vectors, bool fourMv, int col, int row, int32_t rc, uint8_t* dst,
+                                  const uint8_t** view) {
   int32_t x0 = 16 * col, y0 = 16 * row;
   if (shapeVop_) {
     // Vectors are relative to the picture; the reference's edges are
@@ -86,9 +87,6 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, int plane, const MbVect
     y0 += current_->window.top - ref.window.top;
     bounds_ = ShapeReferenceBounds(ref);
   }
-  // The plane's origin and stride once for all the blocks.
-  const uint8_t* origin = ref.Origin(plane);
-  const ptrdiff_t stride = ref.Stride(plane);
   if (!fourMv) {
     PredictLumaBlockFrom(dst, origin, stride, 16, x0, y0, vectors[0], rc, view);
     return;
@@ -128,10 +126,10 @@ bool VopDecoder::FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0
   return ((px | py) & 3) == 0 && lastX == px + 32 && lastY == py + 32;
 }
 
-void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col,
-                                      int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v,
+void VopDecoder::PredictFromReference(const FrameStore& ref, const StorePlanes& planes, const MbVectorSet& vectors,
+                                      bool fourMv, int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v,
                                       WholeSampleViews* views) {
-  PredictLumaPlane(ref, kPlaneY, vectors, fourMv, col, row, rc, y, views ? &views->y : nullptr);
+  PredictLumaPlane(ref, planes.y, planes.lumaStride, vectors, fourMv, col, row, rc, y, views ? &views->y : nullptr);
   int32_t x0 = 16 * col, y0 = 16 * row;
   if (shapeVop_) {
     x0 += current_->window.left - ref.window.left;
@@ -163,14 +161,13 @@ void VopDecoder::PredictFromReference(const FrameStore& ref, const MbVectorSet& 
     int32_t wx = px, wy = py;
     ClampBlockPosition(&wx, &wy, &bounds_, 16);
     if (((wx | wy) & 1) == 0) {
-      const ptrdiff_t at = static_cast<ptrdiff_t>(wy >> 1) * ref.Stride(kPlaneU) + (wx >> 1);
-      views->chroma[0] = ref.Origin(kPlaneU) + at;
-      views->chroma[1] = ref.Origin(kPlaneV) + at;
+      const ptrdiff_t at = static_cast<ptrdiff_t>(wy >> 1) * planes.chromaStride + (wx >> 1);
+      views->chroma[0] = planes.u + at;
+      views->chroma[1] = planes.v + at;
       return;
     }
   }
-  dsp_.predictChromaPair(u, v, ref.Origin(kPlaneU), ref.Origin(kPlaneV), px, py, 0, 0, rc, &bounds_,
-                         ref.Stride(kPlaneU));
+  dsp_.predictChromaPair(u, v, planes.u, planes.v, px, py, 0, 0, rc, &bounds_, planes.chromaStride);
 }
 
 void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residual) {
@@ -189,16 +186,16 @@ void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residua
   } else {
     const bool oneDirection = !shapeVop_ && (b.type == kBForward || b.type == kBBackward);
     if (b.UsesForward())
-      PredictFromReference(*reference_, b.forward, fourBlocks, col, row, 0, predictionY_.data(), predictionU_.data(),
-                           predictionV_.data(), oneDirection ? &forwardViews : nullptr);
+      PredictFromReference(*reference_, referencePlanes_, b.forward, fourBlocks, col, row, 0, predictionY_.data(),
+                           predictionU_.data(), predictionV_.data(), oneDirection ? &forwardViews : nullptr);
     if (b.UsesBackward())
-      PredictFromReference(*future_, b.backward, fourBlocks, col, row, 0, backwardY_.data(), backwardU_.data(),
-                           backwardV_.data(), oneDirection ? &backwardViews : nullptr);
+      PredictFromReference(*future_, futurePlanes_, b.backward, fourBlocks, col, row, 0, backwardY_.data(),
+                           backwardU_.data(), backwardV_.data(), oneDirection ? &backwardViews : nullptr);
   }
-  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
-  uint8_t* dstY = current_->Origin(kPlaneY) + 16 * (row * dls + col);
-  uint8_t* dstU = current_->Origin(kPlaneU) + 8 * (row * dcs + col);
-  uint8_t* dstV = current_->Origin(kPlaneV) + 8 * (row * dcs + col);
+  const ptrdiff_t dls = currentPlanes_.lumaStride, dcs = currentPlanes_.chromaStride;
+  uint8_t* dstY = currentPlanes_.LumaAt(col, row);
+  uint8_t* dstU = currentPlanes_.CbAt(col, row);
+  uint8_t* dstV = currentPlanes_.CrAt(col, row);
   if (b.type == kBForward || b.type == kBBackward) {
     const PredictionSource p =
         b.type == kBForward
@@ -220,14 +217,14 @@ void VopDecoder::PredictBMb(const BMacroblock& b, int col, int row, bool residua
 
 void VopDecoder::PredictAveragedBMb(const BMacroblock& b, bool fourBlocks, int col, int row, bool residual) {
   WholeSampleViews forward, backward;
-  PredictFromReference(*reference_, b.forward, fourBlocks, col, row, 0, predictionY_.data(), predictionU_.data(),
-                       predictionV_.data(), &forward);
-  PredictFromReference(*future_, b.backward, fourBlocks, col, row, 0, backwardY_.data(), backwardU_.data(),
-                       backwardV_.data(), &backward);
-  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
-  uint8_t* dstY = current_->Origin(kPlaneY) + 16 * (row * dls + col);
-  uint8_t* dstU = current_->Origin(kPlaneU) + 8 * (row * dcs + col);
-  uint8_t* dstV = current_->Origin(kPlaneV) + 8 * (row * dcs + col);
+  PredictFromReference(*reference_, referencePlanes_, b.forward, fourBlocks, col, row, 0, predictionY_.data(),
+                       predictionU_.data(), predictionV_.data(), &forward);
+  PredictFromReference(*future_, futurePlanes_, b.backward, fourBlocks, col, row, 0, backwardY_.data(),
+                       backwardU_.data(), backwardV_.data(), &backward);
+  const ptrdiff_t dls = currentPlanes_.lumaStride, dcs = currentPlanes_.chromaStride;
+  uint8_t* dstY = currentPlanes_.LumaAt(col, row);
+  uint8_t* dstU = currentPlanes_.CbAt(col, row);
+  uint8_t* dstV = currentPlanes_.CrAt(col, row);
   // Both directions whole samples: averaged straight from the two
   // references (the stores share their strides). One alone: copied into its
   // buffer, as its prediction would have been.

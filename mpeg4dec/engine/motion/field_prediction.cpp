@@ -14,10 +14,11 @@ int32_t FloorHalf(int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
 
 }  // namespace
 
-void VopDecoder::PredictFields(const FrameStore& ref, int32_t topRef, int32_t bottomRef, const MbVectorSet& vectors,
-                               int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
+void VopDecoder::PredictFields(const FrameStore& ref, const StorePlanes& planes, int32_t topRef, int32_t bottomRef,
+                               const MbVectorSet& vectors, int col, int row, int32_t rc, uint8_t* y, uint8_t* u,
+                               uint8_t* v) {
   if (!FieldSelectorsValid(topRef, bottomRef)) Fail();
-  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
+  const ptrdiff_t ls = planes.lumaStride, cs = planes.chromaStride;
   int32_t x0 = 16 * col;
   if (shapeVop_) {
     // Vectors are relative to the picture; the reference's edges are
@@ -42,34 +43,33 @@ void VopDecoder::PredictFields(const FrameStore& ref, int32_t topRef, int32_t bo
       // infinity), then follows the half-sample rule.
       int32_t qx = 4 * x0 + mv.x, qy = 2 * y0 + fieldY;
       ClampFieldPositionQuarterPel(&qx, &qy, &bounds_);
-      dsp_.predictFieldBlock16x8QuarterPel(y + 16 * f, ref.Origin(kPlaneY), field, qx, qy, rc, &bounds_, ls);
+      dsp_.predictFieldBlock16x8QuarterPel(y + 16 * f, planes.y, field, qx, qy, rc, &bounds_, ls);
       cx = x0 + ChromaFromLuma((qx - 4 * x0) / 2);
       cy = y0 / 2 + ChromaFromLuma((qy - 2 * y0) >> 1);
     } else {
       // Half samples across, half field rows down.
       int32_t px = 2 * x0 + mv.x, py = y0 + fieldY;
       ClampFieldPositionHalfPel(&px, &py, &bounds_);
-      dsp_.predictFieldBlock16x8(y + 16 * f, ref.Origin(kPlaneY), field, px, py, rc, &bounds_, ls);
+      dsp_.predictFieldBlock16x8(y + 16 * f, planes.y, field, px, py, rc, &bounds_, ls);
       cx = x0 + ChromaFromLuma(px - 2 * x0);
       cy = y0 / 2 + ChromaFromLuma(py - y0);
     }
-    dsp_.predictFieldChroma8x4(u + 8 * f, v + 8 * f, ref.Origin(kPlaneU), ref.Origin(kPlaneV), field, cx, cy, rc,
-                               &bounds_, cs);
+    dsp_.predictFieldChroma8x4(u + 8 * f, v + 8 * f, planes.u, planes.v, field, cx, cy, rc, &bounds_, cs);
   }
 }
 
 void VopDecoder::PredictFieldMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
-  PredictFields(*reference_, mode.forwardTopFieldRef, mode.forwardBottomFieldRef, vectors, col, row, rounding_,
-                predictionY_.data(), predictionU_.data(), predictionV_.data());
+  PredictFields(*reference_, referencePlanes_, mode.forwardTopFieldRef, mode.forwardBottomFieldRef, vectors, col, row,
+                rounding_, predictionY_.data(), predictionU_.data(), predictionV_.data());
 }
 
 void VopDecoder::PredictBFields(const BMacroblock& b, int col, int row) {
   const MacroblockMode& m = bMode_;
   if (b.UsesForward())
-    PredictFields(*reference_, m.forwardTopFieldRef, m.forwardBottomFieldRef, b.forward, col, row, 0,
+    PredictFields(*reference_, referencePlanes_, m.forwardTopFieldRef, m.forwardBottomFieldRef, b.forward, col, row, 0,
                   predictionY_.data(), predictionU_.data(), predictionV_.data());
   if (b.UsesBackward())
-    PredictFields(*future_, m.backwardTopFieldRef, m.backwardBottomFieldRef, b.backward, col, row, 0,
+    PredictFields(*future_, futurePlanes_, m.backwardTopFieldRef, m.backwardBottomFieldRef, b.backward, col, row, 0,
                   backwardY_.data(), backwardU_.data(), backwardV_.data());
 }
 

@@ -26,8 +26,8 @@ void VopDecoder::PredictInterMbSamples(const MacroblockMode& mode, const MbVecto
   if (mode.fieldPrediction) {
     PredictFieldMb(mode, vectors, col, row);
   } else {
-    PredictFromReference(*reference_, vectors, mode.fourMv, col, row, rounding_, predictionY_.data(),
-                         predictionU_.data(), predictionV_.data(), views);
+    PredictFromReference(*reference_, referencePlanes_, vectors, mode.fourMv, col, row, rounding_,
+                         predictionY_.data(), predictionU_.data(), predictionV_.data(), views);
     // Overlapped compensation replaces the luma prediction.
     if (overlapped_) PredictLumaOverlapped(col, row);
   }
@@ -57,31 +57,25 @@ void VopDecoder::PredictPlainInterMb(const MacroblockMode& mode, const MbVectorS
     AddInterMbBlocks(mode, col, row, p.y, p.u, p.v, p.lumaPitch, p.chromaPitch);
     return;
   }
-  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
-  StorePrediction(current_->Origin(kPlaneY) + 16 * (row * dls + col), current_->Origin(kPlaneU) + 8 * (row * dcs + col),
-                  current_->Origin(kPlaneV) + 8 * (row * dcs + col), p.y, p.u, p.v, dls, dcs, p.lumaPitch,
-                  p.chromaPitch);
+  const StorePlanes& to = currentPlanes_;
+  StorePrediction(to.LumaAt(col, row), to.CbAt(col, row), to.CrAt(col, row), p.y, p.u, p.v, to.lumaStride,
+                  to.chromaStride, p.lumaPitch, p.chromaPitch);
 }
 
 void VopDecoder::PredictInterMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {
   PredictInterMbSamples(mode, vectors, col, row);
-  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
-  dsp_.addResidualMacroblock(current_->Origin(kPlaneY) + 16 * (row * dls + col),
-                             current_->Origin(kPlaneU) + 8 * (row * dcs + col),
-                             current_->Origin(kPlaneV) + 8 * (row * dcs + col), predictionY_.data(),
+  const StorePlanes& to = currentPlanes_;
+  dsp_.addResidualMacroblock(to.LumaAt(col, row), to.CbAt(col, row), to.CrAt(col, row), predictionY_.data(),
                              residualY_.data(), predictionU_.data(), residualU_.data(), predictionV_.data(),
-                             residualV_.data(), dls, dcs);
+                             residualV_.data(), to.lumaStride, to.chromaStride);
 }
 
 void VopDecoder::CopySkippedMb(int col, int row) {
-  const FrameStore& ref = *reference_;
-  const ptrdiff_t ls = ref.Stride(kPlaneY), cs = ref.Stride(kPlaneU);
-  const ptrdiff_t dls = current_->Stride(kPlaneY), dcs = current_->Stride(kPlaneU);
+  const StorePlanes &to = currentPlanes_, &from = referencePlanes_;
   // The reference's macroblock is the prediction, read at its own pitches.
-  StorePrediction(current_->Origin(kPlaneY) + 16 * (row * dls + col), current_->Origin(kPlaneU) + 8 * (row * dcs + col),
-                  current_->Origin(kPlaneV) + 8 * (row * dcs + col), ref.Origin(kPlaneY) + 16 * (row * ls + col),
-                  ref.Origin(kPlaneU) + 8 * (row * cs + col), ref.Origin(kPlaneV) + 8 * (row * cs + col), dls, dcs, ls,
-                  cs);
+  StorePrediction(to.LumaAt(col, row), to.CbAt(col, row), to.CrAt(col, row), from.LumaAt(col, row),
+                  from.CbAt(col, row), from.CrAt(col, row), to.lumaStride, to.chromaStride, from.lumaStride,
+                  from.chromaStride);
 }
 
 }  // namespace mpeg4dec

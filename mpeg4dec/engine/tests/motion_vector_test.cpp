@@ -99,28 +99,81 @@ TEST(Vectors, AnEndlessRunOfUvlcContinuationsStopsAfterTheLongestCode) {
   EXPECT_LE(r.BitPosition(), 40);
 }
 
-TEST(Vectors, AnFcodeResidualScalesTheMotionCode) {
-  AcquireGlobalTables();
+struct MvdCase {
+  const char* name;
+  int32_t umv, fcode;
+  // Space-separated: "cN" the motion code of table value N, else raw bits.
+  const char* bits;
+  bool decodes;
+  int32_t x, y;
+  int64_t consumed;  // -1: every bit of `bits`
+};
+
+class Mvd : public testing::TestWithParam<MvdCase> {
+ protected:
+  void SetUp() override { AcquireGlobalTables(); }
+  void TearDown() override { ReleaseGlobalTables(); }
+};
+
+TEST_P(Mvd, DecodesBothComponentsAndConsumesTheirBits) {
+  const MvdCase& c = GetParam();
   const SharedVlcTables* tables = GlobalTables();
   ASSERT_NE(tables, nullptr);
-  // motion_code -3 (value 29) with f_code 3: residual 2 bits "10" -> -((3 - 1) * 4 + 2 + 1) = -11.
   test_support::BitWriter w;
-  for (const VlcCodeText* c = VlcMvdCodes; c->text; ++c)
-    if (c->value == 29)
-      for (const char* b = c->text; *b; ++b) w.Bit(*b == '1');
-  w.Bits(0b10, 2).Bits(0, 32);
+  int64_t length = 0;
+  auto put = [&](const char* text) {
+    for (const char* b = text; *b; ++b, ++length) w.Bit(*b == '1');
+  };
+  std::string token;
+  for (const char* p = c.bits;; ++p) {
+    if (*p != ' ' && *p != 0) {
+      token += *p;
+      continue;
+    }
+    if (!token.empty() && token[0] == 'c') {
+      const int value = std::stoi(token.substr(1));
+      const VlcCodeText* code = VlcMvdCodes;
+      while (code->text && code->value != value) ++code;
+      ASSERT_NE(code->text, nullptr) << token;
+      put(code->text);
+    } else {
+      put(token.c_str());
+    }
+    token.clear();
+    if (*p == 0) break;
+  }
+  w.Bits(0, 32);
   const std::vector<uint8_t> data = w.Take();
   CoreBitReader r;
   r.Bind(data.data(), data.size());
   VectorCoding coding;
-  coding.fcode = 3;
-  coding.scale = 4;
-  coding.range = 128;
-  int32_t diff = 0;
-  EXPECT_TRUE(DecodeMvdComponent(r, tables->mvd, coding, diff));
-  EXPECT_EQ(diff, -11);
-  ReleaseGlobalTables();
+  coding.shortHeaderUmv = c.umv;
+  coding.fcode = c.fcode;
+  coding.scale = 1 << (c.fcode - 1);
+  coding.range = 16 << c.fcode;
+  MotionVector diff{99, 99};
+  ASSERT_EQ(DecodeMvd(r, tables->mvd, coding, diff), c.decodes);
+  EXPECT_EQ(r.BitPosition(), c.consumed < 0 ? length : c.consumed);
+  if (c.decodes) {
+    EXPECT_EQ(diff.x, c.x);
+    EXPECT_EQ(diff.y, c.y);
+  }
 }
+
+// Values: 32 + motion_code. Residuals follow their own code; f_code 7 takes
+// the longest codes with the longest residuals.
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, Mvd,
+    testing::Values(MvdCase{"ZeroCodesTakeNoResidual", 0, 3, "c32 c32", true, 0, 0, -1},
+                    MvdCase{"FcodeOneHasNoResidual", 0, 1, "c29 c35", true, -3, 3, -1},
+                    MvdCase{"ResidualScalesTheCode", 0, 3, "c29 10 c32", true, -11, 0, -1},
+                    MvdCase{"BothComponentsWithResiduals", 0, 3, "c33 11 c31 00", true, 4, -1, -1},
+                    MvdCase{"LongestCodesAndResiduals", 0, 7, "c0 111111 c64 000000", true, -2048, 1985, -1},
+                    MvdCase{"FirstUndecodableConsumesNothing", 0, 3, "0000000000000 c32", false, 0, 0, 0},
+                    MvdCase{"SecondUndecodableKeepsTheFirstRead", 0, 3, "c33 01 0000000000000", false, 0, 0, 5},
+                    MvdCase{"UvlcPair", 2, 1, "010 00100", true, -1, 2, -1},
+                    MvdCase{"UvlcOneOneSkipsTheBitAfter", 2, 1, "000 000 1", true, 1, 1, -1}),
+    [](const testing::TestParamInfo<MvdCase>& info) { return std::string(info.param.name); });
 
 TEST(Vectors, ChromaVectorsRoundTowardsHalfSamples) {
   const std::vector<std::pair<int32_t, int32_t>> oneVector = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 3},

@@ -113,7 +113,7 @@ void VopDecoder::PredictAlpha(const FrameStore& ref, const MbVectorSet& vectors,
     std::memset(dst, 0, 256);
     return;
   }
-  PredictLumaPlane(ref, kPlaneAlpha, vectors, fourMv, col, row, rc, dst);
+  PredictLumaPlane(ref, ref.Origin(kPlaneAlpha), ref.Stride(kPlaneAlpha), vectors, fourMv, col, row, rc, dst);
 }
 
 // P-VOP macroblocks (intra, inter and not coded alike) once their texture

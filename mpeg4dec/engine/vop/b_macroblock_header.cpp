@@ -7,6 +7,7 @@
 
 namespace mpeg4dec {
 
+// The whole header (at most 20 bits) is read from one window.
 bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
   mode.codingMode = kInter;
   mode.notCoded = mode.fourMv = false;
@@ -14,17 +15,20 @@ bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
   mode.cbpc = mode.cbpy = 0;
   mode.quantiser = quant_;
   mode.dctType = mode.fieldPrediction = 0;
-  CoreBitReader& r = *reader_;
+  BitWindow r(*reader_);
   if (r.ReadBit()) {
     // modb 1: direct with a zero delta and no texture.
+    r.Commit(*reader_);
     b.skipped = true;
     b.type = kBDirect;
     return true;
   }
   const bool withCbp = r.ReadBit() == 0;
-  int32_t error = 0;
-  const int type = DecodeVlc(r, tables_->mbTypeB, error);
-  if (error || type < kBDirect || type > kBForward) {
+  const VlcEntry e = tables_->mbTypeB.entries[r.Peek(tables_->mbTypeB.bits)];
+  r.Skip(e.length);
+  const int type = e.value;
+  if (e.value == kNoVlcCode || type < kBDirect || type > kBForward) {
+    r.Commit(*reader_);
     Fail();
     return false;
   }
@@ -32,7 +36,7 @@ bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
   if (withCbp) {
     // In shape VOPs only the blocks holding part of the object have a bit.
     const int blocks = shapeVop_ ? NonTransparentBlocks(mode.lumaStatus) : 4;
-    const int cbpb = static_cast<int>(r.ReadBits(blocks + 2));
+    const int cbpb = static_cast<int>(r.Read(blocks + 2));
     mode.cbpy = shapeVop_ ? SpreadCbpyOverBlocks(cbpb >> 2, mode.lumaStatus) : cbpb >> 2;
     mode.cbpc = cbpb & 3;
     // dbquant: "0" keeps the quantiser, "10" lowers it by 2, "11" raises it by 2.
@@ -41,7 +45,8 @@ bool VopDecoder::DecodeBMbHeader(MacroblockMode& mode, BMacroblock& b) {
     mode.quantiser = quant_;
   }
   if (type != kBDirect) mode.codingMode = kInterQ;
-  ReadInterlacedBModes(mode, b);
+  ReadInterlacedBModes(mode, b, r);
+  r.Commit(*reader_);
   return true;
 }
 
@@ -50,8 +55,7 @@ void VopDecoder::DecodeBMvs(BMacroblock& b, size_t colocated) {
   if (b.type == kBDirect) {
     // The delta is coded like a vector difference of f_code 1.
     MotionVector delta{};
-    if (!b.skipped && (!DecodeMvdComponent(*reader_, tables_->mvd, VectorCoding{}, delta.x) ||
-                       !DecodeMvdComponent(*reader_, tables_->mvd, VectorCoding{}, delta.y))) {
+    if (!b.skipped && !DecodeMvd(*reader_, tables_->mvd, VectorCoding{}, delta)) {
       Fail();
       return;
     }
@@ -63,13 +67,12 @@ void VopDecoder::DecodeBMvs(BMacroblock& b, size_t colocated) {
     return;
   }
   auto decode = [&](const VectorCoding& coding, MotionVector& predictor, MbVectorSet& out) {
-    int32_t dx = 0, dy = 0;
-    if (!DecodeMvdComponent(*reader_, tables_->mvd, coding, dx) ||
-        !DecodeMvdComponent(*reader_, tables_->mvd, coding, dy)) {
+    MotionVector d;
+    if (!DecodeMvd(*reader_, tables_->mvd, coding, d)) {
       Fail();
       return;
     }
-    predictor = {WrapMv(predictor.x + dx, predictor.x, coding), WrapMv(predictor.y + dy, predictor.y, coding)};
+    predictor = {WrapMv(predictor.x + d.x, predictor.x, coding), WrapMv(predictor.y + d.y, predictor.y, coding)};
     out.fill(predictor);
   };
   if (b.UsesForward()) decode(forward_, bPredictors_[0], b.forward);

@@ -53,13 +53,12 @@ void VopDecoder::DecodeFieldMvs(const MacroblockMode& mode, MbVectorSet& vectors
   const int32_t fieldPredictionY = p.y / 2;
   MotionVector field[2];
   for (MotionVector& v : field) {
-    int32_t dx = 0, dy = 0;
-    if (!DecodeMvdComponent(*reader_, tables_->mvd, forward_, dx) ||
-        !DecodeMvdComponent(*reader_, tables_->mvd, forward_, dy)) {
+    MotionVector d;
+    if (!DecodeMvd(*reader_, tables_->mvd, forward_, d)) {
       Fail();
       return;
     }
-    v = {WrapMv(p.x + dx, p.x, forward_), 2 * WrapMv(fieldPredictionY + dy, fieldPredictionY, forward_)};
+    v = {WrapMv(p.x + d.x, p.x, forward_), 2 * WrapMv(fieldPredictionY + d.y, fieldPredictionY, forward_)};
   }
   const MotionVector average = FieldAverageMv(field[0], field[1]);
   for (size_t i = 0; i <= 4; ++i) vectors[i] = average;
@@ -67,9 +66,8 @@ void VopDecoder::DecodeFieldMvs(const MacroblockMode& mode, MbVectorSet& vectors
   vectors[kBottomFieldVector + static_cast<size_t>(mode.forwardBottomFieldRef & 1)] = field[1];
 }
 
-void VopDecoder::ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b) {
+void VopDecoder::ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b, BitWindow& r) {
   if (!interlaced_) return;
-  CoreBitReader& r = *reader_;
   if (mode.Cbp() != 0) mode.dctType = static_cast<int32_t>(r.ReadBit());
   TakeFieldDctTransparency(mode);
   // Direct mode takes its field structure from the co-located macroblock.
@@ -95,14 +93,13 @@ void VopDecoder::DecodeBFieldMvs(BMacroblock& b) {
     MotionVector field[2];
     for (int f = 0; f < 2; ++f) {
       MotionVector& predictor = bPredictors_[static_cast<size_t>(direction + 2 * f)];
-      int32_t dx = 0, dy = 0;
-      if (!DecodeMvdComponent(*reader_, tables_->mvd, coding, dx) ||
-          !DecodeMvdComponent(*reader_, tables_->mvd, coding, dy)) {
+      MotionVector d;
+      if (!DecodeMvd(*reader_, tables_->mvd, coding, d)) {
         Fail();
         return;
       }
       const int32_t py = predictor.y / 2;
-      predictor = {WrapMv(predictor.x + dx, predictor.x, coding), 2 * WrapMv(py + dy, py, coding)};
+      predictor = {WrapMv(predictor.x + d.x, predictor.x, coding), 2 * WrapMv(py + d.y, py, coding)};
       field[f] = predictor;
     }
     out.fill(FieldAverageMv(field[0], field[1]));

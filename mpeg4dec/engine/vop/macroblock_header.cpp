@@ -27,22 +27,42 @@ int32_t DecodeUvlc(CoreBitReader& reader) {
   return 0;
 }
 
-bool DecodeMvdComponent(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& coding, int32_t& diff) {
+bool DecodeMvd(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& coding, MotionVector& diff) {
   if (coding.shortHeaderUmv == 2) {
-    diff = DecodeUvlc(reader);
-    return !reader.Overrun();
-  }
-  int32_t error = 0;
-  const int value = DecodeVlc(reader, mvd, error);
-  if (error) return false;
-  const int32_t code = value - 32;
-  if (code == 0 || coding.scale == 1) {
-    diff = code;
+    diff.x = DecodeUvlc(reader);
+    if (reader.Overrun()) return false;
+    diff.y = DecodeUvlc(reader);
+    if (reader.Overrun()) return false;
+    // The pair (1, 1) is followed by a bit that keeps it from imitating a start code.
+    if (diff.x == 1 && diff.y == 1) reader.SkipBits(1);
     return true;
   }
-  const int32_t residual = static_cast<int32_t>(reader.ReadBits(coding.fcode - 1));
-  const int32_t magnitude = (std::abs(code) - 1) * coding.scale + residual + 1;
-  diff = code < 0 ? -magnitude : magnitude;
+  // Two codes of at most 13 bits, each with a residual of at most 6 (f_code
+  // 7): one window of 64 bits holds both.
+  uint64_t window = reader.PeekBits64();
+  int used = 0;
+  int32_t* out[2] = {&diff.x, &diff.y};
+  for (int32_t* component : out) {
+    const VlcEntry e = mvd.entries[window >> (64 - mvd.bits)];
+    if (e.value == kNoVlcCode) {
+      reader.SkipBits(used);
+      return false;
+    }
+    window <<= e.length;
+    used += e.length;
+    const int32_t code = e.value - 32;
+    if (code == 0 || coding.scale == 1) {
+      *component = code;
+      continue;
+    }
+    const int residualBits = coding.fcode - 1;
+    const int32_t residual = static_cast<int32_t>(window >> (64 - residualBits));
+    window <<= residualBits;
+    used += residualBits;
+    const int32_t magnitude = (std::abs(code) - 1) * coding.scale + residual + 1;
+    *component = code < 0 ? -magnitude : magnitude;
+  }
+  reader.SkipBits(used);
   return true;
 }
 
@@ -239,15 +259,12 @@ void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors
       continue;
     }
     const MotionVector p = PredictMv(block, col, row, vectors);
-    int32_t dx = 0, dy = 0;
-    if (!DecodeMvdComponent(*reader_, tables_->mvd, forward_, dx) ||
-        !DecodeMvdComponent(*reader_, tables_->mvd, forward_, dy)) {
+    MotionVector d;
+    if (!DecodeMvd(*reader_, tables_->mvd, forward_, d)) {
       Fail();
       return;
     }
-    // UVLC pairs (1, 1) are followed by a bit that keeps them from imitating a start code.
-    if (forward_.shortHeaderUmv == 2 && dx == 1 && dy == 1) reader_->SkipBits(1);
-    const MotionVector mv{WrapMv(p.x + dx, p.x, forward_), WrapMv(p.y + dy, p.y, forward_)};
+    const MotionVector mv{WrapMv(p.x + d.x, p.x, forward_), WrapMv(p.y + d.y, p.y, forward_)};
     if (forward_.OutsideLimits(mv)) {
       Fail();
       return;

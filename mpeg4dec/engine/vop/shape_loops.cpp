@@ -30,6 +30,7 @@ bool VopDecoder::BeginShapeVop() {
     Fail();
     return false;
   }
+  KeepStorePlanes();
   mbWidth_ = WindowMbCols(*current_);
   mbHeight_ = WindowMbRows(*current_);
   windowRecords_ = true;
@@ -62,6 +63,7 @@ void VopDecoder::CopyNotCodedShape() {
   ClearShapePlanes(*current_);
   current_->window = reference_->window;
   current_->chromaWindow = reference_->chromaWindow;
+  KeepStorePlanes();
   const ShapePlaneView from = ShapeWindowView(*reference_), to = ShapeWindowView(*current_);
   if (from.data == nullptr || to.data == nullptr) return;
   const int rows = std::min(from.height, to.height);

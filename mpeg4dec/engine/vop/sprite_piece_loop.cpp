@@ -91,6 +91,7 @@ void VopDecoder::DecodeUpdateSpritePiece() {
   }
   reference.window = current_->window;
   reference.chromaWindow = current_->chromaWindow;
+  KeepStorePlanes();
   const PiecePlanes picture = WindowPlanes(*current_);
   const PieceRect rect = pieces.Rect(mbWidth_, mbHeight_);
   CopySpriteToPicture(pieces.Planes(), picture, rect, true, GreyScale());

@@ -89,9 +89,10 @@ struct VectorCoding {
 // (horizontal) or high (vertical) under UUI "1", in half samples.
 int32_t UvlcVectorLimit(int32_t size, bool vertical);
 
-// Differential (motion_code and residual, or UVLC) of one component; false
-// with nothing sensible read when the code is undecodable.
-bool DecodeMvdComponent(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& coding, int32_t& diff);
+// The differential (motion_code and residual, or UVLC) of both components
+// of a vector; false when a code is undecodable, with the components before
+// it consumed.
+bool DecodeMvd(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& coding, MotionVector& diff);
 // The H.263 UVLC of one component.
 int32_t DecodeUvlc(CoreBitReader& reader);
 // Brings one vector component (prediction + difference) into range.
@@ -155,6 +156,26 @@ inline int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool qu
 void StorePrediction(uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, const uint8_t* y, const uint8_t* u,
                      const uint8_t* v, ptrdiff_t lumaStride, ptrdiff_t chromaStride, ptrdiff_t predLuma,
                      ptrdiff_t predChroma);
+
+// A store's Y, U and V window origins and pitches. The decoder takes them
+// when a picture starts and again wherever a VOP moves a window, so the
+// macroblocks do not work the origins out block by block.
+struct StorePlanes {
+  uint8_t* y = nullptr;
+  uint8_t* u = nullptr;
+  uint8_t* v = nullptr;
+  ptrdiff_t lumaStride = 0, chromaStride = 0;
+
+  static StorePlanes Of(const FrameStore* store) {
+    if (!store) return {};
+    return {store->Origin(kPlaneY), store->Origin(kPlaneU), store->Origin(kPlaneV), store->Stride(kPlaneY),
+            store->Stride(kPlaneU)};
+  }
+  // The first sample of macroblock (col, row) in each plane.
+  uint8_t* LumaAt(int col, int row) const { return y + 16 * (row * lumaStride + col); }
+  uint8_t* CbAt(int col, int row) const { return u + 8 * (row * chromaStride + col); }
+  uint8_t* CrAt(int col, int row) const { return v + 8 * (row * chromaStride + col); }
+};
 
 // The prediction modes of a B macroblock, as mb_type codes them.
 enum BMbType : int32_t { kBDirect = 0, kBInterpolate = 1, kBBackward = 2, kBForward = 3 };
@@ -383,8 +404,10 @@ class VopDecoder : public PictureDecoder {
   // The luma and chroma prediction of one direction into the three buffers;
   // with `views` (rectangular VOPs), a plane that would be a whole-sample
   // copy is left in the reference and its view set instead.
-  void PredictFromReference(const FrameStore& ref, const MbVectorSet& vectors, bool fourMv, int col, int row,
-                            int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v, WholeSampleViews* views = nullptr);
+  // `planes`: the kept planes of `ref`.
+  void PredictFromReference(const FrameStore& ref, const StorePlanes& planes, const MbVectorSet& vectors, bool fourMv,
+                            int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v,
+                            WholeSampleViews* views = nullptr);
   void PredictLumaBlock(uint8_t* dst, const FrameStore& ref, int32_t size, int32_t x, int32_t y,
                         const MotionVector& v, int32_t rc, int plane = kPlaneY);
   // The position (in the vector's units) a size x size block at (x, y)
@@ -395,10 +418,10 @@ class VopDecoder : public PictureDecoder {
   void PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
                             int32_t y, const MotionVector& v, int32_t rc, const uint8_t** view = nullptr);
   // The luma-geometry prediction of one direction (luma, or the alpha
-  // plane) with one or four vectors into a 16x16 buffer; sets the bounds of
-  // the reference's window in shape VOPs.
-  void PredictLumaPlane(const FrameStore& ref, int plane, const MbVectorSet& vectors, bool fourMv, int col, int row,
-                        int32_t rc, uint8_t* dst, const uint8_t** view = nullptr);
+  // plane, at `origin` and `stride` in ref) with one or four vectors into a
+  // 16x16 buffer; sets the bounds of the reference's window in shape VOPs.
+  void PredictLumaPlane(const FrameStore& ref, const uint8_t* origin, ptrdiff_t stride, const MbVectorSet& vectors,
+                        bool fourMv, int col, int row, int32_t rc, uint8_t* dst, const uint8_t** view = nullptr);
   void CopySkippedMb(int col, int row);
   // Global motion compensation of one macroblock of an S-VOP, straight into
   // the picture (gmc_prediction.cpp); the macroblock's average displacement
@@ -409,16 +432,19 @@ class VopDecoder : public PictureDecoder {
   // of the two fields of one direction (vectors 5-8 of the set, the fields
   // named by the selectors) into the three buffers.
   void PredictFieldMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
-  void PredictFields(const FrameStore& ref, int32_t topRef, int32_t bottomRef, const MbVectorSet& vectors, int col,
-                     int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
+  void PredictFields(const FrameStore& ref, const StorePlanes& planes, int32_t topRef, int32_t bottomRef,
+                     const MbVectorSet& vectors, int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
   // Interlaced B macroblocks: dct_type, field_prediction and the selectors
-  // of the directions used; the field vectors; field direct mode.
-  void ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b);
+  // of the directions used (from the header's window); the field vectors;
+  // field direct mode.
+  void ReadInterlacedBModes(MacroblockMode& mode, const BMacroblock& b, BitWindow& r);
   void DecodeBFieldMvs(BMacroblock& b);
   void DeriveFieldDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated);
   void PredictBFields(const BMacroblock& b, int col, int row);
 
   void Fail() { vopError_ = true; }
+  // Takes the planes of the target and the references (after any window move).
+  void KeepStorePlanes();
 
   const CoreStores& stores_;
   const DspTable& dsp_;
@@ -427,6 +453,7 @@ class VopDecoder : public PictureDecoder {
   CoreBitReader* reader_ = nullptr;
   FrameStore* current_ = nullptr;
   const FrameStore* reference_ = nullptr;
+  StorePlanes currentPlanes_, referencePlanes_, futurePlanes_;
   // VOPs with shape: statuses count in cbpy, intra and vector prediction;
   // a reference's window may lie elsewhere in the picture than the current
   // one's, so predictions add the distance between them.

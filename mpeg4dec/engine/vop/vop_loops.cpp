@@ -104,6 +104,12 @@ void VopDecoder::BeginPicture(FrameStore& target) {
   target.picture.info.macroblocks = target.macroblockInfo.data();
 }
 
+void VopDecoder::KeepStorePlanes() {
+  currentPlanes_ = StorePlanes::Of(current_);
+  referencePlanes_ = StorePlanes::Of(reference_);
+  futurePlanes_ = StorePlanes::Of(future_);
+}
+
 void VopDecoder::NoteReferenceTimes() {
   const HeaderParser& h = *h_;
   if (h.shortVideoHeader) return;
@@ -135,6 +141,7 @@ bool VopDecoder::DecodePicture(const HeaderParser& headers, CoreBitReader& unit,
   reference_ = reference;
   future_ = future;
   BeginPicture(target);
+  KeepStorePlanes();
   unchanged_.EnsureGrid(mbWidth_, mbHeight_);
   if (isB) unchanged_.BeginBidirectional(target, *reference);
   else unchanged_.BeginReference(target, *reference);
