@@ -33,6 +33,16 @@ inline void ClampBlockPositionHalfPel(int32_t* px, int32_t* py, const ReferenceB
   *py = LimitBlockCoordinate(*py, 2 * bounds->top, 2 * (bounds->bottom - size));
 }
 
+// Where a size x size block at half-sample position (px, py), clamped as
+// the block members clamp it (ClampBlockPositionHalfPel), is a copy of
+// whole samples: its first sample, or null when it interpolates.
+inline const uint8_t* WholeSampleBlockView(const uint8_t* origin, ptrdiff_t stride, int32_t px, int32_t py,
+                                           const ReferenceBounds* bounds, int32_t size) {
+  ClampBlockPositionHalfPel(&px, &py, bounds, size);
+  if (((px | py) & 1) != 0) return nullptr;
+  return origin + static_cast<ptrdiff_t>(py >> 1) * stride + (px >> 1);
+}
+
 // w x h samples (w up to 16) of one interpolation, 2 * verticalHalf +
 // horizontalHalf; r is the ready rounding value (RoundingOf). The SSE2
 // member takes widths 8 and 16.

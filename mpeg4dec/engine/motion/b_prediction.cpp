@@ -129,7 +129,16 @@ bool VopDecoder::FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0
 void VopDecoder::PredictFromReference(const FrameStore& ref, const StorePlanes& planes, const MbVectorSet& vectors,
                                       bool fourMv, int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v,
                                       WholeSampleViews* views) {
-  PredictLumaPlane(ref, planes.y, planes.lumaStride, vectors, fourMv, col, row, rc, y, views ? &views->y : nullptr);
+  if (!fourMv && !shapeVop_ && !quarterSample_) {
+    // One half-sample vector of a rectangular VOP, the common case: a
+    // 16x16 block without limits or window offsets, or its view.
+    const int32_t px = 32 * col + vectors[0].x, py = 32 * row + vectors[0].y;
+    const uint8_t* view = views ? WholeSampleBlockView(planes.y, planes.lumaStride, px, py, &bounds_, 16) : nullptr;
+    if (view) views->y = view;
+    else dsp_.predictBlock16x16(y, planes.y, 16, px, py, rc, &bounds_, planes.lumaStride);
+  } else {
+    PredictLumaPlane(ref, planes.y, planes.lumaStride, vectors, fourMv, col, row, rc, y, views ? &views->y : nullptr);
+  }
   int32_t x0 = 16 * col, y0 = 16 * row;
   if (shapeVop_) {
     x0 += current_->window.left - ref.window.left;

@@ -14,16 +14,20 @@ int32_t BMacroblockTypeCode(int32_t bType, bool fourMv, bool skipped) {
 
 void FillBMacroblockVectors(MacroblockInfo& info, int32_t type, const MbVectorSet& forward,
                             const MbVectorSet& backward) {
-  for (MacroblockVector& v : info.forward) v = {0, 0};
-  for (MacroblockVector& v : info.backward) v = {0, 0};
-  const bool usesForward = type == MB_FORWARD || type == MB_INTERPOLATE || type == MB_DIRECT || type == MB_DIRECT_4MV;
-  const bool usesBackward = type == MB_BACKWARD || type == MB_INTERPOLATE || type == MB_DIRECT || type == MB_DIRECT_4MV;
-  const int blocks = type == MB_DIRECT_4MV ? 4 : 1;
-  for (int b = 0; b < blocks; ++b) {
-    const size_t entry = blocks == 4 ? static_cast<size_t>(b + 1) : 0;
-    if (usesForward) info.forward[b] = {forward[entry].x, forward[entry].y};
-    if (usesBackward) info.backward[b] = {backward[entry].x, backward[entry].y};
+  if (type == MB_DIRECT_4MV) {
+    for (size_t b = 0; b < 4; ++b) {
+      info.forward[b] = {forward[b + 1].x, forward[b + 1].y};
+      info.backward[b] = {backward[b + 1].x, backward[b + 1].y};
+    }
+    return;
   }
+  // Any other type: at most one vector per direction, entry 0 of the set.
+  const bool usesForward = type == MB_FORWARD || type == MB_INTERPOLATE || type == MB_DIRECT;
+  const bool usesBackward = type == MB_BACKWARD || type == MB_INTERPOLATE || type == MB_DIRECT;
+  const MacroblockVector none{0, 0};
+  info.forward[0] = usesForward ? MacroblockVector{forward[0].x, forward[0].y} : none;
+  info.backward[0] = usesBackward ? MacroblockVector{backward[0].x, backward[0].y} : none;
+  for (size_t b = 1; b < 4; ++b) info.forward[b] = info.backward[b] = none;
 }
 
 }  // namespace mpeg4dec

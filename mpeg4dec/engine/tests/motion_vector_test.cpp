@@ -184,6 +184,16 @@ TEST(Vectors, ChromaVectorsRoundTowardsHalfSamples) {
   for (const auto& [sum, chroma] : fourVectors) EXPECT_EQ(ChromaFromSumOfFour(sum), chroma) << sum;
 }
 
+// Every component a vector can take (direct mode limits them to 2^16):
+// the magnitude's rounding with the sign put back.
+TEST(Vectors, ChromaVectorsFollowTheMagnitudeRuleAcrossTheRange) {
+  for (int32_t luma = -(1 << 17); luma <= (1 << 17); ++luma) {
+    const int32_t magnitude = luma < 0 ? -luma : luma;
+    const int32_t rounded = (magnitude / 4) * 2 + (magnitude % 4 != 0 ? 1 : 0);
+    ASSERT_EQ(ChromaFromLuma(luma), luma < 0 ? -rounded : rounded) << luma;
+  }
+}
+
 TEST(Texture, DcScalersFollowTheQuantiser) {
   const std::vector<std::tuple<int32_t, int32_t, int32_t>> cases = {{1, 8, 8},   {4, 8, 8},   {5, 10, 9},
                                                                     {8, 16, 10}, {9, 17, 11}, {24, 32, 18},

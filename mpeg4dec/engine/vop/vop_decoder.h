@@ -102,12 +102,10 @@ MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const Motion
 // Chroma vector component of a 1MV luma component (T4) and of the sum of
 // four block vectors (T16). Inline: every predicted macroblock or field
 // asks for two.
-inline int32_t ChromaFromLuma(int32_t v) {
-  static constexpr int32_t kT4[4] = {0, 1, 1, 1};
-  const int32_t a = v < 0 ? -v : v;
-  const int32_t c = (a / 4) * 2 + kT4[a % 4];
-  return v < 0 ? -c : c;
-}
+// For T4 the magnitude's rule (|v| / 4) * 2 + (|v| % 4 != 0), with v's
+// sign, is the half of v when v is even and the odd one of its two
+// neighbouring halves when v is odd: (v >> 1) | (v & 1) for either sign.
+inline int32_t ChromaFromLuma(int32_t v) { return (v >> 1) | (v & 1); }
 inline int32_t ChromaFromSumOfFour(int32_t s) {
   static constexpr int32_t kT16[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
   const int32_t a = s < 0 ? -s : s;

@@ -4,11 +4,13 @@
 // plain and the SSE2 members alike.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "mpeg4dec/engine/dsp/half_sample.h"
 #include "mpeg4dec/engine/tests/kernels/sample_plane.h"
+#include "tests/support/test_seed.h"
 
 namespace mpeg4dec_test {
 namespace {
@@ -132,6 +134,35 @@ TEST(ClampBlockPositionHalfPel, ClampsToTwiceTheBoundsLessTheSize) {
   px = -70, py = -70;
   ClampBlockPositionHalfPel(&px, &py, nullptr, 16);
   EXPECT_EQ(px, -70);
+}
+
+// A view stands for the block member's output: where it is given, the
+// member (at either rounding control) copies exactly the rows it points at,
+// at edge positions (whole and half, inside and clamped from beyond every
+// bound) and at random ones.
+TEST(WholeSampleBlockView, IsWhatTheBlockMemberCopies) {
+  std::mt19937_64 rng(test_support::Seed());
+  const Plane plane([&](int, int) { return static_cast<int>(rng() & 255); });
+  const ReferenceBounds bounds{-8, -6, 40, 38};
+  std::vector<std::pair<int, int>> positions;
+  for (int px : {-400, -17, -16, -15, 0, 1, 47, 48, 63, 64, 65, 400})
+    for (int py : {-400, -13, -12, -11, 0, 1, 43, 44, 59, 60, 61, 400}) positions.emplace_back(px, py);
+  for (int i = 0; i < test_support::Iterations(2000); ++i)
+    positions.emplace_back(static_cast<int>(rng() % 201) - 100, static_cast<int>(rng() % 201) - 100);
+  for (const int size : {8, 16})
+    for (const auto& [px, py] : positions) {
+      const uint8_t* view = WholeSampleBlockView(plane.Origin(), Plane::kStride, px, py, &bounds, size);
+      if (!view) continue;
+      for (const int rc : {0, 1}) {
+        std::vector<uint8_t> dst(256, 0);
+        PredictBlockPlain(dst.data(), plane.Origin(), size, px, py, rc, &bounds, Plane::kStride);
+        for (int r = 0; r < size; ++r)
+          for (int c = 0; c < size; ++c)
+            ASSERT_EQ(dst[static_cast<size_t>(16 * r + c)], view[r * Plane::kStride + c])
+                << "size " << size << " at (" << px << ", " << py << ") rc " << rc << " row " << r << " column " << c
+                << " seed=" << test_support::Seed();
+      }
+    }
 }
 
 TEST(CopyMacroblockFullPel, CopiesLumaAndChromaFromTheClampedPosition) {
