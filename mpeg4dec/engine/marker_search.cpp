@@ -47,10 +47,13 @@ bool SliceStartCodeNext(const CoreBitReader& reader, int& stuffing) {
 }
 
 bool IsResyncMarkerNext(const CoreBitReader& reader, int length) {
-  int count = 0;
-  const uint32_t stuffing = reader.PeekStuffingBits(count);
-  if (stuffing != (1u << (count - 1)) - 1) return false;
-  return reader.PeekBitsAfterStuffing(length) == 1;
+  // One look at the stream for the stuffing (to the byte boundary, or a
+  // whole byte when aligned) and the marker after it: asked before every
+  // macroblock.
+  const int count = 8 - static_cast<int>(reader.BitPosition() & 7);
+  const uint64_t ahead = reader.PeekBits64();
+  if (ahead >> (64 - count) != (uint64_t{1} << (count - 1)) - 1) return false;
+  return (ahead << count) >> (64 - length) == 1;
 }
 
 }  // namespace mpeg4dec

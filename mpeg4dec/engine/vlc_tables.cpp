@@ -8,9 +8,29 @@
 
 namespace mpeg4dec {
 
+namespace {
+
+// `count` entries from `to` set to `e`. count is a power of two: from four
+// on, four entries go as one 8-byte word (a core's first tables fill some
+// 300,000 entries, which entry by entry cost a millisecond).
+void FillVlcEntries(VlcEntry* to, size_t count, VlcEntry e) {
+  if (count < 4) {
+    for (size_t j = 0; j < count; ++j) to[j] = e;
+    return;
+  }
+  static_assert(sizeof(VlcEntry) == 2);
+  uint16_t one;
+  std::memcpy(&one, &e, sizeof one);
+  const uint64_t four = 0x0001000100010001ull * one;
+  for (size_t j = 0; j < count; j += 4) std::memcpy(to + j, &four, sizeof four);
+}
+
+}  // namespace
+
 bool BuildVlcTable(VlcTable& table, const VlcCodeText* list, int bits) {
   table.bits = bits;
-  table.entries.assign(size_t{1} << bits, VlcEntry{kNoVlcCode, 0});
+  table.entries.resize(size_t{1} << bits);
+  FillVlcEntries(table.entries.data(), table.entries.size(), VlcEntry{kNoVlcCode, 0});
   for (const VlcCodeText* c = list; c->text; ++c) {
     const int length = static_cast<int>(std::strlen(c->text));
     if (length == 0 || length > bits) {
@@ -27,8 +47,8 @@ bool BuildVlcTable(VlcTable& table, const VlcCodeText* list, int bits) {
     }
     const uint32_t first = code << (bits - length);
     const uint32_t count = 1u << (bits - length);
-    for (uint32_t j = 0; j < count; ++j)
-      table.entries[first + j] = VlcEntry{static_cast<uint8_t>(c->value), static_cast<uint8_t>(length)};
+    FillVlcEntries(table.entries.data() + first, count,
+                   VlcEntry{static_cast<uint8_t>(c->value), static_cast<uint8_t>(length)});
   }
   return true;
 }

@@ -26,13 +26,31 @@ enum MbCodingMode : int32_t { kIntra = 0, kIntraQ = 1, kInter = 2, kInterQ = 3 }
 
 // The type code of a macroblock of an I- (codingType 0) or P/S-picture (1,
 // 3); -1 for the other coding types, which write no code.
-int32_t MacroblockTypeCode(int32_t codingType, int32_t codingMode, bool fourMv, bool skipped);
+// Inline, as FillMacroblockVectors: every macroblock of a picture takes both.
+inline int32_t MacroblockTypeCode(int32_t codingType, int32_t codingMode, bool fourMv, bool skipped) {
+  if (codingType == 0) return codingMode == kIntra || codingMode == kIntraQ ? codingMode : -1;
+  if (codingType != 1 && codingType != 3) return -1;
+  if (skipped) return MB_SKIP;
+  if (fourMv && (codingMode == kInter || codingMode == kInterQ)) return MB_INTER_4MV;
+  return codingMode >= kIntra && codingMode <= kInterQ ? codingMode : -1;
+}
 
 // Writes the forward vector words of a macroblock of an I-, P- or S-picture
 // with type code `type`: all zero for intra, else block 0 the macroblock
 // vector, or blocks 0-3 the block vectors with four vectors. Words not named
 // keep their values.
-void FillMacroblockVectors(MacroblockInfo& info, int32_t type, bool fourMv, const MbVectorSet& vectors);
+inline void FillMacroblockVectors(MacroblockInfo& info, int32_t type, bool fourMv, const MbVectorSet& vectors) {
+  if (type == MB_INTRA || type == MB_INTRA_Q) {
+    for (MacroblockVector& v : info.forward) v = {0, 0};
+    for (MacroblockVector& v : info.backward) v = {0, 0};
+    return;
+  }
+  if (fourMv) {
+    for (int b = 0; b < 4; ++b) info.forward[b] = {vectors[static_cast<size_t>(b + 1)].x, vectors[static_cast<size_t>(b + 1)].y};
+  } else {
+    info.forward[0] = {vectors[0].x, vectors[0].y};
+  }
+}
 
 }  // namespace mpeg4dec
 

@@ -84,6 +84,28 @@ TEST_P(VlcTableCheck, EveryWordDecodesToItsValueAndConsumesItsLength) {
   }
 }
 
+// Every entry of the lookup: the word its index begins with, or none.
+TEST_P(VlcTableCheck, EveryEntryHoldsTheWordItsIndexBeginsWith) {
+  const TableCase& c = GetParam();
+  VlcTable table;
+  ASSERT_TRUE(BuildVlcTable(table, c.codes, c.bits));
+  ASSERT_EQ(table.entries.size(), size_t{1} << c.bits);
+  for (size_t index = 0; index < table.entries.size(); ++index) {
+    int value = kNoVlcCode, length = 0;
+    for (const VlcCodeText* t = c.codes; t->text; ++t) {
+      const int n = static_cast<int>(std::strlen(t->text));
+      bool begins = true;
+      for (int i = 0; i < n && begins; ++i) begins = ((index >> (c.bits - 1 - i)) & 1) == size_t(t->text[i] - '0');
+      if (begins) {
+        value = t->value & 0xFF;
+        length = n;
+      }
+    }
+    ASSERT_EQ(table.entries[index].value, value) << index;
+    ASSERT_EQ(table.entries[index].length, length) << index;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, VlcTableCheck, testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,6 +12,14 @@ constexpr int kMcbpcIStuffing = 8;
 constexpr int kMcbpcPStuffing = 20;
 constexpr int kDquant[4] = {-1, -2, 1, 2};
 
+// A code word of `table` from the window: its value, or kNoVlcCode with
+// nothing taken.
+int ReadVlc(BitWindow& r, const VlcTable& table) {
+  const VlcEntry e = table.entries[r.Peek(table.bits)];
+  r.Skip(e.length);
+  return e.value;
+}
+
 }  // namespace
 
 int32_t DecodeUvlc(CoreBitReader& reader) {
@@ -98,23 +106,36 @@ MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const Motion
 }
 
 void VopDecoder::ReadCbpyAndDquant(MacroblockMode& mode, bool intra) {
-  ReadCbpy(mode, intra);
+  BitWindow r(*reader_);
+  ReadCbpyAndDquant(mode, intra, r);
+  r.Commit(*reader_);
+}
+
+void VopDecoder::ReadCbpy(MacroblockMode& mode, bool intra) {
+  BitWindow r(*reader_);
+  ReadCbpy(mode, intra, r);
+  r.Commit(*reader_);
+}
+
+// The window readers are inlined into the headers, which then keep the
+// window in registers.
+[[gnu::always_inline]] inline void VopDecoder::ReadCbpyAndDquant(MacroblockMode& mode, bool intra, BitWindow& r) {
+  ReadCbpy(mode, intra, r);
   if (vopError_) return;
   mode.quantiser = quant_;
   if (mode.codingMode == kIntraQ || mode.codingMode == kInterQ) {
-    quant_ = std::clamp(quant_ + kDquant[reader_->ReadBits(2)], 1, maxQuant_);
+    quant_ = std::clamp(quant_ + kDquant[r.Read(2)], 1, maxQuant_);
     mode.quantiser = quant_;
   }
 }
 
-void VopDecoder::ReadCbpy(MacroblockMode& mode, bool intra) {
-  int32_t error = 0;
+[[gnu::always_inline]] inline void VopDecoder::ReadCbpy(MacroblockMode& mode, bool intra, BitWindow& r) {
   // In shape VOPs only the blocks holding part of the object have a bit.
   const int blocks = shapeVop_ ? NonTransparentBlocks(mode.lumaStatus) : 4;
-  const VlcTable* table = CbpyTableFor(*tables_, blocks);
+  const VlcTable* table = shapeVop_ ? CbpyTableFor(*tables_, blocks) : &tables_->cbpy4;
   const int all = (1 << blocks) - 1;
-  const int cbpy = table ? DecodeVlc(*reader_, *table, error) : 0;
-  if (!table || error || cbpy > all) {
+  const int cbpy = table ? ReadVlc(r, *table) : 0;
+  if (!table || cbpy > all) {
     Fail();
     return;
   }
@@ -125,12 +146,37 @@ void VopDecoder::ReadCbpy(MacroblockMode& mode, bool intra) {
   if (shapeVop_) mode.cbpy = SpreadCbpyOverBlocks(mode.cbpy, mode.lumaStatus);
 }
 
+// mcbpc after any stuffing: its value, or kNoVlcCode with the window at the
+// code that does not decode.
+[[gnu::always_inline]] inline int VopDecoder::ReadMcbpcSkippingStuffing(BitWindow& r, const VlcTable& table, int stuffing) {
+  for (;;) {
+    const int value = ReadVlc(r, table);
+    if (value != stuffing) return value;
+    // A long run of stuffing outgrows one window: a fresh one after each.
+    r.Commit(*reader_);
+    r = BitWindow(*reader_);
+  }
+}
+
+// ac_pred_flag, or the short header's intra mode; false on a mode that does
+// not decode.
+[[gnu::always_inline]] inline bool VopDecoder::ReadIntraPrediction(MacroblockMode& mode, BitWindow& r) {
+  if (!shortHeader_) {
+    mode.acPred = static_cast<int32_t>(r.ReadBit());
+  } else if (advancedIntra_) {
+    mode.acPred = ReadVlc(r, tables_->intraMode);
+    if (mode.acPred == kNoVlcCode) return false;
+  }
+  return true;
+}
+
+// The header up to the interlaced modes (at most 20 bits after any
+// stuffing) is read from one window.
 void VopDecoder::DecodeIntraMbHeader(MacroblockMode& mode) {
-  int32_t error = 0;
-  int value;
-  do value = DecodeVlc(*reader_, tables_->mcbpcI, error);
-  while (!error && value == kMcbpcIStuffing);
-  if (error || value > 7) {
+  BitWindow r(*reader_);
+  const int value = ReadMcbpcSkippingStuffing(r, tables_->mcbpcI, kMcbpcIStuffing);
+  if (value > 7) {
+    r.Commit(*reader_);
     Fail();
     return;
   }
@@ -138,20 +184,23 @@ void VopDecoder::DecodeIntraMbHeader(MacroblockMode& mode) {
   mode.notCoded = mode.fourMv = mode.gmc = false;
   mode.cbpc = value & 3;
   mode.acPred = 0;
-  if (!shortHeader_) mode.acPred = static_cast<int32_t>(reader_->ReadBit());
-  else if (advancedIntra_) mode.acPred = DecodeVlc(*reader_, tables_->intraMode, error);
-  if (error) {
+  if (!ReadIntraPrediction(mode, r)) {
+    r.Commit(*reader_);
     Fail();
     return;
   }
-  ReadCbpyAndDquant(mode, true);
+  ReadCbpyAndDquant(mode, true, r);
+  r.Commit(*reader_);
   ReadInterlacedModes(mode);
 }
 
+// As the intra header, from one window.
 bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
   mode.fourMv = false;
   mode.acPred = 0;
-  if (reader_->ReadBit()) {
+  BitWindow r(*reader_);
+  if (r.ReadBit()) {
+    r.Commit(*reader_);
     mode.notCoded = true;
     mode.gmc = gmcVop_;
     mode.codingMode = kInter;
@@ -161,11 +210,9 @@ bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
     return false;
   }
   mode.notCoded = false;
-  int32_t error = 0;
-  int value;
-  do value = DecodeVlc(*reader_, tables_->mcbpcP, error);
-  while (!error && value == kMcbpcPStuffing);
-  if (error || value > 19) {
+  const int value = ReadMcbpcSkippingStuffing(r, tables_->mcbpcP, kMcbpcPStuffing);
+  if (value > 19) {
+    r.Commit(*reader_);
     Fail();
     return true;
   }
@@ -174,16 +221,14 @@ bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
   mode.fourMv = value / 4 == 2;
   mode.cbpc = value & 3;
   const bool intra = mode.Intra();
-  mode.gmc = gmcVop_ && !intra && !mode.fourMv && reader_->ReadBit();
-  if (intra) {
-    if (!shortHeader_) mode.acPred = static_cast<int32_t>(reader_->ReadBit());
-    else if (advancedIntra_) mode.acPred = DecodeVlc(*reader_, tables_->intraMode, error);
-    if (error) {
-      Fail();
-      return true;
-    }
+  mode.gmc = gmcVop_ && !intra && !mode.fourMv && r.ReadBit();
+  if (intra && !ReadIntraPrediction(mode, r)) {
+    r.Commit(*reader_);
+    Fail();
+    return true;
   }
-  ReadCbpyAndDquant(mode, intra);
+  ReadCbpyAndDquant(mode, intra, r);
+  r.Commit(*reader_);
   ReadInterlacedModes(mode);
   return true;
 }

@@ -311,6 +311,10 @@ class VopDecoder : public PictureDecoder {
   bool DecodeInterMbHeader(MacroblockMode& mode);
   void ReadCbpyAndDquant(MacroblockMode& mode, bool intra);
   void ReadCbpy(MacroblockMode& mode, bool intra);
+  void ReadCbpyAndDquant(MacroblockMode& mode, bool intra, BitWindow& r);
+  void ReadCbpy(MacroblockMode& mode, bool intra, BitWindow& r);
+  int ReadMcbpcSkippingStuffing(BitWindow& r, const VlcTable& table, int stuffing);
+  bool ReadIntraPrediction(MacroblockMode& mode, BitWindow& r);
   void DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
   MotionVector PredictMv(int block, int col, int row, const MbVectorSet& current) const;
   // Interlaced layers: dct_type, and field_prediction with the field

@@ -327,7 +327,8 @@ void VopDecoder::StartMacroblock(size_t index) {
   MacroblockMode& mode = modes_[index];
   mode.packetNumber = packetNumber_;
   mode.picture = pictureSerial_;
-  vectors_[index].fill(MotionVector{});
+  // Assigned whole, which compiles to a few wide stores where fill loops.
+  vectors_[index] = MbVectorSet{};
   const size_t at = RecordIndex(index);
   if (at == kNoRecord) return;
   MacroblockInfo& info = current_->macroblockInfo[at];
