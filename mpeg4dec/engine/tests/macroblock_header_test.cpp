@@ -1,7 +1,8 @@
 // Macroblock headers of I- and P-VOPs in every form they take: each mode
 // with and without coded blocks, quantiser changes up and down, ac_pred_flag,
-// and mcbpc stuffing (in the intra VOP), once and in a run longer than the
-// header is read in at a time. The pictures must match libavcodec's and the
+// and mcbpc stuffing (in both VOPs; in the P-VOP each stuffing code comes
+// with its own not_coded bit), once and in a run longer than the header is
+// read in at a time. The pictures must match libavcodec's and the
 // records the quantisers written.
 #include <array>
 #include <string>
@@ -26,10 +27,11 @@ constexpr int kMbWidth = 2, kMbHeight = 2;
 constexpr int kStartQuant = 12;
 constexpr int kTimeIncrementBits = 5;  // resolution 25
 constexpr int kMcbpcIStuffing = 8;
+constexpr int kMcbpcPStuffing = 20;
 
 struct HeaderCase {
   const char* name;
-  int stuffing;  // mcbpc stuffing codes before every intra VOP macroblock's mcbpc
+  int stuffing;  // mcbpc stuffing codes before every macroblock's mcbpc
   int type;      // of the P-VOP's macroblocks: 0 inter, 1 inter+q, 2 four vectors, 3 intra, 4 intra+q
   int cbpc, cbpy;
   bool acPred;
@@ -71,8 +73,6 @@ void WriteVopHeader(BitWriter& w, bool predicted, int index) {
 
 // An intra VOP whose macroblocks code varied DC steps and blocks 0 and 5,
 // then a P-VOP whose every macroblock takes the case's header.
-// (Stuffing stays out of the P-VOP: libavcodec reads a not_coded bit again
-// after each stuffing code there, which this decoder does not.)
 std::vector<uint8_t> MakeStream(const HeaderCase& c) {
   BitWriter w;
   w.Bytes(spl_test::Mpeg4VosBytes(0x03));
@@ -95,6 +95,10 @@ std::vector<uint8_t> MakeStream(const HeaderCase& c) {
 
   WriteVopHeader(w, true, 1);
   for (int mb = 0; mb < kMbWidth * kMbHeight; ++mb) {
+    for (int s = 0; s < c.stuffing; ++s) {
+      w.Bit(false);  // not_coded of the stuffing header
+      WriteCode(w, VlcMcbpcPCodes, kMcbpcPStuffing);
+    }
     w.Bit(false);  // coded
     WriteCode(w, VlcMcbpcPCodes, 4 * c.type + c.cbpc);
     if (Intra(c)) w.Bit(c.acPred);
@@ -137,8 +141,9 @@ const HeaderCase kCases[] = {
     {"Intra", 0, 3, 1, 10, false, 0},
     {"IntraWithAcPredictionLoweringTheQuantiser", 0, 4, 0, 0, true, -2},
     {"IntraRaisingTheQuantiser", 0, 4, 2, 3, false, 1},
-    {"IntraVopAfterOneStuffingCode", 1, 1, 3, 15, false, 1},
-    {"IntraVopAfterMoreStuffingThanOneWindowHolds", 8, 4, 0, 0, true, 2},
+    {"AfterOneStuffingCode", 1, 1, 3, 15, false, 1},
+    {"AfterMoreStuffingThanOneWindowHolds", 8, 4, 0, 0, true, 2},
+    {"InterAfterStuffing", 3, 0, 2, 9, false, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, MacroblockHeader, testing::ValuesIn(kCases),

@@ -194,23 +194,32 @@ void VopDecoder::DecodeIntraMbHeader(MacroblockMode& mode) {
   ReadInterlacedModes(mode);
 }
 
-// As the intra header, from one window.
+// As the intra header, from one window (a fresh one after each stuffing).
 bool VopDecoder::DecodeInterMbHeader(MacroblockMode& mode) {
   mode.fourMv = false;
   mode.acPred = 0;
   BitWindow r(*reader_);
-  if (r.ReadBit()) {
+  int value;
+  for (;;) {
+    if (r.ReadBit()) {
+      r.Commit(*reader_);
+      mode.notCoded = true;
+      mode.gmc = gmcVop_;
+      mode.codingMode = kInter;
+      mode.cbpc = mode.cbpy = 0;
+      mode.quantiser = quant_;
+      mode.dctType = mode.fieldPrediction = 0;
+      return false;
+    }
+    value = ReadVlc(r, tables_->mcbpcP);
+    if (value != kMcbpcPStuffing) break;
+    // Stuffing in a predicted picture is a whole header, not_coded and
+    // mcbpc: the macroblock's own header follows it. A long run of stuffing
+    // outgrows one window: a fresh one after each.
     r.Commit(*reader_);
-    mode.notCoded = true;
-    mode.gmc = gmcVop_;
-    mode.codingMode = kInter;
-    mode.cbpc = mode.cbpy = 0;
-    mode.quantiser = quant_;
-    mode.dctType = mode.fieldPrediction = 0;
-    return false;
+    r = BitWindow(*reader_);
   }
   mode.notCoded = false;
-  const int value = ReadMcbpcSkippingStuffing(r, tables_->mcbpcP, kMcbpcPStuffing);
   if (value > 19) {
     r.Commit(*reader_);
     Fail();
