@@ -100,8 +100,9 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
   bool tailHeld_ = false;
 
   // Parses the buffered bytes. A unit that claims more than is buffered
-  // empties the buffer and leaves the excess in carry_.
-  void Parse(bool last) {
+  // empties the buffer and leaves the excess in carry_. Out of line: a
+  // stream that flattens its piece path keeps only the quiet piece in it.
+  [[gnu::noinline]] void Parse(bool last) {
     const uint8_t* begin = buffer_.GetReadPtr();
     this->parser_.SetEndOfInput(last);
     this->consumer_.SetEndOfInput(last);
@@ -138,7 +139,7 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
   uint32_t PartSize() const { return std::max(capacity_ / 2, 1u); }
 
   // Process past the quiet piece's test: carry, parts, the buffer.
-  bool ProcessPieces(int64_t offset, const uint8_t* data, uint32_t size) {
+  [[gnu::noinline]] bool ProcessPieces(int64_t offset, const uint8_t* data, uint32_t size) {
     if (!data) return true;
     const uint32_t part = PartSize();
     while (size > 0) {

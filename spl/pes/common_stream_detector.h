@@ -18,6 +18,7 @@
 #include "spl/lpcm/lpcm_stream_descriptor.h"
 #include "spl/pes/detect_streams.h"
 #include "spl/pes/detect_streams_sub.h"
+#include "spl/pes/flat_piece_stream.h"
 #include "spl/pes/payload_log.h"
 #include "spl/stream_id.h"
 #include "spl/subp/subp_stream.h"
@@ -135,7 +136,7 @@ class CommonStreamDetector : public ES, public DetectStreams {
   static ES* CloneOf(const StreamID& id, const BaseStreamDetector* probe) {
     if constexpr (Slot::kBuilt && !Slot::kPerPacket) {
       if (!dynamic_cast<const typename Slot::Probe*>(probe)) return nullptr;
-      return new (std::nothrow) BaseStreamTemplate<typename Slot::Processor, ES>(id, nullptr, 0);
+      return new (std::nothrow) FlatPieceStream<typename Slot::Processor, ES>(id, nullptr, 0);
     } else {
       (void)id, (void)probe;
       return nullptr;
@@ -145,8 +146,8 @@ class CommonStreamDetector : public ES, public DetectStreams {
   template <class Slot>
   static ES* Make(const StreamID& id, const typename Slot::Probe& probe, uint32_t skip) {
     if constexpr (Slot::kBuilt && !Slot::kPerPacket) {
-      return new BaseStreamTemplate<typename Slot::Processor, ES>(
-          id, std::make_unique<typename Slot::Probe>(probe), skip);
+      return new FlatPieceStream<typename Slot::Processor, ES>(id, std::make_unique<typename Slot::Probe>(probe),
+                                                               skip);
     } else {
       (void)id, (void)probe, (void)skip;
       return nullptr;

@@ -82,6 +82,17 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
   }
   // For streams that read a header of their own at the payload's start.
   PacketCursor& Cursor() { return cursor_; }
+  // OnData's usual piece up to the hook, for a final stream that calls its
+  // hook itself: claimed, reported and announced, and its payload event
+  // returned; null, with nothing done, for any other piece.
+  const SPL::BaseEvent* AnnounceUsualPiece(int64_t offset, const uint8_t* data, uint32_t size,
+                                           SPL::EventResult* result, bool first) {
+    if (size == 0 || !cursor_.ContinuesWhole(offset, size)) return nullptr;
+    cursor_.Report(result, size);
+    payload_.Set(offset, data, size, first);
+    this->AnnouncePayloadPiece(static_cast<E>(1), &payload_);
+    return &payload_;
+  }
   // OnData's whole path in one inline body, for a final stream that
   // flattens its piece path (its hooks then called directly).
   bool TakePiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) {
