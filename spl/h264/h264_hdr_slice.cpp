@@ -42,7 +42,8 @@ bool H264HdrSlice::ReadRest(IO& io, BitReader& bits, const H264HdrSeqParSet& sps
   used_.commands[1] = ref_pic_list_reordering.command_count[1];
   used_.operations = dec_ref_pic_marking.operation_count;
   const uint32_t active[2] = {num_ref_idx_L0_active_minus1, num_ref_idx_L1_active_minus1};
-  const int32_t weightedLists = HasWeightTable(pps) ? RefPicLists() : 0;
+  const E_H264SliceKind kind = Kind();
+  const int32_t weightedLists = HasWeightTable(kind, pps) ? RefPicLists(kind) : 0;
   for (int32_t l = 0; l < 2; ++l)
     used_.weights[l] = l < weightedLists ? static_cast<uint8_t>(std::min<uint32_t>(active[l], 31) + 1) : 0;
   slice_data_bit = bits.GetBitPosition();

@@ -98,14 +98,12 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
   bool IsIdr() const { return nal_unit_type == NalSliceIdr; }
   E_H264SliceKind Kind() const { return static_cast<E_H264SliceKind>(slice_type % 5); }
   bool IsB() const { return Kind() == SliceB; }
-  bool IsIntra() const { return Kind() == SliceI || Kind() == SliceSI; }
+  bool IsIntra() const { return IsIntra(Kind()); }
   // Reference picture lists the slice uses: 0, 1 (P, SP) or 2 (B).
-  int32_t RefPicLists() const { return IsIntra() ? 0 : IsB() ? 2 : 1; }
+  int32_t RefPicLists() const { return RefPicLists(Kind()); }
   // Whether the header carries pred_weight_table() under this picture
   // parameter set.
-  bool HasWeightTable(const H264HdrPictParSet& pps) const {
-    return (pps.weighted_pred_flag && (Kind() == SliceP || Kind() == SliceSP)) || (pps.weighted_bipred_idc == 1 && IsB());
-  }
+  bool HasWeightTable(const H264HdrPictParSet& pps) const { return HasWeightTable(Kind(), pps); }
 
   template <class IO>
   void Syntax(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
@@ -132,6 +130,16 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
     uint8_t operations = 0;      // marking operations
   };
 
+  // The same by slice kind, for a parse that works the kind out once (its
+  // reads store through references, so a member test would work it out
+  // again each time).
+  static bool IsIntra(E_H264SliceKind kind) { return kind == SliceI || kind == SliceSI; }
+  static int32_t RefPicLists(E_H264SliceKind kind) { return IsIntra(kind) ? 0 : kind == SliceB ? 2 : 1; }
+  static bool HasWeightTable(E_H264SliceKind kind, const H264HdrPictParSet& pps) {
+    return (pps.weighted_pred_flag && (kind == SliceP || kind == SliceSP)) ||
+           (pps.weighted_bipred_idc == 1 && kind == SliceB);
+  }
+
   // Back to a fresh header as Reset, clearing of the long tables only what
   // the last parse set: a parse runs for every slice, and most of the 3.5 KB
   // is never used.
@@ -152,6 +160,10 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
 
 template <class IO>
 void H264HdrSlice::SyntaxRest(IO& io, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
+  // SyntaxStart read slice_type; nothing below changes it.
+  const E_H264SliceKind kind = Kind();
+  const bool isB = kind == SliceB;
+  const int32_t lists = RefPicLists(kind);
   if (sps.residue_transform_flag) io.U(2, colour_plane_id, "colour_plane_id", 0, 2);
   io.U(static_cast<int32_t>(sps.log2_max_frame_num_minus4) + 4, frame_num, "frame_num");
   if (!sps.frame_mbs_only_flag) {
@@ -173,33 +185,33 @@ void H264HdrSlice::SyntaxRest(IO& io, const H264HdrSeqParSet& sps, const H264Hdr
     if (bottomInFrame) io.SE(delta_pic_order_cnt[1], {"delta_pic_order_cnt", 1}, INT32_MIN + 1, INT32_MAX);
   }
   if (pps.redundant_pic_cnt_present_flag) io.UE(redundant_pic_cnt, "redundant_pic_cnt", 0, 127);
-  if (IsB()) io.Flag(direct_spatial_mv_pred_flag, "direct_spatial_mv_pred_flag");
+  if (isB) io.Flag(direct_spatial_mv_pred_flag, "direct_spatial_mv_pred_flag");
   io.Infer(num_ref_idx_L0_active_minus1, pps.num_ref_idx_L0_active_minus1);
   io.Infer(num_ref_idx_L1_active_minus1, pps.num_ref_idx_L1_active_minus1);
-  if (RefPicLists() > 0) {
+  if (lists > 0) {
     io.Flag(num_ref_idx_active_override_flag, "num_ref_idx_active_override_flag");
     if (num_ref_idx_active_override_flag) {
       // 32 references for a field, 16 for a frame.
       const uint32_t maxMinus1 = field_pic_flag ? 31 : 15;
       io.UE(num_ref_idx_L0_active_minus1, "num_ref_idx_l0_active_minus1", 0, maxMinus1);
-      if (IsB()) io.UE(num_ref_idx_L1_active_minus1, "num_ref_idx_l1_active_minus1", 0, maxMinus1);
+      if (isB) io.UE(num_ref_idx_L1_active_minus1, "num_ref_idx_l1_active_minus1", 0, maxMinus1);
     }
   }
   if (!io.Ok()) return;
   const uint32_t numRefIdx[2] = {num_ref_idx_L0_active_minus1, num_ref_idx_L1_active_minus1};
   const uint32_t maxPicNum = sps.MaxFrameNum() * (field_pic_flag ? 2 : 1);
-  ref_pic_list_reordering.Syntax(io, RefPicLists(), numRefIdx, maxPicNum);
-  if (HasWeightTable(pps)) pred_weight_table.Syntax(io, RefPicLists(), sps.ChromaArrayType(), numRefIdx);
+  ref_pic_list_reordering.Syntax(io, lists, numRefIdx, maxPicNum);
+  if (HasWeightTable(kind, pps)) pred_weight_table.Syntax(io, lists, sps.ChromaArrayType(), numRefIdx);
   if (nal_ref_idc != 0) dec_ref_pic_marking.Syntax(io, IsIdr());
-  if (pps.entropy_coding_mode_flag && !IsIntra()) io.UE(cabac_init_idc, "cabac_init_idc", 0, 2);
+  if (pps.entropy_coding_mode_flag && lists > 0) io.UE(cabac_init_idc, "cabac_init_idc", 0, 2);
   // SliceQPY = 26 + pic_init_qp_minus26 + slice_qp_delta lies in -QpBdOffsetY..51.
   const int32_t qpBdOffset = 6 * static_cast<int32_t>(std::min<uint32_t>(sps.bit_depth_luma_minus8, 6));
   io.SE(slice_qp_delta, "slice_qp_delta", -(26 + qpBdOffset) - 25, 51 + 26 + qpBdOffset);
   // Wide: a value read out of range (a damaged header) must not overflow here.
   const int64_t sliceQp = int64_t{26} + pps.pic_init_qp_minus26 + slice_qp_delta;
   io.Require(sliceQp >= -qpBdOffset && sliceQp <= 51);
-  if (Kind() == SliceSP || Kind() == SliceSI) {
-    if (Kind() == SliceSP) io.Flag(sp_for_switch_flag, "sp_for_switch_flag");
+  if (kind == SliceSP || kind == SliceSI) {
+    if (kind == SliceSP) io.Flag(sp_for_switch_flag, "sp_for_switch_flag");
     io.SE(slice_qs_delta, "slice_qs_delta", -51, 51);
     const int64_t sliceQs = int64_t{26} + pps.pic_init_qs_minus26 + slice_qs_delta;
     io.Require(sliceQs >= 0 && sliceQs <= 51);

@@ -56,7 +56,9 @@ class H264PlainWindowReader {
   bool Overrun() const { return pos_ > endBit_; }
   bool BadCode() const { return badCode_; }
   bool LeftWindow() const { return pos_ > limit_; }
-  bool Failed() const { return Overrun() || badCode_ || LeftWindow(); }
+  // Overrun, bad code or left window, in one compare: failAfter_ is the
+  // nearer of the data's end and the limit, 0 once a code was bad.
+  bool Failed() const { return pos_ > failAfter_; }
   // Inside the window no next unit can begin.
   bool EndFound() const { return false; }
 
@@ -75,6 +77,8 @@ class H264PlainWindowReader {
     return w << (pos_ & 7);
   }
   uint64_t PeekTail(uint64_t byte) const;
+  // Binds the data and returns how far reads may go inside the window.
+  uint64_t FindLimit(const uint8_t* data, int32_t length);
   uint32_t ReadLongUE(int32_t zeros);
 
   const uint8_t* data_ = nullptr;
@@ -84,6 +88,8 @@ class H264PlainWindowReader {
   uint64_t endBit_ = 0;
   // The last bit position a read may reach.
   uint64_t limit_ = 0;
+  // The last bit position a read may reach without Failed().
+  uint64_t failAfter_ = 0;
   bool badCode_ = false;
 };
 

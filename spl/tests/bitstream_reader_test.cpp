@@ -448,6 +448,45 @@ TEST(H264PlainWindowReader, ReadsAsTheByteReaderUntilItLeavesItsWindow) {
   }
 }
 
+// Failed() is one compare against the nearer of the data's end and the
+// window's limit: a read to either bound is fine, a bit past the nearer one
+// fails, whichever it is.
+TEST(H264PlainWindowReader, FailsOneBitPastTheNearerOfDataEndAndLimit) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+    uint32_t lastGoodBit;  // the furthest position reads may reach
+    bool leftWindow;       // whether the bit after it leaves the window
+  };
+  std::vector<uint8_t> plain40(40, 0x5A);
+  std::vector<uint8_t> withPrefix(16, 0x5A);
+  withPrefix[10] = withPrefix[11] = 0x00;
+  withPrefix[12] = 0x03;
+  const Case cases[] = {
+      {"data end", std::vector<uint8_t>(8, 0x5A), 64, false},
+      // 00 00 at byte 10: reads end 15 bits before it.
+      {"start code prefix", withPrefix, 8 * 10 - 15, true},
+      // Past the bytes searched for the window's end (33).
+      {"searched bytes", plain40, 8 * 31 - 15, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exact bytes(c.payload);
+    for (const uint32_t extra : {0u, 1u}) {
+      H264PlainWindowReader r;
+      r.Init(bytes.data.get(), static_cast<int32_t>(bytes.size));
+      uint32_t left = c.lastGoodBit + extra;
+      while (left > 0) {
+        const uint32_t n = std::min<uint32_t>(left, 32);
+        r.ReadBits(static_cast<int32_t>(n));
+        left -= n;
+      }
+      EXPECT_EQ(r.Failed(), extra == 1) << "after " << r.GetBitPosition() << " bits";
+      EXPECT_EQ(r.LeftWindow(), extra == 1 && c.leftWindow);
+    }
+  }
+}
+
 TEST(H264PlainWindowReader, NullAndEmptyDataReadZerosPastTheEnd) {
   for (const int32_t length : {0, 5}) {
     H264PlainWindowReader r;
