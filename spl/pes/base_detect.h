@@ -48,15 +48,18 @@ class BaseDetect {
     for (auto& [key, child] : detectors_) MadeOrUnused(key, *child);
     std::map<StreamID, Detector*> detecting;
     detecting.swap(detectors_);
+    Changed();
     for (auto& [key, child] : detecting) ReleaseStream(child);
     lateDetection_ = true;
   }
   // The final child with exactly this id, else the detecting child of its
-  // stream id (sub-stream id cleared), else null.
+  // stream id (sub-stream id cleared), else null. Packets come in runs of
+  // one stream, or of two taking turns (video and audio): the last two ids
+  // found are answered without the maps.
   virtual ES* FindStream(const StreamID& id) const {
-    if (auto it = announced_.find(id); it != announced_.end()) return it->second;
-    if (auto it = detectors_.find(DetectorKey(id)); it != detectors_.end()) return it->second;
-    return nullptr;
+    if (lastFound_[0].stream && id == lastFound_[0].id) return lastFound_[0].stream;
+    if (lastFound_[1].stream && id == lastFound_[1].id) return lastFound_[1].stream;
+    return FindInMaps(id);
   }
   // Adopts a final stream, makes it current and announces it (null is
   // ignored).
@@ -64,12 +67,15 @@ class BaseDetect {
     if (!stream) return;
     AdoptStream(stream);
     announced_[stream->GetStreamID()] = stream;
+    Changed();
     current_ = stream;
     AnnounceNewStream();
   }
   // Enters a detecting child under its stream id (sub-stream id cleared).
   virtual void AddStream(Detector* child) {
-    if (child) detectors_[DetectorKey(child->GetStreamID())] = child;
+    if (!child) return;
+    detectors_[DetectorKey(child->GetStreamID())] = child;
+    Changed();
   }
 
   // The current child; after a new-stream announcement, the stream just
@@ -106,6 +112,7 @@ class BaseDetect {
     auto same = [stream](const auto& entry) { return static_cast<const BaseRelation*>(entry.second) == stream; };
     std::erase_if(announced_, same);
     std::erase_if(detectors_, same);
+    Changed();
     if (current_ && static_cast<const BaseRelation*>(current_) == stream) current_ = nullptr;
   }
   // A detecting child of late detection whose format is now known: its
@@ -132,6 +139,10 @@ class BaseDetect {
     }
   }
 
+  // Every change of the two maps below goes through here: the last id
+  // found may now find another child, or one that is gone.
+  void Changed() { lastFound_[0].stream = lastFound_[1].stream = nullptr; }
+
   std::map<StreamID, Detector*> detectors_;
   std::map<StreamID, ES*> announced_;
   ES* current_ = nullptr;
@@ -139,6 +150,23 @@ class BaseDetect {
   std::set<StreamID> unused_;
 
  private:
+  struct Found {
+    StreamID id;
+    ES* stream = nullptr;  // null: no entry
+  };
+  mutable Found lastFound_[2];
+
+  // FindStream's lookup in the maps, out of line so that an id found last
+  // costs a few compares.
+  [[gnu::noinline]] ES* FindInMaps(const StreamID& id) const {
+    ES* found = nullptr;
+    if (auto it = announced_.find(id); it != announced_.end()) found = it->second;
+    else if (auto it = detectors_.find(DetectorKey(id)); it != detectors_.end()) found = it->second;
+    lastFound_[1] = lastFound_[0];
+    lastFound_[0] = {id, found};
+    return found;
+  }
+
   // Makes the final streams of a detecting child; a known format that gets
   // none marks the stream id unused, so no detector is made for it again.
   void MadeOrUnused(const StreamID& key, Detector& detector) {
@@ -150,6 +178,7 @@ class BaseDetect {
     Detector* detector = it->second;
     MadeOrUnused(it->first, *detector);
     it = detectors_.erase(it);
+    Changed();
     ReleaseStream(detector);
     return it;
   }

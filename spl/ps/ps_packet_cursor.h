@@ -37,12 +37,19 @@ struct PacketCursor {
     uint32_t skip;    // bytes at the start already handed out (overlap)
     uint32_t length;  // bytes after them that continue the packet
   };
-  // The usual buffer of a packet that takes every buffer until the next
-  // unit start (a transport-stream PID's, one piece per packet): the one
-  // after the last handed out, all of which continues the packet. Taken
+  // The usual buffer of a packet: one that overlaps none handed out and
+  // belongs to the packet whole, either to a packet that takes every buffer
+  // until the next unit start (a transport-stream PID's, one buffer per
+  // packet) or to one whose length still has room for all of it. Taken
   // when true; false for every other case (ContinueAnyPiece's).
   bool ContinuesWhole(int64_t offset, uint32_t size) {
-    if (bytes_left != kUndetermined || end_search || offset < next_offset || size == 0) return false;
+    if (offset < next_offset || size == 0) return false;
+    if (bytes_left == kUndetermined) {
+      if (end_search) return false;
+    } else {
+      if (size > bytes_left) return false;
+      bytes_left -= size;
+    }
     next_offset = offset + size;
     return true;
   }
