@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -261,6 +262,49 @@ TEST(SectionCollection, APointerFieldPastThePayloadLosesTheSectionAndReadsNothin
   payload.insert(payload.end(), pat.begin(), pat.end());
   const auto ts = TsPacket(0, payload, Counter(0, true), true);
   EXPECT_TRUE(Listen(ts).pats.empty());
+}
+
+// Two PMTs after pointer_field bytes of every length: the cut between the
+// two packets falls in the first section, between them, in the second one
+// (also inside its length bytes), right after it or past it. A section
+// read within its packet and one collected over two give the same table,
+// with the pointer_field of the packet it began in.
+TEST(SectionCollection, TwoSectionsReadTheSameWhereverThePacketEndsCutsThem) {
+  const auto first = PmtSection(1, 0x100, Streams(20));
+  const auto second = PmtSection(1, 0x100, Streams(3), {}, 1);
+  constexpr uint32_t kRoom = 183;  // payload bytes after the pointer_field
+  for (uint32_t pointer = 0; pointer < kRoom; ++pointer) {
+    SCOPED_TRACE(pointer);
+    std::vector<uint8_t> bytes(pointer, 0xAA);  // end no section in progress
+    bytes.insert(bytes.end(), first.begin(), first.end());
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    const uint32_t secondStart = pointer + static_cast<uint32_t>(first.size());
+    const auto cut = std::min<size_t>(bytes.size(), kRoom);
+    std::vector<uint8_t> payload1 = {static_cast<uint8_t>(pointer)};
+    payload1.insert(payload1.end(), bytes.begin(), bytes.begin() + cut);
+    // The second packet points past the rest of the section the cut split.
+    const size_t rest = cut <= secondStart ? secondStart - cut : bytes.size() - cut;
+    std::vector<uint8_t> payload2 = {static_cast<uint8_t>(rest)};
+    payload2.insert(payload2.end(), bytes.begin() + cut, bytes.end());
+    uint8_t counter = 0;
+    auto ts = PatPackets(counter);
+    const auto packet1 = TsPacket(0x1000, payload1, Counter(0, true), true);
+    const auto packet2 = TsPacket(0x1000, payload2, Counter(1, true), true);
+    ts.insert(ts.end(), packet1.begin(), packet1.end());
+    // What ends in the first packet is heard with it.
+    const size_t whole = (secondStart <= kRoom ? 1 : 0) + (bytes.size() <= kRoom ? 1 : 0);
+    EXPECT_EQ(Listen(ts).pmts.size(), whole);
+    ts.insert(ts.end(), packet2.begin(), packet2.end());
+
+    const Heard heard = Listen(ts);
+    ASSERT_EQ(heard.pmts.size(), 2u);
+    EXPECT_EQ(heard.pmts[0].GetSection(), first);
+    EXPECT_EQ(heard.pmts[1].GetSection(), second);
+    EXPECT_EQ(heard.pmts[0].entries.size(), 20u);
+    EXPECT_EQ(heard.pmts[1].version_number, 1);
+    EXPECT_EQ(heard.pmts[0].pointer_field, pointer);
+    EXPECT_EQ(heard.pmts[1].pointer_field, secondStart < kRoom ? 0u : secondStart - kRoom);
+  }
 }
 
 TEST(TableAnnouncements, APATRepeatedIsAnnouncedEachTimeAndABadOneKeepsTheLast) {

@@ -66,7 +66,7 @@ uint32_t TSSectionCollector::Continue(const uint8_t* data, uint32_t size) {
     bytes_.insert(bytes_.end(), data, data + n);
     taken = n;
     if (GetSize() < TSTable::kShortHeaderSize) return taken;
-    expected_ = TSTable::kShortHeaderSize + ((bytes_[1] & 0x0Fu) << 8 | bytes_[2]);
+    expected_ = SizeOf(bytes_.data());
     bytes_.reserve(expected_);
   }
   const uint32_t n = std::min(size - taken, expected_ - GetSize());

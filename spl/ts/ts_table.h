@@ -50,6 +50,14 @@ class TSTable : public SPL::BaseHeaderSimple {
   std::vector<uint8_t> section_;
 };
 
+// The bytes of one complete section, where they lie (in a packet or in a
+// collector), with the pointer_field of the packet it began in.
+struct TSSectionBytes {
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  uint8_t pointerField = 0;
+};
+
 // Collects one section from the payloads of the packets of a PID. A section
 // begins where a packet's pointer_field points, or right after another
 // section in the same packet; its length is known once its first three
@@ -58,6 +66,9 @@ class TSSectionCollector {
  public:
   // The longest section: 3 bytes and a 12-bit section_length.
   static constexpr uint32_t kMaxSectionSize = 3 + 0xFFF;
+
+  // The whole size of the section whose short header is at data (3 bytes).
+  static uint32_t SizeOf(const uint8_t* data) { return TSTable::kShortHeaderSize + ((data[1] & 0x0Fu) << 8 | data[2]); }
 
   // Starts a section at data (its table_id); returns the bytes it took.
   uint32_t Begin(const uint8_t* data, uint32_t size, uint8_t pointerField);
@@ -72,6 +83,7 @@ class TSSectionCollector {
   const uint8_t* GetData() const { return bytes_.data(); }
   uint32_t GetSize() const { return static_cast<uint32_t>(bytes_.size()); }
   uint8_t GetPointerField() const { return pointerField_; }
+  TSSectionBytes GetBytes() const { return {GetData(), GetSize(), pointerField_}; }
 
  private:
   std::vector<uint8_t> bytes_;

@@ -29,12 +29,12 @@ TSTablePMT* Store(std::map<uint16_t, std::unique_ptr<TSTablePMT>>& store, uint16
   return slot.get();
 }
 
-// The collected section is the one table last parsed, with the same
+// The section is the one table last parsed, with the same
 // pointer_field: parsing it again would give the same table.
-bool IsRepeatOf(const TSTable& table, const TSSectionCollector& collector) {
-  const std::vector<uint8_t>& section = table.GetSection();
-  return table.IsValid() && table.pointer_field == collector.GetPointerField() &&
-         section.size() == collector.GetSize() && std::memcmp(section.data(), collector.GetData(), section.size()) == 0;
+bool IsRepeatOf(const TSTable& table, const TSSectionBytes& section) {
+  const std::vector<uint8_t>& last = table.GetSection();
+  return table.IsValid() && table.pointer_field == section.pointerField && last.size() == section.size &&
+         std::memcmp(last.data(), section.data, last.size()) == 0;
 }
 
 // Reads the first IOD descriptor of a program_info loop into iod.
@@ -111,7 +111,7 @@ bool TSTableSupervisor::ProcessSection(const SPL::BaseEventParser<TSPacketHdr>& 
   if (!header.GetPayloadUnitStartIndicator()) {
     collector->Continue(data, n);
     if (collector->IsComplete()) {
-      parsed = OnSection(pid, *collector);
+      parsed = OnSection(pid, collector->GetBytes());
       collector->Clear();
     }
     return parsed;
@@ -123,28 +123,35 @@ bool TSTableSupervisor::ProcessSection(const SPL::BaseEventParser<TSPacketHdr>& 
     return false;
   }
   collector->Continue(data + 1, pointer);
-  if (collector->IsComplete()) parsed = OnSection(pid, *collector);
+  if (collector->IsComplete()) parsed = OnSection(pid, collector->GetBytes());
   collector->Clear();
   // Then sections follow each other up to the stuffing or the packet's end.
   uint32_t at = 1 + pointer;
   bool first = true;
   while (at < n && data[at] != kStuffing) {
-    at += collector->Begin(data + at, n - at, first ? static_cast<uint8_t>(pointer) : 0);
+    const auto pointerField = static_cast<uint8_t>(first ? pointer : 0);
     first = false;
-    if (!collector->IsComplete()) break;
-    parsed |= OnSection(pid, *collector);
-    collector->Clear();
+    // A section that lies whole in this packet is read where it lies; only
+    // one that goes on into the next packet is collected.
+    const uint32_t left = n - at;
+    const uint32_t sectionSize = left >= TSTable::kShortHeaderSize ? TSSectionCollector::SizeOf(data + at) : 0;
+    if (sectionSize == 0 || sectionSize > left) {
+      collector->Begin(data + at, left, pointerField);
+      break;
+    }
+    parsed |= OnSection(pid, TSSectionBytes{data + at, sectionSize, pointerField});
+    at += sectionSize;
   }
   return parsed;
 }
 
-bool TSTableSupervisor::OnSection(uint16_t pid, const TSSectionCollector& collector) {
+bool TSTableSupervisor::OnSection(uint16_t pid, const TSSectionBytes& section) {
   if (pid == 0) {
     // Multiplexers repeat the PAT unchanged many times a second: a repeat
     // is announced again without being parsed and checked again.
-    if (!IsRepeatOf(pat_, collector)) {
-      patCollector_.pointer_field = collector.GetPointerField();
-      if (!patCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
+    if (!IsRepeatOf(pat_, section)) {
+      patCollector_.pointer_field = section.pointerField;
+      if (!patCollector_.ParseTable(section.data, section.size)) return false;
       pat_ = patCollector_;
     }
     OnPAT(&pat_);
@@ -152,32 +159,32 @@ bool TSTableSupervisor::OnSection(uint16_t pid, const TSSectionCollector& collec
   }
   switch (GetTablePIDKind(pid)) {
     case TablePID_PMT:
-      return OnPMTSection(pid, collector);
+      return OnPMTSection(pid, section);
     case TablePID_Section14496:
-      return OnSection14496(pid, collector);
+      return OnSection14496(pid, section);
     default:
       return false;
   }
 }
 
-bool TSTableSupervisor::OnPMTSection(uint16_t pid, const TSSectionCollector& collector) {
+bool TSTableSupervisor::OnPMTSection(uint16_t pid, const TSSectionBytes& section) {
   // A repeat of the PID's last good table (its CRC_32 checked when the
   // options ask for it) is that table again: it is counted and announced
   // without being parsed, checked and copied again. The program's table is
   // copied only when another PID's PMT replaced it meanwhile.
   const auto last = pmts_.find(pid);
   TSTablePMT* pmt = nullptr;
-  if (last != pmts_.end() && (!options_.checkPMTCRC || pmtCRCChecked_[pid]) && IsRepeatOf(*last->second, collector)) {
+  if (last != pmts_.end() && (!options_.checkPMTCRC || pmtCRCChecked_[pid]) && IsRepeatOf(*last->second, section)) {
     pmt = last->second.get();
     const auto program = programs_.find(pmt->program_number);
-    if ((program == programs_.end() || !IsRepeatOf(*program->second, collector)) &&
+    if ((program == programs_.end() || !IsRepeatOf(*program->second, section)) &&
         !Store(programs_, pmt->program_number, *pmt))
       return false;
   } else {
     // A section that does not parse leaves the last good table of the PID.
-    pmtCollector_.pointer_field = collector.GetPointerField();
-    if (!pmtCollector_.ParseTable(collector.GetData(), collector.GetSize())) return false;
-    if (options_.checkPMTCRC && !CheckCRC32(collector.GetData(), collector.GetSize())) return false;
+    pmtCollector_.pointer_field = section.pointerField;
+    if (!pmtCollector_.ParseTable(section.data, section.size)) return false;
+    if (options_.checkPMTCRC && !CheckCRC32(section.data, section.size)) return false;
     pmt = Store(pmts_, pid, pmtCollector_);
     if (!pmt || !Store(programs_, pmtCollector_.program_number, pmtCollector_)) return false;
     pmtCRCChecked_[pid] = options_.checkPMTCRC;
@@ -187,15 +194,15 @@ bool TSTableSupervisor::OnPMTSection(uint16_t pid, const TSSectionCollector& col
   return true;
 }
 
-bool TSTableSupervisor::OnSection14496(uint16_t pid, const TSSectionCollector& collector) {
+bool TSTableSupervisor::OnSection14496(uint16_t pid, const TSSectionBytes& section) {
   for (const auto& [pmtPid, pmt] : pmts_) {
     for (const TSTablePMT::Entry& entry : pmt->entries) {
       uint16_t id = 0;
       if (entry.elementary_PID != pid || !FindSLDescriptorESID(entry, &id)) continue;
       const SPL_MPEG4::MPEG4DescriptorES* es = iod_.FindES(id);
       if (!es) break;  // the next PMT may name it
-      section_.pointer_field = collector.GetPointerField();
-      return section_.ParseSection(collector.GetData(), collector.GetSize(), es->slConfig);
+      section_.pointer_field = section.pointerField;
+      return section_.ParseSection(section.data, section.size, es->slConfig);
     }
   }
   return true;

@@ -96,9 +96,9 @@ class TSTableSupervisor {
  private:
   bool IsRangePMTPID(uint16_t pid) const { return options_.pmtPIDRange && IsPMTRangePID(pid); }
   // Parses a complete section of pid.
-  bool OnSection(uint16_t pid, const TSSectionCollector& collector);
-  bool OnPMTSection(uint16_t pid, const TSSectionCollector& collector);
-  bool OnSection14496(uint16_t pid, const TSSectionCollector& collector);
+  bool OnSection(uint16_t pid, const TSSectionBytes& section);
+  bool OnPMTSection(uint16_t pid, const TSSectionBytes& section);
+  bool OnSection14496(uint16_t pid, const TSSectionBytes& section);
   TSSectionCollector* CollectorFor(uint16_t pid);
 
   TSTablePAT pat_;
