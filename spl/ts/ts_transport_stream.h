@@ -171,8 +171,10 @@ class TSTransportStream : public SPL::BaseStream,
   // OnPacket past the claim and the followed PID's test: size bytes from the
   // packet's sync byte at data. event: the packet's, or null when none was
   // made (the header is then readHeader_, and readEvent_ becomes the event).
-  void ReadPacket(const TSPacketHdr& header, int64_t offset, const uint8_t* data, uint32_t size,
-                  SPL::BaseEventParser<TSPacketHdr>* event);
+  // In line in both callers: ReadFollowingUnits runs it once per packet, with
+  // the header and the null event known.
+  [[gnu::always_inline]] inline void ReadPacket(const TSPacketHdr& header, int64_t offset, const uint8_t* data,
+                                                uint32_t size, SPL::BaseEventParser<TSPacketHdr>* event);
 
   std::vector<TSPacketSink*> packetSinks_;
   // The sink when there is exactly one (the usual case), else null.
