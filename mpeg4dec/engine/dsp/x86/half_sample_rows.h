@@ -1,7 +1,7 @@
 #pragma once
 // The half-sample interpolations on SSE2 as inline templates, for the block
-// members and the field macroblock member alike: two-sample averages as
-// byte averages corrected by the odd bit, four-sample ones in 16-bit lanes.
+// members and the field macroblock member alike: every case on bytes, the
+// averages corrected by their odd bits.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -11,16 +11,31 @@
 
 namespace mpeg4dec::sse2 {
 
-// Sums of each sample and its right neighbour, in two 16-bit halves.
-struct PairSums {
-  __m128i lo, hi;
+// The diagonal (a + b + c + d + 2 - rc) >> 2 on bytes, from the rounded-up
+// averages t of a, b and u of c, d with their odd bits (a ^ b, c ^ d):
+// avg(t, u) is one too high where t + u is odd and either pair's sum was
+// odd (rc 0), or where t + u is odd or both pairs' sums were (rc 1).
+struct PairAverage {
+  __m128i mean, odd;
 };
-template <int Width>
-inline PairSums PairSumsOf(const uint8_t* p) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a = LoadRow<Width>(p), b = LoadRow<Width>(p + 1);
-  return {_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-          _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero))};
+inline PairAverage PairAverageOf(__m128i a, __m128i b) { return {_mm_avg_epu8(a, b), _mm_xor_si128(a, b)}; }
+template <int Rc>
+inline __m128i Diagonal(const PairAverage& above, const PairAverage& below) {
+  const __m128i parity = _mm_xor_si128(above.mean, below.mean);
+  const __m128i high = Rc == 0 ? _mm_and_si128(parity, _mm_or_si128(above.odd, below.odd))
+                               : _mm_or_si128(parity, _mm_and_si128(above.odd, below.odd));
+  return _mm_sub_epi8(_mm_avg_epu8(above.mean, below.mean), _mm_and_si128(high, _mm_set1_epi8(1)));
+}
+// `rows` diagonal rows; pairOf(y) gives the pair averages of source row y,
+// store(y, v) writes output row y.
+template <int Rc, typename PairOf, typename Store>
+inline void DiagonalRows(int rows, PairOf pairOf, Store store) {
+  PairAverage above = pairOf(0);
+  for (int y = 0; y < rows; ++y) {
+    const PairAverage below = pairOf(y + 1);
+    store(y, Diagonal<Rc>(above, below));
+    above = below;
+  }
 }
 
 // One interpolation over `rows` rows of `Width` samples; r is the ready
@@ -44,15 +59,14 @@ void InterpolateRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdi
       above = below;
     }
   } else {
-    const __m128i rounding = _mm_set1_epi16(static_cast<int16_t>(r));
-    PairSums above = PairSumsOf<Width>(src);
-    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
-      const PairSums below = PairSumsOf<Width>(src + srcPitch);
-      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.lo, below.lo), rounding), 2);
-      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.hi, below.hi), rounding), 2);
-      StoreRow<Width>(dst, _mm_packus_epi16(lo, hi));
-      above = below;
-    }
+    // r is 2 - rc.
+    auto pairOf = [&](int y) {
+      const uint8_t* p = src + y * srcPitch;
+      return PairAverageOf(LoadRow<Width>(p), LoadRow<Width>(p + 1));
+    };
+    auto store = [&](int y, __m128i v) { StoreRow<Width>(dst + y * dstPitch, v); };
+    if (r == 2) DiagonalRows<0>(rows, pairOf, store);
+    else DiagonalRows<1>(rows, pairOf, store);
   }
 }
 
@@ -65,13 +79,6 @@ inline void StorePair(uint8_t* cb, uint8_t* cr, __m128i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), v);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_unpackhi_epi64(v, v));
 }
-inline PairSums PairSumsOfPair(const uint8_t* cb, const uint8_t* cr) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a = LoadPair(cb, cr), b = LoadPair(cb + 1, cr + 1);
-  return {_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-          _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero))};
-}
-
 // `Rows` rows of the 8-wide Cb and Cr blocks at cb and cr, both at the same
 // half-sample position (frame blocks: 8 rows; one field's: 4 rows, every
 // other row of the plane and of the destination).
@@ -94,15 +101,14 @@ void InterpolateChromaPair(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstPitch, c
       above = below;
     }
   } else {
-    const __m128i rounding = _mm_set1_epi16(static_cast<int16_t>(r));
-    PairSums above = PairSumsOfPair(cb, cr);
-    for (int y = 0; y < Rows; ++y, dstCb += dstPitch, dstCr += dstPitch, cb += stride, cr += stride) {
-      const PairSums below = PairSumsOfPair(cb + stride, cr + stride);
-      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.lo, below.lo), rounding), 2);
-      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above.hi, below.hi), rounding), 2);
-      StorePair(dstCb, dstCr, _mm_packus_epi16(lo, hi));
-      above = below;
-    }
+    // r is 2 - rc.
+    auto pairOf = [&](int y) {
+      const uint8_t *p = cb + y * stride, *q = cr + y * stride;
+      return PairAverageOf(LoadPair(p, q), LoadPair(p + 1, q + 1));
+    };
+    auto store = [&](int y, __m128i v) { StorePair(dstCb + y * dstPitch, dstCr + y * dstPitch, v); };
+    if (r == 2) DiagonalRows<0>(Rows, pairOf, store);
+    else DiagonalRows<1>(Rows, pairOf, store);
   }
 }
 
