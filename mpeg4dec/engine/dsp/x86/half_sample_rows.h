@@ -29,7 +29,7 @@ inline __m128i Diagonal(const PairAverage& above, const PairAverage& below) {
 // `rows` diagonal rows; pairOf(y) gives the pair averages of source row y,
 // store(y, v) writes output row y.
 template <int Rc, typename PairOf, typename Store>
-inline void DiagonalRows(int rows, PairOf pairOf, Store store) {
+[[gnu::always_inline]] inline void DiagonalRows(int rows, PairOf pairOf, Store store) {
   PairAverage above = pairOf(0);
   for (int y = 0; y < rows; ++y) {
     const PairAverage below = pairOf(y + 1);
@@ -40,9 +40,11 @@ inline void DiagonalRows(int rows, PairOf pairOf, Store store) {
 
 // One interpolation over `rows` rows of `Width` samples; r is the ready
 // rounding value (1 - rc, or 2 - rc for the diagonal). A nonzero FixedRows
-// replaces `rows`, so the loops unroll.
+// replaces `rows`, so the loops unroll. Always inline: the members that
+// dispatch on the case themselves must not pay a call for it.
 template <int Width, int kInterpolation, int FixedRows = 0>
-void InterpolateRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int rows, int32_t r) {
+[[gnu::always_inline]] inline void InterpolateRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src,
+                                                   ptrdiff_t srcPitch, int rows, int32_t r) {
   if constexpr (FixedRows > 0) rows = FixedRows;
   if constexpr (kInterpolation == 0) {
     for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) StoreRow<Width>(dst, LoadRow<Width>(src));
@@ -83,8 +85,9 @@ inline void StorePair(uint8_t* cb, uint8_t* cr, __m128i v) {
 // half-sample position (frame blocks: 8 rows; one field's: 4 rows, every
 // other row of the plane and of the destination).
 template <int kInterpolation, int Rows>
-void InterpolateChromaPair(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstPitch, const uint8_t* cb, const uint8_t* cr,
-                           ptrdiff_t stride, int32_t r) {
+[[gnu::always_inline]] inline void InterpolateChromaPair(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstPitch,
+                                                         const uint8_t* cb, const uint8_t* cr, ptrdiff_t stride,
+                                                         int32_t r) {
   if constexpr (kInterpolation == 0) {
     for (int y = 0; y < Rows; ++y, dstCb += dstPitch, dstCr += dstPitch, cb += stride, cr += stride)
       StorePair(dstCb, dstCr, LoadPair(cb, cr));
