@@ -37,9 +37,12 @@ inline void ChromaField(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* cb, const
   }
 }
 
-inline void PredictField(uint8_t* dstY, uint8_t* dstCb, uint8_t* dstCr, const FieldReferencePlanes& ref,
-                         FieldBlockPosition p, const FieldPositionLimits& lumaLimits,
-                         const FieldPositionLimits& chromaLimits, int32_t rc) {
+// Inline into the member: the limits and planes stay in registers for the
+// second field.
+[[gnu::always_inline]] inline void PredictField(uint8_t* dstY, uint8_t* dstCb, uint8_t* dstCr,
+                                                const FieldReferencePlanes& ref, FieldBlockPosition p,
+                                                const FieldPositionLimits& lumaLimits,
+                                                const FieldPositionLimits& chromaLimits, int32_t rc) {
   LimitFieldPositions(&p.px, &p.py, lumaLimits);
   LimitFieldPositions(&p.cx, &p.cy, chromaLimits);
   const int32_t luma = 2 * (p.py & 1) + (p.px & 1), chroma = 2 * (p.cy & 1) + (p.cx & 1);
