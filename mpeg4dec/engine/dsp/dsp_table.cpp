@@ -77,6 +77,8 @@ void InstallKernels(DspTable& t, bool sse2) {
   t.predictFieldBlock16x8QuarterPel = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldBlock16x8QuarterPelPlain,
                                            PredictFieldBlock16x8QuarterPelSse2);
   t.predictFieldChroma8x4 = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldChroma8x4Plain, PredictFieldChroma8x4Sse2);
+  t.predictFieldMacroblock =
+      Pick(t, DspSlot::PredictBlock, sse2, PredictFieldMacroblockPlain, PredictFieldMacroblockSse2);
   // Above SSE2 where the processor and the CPU mask allow: the same results.
   if (t.predictQuarterPel == PredictQuarterPelSse2 && (cpu::CpuFlags() & cpu::kSSSE3)) {
     t.predictQuarterPel = PredictQuarterPelSsse3;

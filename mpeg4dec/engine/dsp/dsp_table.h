@@ -98,6 +98,7 @@ struct DspTable {
   PredictFieldBlockFn predictFieldBlock16x8 = nullptr;
   PredictFieldBlockFn predictFieldBlock16x8QuarterPel = nullptr;
   PredictFieldChromaFn predictFieldChroma8x4 = nullptr;
+  PredictFieldMacroblockFn predictFieldMacroblock = nullptr;
   std::array<ObmcBlockFn, 2> obmcBlock8x8{};
   // The global-motion kernels (slot GmcInterpolation), indexed by the VOP's
   // number of warping points: luma for 0..4 points, then chroma.

@@ -9,11 +9,6 @@ namespace {
 
 using Interpolation = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int32_t, int32_t);
 
-// Row `row` of field `field`, and the pitch between the field's rows.
-const uint8_t* FieldRow(const uint8_t* origin, int32_t field, int32_t row, ptrdiff_t stride) {
-  return origin + (2 * static_cast<ptrdiff_t>(row) + (field & 1)) * stride;
-}
-
 void PredictLumaField(Interpolation interpolate, uint8_t* dst, const uint8_t* refOrigin, int32_t field, int32_t px,
                       int32_t py, int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride) {
   ClampFieldPositionHalfPel(&px, &py, bounds);
@@ -86,6 +81,16 @@ void PredictFieldChroma8x4Sse2(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* re
   InterpolateFieldChromaPairSse2(dstCb, dstCr, FieldRow(refCbOrigin, field, cy >> 1, chromaStride) + column,
                                  FieldRow(refCrOrigin, field, cy >> 1, chromaStride) + column, 2 * chromaStride, case_,
                                  RoundingOf(case_, rc));
+}
+
+void PredictFieldMacroblockPlain(uint8_t* dstY, uint8_t* dstCb, uint8_t* dstCr, const FieldReferencePlanes& ref,
+                                 const FieldBlockPosition* fields, int32_t rc, const ReferenceBounds* bounds) {
+  for (int f = 0; f < 2; ++f) {
+    const FieldBlockPosition& p = fields[f];
+    PredictFieldBlock16x8Plain(dstY + 16 * f, ref.y, p.field, p.px, p.py, rc, bounds, ref.lumaStride);
+    PredictFieldChroma8x4Plain(dstCb + 8 * f, dstCr + 8 * f, ref.cb, ref.cr, p.field, p.cx, p.cy, rc, bounds,
+                               ref.chromaStride);
+  }
 }
 
 }  // namespace mpeg4dec

@@ -108,6 +108,21 @@ using PredictFieldBlockFn = void (*)(uint8_t* dst, const uint8_t* refOrigin, int
 using PredictFieldChromaFn = void (*)(uint8_t* dstCb, uint8_t* dstCr, const uint8_t* refCbOrigin,
                                       const uint8_t* refCrOrigin, int32_t field, int32_t cx, int32_t cy, int32_t rc,
                                       const ReferenceBounds* bounds, ptrdiff_t chromaStride);
+// Both fields of a half-sample field macroblock in one call: per field, the
+// reference field it reads with its luma position (as PredictFieldBlockFn)
+// and its chroma position (as PredictFieldChromaFn), each clamped as those
+// members clamp. Luma into a 16x16 buffer of pitch 16, chroma into two 8x8
+// buffers of pitch 8, the bottom field's rows below the top's.
+struct FieldBlockPosition {
+  int32_t field = 0, px = 0, py = 0, cx = 0, cy = 0;
+};
+struct FieldReferencePlanes {
+  const uint8_t *y = nullptr, *cb = nullptr, *cr = nullptr;
+  ptrdiff_t lumaStride = 0, chromaStride = 0;
+};
+using PredictFieldMacroblockFn = void (*)(uint8_t* dstY, uint8_t* dstCb, uint8_t* dstCr,
+                                          const FieldReferencePlanes& ref, const FieldBlockPosition* fields,
+                                          int32_t rc, const ReferenceBounds* bounds);
 
 // --- Overlapped block motion compensation ------------------------------------
 // One of the five half-sample predictions of an overlapped 8x8 block: the

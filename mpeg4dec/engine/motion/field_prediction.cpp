@@ -18,7 +18,6 @@ void VopDecoder::PredictFields(const FrameStore& ref, const StorePlanes& planes,
                                const MbVectorSet& vectors, int col, int row, int32_t rc, uint8_t* y, uint8_t* u,
                                uint8_t* v) {
   if (!FieldSelectorsValid(topRef, bottomRef)) Fail();
-  const ptrdiff_t ls = planes.lumaStride, cs = planes.chromaStride;
   int32_t x0 = 16 * col;
   if (shapeVop_) {
     // Vectors are relative to the picture; the reference's edges are
@@ -26,6 +25,7 @@ void VopDecoder::PredictFields(const FrameStore& ref, const StorePlanes& planes,
     x0 += current_->window.left - ref.window.left;
     bounds_ = ShapeReferenceBounds(ref);
   }
+  FieldBlockPosition at[2];
   for (int f = 0; f < 2; ++f) {
     const int32_t field = (f == 0 ? topRef : bottomRef) & 1;
     const MotionVector& mv = vectors[(f == 0 ? kTopFieldVector : kBottomFieldVector) + static_cast<size_t>(field)];
@@ -34,28 +34,32 @@ void VopDecoder::PredictFields(const FrameStore& ref, const StorePlanes& planes,
     int32_t y0 = 16 * row;
     if (shapeVop_)
       y0 += 2 * (FloorHalf(current_->window.top + f) - FloorHalf(ref.window.top + field));
-    // The vertical component is held at frame scale: half of it at field scale.
-    const int32_t fieldY = mv.y >> 1;
-    int32_t cx, cy;
-    if (quarterSample_) {
-      // Quarter samples across, quarter field rows down. Chroma halves the
-      // vector to half samples (across toward zero, down toward minus
-      // infinity), then follows the half-sample rule.
-      int32_t qx = 4 * x0 + mv.x, qy = 2 * y0 + fieldY;
-      ClampFieldPositionQuarterPel(&qx, &qy, &bounds_);
-      dsp_.predictFieldBlock16x8QuarterPel(y + 16 * f, planes.y, field, qx, qy, rc, &bounds_, ls);
-      cx = x0 + ChromaFromLuma((qx - 4 * x0) / 2);
-      cy = y0 / 2 + ChromaFromLuma((qy - 2 * y0) >> 1);
-    } else {
-      // Half samples across, half field rows down.
-      int32_t px = 2 * x0 + mv.x, py = y0 + fieldY;
-      ClampFieldPositionHalfPel(&px, &py, &bounds_);
-      dsp_.predictFieldBlock16x8(y + 16 * f, planes.y, field, px, py, rc, &bounds_, ls);
-      cx = x0 + ChromaFromLuma(px - 2 * x0);
-      cy = y0 / 2 + ChromaFromLuma(py - y0);
+    if (quarterSample_) [[unlikely]] {
+      PredictQuarterPelField(planes, f, field, x0, y0, mv, rc, y, u, v);
+      continue;
     }
-    dsp_.predictFieldChroma8x4(u + 8 * f, v + 8 * f, planes.u, planes.v, field, cx, cy, rc, &bounds_, cs);
+    // Half samples across, half field rows down; the vertical component is
+    // held at frame scale: half of it at field scale.
+    int32_t px = 2 * x0 + mv.x, py = y0 + (mv.y >> 1);
+    ClampFieldPositionHalfPel(&px, &py, &bounds_);
+    at[f] = {field, px, py, x0 + ChromaFromLuma(px - 2 * x0), y0 / 2 + ChromaFromLuma(py - y0)};
   }
+  if (!quarterSample_)
+    dsp_.predictFieldMacroblock(y, u, v, {planes.y, planes.u, planes.v, planes.lumaStride, planes.chromaStride}, at,
+                                rc, &bounds_);
+}
+
+void VopDecoder::PredictQuarterPelField(const StorePlanes& planes, int f, int32_t field, int32_t x0, int32_t y0,
+                                        const MotionVector& mv, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v) {
+  // Quarter samples across, quarter field rows down. Chroma halves the
+  // vector to half samples (across toward zero, down toward minus
+  // infinity), then follows the half-sample rule.
+  int32_t qx = 4 * x0 + mv.x, qy = 2 * y0 + (mv.y >> 1);
+  ClampFieldPositionQuarterPel(&qx, &qy, &bounds_);
+  dsp_.predictFieldBlock16x8QuarterPel(y + 16 * f, planes.y, field, qx, qy, rc, &bounds_, planes.lumaStride);
+  const int32_t cx = x0 + ChromaFromLuma((qx - 4 * x0) / 2), cy = y0 / 2 + ChromaFromLuma((qy - 2 * y0) >> 1);
+  dsp_.predictFieldChroma8x4(u + 8 * f, v + 8 * f, planes.u, planes.v, field, cx, cy, rc, &bounds_,
+                             planes.chromaStride);
 }
 
 void VopDecoder::PredictFieldMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row) {

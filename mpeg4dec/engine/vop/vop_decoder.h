@@ -436,6 +436,10 @@ class VopDecoder : public PictureDecoder {
   void PredictFieldMb(const MacroblockMode& mode, const MbVectorSet& vectors, int col, int row);
   void PredictFields(const FrameStore& ref, const StorePlanes& planes, int32_t topRef, int32_t bottomRef,
                      const MbVectorSet& vectors, int col, int row, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
+  // Field f of a quarter-sample field macroblock at (x0, y0), y0 counting
+  // half field rows, from reference field `field`.
+  void PredictQuarterPelField(const StorePlanes& planes, int f, int32_t field, int32_t x0, int32_t y0,
+                              const MotionVector& mv, int32_t rc, uint8_t* y, uint8_t* u, uint8_t* v);
   // Interlaced B macroblocks: dct_type, field_prediction and the selectors
   // of the directions used (from the header's window); the field vectors;
   // field direct mode.

@@ -2,7 +2,8 @@
 // block reads, the interleaved output rows, the clamp of the position into
 // the field's share of the bounds (so no vector reaches past the store's
 // margins), and the quarter-sample form as the 8-tap filter on field rows,
-// for the plain and the SSE2 members alike.
+// for the plain and the SSE2 members alike; the macroblock member as the
+// field members one field after the other.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -148,6 +149,53 @@ TEST_P(FieldMembersTest, FarVectorsStayInsideTheMargins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, FieldMembersTest, testing::ValuesIn(kMembers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MacroblockMember {
+  const char* name;
+  PredictFieldMacroblockFn predict;
+};
+class FieldMacroblockTest : public testing::TestWithParam<MacroblockMember> {};
+
+// The macroblock member predicts each field as the plain field members do:
+// random samples and positions, every selector pair, both rounding controls,
+// positions far beyond the bounds and, without bounds, unclamped ones.
+TEST_P(FieldMacroblockTest, EqualsTheFieldMembersFieldByField) {
+  std::mt19937 rng(7);
+  const LumaPlane luma([&](int, int) { return rng() & 255; });
+  const ChromaPlane cb([&](int, int) { return rng() & 255; }), cr([&](int, int) { return rng() & 255; });
+  const FieldReferencePlanes planes{luma.Origin(), cb.Origin(), cr.Origin(), luma.kStride, cb.kStride};
+  const ReferenceBounds widened{-32, -32, 64, 64};
+  auto random = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 4000; ++i) {
+    const bool bounded = i % 4 != 3;
+    const ReferenceBounds* bounds = bounded ? &widened : nullptr;
+    const int reach = i % 8 == 0 ? 100000 : 300;
+    FieldBlockPosition at[2];
+    for (int f = 0; f < 2; ++f) {
+      at[f] = bounded ? FieldBlockPosition{random(0, 1), random(-reach, reach), random(-reach, reach),
+                                           random(-reach, reach), random(-reach, reach)}
+                      : FieldBlockPosition{random(0, 1), random(-60, 100), random(-40, 40), random(-40, 50),
+                                           random(-20, 20)};
+    }
+    const int rc = i & 1;
+    std::vector<uint8_t> y(256, 0xA5), u(64, 0xA5), v(64, 0xA5), ey(256, 0x5A), eu(64, 0x5A), ev(64, 0x5A);
+    GetParam().predict(y.data(), u.data(), v.data(), planes, at, rc, bounds);
+    for (int f = 0; f < 2; ++f) {
+      PredictFieldBlock16x8Plain(ey.data() + 16 * f, luma.Origin(), at[f].field, at[f].px, at[f].py, rc, bounds,
+                                 luma.kStride);
+      PredictFieldChroma8x4Plain(eu.data() + 8 * f, ev.data() + 8 * f, cb.Origin(), cr.Origin(), at[f].field,
+                                 at[f].cx, at[f].cy, rc, bounds, cb.kStride);
+    }
+    ASSERT_EQ(y, ey) << "case " << i;
+    ASSERT_EQ(u, eu) << "case " << i;
+    ASSERT_EQ(v, ev) << "case " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, FieldMacroblockTest,
+                         testing::Values(MacroblockMember{"Plain", PredictFieldMacroblockPlain},
+                                         MacroblockMember{"Sse2", PredictFieldMacroblockSse2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -119,6 +119,37 @@ TEST_P(HalfSampleMembersTest, ChromaPairReadsBothPlanesAtTheMacroblockPlusItsVec
   }
 }
 
+// The four-sample average against its definition on samples crowded at the
+// ends of the byte range and around its middle, where a rounding shortcut
+// would carry or lose a bit.
+TEST_P(HalfSampleMembersTest, DiagonalIsTheRoundedFourSampleAverage) {
+  std::mt19937 rng(11);
+  const int kEdgy[] = {0, 1, 2, 3, 126, 127, 128, 129, 252, 253, 254, 255};
+  auto sample = [&](int, int) { return rng() % 3 ? kEdgy[rng() % std::size(kEdgy)] : static_cast<int>(rng() & 255); };
+  const Plane luma(sample), cb(sample), cr(sample);
+  for (int i = 0; i < 400; ++i) {
+    const int rc = i & 1, px = 2 * static_cast<int>(rng() % 16) + 1, py = 2 * static_cast<int>(rng() % 16) + 1;
+    auto expected = [&](const Plane& plane, int x, int y) {
+      const int ix = (px >> 1) + x, iy = (py >> 1) + y;
+      return (plane.At(ix, iy) + plane.At(ix + 1, iy) + plane.At(ix, iy + 1) + plane.At(ix + 1, iy + 1) + 2 - rc) >> 2;
+    };
+    for (const auto& [fn, size] : {std::pair{GetParam().block8, 8}, std::pair{GetParam().block16, 16}}) {
+      std::vector<uint8_t> dst(256, 0);
+      fn(dst.data(), luma.Origin(), size, px, py, rc, nullptr, Plane::kStride);
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+          ASSERT_EQ(dst[static_cast<size_t>(16 * y + x)], expected(luma, x, y)) << size << " case " << i;
+    }
+    uint8_t dstCb[64], dstCr[64];
+    GetParam().chroma(dstCb, dstCr, cb.Origin(), cr.Origin(), 0, 0, px, py, rc, nullptr, Plane::kStride);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        ASSERT_EQ(dstCb[8 * y + x], expected(cb, x, y)) << "Cb case " << i;
+        ASSERT_EQ(dstCr[8 * y + x], expected(cr, x, y)) << "Cr case " << i;
+      }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Members, HalfSampleMembersTest, testing::ValuesIn(kMembers),
                          [](const auto& info) { return std::string(info.param.name); });
 

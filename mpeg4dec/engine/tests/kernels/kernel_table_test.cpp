@@ -59,7 +59,8 @@ TEST(KernelTable, EveryKernelPointerIsFilled) {
                 t.predictBlock && t.predictChromaPair && t.addResidualMacroblock && t.averageBlock8x8 &&
                 t.averageBlock16x16 && t.averageAddBlock8x8 && t.averageAddBlock16x16 && t.idctTransform &&
                 t.idctStoreClamped && t.idctStoreInt16 && t.predictQuarterPel && t.predictFieldBlock16x8 &&
-                t.predictFieldBlock16x8QuarterPel && t.predictFieldChroma8x4)
+                t.predictFieldBlock16x8QuarterPel && t.predictFieldChroma8x4 &&
+                t.predictFieldMacroblock)
         << "sse2 " << sse2;
     for (auto fn : t.interp8x8) EXPECT_TRUE(fn) << "sse2 " << sse2;
     for (auto fn : t.obmcBlock8x8) EXPECT_TRUE(fn) << "sse2 " << sse2;

@@ -425,6 +425,14 @@ TEST(PredictionDspCheck, EveryLevelEqualsThePlainMembers) {
       t.predictFieldChroma8x4(a.data(), a.data() + 64, ref.CbOrigin(), ref.CrOrigin(), field, qx / 4, qy / 8, rc,
                               &ref.bounds, Reference::kStride / 2);
       ASSERT_EQ(a, e) << Where(level, "PredictFieldChroma8x4", i) << " cx=" << qx / 4 << " cy=" << qy / 8;
+      const FieldReferencePlanes planes{ref.LumaOrigin(), ref.CbOrigin(), ref.CrOrigin(), Reference::kStride,
+                                        Reference::kStride / 2};
+      const FieldBlockPosition at[2] = {{field, qx / 2, qy / 4, qx / 4, qy / 8},
+                                        {1 - field, qy / 2 - 100, qx / 4, qy / 4 - 50, qx / 8}};
+      std::vector<uint8_t> eMb(384, 0x5A), aMb(384, 0x5A);
+      plain.predictFieldMacroblock(eMb.data(), eMb.data() + 256, eMb.data() + 320, planes, at, rc, &ref.bounds);
+      t.predictFieldMacroblock(aMb.data(), aMb.data() + 256, aMb.data() + 320, planes, at, rc, &ref.bounds);
+      ASSERT_EQ(aMb, eMb) << Where(level, "PredictFieldMacroblock", i) << " qx=" << qx << " qy=" << qy;
       ObmcSource sources[kObmcSources];
       for (ObmcSource& s : sources)
         s = LocateObmcSource(ref.LumaOrigin(), Reference::kStride, Random(rng, -100, 2 * (Reference::kWidth + 40)),
