@@ -63,7 +63,7 @@ struct H264SliceFields {
   uint64_t slice_data_bit = 0;
 };
 
-class H264HdrSlice : public H264NalHeader, public H264SliceFields {
+class H264HdrSlice final : public H264NalHeader, public H264SliceFields {
  public:
   void Reset() override {
     H264NalHeader::Reset();
