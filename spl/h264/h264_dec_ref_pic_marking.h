@@ -37,8 +37,10 @@ struct H264DecRefPicMarking {
     static_assert(offsetof(H264DecRefPicMarking, operations) + sizeof(operations) == sizeof(H264DecRefPicMarking),
                   "the operations come last");
     std::memset(static_cast<void*>(this), 0, offsetof(H264DecRefPicMarking, operations));
-    // Cleared bytes, padding included, as Reset leaves them.
-    std::memset(static_cast<void*>(operations), 0, std::min<uint32_t>(used, kMaxOperations) * sizeof(Operation));
+    // Cleared bytes, padding included, as Reset leaves them; most slices
+    // list no operation, and skip the call.
+    if (used != 0)
+      std::memset(static_cast<void*>(operations), 0, std::min<uint32_t>(used, kMaxOperations) * sizeof(Operation));
   }
 
   bool HasResetAll() const {

@@ -51,14 +51,22 @@ bool H264HdrSlice::ReadRest(IO& io, BitReader& bits, const H264HdrSeqParSet& sps
 }
 
 template <class Read>
+[[gnu::flatten]] bool H264HdrSlice::ReadInWindow(const uint8_t* payload, int32_t length, Read& read, bool* left) {
+  H264PlainWindowReader window;
+  window.Init(payload, length);
+  const bool ok = read(window);
+  *left = window.LeftWindow();
+  return ok;
+}
+
+template <class Read>
 bool H264HdrSlice::ReadPayload(const uint8_t* nal, uint32_t size, Read read) {
   if (!ReadSliceNalHeader(nal, size)) return false;
   // The payload as PayloadReader binds it.
   const int32_t length = static_cast<int32_t>(std::min<uint32_t>(size - 1, INT32_MAX));
-  H264PlainWindowReader window;
-  window.Init(nal + 1, length);
-  const bool ok = read(window);
-  if (!window.LeftWindow()) return ok;
+  bool left = false;
+  const bool ok = ReadInWindow(nal + 1, length, read, &left);
+  if (!left) return ok;
   // Cleared as the parse left it (its tables' use is recorded).
   ReadSliceNalHeader(nal, size);
   H264BitstreamReader bits = PayloadReader(nal, size);

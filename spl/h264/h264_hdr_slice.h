@@ -63,7 +63,7 @@ struct H264SliceFields {
   uint64_t slice_data_bit = 0;
 };
 
-class H264HdrSlice : public H264NalHeader, public H264SliceFields {
+class H264HdrSlice final : public H264NalHeader, public H264SliceFields {
  public:
   void Reset() override {
     H264NalHeader::Reset();
@@ -151,6 +151,11 @@ class H264HdrSlice : public H264NalHeader, public H264SliceFields {
   // reaches past it, again with the byte reader.
   template <class Read>
   bool ReadPayload(const uint8_t* nal, uint32_t size, Read read);
+  // read(window) over the plain window at payload, everything it calls
+  // inlined so that the window's state stays in registers; *left tells
+  // whether the read went past the window.
+  template <class Read>
+  bool ReadInWindow(const uint8_t* payload, int32_t length, Read& read, bool* left);
   // Reads the rest of the header after SyntaxStart.
   template <class IO, class BitReader>
   bool ReadRest(IO& io, BitReader& bits, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps);

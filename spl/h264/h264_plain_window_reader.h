@@ -21,8 +21,19 @@ namespace SPL_H264 {
 class H264PlainWindowReader {
  public:
   // Binds the payload as H264BitstreamReader::Init would (null data reads
-  // as empty) and finds how far the plain window reaches.
-  void Init(const uint8_t* data, int32_t length);
+  // as empty) and finds how far the plain window reaches. Inline, and no
+  // member is handed to a call out of line: a parse that inlines its reads
+  // then keeps the reader's state in registers.
+  void Init(const uint8_t* data, int32_t length) {
+    *this = H264PlainWindowReader();
+    if (data && length > 0) {
+      data_ = data;
+      length_ = static_cast<uint64_t>(length);
+      endBit_ = 8 * length_;
+    }
+    limit_ = FindLimit(data_, length_);
+    failAfter_ = endBit_ < limit_ ? endBit_ : limit_;
+  }
 
   uint32_t ReadBit() { return ReadBits(1); }
   // n from 0 to 32.
@@ -72,14 +83,25 @@ class H264PlainWindowReader {
       std::memcpy(&w, data_ + byte, 8);
       w = __builtin_bswap64(w);
     } else {
-      w = PeekTail(byte);
+      w = PeekTail(data_, length_, byte);
     }
     return w << (pos_ & 7);
   }
-  uint64_t PeekTail(uint64_t byte) const;
-  // Binds the data and returns how far reads may go inside the window.
-  uint64_t FindLimit(const uint8_t* data, int32_t length);
-  uint32_t ReadLongUE(int32_t zeros);
+  // The 8 bytes at byte of data of the given length, zeros past its end.
+  static uint64_t PeekTail(const uint8_t* data, uint64_t length, uint64_t byte);
+  // How far reads may go inside the window over the data (none bound).
+  static uint64_t FindLimit(const uint8_t* data, uint64_t length);
+  // A code of zeros + 1 + zeros bits, zeros above 28.
+  uint32_t ReadLongUE(int32_t zeros) {
+    if (zeros >= 32) {
+      pos_ += 32;
+      badCode_ = true;
+      failAfter_ = 0;
+      return 0xFFFFFFFFu;
+    }
+    pos_ += static_cast<uint32_t>(zeros + 1);
+    return ((1u << zeros) - 1) + ReadBits(zeros);
+  }
 
   const uint8_t* data_ = nullptr;
   uint64_t length_ = 0;

@@ -32,7 +32,9 @@ struct H264PredWeightTable {
                   "the tables come last, chroma_offset the last of them");
     std::memset(static_cast<void*>(this), 0, offsetof(H264PredWeightTable, luma_weight_flag));
     for (int32_t l = 0; l < 2; ++l) {
+      // Most slices carry no table: nothing to clear, not even a call.
       const uint32_t n = std::min<uint32_t>(used[l], kMaxRefs);
+      if (n == 0) continue;
       std::fill_n(luma_weight_flag[l], n, 0);
       std::fill_n(luma_weight[l], n, 0);
       std::fill_n(luma_offset[l], n, 0);

@@ -35,9 +35,11 @@ struct H264RefPicListReordering {
     static_assert(offsetof(H264RefPicListReordering, commands) + sizeof(commands) == sizeof(H264RefPicListReordering),
                   "the commands come last");
     std::memset(static_cast<void*>(this), 0, offsetof(H264RefPicListReordering, commands));
-    // Cleared bytes, padding included, as Reset leaves them.
+    // Cleared bytes, padding included, as Reset leaves them; most slices
+    // change no list, and skip the call.
     for (int32_t l = 0; l < 2; ++l)
-      std::memset(static_cast<void*>(commands[l]), 0, std::min<uint32_t>(used[l], kMaxCommands) * sizeof(Command));
+      if (used[l] != 0)
+        std::memset(static_cast<void*>(commands[l]), 0, std::min<uint32_t>(used[l], kMaxCommands) * sizeof(Command));
   }
 
   // lists: 1 for P and SP slices, 2 for B slices, 0 for I and SI.

@@ -46,7 +46,7 @@ bool H264StateSlices::StartsPicture(const PictureKey& previous, const PictureKey
   return false;
 }
 
-void H264StateSlices::DerivePicOrderCnt(const H264HdrSlice& slice, const H264HdrSeqParSet& sps) {
+void H264StateSlices::DerivePicOrderCnt(const H264HdrSlice& slice, const H264HdrSeqParSet& sps, bool resetAll) {
   const bool idr = slice.IsIdr();
   const bool reference = slice.nal_ref_idc != 0;
   const bool frame = !slice.field_pic_flag;
@@ -130,7 +130,7 @@ void H264StateSlices::DerivePicOrderCnt(const H264HdrSlice& slice, const H264Hdr
     prev_pic_order_cnt_msb = pic_order_cnt_msb;
     prev_pic_order_cnt_lsb = slice.pic_order_cnt_lsb;
   }
-  if (slice.dec_ref_pic_marking.HasResetAll()) {
+  if (resetAll) {
     // After memory_management_control_operation 5 the picture counts from 0
     // (8.2.1) and is taken to have had frame_num 0.
     const int64_t temp = pic_order_cnt;
@@ -161,7 +161,9 @@ void H264StateSlices::AddSlice(const H264HdrSlice& slice, const H264HdrSeqParSet
     return;
   }
   previous_ = key;
-  DerivePicOrderCnt(slice, sps);
+  // The operations are looked through once for both uses.
+  const bool resetAll = slice.dec_ref_pic_marking.HasResetAll();
+  DerivePicOrderCnt(slice, sps, resetAll);
 
   // The opposite field with the same frame_num completes a frame begun by a
   // first field; any other picture begins a frame.
@@ -174,7 +176,7 @@ void H264StateSlices::AddSlice(const H264HdrSlice& slice, const H264HdrSeqParSet
 
   // Counting restarts at an IDR picture and after operation 5: the picture
   // follows every earlier one in display order.
-  const bool restart = slice.IsIdr() || slice.dec_ref_pic_marking.HasResetAll();
+  const bool restart = slice.IsIdr() || resetAll;
   if (numbered && restart && !secondField) wrap_offset = max_picture_number + 2 - pic_order_cnt;
   const int64_t number = pic_order_cnt + wrap_offset;
   // A frame's count is the smaller of its fields' counts.

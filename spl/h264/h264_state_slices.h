@@ -54,8 +54,9 @@ class H264StateSlices {
   static PictureKey KeyOf(const H264HdrSlice& slice);
   static bool StartsPicture(const PictureKey& previous, const PictureKey& current, const H264HdrSeqParSet& sps);
   // The picture order count of a picture's first slice; updates the values
-  // the next picture's count is derived from.
-  void DerivePicOrderCnt(const H264HdrSlice& slice, const H264HdrSeqParSet& sps);
+  // the next picture's count is derived from. resetAll: the slice lists
+  // memory_management_control_operation 5.
+  void DerivePicOrderCnt(const H264HdrSlice& slice, const H264HdrSeqParSet& sps, bool resetAll);
 
   PictureKey previous_;
   bool new_picture = true;
