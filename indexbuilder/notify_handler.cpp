@@ -306,13 +306,17 @@ void NotifyHandler::OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, i
 
 void NotifyHandler::OnNewStream(SPL::BaseStream* child) {
   if (!child) return;
-  ListenTo(child);
-  if (SPL::BaseStream* inner = child->GetInnerStream()) ListenTo(inner);
   CreateBuilder(child->GetStreamID(), child->GetProbe());
   // Only the indexed stream's own headers are of use: the payload of the
-  // others (audio, later video streams) is passed over unparsed. Their
-  // packet headers still are, as the multiplex needs them.
-  if (!FindBuilder(child->GetStreamID())) child->SetInnerParsing(false);
+  // others (audio, later video streams) is passed over unparsed, and their
+  // packets are not heard (a stream without a builder never gets one).
+  // Their packet headers are still parsed, as the multiplex needs them.
+  if (!FindBuilder(child->GetStreamID())) {
+    child->SetInnerParsing(false);
+    return;
+  }
+  ListenTo(child);
+  if (SPL::BaseStream* inner = child->GetInnerStream()) ListenTo(inner);
 }
 
 void NotifyHandler::ListenTo(SPL::BaseStream* stream) { Listen(dynamic_cast<SPL::StreamStateHelper*>(stream)); }

@@ -256,9 +256,10 @@ using PsProcessor =
     SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_PS::PSProgramStreamParserConsumer, SPL_PS::PSProgramStream>;
 
 // The sink on a real program stream: the container announces its video
-// stream when detection ends, the PES headers record their starts, and each
-// picture takes the start of the PES packet it begins in, as FFmpeg's
-// packets do.
+// stream when detection ends, only that stream is heard (the audio
+// stream's packets reach no listener), the PES headers record their
+// starts, and each picture takes the start of the PES packet it begins in,
+// as FFmpeg's packets do.
 TEST(NotifyHandler, ProgramStreamPicturesTakeTheirPesPacketStart) {
   const std::vector<uint8_t> data = test_support::ReadTestData("ps_mp2.vob");
   const auto packets = test_support::ReadCsv("ps_mp2.vob.packets.csv");
@@ -272,6 +273,10 @@ TEST(NotifyHandler, ProgramStreamPicturesTakeTheirPesPacketStart) {
   ASSERT_TRUE(processor.GetStream().IsDetected(true));
   processor.GetStream().ResetDetection();
   ASSERT_EQ(sink.GetBuilderCount(), 1);
+  const auto& children = processor.GetStream().GetAnnouncedStreams();
+  ASSERT_GT(children.size(), 1u);
+  for (const auto& [id, child] : children)
+    EXPECT_EQ(child->HearsState(SPL_PS::PESStream_Header), sink.FindBuilder(id) != nullptr) << int{id.streamId};
   sink.SetMode(1);
   processor.Reset();
   processor.ProcessLast(0, data.data(), static_cast<uint32_t>(data.size()));

@@ -15,6 +15,7 @@
 #include "spl/tests/sl_ts_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -65,9 +66,11 @@ struct SLCase {
 
 class SLTransportIndex : public testing::TestWithParam<SLCase> {};
 
-TEST_P(SLTransportIndex, EntriesEqualThoseOfTheElementaryStream) {
+// Indexes the source built as an SL transport stream with these options and
+// compares its entries with the elementary stream's.
+void ExpectEntriesOfTheSource(const SLStreamOptions& options) {
   const auto units = SourceAccessUnits();
-  const spl_test::SLTransportStream sl = spl_test::BuildSLTransportStream(units, GetParam().options);
+  const spl_test::SLTransportStream sl = spl_test::BuildSLTransportStream(units, options);
   HRESULT hr = E_FAIL;
   std::string kind;
   const index_test::MixFile mix = IndexBytes(sl.ts, "sl.ts", &hr, &kind);
@@ -81,6 +84,21 @@ TEST_P(SLTransportIndex, EntriesEqualThoseOfTheElementaryStream) {
     EXPECT_EQ(index_test::TypeText(mix.entries[i]), index_test::TypeText(source.entries[i])) << "entry " << i;
     EXPECT_EQ(mix.entries[i].number, source.entries[i].number) << "entry " << i;
     EXPECT_EQ(mix.entries[i].offset, sl.accessUnitPackets[i]) << "entry " << i;
+  }
+}
+
+TEST_P(SLTransportIndex, EntriesEqualThoseOfTheElementaryStream) { ExpectEntriesOfTheSource(GetParam().options); }
+
+// Transport packets of any payload size cut the SL headers, the length
+// prefixes and the units at other places: the usual piece taken in line and
+// the cut header completed from the next pieces index alike.
+TEST(SLTransportIndexPieces, AnyPayloadSizeGivesTheEntriesOfTheElementaryStream) {
+  std::mt19937 rng(static_cast<uint32_t>(test_support::Seed()));
+  for (int round = 0; round < test_support::Iterations(12); ++round) {
+    SLStreamOptions options;
+    options.maxPayload = 1 + rng() % 184;
+    SCOPED_TRACE("payload " + std::to_string(options.maxPayload) + " seed " + std::to_string(test_support::Seed()));
+    ExpectEntriesOfTheSource(options);
   }
 }
 

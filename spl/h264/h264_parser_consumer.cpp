@@ -90,6 +90,25 @@ SPL::BaseEvent* H264ParserConsumer::CreateEvent(int64_t offset, const uint8_t* d
   }
 }
 
+bool H264ParserConsumer::ReadSliceFront(const uint8_t* nal, uint32_t size) {
+  // Bytes past the header's end the front must still hold: room for what
+  // the readers load ahead, and for emulation-prevention bytes, which the
+  // header's bit position does not count (at most one per two bytes).
+  constexpr uint64_t kMarginBytes = 64;
+  incomplete_ = false;
+  if (!nal || size <= kMarginBytes) return false;
+  const uint32_t type = nal[0] & 0x1F;
+  if (type != NalSlice && type != NalSliceIdr) return false;
+  if (!slice_.ParseNal(nal, size, sets_)) return false;
+  return 1 + 2 * ((slice_.slice_data_bit + 7) / 8) + kMarginBytes <= size;
+}
+
+SPL::BaseEvent* H264ParserConsumer::SliceEventOfFront(int64_t offset, const uint8_t* nal, uint32_t size) {
+  incomplete_ = false;
+  sets_.Activate(sets_.GetPictParSet(slice_.pic_parameter_set_id)->seq_parameter_set_id);
+  return Announce(sliceEvent_, offset, nal, size);
+}
+
 SPL::BaseEvent* H264ParserConsumer::CreateEventNALU(int64_t offset, const uint8_t* nal, uint32_t size) {
   incomplete_ = false;
   if (!nal || size == 0) return nullptr;

@@ -31,6 +31,14 @@ class H264ParserConsumer : public SPL::BaseParserConsumer {
   // give their events, every other unit none. offset: where its length
   // prefix begins in the file.
   SPL::BaseEvent* CreateEventNALU(int64_t offset, const uint8_t* nal, uint32_t size);
+  // A slice read from the front of its unit while the rest is still to
+  // come: true when the header parsed and ends so far inside the front that
+  // the whole unit reads the same (the readers look only a few bytes past
+  // what they read). SliceEventOfFront then gives, once the unit is whole,
+  // the event CreateEventNALU would give for it; nothing else may be read
+  // in between.
+  bool ReadSliceFront(const uint8_t* nal, uint32_t size);
+  SPL::BaseEvent* SliceEventOfFront(int64_t offset, const uint8_t* nal, uint32_t size);
   void Reset() override { incomplete_ = false; }
   bool IsIncomplete() const override { return incomplete_; }
 

@@ -26,7 +26,7 @@ bool H264ParserProcessorNALU::ProcessPiece(int64_t offset, const uint8_t* data, 
   }
   if (!inPacket_) return false;
   if (buffer_.GetCapacity() != capacity_) buffer_.SetCapacity(capacity_);
-  const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
+  const uint32_t held = Received();
   if (size > buffer_.GetCapacity() - held) {
     // More than the buffer holds: the packet cannot be joined.
     DropPacket();
@@ -52,6 +52,8 @@ bool H264ParserProcessorNALU::ProcessLast(int64_t offset, const uint8_t* data, u
 void H264ParserProcessorNALU::Reset() {
   inPacket_ = false;
   missing_ = 0;
+  frontTried_ = false;
+  frontRead_ = false;
   Base::Reset();
 }
 
@@ -79,19 +81,23 @@ uint32_t H264ParserProcessorNALU::CompleteHeldUnit(const uint8_t* data, uint32_t
     DropPacket();
     return size;
   }
-  // The buffer holds less than the whole unit.
-  const uint32_t missing = kPrefixBytes + length - static_cast<uint32_t>(buffer_.GetDataSize());
+  // Less than the whole unit has come.
+  const uint32_t missing = kPrefixBytes + length - Received();
   const uint32_t more = std::min(missing, size - taken);
-  Hold(data + taken, more);
-  taken += more;
   if (more < missing) {
     // The rest comes with the next pieces.
+    if (!frontRead_) HoldPart(data + taken, more);
     missing_ = missing - more;
-    return taken;
+    return taken + more;
   }
-  Announce(heldOffset_, buffer_.GetReadPtr() + kPrefixBytes, length);
+  if (frontRead_) {
+    AnnounceFront();
+  } else {
+    Hold(data + taken, more);
+    Announce(heldOffset_, buffer_.GetReadPtr() + kPrefixBytes, length);
+  }
   Forget();
-  return taken;
+  return taken + more;
 }
 
 void H264ParserProcessorNALU::CutUnits(int64_t offset, const uint8_t* data, uint32_t size) {
@@ -115,16 +121,36 @@ void H264ParserProcessorNALU::CutUnits(int64_t offset, const uint8_t* data, uint
   }
   if (size == 0) return;
   heldOffset_ = offset;
-  Hold(data, size);
+  HoldPart(data, size);
 }
 
 void H264ParserProcessorNALU::Announce(int64_t offset, const uint8_t* nal, uint32_t length) {
   if (length == 0) return;
-  if (SPL::BaseEvent* event = this->consumer_.CreateEventNALU(offset, nal, length)) {
-    this->result_.consumed = 0;
-    this->stream_.OnEvent(event, &this->result_);
-    this->result_.consumed = 0;
-  }
+  OnUnitEvent(this->consumer_.CreateEventNALU(offset, nal, length));
+}
+
+void H264ParserProcessorNALU::AnnounceFront() {
+  const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
+  OnUnitEvent(this->consumer_.SliceEventOfFront(heldOffset_, buffer_.GetReadPtr() + kPrefixBytes, held - kPrefixBytes));
+}
+
+void H264ParserProcessorNALU::OnUnitEvent(SPL::BaseEvent* event) {
+  if (!event) return;
+  this->result_.consumed = 0;
+  this->stream_.OnEvent(event, &this->result_);
+  this->result_.consumed = 0;
+}
+
+void H264ParserProcessorNALU::ReadFront() {
+  frontTried_ = true;
+  const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
+  frontRead_ = this->consumer_.ReadSliceFront(buffer_.GetReadPtr() + kPrefixBytes, held - kPrefixBytes);
+}
+
+uint32_t H264ParserProcessorNALU::Received() const {
+  const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
+  // Read from its front, the unit's length is whole in the buffer.
+  return frontRead_ ? kPrefixBytes + LengthAt(buffer_.GetReadPtr()) - missing_ : held;
 }
 
 void H264ParserProcessorNALU::DropPacket() {

@@ -11,6 +11,12 @@
 // when the next packet starts (or at the end of the input) is dropped, never
 // parsed from part of its bytes.
 //
+// A slice is read once kSliceFrontBytes of its unit are held, from that
+// front (the consumer's ReadSliceFront): when its header ends well inside
+// it, the rest of the unit is only counted, not held, and the slice is
+// announced as before once the unit is whole. Otherwise the whole unit is
+// held and read as any other.
+//
 // A unit longer than kMaxUnitBytes (prefix included), or a piece that with
 // the held front of a unit is more than the buffer holds, drops the rest of
 // its packet; pieces that arrive before any packet start are dropped.
@@ -33,6 +39,7 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   static constexpr uint32_t kCapacity = 0x100000;
   static constexpr uint32_t kPrefixBytes = 4;
   static constexpr uint32_t kMaxUnitBytes = 1000000;
+  static constexpr uint32_t kSliceFrontBytes = 256;
 
   H264ParserProcessorNALU() : Base(kCapacity) {}
 
@@ -42,7 +49,7 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
     if (size < missing_ && data && !unitStart) {
       this->processed_ = size;
       this->pending_ = 0;
-      Hold(data, size);
+      if (!frontRead_) HoldPart(data, size);
       missing_ -= size;
       return true;
     }
@@ -69,15 +76,30 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
     std::memcpy(buffer_.GetWritePtr(), data, size);
     buffer_.Commit(size);
   }
+  // The same for bytes after which the unit goes on: a slice is read from
+  // its front once enough of it is held.
+  void HoldPart(const uint8_t* data, uint32_t size) {
+    Hold(data, size);
+    if (!frontTried_ && static_cast<uint32_t>(buffer_.GetDataSize()) >= kSliceFrontBytes) ReadFront();
+  }
+  // Offers the held front to the consumer as a slice (once per unit).
+  void ReadFront();
+  // The bytes of the held unit that have come, prefix included.
+  uint32_t Received() const;
   // One unit (without its prefix, whose first byte is at offset) to the
   // consumer and the stream.
   void Announce(int64_t offset, const uint8_t* nal, uint32_t length);
+  // The slice read from the held front, its unit now whole.
+  void AnnounceFront();
+  void OnUnitEvent(SPL::BaseEvent* event);
   // Forgets the packet in progress up to the next packet start.
   void DropPacket();
   // Empties the buffer: no unit is held.
   void Forget() {
     buffer_.ClearAll();
     missing_ = 0;
+    frontTried_ = false;
+    frontRead_ = false;
   }
 
   bool inPacket_ = false;
@@ -87,6 +109,10 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   // Bytes the held unit still lacks once its length prefix is whole (0
   // while the prefix is not, or nothing is held).
   uint32_t missing_ = 0;
+  // The held unit's front was offered as a slice; it was read, and the rest
+  // of the unit is counted in missing_ without being held.
+  bool frontTried_ = false;
+  bool frontRead_ = false;
 };
 
 }  // namespace SPL_H264

@@ -60,8 +60,8 @@ void PSPesPacket::Reset() {
     return false;
   }
   // The two flag bytes and the header data length, read once per packet.
-  const uint8_t flags1 = data[6];
-  const uint8_t flags2 = data[7];
+  const uint32_t flags1 = data[6];
+  const uint32_t flags2 = data[7];
   if (strict && flags1 >> 6 != 2) return false;
   PES_scrambling_control = static_cast<uint8_t>(flags1 >> 4 & 3);
   PES_priority = flags1 >> 3 & 1;

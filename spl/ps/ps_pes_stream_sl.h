@@ -46,6 +46,11 @@ class PSPESStreamSL : public PSPESStream {
   // The SL header of the last packet (valid when it parsed).
   const SPL_MPEG4::MPEG4HdrSyncLayer& GetSyncLayer() const { return syncLayer_; }
 
+ protected:
+  // Whether the packet's SL header is cut and waits for the next pieces
+  // (which then complete it, not payload).
+  bool IsHeaderCut() const { return pending_; }
+
  private:
   // A piece while the SL header is cut: completes it.
   bool OnDataAfterCutHeader(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,

@@ -20,8 +20,9 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
   SystemsParserConsumer& operator=(const SystemsParserConsumer&) = delete;
 
   // The header at data by its start code; null for other start codes and
-  // damaged headers.
-  SPL::BaseEvent* CreateEvent(int64_t offset, const uint8_t* data, uint32_t size) override {
+  // damaged headers. Always in line: the processor's unit loop calls it for
+  // every pack and packet.
+  [[gnu::always_inline]] SPL::BaseEvent* CreateEvent(int64_t offset, const uint8_t* data, uint32_t size) override {
     incomplete_ = false;
     if (!data || size < 4) return nullptr;
     SPL::BaseEvent* event = nullptr;

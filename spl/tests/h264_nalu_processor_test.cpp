@@ -50,6 +50,18 @@ Bytes SliceUnit(uint8_t nalHeader = 0x65) {
   return Prefixed(SliceBytes(MakeSlice(7), sps, pps, nalHeader));
 }
 
+// A slice of dataBytes bytes of slice data, runs of zeros among them (which
+// take emulation-prevention bytes): longer than the front it is read from.
+Bytes LongSlice(uint8_t nalHeader, size_t dataBytes) {
+  const auto sps = Parsed(MakeSeqParSet());
+  const auto pps = Parsed(MakePictParSet(), &sps);
+  Bytes rbsp = SliceHeaderBits(MakeSlice(7), sps, pps, nalHeader >> 5 & 3, nalHeader & 0x1F);
+  const uint8_t pattern[] = {0x00, 0x00, 0x02, 0xE5, 0x1C, 0x9B};
+  for (size_t i = 0; i < dataBytes; ++i) rbsp.push_back(pattern[i % sizeof pattern]);
+  rbsp.push_back(0x80);
+  return Prefixed(NalUnit(nalHeader, rbsp));
+}
+
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -113,6 +125,9 @@ std::vector<NaluCase> Cases() {
   const int64_t s = static_cast<int64_t>(Sps().size());
   const int64_t p = static_cast<int64_t>(Pps().size());
   const int64_t i = static_cast<int64_t>(SliceUnit().size());
+  // Nearly as long as a unit may be (1,000,000 bytes with its prefix).
+  const Bytes longSlice = LongSlice(0x65, 857'000);
+  const int64_t l = static_cast<int64_t>(longSlice.size());
   const Bytes au = Cat({Sps(), Pps(), SliceUnit(), SliceUnit(0x01)});
   const std::vector<Announced> auEvents = {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p}, {Slice, s + p + i}};
   std::vector<NaluCase> cases = {
@@ -154,6 +169,16 @@ std::vector<NaluCase> Cases() {
        {Cat({Sps(), Bytes{0, 0}}), Pps()},
        {},
        {{SeqParSet, 0}, {PictParSet, s + 2}}},
+      // A slice read from its front holds only that, but counts as half a
+      // megabyte held all the same.
+      {"PieceBeyondTheBufferBesideAHeldSliceDropsThePacket",
+       {Cat({Sps(), Pps(), longSlice, Claiming(100'000, 100'000), Pps()}), Cat({Pps(), SliceUnit()})},
+       {static_cast<size_t>(s + p + 300), static_cast<size_t>(s + p + 500'000)},
+       {{SeqParSet, 0}, {PictParSet, s}, {PictParSet, s + p + l + 100'004 + p}, {Slice, s + p + l + 100'004 + 2 * p}}},
+      {"LongSliceInPiecesIsAnnouncedWhole",
+       {Cat({Sps(), Pps(), longSlice, SliceUnit()})},
+       {static_cast<size_t>(s + p + 300), static_cast<size_t>(s + p + 500'000)},
+       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p}, {Slice, s + p + l}}},
       // The first piece leaves half a megabyte of a unit held; the next one,
       // which would complete it, does not fit beside it.
       {"PieceBeyondTheBufferBesideTheHeldUnitDropsThePacket",
@@ -173,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NaluProcessor, testing::ValuesIn(Cases()),
 // bytes, at the file offset of its length prefix's first byte.
 TEST(NaluProcessorPieces, PiecesWithGapsAnnounceWhatWholePacketsDo) {
   std::mt19937 rng(static_cast<uint32_t>(test_support::Seed()));
-  const std::vector<Bytes> kinds = {Sps(), Pps(), SliceUnit(), SliceUnit(0x01), Claiming(0, 0), Claiming(300, 300)};
+  const std::vector<Bytes> kinds = {Sps(), Pps(), SliceUnit(), SliceUnit(0x01), Claiming(0, 0), Claiming(300, 300),
+                                    LongSlice(0x65, 300), LongSlice(0x01, 2000)};
   for (int round = 0; round < test_support::Iterations(300); ++round) {
     std::vector<Bytes> packets(1 + rng() % 4);
     for (Bytes& packet : packets)

@@ -17,8 +17,8 @@ namespace SPL_TS {
 
 namespace {
 
-// Final, with its OnData flattened: the path of each payload piece (the
-// cursor, the payload announcement, the length-prefix processor) becomes one
+// Final, with its OnData flattened: the usual payload piece (the cursor, the
+// payload announcement, the length-prefix processor) is taken in one
 // function that calls its bases' hooks directly, not through the vtable.
 class SLH264Stream final : public SPL::BaseStreamTemplate<SPL_H264::H264ParserProcessorNALU, SPL_PS::PSPESStreamSL> {
  public:
@@ -26,6 +26,12 @@ class SLH264Stream final : public SPL::BaseStreamTemplate<SPL_H264::H264ParserPr
 
   [[gnu::flatten]] bool OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,
                                bool first) override {
+    if (!IsHeaderCut()) {
+      if (const SPL::BaseEvent* piece = AnnounceUsualPiece(offset, data, size, result, first)) {
+        BaseStreamTemplate::OnPayload(*piece, false);
+        return true;
+      }
+    }
     return PSPESStreamSL::OnData(offset, data, size, result, first);
   }
 };
