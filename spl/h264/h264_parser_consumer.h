@@ -35,8 +35,9 @@ class H264ParserConsumer : public SPL::BaseParserConsumer {
   // come: true when the header parsed and ends so far inside the front that
   // the whole unit reads the same (the readers look only a few bytes past
   // what they read). SliceEventOfFront then gives, once the unit is whole,
-  // the event CreateEventNALU would give for it; nothing else may be read
-  // in between.
+  // the slice's event as CreateEventNALU would give it, but its bytes are
+  // the front only (the rest was counted, not held); nothing else may be
+  // read in between.
   bool ReadSliceFront(const uint8_t* nal, uint32_t size);
   SPL::BaseEvent* SliceEventOfFront(int64_t offset, const uint8_t* nal, uint32_t size);
   void Reset() override { incomplete_ = false; }
