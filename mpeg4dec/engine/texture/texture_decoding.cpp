@@ -224,8 +224,9 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
     Fail();
     return;
   }
-  const ptrdiff_t ls = current_->Stride(kPlaneY), cs = current_->Stride(kPlaneU);
-  uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
+  const StorePlanes& to = currentPlanes_;
+  const ptrdiff_t ls = to.lumaStride, cs = to.chromaStride;
+  uint8_t* y = to.LumaAt(col, row);
   // Field DCT: the upper blocks hold the top field's rows, the lower ones the bottom field's.
   const ptrdiff_t blockStride = mode.dctType ? 2 * ls : ls, lowerBlocks = mode.dctType ? ls : 8 * ls;
   const IntraNeighbourMbs around = IntraNeighboursOf(col, row);
@@ -234,8 +235,8 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
     if (mode.textureStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
     DecodeIntraBlock(mode, around, b, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
   }
-  if (!vopError_) DecodeIntraBlock(mode, around, 4, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
-  if (!vopError_) DecodeIntraBlock(mode, around, 5, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
+  if (!vopError_) DecodeIntraBlock(mode, around, 4, to.CbAt(col, row), cs);
+  if (!vopError_) DecodeIntraBlock(mode, around, 5, to.CrAt(col, row), cs);
 }
 
 // The next inter block of a macroblock, decoded and dequantised into
@@ -342,10 +343,11 @@ inline void AddOrCopyBlock(const DspTable& dsp, bool coded, IdctExtent extent, i
 void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, const uint8_t* predY,
                                   const uint8_t* predU, const uint8_t* predV, ptrdiff_t predLumaStride,
                                   ptrdiff_t predChromaStride) {
-  const ptrdiff_t ls = current_->Stride(kPlaneY), cs = current_->Stride(kPlaneU);
-  uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
-  uint8_t* u = current_->Origin(kPlaneU) + 8 * (row * cs + col);
-  uint8_t* v = current_->Origin(kPlaneV) + 8 * (row * cs + col);
+  const StorePlanes& to = currentPlanes_;
+  const ptrdiff_t ls = to.lumaStride, cs = to.chromaStride;
+  uint8_t* y = to.LumaAt(col, row);
+  uint8_t* u = to.CbAt(col, row);
+  uint8_t* v = to.CrAt(col, row);
   // Field DCT: the upper blocks hold the top field's rows, the lower ones
   // the bottom field's, in the prediction as in the picture.
   const int rowStep = mode.dctType ? 2 : 1, lowerRows = mode.dctType ? 1 : 8;
