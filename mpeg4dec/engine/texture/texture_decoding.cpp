@@ -326,6 +326,14 @@ bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
 
 namespace {
 
+// Rows of the prediction into the picture, unrolled: a loop costs more than
+// the rows it moves.
+template <size_t kWidth, int kRows>
+inline void CopyRows(const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+#pragma GCC unroll 16
+  for (int r = 0; r < kRows; ++r) std::memcpy(dst + r * stride, pred + r * predStride, kWidth);
+}
+
 // One block of an inter macroblock into the picture: its kept coefficients
 // added to the prediction, or the prediction as it is when not coded (and
 // not already there).
@@ -334,7 +342,7 @@ inline void AddOrCopyBlock(const DspTable& dsp, bool coded, IdctExtent extent, i
   if (coded) {
     IdctAddToPrediction(dsp, extent, block, pred, predStride, dst, stride);
   } else if (pred != dst) {
-    for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, pred + r * predStride, 8);
+    CopyRows<8, 8>(pred, predStride, dst, stride);
   }
 }
 
@@ -356,10 +364,16 @@ void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, 
   uint8_t* lower = y + lowerRows * ls;
   const auto block = [&](int b) { return interBlocks_[static_cast<size_t>(b)].data(); };
   const auto extent = [&](int b) { return interExtents_[static_cast<size_t>(b)]; };
-  AddOrCopyBlock(dsp_, mode.BlockCoded(0), extent(0), block(0), predY, ps, y, ds);
-  AddOrCopyBlock(dsp_, mode.BlockCoded(1), extent(1), block(1), predY + 8, ps, y + 8, ds);
-  AddOrCopyBlock(dsp_, mode.BlockCoded(2), extent(2), block(2), predLower, ps, lower, ds);
-  AddOrCopyBlock(dsp_, mode.BlockCoded(3), extent(3), block(3), predLower + 8, ps, lower + 8, ds);
+  if (mode.cbpy == 0) {
+    // No luma block coded (most of them): the luma prediction whole, in
+    // either DCT layout.
+    if (predY != y) CopyRows<16, 16>(predY, predLumaStride, y, ls);
+  } else {
+    AddOrCopyBlock(dsp_, mode.BlockCoded(0), extent(0), block(0), predY, ps, y, ds);
+    AddOrCopyBlock(dsp_, mode.BlockCoded(1), extent(1), block(1), predY + 8, ps, y + 8, ds);
+    AddOrCopyBlock(dsp_, mode.BlockCoded(2), extent(2), block(2), predLower, ps, lower, ds);
+    AddOrCopyBlock(dsp_, mode.BlockCoded(3), extent(3), block(3), predLower + 8, ps, lower + 8, ds);
+  }
   AddOrCopyBlock(dsp_, mode.BlockCoded(4), extent(4), block(4), predU, predChromaStride, u, cs);
   AddOrCopyBlock(dsp_, mode.BlockCoded(5), extent(5), block(5), predV, predChromaStride, v, cs);
 }
