@@ -9,6 +9,11 @@
 // on this code's length and one shift: the word, the OR and the byte count
 // depend on the code before. Commit hands the position back to the reader,
 // which learns there whether the block read past the end.
+//
+// Skip is Refill then Take: a caller whose codes are short may refill once
+// for several of them. After Refill all 64 bits of Peek are the stream's
+// and at least 56 are held; each Take of n bits leaves 64 - n fewer to
+// Peek and n fewer held.
 
 #include <cstdint>
 #include <cstring>
@@ -50,10 +55,20 @@ class CoefficientBits {
   // n at most 30.
   template <bool kInData = false>
   void Skip(int n) {
-    const uint64_t whole = PeekWhole<kInData>();
+    Refill<kInData>();
+    Take(n);
+  }
+  // Every bit of Peek the stream's, and 56..63 of them held.
+  template <bool kInData = false>
+  void Refill() {
+    cache_ = PeekWhole<kInData>();
     next_ += static_cast<unsigned>(63 - held_) >> 3;
-    held_ = (held_ | 56) - n;
-    cache_ = whole << n;
+    held_ |= 56;
+  }
+  // n at most the bits held.
+  void Take(int n) {
+    held_ -= n;
+    cache_ <<= n;
   }
   // The stream position of the next code (bits from the data's start).
   int64_t Position() const { return static_cast<int64_t>(next_ - data_) * 8 - held_; }
@@ -94,9 +109,9 @@ class CoefficientBits {
   uintptr_t fastEnd_;  // next_ below it: eight bytes from next_ lie in the data
   uintptr_t next_ = 0;  // the next byte not counted as held
   uint64_t cache_ = 0;
-  // Bits of cache_ counted as taken from the data, 26..63 between Skips:
-  // next_ holds the stream bit that follows them. Below them cache_ holds
-  // zeros or the stream's bits.
+  // Bits of cache_ counted as taken from the data, 26..63 between Skips
+  // (0..63 between Takes): next_ holds the stream bit that follows them.
+  // Below them cache_ holds zeros or the stream's bits.
   int held_ = 0;
 };
 

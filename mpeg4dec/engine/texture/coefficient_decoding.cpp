@@ -119,51 +119,61 @@ struct H263InterRowSink {
 // `sink`; `positions` gets the OR of the raster positions written. false on
 // a code that does not decode, a bad escape or a run past coefficient 63.
 // Inlined, so that the reading state stays in registers.
+// Three codes per refill: a refill holds at least 56 bits, a table code
+// takes at most 13 and an escape refills for itself and leaves at least 26,
+// so each code finds its 13 bits held.
 template <bool kInData = false, class Sink>
 [[gnu::always_inline]] inline bool ReadBlockCodes(CoefficientBits& bits, const RunLevelTable& table, const EscapeLimits& limits, bool shortHeader,
                     int start, const uint8_t* scan, uint32_t& positions, const Sink& sink) {
+  static_assert(56 - 3 * RunLevelTable::kMaxCodeBits >= 0 && 56 - 30 - RunLevelTable::kMaxCodeBits >= 0);
   uint32_t written = 0;
   intptr_t position = start - 1;  // the scan position last written
-  for (;;) {
+  bool ok = true;
+  // The next event; false once the block ended (ok false: at a fault).
+  const auto event = [&]() __attribute__((always_inline)) {
     // One look at the stream for the code word and its sign bit.
     const uint64_t ahead = bits.Peek();
     const RunLevelEntry* e = &table.Primary(ahead);
     if (e->level == 0) [[unlikely]] {
       e = &table.Lookup(ahead);
       if (e->level == 0) {
-        if (e->skip == 0) return false;
+        if (e->skip == 0) return ok = false;
         // The escape code, then its event.
-        const uint64_t rest = bits.PeekWhole<kInData>() << e->skip;
+        bits.Refill<kInData>();
+        const uint64_t rest = bits.Peek() << e->skip;
         const EscapeEvent escape = shortHeader          ? ShortHeaderEscape(rest)
                                    : IsFullEscape(rest) ? FullEscape(rest)
                                                         : ExtendedEscape(rest, table, limits);
-        if (escape.bits == 0) return false;
-        bits.Skip<kInData>(e->skip + escape.bits);
+        if (escape.bits == 0) return ok = false;
+        bits.Take(e->skip + escape.bits);
         position += escape.run + 1;
-        if (position > 63) return false;
+        if (position > 63) return ok = false;
         const int index = scan[position];
         sink.Escape(index, escape.level);
         written |= static_cast<uint32_t>(index);
-        if (escape.last) break;
-        continue;
+        return !escape.last;
       }
     }
-    bits.Skip<kInData>(e->skip);
+    bits.Take(e->skip);
     position += e->advance;
     if (position > 63) [[unlikely]] {
       // The block's last code (its advance carries kLastAdvance), or a run
       // past the block.
       position -= RunLevelEntry::kLastAdvance;
-      if (static_cast<uintptr_t>(position) > 63) return false;
+      if (static_cast<uintptr_t>(position) > 63) return ok = false;
       const size_t index = scan[position];
       sink.Code(index, e->level);
       written |= static_cast<uint32_t>(index);
-      break;
+      return false;
     }
     const size_t index = scan[position];
     sink.Code(index, e->level);
     written |= static_cast<uint32_t>(index);
-  }
+    return true;
+  };
+  do bits.Refill<kInData>();
+  while (event() && event() && event());
+  if (!ok) return false;
   positions |= written;
   return true;
 }

@@ -224,8 +224,9 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
     Fail();
     return;
   }
-  const ptrdiff_t ls = current_->Stride(kPlaneY), cs = current_->Stride(kPlaneU);
-  uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
+  const StorePlanes& to = currentPlanes_;
+  const ptrdiff_t ls = to.lumaStride, cs = to.chromaStride;
+  uint8_t* y = to.LumaAt(col, row);
   // Field DCT: the upper blocks hold the top field's rows, the lower ones the bottom field's.
   const ptrdiff_t blockStride = mode.dctType ? 2 * ls : ls, lowerBlocks = mode.dctType ? ls : 8 * ls;
   const IntraNeighbourMbs around = IntraNeighboursOf(col, row);
@@ -234,8 +235,8 @@ void VopDecoder::DecodeIntraMbTexture(MacroblockMode& mode, int col, int row) {
     if (mode.textureStatus[static_cast<size_t>(b)] == kShapeTransparent) continue;
     DecodeIntraBlock(mode, around, b, y + 8 * (b & 1) + (b >> 1) * lowerBlocks, blockStride);
   }
-  if (!vopError_) DecodeIntraBlock(mode, around, 4, current_->Origin(kPlaneU) + 8 * (row * cs + col), cs);
-  if (!vopError_) DecodeIntraBlock(mode, around, 5, current_->Origin(kPlaneV) + 8 * (row * cs + col), cs);
+  if (!vopError_) DecodeIntraBlock(mode, around, 4, to.CbAt(col, row), cs);
+  if (!vopError_) DecodeIntraBlock(mode, around, 5, to.CrAt(col, row), cs);
 }
 
 // The next inter block of a macroblock, decoded and dequantised into
@@ -325,6 +326,14 @@ bool VopDecoder::DecodeInterMbBlocks(const MacroblockMode& mode) {
 
 namespace {
 
+// Rows of the prediction into the picture, unrolled: a loop costs more than
+// the rows it moves.
+template <size_t kWidth, int kRows>
+inline void CopyRows(const uint8_t* pred, ptrdiff_t predStride, uint8_t* dst, ptrdiff_t stride) {
+#pragma GCC unroll 16
+  for (int r = 0; r < kRows; ++r) std::memcpy(dst + r * stride, pred + r * predStride, kWidth);
+}
+
 // One block of an inter macroblock into the picture: its kept coefficients
 // added to the prediction, or the prediction as it is when not coded (and
 // not already there).
@@ -333,7 +342,7 @@ inline void AddOrCopyBlock(const DspTable& dsp, bool coded, IdctExtent extent, i
   if (coded) {
     IdctAddToPrediction(dsp, extent, block, pred, predStride, dst, stride);
   } else if (pred != dst) {
-    for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, pred + r * predStride, 8);
+    CopyRows<8, 8>(pred, predStride, dst, stride);
   }
 }
 
@@ -342,10 +351,11 @@ inline void AddOrCopyBlock(const DspTable& dsp, bool coded, IdctExtent extent, i
 void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, const uint8_t* predY,
                                   const uint8_t* predU, const uint8_t* predV, ptrdiff_t predLumaStride,
                                   ptrdiff_t predChromaStride) {
-  const ptrdiff_t ls = current_->Stride(kPlaneY), cs = current_->Stride(kPlaneU);
-  uint8_t* y = current_->Origin(kPlaneY) + 16 * (row * ls + col);
-  uint8_t* u = current_->Origin(kPlaneU) + 8 * (row * cs + col);
-  uint8_t* v = current_->Origin(kPlaneV) + 8 * (row * cs + col);
+  const StorePlanes& to = currentPlanes_;
+  const ptrdiff_t ls = to.lumaStride, cs = to.chromaStride;
+  uint8_t* y = to.LumaAt(col, row);
+  uint8_t* u = to.CbAt(col, row);
+  uint8_t* v = to.CrAt(col, row);
   // Field DCT: the upper blocks hold the top field's rows, the lower ones
   // the bottom field's, in the prediction as in the picture.
   const int rowStep = mode.dctType ? 2 : 1, lowerRows = mode.dctType ? 1 : 8;
@@ -354,10 +364,16 @@ void VopDecoder::AddInterMbBlocks(const MacroblockMode& mode, int col, int row, 
   uint8_t* lower = y + lowerRows * ls;
   const auto block = [&](int b) { return interBlocks_[static_cast<size_t>(b)].data(); };
   const auto extent = [&](int b) { return interExtents_[static_cast<size_t>(b)]; };
-  AddOrCopyBlock(dsp_, mode.BlockCoded(0), extent(0), block(0), predY, ps, y, ds);
-  AddOrCopyBlock(dsp_, mode.BlockCoded(1), extent(1), block(1), predY + 8, ps, y + 8, ds);
-  AddOrCopyBlock(dsp_, mode.BlockCoded(2), extent(2), block(2), predLower, ps, lower, ds);
-  AddOrCopyBlock(dsp_, mode.BlockCoded(3), extent(3), block(3), predLower + 8, ps, lower + 8, ds);
+  if (mode.cbpy == 0) {
+    // No luma block coded (most of them): the luma prediction whole, in
+    // either DCT layout.
+    if (predY != y) CopyRows<16, 16>(predY, predLumaStride, y, ls);
+  } else {
+    AddOrCopyBlock(dsp_, mode.BlockCoded(0), extent(0), block(0), predY, ps, y, ds);
+    AddOrCopyBlock(dsp_, mode.BlockCoded(1), extent(1), block(1), predY + 8, ps, y + 8, ds);
+    AddOrCopyBlock(dsp_, mode.BlockCoded(2), extent(2), block(2), predLower, ps, lower, ds);
+    AddOrCopyBlock(dsp_, mode.BlockCoded(3), extent(3), block(3), predLower + 8, ps, lower + 8, ds);
+  }
   AddOrCopyBlock(dsp_, mode.BlockCoded(4), extent(4), block(4), predU, predChromaStride, u, cs);
   AddOrCopyBlock(dsp_, mode.BlockCoded(5), extent(5), block(5), predV, predChromaStride, v, cs);
 }

@@ -257,6 +257,13 @@ constexpr Candidate kCandidates[4][3] = {
 }  // namespace
 
 MotionVector VopDecoder::PredictMv(int block, int col, int row, const MbVectorSet& current) const {
+  // The macroblock's vector (the commonest) with its three candidates in the
+  // picture and the packet: their median, read straight.
+  if (block == 0 && !shapeVop_ && col > 0 && col + 1 < mbWidth_ && row > 0 &&
+      (row - 1) * mbWidth_ + col >= packetFirstMb_) {
+    const size_t above = static_cast<size_t>((row - 1) * mbWidth_ + col);
+    return MedianMv(vectors_[above + static_cast<size_t>(mbWidth_) - 1][2], vectors_[above][3], vectors_[above + 1][3]);
+  }
   const int k = block == 0 ? 0 : block - 1;
   MotionVector v[3];
   bool valid[3];

@@ -48,7 +48,9 @@ template <bool kHigh>
   const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(row));
   // Words 1..7 all zero: the row is its DC times eight.
   if ((_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_setzero_si128())) | 3) == 0xFFFF) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm_set1_epi16(static_cast<int16_t>(row[0] * 8)));
+    // Word 0 shifted in the register and spread, not read again.
+    const __m128i dc = _mm_shufflelo_epi16(_mm_slli_epi16(x, 3), 0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm_shuffle_epi32(dc, 0));
     return;
   }
   // Dwords (x0, x2), (x1, x3), (x4, x6), (x5, x7).
