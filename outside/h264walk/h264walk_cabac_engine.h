@@ -61,8 +61,8 @@ class CabacEngine {
     const size_t s = static_cast<size_t>(StateValue(state));
     const auto& t = kCabacDecisionTables;
     const size_t index = 4 * s + static_cast<size_t>(range_ >> 61);
-    const uint64_t lps = t.lps[index];
-    const uint64_t mps = range_ - lps;
+    const uint64_t negLps = t.negLps[index];
+    const uint64_t mps = range_ + negLps;
     int bin = static_cast<int>(s & 1);
     if (value_ < mps) {
       const int shift = static_cast<int>(mps >> 63) ^ 1;
@@ -72,7 +72,7 @@ class CabacEngine {
     } else {
       const int shift = t.lpsShift[index];
       value_ = (value_ - mps) << shift;
-      range_ = lps << shift;
+      range_ = (0 - negLps) << shift;
       state = static_cast<CabacState>(t.nextLps[s]);
       bin ^= 1;
     }
