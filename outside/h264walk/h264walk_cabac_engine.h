@@ -52,7 +52,7 @@ class CabacEngine {
 
   // The LPS sub-range comes at the range's scale, indexed by the range's
   // top three bits (4 + qCodIRangeIdx): the chain from one bin's range to
-  // the next is a shift, a load, a subtraction and, after an MPS (which
+  // the next is a shift, a load, an addition and, after an MPS (which
   // leaves at least half the range), a shift by one bit at most. MPS and
   // LPS take branches: selecting without them puts the comparison on that
   // chain, which costs more than the LPS's mispredictions.
