@@ -28,9 +28,11 @@ void InitCabacStates(CabacState* states, bool intra, int cabacInitIdc, int slice
 // (bits 55..63), the offset with the next bits of the slice already loaded
 // below it, so that a comparison needs no shift, the range's top bits index
 // the LPS table directly and renormalising moves both left by the same
-// count; bytes are loaded eight at a time. It reads the slice's bytes
-// itself from where SliceBits stands at Start() (zeros past the end, with
-// the overrun reported through Overrun()).
+// count; bytes are loaded eight at a time. A 1 bit right below the loaded
+// bits marks where they end: a bin only shifts, and the marker's place
+// says how many bits are left without a count kept per bin. It reads the
+// slice's bytes itself from where SliceBits stands at Start() (zeros past
+// the end, with the overrun reported through Overrun()).
 class CabacEngine {
  public:
   explicit CabacEngine(SliceBits& bits) : bits_(&bits) {}
@@ -41,8 +43,7 @@ class CabacEngine {
     data_ = bits_->Data();
     size_ = static_cast<size_t>(bits_->Size() / 8);
     next_ = static_cast<size_t>(bits_->Position() / 8);
-    value_ = 0;
-    pending_ = -9;
+    value_ = uint64_t{1} << 63;  // the marker alone: nine bits short of codIOffset
     Refill();
     range_ = uint64_t{510} << kShift;
     // 510 and 511 are not allowed: the engine would leave its range.
@@ -51,32 +52,31 @@ class CabacEngine {
 
   // The LPS sub-range comes at the range's scale, indexed by the range's
   // top three bits (4 + qCodIRangeIdx): the chain from one bin's range to
-  // the next is a shift, a load, a subtraction and, after an MPS (which
+  // the next is a shift, a load, an addition and, after an MPS (which
   // leaves at least half the range), a shift by one bit at most. MPS and
   // LPS take branches: selecting without them puts the comparison on that
   // chain, which costs more than the LPS's mispredictions.
   __attribute__((always_inline)) int Decision(CabacState& state) {
-    const uint32_t s = static_cast<uint32_t>(StateValue(state));
+    // Both terms of the index at full width: one address computation.
+    const size_t s = static_cast<size_t>(StateValue(state));
     const auto& t = kCabacDecisionTables;
     const size_t index = 4 * s + static_cast<size_t>(range_ >> 61);
-    const uint64_t lps = t.lps[index];
-    const uint64_t mps = range_ - lps;
+    const uint64_t negLps = t.negLps[index];
+    const uint64_t mps = range_ + negLps;
     int bin = static_cast<int>(s & 1);
     if (value_ < mps) {
       const int shift = static_cast<int>(mps >> 63) ^ 1;
       range_ = mps << shift;
       value_ <<= shift;
-      pending_ -= shift;
       state = static_cast<CabacState>(t.nextMps[s]);
     } else {
       const int shift = t.lpsShift[index];
       value_ = (value_ - mps) << shift;
-      range_ = lps << shift;
-      pending_ -= shift;
+      range_ = (0 - negLps) << shift;
       state = static_cast<CabacState>(t.nextLps[s]);
       bin ^= 1;
     }
-    if (pending_ < 8) [[unlikely]] Refill();
+    if (RefillDue()) [[unlikely]] Refill();
     return bin;
   }
 
@@ -86,8 +86,7 @@ class CabacEngine {
   __attribute__((always_inline)) int Bypass() {
     const bool one = value_ >= range_ >> 1;
     value_ = (value_ << 1) - (one ? range_ : 0);
-    --pending_;
-    if (pending_ < 8) [[unlikely]] Refill();
+    if (RefillDue()) [[unlikely]] Refill();
     return one ? 1 : 0;
   }
 
@@ -99,26 +98,35 @@ class CabacEngine {
     if (!(range_ >> 63)) {
       range_ <<= 1;
       value_ <<= 1;
-      --pending_;
-      if (pending_ < 8) [[unlikely]] Refill();
+      if (RefillDue()) [[unlikely]] Refill();
     }
     return 0;
   }
 
   // Bits of the slice consumed into codIOffset.
-  int64_t Position() const { return static_cast<int64_t>(next_) * 8 - pending_; }
+  int64_t Position() const { return static_cast<int64_t>(next_) * 8 - Pending(); }
   bool Overrun() const { return Position() > static_cast<int64_t>(size_) * 8; }
   bool Failed() const { return failed_ || Overrun(); }
 
  private:
   static constexpr int kShift = kCabacRangeShift;
 
-  // Loads as many whole bytes as fit below the loaded bits (zeros past the
-  // end): eight are read, and the bits of those that do not fit whole are
-  // the stream's next bits, which the next load puts at the same places.
-  // pending_ is below 8 here (-9 at the start). Inline and call-free on
-  // the common path, so that the engine's registers stay in machine
-  // registers through a block's bins.
+  // Loaded bits not yet in codIOffset: those above the marker and below
+  // bit kShift (-9 at the start).
+  int Pending() const { return kShift - 1 - __builtin_ctzll(value_); }
+
+  // Fewer than 8 bits are left when the marker stands at bit 47 or above.
+  // A bin moves it up by 6 bits at most (the smallest LPS sub-range is 6),
+  // so a refill after each keeps it below codIOffset.
+  __attribute__((always_inline)) bool RefillDue() const { return (value_ & kRefillMask) == 0; }
+  static constexpr uint64_t kRefillMask = (uint64_t{1} << (kShift - 8)) - 1;
+
+  // Loads as many whole bytes as fit between the loaded bits and bit 0,
+  // which the marker then takes (zeros past the end): eight are read, the
+  // first at the old marker's place, and the bits below the whole bytes
+  // give way to the new marker. Inline and call-free on the common path,
+  // so that the engine's registers stay in machine registers through a
+  // block's bins.
   __attribute__((always_inline)) void Refill() {
     uint64_t v;
     if (next_ + 8 <= size_) [[likely]] {
@@ -127,10 +135,10 @@ class CabacEngine {
     } else {
       v = TailBytes(data_, size_, next_);
     }
-    value_ |= v >> (64 - kShift + pending_);
-    const int bytes = (kShift - pending_) >> 3;
-    next_ += static_cast<size_t>(bytes);
-    pending_ += 8 * bytes;
+    const int marker = __builtin_ctzll(value_);
+    const int below = marker & 7;  // the new marker's place
+    value_ = (value_ & (value_ - 1)) | ((v >> (63 - marker) >> below | 1) << below);
+    next_ += static_cast<size_t>(marker >> 3);
   }
 
   // The last bytes of the slice, padded with zeros, big-endian.
@@ -144,9 +152,8 @@ class CabacEngine {
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t next_ = 0;      // the next byte to load
-  uint64_t value_ = 0;   // codIOffset << kShift, the next pending_ bits below it
+  uint64_t value_ = uint64_t{1} << (kShift - 1);  // codIOffset << kShift, the loaded bits and the marker below it
   uint64_t range_ = uint64_t{510} << kShift;  // codIRange << kShift
-  int pending_ = 0;      // loaded bits not yet in codIOffset
   bool failed_ = false;
 };
 

@@ -124,10 +124,10 @@ __attribute__((always_inline)) inline int CabacReader::Levels(CabacEngine& engin
   for (;;) {
     // The unary bins share one context: kept in a register meanwhile.
     CabacState state = *unary;
-    int prefix = 1;
-    while (prefix < 14 && engine.Decision(state)) ++prefix;
+    int unaryLeft = 13;  // the prefix's bins after the first, counted down
+    while (unaryLeft != 0 && engine.Decision(state)) --unaryLeft;
     *unary = state;
-    if (prefix == 14) {  // UEG0 suffix, rare: through the reader's engine
+    if (unaryLeft == 0) {  // UEG0 suffix, rare: through the reader's engine
       engine_ = engine;
       ExpGolombBypass(0);
       engine = engine_;

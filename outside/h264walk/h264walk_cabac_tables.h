@@ -59,11 +59,12 @@ constexpr std::array<uint8_t, 128> MakeNextLps() {
 
 // What a decision looks up, by the packed state and the range's top bits
 // (4 + qCodIRangeIdx at the engine's scale, see kCabacRangeShift): the
-// LPS sub-range already at the range's scale and the shift that
-// normalises it, and the next states. One object, so that one base
+// LPS sub-range already at the range's scale, negated so that the MPS
+// sub-range is one addition into a register of its own, and the shift
+// that normalises it, and the next states. One object, so that one base
 // address serves every look-up of a bin.
 struct CabacDecisionTables {
-  uint64_t lps[4 * 128 + 4];  // at [4 * state + top], top 4..7: entries 0..3 unused
+  uint64_t negLps[4 * 128 + 4];  // at [4 * state + top], top 4..7: entries 0..3 unused
   uint8_t lpsShift[4 * 128 + 4];
   uint8_t nextMps[128];
   uint8_t nextLps[128];
@@ -76,7 +77,7 @@ constexpr CabacDecisionTables MakeDecisionTables() {
       const int lps = kCabacRangeTabLps[s >> 1][q];
       int shift = 0;
       while ((lps << shift) < 256) ++shift;
-      t.lps[4 * s + 4 + q] = static_cast<uint64_t>(lps) << kCabacRangeShift;
+      t.negLps[4 * s + 4 + q] = 0 - (static_cast<uint64_t>(lps) << kCabacRangeShift);
       t.lpsShift[4 * s + 4 + q] = static_cast<uint8_t>(shift);
     }
   const std::array<uint8_t, 128> mps = MakeNextMps(), lps = MakeNextLps();
