@@ -12,6 +12,7 @@
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "mpeg4dec/engine/tests/texture_block_writer.h"
+#include "mpeg4dec/engine/tests/vop_stream_writer.h"
 #include "spl/tests/mpeg4_builder.h"
 #include "tests/support/bit_writer.h"
 
@@ -23,7 +24,6 @@ using test_support::BitWriter;
 
 constexpr int kMbWidth = 4, kMbHeight = 4;
 constexpr int kQuant = 4;
-constexpr int kTimeIncrementBits = 5;  // resolution 25
 
 // The kinds of escape: 1 extends the inner code's level, 2 its run, 3
 // carries last, run and level itself.
@@ -102,28 +102,16 @@ void WriteBlock(BitWriter& w, bool intra, const CodeCase& c, int start) {
   WriteTableCode(w, events, LongestCode(events, 1, 63 - position), true);
 }
 
-void WriteVopHeader(BitWriter& w, bool predicted, int index) {
-  w.StartCode(0xB6);
-  w.Bits(predicted ? 1u : 0u, 2).Bit(false).Bit(true);  // modulo time base 0, marker
-  w.Bits(static_cast<uint64_t>(index), kTimeIncrementBits).Bit(true).Bit(true);  // marker, vop_coded
-  if (predicted) w.Bit(false);                                                      // rounding
-  w.Bits(0, 3).Bits(kQuant, 5);                                                     // intra_dc_vlc_thr 0
-  if (predicted) w.Bits(1, 3);                                                      // f_code 1
-}
-
 // An intra VOP, then a P-VOP of inter macroblocks with a zero vector, every
 // block coded with the case's events.
 std::vector<uint8_t> MakeStream(const CodeCase& c) {
   BitWriter w;
-  w.Bytes(spl_test::Mpeg4VosBytes(0x03));
-  w.Bytes(spl_test::Mpeg4VoBytes());
-  w.Bytes(spl_test::Mpeg4VideoObjectBytes(0));
   spl_test::Mpeg4VolFields vol;
   vol.width = 16 * kMbWidth;
   vol.height = 16 * kMbHeight;
-  w.Bytes(spl_test::Mpeg4VolBytes(vol));
+  WriteStreamStart(w, vol);
 
-  WriteVopHeader(w, false, 0);
+  WriteVopHeader(w, false, 0, kQuant);
   for (int mb = 0; mb < kMbWidth * kMbHeight; ++mb) {
     WriteCode(w, VlcMcbpcICodes, 3);  // intra, both chroma blocks coded
     w.Bit(false);                     // ac_pred_flag
@@ -135,7 +123,7 @@ std::vector<uint8_t> MakeStream(const CodeCase& c) {
   }
   w.Bit(false).AlignOnes();
 
-  WriteVopHeader(w, true, 1);
+  WriteVopHeader(w, true, 1, kQuant);
   for (int mb = 0; mb < kMbWidth * kMbHeight; ++mb) {
     w.Bit(false);                     // coded
     WriteCode(w, VlcMcbpcPCodes, 3);  // inter, both chroma blocks coded

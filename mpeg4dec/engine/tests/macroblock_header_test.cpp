@@ -14,6 +14,7 @@
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "mpeg4dec/engine/tests/texture_block_writer.h"
+#include "mpeg4dec/engine/tests/vop_stream_writer.h"
 #include "spl/tests/mpeg4_builder.h"
 #include "tests/support/bit_writer.h"
 
@@ -25,7 +26,6 @@ using test_support::BitWriter;
 
 constexpr int kMbWidth = 2, kMbHeight = 2;
 constexpr int kStartQuant = 12;
-constexpr int kTimeIncrementBits = 5;  // resolution 25
 constexpr int kMcbpcIStuffing = 8;
 constexpr int kMcbpcPStuffing = 20;
 
@@ -62,28 +62,16 @@ bool BlockCoded(int cbpc, int cbpy, int block) {
   return block < 4 ? (cbpy >> (3 - block)) & 1 : (cbpc >> (5 - block)) & 1;
 }
 
-void WriteVopHeader(BitWriter& w, bool predicted, int index) {
-  w.StartCode(0xB6);
-  w.Bits(predicted ? 1u : 0u, 2).Bit(false).Bit(true);  // modulo time base 0, marker
-  w.Bits(static_cast<uint64_t>(index), kTimeIncrementBits).Bit(true).Bit(true);  // marker, vop_coded
-  if (predicted) w.Bit(false);                                                      // rounding
-  w.Bits(0, 3).Bits(static_cast<uint64_t>(kStartQuant), 5);                        // intra_dc_vlc_thr 0
-  if (predicted) w.Bits(1, 3);                                                      // f_code 1
-}
-
 // An intra VOP whose macroblocks code varied DC steps and blocks 0 and 5,
 // then a P-VOP whose every macroblock takes the case's header.
 std::vector<uint8_t> MakeStream(const HeaderCase& c) {
   BitWriter w;
-  w.Bytes(spl_test::Mpeg4VosBytes(0x03));
-  w.Bytes(spl_test::Mpeg4VoBytes());
-  w.Bytes(spl_test::Mpeg4VideoObjectBytes(0));
   spl_test::Mpeg4VolFields vol;
   vol.width = 16 * kMbWidth;
   vol.height = 16 * kMbHeight;
-  w.Bytes(spl_test::Mpeg4VolBytes(vol));
+  WriteStreamStart(w, vol);
 
-  WriteVopHeader(w, false, 0);
+  WriteVopHeader(w, false, 0, kStartQuant);
   for (int mb = 0; mb < kMbWidth * kMbHeight; ++mb) {
     for (int s = 0; s < c.stuffing; ++s) WriteCode(w, VlcMcbpcICodes, kMcbpcIStuffing);
     WriteCode(w, VlcMcbpcICodes, 1);  // intra, block 5 coded
@@ -93,7 +81,7 @@ std::vector<uint8_t> MakeStream(const HeaderCase& c) {
   }
   w.Bit(false).AlignOnes();
 
-  WriteVopHeader(w, true, 1);
+  WriteVopHeader(w, true, 1, kStartQuant);
   for (int mb = 0; mb < kMbWidth * kMbHeight; ++mb) {
     for (int s = 0; s < c.stuffing; ++s) {
       w.Bit(false);  // not_coded of the stuffing header

@@ -14,6 +14,7 @@
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "mpeg4dec/engine/tests/texture_block_writer.h"
+#include "mpeg4dec/engine/tests/vop_stream_writer.h"
 #include "spl/tests/mpeg4_builder.h"
 #include "tests/support/bit_writer.h"
 
@@ -26,7 +27,6 @@ using test_support::BitWriter;
 constexpr int kMbWidth = 5, kMbHeight = 4;
 constexpr int kMacroblocks = kMbWidth * kMbHeight;
 constexpr int kQuant = 6;
-constexpr int kTimeIncrementBits = 5;  // resolution 25
 
 struct PredictionCase {
   const char* name;
@@ -37,15 +37,6 @@ struct PredictionCase {
 void NextStartCode(BitWriter& w) {
   w.Bit(false);
   while (w.BitCount() % 8) w.Bit(true);
-}
-
-void WriteVopHeader(BitWriter& w, bool predicted, int index) {
-  w.StartCode(0xB6);
-  w.Bits(predicted ? 1u : 0u, 2).Bit(false).Bit(true);  // modulo time base 0, marker
-  w.Bits(static_cast<uint64_t>(index), kTimeIncrementBits).Bit(true).Bit(true);  // marker, vop_coded
-  if (predicted) w.Bit(false);                                                      // rounding
-  w.Bits(0, 3).Bits(kQuant, 5);                                                     // intra_dc_vlc_thr 0
-  if (predicted) w.Bits(1, 3);                                                      // f_code 1
 }
 
 void WritePacketHeader(BitWriter& w, int mb) {
@@ -59,7 +50,7 @@ void WritePacketHeader(BitWriter& w, int mb) {
 // Intra macroblocks with a few levels in varied places, so that every
 // vector reads a different prediction.
 void WriteIntraPicture(BitWriter& w) {
-  WriteVopHeader(w, false, 0);
+  WriteVopHeader(w, false, 0, kQuant);
   for (int mb = 0; mb < kMacroblocks; ++mb) {
     WriteCode(w, VlcMcbpcICodes, 3);  // intra, both chroma blocks coded
     w.Bit(false);                     // ac_pred_flag
@@ -79,7 +70,7 @@ void WriteIntraPicture(BitWriter& w) {
 // Inter macroblocks without coded blocks, their differences drawn from a
 // seeded generator.
 void WriteInterPicture(BitWriter& w, const PredictionCase& c) {
-  WriteVopHeader(w, true, 1);
+  WriteVopHeader(w, true, 1, kQuant);
   std::mt19937 rng(2024);
   size_t nextPacket = 0;
   for (int mb = 0; mb < kMacroblocks; ++mb) {
@@ -100,14 +91,11 @@ void WriteInterPicture(BitWriter& w, const PredictionCase& c) {
 
 std::vector<uint8_t> MakeStream(const PredictionCase& c) {
   BitWriter w;
-  w.Bytes(spl_test::Mpeg4VosBytes(0x03));
-  w.Bytes(spl_test::Mpeg4VoBytes());
-  w.Bytes(spl_test::Mpeg4VideoObjectBytes(0));
   spl_test::Mpeg4VolFields vol;
   vol.width = 16 * kMbWidth;
   vol.height = 16 * kMbHeight;
   vol.resyncDisable = 0;
-  w.Bytes(spl_test::Mpeg4VolBytes(vol));
+  WriteStreamStart(w, vol);
   WriteIntraPicture(w);
   WriteInterPicture(w, c);
   return w.Take();
