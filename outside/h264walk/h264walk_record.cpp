@@ -90,6 +90,23 @@ void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArra
   mb.intra_pred_bits = static_cast<int32_t>(s.intra_bits);
 }
 
+void FillSkipRecord(const MbState& m, bool bSlice, bool bottom, AvcMbInfo& mb) {
+  mb.kind = kRecordSkip;
+  mb.mb_type = bSlice ? 23 : 5;
+  mb.flags = (mb.flags & kAvcMbSliceTypeMask) | (m.field ? kAvcMbField : 0u) | (bottom ? kAvcMbBottomOfPair : 0u);
+  mb.coded_block_bits[0] = mb.coded_block_bits[1] = 0;
+  mb.intra16x16_pred_mode = 0;
+  mb.intra_chroma_pred_mode = 0;
+  mb.qp = m.qp;
+  std::memset(mb.intra4x4_pred_mode, 0, sizeof mb.intra4x4_pred_mode);
+  std::memset(mb.sub_partition_mode, kSubNone, sizeof mb.sub_partition_mode);
+  std::memset(mb.pred_direction, bSlice ? kPredDirect : kPredL0, sizeof mb.pred_direction);
+  // B_Skip partitions come from the vectors the decoder derived.
+  if (!bSlice) mb.partition_mode = k16x16;
+  FillRefIdx(m, mb);
+  mb.size_bits = mb.mv_bits = mb.coefficient_bits = mb.intra_pred_bits = 0;
+}
+
 void FillRefIdx(const MbState& m, AvcMbInfo& mb) {
   const bool unknown = m.direct8x8 && m.direct_refs_unknown;
   if (unknown) mb.flags |= kAvcMbRefIdxUnknown;

@@ -42,4 +42,9 @@ void FillRefIdx(const MbState& m, avc_records::AvcMbInfo& mb);
 void FillRecord(const MbState& m, const MbSyntax& syntax, bool bSlice, int chromaArrayType, bool bottom,
                 int64_t bits, avc_records::AvcMbInfo& mb);
 
+// FillRecord for a skipped macroblock (P_Skip, B_Skip: most of an inter
+// picture's), m as the slice data leaves it: the fields its kind fixes are
+// written as constants, without a syntax to read them from.
+void FillSkipRecord(const MbState& m, bool bSlice, bool bottom, avc_records::AvcMbInfo& mb);
+
 }  // namespace h264walk

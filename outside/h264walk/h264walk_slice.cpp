@@ -27,9 +27,11 @@ class RecordSink : public MbSink {
       const bool bottom = mbaff_ ? addr % 2 == 1 : bottomField_;
       FillRecord(state, syntax, bSlice_, chroma_, bottom, bits, *mb);
     }
-    if (state.direct8x8) ++direct_;
-    if (state.direct8x8 && state.direct_refs_unknown) ++unknown_;
-    last_ = addr;
+    Count(addr, state);
+  }
+  void Skipped(int addr, const MbState& state, bool bSlice) override {
+    if (AvcMbInfo* mb = At(addr)) FillSkipRecord(state, bSlice, mbaff_ ? addr % 2 == 1 : bottomField_, *mb);
+    Count(addr, state);
   }
   void FieldFlagChanged(int addr, const MbState& state) override {
     if (AvcMbInfo* mb = At(addr)) {
@@ -55,6 +57,12 @@ class RecordSink : public MbSink {
   int UnknownRefs() const { return unknown_; }
 
  private:
+  void Count(int addr, const MbState& state) {
+    if (state.direct8x8) ++direct_;
+    if (state.direct8x8 && state.direct_refs_unknown) ++unknown_;
+    last_ = addr;
+  }
+
   AvcMbInfo* mbs_;
   size_t count_;
   int width_;

@@ -17,6 +17,13 @@ struct MbSink {
   // addr: CurrMbAddr; bits: its size (a skipped macroblock's skip run or
   // flag counts with the next coded macroblock).
   virtual void Macroblock(int addr, const MbState& state, const MbSyntax& syntax, int64_t bits) = 0;
+  // A skipped macroblock (P_Skip or B_Skip), whose syntax is implied.
+  virtual void Skipped(int addr, const MbState& state, bool bSlice) {
+    MbSyntax syntax;
+    syntax.type.shape = k16x16;
+    for (uint8_t& pred : syntax.pred) pred = bSlice ? kPredDirect : kPredL0;
+    Macroblock(addr, state, syntax, 0);
+  }
   // In MBAFF the top macroblock of a pair learns its field flag from the
   // bottom one when it was skipped (and with it, in a B slice, the
   // reference indices of its direct blocks, given again in state).
@@ -74,9 +81,6 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
     if (!begun && p.mbaff && a % 2 == 0) m.field = inferredField(a);
     m.kind = MbKind::kSkip;
     m.mb_type = bSlice ? 23 : 5;
-    MbSyntax syntax;
-    syntax.type.shape = k16x16;
-    for (int i = 0; i < 4; ++i) syntax.pred[i] = bSlice ? kPredDirect : kPredL0;
     if (bSlice) {
       m.direct8x8 = 0xF;
       if (!begun) nb.Enter(a, sliceNumber);  // a begun macroblock was entered for its skip flag
@@ -85,7 +89,7 @@ bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int f
       m.ref_idx[0][0] = m.ref_idx[0][1] = m.ref_idx[0][2] = m.ref_idx[0][3] = 0;
     }
     c.prev = &m;
-    sink.Macroblock(a, m, syntax, 0);
+    sink.Skipped(a, m, bSlice);
   };
 
   for (;;) {

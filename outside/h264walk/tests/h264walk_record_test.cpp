@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "outside/h264walk/h264walk_mb_types.h"
 #include "outside/h264walk/h264walk_record.h"
+#include "outside/h264walk/h264walk_slice_data.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -185,4 +188,50 @@ TEST(FillRecord, TransformFlagAndCodedBlocksOfAnInterMacroblock) {
   EXPECT_EQ(mb.coded_block_bits[1], 0u);
 }
 
+// The record path of skipped macroblocks against the general one, fed
+// the syntax a sink is handed for them by default: random decoder records
+// (every byte, flags included) and skipped states as the slice data leaves
+// them, P and B, frame and field, top and bottom, indices known or not.
+TEST(FillSkipRecord, WritesWhatFillRecordWritesFromTheImpliedSyntax) {
+  struct GeneralSink : MbSink {
+    bool bSlice = false, bottom = false;
+    AvcMbInfo* mb = nullptr;
+    void Macroblock(int, const MbState& state, const MbSyntax& syntax, int64_t bits) override {
+      FillRecord(state, syntax, bSlice, 1, bottom, bits, *mb);
+    }
+    void FieldFlagChanged(int, const MbState&) override {}
+  };
+  std::mt19937_64 rng(test_support::Seed());
+  for (int i = 0; i < 4000; ++i) {
+    const bool bSlice = rng() & 1, bottom = rng() & 1;
+    MbState m;
+    for (int8_t& mode : m.intra_pred_mode) mode = 2;
+    m.kind = MbKind::kSkip;
+    m.mb_type = bSlice ? 23 : 5;
+    m.field = rng() & 1;
+    m.qp = static_cast<uint8_t>(rng() % 52);
+    if (bSlice) {
+      m.direct8x8 = 0xF;
+      m.direct_refs_unknown = rng() % 4 == 0;
+      for (auto& list : m.ref_idx)
+        for (int8_t& ref : list) ref = static_cast<int8_t>(static_cast<int>(rng() % 34) - 1);
+      if (m.direct_refs_unknown) m.ref_idx[0][0] = m.ref_idx[0][1] = m.ref_idx[0][2] = m.ref_idx[0][3] = -1;
+    } else {
+      m.ref_idx[0][0] = m.ref_idx[0][1] = m.ref_idx[0][2] = m.ref_idx[0][3] = 0;
+    }
+    AvcMbInfo decoder;
+    auto* bytes = reinterpret_cast<uint8_t*>(&decoder);
+    for (size_t b = 0; b < sizeof decoder; ++b) bytes[b] = static_cast<uint8_t>(rng());
+    AvcMbInfo general = decoder, skip = decoder;
+    GeneralSink sink;
+    sink.bSlice = bSlice;
+    sink.bottom = bottom;
+    sink.mb = &general;
+    sink.MbSink::Skipped(0, m, bSlice);
+    FillSkipRecord(m, bSlice, bottom, skip);
+    ASSERT_EQ(std::memcmp(&general, &skip, sizeof skip), 0) << "case " << i << (bSlice ? " B" : " P");
+  }
+}
+
 }  // namespace
+
