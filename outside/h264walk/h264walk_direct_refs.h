@@ -6,6 +6,9 @@
 // one picture does not see, so only the case that needs nothing of it is
 // derived: a single list-0 reference, which every index must name.
 
+#include <algorithm>
+#include <cstring>
+
 #include "outside/h264walk/h264walk_mb_state.h"
 #include "outside/h264walk/h264walk_neighbours.h"
 
@@ -39,12 +42,25 @@ inline void DeriveDirectRefIdx(const DirectRefParams& p, const Neighbours& nb, M
   const MbState* c = nb.C();
   const int cBlock = c ? 2 : 3;
   if (!c) c = nb.D();
-  auto ref = [](const MbState* n, int b8, int list) { return !n || n->intra ? -1 : n->ref_idx[list][b8]; };
-  int refs[2];
+  // Indices are -1 or not negative: MinPositive of them is their minimum
+  // as unsigned bytes, -1 the largest. Missing and intra neighbours read a
+  // row of -1s.
+  static constexpr int8_t kNoRefs[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
+  auto refsOf = [](const MbState* n) { return !n || n->intra ? kNoRefs : n->ref_idx; };
+  const int8_t (*refsA)[4] = refsOf(nb.A());
+  const int8_t (*refsB)[4] = refsOf(nb.B());
+  const int8_t (*refsC)[4] = refsOf(c);
+  uint8_t refs[2];
   for (int list = 0; list < 2; ++list)
-    refs[list] = MinPositive(ref(nb.A(), 1, list), MinPositive(ref(nb.B(), 2, list), ref(c, cBlock, list)));
-  if (refs[0] < 0 && refs[1] < 0) refs[0] = refs[1] = 0;
+    refs[list] = std::min({static_cast<uint8_t>(refsA[list][1]), static_cast<uint8_t>(refsB[list][2]),
+                           static_cast<uint8_t>(refsC[list][cBlock])});
+  if (refs[0] == 0xFF && refs[1] == 0xFF) refs[0] = refs[1] = 0;
   m.direct_refs_unknown = false;
+  if (m.direct8x8 == 0xF) {  // B_Skip, B_Direct_16x16
+    std::memset(m.ref_idx[0], refs[0], 4);
+    std::memset(m.ref_idx[1], refs[1], 4);
+    return;
+  }
   for (int b8 = 0; b8 < 4; ++b8)
     if (m.direct8x8 >> b8 & 1) {
       m.ref_idx[0][b8] = static_cast<int8_t>(refs[0]);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "outside/h264walk/h264walk_direct_refs.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -96,6 +99,40 @@ struct MbaffCase {
   int ref;  // every neighbour's index in list 0 (list 1 unused)
   int expected;
 };
+
+// The inline frame path against the derivation by locations: random
+// neighbours (missing, of another slice, intra, each 8x8 block with its own
+// index or -1 per list) around every macroblock of a small frame, and
+// every set of direct blocks.
+TEST(SpatialDirectRefIdx, FramePathAgreesWithTheDerivationByLocations) {
+  std::mt19937_64 rng(test_support::Seed());
+  constexpr int kWidth = 3, kHeight = 3;
+  for (int i = 0; i < 20000; ++i) {
+    std::vector<MbState> mbs(kWidth * kHeight);
+    const int cur = static_cast<int>(rng() % mbs.size());
+    for (int addr = 0; addr < cur; ++addr) {
+      MbState& n = mbs[static_cast<size_t>(addr)];
+      n.slice = rng() % 5 == 0 ? 1 : 0;
+      n.intra = rng() % 5 == 0;
+      for (auto& list : n.ref_idx)
+        for (int8_t& ref : list) ref = static_cast<int8_t>(rng() % 3 == 0 ? -1 : static_cast<int>(rng() % 64));
+    }
+    MbState& m = mbs[static_cast<size_t>(cur)];
+    m.slice = 0;
+    m.direct8x8 = static_cast<uint8_t>(1 + rng() % 15);
+    for (auto& list : m.ref_idx)
+      for (int8_t& ref : list) ref = static_cast<int8_t>(static_cast<int>(rng() % 65) - 1);
+    m.direct_refs_unknown = rng() & 1;
+    MbState general = m;
+    Neighbours nb;
+    nb.Bind(mbs.data(), kWidth, false, 8, 8);
+    nb.Enter(cur, 0);
+    DeriveDirectRefIdx(DirectRefParams{}, nb, m);
+    DeriveDirectRefIdxAtLocations(DirectRefParams{}, nb, general);
+    ASSERT_EQ(std::memcmp(m.ref_idx, general.ref_idx, sizeof m.ref_idx), 0) << "case " << i << " at " << cur;
+    ASSERT_EQ(m.direct_refs_unknown, general.direct_refs_unknown) << "case " << i;
+  }
+}
 
 TEST(SpatialDirectRefIdx, MbaffNeighboursAreScaledToTheCurrentMacroblock) {
   const MbaffCase cases[] = {
