@@ -185,17 +185,33 @@ int32_t CabacReader::Mvd(const MbContext& c, int list, int comp, int blk) {
 uint32_t CabacReader::CodedBlockPattern(const MbContext& c) {
   // A neighbouring 8x8 block counts when it has no coded luma: coded
   // (skip) macroblocks count, missing and I_PCM ones do not.
-  auto lumaCounts = [](const Location& l) {
-    if (!l.mb || l.mb->Pcm()) return 0;
-    if (l.mb->Skipped()) return 1;
-    const int b8 = (l.y >> 3) * 2 + (l.x >> 3);
-    return ((l.mb->cbp >> b8) & 1) ? 0 : 1;
+  auto lumaCounts = [](const MbState* n, int b8) {
+    if (!n || n->Pcm()) return 0;
+    if (n->Skipped()) return 1;
+    return ((n->cbp >> b8) & 1) ? 0 : 1;
   };
+  auto locatedCounts = [&](int x, int y) {
+    const Location l = c.nb->Luma(x, y);
+    return lumaCounts(l.mb, (l.y >> 3) * 2 + (l.x >> 3));
+  };
+  // The blocks left of 8x8 rows 0 and 1 and above columns 0 and 1: outside
+  // MBAFF frames the right column of A and the bottom row of B.
+  int left[2], above[2];
+  if (!c.mbaff) {
+    left[0] = lumaCounts(c.nb->A(), 1);
+    left[1] = lumaCounts(c.nb->A(), 3);
+    above[0] = lumaCounts(c.nb->B(), 2);
+    above[1] = lumaCounts(c.nb->B(), 3);
+  } else {
+    left[0] = locatedCounts(-1, 0);
+    left[1] = locatedCounts(-1, 8);
+    above[0] = locatedCounts(0, -1);
+    above[1] = locatedCounts(8, -1);
+  }
   uint32_t luma = 0;
   for (int b8 = 0; b8 < 4; ++b8) {
-    const int x = (b8 & 1) * 8, y = (b8 >> 1) * 8;
-    const int a = (b8 & 1) ? !((luma >> (b8 - 1)) & 1) : lumaCounts(c.nb->Luma(-1, y));
-    const int b = (b8 & 2) ? !((luma >> (b8 - 2)) & 1) : lumaCounts(c.nb->Luma(x, -1));
+    const int a = (b8 & 1) ? !((luma >> (b8 - 1)) & 1) : left[b8 >> 1];
+    const int b = (b8 & 2) ? !((luma >> (b8 - 2)) & 1) : above[b8 & 1];
     luma |= static_cast<uint32_t>(Decision(73 + a + 2 * b)) << b8;
   }
   if (c.chroma_array_type != 1 && c.chroma_array_type != 2) return luma;

@@ -532,6 +532,60 @@ TEST(CabacCodedBlockPattern, EveryValueComesBackWithItsBinContexts) {
   }
 }
 
+// The same with A and B of their own kinds and patterns, drawn at random:
+// each luma bin must look at A's right column and B's bottom row.
+TEST(CabacCodedBlockPattern, NeighboursOfTheirOwnKindsAndPatterns) {
+  std::mt19937_64 rng(test_support::Seed());
+  const MbKind kinds[] = {MbKind::kSkip, MbKind::kInter, MbKind::kIPcm, MbKind::kI16x16};
+  for (int round = 0; round < 64; ++round) {
+    Picture p(SliceKind::kP);
+    // Per neighbour (A, B): missing, or a kind with a pattern.
+    bool available[2];
+    MbKind kind[2];
+    int cbp[2];
+    for (int n = 0; n < 2; ++n) {
+      available[n] = rng() % 4 != 0;
+      kind[n] = kinds[rng() % 4];
+      cbp[n] = static_cast<int>(rng() % 48);
+      if (!available[n]) continue;
+      MbState& m = n == 0 ? p.A() : p.B();
+      m = Kind(kind[n]);
+      m.cbp = static_cast<uint8_t>(cbp[n]);
+    }
+    const MbContext& c = p.Enter();
+    SCOPED_TRACE(testing::Message() << "round " << round << " A " << available[0] << "/" << int(kind[0]) << "/"
+                                    << cbp[0] << " B " << available[1] << "/" << int(kind[1]) << "/" << cbp[1]);
+    // "No coded luma" of 8x8 block b8N of neighbour n.
+    auto outside = [&](int n, int b8N) {
+      if (!available[n] || kind[n] == MbKind::kIPcm) return 0;
+      if (kind[n] == MbKind::kSkip) return 1;
+      return ((cbp[n] >> b8N) & 1) ? 0 : 1;
+    };
+    auto chromaCond = [&](int n, int bin) {
+      if (!available[n]) return 0;
+      if (kind[n] == MbKind::kIPcm) return 1;
+      if (kind[n] == MbKind::kSkip) return 0;
+      return int(bin == 0 ? (cbp[n] >> 4) != 0 : (cbp[n] >> 4) == 2);
+    };
+    std::vector<int> values(48);
+    for (int& v : values) v = static_cast<int>(rng() % 48);
+    RoundTrip(
+        SliceKind::kP, 0, 26,
+        [&](CabacSyntaxWriter& w, CabacTestEncoder&) {
+          for (int v : values) {
+            const int luma = v & 15;
+            const int incs[4] = {outside(0, 1) + 2 * outside(1, 2), !(luma & 1) + 2 * outside(1, 3),
+                                 outside(0, 3) + 2 * !(luma & 1), !((luma >> 2) & 1) + 2 * !((luma >> 1) & 1)};
+            const int chromaIncs[2] = {chromaCond(0, 0) + 2 * chromaCond(1, 0), chromaCond(0, 1) + 2 * chromaCond(1, 1)};
+            w.CodedBlockPattern(v, incs, chromaIncs);
+          }
+        },
+        [&](CabacReader& r) {
+          for (int v : values) ASSERT_EQ(r.CodedBlockPattern(c), static_cast<uint32_t>(v));
+        });
+  }
+}
+
 // ---- residual blocks ----
 
 struct ResidualCase {
