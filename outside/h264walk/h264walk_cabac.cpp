@@ -27,13 +27,6 @@ CabacReader::CabacReader(SliceBits& bits, int sliceQp, int cabacInitIdc, SliceKi
   engine_.Start();
 }
 
-bool CabacReader::MbSkipFlag(const MbContext& c) {
-  const MbState* a = c.nb->A();
-  const MbState* b = c.nb->B();
-  const int inc = (a && !a->Skipped()) + (b && !b->Skipped());
-  return Decision((Is(c.slice, SliceKind::kB) ? 24 : 11) + inc);
-}
-
 bool CabacReader::MbFieldDecodingFlag(const MbContext& c) {
   const MbState* a = c.nb->PairA();
   const MbState* b = c.nb->PairB();
@@ -267,8 +260,7 @@ void CabacReader::Pcm(int samples, int bitsPerSample) {
   engine_.Start();
 }
 
-bool CabacReader::MoreData() {
-  if (!engine_.Terminate()) return true;
+void CabacReader::CheckSliceEnd() {
   // The arithmetic code ends on a 1 bit in the slice's last byte with data:
   // the rbsp_stop_one_bit. x264 leaves bits of its coder's register after
   // it in that byte, so only the bytes after it must be zero
@@ -279,7 +271,6 @@ bool CabacReader::MoreData() {
   while (lastByte >= 0 && data[lastByte] == 0) --lastByte;
   const bool clean = pos >= 1 && ((pos - 1) >> 3) == lastByte && ((data[lastByte] >> (7 - ((pos - 1) & 7))) & 1);
   if (!clean) bits_.SetFailed();
-  return false;
 }
 
 }  // namespace h264walk

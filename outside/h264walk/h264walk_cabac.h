@@ -24,7 +24,13 @@ class CabacReader {
   CabacReader(SliceBits& bits, int sliceQp, int cabacInitIdc, SliceKind kind);
 
   uint32_t MbSkipRun() { return 0; }  // CAVLC only
-  bool MbSkipFlag(const MbContext& c);
+  // Inline: it is read for every macroblock of P and B slices.
+  bool MbSkipFlag(const MbContext& c) {
+    const MbState* a = c.nb->A();
+    const MbState* b = c.nb->B();
+    const int inc = (a && !a->Skipped()) + (b && !b->Skipped());
+    return Decision((c.slice == SliceKind::kB ? 24 : 11) + inc);
+  }
   bool MbFieldDecodingFlag(const MbContext& c);
   uint32_t MbType(const MbContext& c);
   uint32_t SubMbType(const MbContext& c);
@@ -41,12 +47,19 @@ class CabacReader {
   // engine held in registers through them (see ReadResidual).
   void ReadMacroblockResidual(int chromaArrayType, MbContext& c);
   void Pcm(int samples, int bitsPerSample);
-  bool MoreData();
+  // end_of_slice_flag, read after every macroblock.
+  bool MoreData() {
+    if (!engine_.Terminate()) return true;
+    CheckSliceEnd();
+    return false;
+  }
   int64_t BitPosition() const { return engine_.Position(); }
   bool Failed() const { return bits_.Failed() || engine_.Failed(); }
 
  private:
   int Decision(int ctxIdx) { return engine_.Decision(states_[ctxIdx]); }
+  // Fails the slice unless its arithmetic code ended on its stop bit.
+  void CheckSliceEnd();
   // mb_type of an I macroblock (I slices, and the suffix of P, SP, B and SI
   // slices) from ctxIdxOffset.
   uint32_t IntraMbType(const MbContext& c, int ctxIdxOffset, bool intraSlice);
