@@ -16,7 +16,7 @@ using namespace avc_records;
 namespace {
 
 // Puts each macroblock the slice reads into its record.
-class RecordSink : public MbSink {
+class RecordSink final : public MbSink {
  public:
   RecordSink(AvcMbInfo* mbs, size_t count, int width, bool mbaff, bool bottomField, bool bSlice, int chroma)
       : mbs_(mbs), count_(count), width_(width), mbaff_(mbaff), bottomField_(bottomField), bSlice_(bSlice),

@@ -3,6 +3,7 @@
 // runs or flags, MBAFF pairs with the inference of mb_field_decoding_flag,
 // and each macroblock handed to its record once read.
 
+#include <concepts>
 #include <cstdint>
 
 #include "outside/h264walk/h264walk_direct_refs.h"
@@ -32,10 +33,11 @@ struct MbSink {
 
 // Walks the slice from firstAddr; states: the picture's macroblock states;
 // total: PicSizeInMbs. qp: SliceQPY. False on a syntax error or a
-// macroblock address past the picture.
-template <EntropyReader E>
+// macroblock address past the picture. The sink's own type is kept so
+// that a final one's calls are direct.
+template <EntropyReader E, std::derived_from<MbSink> Sink>
 bool ReadSliceData(E& e, const SliceParams& p, MbState* states, int total, int firstAddr, int sliceNumber,
-                   int qp, Neighbours& nb, MbSink& sink) {
+                   int qp, Neighbours& nb, Sink& sink) {
   MbContext c;
   c.slice = p.kind;
   c.mbaff = p.mbaff;
