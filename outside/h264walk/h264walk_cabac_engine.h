@@ -50,13 +50,27 @@ class CabacEngine {
     if ((value_ >> kShift) >= 510) failed_ = true;
   }
 
+  __attribute__((always_inline)) int Decision(CabacState& state) {
+    const int bin = DecisionNoRefill(state);
+    if (RefillDue()) [[unlikely]] Refill();
+    return bin;
+  }
+  __attribute__((always_inline)) int Bypass() {
+    const int bin = BypassNoRefill();
+    if (RefillDue()) [[unlikely]] Refill();
+    return bin;
+  }
+
+  // The same without the refill, for a bin right after a Decision or
+  // Bypass: a refill leaves enough bits loaded for two bins.
+  //
   // The LPS sub-range comes at the range's scale, indexed by the range's
   // top three bits (4 + qCodIRangeIdx): the chain from one bin's range to
   // the next is a shift, a load, an addition and, after an MPS (which
   // leaves at least half the range), a shift by one bit at most. MPS and
   // LPS take branches: selecting without them puts the comparison on that
   // chain, which costs more than the LPS's mispredictions.
-  __attribute__((always_inline)) int Decision(CabacState& state) {
+  __attribute__((always_inline)) int DecisionNoRefill(CabacState& state) {
     // Both terms of the index at full width: one address computation.
     const size_t s = static_cast<size_t>(StateValue(state));
     const auto& t = kCabacDecisionTables;
@@ -76,17 +90,14 @@ class CabacEngine {
       state = static_cast<CabacState>(t.nextLps[s]);
       bin ^= 1;
     }
-    if (RefillDue()) [[unlikely]] Refill();
     return bin;
   }
-
   // The offset doubled and a bit appended reaches the range when the
   // offset was at least half of it (the range has no bits below kShift);
   // compared before the shift, which the top bit would not survive.
-  __attribute__((always_inline)) int Bypass() {
+  __attribute__((always_inline)) int BypassNoRefill() {
     const bool one = value_ >= range_ >> 1;
     value_ = (value_ << 1) - (one ? range_ : 0);
-    if (RefillDue()) [[unlikely]] Refill();
     return one ? 1 : 0;
   }
 
@@ -115,11 +126,11 @@ class CabacEngine {
   // bit kShift (-9 at the start).
   int Pending() const { return kShift - 1 - __builtin_ctzll(value_); }
 
-  // Fewer than 8 bits are left when the marker stands at bit 47 or above.
+  // Fewer than 12 bits are left when the marker stands at bit 43 or above.
   // A bin moves it up by 6 bits at most (the smallest LPS sub-range is 6),
-  // so a refill after each keeps it below codIOffset.
+  // so a refill after every second bin keeps it below codIOffset.
   __attribute__((always_inline)) bool RefillDue() const { return (value_ & kRefillMask) == 0; }
-  static constexpr uint64_t kRefillMask = (uint64_t{1} << (kShift - 8)) - 1;
+  static constexpr uint64_t kRefillMask = (uint64_t{1} << (kShift - 12)) - 1;
 
   // Loads as many whole bytes as fit between the loaded bits and bit 0,
   // which the marker then takes (zeros past the end): eight are read, the

@@ -88,6 +88,8 @@ int CabacReader::CodedBlockFlagInc8x8(const MbContext& c, const ResidualBlock& r
 
 // The significance map: how many coefficients of the block are
 // significant (the last one whenever no earlier one was marked last).
+// Here and in the levels a bin that always follows a Decision leaves its
+// refill to the bin after it.
 template <CabacReader::Scan kScan>
 __attribute__((always_inline)) inline int CabacReader::SignificanceMap(CabacEngine& engine, CabacState* significant,
                                                                        CabacState* last, const uint8_t* sigInc,
@@ -100,7 +102,7 @@ __attribute__((always_inline)) inline int CabacReader::SignificanceMap(CabacEngi
     const int lastInc = kScan == kScanPositions ? i : kScan == kScan8x8 ? kCabacLast8x8Inc[i] : sigInc[i];
     if (!engine.Decision(significant[sig])) continue;
     ++count;
-    if (engine.Decision(last[lastInc])) return count;
+    if (engine.DecisionNoRefill(last[lastInc])) return count;
   }
   return count + 1;
 }
@@ -116,7 +118,7 @@ __attribute__((always_inline)) inline int CabacReader::Levels(CabacEngine& engin
   CabacState* first = levels + 1;
   for (;;) {
     if (engine.Decision(*first)) break;
-    engine.Bypass();  // coeff_sign_flag
+    engine.BypassNoRefill();  // coeff_sign_flag
     if (++k == count) return count;
     if (first != levels + 4) ++first;
   }
@@ -132,11 +134,11 @@ __attribute__((always_inline)) inline int CabacReader::Levels(CabacEngine& engin
       ExpGolombBypass(0);
       engine = engine_;
     }
-    engine.Bypass();
+    engine.BypassNoRefill();
     if (++k == count) return count;
     if (unary != levels + 5 + kGt1Cap) ++unary;
     while (!engine.Decision(levels[0])) {
-      engine.Bypass();
+      engine.BypassNoRefill();
       if (++k == count) return count;
     }
   }

@@ -21,7 +21,9 @@ using h264walk::CabacState;
 using h264walk::StateValue;
 using h264walk::SliceBits;
 
-enum class Op { kDecision, kBypass, kTerminate0, kPcm };
+// The NoRefill ops read a bin with the engine's variant that leaves the
+// refill to the next bin; they only ever follow a kDecision or kBypass.
+enum class Op { kDecision, kBypass, kTerminate0, kPcm, kDecisionNoRefill, kBypassNoRefill };
 
 struct Bin {
   Op op;
@@ -37,6 +39,7 @@ struct EngineCase {
   int sliceQp;
   int oneInThousand;  // how often a decision bin is 1
   int pcmEvery;       // an I_PCM break every n bins (0: none)
+  int noRefillPercent = 0;  // how often a bin after a Decision or Bypass skips its refill
 };
 
 // The position after the last 1 bit of data: where the rbsp_stop_one_bit ends.
@@ -61,6 +64,15 @@ TEST_P(CabacEngineRoundTrip, EveryBinComesBackAndTheSliceEndsOnItsStopBit) {
       bins.push_back({Op::kPcm, 0, 1, pcm});
       continue;
     }
+    const bool afterRefilling = !bins.empty() && (bins.back().op == Op::kDecision || bins.back().op == Op::kBypass);
+    if (tc.noRefillPercent && afterRefilling && static_cast<int>(rng() % 100) < tc.noRefillPercent) {
+      if (rng() % 4 != 0)
+        bins.push_back({Op::kDecisionNoRefill, contexts[rng() % std::size(contexts)],
+                        static_cast<int>(rng() % 1000) < tc.oneInThousand ? 1 : 0, {}});
+      else
+        bins.push_back({Op::kBypassNoRefill, 0, static_cast<int>(rng() & 1), {}});
+      continue;
+    }
     const int kind = static_cast<int>(rng() % 100);
     if (kind < 80)
       bins.push_back({Op::kDecision, contexts[rng() % std::size(contexts)],
@@ -74,8 +86,10 @@ TEST_P(CabacEngineRoundTrip, EveryBinComesBackAndTheSliceEndsOnItsStopBit) {
   CabacTestEncoder enc(tc.intra, tc.cabacInitIdc, tc.sliceQp);
   for (const Bin& b : bins) {
     switch (b.op) {
-      case Op::kDecision: enc.Decision(b.ctx, b.bin); break;
-      case Op::kBypass: enc.Bypass(b.bin); break;
+      case Op::kDecision:
+      case Op::kDecisionNoRefill: enc.Decision(b.ctx, b.bin); break;
+      case Op::kBypass:
+      case Op::kBypassNoRefill: enc.Bypass(b.bin); break;
       case Op::kTerminate0: enc.Terminate(0); break;
       case Op::kPcm: enc.Terminate(1); enc.Pcm(b.pcm); break;
     }
@@ -92,6 +106,8 @@ TEST_P(CabacEngineRoundTrip, EveryBinComesBackAndTheSliceEndsOnItsStopBit) {
     switch (b.op) {
       case Op::kDecision: ASSERT_EQ(engine.Decision(states[b.ctx]), b.bin) << "bin " << i; break;
       case Op::kBypass: ASSERT_EQ(engine.Bypass(), b.bin) << "bin " << i; break;
+      case Op::kDecisionNoRefill: ASSERT_EQ(engine.DecisionNoRefill(states[b.ctx]), b.bin) << "bin " << i; break;
+      case Op::kBypassNoRefill: ASSERT_EQ(engine.BypassNoRefill(), b.bin) << "bin " << i; break;
       case Op::kTerminate0: ASSERT_EQ(engine.Terminate(), 0) << "bin " << i; break;
       case Op::kPcm: {
         ASSERT_EQ(engine.Terminate(), 1) << "bin " << i;
@@ -116,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{"Idc1Qp51Skewed", false, 1, 51, 970, 0},
                       EngineCase{"Idc2QpNegativeClipped", false, 2, -12, 200, 0},
                       EngineCase{"IntraWithPcmBreaks", true, 0, 30, 300, 997},
-                      EngineCase{"InterOftenPcm", false, 0, 20, 100, 51}),
+                      EngineCase{"InterOftenPcm", false, 0, 20, 100, 51},
+                      EngineCase{"PairsWithoutRefillEven", false, 1, 26, 500, 0, 70},
+                      EngineCase{"PairsWithoutRefillSkewed", true, 0, 40, 30, 0, 90},
+                      EngineCase{"PairsWithoutRefillAndPcm", false, 2, 30, 970, 61, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A context starts as the standard's formula puts it: the pre-state from m,
