@@ -1,5 +1,6 @@
 #include "outside/h264walk/h264walk_record.h"
 
+#include <array>
 #include <cstring>
 
 namespace h264walk {
@@ -13,6 +14,24 @@ constexpr uint8_t kRaster[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 1
 int Raster(int blk) { return kRaster[blk]; }
 // The raster positions of the 4x4 blocks of each 8x8 block.
 constexpr uint8_t kRasterOf8x8[4][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}, {8, 9, 12, 13}, {10, 11, 14, 15}};
+
+// The raster bits of an 8x8 block's 4x4 blocks, by their coded bits in
+// luma4x4BlkIdx order: a table lookup per 8x8 block rather than a loop
+// over its set bits.
+constexpr auto kRasterBitsOf8x8 = [] {
+  std::array<std::array<uint16_t, 16>, 4> table{};
+  for (int b8 = 0; b8 < 4; ++b8)
+    for (int coded = 0; coded < 16; ++coded)
+      for (int i = 0; i < 4; ++i)
+        if (coded >> i & 1) table[b8][coded] = static_cast<uint16_t>(table[b8][coded] | 1u << kRasterOf8x8[b8][i]);
+  return table;
+}();
+
+// The raster bits of 16 blocks' coded bits in luma4x4BlkIdx order.
+uint64_t RasterBits(uint64_t blocks) {
+  return kRasterBitsOf8x8[0][blocks & 15] | kRasterBitsOf8x8[1][blocks >> 4 & 15] |
+         kRasterBitsOf8x8[2][blocks >> 8 & 15] | kRasterBitsOf8x8[3][blocks >> 12 & 15];
+}
 
 int32_t KindOf(const MbState& m, const MbSyntax& s) {
   switch (m.kind) {
@@ -32,20 +51,18 @@ int32_t KindOf(const MbState& m, const MbSyntax& s) {
 uint64_t RecordCodedBlockBits(const MbState& m, int chromaArrayType) {
   const uint64_t coded = m.coded_blocks;
   if (coded == 0) return 0;
-  uint64_t bits = 0;
-  if (coded >> kCodedBlockDcBit & 1) bits |= 1;
-  if (coded >> (kCodedBlockDcBit + 1) & 1) bits |= uint64_t{1} << 17;
-  if (coded >> (kCodedBlockDcBit + 2) & 1) bits |= uint64_t{1} << 18;
-  for (uint64_t b = coded & 0xFFFF; b; b &= b - 1) bits |= uint64_t{1} << (1 + Raster(__builtin_ctzll(b)));
-  const uint64_t blocks = chromaArrayType == 3 ? 0xFFFF : chromaArrayType == 2 ? 0xFF : chromaArrayType == 1 ? 0xF : 0;
+  uint64_t bits = (coded >> kCodedBlockDcBit & 1) | (coded >> (kCodedBlockDcBit + 1) & 1) << 17 |
+                  (coded >> (kCodedBlockDcBit + 2) & 1) << 18;
+  bits |= RasterBits(coded & 0xFFFF) << 1;
   for (int comp = 1; comp <= 2; ++comp) {
-    const int base = comp == 1 ? 32 : 48;
-    for (uint64_t b = (coded >> (16 * comp)) & blocks; b; b &= b - 1) {
-      const int blk = __builtin_ctzll(b);
-      // 4:4:4 chroma blocks are numbered as luma; the others in rows of two.
-      const int pos = chromaArrayType == 3 ? Raster(blk) : 4 * (blk / 2) + blk % 2;
-      bits |= uint64_t{1} << (base + pos);
-    }
+    // 4:4:4 chroma blocks are numbered as luma; the others in rows of two,
+    // the first four as luma's 8x8 block 0, the next four as its block 2.
+    const uint64_t blocks = coded >> (16 * comp);
+    uint64_t raster = 0;
+    if (chromaArrayType == 3) raster = RasterBits(blocks & 0xFFFF);
+    else if (chromaArrayType == 2) raster = kRasterBitsOf8x8[0][blocks & 15] | kRasterBitsOf8x8[2][blocks >> 4 & 15];
+    else if (chromaArrayType == 1) raster = kRasterBitsOf8x8[0][blocks & 15];
+    bits |= raster << (comp == 1 ? 32 : 48);
   }
   return bits;
 }

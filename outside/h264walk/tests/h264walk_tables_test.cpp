@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "outside/h264walk/h264walk_cavlc_tables.h"
 #include "outside/h264walk/h264walk_mb_types.h"
 #include "outside/h264walk/h264walk_record.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -375,4 +377,37 @@ TEST(RecordCodedBlockBits, PutEachBlockAtItsRasterPlace) {
   }
 }
 
+// Random coded blocks of every density (I_PCM's all-set pattern among
+// them) against the bits placed one by one from their definition.
+TEST(RecordCodedBlockBits, AgreesWithEachBlockPlacedByItself) {
+  constexpr int kRaster[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
+  auto placed = [&](uint64_t coded, int chromaArrayType) {
+    uint64_t bits = 0;
+    for (int comp = 0; comp < 3; ++comp) {
+      if (coded >> (h264walk::kCodedBlockDcBit + comp) & 1) bits |= uint64_t{1} << (comp == 0 ? 0 : 16 + comp);
+      const int blocks = comp == 0 || chromaArrayType == 3 ? 16 : chromaArrayType == 2 ? 8 : chromaArrayType == 1 ? 4 : 0;
+      for (int blk = 0; blk < blocks; ++blk) {
+        if (!(coded >> (16 * comp + blk) & 1)) continue;
+        const int pos = comp == 0 || chromaArrayType == 3 ? kRaster[blk] : 4 * (blk / 2) + blk % 2;
+        bits |= uint64_t{1} << (comp == 0 ? 1 + pos : comp == 1 ? 32 + pos : 48 + pos);
+      }
+    }
+    return bits;
+  };
+  std::mt19937_64 rng(test_support::Seed());
+  for (int i = 0; i < 20000; ++i) {
+    h264walk::MbState m;
+    switch (i % 4) {
+      case 0: m.coded_blocks = rng(); break;
+      case 1: m.coded_blocks = rng() & rng() & rng(); break;
+      case 2: m.coded_blocks = rng() | rng(); break;
+      default: m.coded_blocks = i % 8 == 3 ? ~uint64_t{0} >> 13 : uint64_t{1} << (rng() % 64); break;
+    }
+    for (int chroma = 0; chroma <= 3; ++chroma)
+      ASSERT_EQ(h264walk::RecordCodedBlockBits(m, chroma), placed(m.coded_blocks, chroma))
+          << std::hex << m.coded_blocks << " chroma " << chroma;
+  }
+}
+
 }  // namespace
+
