@@ -46,6 +46,31 @@ int32_t KindOf(const MbState& m, const MbSyntax& s) {
   return kRecordInter16x16 + s.type.shape;
 }
 
+// FillRefIdx, inline in the record fills: it runs for every macroblock.
+[[gnu::always_inline]] inline void WriteRefIdx(const MbState& m, AvcMbInfo& mb) {
+  const bool unknown = m.direct8x8 && m.direct_refs_unknown;
+  if (unknown) mb.flags |= kAvcMbRefIdxUnknown;
+  else mb.flags &= ~static_cast<uint32_t>(kAvcMbRefIdxUnknown);
+  // Direct blocks whose indices are not known keep the decoder's.
+  const unsigned written = unknown ? ~m.direct8x8 & 0xFu : 0xFu;
+  for (int list = 0; list < 2; ++list) {
+    AvcMotionVector* mv = mb.mv + 16 * list;
+    const int8_t* ref = m.ref_idx[list];
+    if (written == 0xF) {
+      // Unrolled: this runs for both lists of every macroblock.
+      mv[0].ref_idx = mv[1].ref_idx = mv[4].ref_idx = mv[5].ref_idx = ref[0];
+      mv[2].ref_idx = mv[3].ref_idx = mv[6].ref_idx = mv[7].ref_idx = ref[1];
+      mv[8].ref_idx = mv[9].ref_idx = mv[12].ref_idx = mv[13].ref_idx = ref[2];
+      mv[10].ref_idx = mv[11].ref_idx = mv[14].ref_idx = mv[15].ref_idx = ref[3];
+      continue;
+    }
+    for (int b8 = 0; b8 < 4; ++b8) {
+      if (!(written >> b8 & 1)) continue;
+      for (const uint8_t raster : kRasterOf8x8[b8]) mv[raster].ref_idx = ref[b8];
+    }
+  }
+}
+
 }  // namespace
 
 uint64_t RecordCodedBlockBits(const MbState& m, int chromaArrayType) {
@@ -100,7 +125,7 @@ void FillRecord(const MbState& m, const MbSyntax& s, bool bSlice, int chromaArra
   std::memcpy(mb.pred_direction, directions, sizeof directions);
   // Direct and B_Skip partitions come from the vectors the decoder derived.
   if (!direct) mb.partition_mode = inter ? s.type.shape : 0;
-  FillRefIdx(m, mb);
+  WriteRefIdx(m, mb);
   mb.size_bits = static_cast<int32_t>(bits);
   mb.mv_bits = static_cast<int32_t>(s.mv_bits);
   mb.coefficient_bits = static_cast<int32_t>(s.coefficient_bits);
@@ -120,32 +145,10 @@ void FillSkipRecord(const MbState& m, bool bSlice, bool bottom, AvcMbInfo& mb) {
   std::memset(mb.pred_direction, bSlice ? kPredDirect : kPredL0, sizeof mb.pred_direction);
   // B_Skip partitions come from the vectors the decoder derived.
   if (!bSlice) mb.partition_mode = k16x16;
-  FillRefIdx(m, mb);
+  WriteRefIdx(m, mb);
   mb.size_bits = mb.mv_bits = mb.coefficient_bits = mb.intra_pred_bits = 0;
 }
 
-void FillRefIdx(const MbState& m, AvcMbInfo& mb) {
-  const bool unknown = m.direct8x8 && m.direct_refs_unknown;
-  if (unknown) mb.flags |= kAvcMbRefIdxUnknown;
-  else mb.flags &= ~static_cast<uint32_t>(kAvcMbRefIdxUnknown);
-  // Direct blocks whose indices are not known keep the decoder's.
-  const unsigned written = unknown ? ~m.direct8x8 & 0xFu : 0xFu;
-  for (int list = 0; list < 2; ++list) {
-    AvcMotionVector* mv = mb.mv + 16 * list;
-    const int8_t* ref = m.ref_idx[list];
-    if (written == 0xF) {
-      // Unrolled: this runs for both lists of every macroblock.
-      mv[0].ref_idx = mv[1].ref_idx = mv[4].ref_idx = mv[5].ref_idx = ref[0];
-      mv[2].ref_idx = mv[3].ref_idx = mv[6].ref_idx = mv[7].ref_idx = ref[1];
-      mv[8].ref_idx = mv[9].ref_idx = mv[12].ref_idx = mv[13].ref_idx = ref[2];
-      mv[10].ref_idx = mv[11].ref_idx = mv[14].ref_idx = mv[15].ref_idx = ref[3];
-      continue;
-    }
-    for (int b8 = 0; b8 < 4; ++b8) {
-      if (!(written >> b8 & 1)) continue;
-      for (const uint8_t raster : kRasterOf8x8[b8]) mv[raster].ref_idx = ref[b8];
-    }
-  }
-}
+void FillRefIdx(const MbState& m, AvcMbInfo& mb) { WriteRefIdx(m, mb); }
 
 }  // namespace h264walk
