@@ -415,7 +415,7 @@ class VopDecoder : public PictureDecoder {
   // The position (in the vector's units) a size x size block at (x, y)
   // predicts from: 8x8 blocks limited as libavcodec limits them.
   void LumaBlockPosition(int32_t size, int32_t x, int32_t y, const MotionVector& v, int32_t& px, int32_t& py) const;
-  bool FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px, int32_t& py) const;
+  bool QuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px, int32_t& py) const;
   // The same from a plane's window origin and stride.
   void PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
                             int32_t y, const MotionVector& v, int32_t rc, const uint8_t** view = nullptr);
