@@ -48,8 +48,11 @@ inline void VopDecoder::LumaBlockPosition(int32_t size, int32_t x, int32_t y, co
   }
 }
 
-void VopDecoder::PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
-                                      int32_t y, const MotionVector& v, int32_t rc, const uint8_t** view) {
+// Inline: its callers are here, and the call costs as much as a view.
+[[gnu::always_inline]] inline void VopDecoder::PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin,
+                                                                    ptrdiff_t stride, int32_t size, int32_t x,
+                                                                    int32_t y, const MotionVector& v, int32_t rc,
+                                                                    const uint8_t** view) {
   int32_t px, py;
   LumaBlockPosition(size, x, y, v, px, py);
   if (view) {
@@ -118,7 +121,8 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, const uint8_t* origin, 
 // blocks' prediction applies) that lie side by side as the tiles of one
 // 16x16 block at (px, py). Each axis is limited and clamped on its own, so
 // the top-left and the bottom-right blocks' positions give all four.
-bool VopDecoder::QuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px, int32_t& py) const {
+[[gnu::always_inline]] inline bool VopDecoder::QuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0,
+                                                              int32_t& px, int32_t& py) const {
   const MotionVector& v = vectors[1];
   if (!(vectors[2] == v && vectors[3] == v && vectors[4] == v)) return false;
   int32_t lastX, lastY;
