@@ -73,6 +73,8 @@ void InstallKernels(DspTable& t, bool sse2) {
       Pick(t, DspSlot::AverageAddBlock16x16, sse2, AverageAddBlock16x16Plain, AverageAddBlock16x16Sse2);
   // The quarter-sample and field kernels follow the half-sample block slot.
   t.predictQuarterPel = Pick(t, DspSlot::PredictBlock, sse2, PredictQuarterPelPlain, PredictQuarterPelSse2);
+  t.interpolateQuarterPelTiles =
+      Pick(t, DspSlot::PredictBlock, sse2, InterpolateQuarterPelTilesPlain, InterpolateQuarterPelTilesSse2);
   t.predictFieldBlock16x8 = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldBlock16x8Plain, PredictFieldBlock16x8Sse2);
   t.predictFieldBlock16x8QuarterPel = Pick(t, DspSlot::PredictBlock, sse2, PredictFieldBlock16x8QuarterPelPlain,
                                            PredictFieldBlock16x8QuarterPelSse2);
@@ -82,8 +84,12 @@ void InstallKernels(DspTable& t, bool sse2) {
   // Above SSE2 where the processor and the CPU mask allow: the same results.
   if (t.predictQuarterPel == PredictQuarterPelSse2 && (cpu::CpuFlags() & cpu::kSSSE3)) {
     t.predictQuarterPel = PredictQuarterPelSsse3;
+    t.interpolateQuarterPelTiles = InterpolateQuarterPelTilesSsse3;
     t.predictFieldBlock16x8QuarterPel = PredictFieldBlock16x8QuarterPelSsse3;
-    if (cpu::CpuFlags() & cpu::kAVX2) t.predictQuarterPel = PredictQuarterPelAvx2;
+    if (cpu::CpuFlags() & cpu::kAVX2) {
+      t.predictQuarterPel = PredictQuarterPelAvx2;
+      t.interpolateQuarterPelTiles = InterpolateQuarterPelTilesAvx2;
+    }
   }
   // Every member weighs with the standard matrices: the slots' members differ
   // only in speed.

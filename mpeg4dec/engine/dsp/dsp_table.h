@@ -95,6 +95,7 @@ struct DspTable {
   // the half-sample kernels) and the overlapped block, indexed by the
   // rounding control (slots ObmcBlock8x8Rounding0 and ObmcBlock8x8Rounding1).
   PredictQuarterPelFn predictQuarterPel = nullptr;
+  QuarterPelTilesFn interpolateQuarterPelTiles = nullptr;
   PredictFieldBlockFn predictFieldBlock16x8 = nullptr;
   PredictFieldBlockFn predictFieldBlock16x8QuarterPel = nullptr;
   PredictFieldChromaFn predictFieldChroma8x4 = nullptr;

@@ -88,6 +88,12 @@ using PredictChromaPairFn = void (*)(uint8_t* dstCb, uint8_t* dstCr, const uint8
 // ClampBlockPositionQuarterPel (bounds widened by 32 samples, as above).
 using PredictQuarterPelFn = void (*)(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy,
                                      int32_t rc, const ReferenceBounds* bounds, ptrdiff_t stride);
+// Sixteen samples across and `height` (8 or 16) down at fractions fx, fy
+// (0..3) from the integer sample `src`, into a destination of pitch 16, as
+// 8x8 tiles each filtered on its own (mirrored at its own edges): the four
+// blocks of a macroblock whose positions lie side by side, in one call.
+using QuarterPelTilesFn = void (*)(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                   int32_t fy, int32_t rc);
 
 // --- Field prediction ------------------------------------------------------
 // A 16x8 luma block from one field of a reference picture (`field` 0: the

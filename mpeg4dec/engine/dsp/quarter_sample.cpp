@@ -51,6 +51,11 @@ void InterpolateQuarterPelPlain(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t*
   }
 }
 
+void InterpolateQuarterPelTilesPlain(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                     int32_t fy, int32_t rc) {
+  InterpolateQuarterPelTilesWith(InterpolateQuarterPelPlain, dst, src, srcPitch, height, fx, fy, rc);
+}
+
 void PredictQuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
                             const ReferenceBounds* bounds, ptrdiff_t stride) {
   PredictQuarterPelWith(InterpolateQuarterPelPlain, dst, refOrigin, size, qx, qy, rc, bounds, stride);

@@ -57,6 +57,25 @@ void InterpolateQuarterPelAvx2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* 
   const uint8_t* src = refOrigin + static_cast<ptrdiff_t>(qy >> 2) * stride + (qx >> 2);
   interpolate(dst, 16, src, stride, size, size, qx & 3, qy & 3, rc);
 }
+// The tiles one by one with `interpolate`. Inline: each member's tiles call
+// its own interpolation directly.
+[[gnu::always_inline]] inline void InterpolateQuarterPelTilesWith(QuarterSampleInterpolation interpolate,
+                                                                  uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch,
+                                                                  int height, int32_t fx, int32_t fy, int32_t rc) {
+  for (int y = 0; y < height; y += 8)
+    for (int x = 0; x < 16; x += 8)
+      interpolate(dst + 16 * y + x, 16, src + y * srcPitch + x, srcPitch, 8, 8, fx, fy, rc);
+}
+// QuarterPelTilesFn. The AVX2 member filters a row of both tiles at once.
+void InterpolateQuarterPelTilesPlain(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                     int32_t fy, int32_t rc);
+void InterpolateQuarterPelTilesSse2(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                    int32_t fy, int32_t rc);
+void InterpolateQuarterPelTilesSsse3(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                     int32_t fy, int32_t rc);
+void InterpolateQuarterPelTilesAvx2(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                    int32_t fy, int32_t rc);
+
 // PredictQuarterPelFn: size 8 or 16, destination pitch 16.
 void PredictQuarterPelPlain(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
                             const ReferenceBounds* bounds, ptrdiff_t stride);

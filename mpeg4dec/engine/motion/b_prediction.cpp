@@ -48,8 +48,11 @@ inline void VopDecoder::LumaBlockPosition(int32_t size, int32_t x, int32_t y, co
   }
 }
 
-void VopDecoder::PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
-                                      int32_t y, const MotionVector& v, int32_t rc, const uint8_t** view) {
+// Inline: its callers are here, and the call costs as much as a view.
+[[gnu::always_inline]] inline void VopDecoder::PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin,
+                                                                    ptrdiff_t stride, int32_t size, int32_t x,
+                                                                    int32_t y, const MotionVector& v, int32_t rc,
+                                                                    const uint8_t** view) {
   int32_t px, py;
   LumaBlockPosition(size, x, y, v, px, py);
   if (view) {
@@ -92,9 +95,13 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, const uint8_t* origin, 
     return;
   }
   int32_t px, py;
-  if (quarterSample_ && FullSampleQuarterPelTile(vectors, x0, y0, px, py)) {
-    // The four blocks are one 16x16 copy: no filter, no edge to mirror at.
+  if (quarterSample_ && QuarterPelTile(vectors, x0, y0, px, py)) {
     const uint8_t* src = origin + static_cast<ptrdiff_t>(py >> 2) * stride + (px >> 2);
+    if (((px | py) & 3) != 0) {
+      dsp_.interpolateQuarterPelTiles(dst, src, stride, 16, px & 3, py & 3, rc);
+      return;
+    }
+    // The four blocks are one 16x16 copy: no filter, no edge to mirror at.
     if (view) {
       *view = src;
       return;
@@ -110,20 +117,20 @@ void VopDecoder::PredictLumaPlane(const FrameStore& ref, const uint8_t* origin, 
 }
 
 // Whether the four quarter-sample 8x8 blocks of a macroblock at (x0, y0)
-// read full samples only, from positions (after every limit and clamp the
-// blocks' prediction applies) that lie side by side as one 16x16 block at
-// (px, py). Each axis is limited and clamped on its own, so the top-left and
-// the bottom-right blocks' positions give all four.
-bool VopDecoder::FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px,
-                                          int32_t& py) const {
+// share one vector and read from positions (after every limit and clamp the
+// blocks' prediction applies) that lie side by side as the tiles of one
+// 16x16 block at (px, py). Each axis is limited and clamped on its own, so
+// the top-left and the bottom-right blocks' positions give all four.
+[[gnu::always_inline]] inline bool VopDecoder::QuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0,
+                                                              int32_t& px, int32_t& py) const {
   const MotionVector& v = vectors[1];
-  if (((v.x | v.y) & 3) != 0 || !(vectors[2] == v && vectors[3] == v && vectors[4] == v)) return false;
+  if (!(vectors[2] == v && vectors[3] == v && vectors[4] == v)) return false;
   int32_t lastX, lastY;
   LumaBlockPosition(8, x0, y0, v, px, py);
   ClampBlockPositionQuarterPel(&px, &py, &bounds_, 8);
   LumaBlockPosition(8, x0 + 8, y0 + 8, v, lastX, lastY);
   ClampBlockPositionQuarterPel(&lastX, &lastY, &bounds_, 8);
-  return ((px | py) & 3) == 0 && lastX == px + 32 && lastY == py + 32;
+  return lastX == px + 32 && lastY == py + 32;
 }
 
 void VopDecoder::PredictFromReference(const FrameStore& ref, const StorePlanes& planes, const MbVectorSet& vectors,

@@ -25,28 +25,33 @@ void VopDecoder::PredictFields(const FrameStore& ref, const StorePlanes& planes,
     x0 += current_->window.left - ref.window.left;
     bounds_ = ShapeReferenceBounds(ref);
   }
+  // Copies: as far as the compiler knows, the quarter-sample call in the
+  // loop may change the members, so it would load them again for each field.
+  const ReferenceBounds bounds = bounds_;
+  const bool shape = shapeVop_, quarterSample = quarterSample_;
   FieldBlockPosition at[2];
+#pragma GCC unroll 2
   for (int f = 0; f < 2; ++f) {
     const int32_t field = (f == 0 ? topRef : bottomRef) & 1;
     const MotionVector& mv = vectors[(f == 0 ? kTopFieldVector : kBottomFieldVector) + static_cast<size_t>(field)];
     // Each VOP's fields start at its window's first row; the field rows of
     // the two windows lie apart by the picture's field rows between them.
     int32_t y0 = 16 * row;
-    if (shapeVop_)
+    if (shape)
       y0 += 2 * (FloorHalf(current_->window.top + f) - FloorHalf(ref.window.top + field));
-    if (quarterSample_) [[unlikely]] {
+    if (quarterSample) [[unlikely]] {
       PredictQuarterPelField(planes, f, field, x0, y0, mv, rc, y, u, v);
       continue;
     }
     // Half samples across, half field rows down; the vertical component is
     // held at frame scale: half of it at field scale.
     int32_t px = 2 * x0 + mv.x, py = y0 + (mv.y >> 1);
-    ClampFieldPositionHalfPel(&px, &py, &bounds_);
+    ClampFieldPositionHalfPel(&px, &py, &bounds);
     at[f] = {field, px, py, x0 + ChromaFromLuma(px - 2 * x0), y0 / 2 + ChromaFromLuma(py - y0)};
   }
-  if (!quarterSample_)
+  if (!quarterSample)
     dsp_.predictFieldMacroblock(y, u, v, {planes.y, planes.u, planes.v, planes.lumaStride, planes.chromaStride}, at,
-                                rc, &bounds_);
+                                rc, &bounds);
 }
 
 void VopDecoder::PredictQuarterPelField(const StorePlanes& planes, int f, int32_t field, int32_t x0, int32_t y0,

@@ -142,12 +142,10 @@ inline int32_t ChromaComponent(int32_t v, bool quarterSample) {
   return ChromaFromLuma(quarterSample ? v / 2 : v);
 }
 inline int32_t ChromaComponentOfFour(const MbVectorSet& vectors, bool y, bool quarterSample) {
-  int32_t sum = 0;
-  for (size_t b = 1; b <= 4; ++b) {
-    const int32_t v = y ? vectors[b].y : vectors[b].x;
-    sum += quarterSample ? v / 2 : v;
-  }
-  return ChromaFromSumOfFour(sum);
+  // Written out: a loop here costs more than the four additions.
+  const int32_t a = y ? vectors[1].y : vectors[1].x, b = y ? vectors[2].y : vectors[2].x,
+                c = y ? vectors[3].y : vectors[3].x, d = y ? vectors[4].y : vectors[4].x;
+  return ChromaFromSumOfFour(quarterSample ? a / 2 + b / 2 + c / 2 + d / 2 : a + b + c + d);
 }
 // A macroblock's prediction (read at pitches predLuma and predChroma)
 // copied into the picture.
@@ -415,7 +413,7 @@ class VopDecoder : public PictureDecoder {
   // The position (in the vector's units) a size x size block at (x, y)
   // predicts from: 8x8 blocks limited as libavcodec limits them.
   void LumaBlockPosition(int32_t size, int32_t x, int32_t y, const MotionVector& v, int32_t& px, int32_t& py) const;
-  bool FullSampleQuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px, int32_t& py) const;
+  bool QuarterPelTile(const MbVectorSet& vectors, int32_t x0, int32_t y0, int32_t& px, int32_t& py) const;
   // The same from a plane's window origin and stride.
   void PredictLumaBlockFrom(uint8_t* dst, const uint8_t* origin, ptrdiff_t stride, int32_t size, int32_t x,
                             int32_t y, const MotionVector& v, int32_t rc, const uint8_t** view = nullptr);

@@ -4,8 +4,11 @@
 // The horizontal pass holds the row's first 16 samples in the low lane and
 // the 16 from the second on in the high one, so the SSSE3 member's
 // per-half shuffles (quarter_sample_pair_taps.h) serve each lane as they
-// are. 8-wide blocks go to the SSSE3 member. Every helper is local to this
-// file: nothing built here with AVX2 may stand in for a lower member's copy.
+// are; a row of two 8x8 tiles holds each tile's word (its samples 0..7
+// and 1..8, as the SSSE3 member's 8-wide pass) in a lane of its own and
+// takes the 8-wide shuffles in both. Lone 8-wide blocks go to the SSSE3
+// member. Every helper is local to this file: nothing built here with AVX2
+// may stand in for a lower member's copy.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -53,17 +56,22 @@ inline __m256i Lanes(const std::array<uint8_t, 16>& low, const std::array<uint8_
   return _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(low.data())), Load16(high.data()), 1);
 }
 
-// Rows 0..rows-1 of the horizontal pass at fraction fx (1..3) into out.
+// Rows 0..rows-1 of the horizontal pass at fraction fx (1..3) into out;
+// with Tiles, each 8-sample half of a row mirrored at its own edges.
+template <bool Tiles>
 void HorizontalPass(uint8_t* out, const uint8_t* src, ptrdiff_t srcPitch, int rows, int32_t fx, __m256i rounding,
                     __m128i oddMask) {
   __m256i shuffles[4], taps[4];
   for (size_t g = 0; g < 4; ++g) {
-    shuffles[g] = Lanes(kWidth16Low[g], kWidth16High[g]);
+    shuffles[g] = Tiles ? Lanes(kWidth8[g], kWidth8[g]) : Lanes(kWidth16Low[g], kWidth16High[g]);
     taps[g] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kPairTaps[g])));
   }
   for (int y = 0; y < rows; ++y, src += srcPitch, out += kPitch) {
     const __m128i first = Load16(src), next = Load16(src + 1);
-    const __m256i word = _mm256_inserti128_si256(_mm256_castsi128_si256(first), next, 1);
+    const __m256i word =
+        Tiles ? _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(first, next)),
+                                        _mm_unpackhi_epi64(first, next), 1)
+              : _mm256_inserti128_si256(_mm256_castsi128_si256(first), next, 1);
     const __m256i a = _mm256_maddubs_epi16(_mm256_shuffle_epi8(word, shuffles[0]), taps[0]);
     const __m256i b = _mm256_maddubs_epi16(_mm256_shuffle_epi8(word, shuffles[1]), taps[1]);
     const __m256i c = _mm256_maddubs_epi16(_mm256_shuffle_epi8(word, shuffles[2]), taps[2]);
@@ -92,6 +100,9 @@ void VerticalPass(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* base, ptrdiff
   }
 }
 
+// 16 x height samples; with Tiles, as 8x8 tiles each mirrored at its own
+// edges (height 8 or 16).
+template <bool Tiles>
 void InterpolateRows16(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int height,
                        int32_t fx, int32_t fy, int32_t rc) {
   const __m256i rounding = _mm256_set1_epi16(static_cast<int16_t>(16 - rc));
@@ -100,7 +111,7 @@ void InterpolateRows16(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptr
   const uint8_t* base = src;
   ptrdiff_t pitch = srcPitch;
   if (fx != 0) {
-    HorizontalPass(horizontal, src, srcPitch, fy == 0 ? height : height + 1, fx, rounding, oddMask);
+    HorizontalPass<Tiles>(horizontal, src, srcPitch, fy == 0 ? height : height + 1, fx, rounding, oddMask);
     base = horizontal;
     pitch = kPitch;
   }
@@ -108,15 +119,23 @@ void InterpolateRows16(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptr
     for (int y = 0; y < height; ++y) Store16(dst + y * dstPitch, Load16(base + y * pitch));
     return;
   }
-  VerticalPass(dst, dstPitch, base, pitch, height, fy, rounding, oddMask);
+  const int tileHeight = Tiles ? 8 : height;
+  for (int top = 0; top < height; top += tileHeight)
+    VerticalPass(dst + top * dstPitch, dstPitch, base + top * pitch, pitch, tileHeight, fy, rounding, oddMask);
 }
 
 }  // namespace
 
 void InterpolateQuarterPelAvx2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
                                int height, int32_t fx, int32_t fy, int32_t rc) {
-  if (width == 16 && height <= kMaxHeight) return InterpolateRows16(dst, dstPitch, src, srcPitch, height, fx, fy, rc);
+  if (width == 16 && height <= kMaxHeight)
+    return InterpolateRows16<false>(dst, dstPitch, src, srcPitch, height, fx, fy, rc);
   InterpolateQuarterPelSsse3(dst, dstPitch, src, srcPitch, width, height, fx, fy, rc);
+}
+
+void InterpolateQuarterPelTilesAvx2(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                    int32_t fy, int32_t rc) {
+  InterpolateRows16<true>(dst, 16, src, srcPitch, height == 8 ? 8 : 16, fx, fy, rc);
 }
 
 void PredictQuarterPelAvx2(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,

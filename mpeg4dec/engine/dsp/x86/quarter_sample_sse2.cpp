@@ -75,6 +75,11 @@ void InterpolateQuarterPelSse2(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* 
   InterpolateQuarterPelPlain(dst, dstPitch, src, srcPitch, width, height, fx, fy, rc);
 }
 
+void InterpolateQuarterPelTilesSse2(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                    int32_t fy, int32_t rc) {
+  InterpolateQuarterPelTilesWith(InterpolateQuarterPelSse2, dst, src, srcPitch, height, fx, fy, rc);
+}
+
 void PredictQuarterPelSse2(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
                            const ReferenceBounds* bounds, ptrdiff_t stride) {
   PredictQuarterPelWith(InterpolateQuarterPelSse2, dst, refOrigin, size, qx, qy, rc, bounds, stride);

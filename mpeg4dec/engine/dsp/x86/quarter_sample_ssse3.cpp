@@ -81,6 +81,11 @@ void InterpolateQuarterPelSsse3(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t*
   InterpolateQuarterPelPlain(dst, dstPitch, src, srcPitch, width, height, fx, fy, rc);
 }
 
+void InterpolateQuarterPelTilesSsse3(uint8_t* dst, const uint8_t* src, ptrdiff_t srcPitch, int height, int32_t fx,
+                                     int32_t fy, int32_t rc) {
+  InterpolateQuarterPelTilesWith(InterpolateQuarterPelSsse3, dst, src, srcPitch, height, fx, fy, rc);
+}
+
 void PredictQuarterPelSsse3(uint8_t* dst, const uint8_t* refOrigin, int32_t size, int32_t qx, int32_t qy, int32_t rc,
                             const ReferenceBounds* bounds, ptrdiff_t stride) {
   PredictQuarterPelWith(InterpolateQuarterPelSsse3, dst, refOrigin, size, qx, qy, rc, bounds, stride);

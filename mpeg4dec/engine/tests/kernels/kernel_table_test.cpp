@@ -58,7 +58,8 @@ TEST(KernelTable, EveryKernelPointerIsFilled) {
                 t.dequantMpegIntra && t.dequantH263FromIndex && t.predictBlock8x8 && t.predictBlock16x16 &&
                 t.predictBlock && t.predictChromaPair && t.addResidualMacroblock && t.averageBlock8x8 &&
                 t.averageBlock16x16 && t.averageAddBlock8x8 && t.averageAddBlock16x16 && t.idctTransform &&
-                t.idctStoreClamped && t.idctStoreInt16 && t.predictQuarterPel && t.predictFieldBlock16x8 &&
+                t.idctStoreClamped && t.idctStoreInt16 && t.predictQuarterPel && t.interpolateQuarterPelTiles &&
+                t.predictFieldBlock16x8 &&
                 t.predictFieldBlock16x8QuarterPel && t.predictFieldChroma8x4 &&
                 t.predictFieldMacroblock)
         << "sse2 " << sse2;

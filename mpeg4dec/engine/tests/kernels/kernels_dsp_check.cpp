@@ -71,6 +71,7 @@ TEST(KernelTableDspCheck, Sse2LevelsInstallMembersOtherThanThePlainOnes) {
     EXPECT_NE(t.addResidualMacroblock, plain.addResidualMacroblock) << cpu::LevelName(level);
     EXPECT_NE(t.interp8x8[3], plain.interp8x8[3]) << cpu::LevelName(level);
     EXPECT_NE(t.predictQuarterPel, plain.predictQuarterPel) << cpu::LevelName(level);
+    EXPECT_NE(t.interpolateQuarterPelTiles, plain.interpolateQuarterPelTiles) << cpu::LevelName(level);
     EXPECT_NE(t.predictFieldBlock16x8QuarterPel, plain.predictFieldBlock16x8QuarterPel) << cpu::LevelName(level);
     EXPECT_NE(t.obmcBlock8x8[1], plain.obmcBlock8x8[1]) << cpu::LevelName(level);
   }
@@ -410,6 +411,14 @@ TEST(PredictionDspCheck, EveryLevelEqualsThePlainMembers) {
       t.predictQuarterPel(a.data(), ref.LumaOrigin(), size, qx, qy, rc, &ref.bounds, Reference::kStride);
       ASSERT_EQ(a, e) << Where(level, "PredictQuarterPel", i) << " size=" << size << " qx=" << qx << " qy=" << qy
                       << " rc=" << rc;
+      // Tiles anywhere the 16 x (size + 1) samples they read lie in the
+      // picture and its margins.
+      const uint8_t* tiles = ref.LumaOrigin() + Random(rng, -40, Reference::kHeight + 40 - size) * Reference::kStride +
+                             Random(rng, -40, Reference::kWidth + 40 - 16);
+      plain.interpolateQuarterPelTiles(e.data(), tiles, Reference::kStride, size, qx & 3, qy & 3, rc);
+      t.interpolateQuarterPelTiles(a.data(), tiles, Reference::kStride, size, qx & 3, qy & 3, rc);
+      ASSERT_EQ(a, e) << Where(level, "InterpolateQuarterPelTiles", i) << " height=" << size << " fx=" << (qx & 3)
+                      << " fy=" << (qy & 3) << " rc=" << rc;
       const int field = (i >> 1) & 1;
       plain.predictFieldBlock16x8QuarterPel(e.data(), ref.LumaOrigin(), field, qx, qy / 2, rc, &ref.bounds,
                                             Reference::kStride);

@@ -128,6 +128,48 @@ TEST_P(QuarterSampleMembersTest, WritesOnlyTheBlock) {
 INSTANTIATE_TEST_SUITE_P(Members, QuarterSampleMembersTest, testing::ValuesIn(kMembers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct TilesMembers {
+  const char* name;
+  QuarterPelTilesFn interpolate;
+};
+std::vector<TilesMembers> TilesMembersOfThisMachine() {
+  std::vector<TilesMembers> members = {{"Plain", InterpolateQuarterPelTilesPlain},
+                                       {"Sse2", InterpolateQuarterPelTilesSse2}};
+  if (cpu::DetectedFlags() & cpu::kSSSE3) members.push_back({"Ssse3", InterpolateQuarterPelTilesSsse3});
+  if ((cpu::DetectedFlags() & (cpu::kSSSE3 | cpu::kAVX2)) == (cpu::kSSSE3 | cpu::kAVX2))
+    members.push_back({"Avx2", InterpolateQuarterPelTilesAvx2});
+  return members;
+}
+
+class QuarterSampleTilesTest : public testing::TestWithParam<TilesMembers> {};
+
+// Each 8x8 tile is the plain member's 8x8 block at its position, mirrored at
+// its own edges, on random and on black-and-white pictures; nothing below
+// the tiles is written.
+TEST_P(QuarterSampleTilesTest, EachTileIsThePlainEightByEightBlock) {
+  std::mt19937 rng(11);
+  for (int picture = 0; picture < 4; ++picture) {
+    const Plane plane([&](int, int) { return picture % 2 ? (rng() & 1) * 255 : rng() & 255; });
+    for (int height : {8, 16})
+      for (int fraction = 0; fraction < 16; ++fraction)
+        for (int rc : {0, 1}) {
+          const int fx = fraction & 3, fy = fraction >> 2, ix = 3 + picture, iy = 2 + picture;
+          std::vector<uint8_t> expected(16 * 17, 0xA5), actual(16 * 17, 0xA5);
+          for (int y = 0; y < height; y += 8)
+            for (int x = 0; x < 16; x += 8)
+              PredictQuarterPelPlain(expected.data() + 16 * y + x, plane.Origin(), 8, 4 * (ix + x) + fx,
+                                     4 * (iy + y) + fy, rc, nullptr, Plane::kStride);
+          GetParam().interpolate(actual.data(), plane.Origin() + iy * Plane::kStride + ix, Plane::kStride, height, fx,
+                                 fy, rc);
+          ASSERT_EQ(actual, expected) << "picture " << picture << " height " << height << " fraction " << fx << ","
+                                      << fy << " rc " << rc;
+        }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, QuarterSampleTilesTest, testing::ValuesIn(TilesMembersOfThisMachine()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ClampCase {
   const char* name;
   int qx, qy, size, x, y;
