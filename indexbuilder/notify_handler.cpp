@@ -284,6 +284,16 @@ uint32_t NotifyHandler::ClassOfTag(const void* tag) {
 
 void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
   const int32_t pid = header.GetPID();
+  // The usual packet, of the last one's PID with the offset base at hand,
+  // makes no call but the list's: nothing to save around one.
+  if (pid == lastPacketPid_ && offsetBaseCell_) {
+    if (lastPacketBuilder_) SPL_INDEX::AddTsPacketStart(*lastPacketBuilder_, offset + *offsetBaseCell_);
+    return;
+  }
+  OnTsPacketAnyPid(offset, pid);
+}
+
+void NotifyHandler::OnTsPacketAnyPid(int64_t offset, int32_t pid) {
   if (pid != lastPacketPid_) {
     lastPacketBuilder_ = Select(SPL::StreamID(0, 0, 0, pid, true));
     lastPacketPid_ = pid;
@@ -369,6 +379,7 @@ void NotifyHandler::CreateBuilder(const SPL::StreamID& id, const SPL::BaseStream
   else if (const auto* h263 = dynamic_cast<const SPL_H263::H263StreamDescriptor*>(probe))
     builder.reset(new (std::nothrow) CSequenceH263(id, h263));
   if (!builder) return;
+  offsetBaseCell_ = analyzer_->GetOffsetBaseCell();
   builders_.emplace(id, std::move(builder));
   lastPacketPid_ = -1;
   builderCount_.store(static_cast<int>(builders_.size()), std::memory_order_release);

@@ -125,7 +125,12 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   // The builder of the id, remembered for the next unit; null when the
   // stream has none.
   CSequenceBase* Select(const SPL::StreamID& id);
-  int64_t Base(int64_t offset) const { return offset + analyzer_->GetOffsetBase(); }
+  // OnTsPacket's other packets: a PID other than the last one's, or no
+  // offset base to load.
+  [[gnu::noinline]] void OnTsPacketAnyPid(int64_t offset, int32_t pid);
+  int64_t Base(int64_t offset) const {
+    return offset + (offsetBaseCell_ ? *offsetBaseCell_ : analyzer_->GetOffsetBase());
+  }
 
   static SPL::StreamID IdOf(const Route& route);
   template <class Header, class Handler>
@@ -155,4 +160,7 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   mutable std::mutex mapLock_;
   std::atomic<int> builderCount_{0};
   const IndexatorBase* analyzer_;
+  // The analyzer's offset base, asked for where the first builder is made
+  // (the analyzer is whole by then); null: GetOffsetBase is called.
+  const int64_t* offsetBaseCell_ = nullptr;
 };

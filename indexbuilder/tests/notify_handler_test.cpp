@@ -134,6 +134,44 @@ TEST(NotifyHandler, TransportPacketsGivePesStartsTheirPacketOffset) {
 // Packets come in runs of one PID, whose builder is remembered: a builder
 // made or remade after earlier packets of its PID still gets every packet
 // start from then on.
+// An analyzer that keeps its offset base where the sink loads it, as the
+// indexer's own does.
+class KeptBase : public FixedBase {
+ public:
+  const int64_t* GetOffsetBaseCell() const override { return &base; }
+};
+
+// Packet starts carry the offset base of the moment, whether the analyzer
+// tells it by the call or keeps it where the sink loads it: also once it
+// has moved on with a continued file, in the PID's run and after another
+// PID's packet.
+TEST(NotifyHandler, PacketStartsCarryTheOffsetBaseOfTheMoment) {
+  FixedBase told;
+  KeptBase kept;
+  for (FixedBase* analyzer : {&told, static_cast<FixedBase*>(&kept)}) {
+    analyzer->base = 10'000;
+    NotifyHandler sink(analyzer);
+    const SPL::StreamID id(0, 0, 0, 0x100, true);
+    SPL_VES::VESStreamDetector probe;
+    sink.CreateBuilder(id, &probe);
+    CSequenceBase* builder = sink.FindBuilder(id);
+    ASSERT_NE(builder, nullptr);
+    SPL_PS::PSPesPacket pes;
+    sink.OnTsPacket(0, PacketOf(0x100));
+    sink.OnTsPacket(188, PacketOf(0x100));
+    sink.OnPsPesHeader(188 + 4, pes, id);
+    EXPECT_EQ(builder->TakePesStart(10'000 + 300).offset, 10'000 + 188);
+    analyzer->base = 50'000;
+    sink.OnTsPacket(376, PacketOf(0x100));
+    sink.OnPsPesHeader(376 + 4, pes, id);
+    EXPECT_EQ(builder->TakePesStart(50'000 + 400).offset, 50'000 + 376);
+    sink.OnTsPacket(564, PacketOf(0x101));
+    sink.OnTsPacket(752, PacketOf(0x100));
+    sink.OnPsPesHeader(752 + 4, pes, id);
+    EXPECT_EQ(builder->TakePesStart(50'000 + 800).offset, 50'000 + 752);
+  }
+}
+
 TEST(NotifyHandler, PacketStartsGoToTheBuilderOfTheMomentAfterBuildersChange) {
   FixedBase analyzer;
   NotifyHandler sink(&analyzer);
