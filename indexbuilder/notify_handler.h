@@ -113,9 +113,20 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   // Listens to source, told anew: a stream made where an earlier one was
   // takes its place.
   void Listen(SPL::StreamStateHelper* source);
-  // The route of a source; one this sink did not register itself (the
-  // analyzer's top stream) is told at its first unit.
-  const Route& RouteOf(SPL::StreamStateHelper* source);
+  // The index in routes_ of a source's route; one this sink did not
+  // register itself (the analyzer's top stream) is told at its first unit.
+  size_t RouteOf(SPL::StreamStateHelper* source);
+  // What a unit of tag from source was told to be: its tag's class and, for
+  // a class the index uses, its source's route.
+  struct Heard {
+    SPL::StreamStateHelper* source;
+    const void* tag;
+    uint32_t tagClass;
+    size_t route;
+  };
+  // Told once per pair: the units come from a few streams (a PES packet's
+  // and its codec's) of a few tags each.
+  Heard HeardOf(SPL::StreamStateHelper* source, const void* tag);
   static Route Tell(SPL::StreamStateHelper* source);
   // The stream class whose units carry headers of this tag, 0 for a header
   // the index does not use; told once per tag (a stream announces a handful
@@ -139,7 +150,11 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   void ForwardPicture(const Route& route, Handler handler);
 
   std::vector<Route> routes_;
-  size_t lastRoute_ = 0;
+  // Open addressing by the pair's hash, as tagClasses_; a null tag matches
+  // no unit's. The route indexes hold while routes_ only grows (Listen
+  // tells a source anew in its place), until DeleteBuilders clears both.
+  std::array<Heard, 64> heard_{};
+  size_t heardCount_ = 0;
   struct TagClass {
     const void* tag;
     uint32_t classes;
