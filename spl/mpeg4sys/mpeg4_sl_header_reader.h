@@ -2,7 +2,7 @@
 // Reads the SL packet headers of one stream, whose SLConfigDescriptor is
 // fixed: the configuration's limits and its longest header are worked out
 // once, and a header with that many bytes and 8 more after it is read by
-// plain loads (ParseWhole); a shorter piece of data is read with its
+// plain loads (ParseWhole); less data than that is read with its
 // bounds checked (ParseInContext).
 
 #include <cstdint>
