@@ -83,6 +83,7 @@ class CAnalizer : public IndexatorBase {
   void SetContinue() { continue_ = true; }
 
   int64_t GetOffsetBase() const override { return offsetBase_; }
+  const int64_t* GetOffsetBaseCell() const override { return &offsetBase_; }
   virtual HRESULT WriteIndex();
 
   // The text and file-header code of a stream kind.

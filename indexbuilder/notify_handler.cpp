@@ -124,17 +124,30 @@ NotifyHandler::Route NotifyHandler::Tell(SPL::StreamStateHelper* source) {
   return route;
 }
 
-const NotifyHandler::Route& NotifyHandler::RouteOf(SPL::StreamStateHelper* source) {
-  if (lastRoute_ < routes_.size() && routes_[lastRoute_].source == source) return routes_[lastRoute_];
-  for (size_t i = 0; i < routes_.size(); ++i) {
-    if (routes_[i].source == source) {
-      lastRoute_ = i;
-      return routes_[i];
-    }
-  }
+size_t NotifyHandler::RouteOf(SPL::StreamStateHelper* source) {
+  for (size_t i = 0; i < routes_.size(); ++i)
+    if (routes_[i].source == source) return i;
   routes_.push_back(Tell(source));
-  lastRoute_ = routes_.size() - 1;
-  return routes_.back();
+  return routes_.size() - 1;
+}
+
+NotifyHandler::Heard NotifyHandler::HeardOf(SPL::StreamStateHelper* source, const void* tag) {
+  constexpr size_t kMask = std::tuple_size_v<decltype(heard_)> - 1;
+  static_assert((kMask & (kMask + 1)) == 0, "a power of two slots");
+  const auto key = reinterpret_cast<uintptr_t>(source) ^ reinterpret_cast<uintptr_t>(tag);
+  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58) & kMask;
+  for (;; i = (i + 1) & kMask) {
+    if (heard_[i].source == source && heard_[i].tag == tag) return heard_[i];
+    if (!heard_[i].tag) break;
+  }
+  Heard told{source, tag, ClassOfTag(tag), 0};
+  // A unit of no use tells no route: its source is not followed.
+  if (told.tagClass != 0) told.route = RouteOf(source);
+  if (heardCount_ < (kMask + 1) * 3 / 4) {
+    heard_[i] = told;
+    ++heardCount_;
+  }
+  return told;
 }
 
 uint64_t NotifyHandler::StatesHeard(const SPL::StreamStateHelper& source) const {
@@ -195,11 +208,12 @@ uint32_t NotifyHandler::ClassOfTag(const void* tag) {
   // Payload bytes and units without a header: no stream followed here
   // announces one the index uses.
   if (!tag) return;
-  const uint32_t tagClass = ClassOfTag(tag);
+  const Heard heard = HeardOf(source, tag);
+  const uint32_t tagClass = heard.tagClass;
   if (tagClass == 0) return;
   // A copy: the handlers below never add a route, but nothing here should
   // rely on that.
-  const Route route = RouteOf(source);
+  const Route route = routes_[heard.route];
   if ((route.classes & tagClass) == 0) return;
 
   switch (tagClass) {
@@ -284,6 +298,16 @@ uint32_t NotifyHandler::ClassOfTag(const void* tag) {
 
 void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) {
   const int32_t pid = header.GetPID();
+  // The usual packet, of the last one's PID with the offset base at hand,
+  // makes no call but the list's: nothing to save around one.
+  if (pid == lastPacketPid_ && offsetBaseCell_) {
+    if (lastPacketBuilder_) SPL_INDEX::AddTsPacketStart(*lastPacketBuilder_, offset + *offsetBaseCell_);
+    return;
+  }
+  OnTsPacketAnyPid(offset, pid);
+}
+
+void NotifyHandler::OnTsPacketAnyPid(int64_t offset, int32_t pid) {
   if (pid != lastPacketPid_) {
     lastPacketBuilder_ = Select(SPL::StreamID(0, 0, 0, pid, true));
     lastPacketPid_ = pid;
@@ -369,6 +393,7 @@ void NotifyHandler::CreateBuilder(const SPL::StreamID& id, const SPL::BaseStream
   else if (const auto* h263 = dynamic_cast<const SPL_H263::H263StreamDescriptor*>(probe))
     builder.reset(new (std::nothrow) CSequenceH263(id, h263));
   if (!builder) return;
+  offsetBaseCell_ = analyzer_->GetOffsetBaseCell();
   builders_.emplace(id, std::move(builder));
   lastPacketPid_ = -1;
   builderCount_.store(static_cast<int>(builders_.size()), std::memory_order_release);
@@ -380,7 +405,8 @@ void NotifyHandler::DeleteBuilders() {
   lastPacketPid_ = -1;
   // The streams go with their processor, which goes with the builders.
   routes_.clear();
-  lastRoute_ = 0;
+  heard_ = {};
+  heardCount_ = 0;
   builders_.clear();
   builderCount_.store(0, std::memory_order_release);
 }

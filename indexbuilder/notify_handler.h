@@ -113,9 +113,20 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   // Listens to source, told anew: a stream made where an earlier one was
   // takes its place.
   void Listen(SPL::StreamStateHelper* source);
-  // The route of a source; one this sink did not register itself (the
-  // analyzer's top stream) is told at its first unit.
-  const Route& RouteOf(SPL::StreamStateHelper* source);
+  // The index in routes_ of a source's route; one this sink did not
+  // register itself (the analyzer's top stream) is told at its first unit.
+  size_t RouteOf(SPL::StreamStateHelper* source);
+  // What a unit of tag from source was told to be: its tag's class and, for
+  // a class the index uses, its source's route.
+  struct Heard {
+    SPL::StreamStateHelper* source;
+    const void* tag;
+    uint32_t tagClass;
+    size_t route;
+  };
+  // Told once per pair: the units come from a few streams (a PES packet's
+  // and its codec's) of a few tags each.
+  Heard HeardOf(SPL::StreamStateHelper* source, const void* tag);
   static Route Tell(SPL::StreamStateHelper* source);
   // The stream class whose units carry headers of this tag, 0 for a header
   // the index does not use; told once per tag (a stream announces a handful
@@ -125,7 +136,12 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   // The builder of the id, remembered for the next unit; null when the
   // stream has none.
   CSequenceBase* Select(const SPL::StreamID& id);
-  int64_t Base(int64_t offset) const { return offset + analyzer_->GetOffsetBase(); }
+  // OnTsPacket's other packets: a PID other than the last one's, or no
+  // offset base to load.
+  [[gnu::noinline]] void OnTsPacketAnyPid(int64_t offset, int32_t pid);
+  int64_t Base(int64_t offset) const {
+    return offset + (offsetBaseCell_ ? *offsetBaseCell_ : analyzer_->GetOffsetBase());
+  }
 
   static SPL::StreamID IdOf(const Route& route);
   template <class Header, class Handler>
@@ -134,7 +150,11 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   void ForwardPicture(const Route& route, Handler handler);
 
   std::vector<Route> routes_;
-  size_t lastRoute_ = 0;
+  // Open addressing by the pair's hash, as tagClasses_; a null tag matches
+  // no unit's. The route indexes hold while routes_ only grows (Listen
+  // tells a source anew in its place), until DeleteBuilders clears both.
+  std::array<Heard, 64> heard_{};
+  size_t heardCount_ = 0;
   struct TagClass {
     const void* tag;
     uint32_t classes;
@@ -155,4 +175,7 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   mutable std::mutex mapLock_;
   std::atomic<int> builderCount_{0};
   const IndexatorBase* analyzer_;
+  // The analyzer's offset base, asked for where the first builder is made
+  // (the analyzer is whole by then); null: GetOffsetBase is called.
+  const int64_t* offsetBaseCell_ = nullptr;
 };

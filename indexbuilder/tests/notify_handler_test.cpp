@@ -24,6 +24,7 @@
 #include "spl/vc1/vc1_stream_descriptor.h"
 #include "spl/parser_processor.h"
 #include "spl/ps/ps_pes_packet.h"
+#include "spl/ps/ps_pes_stream.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/ps/ps_program_stream_parser.h"
 #include "spl/ps/ps_program_stream_parser_consumer.h"
@@ -134,6 +135,44 @@ TEST(NotifyHandler, TransportPacketsGivePesStartsTheirPacketOffset) {
 // Packets come in runs of one PID, whose builder is remembered: a builder
 // made or remade after earlier packets of its PID still gets every packet
 // start from then on.
+// An analyzer that keeps its offset base where the sink loads it, as the
+// indexer's own does.
+class KeptBase : public FixedBase {
+ public:
+  const int64_t* GetOffsetBaseCell() const override { return &base; }
+};
+
+// Packet starts carry the offset base of the moment, whether the analyzer
+// tells it by the call or keeps it where the sink loads it: also once it
+// has moved on with a continued file, in the PID's run and after another
+// PID's packet.
+TEST(NotifyHandler, PacketStartsCarryTheOffsetBaseOfTheMoment) {
+  FixedBase told;
+  KeptBase kept;
+  for (FixedBase* analyzer : {&told, static_cast<FixedBase*>(&kept)}) {
+    analyzer->base = 10'000;
+    NotifyHandler sink(analyzer);
+    const SPL::StreamID id(0, 0, 0, 0x100, true);
+    SPL_VES::VESStreamDetector probe;
+    sink.CreateBuilder(id, &probe);
+    CSequenceBase* builder = sink.FindBuilder(id);
+    ASSERT_NE(builder, nullptr);
+    SPL_PS::PSPesPacket pes;
+    sink.OnTsPacket(0, PacketOf(0x100));
+    sink.OnTsPacket(188, PacketOf(0x100));
+    sink.OnPsPesHeader(188 + 4, pes, id);
+    EXPECT_EQ(builder->TakePesStart(10'000 + 300).offset, 10'000 + 188);
+    analyzer->base = 50'000;
+    sink.OnTsPacket(376, PacketOf(0x100));
+    sink.OnPsPesHeader(376 + 4, pes, id);
+    EXPECT_EQ(builder->TakePesStart(50'000 + 400).offset, 50'000 + 376);
+    sink.OnTsPacket(564, PacketOf(0x101));
+    sink.OnTsPacket(752, PacketOf(0x100));
+    sink.OnPsPesHeader(752 + 4, pes, id);
+    EXPECT_EQ(builder->TakePesStart(50'000 + 800).offset, 50'000 + 752);
+  }
+}
+
 TEST(NotifyHandler, PacketStartsGoToTheBuilderOfTheMomentAfterBuildersChange) {
   FixedBase analyzer;
   NotifyHandler sink(&analyzer);
@@ -153,6 +192,48 @@ TEST(NotifyHandler, PacketStartsGoToTheBuilderOfTheMomentAfterBuildersChange) {
   sink.OnPsPesHeader(376 + 4, pes, id);
   ASSERT_NE(sink.FindBuilder(id), nullptr);
   EXPECT_EQ(sink.FindBuilder(id)->TakePesStart(500).offset, 376);
+}
+
+// PES headers of many streams in turn, each of the same header tag, the
+// first with a builder: only its own headers become its PES starts, with
+// more streams heard than the sink remembers, and after the builders and
+// streams were made anew.
+TEST(NotifyHandler, EachStreamsUnitsTakeItsOwnRoute) {
+  FixedBase analyzer;
+  NotifyHandler sink(&analyzer);
+  SPL_VES::VESStreamDetector probe;
+  const uint8_t bytes[] = {0, 0, 1, 0xE0, 0, 3, 0x80, 0, 0};
+  constexpr size_t kStreams = 70;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::unique_ptr<SPL_PS::PSPESStream>> streams;
+    for (size_t k = 0; k < kStreams; ++k) {
+      const auto id = static_cast<uint8_t>(0x90 + k);
+      streams.push_back(std::make_unique<SPL_PS::PSPESStream>(SPL::StreamID(0, id, 0, 0, false), nullptr));
+      streams.back()->AddListener(&sink);
+    }
+    const SPL::StreamID indexed = streams[0]->GetStreamID();
+    sink.CreateBuilder(indexed, &probe);
+    CSequenceBase* builder = sink.FindBuilder(indexed);
+    ASSERT_NE(builder, nullptr);
+    int64_t ownStart = -1;
+    int64_t offset = 0;
+    for (size_t step = 0; step < 4 * kStreams; ++step) {
+      // Every stream in turn, the indexed one every ninth packet too.
+      const size_t which = step % 9 == 4 ? 0 : (step * 13 + static_cast<size_t>(round)) % kStreams;
+      offset += 1000;
+      SPL_PS::PSPesPacket header;
+      ASSERT_TRUE(header.Parse(bytes, sizeof bytes, true));
+      SPL::BaseEventParser<SPL_PS::PSPesPacket> event(&header);
+      event.Set(offset, bytes, sizeof bytes, false);
+      SPL::EventResult result;
+      streams[which]->OnPesPacket(&event, &result);
+      if (which == 0) ownStart = offset;
+      if (ownStart >= 0) {
+        ASSERT_EQ(builder->PesStartOf(offset + 100), ownStart) << "round " << round << ", step " << step;
+      }
+    }
+    sink.DeleteBuilders();
+  }
 }
 
 TEST(NotifyHandler, PesWithoutTimeStampHasTheMissingTime) {

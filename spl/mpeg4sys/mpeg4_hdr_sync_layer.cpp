@@ -61,6 +61,50 @@ class WindowReader {
   uint32_t left_ = 64;
 };
 
+// WindowReader for a header that lies whole in the data with 8 bytes to
+// spare after its last bit: the window is loaded again with no bounds to
+// check and no end to count against (cheaper than a WindowReader told of no
+// end, whose loads keep their check and their byte-wise rest).
+class WholeHeaderReader {
+ public:
+  explicit WholeHeaderReader(const uint8_t* data) : data_(data), window_(Load(0)) {}
+
+  uint32_t Read(uint32_t n) {
+    if (n == 0) return 0;
+    if (n > 32) n = 32;
+    if (n > left_) {
+      window_ = Load(position_ >> 3) << (position_ & 7);
+      left_ = 64 - static_cast<uint32_t>(position_ & 7);
+    }
+    const auto v = static_cast<uint32_t>(window_ >> (64 - n));
+    window_ <<= n;
+    left_ -= n;
+    position_ += n;
+    return v;
+  }
+  bool Flag() { return Read(1) != 0; }
+  uint64_t Read64(uint32_t n) {
+    if (n <= 32) return Read(n);
+    const uint64_t high = Read(n - 32);
+    return high << 32 | Read(32);
+  }
+
+  uint64_t Position() const { return position_; }
+
+ private:
+  uint64_t Load(uint64_t byte) const {
+    uint64_t w;
+    std::memcpy(&w, data_ + byte, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w;
+  }
+
+  const uint8_t* data_;
+  uint64_t window_;
+  uint64_t position_ = 0;
+  uint32_t left_ = 64;
+};
+
 }  // namespace
 
 bool MPEG4HdrSyncLayer::Parse(const uint8_t* data, uint32_t size) {
@@ -69,17 +113,30 @@ bool MPEG4HdrSyncLayer::Parse(const uint8_t* data, uint32_t size) {
   return false;
 }
 
-bool MPEG4HdrSyncLayer::ParseInContext(const uint8_t* data, int32_t size, const MPEG4DescriptorSLConfig& sl) {
-  // Not through the virtual Reset: this runs once per SL packet.
-  *this = MPEG4HdrSyncLayer();
-  if (!data || size < 0) return false;
-  // A configuration that was not read within its limits lays out nothing
-  // this header can hold.
-  if (sl.timeStampLength > sl.kMaxTimeStampLength || sl.OCRLength > sl.kMaxOCRLength ||
-      sl.AU_Length > sl.kMaxAULength || sl.instantBitrateLength > sl.kMaxInstantBitrateLength ||
-      sl.AU_seqNumLength > sl.kMaxSeqNumLength || sl.packetSeqNumLength > sl.kMaxSeqNumLength)
-    return false;
-  WindowReader r(data, static_cast<uint32_t>(size));
+bool MPEG4HdrSyncLayer::WithinLimits(const MPEG4DescriptorSLConfig& sl) {
+  return sl.timeStampLength <= sl.kMaxTimeStampLength && sl.OCRLength <= sl.kMaxOCRLength &&
+         sl.AU_Length <= sl.kMaxAULength && sl.instantBitrateLength <= sl.kMaxInstantBitrateLength &&
+         sl.AU_seqNumLength <= sl.kMaxSeqNumLength && sl.packetSeqNumLength <= sl.kMaxSeqNumLength;
+}
+
+uint32_t MPEG4HdrSyncLayer::LongestBits(const MPEG4DescriptorSLConfig& sl) {
+  // Fields read as 32 bits at most, but the clocks and stamps.
+  const auto field = [](uint32_t n) { return n > 32 ? 32u : n; };
+  uint32_t bits = (sl.useAccessUnitStartFlag ? 1 : 0) + (sl.useAccessUnitEndFlag ? 1 : 0) + (sl.OCRLength > 0 ? 1 : 0) +
+                  (sl.useIdleFlag ? 1 : 0) + (sl.usePaddingFlag ? 1 + 3 : 0);
+  bits += field(sl.packetSeqNumLength) + (sl.degradationPriorityLength > 0 ? 1 + field(sl.degradationPriorityLength) : 0);
+  bits += sl.OCRLength;
+  if (sl.useAccessUnitStartFlag) {
+    bits += (sl.useRandomAccessPointFlag ? 1 : 0) + field(sl.AU_seqNumLength);
+    if (sl.useTimeStampsFlag) bits += 2 + 2u * sl.timeStampLength;
+    if (sl.instantBitrateLength > 0) bits += 1 + field(sl.instantBitrateLength);
+    bits += field(sl.AU_Length);
+  }
+  return bits;
+}
+
+template <class Reader>
+void MPEG4HdrSyncLayer::ReadFields(Reader& r, const MPEG4DescriptorSLConfig& sl) {
   if (sl.useAccessUnitStartFlag) accessUnitStartFlag = r.Flag();
   if (sl.useAccessUnitEndFlag) accessUnitEndFlag = r.Flag();
   if (sl.OCRLength > 0) OCRflag = r.Flag();
@@ -107,6 +164,17 @@ bool MPEG4HdrSyncLayer::ParseInContext(const uint8_t* data, int32_t size, const 
       if (instantBitrateFlag) instantBitrate = r.Read(sl.instantBitrateLength);
     }
   }
+}
+
+bool MPEG4HdrSyncLayer::ParseInContext(const uint8_t* data, int32_t size, const MPEG4DescriptorSLConfig& sl) {
+  // Not through the virtual Reset: this runs once per SL packet.
+  *this = MPEG4HdrSyncLayer();
+  if (!data || size < 0) return false;
+  // A configuration that was not read within its limits lays out nothing
+  // this header can hold.
+  if (!WithinLimits(sl)) return false;
+  WindowReader r(data, static_cast<uint32_t>(size));
+  ReadFields(r, sl);
   if (r.Overrun()) {
     truncated_ = true;
     return false;
@@ -114,6 +182,14 @@ bool MPEG4HdrSyncLayer::ParseInContext(const uint8_t* data, int32_t size, const 
   headerLength = static_cast<int32_t>((r.Position() + 7) / 8);
   valid_ = true;
   return true;
+}
+
+void MPEG4HdrSyncLayer::ParseWhole(const uint8_t* data, const MPEG4DescriptorSLConfig& sl) {
+  *this = MPEG4HdrSyncLayer();
+  WholeHeaderReader r(data);
+  ReadFields(r, sl);
+  headerLength = static_cast<int32_t>((r.Position() + 7) / 8);
+  valid_ = true;
 }
 
 }  // namespace SPL_MPEG4

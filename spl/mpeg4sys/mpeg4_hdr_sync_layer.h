@@ -18,6 +18,13 @@ class MPEG4HdrSyncLayer : public SPL::BaseHeaderSimple {
   // Reads the header at data under sl. False (truncated) when it runs past
   // the data.
   bool ParseInContext(const uint8_t* data, int32_t size, const MPEG4DescriptorSLConfig& sl);
+  // The same for a header known to parse: sl within its limits and, after
+  // data, LongestBits(sl) / 8 + 8 bytes or more (MPEG4SLHeaderReader's).
+  void ParseWhole(const uint8_t* data, const MPEG4DescriptorSLConfig& sl);
+  // Whether sl lays out fields this header can hold.
+  static bool WithinLimits(const MPEG4DescriptorSLConfig& sl);
+  // The most bits a header of sl can take.
+  static uint32_t LongestBits(const MPEG4DescriptorSLConfig& sl);
 
   int32_t accessUnitStartFlag = 0;
   int32_t accessUnitEndFlag = 0;
@@ -39,6 +46,11 @@ class MPEG4HdrSyncLayer : public SPL::BaseHeaderSimple {
   uint32_t accessUnitLength = 0;
   uint32_t instantBitrate = 0;
   int32_t headerLength = 0;  // bytes: the header's bits rounded up
+
+ private:
+  // The fields in their order, from a bit reader (Flag, Read, Read64).
+  template <class Reader>
+  void ReadFields(Reader& r, const MPEG4DescriptorSLConfig& sl);
 };
 
 }  // namespace SPL_MPEG4

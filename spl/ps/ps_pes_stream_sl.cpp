@@ -13,7 +13,7 @@ bool PSPESStreamSL::OnPesPacket(SPL::BaseEventParser<PSPesPacket>* event, SPL::E
   pendingSize_ = 0;
   const uint8_t* payload = event->GetData() + at;
   const uint32_t size = consumed - at;
-  if (syncLayer_.ParseInContext(payload, static_cast<int32_t>(size), sl_)) {
+  if (slHeaders_.Read(payload, static_cast<int32_t>(size), syncLayer_)) {
     AnnouncePacket(event, at + static_cast<uint32_t>(syncLayer_.headerLength), consumed);
     return true;
   }
@@ -47,7 +47,7 @@ void PSPESStreamSL::Complete(int64_t offset, const uint8_t* data, uint32_t size,
   const uint32_t take = std::min(size, kMaxSLHeaderBytes - before);
   std::memcpy(header_ + before, data, take);
   pendingSize_ += take;
-  if (syncLayer_.ParseInContext(header_, static_cast<int32_t>(pendingSize_), sl_)) {
+  if (slHeaders_.Read(header_, static_cast<int32_t>(pendingSize_), syncLayer_)) {
     pending_ = false;
     const uint32_t used = static_cast<uint32_t>(syncLayer_.headerLength) - before;
     AnnouncePayload(offset + used, data + used, size - used, first, false);

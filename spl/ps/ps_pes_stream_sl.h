@@ -15,6 +15,7 @@
 
 #include "spl/mpeg4sys/mpeg4_descriptor_sl_config.h"
 #include "spl/mpeg4sys/mpeg4_hdr_sync_layer.h"
+#include "spl/mpeg4sys/mpeg4_sl_header_reader.h"
 #include "spl/ps/ps_pes_stream.h"
 
 namespace SPL_PS {
@@ -41,8 +42,8 @@ class PSPESStreamSL : public PSPESStream {
     PSPESStream::Reset();
   }
 
-  void SetSLConfig(const SPL_MPEG4::MPEG4DescriptorSLConfig& sl) { sl_ = sl; }
-  const SPL_MPEG4::MPEG4DescriptorSLConfig& GetSLConfig() const { return sl_; }
+  void SetSLConfig(const SPL_MPEG4::MPEG4DescriptorSLConfig& sl) { slHeaders_ = SPL_MPEG4::MPEG4SLHeaderReader(sl); }
+  const SPL_MPEG4::MPEG4DescriptorSLConfig& GetSLConfig() const { return slHeaders_.GetConfig(); }
   // The SL header of the last packet (valid when it parsed).
   const SPL_MPEG4::MPEG4HdrSyncLayer& GetSyncLayer() const { return syncLayer_; }
 
@@ -59,7 +60,7 @@ class PSPESStreamSL : public PSPESStream {
   // after it once it parses.
   void Complete(int64_t offset, const uint8_t* data, uint32_t size, bool first);
 
-  SPL_MPEG4::MPEG4DescriptorSLConfig sl_;
+  SPL_MPEG4::MPEG4SLHeaderReader slHeaders_;
   SPL_MPEG4::MPEG4HdrSyncLayer syncLayer_;
   // The start of an SL header cut by a piece boundary.
   uint8_t header_[kMaxSLHeaderBytes];

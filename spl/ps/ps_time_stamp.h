@@ -37,10 +37,15 @@ inline bool ReadTimeStamp(SPL::BitstreamReader& r, int64_t* value) {
 
 // A PES header's five bytes at p: a 4-bit prefix (returned in *prefix),
 // then a stamp.
+// Each part is read from its own bytes: [32..30] from bits 3..1 of p[0],
+// [29..15] and [14..0] from the two byte pairs after it less their last
+// bit, which is a marker, as is bit 0 of p[0].
 inline bool DecodeTimeStamp(const uint8_t* p, int64_t* value, uint32_t* prefix) {
-  const uint64_t coded = uint64_t{p[0]} << 32 | uint64_t{p[1]} << 24 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 8 | p[4];
-  *prefix = static_cast<uint32_t>(coded >> 36);
-  return DecodeTimeStamp(coded & 0xFFFFFFFFFull, value);
+  *prefix = p[0] >> 4u;
+  const uint32_t middle = (uint32_t{p[1]} << 8 | p[2]) >> 1;
+  const uint32_t low = (uint32_t{p[3]} << 8 | p[4]) >> 1;
+  *value = int64_t{p[0] >> 1 & 7} << 30 | int64_t{middle} << 15 | low;
+  return (p[0] & p[2] & p[4] & 1) != 0;
 }
 
 }  // namespace SPL_PS

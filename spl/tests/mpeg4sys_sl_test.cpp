@@ -18,6 +18,7 @@
 #include "spl/mpeg4sys/mpeg4_descriptor_od.h"
 #include "spl/mpeg4sys/mpeg4_descriptor_sl_config.h"
 #include "spl/mpeg4sys/mpeg4_hdr_sync_layer.h"
+#include "spl/mpeg4sys/mpeg4_sl_header_reader.h"
 #include "spl/tests/feed.h"
 #include "spl/tests/sl_ts_builder.h"
 #include "spl/tests/ts_builder.h"
@@ -263,6 +264,57 @@ TEST(SyncLayerHeader, ReadsWhatABitByBitReadingFinds) {
     if (parses) {
       ASSERT_EQ(h.headerLength, want.headerLength) << "round " << round;
     }
+  }
+}
+
+// A stream's reader reads each header as ParseInContext does, whether the
+// header is read by plain loads (data reaching 8 bytes past its longest
+// header) or with its bounds checked: random layouts, now and then past
+// their limits, and random bytes of every size from none to a few past the
+// longest header and its 8 bytes, each in a buffer that faults on a read
+// past its end.
+TEST(SyncLayerHeader, AStreamsReaderReadsWhatParseInContextReads) {
+  std::mt19937 rng(2026);
+  const auto length = [&rng](uint32_t widest) {
+    const uint32_t pick = rng() % 5;
+    return static_cast<uint8_t>(pick == 0 ? 0 : pick == 1 ? widest : pick == 2 ? widest + 1 : rng() % (widest + 1));
+  };
+  for (int round = 0; round < 6000; ++round) {
+    MPEG4DescriptorSLConfig sl;
+    sl.useAccessUnitStartFlag = static_cast<int32_t>(rng() % 4 != 0);
+    sl.useAccessUnitEndFlag = static_cast<int32_t>(rng() % 2);
+    sl.useRandomAccessPointFlag = static_cast<int32_t>(rng() % 2);
+    sl.usePaddingFlag = static_cast<int32_t>(rng() % 4 == 0);
+    sl.useIdleFlag = static_cast<int32_t>(rng() % 4 == 0);
+    sl.useTimeStampsFlag = static_cast<int32_t>(rng() % 4 != 0);
+    sl.timeStampLength = length(64);
+    sl.OCRLength = length(64);
+    sl.AU_Length = length(32);
+    sl.instantBitrateLength = length(32);
+    sl.degradationPriorityLength = length(40);
+    sl.AU_seqNumLength = length(16);
+    sl.packetSeqNumLength = length(16);
+    const SPL_MPEG4::MPEG4SLHeaderReader reader(sl);
+    const uint32_t whole = MPEG4HdrSyncLayer::LongestBits(sl) / 8 + 8;
+    // Every other round is long enough to be read by plain loads.
+    Bytes bytes(round % 2 ? rng() % (whole + 4) : whole + rng() % 4);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng() % 3 == 0 ? 0xFF : rng());
+    test_support::GuardedBuffer data(bytes.size());
+    if (!bytes.empty()) std::memcpy(data.data(), bytes.data(), bytes.size());
+    const auto size = static_cast<int32_t>(bytes.size());
+    MPEG4HdrSyncLayer want;
+    const bool parses = want.ParseInContext(data.data(), size, sl);
+    MPEG4HdrSyncLayer h;
+    ASSERT_EQ(reader.Read(data.data(), size, h), parses) << "round " << round;
+    const auto fields = [](const MPEG4HdrSyncLayer& x) {
+      return std::tuple(x.accessUnitStartFlag, x.accessUnitEndFlag, x.OCRflag, x.idleFlag, x.paddingFlag,
+                        x.paddingBits, x.packetSequenceNumber, x.DegPrioflag, x.degradationPriority,
+                        x.objectClockReference, x.randomAccessPointFlag, x.AU_sequenceNumber,
+                        x.decodingTimeStampFlag, x.compositionTimeStampFlag, x.instantBitrateFlag,
+                        x.decodingTimeStamp, x.compositionTimeStamp, x.accessUnitLength, x.instantBitrate,
+                        x.headerLength, x.IsValid(), x.IsTruncated());
+    };
+    ASSERT_EQ(fields(h), fields(want)) << "round " << round << ", " << bytes.size() << " bytes";
   }
 }
 
