@@ -262,8 +262,7 @@ void CaldrithRecords::ReadUnit(const Units::Unit& unit, int& sliceNumber) {
       pictureSps_ = sps;
       if (slicesUsed_ == slices_.size()) slices_.push_back(std::make_unique<AvcSliceInfo>());
       AvcSliceInfo& node = *slices_[slicesUsed_++];
-      std::memset(&node.record, 0, sizeof node.record);
-      FillSliceRecord(slice, node.record);
+      FillSliceRecord(slice, node.record);  // clears the whole record first
       mbaff_ = sps->mb_adaptive_frame_field_flag && !slice.field_pic_flag;
       const int parity = slice.field_pic_flag ? slice.bottom_field_flag : -1;
       spans_.push_back({slice.first_mb_in_slice * (mbaff_ ? 2u : 1u), sliceNumber++, SliceTypeBits(slice), parity});
