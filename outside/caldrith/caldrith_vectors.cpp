@@ -1,12 +1,10 @@
 #include "outside/caldrith/caldrith_vectors.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-
-extern "C" {
-#include <libavutil/motion_vector.h>
-}
 
 namespace outside {
 
@@ -22,20 +20,19 @@ uint8_t PartitionMode(int w, int h) {
   return 3;
 }
 
+// For each set of 8x8 blocks (bit q: block q in raster order), a byte 1
+// per block in the order of the record's pred_direction.
+constexpr std::array<uint32_t, 16> kEightByEightBytes = [] {
+  std::array<uint32_t, 16> table{};
+  for (unsigned set = 0; set < 16; ++set) {
+    std::array<uint8_t, 4> bytes{};
+    for (unsigned q = 0; q < 4; ++q) bytes[q] = static_cast<uint8_t>(set >> q & 1);
+    table[set] = std::bit_cast<uint32_t>(bytes);
+  }
+  return table;
+}();
+
 }  // namespace
-
-ptrdiff_t RecordIndex(int w, int h, bool fieldPair, int col, int frameRow) {
-  const int row = fieldPair ? (frameRow % 2) * (h / 2) + frameRow / 2 : frameRow;
-  if (col < 0 || col >= w || row < 0 || row >= h) return -1;
-  return static_cast<ptrdiff_t>(row) * w + col;
-}
-
-ptrdiff_t VectorRecord(const AVMotionVector& v, int w, int h, bool fieldPair) {
-  if (v.w <= 0 || v.h <= 0 || v.w > 16 || v.h > 16 || v.motion_scale <= 0) return -1;
-  const int x0 = v.dst_x - v.w / 2, y0 = v.dst_y - v.h / 2;
-  if (x0 < 0 || y0 < 0) return -1;
-  return RecordIndex(w, h, fieldPair, x0 / 16, y0 / 16);
-}
 
 void PutVector(const AVMotionVector& v, AvcMbInfo& mb) {
   // VectorRecord took only blocks whose corner is inside the picture.
@@ -49,22 +46,25 @@ void PutVector(const AVMotionVector& v, AvcMbInfo& mb) {
   const int bx1 = std::min(4, bx0 + v.w / 4), by1 = std::min(4, by0 + v.h / 4);
   mb.partition_mode = std::max(mb.partition_mode, PartitionMode(v.w, v.h));
   if (by1 <= by0 || bx1 <= bx0) return;
-  // Each 4x4 block's entry in one store (a blanked record's reserved
-  // fields are 0).
+  // The entries of the 4x4 blocks (a blanked record's reserved fields are
+  // 0), a row of a 16- or 8-wide block in one or two wide stores.
   const AvcMotionVector entry{mx, my, 0, 0};
-  uint64_t packed;
-  static_assert(sizeof packed == sizeof entry);
-  std::memcpy(&packed, &entry, sizeof packed);
-  AvcMotionVector* row = mb.mv + list * 16 + by0 * 4;
-  for (int by = by0; by < by1; ++by, row += 4)
-    for (int bx = bx0; bx < bx1; ++bx) std::memcpy(row + bx, &packed, sizeof packed);
-  // The directions of the 8x8 blocks those lie in, one bit each in raster order.
-  const unsigned columns = (2u << ((bx1 - 1) / 2)) - (1u << (bx0 / 2));
-  unsigned quadrants = 0;
-  for (int qy = by0 / 2; qy <= (by1 - 1) / 2; ++qy) quadrants |= columns << (2 * qy);
-  const auto direction = static_cast<uint8_t>(list + 1);
-  for (unsigned q = 0; q < 4; ++q)
-    if (quadrants >> q & 1) mb.pred_direction[q] |= direction;
+  const AvcMotionVector line[4] = {entry, entry, entry, entry};
+  const int count = bx1 - bx0;
+  AvcMotionVector* row = mb.mv + list * 16 + by0 * 4 + bx0;
+  for (int by = by0; by < by1; ++by, row += 4) {
+    if (count == 4) std::memcpy(row, line, 4 * sizeof entry);
+    else if (count == 2) std::memcpy(row, line, 2 * sizeof entry);
+    else std::copy_n(line, count, row);
+  }
+  // The direction of the 8x8 blocks those lie in, all four bytes at once.
+  const unsigned columns = (bx0 < 2 ? 1u : 0u) | (bx1 > 2 ? 2u : 0u);
+  const unsigned rows = (by0 < 2 ? 1u : 0u) | (by1 > 2 ? 4u : 0u);
+  uint32_t directions;
+  static_assert(sizeof directions == sizeof mb.pred_direction);
+  std::memcpy(&directions, mb.pred_direction, sizeof directions);
+  directions |= kEightByEightBytes[columns * rows] * static_cast<uint32_t>(list + 1);
+  std::memcpy(mb.pred_direction, &directions, sizeof directions);
 }
 
 }  // namespace outside
