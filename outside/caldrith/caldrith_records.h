@@ -24,7 +24,6 @@
 
 extern "C" {
 struct AVBufferRef;
-struct AVMotionVector;
 }
 
 namespace outside {
