@@ -46,16 +46,22 @@ void PutVector(const AVMotionVector& v, AvcMbInfo& mb) {
   const int bx1 = std::min(4, bx0 + v.w / 4), by1 = std::min(4, by0 + v.h / 4);
   mb.partition_mode = std::max(mb.partition_mode, PartitionMode(v.w, v.h));
   if (by1 <= by0 || bx1 <= bx0) return;
-  // The entries of the 4x4 blocks (a blanked record's reserved fields are
-  // 0), a row of a 16- or 8-wide block in one or two wide stores.
+  // The entries of the 4x4 blocks, each in one store from a register (a
+  // blanked record's reserved fields are 0); the rows of 16- and 8-wide
+  // blocks unrolled.
   const AvcMotionVector entry{mx, my, 0, 0};
-  const AvcMotionVector line[4] = {entry, entry, entry, entry};
+  uint64_t packed;
+  static_assert(sizeof packed == sizeof entry);
+  std::memcpy(&packed, &entry, sizeof packed);
+  const auto put = [packed](AvcMotionVector* at, int count) {
+    for (int i = 0; i < count; ++i) std::memcpy(at + i, &packed, sizeof packed);
+  };
   const int count = bx1 - bx0;
   AvcMotionVector* row = mb.mv + list * 16 + by0 * 4 + bx0;
   for (int by = by0; by < by1; ++by, row += 4) {
-    if (count == 4) std::memcpy(row, line, 4 * sizeof entry);
-    else if (count == 2) std::memcpy(row, line, 2 * sizeof entry);
-    else std::copy_n(line, count, row);
+    if (count == 4) put(row, 4);
+    else if (count == 2) put(row, 2);
+    else put(row, count);
   }
   // The direction of the 8x8 blocks those lie in, all four bytes at once.
   const unsigned columns = (bx0 < 2 ? 1u : 0u) | (bx1 > 2 ? 2u : 0u);
