@@ -12,6 +12,7 @@ extern "C" {
 
 #include "decoderrecords/avc_parameter_set_fill.h"
 #include "decoderrecords/avc_sei_fill.h"
+#include "outside/caldrith/caldrith_vectors.h"
 #include "outside/common/start_code_units.h"
 #include "spl/h264/h264_hdr_sei.h"
 #include "spl/h264/h264_hdr_slice.h"
@@ -57,22 +58,6 @@ uint32_t SliceTypeBits(const SPL_H264::H264HdrSlice& slice) {
     case SPL_H264::SliceB: return 3u << 8;
     default: return 0;
   }
-}
-
-// libavcodec places the rows of a field picture interleaved, as in the
-// frame: top-field row k at 2k, bottom-field row k at 2k + 1. The index of
-// the record at column col, frame row frameRow, or -1 outside the picture.
-ptrdiff_t RecordIndex(int w, int h, bool fieldPair, int col, int frameRow) {
-  const int row = fieldPair ? (frameRow % 2) * (h / 2) + frameRow / 2 : frameRow;
-  if (col < 0 || col >= w || row < 0 || row >= h) return -1;
-  return static_cast<ptrdiff_t>(row) * w + col;
-}
-
-uint8_t PartitionMode(int w, int h) {
-  if (w >= 16 && h >= 16) return 0;
-  if (w >= 16) return 1;
-  if (h >= 16) return 2;
-  return 3;
 }
 
 }  // namespace
@@ -262,8 +247,7 @@ void CaldrithRecords::ReadUnit(const Units::Unit& unit, int& sliceNumber) {
       pictureSps_ = sps;
       if (slicesUsed_ == slices_.size()) slices_.push_back(std::make_unique<AvcSliceInfo>());
       AvcSliceInfo& node = *slices_[slicesUsed_++];
-      std::memset(&node.record, 0, sizeof node.record);
-      FillSliceRecord(slice, node.record);
+      FillSliceRecord(slice, node.record);  // clears the whole record first
       mbaff_ = sps->mb_adaptive_frame_field_flag && !slice.field_pic_flag;
       const int parity = slice.field_pic_flag ? slice.bottom_field_flag : -1;
       spans_.push_back({slice.first_mb_in_slice * (mbaff_ ? 2u : 1u), sliceNumber++, SliceTypeBits(slice), parity});
@@ -416,15 +400,6 @@ void CaldrithRecords::GatherSlices(int w, int h, int fieldRows, int fieldCount, 
   }
 }
 
-// The record index of each exported vector that lands in the picture, in
-// the order libavcodec gave them; -1 for the others.
-ptrdiff_t CaldrithRecords::VectorRecord(const AVMotionVector& v, int w, int h) const {
-  if (v.w <= 0 || v.h <= 0 || v.w > 16 || v.h > 16 || v.motion_scale <= 0) return -1;
-  const int x0 = v.dst_x - v.w / 2, y0 = v.dst_y - v.h / 2;
-  if (x0 < 0 || y0 < 0) return -1;
-  return RecordIndex(w, h, record_->interlace == 1, x0 / 16, y0 / 16);
-}
-
 void CaldrithRecords::GatherSideData(int w, int h) {
   const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   const bool fieldPair = record_->interlace == 1;
@@ -451,7 +426,7 @@ void CaldrithRecords::GatherSideData(int w, int h) {
   const size_t count = vectors_->size / sizeof(AVMotionVector);
   vectorRecord_.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    vectorRecord_[i] = VectorRecord(mvs[i], w, h);
+    vectorRecord_[i] = VectorRecord(mvs[i], w, h, fieldPair);
     if (vectorRecord_[i] >= 0) ++vectorStart_[static_cast<size_t>(vectorRecord_[i]) + 1];
   }
   for (size_t i = 0; i < n; ++i) vectorStart_[i + 1] += vectorStart_[i];
@@ -460,30 +435,6 @@ void CaldrithRecords::GatherSideData(int w, int h) {
   next.assign(vectorStart_.begin(), vectorStart_.end() - 1);
   for (size_t i = 0; i < count; ++i)
     if (vectorRecord_[i] >= 0) vectorOrder_[next[static_cast<size_t>(vectorRecord_[i])]++] = static_cast<uint32_t>(i);
-}
-
-void CaldrithRecords::PutVector(const AVMotionVector& v, AvcMbInfo& mb) {
-  const int x0 = v.dst_x - v.w / 2, y0 = v.dst_y - v.h / 2;
-  const int list = v.source > 0 ? 1 : 0;
-  // Quarter samples: H.264's own scale needs no division.
-  auto quarter = [&](int32_t m) { return v.motion_scale == 4 ? m : m * 4 / v.motion_scale; };
-  const auto mx = static_cast<int16_t>(std::clamp(quarter(v.motion_x), -32768, 32767));
-  const auto my = static_cast<int16_t>(std::clamp(quarter(v.motion_y), -32768, 32767));
-  const int bx0 = (x0 % 16) / 4, by0 = (y0 % 16) / 4;
-  const int bx1 = std::min(4, bx0 + v.w / 4), by1 = std::min(4, by0 + v.h / 4);
-  // Each 4x4 block's entry in one store, and the directions of the 8x8
-  // blocks those lie in.
-  AvcMotionVector* row = mb.mv + list * 16;
-  for (int by = by0; by < by1; ++by)
-    for (int bx = bx0; bx < bx1; ++bx) {
-      AvcMotionVector& e = row[by * 4 + bx];
-      e = AvcMotionVector{mx, my, 0, e.reserved};
-    }
-  if (by1 > by0 && bx1 > bx0)
-    for (int qy = by0 / 2; qy <= (by1 - 1) / 2; ++qy)
-      for (int qx = bx0 / 2; qx <= (bx1 - 1) / 2; ++qx)
-        mb.pred_direction[qy * 2 + qx] |= static_cast<uint8_t>(list + 1);
-  mb.partition_mode = std::max(mb.partition_mode, PartitionMode(v.w, v.h));
 }
 
 }  // namespace outside

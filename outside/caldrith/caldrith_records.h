@@ -24,7 +24,6 @@
 
 extern "C" {
 struct AVBufferRef;
-struct AVMotionVector;
 }
 
 namespace outside {
@@ -85,8 +84,6 @@ class CaldrithRecords : public PictureRecords {
   // the vectors libavcodec exported for it (mbQp_, vectorStart_).
   void GatherSlices(int w, int h, int fieldRows, int fieldCount, bool field);
   void GatherSideData(int w, int h);
-  ptrdiff_t VectorRecord(const AVMotionVector& v, int w, int h) const;
-  static void PutVector(const AVMotionVector& v, avc_records::AvcMbInfo& mb);
   // Runs the walker over the picture's slices; true when it read them all.
   bool WalkMacroblocks(int fieldCount);
   void ReleaseSideData();

@@ -128,9 +128,12 @@ void AvcReferenceFollower::Resolve(int64_t serial, const std::vector<MbState>& s
 
 void AvcReferenceFollower::ResolveWithColocated(const PictureLists& lists, const std::vector<MbState>& states,
                                                 avc_records::AvcMbInfo* mbs, size_t count, int depth) {
-  if (NeedsColocated(states))
+  // The slices first: a picture without a list 1 (P) skips the pass over
+  // its states.
+  const auto hasColocated = [](const PictureLists::Slice& s) { return s.lists.known && !s.lists.list[1].empty(); };
+  if (std::any_of(lists.slices.begin(), lists.slices.end(), hasColocated) && NeedsColocated(states))
     for (const PictureLists::Slice& s : lists.slices)
-      if (s.lists.known && !s.lists.list[1].empty()) EnsureColocated(s.lists.list[1][0], depth);
+      if (hasColocated(s)) EnsureColocated(s.lists.list[1][0], depth);
   ColocatedRefs left;
   left.picture = lists.id;
   ResolveTemporalDirect(states, lists, colocated_, mbs, count, &left);
