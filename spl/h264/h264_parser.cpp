@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "spl/prefix_scan.h"
+#include "spl/zero_pair_presence.h"
 
 namespace SPL_H264 {
 
@@ -49,7 +50,12 @@ bool H264Parser::FindsNoUnitAfter(const uint8_t* tail, const uint8_t* piece, uin
     std::memcpy(joint + kTail, piece, 3);
     if (Scan(joint, joint + kTail - 1)) return false;
   }
-  return Scan(piece, piece + size - 1 - kTail) == nullptr;
+  // A unit at one of the piece's positions needs a prefix there or at the
+  // next position (a four-byte code), which begins with two zero bytes: most
+  // pieces hold none.
+  const uint8_t* const last = piece + size - 1 - kTail;
+  if (!SPL::HasZeroPair(piece, last + 3)) return true;
+  return Scan(piece, last) == nullptr;
 }
 
 }  // namespace SPL_H264
