@@ -16,15 +16,16 @@ namespace zero_pair_presence {
 #if defined(__SSE2__)
 // Per position at..at + 31, the byte there or'ed with the next: zero where
 // a pair begins. Reads at..at + 32.
-__attribute__((target("avx2"))) inline __m256i PairsOrAvx2(const uint8_t* at) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i PairsOrAvx2(const uint8_t* at) {
   return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)));
 }
 
 // At least 33 bytes. The smallest or of each position, two steps of 32
 // positions at a time; the last 32 positions are one more step ending at the
-// end, overlapping the ones before.
-__attribute__((target("avx2"))) inline bool AnyAvx2(const uint8_t* from, const uint8_t* end) {
+// end, overlapping the ones before. In line in the callers that have the
+// instruction set (HasZeroPair calls it).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline bool AnyAvx2(const uint8_t* from, const uint8_t* end) {
   const uint8_t* const lastStep = end - 33;
   __m256i least = PairsOrAvx2(lastStep);
   const uint8_t* p = from;
@@ -34,6 +35,8 @@ __attribute__((target("avx2"))) inline bool AnyAvx2(const uint8_t* from, const u
   const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
   return _mm256_testz_si256(zeros, zeros) == 0;
 }
+// AnyAvx2 for callers without the instruction set.
+__attribute__((target("avx2"))) bool AnyAvx2Call(const uint8_t* from, const uint8_t* end);
 #endif
 
 // Any form: the position search, which stops a position short of the last
@@ -50,7 +53,7 @@ inline bool AnySearched(const uint8_t* from, const uint8_t* end) {
 inline bool HasZeroPair(const uint8_t* from, const uint8_t* end) {
 #if defined(__SSE2__)
   if (prefix_scan::kChosenForm == prefix_scan::Form::kAvx2 && end - from >= 33)
-    return zero_pair_presence::AnyAvx2(from, end);
+    return zero_pair_presence::AnyAvx2Call(from, end);
 #endif
   return zero_pair_presence::AnySearched(from, end);
 }
