@@ -35,7 +35,8 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
  public:
   static constexpr uint32_t kDefaultCapacity = 0x1000000;
 
-  explicit ParserProcessorInPlace(uint32_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+  explicit ParserProcessorInPlace(uint32_t capacity = kDefaultCapacity)
+      : capacity_(capacity), partSize_(std::max(capacity / 2, 1u)) {}
 
   // first and unitStart are not used: the pieces form one byte stream.
   bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override {
@@ -136,7 +137,10 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
     else Keep(this->parser_.GetPosition());
   }
 
-  uint32_t PartSize() const { return std::max(capacity_ / 2, 1u); }
+  // Pieces larger than this are taken in parts. Kept: every piece is
+  // compared with it.
+  uint32_t partSize_;
+  uint32_t PartSize() const { return partSize_; }
 
   // Process past the quiet piece's test: carry, parts, the buffer.
   [[gnu::noinline]] bool ProcessPieces(int64_t offset, const uint8_t* data, uint32_t size) {

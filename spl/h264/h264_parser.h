@@ -28,6 +28,17 @@ class H264Parser final : public SPL::BaseParserSimple {
     return p[0] == 0 && p[1] == 0 && (p[2] == 1 || (p[2] == 0 && p[3] == 1));
   }
   const uint8_t* Scan(const uint8_t* from, const uint8_t* last) const override;
+
+ private:
+  // FindsNoUnitAfter's positions in the tail (8 bytes), the piece's first
+  // three bytes after it.
+  [[gnu::noinline]] bool FindsUnitInTail(const uint8_t* tail, const uint8_t* piece) const;
+  // FindsNoUnitAfter's positions in the piece, piece .. last; the second
+  // with the vector instructions in line, for 30 positions or more.
+  [[gnu::noinline]] bool PieceHoldsNoUnit(const uint8_t* piece, const uint8_t* last) const;
+#if defined(__SSE2__)
+  bool PieceHoldsNoUnitAvx2(const uint8_t* piece, const uint8_t* last) const;
+#endif
 };
 
 }  // namespace SPL_H264

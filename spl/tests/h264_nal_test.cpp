@@ -177,7 +177,7 @@ TEST(H264Parser, NoUnitAfterTheTailIsWhatTheFinderFindsInTheJoinedBytes) {
   std::mt19937 rng(static_cast<uint32_t>(seed));
   for (int round = 0; round < 2000; ++round) {
     SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
-    std::vector<uint8_t> bytes(tail + 9 + rng() % 40);
+    std::vector<uint8_t> bytes(tail + 9 + rng() % 200);
     for (auto& b : bytes) {
       const uint32_t r = rng() % 8;
       b = r < 2 ? 0 : r == 2 ? 1 : static_cast<uint8_t>(0x80 | rng());
