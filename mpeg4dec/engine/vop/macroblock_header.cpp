@@ -83,28 +83,6 @@ int32_t UvlcVectorLimit(int32_t size, bool vertical) {
   return 2 * samples;
 }
 
-int32_t WrapMv(int32_t v, int32_t p, const VectorCoding& coding) {
-  if (coding.shortHeaderUmv == 2) return v;
-  if (coding.shortHeaderUmv == 1) {
-    if (p < -31 || p > 32) {
-      if (p < -31 && v < -63) v += 64;
-      if (p > 32 && v >= 64) v -= 64;
-    } else {
-      if (v < p - 32) v += 32;
-      if (v > p + 31) v -= 32;
-    }
-    return v;
-  }
-  if (v < -coding.range) v += 2 * coding.range;
-  else if (v >= coding.range) v -= 2 * coding.range;
-  return v;
-}
-
-MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const MotionVector& c) {
-  auto median = [](int32_t x, int32_t y, int32_t z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
-  return {median(a.x, b.x, c.x), median(a.y, b.y, c.y)};
-}
-
 void VopDecoder::ReadCbpyAndDquant(MacroblockMode& mode, bool intra) {
   BitWindow r(*reader_);
   ReadCbpyAndDquant(mode, intra, r);
@@ -258,12 +236,17 @@ constexpr Candidate kCandidates[4][3] = {
 
 MotionVector VopDecoder::PredictMv(int block, int col, int row, const MbVectorSet& current) const {
   // The macroblock's vector (the commonest) with its three candidates in the
-  // picture and the packet: their median, read straight.
+  // picture and the packet: their median, read straight, without the
+  // registers the candidates' rules take.
   if (block == 0 && !shapeVop_ && col > 0 && col + 1 < mbWidth_ && row > 0 &&
       (row - 1) * mbWidth_ + col >= packetFirstMb_) {
     const size_t above = static_cast<size_t>((row - 1) * mbWidth_ + col);
     return MedianMv(vectors_[above + static_cast<size_t>(mbWidth_) - 1][2], vectors_[above][3], vectors_[above + 1][3]);
   }
+  return PredictMvFromCandidates(block, col, row, current);
+}
+
+MotionVector VopDecoder::PredictMvFromCandidates(int block, int col, int row, const MbVectorSet& current) const {
   const int k = block == 0 ? 0 : block - 1;
   MotionVector v[3];
   bool valid[3];
@@ -333,7 +316,8 @@ void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors
     if (mode.fourMv) {
       vectors[static_cast<size_t>(block)] = mv;
     } else {
-      vectors.fill(mv);
+      // Assigned whole: a few wide stores, where fill loops.
+      vectors = MbVectorSet{mv, mv, mv, mv, mv, mv, mv, mv, mv};
     }
   }
   if (mode.fourMv && shapeVop_) {
