@@ -235,13 +235,20 @@ constexpr Candidate kCandidates[4][3] = {
 }  // namespace
 
 MotionVector VopDecoder::PredictMv(int block, int col, int row, const MbVectorSet& current) const {
-  // The macroblock's vector (the commonest) with its three candidates in the
-  // picture and the packet: their median, read straight, without the
-  // registers the candidates' rules take.
-  if (block == 0 && !shapeVop_ && col > 0 && col + 1 < mbWidth_ && row > 0 &&
-      (row - 1) * mbWidth_ + col >= packetFirstMb_) {
-    const size_t above = static_cast<size_t>((row - 1) * mbWidth_ + col);
-    return MedianMv(vectors_[above + static_cast<size_t>(mbWidth_) - 1][2], vectors_[above][3], vectors_[above + 1][3]);
+  // The macroblock's vector (the commonest) outside shape VOPs and short
+  // headers: its three candidates read straight, without the registers the
+  // candidates' rules take. Those outside the picture or the packet count
+  // as zero, and a single one inside is the prediction.
+  if (block == 0 && !shapeVop_ && !shortHeader_) {
+    const int index = row * mbWidth_ + col, above = index - mbWidth_;
+    const bool hasLeft = col > 0 && index - 1 >= packetFirstMb_;
+    const bool hasAbove = row > 0 && above >= packetFirstMb_;
+    const bool hasAboveRight = row > 0 && col + 1 < mbWidth_ && above + 1 >= packetFirstMb_;
+    const MotionVector left = hasLeft ? vectors_[static_cast<size_t>(index - 1)][2] : MotionVector{};
+    const MotionVector up = hasAbove ? vectors_[static_cast<size_t>(above)][3] : MotionVector{};
+    const MotionVector upRight = hasAboveRight ? vectors_[static_cast<size_t>(above + 1)][3] : MotionVector{};
+    if (hasLeft + hasAbove + hasAboveRight == 1) return hasLeft ? left : hasAbove ? up : upRight;
+    return MedianMv(left, up, upRight);
   }
   return PredictMvFromCandidates(block, col, row, current);
 }

@@ -338,8 +338,8 @@ class VopDecoder : public PictureDecoder {
   bool ReadIntraPrediction(MacroblockMode& mode, BitWindow& r);
   void DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
   MotionVector PredictMv(int block, int col, int row, const MbVectorSet& current) const;
-  // PredictMv by the candidates' rules: at the picture's and packet's edges,
-  // for block vectors and in shape VOPs.
+  // PredictMv by the candidates' rules: for block vectors, in shape VOPs and
+  // in short headers.
   [[gnu::noinline]] MotionVector PredictMvFromCandidates(int block, int col, int row, const MbVectorSet& current) const;
   // Interlaced layers: dct_type, and field_prediction with the field
   // selectors of an inter macroblock; then the two field vectors.
