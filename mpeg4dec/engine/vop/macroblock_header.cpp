@@ -46,32 +46,34 @@ bool DecodeMvd(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& c
     return true;
   }
   // Two codes of at most 13 bits, each with a residual of at most 6 (f_code
-  // 7): one window of 64 bits holds both.
+  // 7): one window of 64 bits holds both. The table and the coding are read
+  // once, before the stores of the components.
   uint64_t window = reader.PeekBits64();
   int used = 0;
-  int32_t* out[2] = {&diff.x, &diff.y};
-  for (int32_t* component : out) {
-    const VlcEntry e = mvd.entries[window >> (64 - mvd.bits)];
-    if (e.value == kNoVlcCode) {
-      reader.SkipBits(used);
-      return false;
-    }
+  const VlcEntry* const entries = mvd.entries.data();
+  const int tableShift = 64 - mvd.bits;
+  const int32_t scale = coding.scale, residualBits = coding.fcode - 1;
+  // One component, unrolled: false when its code does not decode.
+  const auto component = [&](int32_t& out) __attribute__((always_inline)) {
+    const VlcEntry e = entries[window >> tableShift];
+    if (e.value == kNoVlcCode) return false;
     window <<= e.length;
     used += e.length;
     const int32_t code = e.value - 32;
-    if (code == 0 || coding.scale == 1) {
-      *component = code;
-      continue;
+    if (code == 0 || scale == 1) {
+      out = code;
+      return true;
     }
-    const int residualBits = coding.fcode - 1;
     const int32_t residual = static_cast<int32_t>(window >> (64 - residualBits));
     window <<= residualBits;
     used += residualBits;
-    const int32_t magnitude = (std::abs(code) - 1) * coding.scale + residual + 1;
-    *component = code < 0 ? -magnitude : magnitude;
-  }
+    const int32_t magnitude = (std::abs(code) - 1) * scale + residual + 1;
+    out = code < 0 ? -magnitude : magnitude;
+    return true;
+  };
+  const bool ok = component(diff.x) && component(diff.y);
   reader.SkipBits(used);
-  return true;
+  return ok;
 }
 
 int32_t UvlcVectorLimit(int32_t size, bool vertical) {
