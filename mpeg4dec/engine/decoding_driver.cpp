@@ -5,6 +5,7 @@
 
 #include "mpeg4dec/engine/engine_trace.h"
 #include "mpeg4dec/engine/sprite/static_sprite_step.h"
+#include "mpeg4dec/engine/unit_start_scan.h"
 
 namespace mpeg4dec {
 
@@ -109,33 +110,16 @@ void Mpeg4DecoderCore::Compact() {
 }
 
 int64_t Mpeg4DecoderCore::FindStartCode(size_t from) {
-  const uint8_t* b = buffer_.data();
   const size_t size = buffer_.size();
-  const bool shortCodes = headers.streamMode != kStreamModeMpeg4;
-  size_t i = from;
-  // A start code counts once its value byte has arrived.
-  while (i + 3 < size) {
-    const uint8_t b2 = b[i + 2];
-    if (b2 > 1 && !(shortCodes && (b2 & 0xFC) == 0x80)) {
-      i += 3;
-      continue;
-    }
-    if (b[i] == 0 && b[i + 1] == 0) {
-      if (b2 == 1) {
-        headers.streamMode = kStreamModeMpeg4;
-        headers.shortVideoHeader = 0;
-        return static_cast<int64_t>(i);
-      }
-      if (shortCodes && (b2 & 0xFC) == 0x80) {
-        headers.streamMode = kStreamModeShortHeader;
-        headers.shortVideoHeader = 1;
-        return static_cast<int64_t>(i);
-      }
-    }
-    ++i;
+  const int64_t at = FindUnitStart(buffer_.data(), size, from, headers.streamMode != kStreamModeMpeg4);
+  if (at < 0) {
+    scanFrom_ = std::max(from, size > 3 ? size - 3 : size_t{0});
+    return -1;
   }
-  scanFrom_ = std::max(from, size > 3 ? size - 3 : size_t{0});
-  return -1;
+  const bool mpeg4 = buffer_[static_cast<size_t>(at) + 2] == 1;
+  headers.streamMode = mpeg4 ? kStreamModeMpeg4 : kStreamModeShortHeader;
+  headers.shortVideoHeader = mpeg4 ? 0 : 1;
+  return at;
 }
 
 bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result, bool queuedOnly) {

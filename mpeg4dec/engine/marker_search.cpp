@@ -46,10 +46,9 @@ bool SliceStartCodeNext(const CoreBitReader& reader, int& stuffing) {
   return false;
 }
 
-bool IsResyncMarkerNext(const CoreBitReader& reader, int length) {
+bool MarkerFollowsStuffing(const CoreBitReader& reader, int length) {
   // One look at the stream for the stuffing (to the byte boundary, or a
-  // whole byte when aligned) and the marker after it: asked before every
-  // macroblock.
+  // whole byte when aligned) and the marker after it.
   const int count = 8 - static_cast<int>(reader.BitPosition() & 7);
   const uint64_t ahead = reader.PeekBits64();
   if (ahead >> (64 - count) != (uint64_t{1} << (count - 1)) - 1) return false;

@@ -27,6 +27,17 @@ bool FindGobStartCode(CoreBitReader& reader);
 bool SliceStartCodeNext(const CoreBitReader& reader, int& stuffing);
 
 // A 0 and 1s to the byte boundary, then length - 1 zeros and a one.
-bool IsResyncMarkerNext(const CoreBitReader& reader, int length);
+bool MarkerFollowsStuffing(const CoreBitReader& reader, int length);
+
+// The same, asked before every macroblock: a marker of 17 bits or more
+// fills the two bytes after the stuffing's last with zeros, and most
+// macroblocks are told by those two.
+inline bool IsResyncMarkerNext(const CoreBitReader& reader, int length) {
+  const int64_t pos = reader.BitPosition();
+  const size_t after = static_cast<size_t>(pos >> 3) + 1;
+  if (length > 16 && pos >= 0 && after + 2 <= reader.Size() && (reader.Data()[after] | reader.Data()[after + 1]) != 0)
+    return false;
+  return MarkerFollowsStuffing(reader, length);
+}
 
 }  // namespace mpeg4dec

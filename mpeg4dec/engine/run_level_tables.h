@@ -34,8 +34,8 @@ struct RunLevelEntry {
 
 class RunLevelTable {
  public:
-  static constexpr int kPrimaryBits = 10;
-  static constexpr int kSecondaryBits = 3;
+  static constexpr int kPrimaryBits = 11;
+  static constexpr int kSecondaryBits = 2;
   // The longest code word with its sign bit.
   static constexpr int kMaxCodeBits = kPrimaryBits + kSecondaryBits;
   // The largest level magnitude an entry holds (the standard tables' is 27):

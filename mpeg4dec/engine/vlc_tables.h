@@ -11,6 +11,7 @@
 #include "mpeg4dec/engine/core_bit_reader.h"
 #include "mpeg4dec/engine/run_level_tables.h"
 #include "mpeg4dec/engine/standard_tables.h"
+#include "mpeg4dec/engine/store/large_table_allocator.h"
 
 namespace mpeg4dec {
 
@@ -23,7 +24,8 @@ constexpr uint8_t kNoVlcCode = 255;
 
 struct VlcTable {
   int bits = 0;  // lookup width N: 2^N entries
-  std::vector<VlcEntry> entries;
+  // Left unset on resize: the builder fills every entry in words.
+  std::vector<VlcEntry, LargeTableAllocator<VlcEntry, true>> entries;
 };
 
 // Builds a table for code words of at most `bits` bits. Returns false (and

@@ -1,9 +1,10 @@
 #pragma once
-// An allocator for the per-macroblock tables of the stores and the decoder
-// and the core's input buffer: from kHugeFrom bytes on they lie on huge
-// pages (huge_page_alloc.h), which is what counts in starting a stream where
-// page faults are dear. Smaller tables come from the ordinary heap. `kDefaultInit` leaves new elements uninitialised
-// on resize, for tables every decode writes before it reads them.
+// An allocator for the per-macroblock tables of the stores and the decoder,
+// the core's input buffer and the shared code tables: from kHugeFrom bytes
+// on they lie on huge pages (huge_page_alloc.h), which is what counts in
+// starting a stream where page faults are dear. Smaller tables come from the
+// ordinary heap. `kDefaultInit` leaves new elements uninitialised on resize,
+// for tables every decode (or builder) writes before it reads them.
 
 #include <cstddef>
 #include <cstdlib>

@@ -182,6 +182,32 @@ TEST_P(ResyncMarker, HasTheStandardLengthAndIsFoundAfterTheStuffing) {
   EXPECT_FALSE(IsResyncMarkerNext(r, length - 1));
 }
 
+// The marker test's quick answer from the two bytes after the stuffing
+// against the full look, from every bit position of data rich in stuffing
+// and zero bytes, for every marker length, near and past the data's end.
+// The data lies in a buffer of its own size: a byte read past it is an
+// out-of-bounds read.
+TEST(ResyncMarkerSearch, QuickAnswerIsTheFullLooksFromEveryPosition) {
+  uint32_t seed = 4242;
+  const uint8_t kBytes[] = {0x00, 0x00, 0x00, 0x7F, 0x3F, 0x01, 0x80, 0xFF, 0x5A, 0x02};
+  for (int round = 0; round < 400; ++round) {
+    seed = seed * 1103515245 + 12345;
+    std::vector<uint8_t> data(seed >> 16 & 15);
+    for (uint8_t& b : data) {
+      seed = seed * 1103515245 + 12345;
+      b = kBytes[(seed >> 16) % sizeof kBytes];
+    }
+    CoreBitReader r;
+    r.Bind(data.data(), data.size());
+    for (int64_t pos = 0; pos <= static_cast<int64_t>(data.size()) * 8 + 8; ++pos) {
+      r.SeekToBit(pos);
+      for (int length = 16; length <= 23; ++length)
+        ASSERT_EQ(IsResyncMarkerNext(r, length), MarkerFollowsStuffing(r, length))
+            << "size " << data.size() << " bit " << pos << " length " << length;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Vops, ResyncMarker,
                          testing::Values(MarkerCase{"I", 0, 1, 1, false, 17}, MarkerCase{"PFcode1", 1, 1, 1, false, 17},
                                          MarkerCase{"PFcode3", 1, 3, 1, false, 19}, MarkerCase{"SFcode2", 3, 2, 1, false, 18},

@@ -114,6 +114,9 @@ const PredictionCase kCases[] = {
     {"PacketsInsideRows", {3, 7, 13}, 0},
     {"PacketsAtRowEdges", {4, 5, 10, 19}, 4},
     {"PacketEveryMacroblockOfARow", {6, 7, 8, 9, 10, 11}, 2},
+    // A packet from a row's second macroblock on: the next row's first one
+    // has only its above-right candidate.
+    {"PacketsFromSecondColumns", {1, 6, 16}, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Packets, VectorPrediction, testing::ValuesIn(kCases),

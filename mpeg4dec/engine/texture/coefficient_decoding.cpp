@@ -126,7 +126,8 @@ template <bool kInData = false, class Sink>
 [[gnu::always_inline]] inline bool ReadBlockCodes(CoefficientBits& bits, const RunLevelTable& table, const EscapeLimits& limits, bool shortHeader,
                     int start, const uint8_t* scan, uint32_t& positions, const Sink& sink) {
   static_assert(56 - 3 * RunLevelTable::kMaxCodeBits >= 0 && 56 - 30 - RunLevelTable::kMaxCodeBits >= 0);
-  uint32_t written = 0;
+  // Of the loop's width, so that an index read for a store is ORed in as it is.
+  size_t written = 0;
   intptr_t position = start - 1;  // the scan position last written
   bool ok = true;
   // The next event; false once the block ended (ok false: at a fault).
@@ -150,7 +151,7 @@ template <bool kInData = false, class Sink>
         if (position > 63) return ok = false;
         const int index = scan[position];
         sink.Escape(index, escape.level);
-        written |= static_cast<uint32_t>(index);
+        written |= static_cast<size_t>(index);
         return !escape.last;
       }
     }
@@ -163,18 +164,18 @@ template <bool kInData = false, class Sink>
       if (static_cast<uintptr_t>(position) > 63) return ok = false;
       const size_t index = scan[position];
       sink.Code(index, e->level);
-      written |= static_cast<uint32_t>(index);
+      written |= index;
       return false;
     }
     const size_t index = scan[position];
     sink.Code(index, e->level);
-    written |= static_cast<uint32_t>(index);
+    written |= index;
     return true;
   };
   do bits.Refill<kInData>();
   while (event() && event() && event());
   if (!ok) return false;
-  positions |= written;
+  positions |= static_cast<uint32_t>(written);
   return true;
 }
 

@@ -46,32 +46,34 @@ bool DecodeMvd(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& c
     return true;
   }
   // Two codes of at most 13 bits, each with a residual of at most 6 (f_code
-  // 7): one window of 64 bits holds both.
+  // 7): one window of 64 bits holds both. The table and the coding are read
+  // once, before the stores of the components.
   uint64_t window = reader.PeekBits64();
   int used = 0;
-  int32_t* out[2] = {&diff.x, &diff.y};
-  for (int32_t* component : out) {
-    const VlcEntry e = mvd.entries[window >> (64 - mvd.bits)];
-    if (e.value == kNoVlcCode) {
-      reader.SkipBits(used);
-      return false;
-    }
+  const VlcEntry* const entries = mvd.entries.data();
+  const int tableShift = 64 - mvd.bits;
+  const int32_t scale = coding.scale, residualBits = coding.fcode - 1;
+  // One component, unrolled: false when its code does not decode.
+  const auto component = [&](int32_t& out) __attribute__((always_inline)) {
+    const VlcEntry e = entries[window >> tableShift];
+    if (e.value == kNoVlcCode) return false;
     window <<= e.length;
     used += e.length;
     const int32_t code = e.value - 32;
-    if (code == 0 || coding.scale == 1) {
-      *component = code;
-      continue;
+    if (code == 0 || scale == 1) {
+      out = code;
+      return true;
     }
-    const int residualBits = coding.fcode - 1;
     const int32_t residual = static_cast<int32_t>(window >> (64 - residualBits));
     window <<= residualBits;
     used += residualBits;
-    const int32_t magnitude = (std::abs(code) - 1) * coding.scale + residual + 1;
-    *component = code < 0 ? -magnitude : magnitude;
-  }
+    const int32_t magnitude = (std::abs(code) - 1) * scale + residual + 1;
+    out = code < 0 ? -magnitude : magnitude;
+    return true;
+  };
+  const bool ok = component(diff.x) && component(diff.y);
   reader.SkipBits(used);
-  return true;
+  return ok;
 }
 
 int32_t UvlcVectorLimit(int32_t size, bool vertical) {
@@ -81,28 +83,6 @@ int32_t UvlcVectorLimit(int32_t size, bool vertical) {
   int32_t samples = 32;
   for (int32_t top = step; size > top && samples < 256; top *= 2) samples *= 2;
   return 2 * samples;
-}
-
-int32_t WrapMv(int32_t v, int32_t p, const VectorCoding& coding) {
-  if (coding.shortHeaderUmv == 2) return v;
-  if (coding.shortHeaderUmv == 1) {
-    if (p < -31 || p > 32) {
-      if (p < -31 && v < -63) v += 64;
-      if (p > 32 && v >= 64) v -= 64;
-    } else {
-      if (v < p - 32) v += 32;
-      if (v > p + 31) v -= 32;
-    }
-    return v;
-  }
-  if (v < -coding.range) v += 2 * coding.range;
-  else if (v >= coding.range) v -= 2 * coding.range;
-  return v;
-}
-
-MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const MotionVector& c) {
-  auto median = [](int32_t x, int32_t y, int32_t z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
-  return {median(a.x, b.x, c.x), median(a.y, b.y, c.y)};
 }
 
 void VopDecoder::ReadCbpyAndDquant(MacroblockMode& mode, bool intra) {
@@ -257,13 +237,25 @@ constexpr Candidate kCandidates[4][3] = {
 }  // namespace
 
 MotionVector VopDecoder::PredictMv(int block, int col, int row, const MbVectorSet& current) const {
-  // The macroblock's vector (the commonest) with its three candidates in the
-  // picture and the packet: their median, read straight.
-  if (block == 0 && !shapeVop_ && col > 0 && col + 1 < mbWidth_ && row > 0 &&
-      (row - 1) * mbWidth_ + col >= packetFirstMb_) {
-    const size_t above = static_cast<size_t>((row - 1) * mbWidth_ + col);
-    return MedianMv(vectors_[above + static_cast<size_t>(mbWidth_) - 1][2], vectors_[above][3], vectors_[above + 1][3]);
+  // The macroblock's vector (the commonest) outside shape VOPs and short
+  // headers: its three candidates read straight, without the registers the
+  // candidates' rules take. Those outside the picture or the packet count
+  // as zero, and a single one inside is the prediction.
+  if (block == 0 && !shapeVop_ && !shortHeader_) {
+    const int index = row * mbWidth_ + col, above = index - mbWidth_;
+    const bool hasLeft = col > 0 && index - 1 >= packetFirstMb_;
+    const bool hasAbove = row > 0 && above >= packetFirstMb_;
+    const bool hasAboveRight = row > 0 && col + 1 < mbWidth_ && above + 1 >= packetFirstMb_;
+    const MotionVector left = hasLeft ? vectors_[static_cast<size_t>(index - 1)][2] : MotionVector{};
+    const MotionVector up = hasAbove ? vectors_[static_cast<size_t>(above)][3] : MotionVector{};
+    const MotionVector upRight = hasAboveRight ? vectors_[static_cast<size_t>(above + 1)][3] : MotionVector{};
+    if (hasLeft + hasAbove + hasAboveRight == 1) return hasLeft ? left : hasAbove ? up : upRight;
+    return MedianMv(left, up, upRight);
   }
+  return PredictMvFromCandidates(block, col, row, current);
+}
+
+MotionVector VopDecoder::PredictMvFromCandidates(int block, int col, int row, const MbVectorSet& current) const {
   const int k = block == 0 ? 0 : block - 1;
   MotionVector v[3];
   bool valid[3];
@@ -333,7 +325,8 @@ void VopDecoder::DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors
     if (mode.fourMv) {
       vectors[static_cast<size_t>(block)] = mv;
     } else {
-      vectors.fill(mv);
+      // Assigned whole: a few wide stores, where fill loops.
+      vectors = MbVectorSet{mv, mv, mv, mv, mv, mv, mv, mv, mv};
     }
   }
   if (mode.fourMv && shapeVop_) {

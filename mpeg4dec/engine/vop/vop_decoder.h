@@ -6,6 +6,7 @@
 // Decodes into the target store, predicting from the previous reference of
 // the core's stores, and fills the picture's MacroblockInfo records.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -96,9 +97,29 @@ bool DecodeMvd(CoreBitReader& reader, const VlcTable& mvd, const VectorCoding& c
 // The H.263 UVLC of one component.
 int32_t DecodeUvlc(CoreBitReader& reader);
 // Brings one vector component (prediction + difference) into range.
-int32_t WrapMv(int32_t v, int32_t prediction, const VectorCoding& coding);
+// Inline, as the median: every coded vector takes both.
+inline int32_t WrapMv(int32_t v, int32_t prediction, const VectorCoding& coding) {
+  if (coding.shortHeaderUmv == 2) return v;
+  if (coding.shortHeaderUmv == 1) {
+    const int32_t p = prediction;
+    if (p < -31 || p > 32) {
+      if (p < -31 && v < -63) v += 64;
+      if (p > 32 && v >= 64) v -= 64;
+    } else {
+      if (v < p - 32) v += 32;
+      if (v > p + 31) v -= 32;
+    }
+    return v;
+  }
+  if (v < -coding.range) v += 2 * coding.range;
+  else if (v >= coding.range) v -= 2 * coding.range;
+  return v;
+}
 // Component-wise median of three.
-MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const MotionVector& c);
+inline MotionVector MedianMv(const MotionVector& a, const MotionVector& b, const MotionVector& c) {
+  auto median = [](int32_t x, int32_t y, int32_t z) { return std::max(std::min(x, y), std::min(std::max(x, y), z)); };
+  return {median(a.x, b.x, c.x), median(a.y, b.y, c.y)};
+}
 // Chroma vector component of a 1MV luma component (T4) and of the sum of
 // four block vectors (T16). Inline: every predicted macroblock or field
 // asks for two.
@@ -315,6 +336,9 @@ class VopDecoder : public PictureDecoder {
   bool ReadIntraPrediction(MacroblockMode& mode, BitWindow& r);
   void DecodeInterMvs(const MacroblockMode& mode, MbVectorSet& vectors, int col, int row);
   MotionVector PredictMv(int block, int col, int row, const MbVectorSet& current) const;
+  // PredictMv by the candidates' rules: for block vectors, in shape VOPs and
+  // in short headers.
+  [[gnu::noinline]] MotionVector PredictMvFromCandidates(int block, int col, int row, const MbVectorSet& current) const;
   // Interlaced layers: dct_type, and field_prediction with the field
   // selectors of an inter macroblock; then the two field vectors.
   void ReadInterlacedModes(MacroblockMode& mode);
