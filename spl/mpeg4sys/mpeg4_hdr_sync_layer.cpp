@@ -9,8 +9,13 @@ namespace {
 
 // Reads the header's fields from one 64-bit window, loaded again only when a
 // field runs past the bits left in it: a header of up to 57 bits is one
-// load. Bits past the data read as zeros and the position goes on counting,
-// as with SPL::BitstreamReader, so the parse checks the end once.
+// load. Bounded, bits past the data read as zeros and the position goes on
+// counting, as with SPL::BitstreamReader, so the parse checks the end once.
+// Unbounded, for a header that lies whole in the data with 8 bytes to spare
+// after its last bit, the loads have no bounds to check (cheaper than a
+// bounded reader told of no end, whose loads keep their check and their
+// byte-wise rest).
+template <bool kBounded>
 class WindowReader {
  public:
   WindowReader(const uint8_t* data, uint32_t size) : data_(data), size_(size), window_(Load(0)) {}
@@ -43,7 +48,7 @@ class WindowReader {
  private:
   // Eight bytes from `byte` on, big-endian, zeros past the end.
   uint64_t Load(uint64_t byte) const {
-    if (byte + 8 <= size_) {
+    if (!kBounded || byte + 8 <= size_) {
       uint64_t w;
       std::memcpy(&w, data_ + byte, 8);
       if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
@@ -56,50 +61,6 @@ class WindowReader {
 
   const uint8_t* data_;
   uint32_t size_;
-  uint64_t window_;
-  uint64_t position_ = 0;
-  uint32_t left_ = 64;
-};
-
-// WindowReader for a header that lies whole in the data with 8 bytes to
-// spare after its last bit: the window is loaded again with no bounds to
-// check and no end to count against (cheaper than a WindowReader told of no
-// end, whose loads keep their check and their byte-wise rest).
-class WholeHeaderReader {
- public:
-  explicit WholeHeaderReader(const uint8_t* data) : data_(data), window_(Load(0)) {}
-
-  uint32_t Read(uint32_t n) {
-    if (n == 0) return 0;
-    if (n > 32) n = 32;
-    if (n > left_) {
-      window_ = Load(position_ >> 3) << (position_ & 7);
-      left_ = 64 - static_cast<uint32_t>(position_ & 7);
-    }
-    const auto v = static_cast<uint32_t>(window_ >> (64 - n));
-    window_ <<= n;
-    left_ -= n;
-    position_ += n;
-    return v;
-  }
-  bool Flag() { return Read(1) != 0; }
-  uint64_t Read64(uint32_t n) {
-    if (n <= 32) return Read(n);
-    const uint64_t high = Read(n - 32);
-    return high << 32 | Read(32);
-  }
-
-  uint64_t Position() const { return position_; }
-
- private:
-  uint64_t Load(uint64_t byte) const {
-    uint64_t w;
-    std::memcpy(&w, data_ + byte, 8);
-    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-    return w;
-  }
-
-  const uint8_t* data_;
   uint64_t window_;
   uint64_t position_ = 0;
   uint32_t left_ = 64;
@@ -173,7 +134,7 @@ bool MPEG4HdrSyncLayer::ParseInContext(const uint8_t* data, int32_t size, const 
   // A configuration that was not read within its limits lays out nothing
   // this header can hold.
   if (!WithinLimits(sl)) return false;
-  WindowReader r(data, static_cast<uint32_t>(size));
+  WindowReader<true> r(data, static_cast<uint32_t>(size));
   ReadFields(r, sl);
   if (r.Overrun()) {
     truncated_ = true;
@@ -186,7 +147,7 @@ bool MPEG4HdrSyncLayer::ParseInContext(const uint8_t* data, int32_t size, const 
 
 void MPEG4HdrSyncLayer::ParseWhole(const uint8_t* data, const MPEG4DescriptorSLConfig& sl) {
   *this = MPEG4HdrSyncLayer();
-  WholeHeaderReader r(data);
+  WindowReader<false> r(data, 0);
   ReadFields(r, sl);
   headerLength = static_cast<int32_t>((r.Position() + 7) / 8);
   valid_ = true;

@@ -179,6 +179,37 @@ struct BitByBit {
   }
 };
 
+// A random layout: each flag used or not, each field's length drawn by
+// `length` from its widest (a hand-made layout may ask for more than 32 bits
+// of degradation priority).
+template <class Length>
+MPEG4DescriptorSLConfig RandomLayout(std::mt19937& rng, const Length& length) {
+  MPEG4DescriptorSLConfig sl;
+  sl.useAccessUnitStartFlag = static_cast<int32_t>(rng() % 4 != 0);
+  sl.useAccessUnitEndFlag = static_cast<int32_t>(rng() % 2);
+  sl.useRandomAccessPointFlag = static_cast<int32_t>(rng() % 2);
+  sl.usePaddingFlag = static_cast<int32_t>(rng() % 4 == 0);
+  sl.useIdleFlag = static_cast<int32_t>(rng() % 4 == 0);
+  sl.useTimeStampsFlag = static_cast<int32_t>(rng() % 4 != 0);
+  sl.timeStampLength = length(64);
+  sl.OCRLength = length(64);
+  sl.AU_Length = length(32);
+  sl.instantBitrateLength = length(32);
+  sl.degradationPriorityLength = length(40);
+  sl.AU_seqNumLength = length(16);
+  sl.packetSeqNumLength = length(16);
+  return sl;
+}
+
+// Every field a header reads, to compare two readings at once.
+auto HeaderFields(const MPEG4HdrSyncLayer& x) {
+  return std::tuple(x.accessUnitStartFlag, x.accessUnitEndFlag, x.OCRflag, x.idleFlag, x.paddingFlag, x.paddingBits,
+                    x.packetSequenceNumber, x.DegPrioflag, x.degradationPriority, x.objectClockReference,
+                    x.randomAccessPointFlag, x.AU_sequenceNumber, x.decodingTimeStampFlag, x.compositionTimeStampFlag,
+                    x.instantBitrateFlag, x.decodingTimeStamp, x.compositionTimeStamp, x.accessUnitLength,
+                    x.instantBitrate);
+}
+
 MPEG4HdrSyncLayer ReadBitByBit(const Bytes& data, const MPEG4DescriptorSLConfig& sl, bool* parses) {
   MPEG4HdrSyncLayer h;
   BitByBit r{data};
@@ -227,20 +258,7 @@ TEST(SyncLayerHeader, ReadsWhatABitByBitReadingFinds) {
   };
   const Bytes ones(48, 0xFF);
   for (int round = 0; round < 4000; ++round) {
-    MPEG4DescriptorSLConfig sl;
-    sl.useAccessUnitStartFlag = static_cast<int32_t>(rng() % 4 != 0);
-    sl.useAccessUnitEndFlag = static_cast<int32_t>(rng() % 2);
-    sl.useRandomAccessPointFlag = static_cast<int32_t>(rng() % 2);
-    sl.usePaddingFlag = static_cast<int32_t>(rng() % 4 == 0);
-    sl.useIdleFlag = static_cast<int32_t>(rng() % 4 == 0);
-    sl.useTimeStampsFlag = static_cast<int32_t>(rng() % 4 != 0);
-    sl.timeStampLength = length(64);
-    sl.OCRLength = length(64);
-    sl.AU_Length = length(32);
-    sl.instantBitrateLength = length(32);
-    sl.degradationPriorityLength = length(40);  // a hand-made layout may ask for more than 32
-    sl.AU_seqNumLength = length(16);
-    sl.packetSeqNumLength = length(16);
+    const MPEG4DescriptorSLConfig sl = RandomLayout(rng, length);
     Bytes bytes(rng() % 44);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
     test_support::GuardedBuffer data(bytes.size());
@@ -253,14 +271,7 @@ TEST(SyncLayerHeader, ReadsWhatABitByBitReadingFinds) {
     ASSERT_EQ(h.ParseInContext(data.data(), static_cast<int32_t>(bytes.size()), sl), parses) << "round " << round;
     EXPECT_EQ(h.IsValid(), parses);
     EXPECT_EQ(h.IsTruncated(), !parses);
-    const auto fields = [](const MPEG4HdrSyncLayer& x) {
-      return std::tuple(x.accessUnitStartFlag, x.accessUnitEndFlag, x.OCRflag, x.idleFlag, x.paddingFlag,
-                        x.paddingBits, x.packetSequenceNumber, x.DegPrioflag, x.degradationPriority,
-                        x.objectClockReference, x.randomAccessPointFlag, x.AU_sequenceNumber,
-                        x.decodingTimeStampFlag, x.compositionTimeStampFlag, x.instantBitrateFlag,
-                        x.decodingTimeStamp, x.compositionTimeStamp, x.accessUnitLength, x.instantBitrate);
-    };
-    ASSERT_EQ(fields(h), fields(want)) << "round " << round;
+    ASSERT_EQ(HeaderFields(h), HeaderFields(want)) << "round " << round;
     if (parses) {
       ASSERT_EQ(h.headerLength, want.headerLength) << "round " << round;
     }
@@ -280,20 +291,7 @@ TEST(SyncLayerHeader, AStreamsReaderReadsWhatParseInContextReads) {
     return static_cast<uint8_t>(pick == 0 ? 0 : pick == 1 ? widest : pick == 2 ? widest + 1 : rng() % (widest + 1));
   };
   for (int round = 0; round < 6000; ++round) {
-    MPEG4DescriptorSLConfig sl;
-    sl.useAccessUnitStartFlag = static_cast<int32_t>(rng() % 4 != 0);
-    sl.useAccessUnitEndFlag = static_cast<int32_t>(rng() % 2);
-    sl.useRandomAccessPointFlag = static_cast<int32_t>(rng() % 2);
-    sl.usePaddingFlag = static_cast<int32_t>(rng() % 4 == 0);
-    sl.useIdleFlag = static_cast<int32_t>(rng() % 4 == 0);
-    sl.useTimeStampsFlag = static_cast<int32_t>(rng() % 4 != 0);
-    sl.timeStampLength = length(64);
-    sl.OCRLength = length(64);
-    sl.AU_Length = length(32);
-    sl.instantBitrateLength = length(32);
-    sl.degradationPriorityLength = length(40);
-    sl.AU_seqNumLength = length(16);
-    sl.packetSeqNumLength = length(16);
+    const MPEG4DescriptorSLConfig sl = RandomLayout(rng, length);
     const SPL_MPEG4::MPEG4SLHeaderReader reader(sl);
     const uint32_t whole = MPEG4HdrSyncLayer::LongestBits(sl) / 8 + 8;
     // Every other round is long enough to be read by plain loads.
@@ -307,12 +305,7 @@ TEST(SyncLayerHeader, AStreamsReaderReadsWhatParseInContextReads) {
     MPEG4HdrSyncLayer h;
     ASSERT_EQ(reader.Read(data.data(), size, h), parses) << "round " << round;
     const auto fields = [](const MPEG4HdrSyncLayer& x) {
-      return std::tuple(x.accessUnitStartFlag, x.accessUnitEndFlag, x.OCRflag, x.idleFlag, x.paddingFlag,
-                        x.paddingBits, x.packetSequenceNumber, x.DegPrioflag, x.degradationPriority,
-                        x.objectClockReference, x.randomAccessPointFlag, x.AU_sequenceNumber,
-                        x.decodingTimeStampFlag, x.compositionTimeStampFlag, x.instantBitrateFlag,
-                        x.decodingTimeStamp, x.compositionTimeStamp, x.accessUnitLength, x.instantBitrate,
-                        x.headerLength, x.IsValid(), x.IsTruncated());
+      return std::tuple_cat(HeaderFields(x), std::tuple(x.headerLength, x.IsValid(), x.IsTruncated()));
     };
     ASSERT_EQ(fields(h), fields(want)) << "round " << round << ", " << bytes.size() << " bytes";
   }
