@@ -6,12 +6,13 @@
 HRESULT CMNavigator::SaveStatistics(const std::string& path) {
   if (!source_) return E_POINTER;
   const auto settings = Settings();
-  std::string text;
-  {
+  const bool semicolons = settings->m_eStatDelimeter != 0;
+  const uint32_t flags = settings->m_dwStatFlags;
+  const bool written = WriteTextFileReplacing(path, [&](const TextPieceWriter& write) {
     std::lock_guard<std::mutex> lock(statsMutex_);
-    text = StatisticsCsv(mediaFile_, list_.records, settings->m_eStatDelimeter != 0, settings->m_dwStatFlags);
-  }
-  if (!WriteTextFileReplacing(path, text)) {
+    return WriteStatisticsCsv(mediaFile_, list_.records, semicolons, flags, write);
+  });
+  if (!written) {
     if (notifier_) notifier_->Message("Can't create the file.", "Error", MessageIcon::kError);
     return E_FAIL;
   }

@@ -50,31 +50,106 @@ std::string PadValue(const std::string& label, const std::string& value, int wid
   return label + std::string(blanks > 0 ? static_cast<size_t>(blanks) : 0, ' ') + value;
 }
 
-std::string StatisticsCsv(const std::string& mediaPath, const std::vector<FrameEntry>& records, bool semicolons,
-                          uint32_t flags) {
+namespace {
+
+// The statistics file is millions of lines for a day of pictures: its rows are
+// written by hand into a reused buffer rather than formatted one field at a time.
+char* PutDecimal(char* out, uint64_t value, int minDigits = 1) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n < minDigits) digits[n++] = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+char* PutSigned(char* out, int64_t value) {
+  if (value >= 0) return PutDecimal(out, static_cast<uint64_t>(value));
+  *out++ = '-';
+  return PutDecimal(out, 0 - static_cast<uint64_t>(value));
+}
+
+char* PutHex64(char* out, uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  *out++ = '0';
+  *out++ = 'x';
+  for (int shift = 60; shift >= 0; shift -= 4) *out++ = kDigits[(value >> shift) & 15];
+  return out;
+}
+
+// Number, type, offset, time and size with their delimiters and the newline
+// take at most 20 + 2 + 19 + 20 + 12 + 1 characters.
+constexpr size_t kLongestRow = 80;
+
+char* PutRow(char* out, size_t number, const FrameEntry& r, char delimiter, uint32_t flags) {
+  if (flags & 0x01) {
+    out = PutDecimal(out, number);
+    *out++ = delimiter;
+  }
+  if (flags & 0x02) {
+    *out++ = r.type == kFrameI ? 'I' : r.type == kFrameP ? 'P' : 'B';
+    *out++ = delimiter;
+  }
+  if (flags & 0x04) {
+    out = PutHex64(out, static_cast<uint64_t>(r.offset));
+    *out++ = delimiter;
+  }
+  if (flags & 0x08) {
+    const uint64_t t = r.time < 0 ? 0 : static_cast<uint64_t>(r.time);
+    const uint64_t rest = t % 36'000'000'000ULL;
+    out = PutDecimal(out, t / 36'000'000'000ULL, 2);
+    *out++ = ':';
+    out = PutDecimal(out, rest / 600'000'000ULL, 2);
+    *out++ = ':';
+    out = PutDecimal(out, rest % 600'000'000ULL / 10'000'000ULL, 2);
+    *out++ = '.';
+    out = PutDecimal(out, rest % 10'000'000ULL / 10'000ULL, 3);
+    *out++ = delimiter;
+  }
+  if (flags & 0x10) {
+    out = PutSigned(out, r.size);
+    *out++ = delimiter;
+  }
+  *out++ = '\n';
+  return out;
+}
+
+}  // namespace
+
+bool WriteStatisticsCsv(const std::string& mediaPath, const std::vector<FrameEntry>& records, bool semicolons,
+                        uint32_t flags, const TextPieceWriter& write) {
   const char delimiter = semicolons ? ';' : ',';
-  std::string text = mediaPath + delimiter + "\n\n";
+  std::string head = mediaPath + delimiter + "\n\n";
   const char* headers[] = {"num", "type", "offset", "time", "size"};
   for (int c = 0; c < 5; ++c)
-    if (flags & (1u << c)) (text += headers[c]) += delimiter;
-  text += '\n';
-  // A day of pictures is millions of lines: format straight into the text.
-  text.reserve(text.size() + records.size() * 56);
-  auto out = std::back_inserter(text);
+    if (flags & (1u << c)) (head += headers[c]) += delimiter;
+  head += '\n';
+  if (!write(head)) return false;
+
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::vector<char> buffer(kPiece + kLongestRow);
+  char* const begin = buffer.data();
+  char* out = begin;
   for (size_t i = 0; i < records.size(); ++i) {
-    const FrameEntry& r = records[i];
-    if (flags & 0x01) fmt::format_to(out, "{}{}", i, delimiter);
-    if (flags & 0x02) fmt::format_to(out, "{}{}", r.type == kFrameI ? 'I' : r.type == kFrameP ? 'P' : 'B', delimiter);
-    if (flags & 0x04) fmt::format_to(out, "0x{:016x}{}", static_cast<uint64_t>(r.offset), delimiter);
-    if (flags & 0x08) {
-      const uint64_t t = r.time < 0 ? 0 : static_cast<uint64_t>(r.time);
-      const uint64_t rest = t % 36'000'000'000ULL;
-      fmt::format_to(out, "{:02}:{:02}:{:02}.{:03}{}", t / 36'000'000'000ULL, rest / 600'000'000ULL,
-                     rest % 600'000'000ULL / 10'000'000ULL, rest % 10'000'000ULL / 10'000ULL, delimiter);
+    out = PutRow(out, i, records[i], delimiter, flags);
+    if (static_cast<size_t>(out - begin) >= kPiece) {
+      if (!write(std::string_view(begin, static_cast<size_t>(out - begin)))) return false;
+      out = begin;
     }
-    if (flags & 0x10) fmt::format_to(out, "{}{}", r.size, delimiter);
-    text += '\n';
   }
+  return out == begin || write(std::string_view(begin, static_cast<size_t>(out - begin)));
+}
+
+std::string StatisticsCsv(const std::string& mediaPath, const std::vector<FrameEntry>& records, bool semicolons,
+                          uint32_t flags) {
+  std::string text;
+  WriteStatisticsCsv(mediaPath, records, semicolons, flags, [&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
   return text;
 }
 

@@ -9,6 +9,7 @@
 
 #include "mainprog/backend/frame_list.h"
 #include "mainprog/backend/frame_records.h"
+#include "mainprog/backend/text_file.h"
 
 // "hh:mm:ss.mmm" of a time in 100 ns units; hours are not limited to two digits.
 std::string FormatReferenceTime(int64_t time);
@@ -26,6 +27,9 @@ std::string PadValue(const std::string& label, const std::string& value, int wid
 // per record, every field followed by the delimiter.
 std::string StatisticsCsv(const std::string& mediaPath, const std::vector<FrameEntry>& records, bool semicolons,
                           uint32_t flags);
+// The same text handed to `write` in pieces; false once a write failed.
+bool WriteStatisticsCsv(const std::string& mediaPath, const std::vector<FrameEntry>& records, bool semicolons,
+                        uint32_t flags, const TextPieceWriter& write);
 
 // The current picture's statistics, or "incorrect frame info" when no view
 // filled them.

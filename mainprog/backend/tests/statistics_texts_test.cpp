@@ -1,11 +1,15 @@
 #include "mainprog/backend/statistics_texts.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/decimal_comma.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -86,6 +90,80 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvCase{"NoColumn", false, 0, "/v/a.ts,\n\n\n\n\n"},
                       CsvCase{"TypeAndSizeWithSemicolons", true, 0x12, "/v/a.ts;\n\ntype;size;\nI;12345;\nB;7;\n"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A row as the statistics file has always written it, field by field.
+std::string ReferenceRow(size_t number, const FrameEntry& r, char delimiter, uint32_t flags) {
+  std::string row;
+  if (flags & 0x01) row += fmt::format("{}{}", number, delimiter);
+  if (flags & 0x02) row += fmt::format("{}{}", r.type == kFrameI ? 'I' : r.type == kFrameP ? 'P' : 'B', delimiter);
+  if (flags & 0x04) row += fmt::format("0x{:016x}{}", static_cast<uint64_t>(r.offset), delimiter);
+  if (flags & 0x08) row += FormatReferenceTime(r.time) + delimiter;
+  if (flags & 0x10) row += fmt::format("{}{}", r.size, delimiter);
+  return row + '\n';
+}
+
+std::vector<FrameEntry> EdgeAndRandomRecords(size_t randomCount) {
+  std::vector<FrameEntry> records;
+  const int64_t offsets[] = {0, 1, -1, INT64_MIN, INT64_MAX, 0x00000000FFFFFFFFLL};
+  const int64_t times[] = {-1, 0, 9'999, 10'000, 35'999'999'999, 36'000'000'000, INT64_MAX, INT64_MIN};
+  const int32_t sizes[] = {0, -1, INT32_MIN, INT32_MAX, 9, 10};
+  const int32_t types[] = {kFrameI, kFrameP, kFrameB, 7, -1};
+  for (size_t i = 0; i < 8; ++i) {
+    FrameEntry e;
+    e.offset = offsets[i % 6];
+    e.time = times[i % 8];
+    e.size = sizes[i % 6];
+    e.type = types[i % 5];
+    records.push_back(e);
+  }
+  std::mt19937_64 rng(test_support::Seed());
+  for (size_t i = 0; i < randomCount; ++i) {
+    FrameEntry e;
+    e.offset = static_cast<int64_t>(rng() >> (rng() % 64));
+    e.time = static_cast<int64_t>(rng() >> (rng() % 64));
+    e.size = static_cast<int32_t>(static_cast<uint32_t>(rng()) >> (rng() % 32));
+    e.type = static_cast<int32_t>(rng() % 3);
+    records.push_back(e);
+  }
+  return records;
+}
+
+TEST(StatisticsCsvRows, EqualTheFieldByFieldFormattingForEveryColumnChoice) {
+  const std::vector<FrameEntry> records = EdgeAndRandomRecords(200);
+  for (uint32_t flags = 0; flags < 32; ++flags)
+    for (const bool semicolons : {false, true}) {
+      const char delimiter = semicolons ? ';' : ',';
+      std::string expected = std::string("/v/a.ts") + delimiter + "\n\n";
+      const char* headers[] = {"num", "type", "offset", "time", "size"};
+      for (int c = 0; c < 5; ++c)
+        if (flags & (1u << c)) (expected += headers[c]) += delimiter;
+      expected += '\n';
+      for (size_t i = 0; i < records.size(); ++i) expected += ReferenceRow(i, records[i], delimiter, flags);
+      ASSERT_EQ(StatisticsCsv("/v/a.ts", records, semicolons, flags), expected)
+          << "flags " << flags << ", seed " << test_support::Seed();
+    }
+}
+
+// A day of pictures goes out in pieces; the pieces join to the whole text,
+// and a failed write ends the writing.
+TEST(StatisticsCsvRows, GoOutInPiecesThatJoinToTheWholeTextAndStopAtAFailedWrite) {
+  const std::vector<FrameEntry> records = EdgeAndRandomRecords(60'000);
+  const std::string whole = StatisticsCsv("/v/a.ts", records, false, 0x1F);
+  std::vector<size_t> sizes;
+  std::string joined;
+  ASSERT_TRUE(WriteStatisticsCsv("/v/a.ts", records, false, 0x1F, [&](std::string_view piece) {
+    sizes.push_back(piece.size());
+    joined += piece;
+    return true;
+  }));
+  EXPECT_EQ(joined, whole);
+  EXPECT_GT(sizes.size(), 3u);
+  for (const size_t size : sizes) EXPECT_LE(size, (size_t{1} << 20) + 80);
+
+  int calls = 0;
+  EXPECT_FALSE(WriteStatisticsCsv("/v/a.ts", records, false, 0x1F, [&](std::string_view) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
+}
 
 TEST(PictureStatisticsText, ShowsElevenPaddedLines) {
   FrameStatistics s;
