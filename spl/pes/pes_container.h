@@ -85,6 +85,8 @@ class PESContainer : public BaseRelation,
     }
     return tap_->OnData(offset, data, size, result, first);
   }
+  // The child the current packet's continuation goes to (null: none).
+  const ES* GetTap() const { return tap_; }
   // Forgets every partly seen packet; children, maps and listeners stay.
   void Reset() override {
     for (auto& [id, stream] : this->announced_) stream->Reset();

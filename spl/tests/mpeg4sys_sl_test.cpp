@@ -1,10 +1,13 @@
 // MPEG-4 systems content in transport streams read from damaged or unusual
 // input: descriptors shorter than their fixed fields, SL packet headers at
 // the edges of their layout, object descriptor sections behind a broken
-// pointer_field, and the streams an ES descriptor makes or does not make.
+// pointer_field, the streams an ES descriptor makes or does not make, and
+// the video's usual payload piece taken straight from the PID stream against
+// the PES container's path.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -25,6 +28,8 @@
 #include "spl/tests/ts_recorder.h"
 #include "spl/ts/ts_stream_pid_sl.h"
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -396,6 +401,151 @@ TEST(SLStreamKindLate, APIDStreamMadeAfterDetectionMakesItsStreamWithItsFirstPac
   ASSERT_EQ(p.video->GetProgramStream().GetAnnouncedStreams().size(), 1u);
   SPL::BaseStream* stream = p.video->GetProgramStream().GetAnnouncedStreams().begin()->second;
   EXPECT_NE(dynamic_cast<const SPL_H264::H264StreamDescriptor*>(stream->GetProbe()), nullptr);
+}
+
+// ---- The video's usual payload piece, straight from the PID stream.
+
+// Every payload through the PES container, as any PID stream hands it on.
+class ContainerPathSL : public SPL_TS::TSStreamPIDSL {
+ public:
+  using TSStreamPIDSL::TSStreamPIDSL;
+  bool OnPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) override {
+    return TSStreamPID::OnPayload(offset, data, size, discontinuity);
+  }
+};
+
+struct HeardUnit {
+  bool inner;  // from the H.264 stream, else from the SL PES stream
+  int32_t state;
+  int64_t offset;
+  uint32_t size;
+  bool first;
+  Bytes bytes;  // the first ones
+  bool operator==(const HeardUnit&) const = default;
+};
+
+class UnitLog : public SPL::BaseNotify {
+ public:
+  UnitLog(const SPL::StreamStateHelper* inner, bool payload) : inner_(inner), payload_(payload) {}
+  void Notify(SPL::StreamStateHelper* source) override {
+    const SPL::BaseEvent* event = source->GetEvent();
+    HeardUnit unit{source == inner_, source->GetState(), -1, 0, false, {}};
+    if (event) {
+      unit.offset = event->GetOffset();
+      unit.size = event->GetSize();
+      unit.first = event->IsFirst();
+      if (event->GetData()) unit.bytes.assign(event->GetData(), event->GetData() + std::min(unit.size, 16u));
+    }
+    heard.push_back(std::move(unit));
+  }
+  bool HearsPayload() const override { return payload_; }
+
+  std::vector<HeardUnit> heard;
+
+ private:
+  const SPL::StreamStateHelper* inner_;
+  bool payload_;
+};
+
+// A PID stream of the video with a log on its SL PES stream and on the
+// H.264 stream inside.
+struct VideoPid {
+  VideoPid(std::unique_ptr<SPL_TS::TSStreamPIDSL> made, bool payload) : pid(std::move(made)) {
+    pid->ResetDetection();
+    auto& streams = pid->GetProgramStream().GetAnnouncedStreams();
+    if (streams.size() != 1) return;
+    auto* pes = dynamic_cast<SPL::StreamStateHelper*>(streams.begin()->second);
+    auto* inner = dynamic_cast<SPL::StreamStateHelper*>(streams.begin()->second->GetInnerStream());
+    if (!pes || !inner) return;
+    log = std::make_unique<UnitLog>(inner, payload);
+    pes->AddListener(log.get());
+    inner->AddListener(log.get());
+  }
+  std::unique_ptr<SPL_TS::TSStreamPIDSL> pid;
+  std::unique_ptr<UnitLog> log;
+};
+
+// The access units of the H.264 fixture (the units up to each slice).
+std::vector<Bytes> FixtureAccessUnits(size_t count) {
+  const Bytes annexB = test_support::ReadFileBytes(test_support::TestDataPath("es_h264.264"));
+  std::vector<Bytes> units(1);
+  for (const Bytes& nal : spl_test::NalUnitsOf(annexB)) {
+    units.back().insert(units.back().end(), {0, 0, 0, 1});
+    units.back().insert(units.back().end(), nal.begin(), nal.end());
+    const uint8_t type = nal.empty() ? 0 : nal[0] & 0x1F;
+    if ((type == 1 || type == 5) && units.size() == count) break;
+    if (type == 1 || type == 5) units.emplace_back();
+  }
+  return units;
+}
+
+// Random packet sizes, with payloads lost, cut short, empty or after a
+// counter jump now and then: both paths hear the same units at the same
+// offsets, packet by packet, with payload listeners or without.
+TEST(SLVideoPiece, TheDirectPathHearsWhatTheContainersPathHears) {
+  const std::vector<Bytes> units = FixtureAccessUnits(24);
+  ASSERT_GT(units.size(), 20u);
+  std::mt19937 rng(static_cast<uint32_t>(test_support::Seed()));
+  const int iterations = test_support::Iterations(40);
+  for (int iteration = 0; iteration < iterations; ++iteration) {
+    SCOPED_TRACE("seed " + std::to_string(test_support::Seed()) + " iteration " + std::to_string(iteration));
+    spl_test::SLStreamOptions options;
+    // Whole packets, pieces that cut the PES and SL headers, any.
+    options.maxPayload = iteration % 4 == 0 ? 184 : iteration % 4 == 1 ? 8 + rng() % 24 : 8 + rng() % 177;
+    options.inBandParameterSets = iteration % 3 != 0;
+    const spl_test::SLTransportStream sl = spl_test::BuildSLTransportStream(units, options);
+    const Parsed parsed = ParseSL(sl.ts);
+    ASSERT_NE(parsed.video, nullptr);
+    const SPL_MPEG4::MPEG4DescriptorES& es = parsed.video->GetESDescriptor();
+    const bool payload = iteration % 2 == 1;
+    VideoPid direct(std::make_unique<SPL_TS::TSStreamPIDSL>(0x201, 1, 0x1B, es), payload);
+    VideoPid container(std::make_unique<ContainerPathSL>(0x201, 1, 0x1B, es), payload);
+    ASSERT_TRUE(direct.log && container.log);
+    const bool damaged = iteration % 5 != 4;
+    for (size_t at = 0; at + 188 <= sl.ts.size(); at += 188) {
+      const uint8_t* packet = sl.ts.data() + at;
+      if ((packet[1] & 0x1F) << 8 != 0x200 || packet[2] != 0x01) continue;
+      const bool unitStart = packet[1] & 0x40;
+      uint32_t header = 4;
+      if (packet[3] & 0x20) header += 1 + packet[4];
+      if (!(packet[3] & 0x10) || header >= 188) continue;
+      const uint8_t* data = packet + header;
+      uint32_t size = 188 - header;
+      bool discontinuity = false;
+      // A PES packet's start lost now and then (its pieces then continue
+      // none), and about six other damaged packets in the stream.
+      if (damaged && unitStart && rng() % 8 == 0) continue;
+      if (damaged && rng() % (sl.ts.size() / 188) < 6) {
+        switch (rng() % 5) {
+          case 0: continue;  // lost
+          case 1: size = static_cast<uint32_t>(rng() % size); break;
+          case 2: size = 0; break;
+          case 3: data = nullptr; break;
+          case 4: discontinuity = true; break;
+          default: break;
+        }
+      }
+      const int64_t offset = static_cast<int64_t>(at + header);
+      if (unitStart) {
+        EXPECT_EQ(direct.pid->OnPayloadStart(offset, data, size, discontinuity),
+                  container.pid->OnPayloadStart(offset, data, size, discontinuity));
+      } else {
+        EXPECT_EQ(direct.pid->OnPayload(offset, data, size, discontinuity),
+                  container.pid->OnPayload(offset, data, size, discontinuity));
+      }
+      ASSERT_EQ(direct.log->heard, container.log->heard) << "after the packet at " << at;
+    }
+    direct.pid->Flush();
+    container.pid->Flush();
+    EXPECT_EQ(direct.log->heard, container.log->heard);
+    const auto inner = std::count_if(direct.log->heard.begin(), direct.log->heard.end(),
+                                     [](const HeardUnit& unit) { return unit.inner; });
+    // Whole, every access unit's slice is heard; damaged, some still are.
+    if (damaged)
+      EXPECT_GT(inner, 0);
+    else
+      EXPECT_GE(static_cast<size_t>(inner), units.size());
+  }
 }
 
 }  // namespace

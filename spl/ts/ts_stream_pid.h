@@ -96,6 +96,14 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   TSProgramStream& GetProgramStream() { return program_; }
   const SPL::StreamID& GetStreamID() const { return program_.GetPIDStreamID(); }
 
+ protected:
+  // Whether the payloads that follow continue an open PES packet whose
+  // pieces go to child: a PID stream that hands that child its usual pieces
+  // itself asks this first, and ends the packet when the child expects no
+  // more.
+  bool IsOpenTo(const SPL_PS::PSPESStream* child) const { return open_ && program_.GetTap() == child; }
+  void EndPacket() { open_ = false; }
+
  private:
   // Hands a parsed PES header (size bytes at data, the header and the
   // payload that follows it in the same packet) to the container.

@@ -15,8 +15,6 @@
 
 namespace SPL_TS {
 
-namespace {
-
 // Final, with its OnData flattened: the usual payload piece (the cursor, the
 // payload announcement, the length-prefix processor) is taken in one
 // function that calls its bases' hooks directly, not through the vtable.
@@ -26,15 +24,22 @@ class SLH264Stream final : public SPL::BaseStreamTemplate<SPL_H264::H264ParserPr
 
   [[gnu::flatten]] bool OnData(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result,
                                bool first) override {
-    if (!IsHeaderCut()) {
-      if (const SPL::BaseEvent* piece = AnnounceUsualPiece(offset, data, size, result, first)) {
-        BaseStreamTemplate::OnPayload(*piece, false);
-        return true;
-      }
-    }
+    if (TakeUsualPiece(offset, data, size, result, first)) return true;
     return PSPESStreamSL::OnData(offset, data, size, result, first);
   }
+  // OnData's usual piece (its SL header whole, the piece within the
+  // packet); false, with nothing done, for any other.
+  bool TakeUsualPiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) {
+    if (IsHeaderCut()) return false;
+    const SPL::BaseEvent* piece = AnnounceUsualPiece(offset, data, size, result, first);
+    if (!piece) return false;
+    BaseStreamTemplate::OnPayload(*piece, false);
+    return true;
+  }
 };
+
+namespace {
+
 using SLAACStream =
     SPL::BaseStreamTemplate<SPL::ParserProcessorInPlace<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>,
                             SPL_PS::PSPESStreamSL>;
@@ -64,7 +69,21 @@ bool TSStreamPIDSL::OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t
   return TSStreamPID::OnPayloadStart(offset, data, size, discontinuity);
 }
 
-bool TSStreamPIDSL::OnPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
+// Most payloads continue a video packet: they go to its stream without the
+// PES container's dispatch, by the same path its OnData takes.
+[[gnu::flatten]] bool TSStreamPIDSL::OnPayload(int64_t offset, const uint8_t* data, uint32_t size,
+                                               bool discontinuity) {
+  if (h264_ && data && IsOpenTo(h264_)) {
+    SPL::EventResult result;
+    if (h264_->TakeUsualPiece(offset, data, size, &result, discontinuity)) {
+      if (result.remaining == 0) EndPacket();
+      return true;
+    }
+  }
+  return OnOtherPayload(offset, data, size, discontinuity);
+}
+
+bool TSStreamPIDSL::OnOtherPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
   if (!hasStream_) return true;
   return TSStreamPID::OnPayload(offset, data, size, discontinuity);
 }
@@ -87,6 +106,7 @@ bool TSStreamPIDSL::MakeStream() {
       auto* h264 = new (std::nothrow) SLH264Stream(id, std::move(probe));
       if (!h264) return false;
       h264->GetProcessor().GetConsumer().PrimeParameterSets(sets);
+      h264_ = h264;
       stream = h264;
       break;
     }

@@ -18,6 +18,8 @@
 
 namespace SPL_TS {
 
+class SLH264Stream;
+
 class TSStreamPIDSL : public TSStreamPID {
  public:
   TSStreamPIDSL(uint16_t pid, uint16_t programNumber, int32_t streamType, const SPL_MPEG4::MPEG4DescriptorES& es);
@@ -39,11 +41,17 @@ class TSStreamPIDSL : public TSStreamPID {
   int32_t GetMappedStreamType() const { return mappedStreamType_; }
 
  private:
+  // OnPayload's every payload but the usual video piece.
+  [[gnu::noinline]] bool OnOtherPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity);
   // Makes the elementary stream once; false when there is none.
   bool MakeStream();
 
   SPL_MPEG4::MPEG4DescriptorES es_;
   int32_t mappedStreamType_;
+  // The visual stream, which takes the usual piece of its packets straight
+  // from OnPayload; null for any other. The container releases it only
+  // with itself.
+  SLH264Stream* h264_ = nullptr;
   bool made_ = false;
   bool hasStream_ = false;
   bool late_ = false;
