@@ -79,7 +79,10 @@ void StoreRgb32(uint8_t* d, const Channels& lo, const Channels& hi) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 96), _mm256_permute2x128_si256(p2, p3, 0x31));
 }
 
-void ConvertStep(const uint8_t* y, const ChromaTerms& lo, const ChromaTerms& hi, uint8_t* d) {
+// Always inlined: both rows of a step then use the chroma terms they share
+// where they were computed, with no call to pass them through memory.
+[[gnu::always_inline]] inline void ConvertStep(const uint8_t* y, const ChromaTerms& lo, const ChromaTerms& hi,
+                                               uint8_t* d) {
   const __m256i yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
   const __m256i zero = _mm256_setzero_si256();
   StoreRgb32(d, Core(_mm256_unpacklo_epi8(yb, zero), lo), Core(_mm256_unpackhi_epi8(yb, zero), hi));
