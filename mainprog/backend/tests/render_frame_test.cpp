@@ -74,7 +74,8 @@ TEST(RenderSurface, PublishesTheBackBufferAndNeverHandsOutAHeldPictureForWriting
 // The converters' wide stores stay within cache lines only from a line
 // start; the bytes come zeroed (a new display is black).
 TEST(RenderSurface, PictureMemoryStartsOnACacheLineAndIsZeroed) {
-  for (size_t bytes : {size_t{1}, size_t{4}, size_t{60}, size_t{64 * 4}, size_t{1000 * 4 * 3}, size_t{1920 * 1080 * 4}}) {
+  for (size_t bytes :
+       {size_t{1}, size_t{4}, size_t{60}, size_t{64 * 4}, size_t{1000 * 4 * 3}, size_t{1920 * 1080 * 4}}) {
     const PictureBits bits = AllocatePictureBits(bytes);
     ASSERT_NE(bits, nullptr) << bytes;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(bits.get()) % 64, 0u) << bytes;

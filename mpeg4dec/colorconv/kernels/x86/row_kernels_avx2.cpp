@@ -259,7 +259,8 @@ void YuvRowInterp4Avx2(const YuvRowInterp4Args* a) {
       a,
       [r = *a](int c) {
         const int i = 2 * c;
-        const __m256i luma = Interp4x32(Load32(r.y[0] + i), Load32(r.y[1] + i), Load32(r.y[2] + i), Load32(r.y[3] + i));
+        const __m256i luma =
+            Interp4x32(Load32(r.y[0] + i), Load32(r.y[1] + i), Load32(r.y[2] + i), Load32(r.y[3] + i));
         const __m256i uv = Interp4x32(LoadUv(r.u[0], r.v[0], c), LoadUv(r.u[1], r.v[1], c),
                                       LoadUv(r.u[2], r.v[2], c), LoadUv(r.u[3], r.v[3], c));
         ConvertFiltered<T>(luma, uv, r.dst + i * kBytesPerPixel<T>);
@@ -275,8 +276,10 @@ void YuvRowChroma6Avx2(const YuvRowChroma6Args* a) {
         const __m256i u = Chroma6x16(r.u, c, *r.weights), v = Chroma6x16(r.v, c, *r.weights);
         uint8_t* d = r.dst + 2 * c * kBytesPerPixel<T>;
         // The pack interleaves the 128-bit lanes; the permute puts U before V.
-        if constexpr (IsPacked(T)) ConvertFiltered<T>(Load32(r.y + 2 * c), _mm256_permute4x64_epi64(_mm256_packus_epi16(u, v), 0xD8), d);
-        else ConvertStep<T>(Load32(r.y + 2 * c), u, v, d);
+        if constexpr (IsPacked(T))
+          ConvertFiltered<T>(Load32(r.y + 2 * c), _mm256_permute4x64_epi64(_mm256_packus_epi16(u, v), 0xD8), d);
+        else
+          ConvertStep<T>(Load32(r.y + 2 * c), u, v, d);
       },
       [](const YuvRowChroma6Args* rest) { ConvertYuvRowChroma6Sse2(T, rest); });
 }
@@ -328,7 +331,7 @@ void PlaneRowInterp4Avx2(const PlaneRowInterp4Args* a) {
       a->length,
       [r = *a](int i) {
         Store32(r.dst + i, Interp4x32(Load32(r.rows[0] + i), Load32(r.rows[1] + i), Load32(r.rows[2] + i),
-                                       Load32(r.rows[3] + i)));
+                                      Load32(r.rows[3] + i)));
       },
       [a] { FilterPlaneRowInterp4Sse2(a); });
 }
