@@ -16,13 +16,19 @@ struct ChromaTerms {
   __m256i rA, gA, bA, rB, gB, bB;
 };
 
+// k · x for 16-bit lanes x whose values fit a signed byte, and 0 ≤ k < 256,
+// as one byte multiply-add (k times the low byte, 0 times the high one).
+// Written so, the product stays one instruction: a 16-bit multiply by a
+// constant is turned by the compiler into a longer run of shifts and adds.
+__m256i TimesSmall(int k, __m256i x) { return _mm256_maddubs_epi16(_mm256_set1_epi16(static_cast<int16_t>(k)), x); }
+
 // Sixteen chroma samples: 0–7 in the low half, 8–15 in the high half.
 ChromaTerms TermsOf(__m256i u, __m256i v) {
   const __m256i k128 = _mm256_set1_epi16(128);
   const __m256i uu = _mm256_sub_epi16(u, k128), vv = _mm256_sub_epi16(v, k128);
   ChromaTerms t;
-  t.rA = _mm256_mullo_epi16(vv, _mm256_set1_epi16(153));
-  t.gA = _mm256_sub_epi16(_mm256_mullo_epi16(vv, _mm256_set1_epi16(48)), _mm256_mullo_epi16(uu, _mm256_set1_epi16(100)));
+  t.rA = TimesSmall(153, vv);
+  t.gA = _mm256_sub_epi16(TimesSmall(48, vv), TimesSmall(100, uu));
   t.bA = _mm256_slli_epi16(uu, 2);
   t.rB = vv;
   t.gB = _mm256_sub_epi16(_mm256_setzero_si256(), vv);
@@ -44,9 +50,12 @@ struct Channels {
   __m256i r, g, b;
 };
 
+// y holds the lumas zero-extended to 16 bits.
 Channels Core(__m256i y, const ChromaTerms& t) {
   const __m256i yy = _mm256_sub_epi16(y, _mm256_set1_epi16(16));
-  const __m256i yk = _mm256_add_epi16(_mm256_mullo_epi16(yy, _mm256_set1_epi16(42)), _mm256_set1_epi16(128));
+  // 42·Y' + 128 = 42·Y − 544; Y is an unsigned byte, so the byte
+  // multiply-add takes it as it is (see TimesSmall).
+  const __m256i yk = _mm256_sub_epi16(_mm256_maddubs_epi16(y, _mm256_set1_epi16(42)), _mm256_set1_epi16(544));
   return {_mm256_add_epi16(_mm256_srai_epi16(_mm256_add_epi16(yk, t.rA), 8), _mm256_add_epi16(yy, t.rB)),
           _mm256_add_epi16(_mm256_srai_epi16(_mm256_add_epi16(yk, t.gA), 8), _mm256_add_epi16(yy, t.gB)),
           _mm256_add_epi16(_mm256_srai_epi16(_mm256_add_epi16(yk, t.bA), 8), _mm256_add_epi16(yy, t.bB))};
@@ -70,7 +79,10 @@ void StoreRgb32(uint8_t* d, const Channels& lo, const Channels& hi) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 96), _mm256_permute2x128_si256(p2, p3, 0x31));
 }
 
-void ConvertStep(const uint8_t* y, const ChromaTerms& lo, const ChromaTerms& hi, uint8_t* d) {
+// Always inlined: both rows of a step then use the chroma terms they share
+// where they were computed, with no call to pass them through memory.
+[[gnu::always_inline]] inline void ConvertStep(const uint8_t* y, const ChromaTerms& lo, const ChromaTerms& hi,
+                                               uint8_t* d) {
   const __m256i yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
   const __m256i zero = _mm256_setzero_si256();
   StoreRgb32(d, Core(_mm256_unpacklo_epi8(yb, zero), lo), Core(_mm256_unpackhi_epi8(yb, zero), hi));

@@ -23,12 +23,16 @@
 #include "mainprog/backend/navigator_ports.h"
 #include "platform/com/hresult.h"
 
+// Frees the allocated block the picture lies in (the picture may start a
+// little after the block does).
 struct FreePictureBits {
-  void operator()(uint8_t* bits) const { std::free(bits); }
+  void* block = nullptr;
+  void operator()(uint8_t*) const { std::free(block); }
 };
 using PictureBits = std::unique_ptr<uint8_t[], FreePictureBits>;
 
-// `bytes` zeroed bytes, or null when there are not that many.
+// `bytes` zeroed bytes starting on a 64-byte boundary, or null when there
+// are not that many.
 PictureBits AllocatePictureBits(size_t bytes);
 
 struct RgbPicture {

@@ -119,6 +119,12 @@ HRESULT CQuorvelVideoSample::SetData(const uint8_t* bytes, int64_t length) {
   uint8_t* out = buffer_.get();
   auto copyRows = [&](const uint8_t* plane, int64_t planeStride, int64_t left, int64_t top, int64_t rowBytes,
                       int rows) {
+    if (left == 0 && planeStride == rowBytes) {
+      // Whole rows follow each other: one copy, faster than one per row.
+      std::memcpy(out, plane + top * planeStride, size_t(rowBytes * rows));
+      out += rowBytes * rows;
+      return;
+    }
     for (int r = 0; r < rows; ++r) {
       std::memcpy(out, plane + (top + r) * planeStride + left, size_t(rowBytes));
       out += rowBytes;

@@ -71,6 +71,20 @@ TEST(RenderSurface, PublishesTheBackBufferAndNeverHandsOutAHeldPictureForWriting
   EXPECT_EQ(held->bits[0], 1);
 }
 
+// The converters' wide stores stay within cache lines only from a line
+// start; the bytes come zeroed (a new display is black).
+TEST(RenderSurface, PictureMemoryStartsOnACacheLineAndIsZeroed) {
+  for (size_t bytes :
+       {size_t{1}, size_t{4}, size_t{60}, size_t{64 * 4}, size_t{1000 * 4 * 3}, size_t{1920 * 1080 * 4}}) {
+    const PictureBits bits = AllocatePictureBits(bytes);
+    ASSERT_NE(bits, nullptr) << bytes;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bits.get()) % 64, 0u) << bytes;
+    EXPECT_TRUE(std::all_of(bits.get(), bits.get() + bytes, [](uint8_t b) { return b == 0; })) << bytes;
+    std::fill_n(bits.get(), bytes, uint8_t{0xA5});  // every byte is the picture's to write
+  }
+  EXPECT_EQ(AllocatePictureBits(SIZE_MAX), nullptr);
+}
+
 TEST(RenderSurface, WithoutBuffersLockAndPresentAnswerEPointer) {
   RenderSurface surface;
   uint8_t* bits = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <random>
 
 #include "mainprog/backend/render/sample_renderer.h"
 #include "mainprog/backend/tests/video_types.h"
@@ -108,6 +109,63 @@ TEST(FrameBuffer, CopiesTheVisibleRowsOfAPaddedPictureOneByOne) {
   EXPECT_EQ(p[30], 80 + 20 + 1 * 5 + 1);  // U plane row 1, column 1
   EXPECT_EQ(p[35], 80 + 20 + 2 * 5 + 3);  // last U byte
 }
+
+// Visible parts as wide as the upstream rows go as one block per plane;
+// each must come out as the row-by-row copy of its part does.
+struct VisiblePartCase {
+  const char* name;
+  bool uyvy;
+  int stride, rows;
+  RECT source;  // empty: the whole picture
+};
+
+class FrameBufferVisiblePart : public testing::TestWithParam<VisiblePartCase> {};
+
+TEST_P(FrameBufferVisiblePart, HoldsExactlyTheRowsOfTheVisiblePart) {
+  const VisiblePartCase& c = GetParam();
+  CQuorvelVideoSample sample;
+  CMediaType mt = MakeVideoType({c.uyvy ? MEDIASUBTYPE_UYVY : MEDIASUBTYPE_YV12, c.stride, c.rows, c.source});
+  ASSERT_EQ(sample.SetType(&mt), S_OK);
+  const bool whole = c.source.right <= c.source.left;
+  const int left = whole ? 0 : int(c.source.left), top = whole ? 0 : int(c.source.top);
+  const int width = whole ? c.stride : int(c.source.right - c.source.left);
+  const int height = whole ? c.rows : int(c.source.bottom - c.source.top);
+  std::vector<uint8_t> upstream(size_t(c.stride) * c.rows * (c.uyvy ? 2 : 3) / (c.uyvy ? 1 : 2));
+  std::mt19937 rng(uint32_t(c.stride * 7 + c.rows));
+  for (uint8_t& b : upstream) b = uint8_t(rng());
+  ASSERT_EQ(sample.SetData(upstream.data(), int64_t(upstream.size())), S_OK);
+  std::vector<uint8_t> expected;
+  auto rowsOf = [&](size_t plane, int planeStride, int x, int y, int bytes, int count) {
+    for (int r = 0; r < count; ++r) {
+      const auto from = upstream.begin() + ptrdiff_t(plane + size_t(y + r) * planeStride + x);
+      expected.insert(expected.end(), from, from + bytes);
+    }
+  };
+  const int cw = CQuorvelVideoSample::ChromaWidth(width), ch = CQuorvelVideoSample::ChromaHeight(height);
+  if (c.uyvy) {
+    rowsOf(0, 2 * c.stride, 2 * left, top, 4 * cw, height);
+  } else {
+    const size_t luma = size_t(c.stride) * c.rows, chroma = luma / 4;
+    rowsOf(0, c.stride, left, top, width, height);
+    rowsOf(luma, c.stride / 2, left / 2, top / 2, cw, ch);
+    rowsOf(luma + chroma, c.stride / 2, left / 2, top / 2, cw, ch);
+  }
+  ASSERT_EQ(sample.ByteSize(), int64_t(expected.size()));
+  EXPECT_EQ(std::vector<uint8_t>(sample.Bits(), sample.Bits() + expected.size()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, FrameBufferVisiblePart,
+    testing::Values(VisiblePartCase{"Yv12Whole", false, 64, 32, {}},
+                    VisiblePartCase{"Yv12WholeRowsBelowTheTop", false, 64, 32, {0, 6, 64, 30}},
+                    VisiblePartCase{"Yv12WholeRowsOfOddWidthBelowTheTop", false, 10, 8, {0, 2, 9, 8}},
+                    VisiblePartCase{"Yv12NarrowerRows", false, 64, 32, {0, 2, 62, 32}},
+                    VisiblePartCase{"Yv12Inside", false, 64, 32, {4, 2, 40, 20}},
+                    VisiblePartCase{"UyvyWhole", true, 48, 9, {}},
+                    VisiblePartCase{"UyvyWholeRowsBelowTheTop", true, 48, 9, {0, 3, 48, 8}},
+                    VisiblePartCase{"UyvyWholeRowsOfOddWidth", true, 48, 9, {0, 1, 47, 9}},
+                    VisiblePartCase{"UyvyInside", true, 48, 9, {2, 1, 30, 7}}),
+    [](const testing::TestParamInfo<VisiblePartCase>& info) { return std::string(info.param.name); });
 
 TEST(FrameBuffer, CopyFromTakesFormatSizeAndPixels) {
   CQuorvelVideoSample a, b;

@@ -166,15 +166,17 @@ __m256i Average32(__m256i a, __m256i b) {
   return _mm256_or_si256(_mm256_sub_epi8(up, odd), odd);
 }
 
-// (−1, 5, 5, −1) / 8, truncating, clamped to 0 … 255.
+// (−1, 5, 5, −1) / 8, truncating, clamped to 0 … 255. Rows 1 and 0, and 2
+// and 3, go byte-interleaved through one multiply-add each with taps
+// (5, −1): the signed 16-bit sum lies in −510 … 2550, so the arithmetic
+// shift leaves a negative sum negative and the unsigned pack gives 0 for it
+// and 255 above 255, as the clamps do.
 __m256i Interp4x32(__m256i r0, __m256i r1, __m256i r2, __m256i r3) {
-  const __m256i zero = _mm256_setzero_si256();
+  const __m256i taps = _mm256_set1_epi16(static_cast<int16_t>(0xFF05));  // bytes 5, −1
   auto half = [&](auto unpack) {
-    const __m256i mid = _mm256_add_epi16(unpack(r1, zero), unpack(r2, zero));
-    __m256i t = _mm256_add_epi16(_mm256_slli_epi16(mid, 2), mid);
-    t = _mm256_subs_epu16(t, unpack(r0, zero));
-    t = _mm256_subs_epu16(t, unpack(r3, zero));
-    return _mm256_srli_epi16(t, 3);
+    const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(unpack(r1, r0), taps),
+                                         _mm256_maddubs_epi16(unpack(r2, r3), taps));
+    return _mm256_srai_epi16(sum, 3);
   };
   return _mm256_packus_epi16(half([](__m256i a, __m256i b) { return _mm256_unpacklo_epi8(a, b); }),
                              half([](__m256i a, __m256i b) { return _mm256_unpackhi_epi8(a, b); }));
@@ -196,6 +198,8 @@ __m256i Chroma6x16(const uint8_t* const rows[6], int c, const Chroma6Weights& w)
 // A filtering RGB row kernel: full steps from the row end; the head and an
 // odd last pixel go to the SSE2 kernel of the same filter and output.
 // `step(c)` converts pixels 2c … 2c + 31, `rest(args)` is the SSE2 kernel.
+// The steps hold their own copy of the arguments (`[r = *a]`), so that no
+// store can be taken to change a row pointer: they stay in registers.
 template <ConverterOutputType T, typename Args, typename Step, typename Rest>
 void FilteredRowAvx2(const Args* a, Step&& step, Rest&& rest) {
   const int n = a->width >> 1;
@@ -241,10 +245,10 @@ template <ConverterOutputType T, Avg2Rounding R>
 void YuvRowAvg2Avx2(const YuvRowAvg2Args* a) {
   FilteredRowAvx2<T>(
       a,
-      [a](int c) {
-        ConvertFiltered<T>(Average32<R>(Load32(a->ya + 2 * c), Load32(a->yb + 2 * c)),
-                           Average32<R>(LoadUv(a->ua, a->va, c), LoadUv(a->ub, a->vb, c)),
-                           a->dst + 2 * c * kBytesPerPixel<T>);
+      [r = *a](int c) {
+        ConvertFiltered<T>(Average32<R>(Load32(r.ya + 2 * c), Load32(r.yb + 2 * c)),
+                           Average32<R>(LoadUv(r.ua, r.va, c), LoadUv(r.ub, r.vb, c)),
+                           r.dst + 2 * c * kBytesPerPixel<T>);
       },
       [](const YuvRowAvg2Args* rest) { ConvertYuvRowAvg2Sse2(T, R, rest); });
 }
@@ -253,12 +257,13 @@ template <ConverterOutputType T>
 void YuvRowInterp4Avx2(const YuvRowInterp4Args* a) {
   FilteredRowAvx2<T>(
       a,
-      [a](int c) {
+      [r = *a](int c) {
         const int i = 2 * c;
-        const __m256i luma = Interp4x32(Load32(a->y[0] + i), Load32(a->y[1] + i), Load32(a->y[2] + i), Load32(a->y[3] + i));
-        const __m256i uv = Interp4x32(LoadUv(a->u[0], a->v[0], c), LoadUv(a->u[1], a->v[1], c),
-                                      LoadUv(a->u[2], a->v[2], c), LoadUv(a->u[3], a->v[3], c));
-        ConvertFiltered<T>(luma, uv, a->dst + i * kBytesPerPixel<T>);
+        const __m256i luma =
+            Interp4x32(Load32(r.y[0] + i), Load32(r.y[1] + i), Load32(r.y[2] + i), Load32(r.y[3] + i));
+        const __m256i uv = Interp4x32(LoadUv(r.u[0], r.v[0], c), LoadUv(r.u[1], r.v[1], c),
+                                      LoadUv(r.u[2], r.v[2], c), LoadUv(r.u[3], r.v[3], c));
+        ConvertFiltered<T>(luma, uv, r.dst + i * kBytesPerPixel<T>);
       },
       [](const YuvRowInterp4Args* rest) { ConvertYuvRowInterp4Sse2(T, rest); });
 }
@@ -267,12 +272,14 @@ template <ConverterOutputType T>
 void YuvRowChroma6Avx2(const YuvRowChroma6Args* a) {
   FilteredRowAvx2<T>(
       a,
-      [a](int c) {
-        const __m256i u = Chroma6x16(a->u, c, *a->weights), v = Chroma6x16(a->v, c, *a->weights);
-        uint8_t* d = a->dst + 2 * c * kBytesPerPixel<T>;
+      [r = *a](int c) {
+        const __m256i u = Chroma6x16(r.u, c, *r.weights), v = Chroma6x16(r.v, c, *r.weights);
+        uint8_t* d = r.dst + 2 * c * kBytesPerPixel<T>;
         // The pack interleaves the 128-bit lanes; the permute puts U before V.
-        if constexpr (IsPacked(T)) ConvertFiltered<T>(Load32(a->y + 2 * c), _mm256_permute4x64_epi64(_mm256_packus_epi16(u, v), 0xD8), d);
-        else ConvertStep<T>(Load32(a->y + 2 * c), u, v, d);
+        if constexpr (IsPacked(T))
+          ConvertFiltered<T>(Load32(r.y + 2 * c), _mm256_permute4x64_epi64(_mm256_packus_epi16(u, v), 0xD8), d);
+        else
+          ConvertStep<T>(Load32(r.y + 2 * c), u, v, d);
       },
       [](const YuvRowChroma6Args* rest) { ConvertYuvRowChroma6Sse2(T, rest); });
 }
@@ -280,8 +287,9 @@ void YuvRowChroma6Avx2(const YuvRowChroma6Args* a) {
 template <ConverterOutputType T>
 void YuvRowAvx2(const YuvRowArgs* a) {
   const int n = a->width >> 1;
+  const YuvRowArgs row = *a;  // a copy the stores cannot reach: its pointers stay in registers
   int c = n - kChromaStep;
-  for (; c >= 0; c -= kChromaStep) Step<T>(a, c);
+  for (; c >= 0; c -= kChromaStep) Step<T>(&row, c);
   const int headPairs = c + kChromaStep > 0 ? c + kChromaStep : 0;
   if (headPairs > 0) {
     const YuvRowArgs head{a->y, a->u, a->v, a->dst, 2 * headPairs};
@@ -297,31 +305,33 @@ void YuvRowAvx2(const YuvRowArgs* a) {
 
 void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-// A plane filter: 32 bytes a step from the row end, then one more step at
-// the row start over the head (it rewrites a few bytes with the same
-// values, as no source row is the destination); rows shorter than a step
-// go to the SSE2 filter.
+// A plane filter: 32 bytes a step from the row start, then one more step
+// ending at the row end over the tail (it rewrites a few bytes with the
+// same values, as no source row is the destination); rows shorter than a
+// step go to the SSE2 filter. The walk goes up through memory, which the
+// processor's prefetch follows better than a walk down: row after row, a
+// plane filter then runs at the speed of a plane copy.
 template <typename Step, typename Short>
 void FilterPlaneRow(int length, Step&& step, Short&& shortRow) {
   if (length < 32) return shortRow();
-  int i = length - 32;
-  for (; i >= 0; i -= 32) step(i);
-  if (i + 32 > 0) step(0);
+  int i = 0;
+  for (; i + 32 <= length; i += 32) step(i);
+  if (i < length) step(length - 32);
 }
 
 template <Avg2Rounding R>
 void PlaneRowAvg2Avx2(const PlaneRowAvg2Args* a) {
   FilterPlaneRow(
-      a->length, [a](int i) { Store32(a->dst + i, Average32<R>(Load32(a->a + i), Load32(a->b + i))); },
+      a->length, [r = *a](int i) { Store32(r.dst + i, Average32<R>(Load32(r.a + i), Load32(r.b + i))); },
       [a] { FilterPlaneRowAvg2Sse2(R, a); });
 }
 
 void PlaneRowInterp4Avx2(const PlaneRowInterp4Args* a) {
   FilterPlaneRow(
       a->length,
-      [a](int i) {
-        Store32(a->dst + i, Interp4x32(Load32(a->rows[0] + i), Load32(a->rows[1] + i), Load32(a->rows[2] + i),
-                                       Load32(a->rows[3] + i)));
+      [r = *a](int i) {
+        Store32(r.dst + i, Interp4x32(Load32(r.rows[0] + i), Load32(r.rows[1] + i), Load32(r.rows[2] + i),
+                                      Load32(r.rows[3] + i)));
       },
       [a] { FilterPlaneRowInterp4Sse2(a); });
 }
