@@ -24,6 +24,7 @@
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/pair_source.h"
 #include "qualitycmp/core/parallel_job.h"
+#include "qualitycmp/core/picture_memory.h"
 #include "qualitycmp/core/raw_pair_source.h"
 #include "qualitycmp/core/results_file.h"
 #include "qualitycmp/core/sablemere_settings.h"
@@ -277,7 +278,7 @@ class SablemereSession final : public SourceEventSink {
   std::string separator_ = ",";
   std::string headerName1_, headerName2_;
   std::vector<uint8_t> planar1_, planar2_;
-  RenderSurface resultSurface_;
+  RenderSurface resultSurface_{nullptr, AllocateLargePictureBits};
   // The result picture is drawn in parts at once, each on a thread of its
   // own with its strip of |first − second|.
   struct ResultPart {

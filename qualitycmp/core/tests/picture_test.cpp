@@ -1,12 +1,16 @@
-// The picture buffer, the picture offset and the result picture.
+// The picture buffer, the picture offset, the result picture and the
+// pictures' memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qualitycmp/core/picture_memory.h"
 #include "qualitycmp/core/picture_shift.h"
 #include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/video_frame.h"
@@ -349,5 +353,22 @@ INSTANTIATE_TEST_SUITE_P(
                     DifferenceCase{"UyvyStripAndOneRow", CVideoFrame::kUyvy, 16, 17},
                     DifferenceCase{"UyvyRagged", CVideoFrame::kUyvy, 40, 33}),
     [](const auto& info) { return info.param.name; });
+
+// Pictures start black: the memory is zeroed whatever was there before,
+// across the large pages and the small ones at either end.
+TEST(PictureMemory, LargePictureBitsAreZeroedEachTime) {
+  for (const size_t bytes : {size_t{1}, size_t{4096}, size_t{3} * 1024 * 1024 + 5, size_t{1920} * 1080 * 4,
+                             size_t{20} * 1024 * 1024 + 12}) {
+    for (int round = 0; round < 2; ++round) {
+      PictureBits bits = AllocateLargePictureBits(bytes);
+      ASSERT_NE(bits, nullptr) << bytes;
+      size_t nonZero = 0;
+      for (size_t i = 0; i < bytes; ++i) nonZero += bits[i] != 0;
+      EXPECT_EQ(nonZero, 0u) << bytes << " round " << round;
+      std::fill(bits.get(), bits.get() + bytes, uint8_t{0xA5});
+    }
+  }
+  EXPECT_EQ(AllocateLargePictureBits(SIZE_MAX / 2), nullptr);
+}
 
 }  // namespace
