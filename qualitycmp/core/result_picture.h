@@ -47,14 +47,14 @@ struct ResultLook {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// Part `part` of `parts` of the result picture of two pictures of one
-// format and size (each `size` bytes): DifferencePicture, ConvertToRgb32,
-// ComparisonBands and BlankCrop, a strip of rows at a time, so the
-// difference is still in the cache when it is converted; the parts share
-// the strips out and may be drawn at once on other threads, each with its
-// own `scratch`. A layout whose rows cannot be converted apart is drawn
-// whole by part 0. Answers as ConvertToRgb32; the bands and the crop are
-// drawn whatever it answers.
+// Share `part` (from 0) of `parts` of the result picture of two pictures
+// of one format and size (each `size` bytes): DifferencePicture,
+// ConvertToRgb32, ComparisonBands and BlankCrop, a strip of rows at a time,
+// so the difference is still in the cache when it is converted. The shares
+// take the strips in turn and may be drawn at once on other threads, each
+// with its own `scratch`; a layout whose rows cannot be converted apart is
+// drawn whole by the first. Answers as ConvertToRgb32; the bands and the
+// crop are drawn whatever it answers.
 HRESULT DrawDifference(int format, int width, int height, const uint8_t* first, const uint8_t* second, size_t size,
                        uint8_t* bits, ptrdiff_t pitch, const ResultLook& look, int part, int parts,
                        std::vector<uint8_t>* scratch);
