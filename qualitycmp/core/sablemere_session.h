@@ -229,7 +229,7 @@ class SablemereSession final : public SourceEventSink {
   // The result picture of the pair is drawn by the result parts' jobs
   // while the metrics are computed, and published once all are done.
   bool StartResult();
-  // Part `part` of the result picture, on its job.
+  // Share `part` of the result picture, on its job.
   void DrawResult(uint8_t* bits, ptrdiff_t pitch, int part);
   void PublishResult();
   // The channel on both sources and the result picture of the pair on show
