@@ -100,6 +100,64 @@ void ComparisonBands(uint8_t* bits, ptrdiff_t pitch, int width, int height) {
   }
 }
 
+namespace {
+
+// Rows of one strip: a few hundred kilobytes of difference and RGB at 1080p.
+constexpr int kStripRows = 16;
+
+// Whether the picture converts the same a strip of rows at a time: each
+// pair of YV12 rows has a chroma row of its own only for an even height,
+// and narrow or odd widths are left to the whole picture.
+bool ConvertsByStrips(int format, int width, int height, int channel, size_t size, const uint8_t* bits) {
+  if (!bits || width < 8 || width % 2 != 0 || height <= 0 || channel < kChannelYuv || channel > kChannelV) return false;
+  if (format == CVideoFrame::kYv12) return height % 2 == 0 && size == size_t(CVideoFrame::ByteSize(format, width, height));
+  return format == CVideoFrame::kUyvy && size == size_t(CVideoFrame::ByteSize(format, width, height));
+}
+
+}  // namespace
+
+HRESULT DrawDifference(int format, int width, int height, const uint8_t* first, const uint8_t* second, size_t size,
+                       uint8_t* bits, ptrdiff_t pitch, const ResultLook& look, int part, int parts,
+                       std::vector<uint8_t>* scratch) {
+  if (!first || !second || !ConvertsByStrips(format, width, height, look.channel, size, bits)) {
+    if (part != 0) return S_OK;
+    scratch->resize(size);
+    if (first && second) DifferencePicture(first, second, scratch->data(), size);
+    const HRESULT hr = ConvertToRgb32(format, width, height, scratch->data(), bits, pitch, look.channel);
+    if (bits && look.comparison) ComparisonBands(bits, pitch, width, height);
+    if (bits) BlankCrop(bits, pitch, width, height, look.cropMode, look.x1, look.y1, look.x2, look.y2);
+    return hr;
+  }
+  const size_t w = size_t(width);
+  // A strip is a picture of its own rows: for YV12 its luma rows, then its
+  // V rows, then its U rows.
+  scratch->resize(size_t(CVideoFrame::ByteSize(format, width, kStripRows)));
+  uint8_t* strip = scratch->data();
+  const int step = kStripRows * std::max(parts, 1);
+  for (int top = kStripRows * std::max(part, 0); top < height; top += step) {
+    const int rows = std::min(kStripRows, height - top);
+    if (format == CVideoFrame::kUyvy) {
+      const size_t offset = 2 * w * size_t(top);
+      DifferencePicture(first + offset, second + offset, strip, 2 * w * size_t(rows));
+    } else {
+      const size_t luma = w * size_t(height), chromaRow = w / 2, chroma = chromaRow * size_t(height / 2);
+      const size_t lumaAt = w * size_t(top), chromaAt = chromaRow * size_t(top / 2);
+      const size_t stripLuma = w * size_t(rows), stripChroma = chromaRow * size_t(rows / 2);
+      DifferencePicture(first + lumaAt, second + lumaAt, strip, stripLuma);
+      for (size_t plane = 0; plane < 2; ++plane) {
+        const size_t at = luma + plane * chroma + chromaAt;
+        DifferencePicture(first + at, second + at, strip + stripLuma + plane * stripChroma, stripChroma);
+      }
+    }
+    uint8_t* out = bits + ptrdiff_t{top} * pitch;
+    ConvertToRgb32(format, width, rows, strip, out, pitch, look.channel);
+    if (look.comparison) ComparisonBands(out, pitch, width, rows);
+    // The crop's rows counted from the strip's top blank the same pixels.
+    BlankCrop(out, pitch, width, rows, look.cropMode, look.x1, look.y1 - top, look.x2, look.y2 - top);
+  }
+  return S_OK;
+}
+
 void BlankCrop(uint8_t* bits, ptrdiff_t pitch, int width, int height, int mode, int x1, int y1, int x2, int y2) {
   if (mode != kCropNormal && mode != kCropInverse) return;
   x1 = std::clamp(x1, 0, width), x2 = std::clamp(x2, 0, width);

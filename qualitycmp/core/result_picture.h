@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/com/hresult.h"
 
@@ -36,3 +37,24 @@ constexpr int kCropNotUse = 0, kCropNormal = 1, kCropInverse = 2;
 // Sets to 0 the pixels outside [x1, x2) × [y1, y2) (Normal) or inside it
 // (Inverse); corners are clamped to the picture.
 void BlankCrop(uint8_t* bits, ptrdiff_t pitch, int width, int height, int mode, int x1, int y1, int x2, int y2);
+
+// How the result picture shows the difference: its channel, false colours
+// ("Comparison") or not, and the crop blanked.
+struct ResultLook {
+  int channel = kChannelYuv;
+  bool comparison = false;
+  int cropMode = kCropNotUse;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// Share `part` (from 0) of `parts` of the result picture of two pictures
+// of one format and size (each `size` bytes): DifferencePicture,
+// ConvertToRgb32, ComparisonBands and BlankCrop, a strip of rows at a time,
+// so the difference is still in the cache when it is converted. The shares
+// take the strips in turn and may be drawn at once on other threads, each
+// with its own `scratch`; a layout whose rows cannot be converted apart is
+// drawn whole by the first. Answers as ConvertToRgb32; the bands and the
+// crop are drawn whatever it answers.
+HRESULT DrawDifference(int format, int width, int height, const uint8_t* first, const uint8_t* second, size_t size,
+                       uint8_t* bits, ptrdiff_t pitch, const ResultLook& look, int part, int parts,
+                       std::vector<uint8_t>* scratch);

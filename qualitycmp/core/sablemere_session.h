@@ -24,6 +24,7 @@
 #include "qualitycmp/core/metric_plugins.h"
 #include "qualitycmp/core/pair_source.h"
 #include "qualitycmp/core/parallel_job.h"
+#include "qualitycmp/core/picture_memory.h"
 #include "qualitycmp/core/raw_pair_source.h"
 #include "qualitycmp/core/results_file.h"
 #include "qualitycmp/core/sablemere_settings.h"
@@ -225,10 +226,11 @@ class SablemereSession final : public SourceEventSink {
   // Whether pairs get a result picture now ("Comparison" or "Subtraction",
   // not stopped).
   bool DrawsResult() const;
-  // The result picture of the pair is drawn on resultJob_ while the metrics
-  // are computed, and published once both are done.
+  // The result picture of the pair is drawn by the result parts' jobs
+  // while the metrics are computed, and published once all are done.
   bool StartResult();
-  void DrawResult(uint8_t* bits, ptrdiff_t pitch);
+  // Share `part` of the result picture, on its job.
+  void DrawResult(uint8_t* bits, ptrdiff_t pitch, int part);
   void PublishResult();
   // The channel on both sources and the result picture of the pair on show
   // drawn again in it, without measuring the pair.
@@ -276,9 +278,15 @@ class SablemereSession final : public SourceEventSink {
   std::string separator_ = ",";
   std::string headerName1_, headerName2_;
   std::vector<uint8_t> planar1_, planar2_;
-  RenderSurface resultSurface_;
-  std::vector<uint8_t> difference_;  // the result job's |first − second|
-  ParallelJob resultJob_;
+  RenderSurface resultSurface_{nullptr, AllocateLargePictureBits};
+  // The result picture is drawn in parts at once, each on a thread of its
+  // own with its strip of |first − second|.
+  struct ResultPart {
+    ParallelJob job;
+    std::vector<uint8_t> difference;
+  };
+  static constexpr int kResultParts = 2;
+  std::array<ResultPart, kResultParts> resultParts_;
   bool awaiting_ = false;
   bool finished_ = false;    // the end of the streams was handled
   bool endOfStream_ = false;  // published as SessionState::endOfStream

@@ -98,29 +98,33 @@ bool SablemereSession::StartResult() {
   uint8_t* bits = nullptr;
   ptrdiff_t pitch = 0;
   if (FAILED(resultSurface_.LockRenderSurface(&bits, &pitch))) return false;
-  resultJob_.Start([this, bits, pitch] { DrawResult(bits, pitch); });
+  for (int part = 0; part < kResultParts; ++part)
+    resultParts_[part].job.Start([this, bits, pitch, part] { DrawResult(bits, pitch, part); });
   return true;
 }
 
-void SablemereSession::DrawResult(uint8_t* bits, ptrdiff_t pitch) {
+void SablemereSession::DrawResult(uint8_t* bits, ptrdiff_t pitch, int part) {
   // Runs beside the metrics, which read the same pictures: neither writes
   // them, and the session thread changes nothing it reads until the join.
   const int w = side1_.frame.Width(), h = side1_.frame.Height(), format = side1_.frame.Format();
-  side1_.frame.With([&](const uint8_t* first, int64_t size, int, int, int) {
-    side2_.frame.With([&](const uint8_t* second, int64_t, int, int, int) {
-      difference_.resize(static_cast<size_t>(size));
-      DifferencePicture(first, second, difference_.data(), difference_.size());
-      return 0;
-    });
-    return 0;
+  // Drawn without the pictures' locks, as the metrics read them: the
+  // session thread reads the frames' sizes meanwhile.
+  const uint8_t* first = nullptr;
+  const uint8_t* second = nullptr;
+  size_t size = 0;
+  side1_.frame.With([&](const uint8_t* bytes, int64_t n, int, int, int) {
+    size = static_cast<size_t>(n);
+    return first = bytes;
   });
-  ConvertToRgb32(format, w, h, difference_.data(), bits, pitch, channel_);
-  if (visualisation_ == kComparison) ComparisonBands(bits, pitch, w, h);
-  BlankCrop(bits, pitch, w, h, cropMode_, region_.x1, region_.y1, region_.x2, region_.y2);
+  side2_.frame.With([&](const uint8_t* bytes, int64_t, int, int, int) { return second = bytes; });
+  const ResultLook look{channel_, visualisation_ == kComparison, cropMode_, region_.x1, region_.y1, region_.x2,
+                        region_.y2};
+  DrawDifference(format, w, h, first, second, size, bits, pitch, look, part, kResultParts,
+                 &resultParts_[part].difference);
 }
 
 void SablemereSession::PublishResult() {
-  resultJob_.Wait();
+  for (ResultPart& part : resultParts_) part.job.Wait();
   resultSurface_.UnlockRenderSurface();
   resultSurface_.Present();
   std::lock_guard<std::mutex> hold(stateMutex_);

@@ -59,6 +59,7 @@ void CSourceGraph::TearDown() {
   control_ = nullptr;
   {
     std::lock_guard<std::mutex> hold(mutex_);
+    drawJob_.Wait();
     surface_.reset();
     visible_ = false;
   }
@@ -335,6 +336,7 @@ void CSourceGraph::Stop(uint64_t epoch) {
   StopGraph();
   {
     std::lock_guard<std::mutex> hold(mutex_);
+    drawJob_.Wait();
     epoch_ = epoch;
     delivered_ = 0;
   }
@@ -350,6 +352,7 @@ HRESULT CSourceGraph::Seek(int64_t picture, uint64_t epoch) {
   if (SUCCEEDED(hr)) {
     {
       std::lock_guard<std::mutex> hold(mutex_);
+      drawJob_.Wait();
       epoch_ = epoch;
       delivered_ = picture;
     }
@@ -374,19 +377,22 @@ void CSourceGraph::SetOffset(int rows, int columns) {
 void CSourceGraph::SetOutline(const SourceOutline& outline) {
   std::lock_guard<std::mutex> hold(mutex_);
   outline_ = outline;
-  DrawLocked(latest_);
+  DrawLocked();
+  drawJob_.Wait();
 }
 
 void CSourceGraph::SetChannel(int channel) {
   std::lock_guard<std::mutex> hold(mutex_);
   channel_ = channel;
-  DrawLocked(latest_);
+  DrawLocked();
+  drawJob_.Wait();
 }
 
 void CSourceGraph::SetVisible(bool visible) {
   std::lock_guard<std::mutex> hold(mutex_);
   visible_ = visible;
-  DrawLocked(latest_);
+  DrawLocked();
+  drawJob_.Wait();
 }
 
 int CSourceGraph::Width() const {
@@ -448,12 +454,13 @@ HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
                                               std::to_string(lockedWidth_) + " x " + std::to_string(lockedHeight_));
     return E_FAIL;
   }
+  // The picture before is still being drawn from latest_.
+  drawJob_.Wait();
   latest_.Assign(*picture);
-  // Drawn from the renderer's copy, so the session takes its own from
-  // latest_ while the picture is converted; the next one waits for the
-  // drawing here anyway.
   PostLocked(SourceEvent::Kind::kPicture, {});
-  DrawLocked(*picture);
+  // Drawn while this thread reads the next picture; the session takes its
+  // own copy of latest_ meanwhile, as the drawing only reads it.
+  DrawLocked();
   ++delivered_;
   return S_OK;
 }
@@ -462,12 +469,16 @@ void CSourceGraph::OnPictureMoved(CVideoFrame* picture) {
   if (!picture) return;
   std::lock_guard<std::mutex> hold(mutex_);
   if (picture->Width() != lockedWidth_ || picture->Height() != lockedHeight_) return;
+  drawJob_.Wait();
   latest_.Assign(*picture);
-  DrawLocked(latest_);
+  DrawLocked();
+  drawJob_.Wait();
 }
 
 void CSourceGraph::OnEndOfStream() {
   std::lock_guard<std::mutex> hold(mutex_);
+  // The last picture is drawn before the end is told.
+  drawJob_.Wait();
   PostLocked(SourceEvent::Kind::kEnd, trailingBytes_ > 0 ? "the last " + std::to_string(trailingBytes_) +
                                                                " bytes are not a whole picture"
                                                          : std::string());
@@ -475,11 +486,16 @@ void CSourceGraph::OnEndOfStream() {
 
 void CSourceGraph::OnPictureError(const std::string& why) {
   std::lock_guard<std::mutex> hold(mutex_);
+  drawJob_.Wait();
   PostLocked(SourceEvent::Kind::kError, "picture " + std::to_string(delivered_) + ": " + why);
 }
 
-void CSourceGraph::DrawLocked(const CVideoFrame& frame) {
+void CSourceGraph::DrawLocked() {
+  // drawing_, latest_'s bytes and the surface's back buffer are the job's
+  // until it has run.
+  drawJob_.Wait();
   if (!visible_ || !surface_) return;
+  const CVideoFrame& frame = latest_;
   const int w = frame.Width(), h = frame.Height(), format = frame.Format();
   if (w <= 0 || h <= 0 || w != lockedWidth_ || h != lockedHeight_) return;
   // The outline: luma samples just outside the left and top edges and on
@@ -491,7 +507,7 @@ void CSourceGraph::DrawLocked(const CVideoFrame& frame) {
   const int64_t top = std::max(o.y1, 0), left = std::max(o.x1, 0);
   const bool sidesMarked = top <= std::min(o.y2, h - 1) && (inside(int64_t{o.x1} - 1, top) || inside(o.x2, top));
   const bool edgesMarked = left <= std::min(o.x2, w - 1) && (inside(left, int64_t{o.y1} - 1) || inside(left, o.y2));
-  const uint8_t* marked = nullptr;
+  const uint8_t* picture = frame.With([](const uint8_t* bytes, int64_t, int, int, int) { return bytes; });
   if (sidesMarked || edgesMarked) {
     frame.With([&](const uint8_t* bytes, int64_t size, int, int, int) {
       drawing_.assign(bytes, bytes + size);
@@ -510,20 +526,20 @@ void CSourceGraph::DrawLocked(const CVideoFrame& frame) {
       mark(j, int64_t{o.y1} - 1);
       mark(j, o.y2);
     }
-    marked = drawing_.data();
+    picture = drawing_.data();
   }
-  frame.With([&](const uint8_t* bytes, int64_t, int, int, int) {
-    const uint8_t* picture = marked ? marked : bytes;
+  // Without latest_'s lock: only its writers change it, and they wait for
+  // the job first.
+  drawJob_.Start([this, surface = surface_.get(), picture, w, h, format, channel = channel_] {
     ptrdiff_t pitch = 0;
-    if (uint8_t* bits = surface_->BeginPicture(w, h, &pitch)) {
+    if (uint8_t* bits = surface->BeginPicture(w, h, &pitch)) {
       // Converted straight into the window's buffer.
-      ConvertToRgb32(format, w, h, picture, bits, pitch, channel_);
-      surface_->EndPicture();
-      return 0;
+      ConvertToRgb32(format, w, h, picture, bits, pitch, channel);
+      surface->EndPicture();
+      return;
     }
     rgb_.resize(static_cast<size_t>(w) * h * 4);
-    if (ConvertToRgb32(format, w, h, picture, rgb_.data(), ptrdiff_t{4} * w, channel_) == S_OK)
-      surface_->Present(rgb_.data(), w, h);
-    return 0;
+    if (ConvertToRgb32(format, w, h, picture, rgb_.data(), ptrdiff_t{4} * w, channel) == S_OK)
+      surface->Present(rgb_.data(), w, h);
   });
 }

@@ -17,6 +17,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/dshow/interfaces.h"
 #include "qualitycmp/core/pair_source.h"
+#include "qualitycmp/core/parallel_job.h"
 #include "qualitycmp/core/source_indexing.h"
 #include "qualitycmp/graph/index_reader_client.h"
 #include "qualitycmp/graph/sablemere_renderer.h"
@@ -129,8 +130,8 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   HRESULT WaitForState();
   // Stops the graph and positions it at `picture` (frames).
   HRESULT SeekGraph(int64_t picture);
-  // Draws `frame` (the latest picture) into the window, outlined.
-  void DrawLocked(const CVideoFrame& frame);
+  // Has drawJob_ draw latest_ into the window, outlined.
+  void DrawLocked();
   void PostLocked(SourceEvent::Kind kind, const std::string& text);
   // The MPEG demultiplexer in the graph, or null.
   ComPtr<IBaseFilter> Demultiplexer() const;
@@ -169,4 +170,7 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   int channel_ = 0;
   bool visible_ = false;
   std::vector<uint8_t> drawing_, rgb_;
+  // Converts the latest picture for the window beside the streaming
+  // thread; last, so it ends before what it reads goes.
+  ParallelJob drawJob_;
 };

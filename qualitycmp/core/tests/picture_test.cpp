@@ -1,11 +1,16 @@
-// The picture buffer, the picture offset and the result picture.
+// The picture buffer, the picture offset, the result picture and the
+// pictures' memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qualitycmp/core/picture_memory.h"
 #include "qualitycmp/core/picture_shift.h"
 #include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/video_frame.h"
@@ -282,6 +287,88 @@ TEST(ResultPicture, GreyChannelsTakeTheirPlane) {
   ASSERT_EQ(ConvertToRgb32(CVideoFrame::kUyvy, w, h, uyvy.data(), bits.data(), 4 * w, kChannelY), S_OK);
   EXPECT_EQ(bits[4 * 1], 4);
   EXPECT_EQ(bits[4 * (w + 0)], 10);
+}
+
+// The result drawn a strip at a time, in one part or several, against the
+// four passes over the whole picture it replaces, on random, extreme and
+// identical pairs.
+struct DifferenceCase {
+  std::string name;
+  int format, width, height;
+  std::vector<int> channels = {kChannelYuv, kChannelY, kChannelU, kChannelV};
+};
+
+class DrawnDifference : public testing::TestWithParam<DifferenceCase> {};
+
+TEST_P(DrawnDifference, EqualsTheWholePicturePasses) {
+  const DifferenceCase& p = GetParam();
+  const size_t size = static_cast<size_t>(CVideoFrame::ByteSize(p.format, p.width, p.height));
+  std::mt19937 random(static_cast<unsigned>(p.width * 131 + p.height));
+  std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> pairs;
+  std::vector<uint8_t> a(size), b(size);
+  for (auto& v : a) v = static_cast<uint8_t>(random());
+  for (auto& v : b) v = static_cast<uint8_t>(random());
+  pairs.emplace_back(a, b);
+  pairs.emplace_back(std::vector<uint8_t>(size, 0), std::vector<uint8_t>(size, 255));
+  pairs.emplace_back(std::vector<uint8_t>(size, 255), std::vector<uint8_t>(size, 0));
+  pairs.emplace_back(a, a);
+  // No crop, one across strips, one past the picture, one inside out.
+  const std::array<std::array<int, 5>, 4> crops = {{{kCropNotUse, 0, 0, 0, 0},
+                                                    {kCropNormal, 2, 3, p.width - 3, p.height - 1},
+                                                    {kCropInverse, -4, 15, p.width + 9, p.height + 20},
+                                                    {kCropNormal, 6, 17, 2, 5}}};
+  std::vector<uint8_t> difference(size), scratch;
+  for (const int channel : p.channels)
+    for (const bool comparison : {false, true})
+      for (const auto& crop : crops)
+        for (const int parts : {1, 2, 3})
+          for (size_t k = 0; k < pairs.size(); ++k) {
+            const auto& [first, second] = pairs[k];
+            const ptrdiff_t pitch = 4 * ptrdiff_t{p.width} + (parts == 2 ? 12 : 0);
+            std::vector<uint8_t> expected(static_cast<size_t>(pitch) * p.height, 0x5A), drawn = expected;
+            DifferencePicture(first.data(), second.data(), difference.data(), size);
+            ASSERT_EQ(ConvertToRgb32(p.format, p.width, p.height, difference.data(), expected.data(), pitch, channel),
+                      S_OK);
+            if (comparison) ComparisonBands(expected.data(), pitch, p.width, p.height);
+            BlankCrop(expected.data(), pitch, p.width, p.height, crop[0], crop[1], crop[2], crop[3], crop[4]);
+            const ResultLook look{channel, comparison, crop[0], crop[1], crop[2], crop[3], crop[4]};
+            for (int part = 0; part < parts; ++part)
+              ASSERT_EQ(DrawDifference(p.format, p.width, p.height, first.data(), second.data(), size, drawn.data(),
+                                       pitch, look, part, parts, &scratch),
+                        S_OK);
+            ASSERT_EQ(drawn, expected) << "channel " << channel << " comparison " << comparison << " crop "
+                                       << crop[0] << " parts " << parts << " pair " << k;
+          }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DrawnDifference,
+    testing::Values(DifferenceCase{"Yv12TwoRows", CVideoFrame::kYv12, 8, 2},
+                    DifferenceCase{"Yv12OneStrip", CVideoFrame::kYv12, 8, 16},
+                    DifferenceCase{"Yv12StripAndTwoRows", CVideoFrame::kYv12, 10, 18},
+                    DifferenceCase{"Yv12Ragged", CVideoFrame::kYv12, 30, 50},
+                    DifferenceCase{"Yv12Wide", CVideoFrame::kYv12, 1922, 36},
+                    DifferenceCase{"Yv12OddHeightWhole", CVideoFrame::kYv12, 16, 7, {kChannelYuv}},
+                    DifferenceCase{"UyvyOneRow", CVideoFrame::kUyvy, 8, 1},
+                    DifferenceCase{"UyvyStripAndOneRow", CVideoFrame::kUyvy, 16, 17},
+                    DifferenceCase{"UyvyRagged", CVideoFrame::kUyvy, 40, 33}),
+    [](const auto& info) { return info.param.name; });
+
+// Pictures start black: the memory is zeroed whatever was there before,
+// across the large pages and the small ones at either end.
+TEST(PictureMemory, LargePictureBitsAreZeroedEachTime) {
+  for (const size_t bytes : {size_t{1}, size_t{4096}, size_t{3} * 1024 * 1024 + 5, size_t{1920} * 1080 * 4,
+                             size_t{20} * 1024 * 1024 + 12}) {
+    for (int round = 0; round < 2; ++round) {
+      PictureBits bits = AllocateLargePictureBits(bytes);
+      ASSERT_NE(bits, nullptr) << bytes;
+      size_t nonZero = 0;
+      for (size_t i = 0; i < bytes; ++i) nonZero += bits[i] != 0;
+      EXPECT_EQ(nonZero, 0u) << bytes << " round " << round;
+      std::fill(bits.get(), bits.get() + bytes, uint8_t{0xA5});
+    }
+  }
+  EXPECT_EQ(AllocateLargePictureBits(SIZE_MAX / 2), nullptr);
 }
 
 }  // namespace

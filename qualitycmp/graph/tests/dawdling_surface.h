@@ -1,7 +1,7 @@
 #pragma once
-// Pictures are drawn on each graph's streaming thread before they are
-// announced: a surface that dawdles there makes its graph late, by a
-// seeded sequence of its own.
+// Pictures are drawn beside each graph's streaming thread, which waits for
+// the drawing before it takes its next picture: a surface that dawdles
+// there makes its graph late, by a seeded sequence of its own.
 
 #include <chrono>
 #include <cstdint>

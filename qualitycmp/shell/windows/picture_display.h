@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "mainprog/backend/render/render_surface.h"
+#include "qualitycmp/core/picture_memory.h"
 
 class CSourceWindow;
 
@@ -42,7 +43,7 @@ class PictureDisplay : public std::enable_shared_from_this<PictureDisplay> {
  private:
   // Serialises the drawing sides (a window may be drawn by more than one).
   std::mutex drawLock_;
-  RenderSurface surface_;
+  RenderSurface surface_{nullptr, AllocateLargePictureBits};
   std::atomic<bool> repaintPending_{false};
   QPointer<CSourceWindow> window_;  // user interface thread only
 };
