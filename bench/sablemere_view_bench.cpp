@@ -1,5 +1,6 @@
 // Sablemere shown: the 1080p raw pair compared by the program's dialog with
-// both picture windows and the "Result" window in "Comparison" at 50 %,
+// PSNR and SSIM (PSNR alone with --psnr), both picture windows and the
+// "Result" window in "Comparison" at 50 %,
 // against the same session run headless over the same pair (raw sources
 // through their media graphs either way), in the same run. Prints both wall
 // times, their ratio (goal <= 1.5) and the user-interface thread's CPU time
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make the picture pair\n");
     return 1;
   }
-  sablemere_bench::UseOwnSettings(dir, "YV12", ";PSNR;");
+  const bool psnrOnly = argc > 1 && std::string(argv[1]) == "--psnr";
+  sablemere_bench::UseOwnSettings(dir, "YV12", psnrOnly ? ";PSNR;" : ";PSNR;SSIM;");
   StoreRawSize(kWidth, kHeight);
   if (!sablemere_bench::RegisterComponents(SABLEMERE_COMPONENT_DIR, {"RawSource.so"})) return 1;
   MetricPluginHost plugins;
@@ -145,8 +147,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a run failed\n");
     return 1;
   }
-  std::printf("%d pairs %dx%d raw through media graphs, PSNR, platform %s\n", kFrames, kWidth, kHeight,
-              qPrintable(QGuiApplication::platformName()));
+  std::printf("%d pairs %dx%d raw through media graphs, %s, platform %s\n", kFrames, kWidth, kHeight,
+              psnrOnly ? "PSNR" : "PSNR and SSIM", qPrintable(QGuiApplication::platformName()));
   std::printf("headless session:                         %.3f s\n", headless);
   std::printf("shown (Comparison, 50 %%, three windows): %.3f s\n", shown.seconds);
   std::printf("ratio shown / headless:                   %.2f (goal <= 1.50)\n", shown.seconds / headless);
