@@ -67,6 +67,7 @@ void TSTableSupervisor::OnPAT(TSTablePAT* pat) {
     if (program.program_number == 0) continue;  // the NIT is not a PMT
     uint8_t& kind = tableKind_[program.PID & 0x1FFF];
     if (kind == TablePID_None) kind = TablePID_PMT;
+    UpdateTablePID(program.PID);
   }
 }
 
@@ -83,8 +84,13 @@ void TSTableSupervisor::OnPMT(TSTablePMT* pmt) {
       if (!IsMPEG4Systems(entry.stream_type) || !FindSLDescriptorESID(entry, &id) || id != es.ES_ID) continue;
       uint8_t& kind = tableKind_[entry.elementary_PID & 0x1FFF];
       if (kind == TablePID_None) kind = TablePID_Section14496;
+      UpdateTablePID(entry.elementary_PID);
     }
   }
+}
+
+void TSTableSupervisor::UpdateTablePIDs() {
+  for (uint16_t pid = 0; pid < kPIDCount; ++pid) UpdateTablePID(pid);
 }
 
 TSSectionCollector* TSTableSupervisor::CollectorFor(uint16_t pid) {
@@ -152,7 +158,9 @@ bool TSTableSupervisor::OnSection(uint16_t pid, const TSSectionBytes& section) {
     if (!IsRepeatOf(pat_, section)) {
       patCollector_.pointer_field = section.pointerField;
       if (!patCollector_.ParseTable(section.data, section.size)) return false;
+      const bool wasValid = pat_.IsValid();
       pat_ = patCollector_;
+      if (pat_.IsValid() != wasValid) UpdateTablePIDs();
     }
     OnPAT(&pat_);
     return true;
