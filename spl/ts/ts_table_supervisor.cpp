@@ -66,7 +66,8 @@ void TSTableSupervisor::OnPAT(TSTablePAT* pat) {
   for (const TSTablePAT::Program& program : pat->programs) {
     if (program.program_number == 0) continue;  // the NIT is not a PMT
     uint8_t& kind = tableKind_[program.PID & 0x1FFF];
-    if (kind == TablePID_None) kind = TablePID_PMT;
+    if (kind != TablePID_None) continue;
+    kind = TablePID_PMT;
     UpdateTablePID(program.PID);
   }
 }
@@ -83,7 +84,8 @@ void TSTableSupervisor::OnPMT(TSTablePMT* pmt) {
       uint16_t id = 0;
       if (!IsMPEG4Systems(entry.stream_type) || !FindSLDescriptorESID(entry, &id) || id != es.ES_ID) continue;
       uint8_t& kind = tableKind_[entry.elementary_PID & 0x1FFF];
-      if (kind == TablePID_None) kind = TablePID_Section14496;
+      if (kind != TablePID_None) continue;
+      kind = TablePID_Section14496;
       UpdateTablePID(entry.elementary_PID);
     }
   }
