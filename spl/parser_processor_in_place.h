@@ -38,15 +38,17 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
   explicit ParserProcessorInPlace(uint32_t capacity = kDefaultCapacity)
       : capacity_(capacity), partSize_(std::max(capacity / 2, 1u)) {}
 
-  // first and unitStart are not used: the pieces form one byte stream.
+  // first is not used: the pieces form one byte stream.
   bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override {
-    (void)first, (void)unitStart;
+    (void)first;
     this->processed_ = size;
     this->pending_ = 0;
     // The usual piece once the finder passes over a stream's units: quiet
-    // after a quiet one, it only replaces the held tail.
+    // after a quiet one, it only replaces the held tail. A packet's payload
+    // that opens with two zero bytes opens with a start code (an access
+    // unit's first unit) nearly always: it goes to the buffer unsearched.
     if (tailHeld_ && carry_ == 0 && data && size <= PartSize()) {
-      if (FindsNoUnitAfterTail(data, size)) {
+      if (!(unitStart && OpensWithZeroPair(data, size)) && FindsNoUnitAfterTail(data, size)) {
         HoldTail(offset, data, size);
         return true;
       }
@@ -136,6 +138,8 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
     if (last) buffer_.ClearAll();
     else Keep(this->parser_.GetPosition());
   }
+
+  static bool OpensWithZeroPair(const uint8_t* data, uint32_t size) { return size >= 2 && data[0] == 0 && data[1] == 0; }
 
   // Pieces larger than this are taken in parts. Kept: every piece is
   // compared with it.

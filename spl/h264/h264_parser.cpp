@@ -45,13 +45,17 @@ bool H264Parser::FindsNoUnitAfter(const uint8_t* tail, const uint8_t* piece, uin
   std::memcpy(&head, tail, kTail);
   const uint64_t zeros = ZeroBytes(head);
   if ((zeros & zeros >> 8) != 0 || (zeros >> 63 != 0 && piece[0] == 0))
-    return !FindsUnitInTail(tail, piece) && PieceHoldsNoUnit(piece, last);
+    return TailAndPieceHoldNoUnit(tail, piece, last);
   // The usual piece: no call but the last, so no stack either.
 #if defined(__SSE2__)
   if (SPL::prefix_scan::kChosenForm == SPL::prefix_scan::Form::kAvx2 && last + 3 - piece >= 33)
     return PieceHoldsNoUnitAvx2(piece, last);
 #endif
   return PieceHoldsNoUnit(piece, last);
+}
+
+bool H264Parser::TailAndPieceHoldNoUnit(const uint8_t* tail, const uint8_t* piece, const uint8_t* last) const {
+  return !FindsUnitInTail(tail, piece) && PieceHoldsNoUnit(piece, last);
 }
 
 // In a copy that holds the piece's first three bytes as well (a test reads

@@ -30,9 +30,13 @@ class H264Parser final : public SPL::BaseParserSimple {
   const uint8_t* Scan(const uint8_t* from, const uint8_t* last) const override;
 
  private:
+  // FindsNoUnitAfter when the tail may hold a unit's zero bytes: its
+  // positions and the piece's searched. Out of line, so that the usual piece
+  // needs no stack.
+  [[gnu::noinline]] bool TailAndPieceHoldNoUnit(const uint8_t* tail, const uint8_t* piece, const uint8_t* last) const;
   // FindsNoUnitAfter's positions in the tail (8 bytes), the piece's first
   // three bytes after it.
-  [[gnu::noinline]] bool FindsUnitInTail(const uint8_t* tail, const uint8_t* piece) const;
+  bool FindsUnitInTail(const uint8_t* tail, const uint8_t* piece) const;
   // FindsNoUnitAfter's positions in the piece, piece .. last; the second
   // with the vector instructions in line, for 30 positions or more.
   [[gnu::noinline]] bool PieceHoldsNoUnit(const uint8_t* piece, const uint8_t* last) const;

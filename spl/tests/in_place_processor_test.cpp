@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,35 @@ TEST(InPlaceProcessor, UnitsAroundTheTailOfQuietPiecesAreThoseOfTheBareStream) {
         return n;
       };
       EXPECT_EQ(Describe(RunH264InPieces(bytes, sizes)), expected) << "pieces of " << piece << " after " << first;
+    }
+  }
+}
+
+// A packet's first piece that opens with two zero bytes goes to the buffer
+// unsearched: whether they begin a unit there, begin none (00 00 03 inside
+// a unit) or end a quiet run, the units are those of the bare stream. Every
+// piece is a packet's first here, and every first piece size moves the zero
+// bytes against the piece boundaries.
+TEST(InPlaceProcessor, PacketStartsOpeningWithZeroBytesGiveTheUnitsOfTheBareStream) {
+  using namespace spl_test;
+  using namespace spl_test::h264;
+  const std::vector<uint8_t> noStartCode = {0x00, 0x00, 0x03, 0xFF, 0x00, 0x00, 0x03, 0x01, 0xFF};
+  const auto bytes = Join({AccessUnitDelimiterBytes(0), FillerBytes(300), noStartCode, FillerBytes(40),
+                           AccessUnitDelimiterBytes(1), FillerBytes(5), AccessUnitDelimiterBytes(2), FillerBytes(300),
+                           AccessUnitDelimiterBytes(7)});
+  const auto expected = Describe(RunH264(bytes));
+  ASSERT_EQ(expected.size(), 8u);
+  for (const uint32_t piece : {9u, 17u, 184u}) {
+    for (uint32_t first = 1; first <= piece; ++first) {
+      H264InPlace processor;
+      H264Recorder recorder;
+      processor.GetStream().AddListener(&recorder);
+      for (size_t at = 0, n = first; at < bytes.size(); at += n, n = piece) {
+        n = std::min<size_t>(n, bytes.size() - at);
+        processor.Process(static_cast<int64_t>(at), bytes.data() + at, static_cast<uint32_t>(n), false, true);
+      }
+      processor.Flush();
+      EXPECT_EQ(Describe(recorder.events), expected) << "pieces of " << piece << " after " << first;
     }
   }
 }

@@ -723,4 +723,53 @@ TEST(MPEG4Systems, ObjectDescriptorSectionsAreReadWithTheirSLConfiguration) {
   EXPECT_NE(section.FindOD(6), nullptr);
 }
 
+// Whether a PID carries tables follows the PAT, the PMTs (an MPEG-4 PMT's
+// object descriptor PID) and the options, whichever comes first: at each
+// step every PID answers as the PID kinds, the PAT and the options say.
+TEST(MPEG4Systems, TablePIDsFollowThePATThePMTsAndTheOptions) {
+  Bytes programInfo = {0x1D, 0x00, 0x10, 0x01, 0x02, 0x00, 0x00, 0x5F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  Append(programInfo, ESDescriptor(1, 1));
+  programInfo[1] = static_cast<uint8_t>(programInfo.size() - 2);
+  programInfo[5] = static_cast<uint8_t>(programInfo.size() - 6);
+  constexpr uint16_t kRangePid = 0x1FC8;
+  uint8_t pat = 0, pmt = 0;
+  // The PMT on a PID of the range, before any PAT; then the PAT naming it.
+  const Bytes early = SectionPackets(
+      kRangePid, PmtSection(1, 0x200, {{0x13, 0x200, SLDescriptor(1)}, {0x02, 0x201, {}}}, programInfo), pmt);
+  const Bytes patPackets = SectionPackets(0, PatSection({{1, kRangePid}, {0, 0x10}}), pat);
+
+  TSProcessor processor;
+  SPL_TS::TSTransportStream& stream = processor.GetStream();
+  auto expectEveryPID = [&](const char* step, bool patValid) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(stream.GetPAT().IsValid(), patValid);
+    int wrong = 0;
+    for (uint32_t pid = 0; pid < SPL_TS::kPIDCount; ++pid) {
+      const auto p = static_cast<uint16_t>(pid);
+      const bool expected = p == 0 || (stream.GetOptions().pmtPIDRange && SPL_TS::IsPMTRangePID(p)) ||
+                            (patValid && stream.GetTablePIDKind(p) != SPL_TS::TablePID_None);
+      if (stream.IsTablePID(p) != expected && ++wrong <= 3) ADD_FAILURE() << "PID " << pid;
+    }
+    EXPECT_EQ(wrong, 0);
+  };
+  expectEveryPID("fresh", false);
+  SPL_TS::TSOptions options = stream.GetOptions();
+  options.pmtPIDRange = true;
+  stream.SetOptions(options);
+  expectEveryPID("range", false);
+  Feed(processor, early.data(), early.size());
+  EXPECT_EQ(stream.GetTablePIDKind(0x200), SPL_TS::TablePID_Section14496);
+  EXPECT_FALSE(stream.IsTablePID(0x200));
+  expectEveryPID("PMT before the PAT", false);
+  Feed(processor, patPackets.data(), patPackets.size());
+  EXPECT_TRUE(stream.IsTablePID(0x200));
+  EXPECT_FALSE(stream.IsTablePID(0x10));
+  expectEveryPID("PAT", true);
+  options.pmtPIDRange = false;
+  stream.SetOptions(options);
+  EXPECT_TRUE(stream.IsTablePID(kRangePid));
+  EXPECT_FALSE(stream.IsTablePID(kRangePid + 1));
+  expectEveryPID("range off", true);
+}
+
 }  // namespace

@@ -14,6 +14,10 @@ uint16_t ClockExtension(const uint8_t* p) { return static_cast<uint16_t>((p[4] &
 
 bool TSAdaptationField::Parse(const uint8_t* data, uint32_t size) {
   Reset();
+  return ParseNew(data, size);
+}
+
+bool TSAdaptationField::ParseNew(const uint8_t* data, uint32_t size) {
   if (!data || size < 1) {
     truncated_ = data != nullptr;
     return false;
@@ -68,7 +72,7 @@ bool TSPacketHdr::Parse(const uint8_t* data, uint32_t size) {
   control_bits = data[3];
   if (control_bits & 0x20) {
     adaptation.emplace();
-    if (!adaptation->Parse(data + 4, size - 4)) {
+    if (!adaptation->ParseNew(data + 4, size - 4)) {
       truncated_ = adaptation->IsTruncated();
       adaptation.reset();
       return false;

@@ -30,6 +30,8 @@ class TSAdaptationField : public SPL::BaseHeaderSimple {
   // for the clock references its flags announce keeps its flags but holds
   // no reference (HasPCR, HasOPCR): the packet is still a packet.
   bool Parse(const uint8_t* data, uint32_t size) override;
+  // Parse of a field just made, which needs no reset.
+  bool ParseNew(const uint8_t* data, uint32_t size);
 
   // The flag is set and the field is long enough for the reference.
   bool HasPCR() const { return PCR_flag && adaptation_field_length >= 1 + kClockBytes; }
@@ -117,7 +119,7 @@ class TSPacketHdr : public SPL::BaseHeaderSimple, public TSPacketFields {
     control_bits = packet[3];
     if (control_bits & 0x20) {
       adaptation.emplace();
-      adaptation->Parse(packet + 4, kTSPacketSize - 4);
+      adaptation->ParseNew(packet + 4, kTSPacketSize - 4);
     } else {
       adaptation.reset();
     }

@@ -66,7 +66,9 @@ void TSTableSupervisor::OnPAT(TSTablePAT* pat) {
   for (const TSTablePAT::Program& program : pat->programs) {
     if (program.program_number == 0) continue;  // the NIT is not a PMT
     uint8_t& kind = tableKind_[program.PID & 0x1FFF];
-    if (kind == TablePID_None) kind = TablePID_PMT;
+    if (kind != TablePID_None) continue;
+    kind = TablePID_PMT;
+    UpdateTablePID(program.PID);
   }
 }
 
@@ -82,9 +84,15 @@ void TSTableSupervisor::OnPMT(TSTablePMT* pmt) {
       uint16_t id = 0;
       if (!IsMPEG4Systems(entry.stream_type) || !FindSLDescriptorESID(entry, &id) || id != es.ES_ID) continue;
       uint8_t& kind = tableKind_[entry.elementary_PID & 0x1FFF];
-      if (kind == TablePID_None) kind = TablePID_Section14496;
+      if (kind != TablePID_None) continue;
+      kind = TablePID_Section14496;
+      UpdateTablePID(entry.elementary_PID);
     }
   }
+}
+
+void TSTableSupervisor::UpdateTablePIDs() {
+  for (uint16_t pid = 0; pid < kPIDCount; ++pid) UpdateTablePID(pid);
 }
 
 TSSectionCollector* TSTableSupervisor::CollectorFor(uint16_t pid) {
@@ -152,7 +160,9 @@ bool TSTableSupervisor::OnSection(uint16_t pid, const TSSectionBytes& section) {
     if (!IsRepeatOf(pat_, section)) {
       patCollector_.pointer_field = section.pointerField;
       if (!patCollector_.ParseTable(section.data, section.size)) return false;
+      const bool wasValid = pat_.IsValid();
       pat_ = patCollector_;
+      if (pat_.IsValid() != wasValid) UpdateTablePIDs();
     }
     OnPAT(&pat_);
     return true;

@@ -50,14 +50,15 @@ class TSTableSupervisor {
   virtual void OnPMT(TSTablePMT* pmt);
 
   // Applies to the sections and tables read from now on.
-  void SetOptions(const TSOptions& options) { options_ = options; }
+  void SetOptions(const TSOptions& options) {
+    options_ = options;
+    UpdateTablePIDs();
+  }
   const TSOptions& GetOptions() const { return options_; }
 
   // PID 0 always, the PMT PID range when the options name it; other PIDs
   // once a PAT is known and they were recorded.
-  bool IsTablePID(uint16_t pid) const {
-    return pid == 0 || IsRangePMTPID(pid) || (pat_.IsValid() && tableKind_[pid & 0x1FFF] != TablePID_None);
-  }
+  bool IsTablePID(uint16_t pid) const { return tablePIDs_[pid & 0x1FFF]; }
   bool IsTablePID(const SPL::BaseEventParser<TSPacketHdr>& event) const {
     return IsTablePID(event.GetHeader()->GetPID());
   }
@@ -100,6 +101,13 @@ class TSTableSupervisor {
   bool OnPMTSection(uint16_t pid, const TSSectionBytes& section);
   bool OnSection14496(uint16_t pid, const TSSectionBytes& section);
   TSSectionCollector* CollectorFor(uint16_t pid);
+  // IsTablePID's answer for pid worked out again (its PID kind, the PAT or
+  // the options changed); for every PID.
+  void UpdateTablePID(uint16_t pid) {
+    pid &= 0x1FFF;
+    tablePIDs_[pid] = pid == 0 || IsRangePMTPID(pid) || (pat_.IsValid() && tableKind_[pid] != TablePID_None);
+  }
+  void UpdateTablePIDs();
 
   TSTablePAT pat_;
   std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmts_;
@@ -111,6 +119,12 @@ class TSTableSupervisor {
   TSSection14496 section_;
   SPL_MPEG4::MPEG4DescriptorIOD iod_;
   std::array<uint8_t, kPIDCount> tableKind_{};
+  // IsTablePID per PID, kept as they change: asked for every packet.
+  std::array<bool, kPIDCount> tablePIDs_ = [] {
+    std::array<bool, kPIDCount> pids{};
+    pids[0] = true;
+    return pids;
+  }();
   TSTablePAT patCollector_;
   TSTablePMT pmtCollector_;
   std::map<uint16_t, TSSectionCollector> collectors_;
