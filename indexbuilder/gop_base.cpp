@@ -21,7 +21,8 @@ bool GOPBase::HoldsNumber(int32_t number) {
 }
 
 void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
-  int32_t n = picture->GetNumber();
+  const int32_t own = picture->GetNumber();
+  int32_t n = own;
   // Pictures mostly come near display order: the place is mostly the end,
   // known without a search.
   auto at = byNumber_.empty() || byNumber_.back().number < n ? byNumber_.end() : LowerBound(n);
@@ -41,18 +42,15 @@ void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
   }
   byNumber_.insert(at, Numbered{n, picture.get()});
   pictures_.push_back(std::move(picture));
+  if (!lastShown_ || own >= lastShownNumber_) {
+    lastShown_ = pictures_.back().get();
+    lastShownNumber_ = own;
+  }
 }
 
 PictureBase* GOPBase::FindByNumber(int32_t number) const {
   auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), number, NumberedBelow<Numbered>);
   return it != byNumber_.end() && it->number == number ? it->picture : nullptr;
-}
-
-PictureBase* GOPBase::LastInDisplayOrder() const {
-  PictureBase* last = nullptr;
-  for (const auto& picture : pictures_)
-    if (!last || picture->GetNumber() >= last->GetNumber()) last = picture.get();
-  return last;
 }
 
 int64_t GOPBase::ComputeTimes(int32_t start, int64_t t0) {
@@ -81,5 +79,6 @@ void GOPBase::Clear() {
   byNumber_.clear();
   for (auto& picture : pictures_) spare_.push_back(std::move(picture));
   pictures_.clear();
+  lastShown_ = nullptr;
   minNumber_ = maxNumber_ = 0;
 }

@@ -50,7 +50,7 @@ class GOPBase {
   PictureBase* GetAt(size_t i) const { return i < pictures_.size() ? pictures_[i].get() : nullptr; }
   PictureBase* FindByNumber(int32_t number) const;
   // The picture shown last (the later one in coding order on equal numbers).
-  PictureBase* LastInDisplayOrder() const;
+  PictureBase* LastInDisplayOrder() const { return lastShown_; }
 
   // Display times from the first picture numbered at least start (the first
   // of all when none is): forward from t0 by each duration, and backwards
@@ -93,6 +93,10 @@ class GOPBase {
   std::vector<Numbered> byNumber_;  // ascending numbers
   // The pictures of groups cleared, for NewPicture.
   std::vector<std::unique_ptr<PictureBase>> spare_;
+  // LastInDisplayOrder's picture and its own number (not the one the
+  // window gave it), followed as pictures are added.
+  PictureBase* lastShown_ = nullptr;
+  int32_t lastShownNumber_ = 0;
   int32_t minNumber_ = 0;
   int32_t maxNumber_ = 0;
 };

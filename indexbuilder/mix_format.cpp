@@ -13,24 +13,6 @@ uint8_t* PutU16(uint8_t* out, uint16_t v) {
   out[1] = static_cast<uint8_t>(v >> 8);
   return out + 2;
 }
-// Where the host is little-endian the bytes are the value's own: one store
-// (entries are written by the ten thousand).
-uint8_t* PutU32(uint8_t* out, uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &v, 4);
-  } else {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-  }
-  return out + 4;
-}
-uint8_t* PutU64(uint8_t* out, uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &v, 8);
-  } else {
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-  }
-  return out + 8;
-}
 template <size_t N>
 uint8_t* PutChars(uint8_t* out, const std::array<char, N>& chars) {
   std::copy(chars.begin(), chars.end(), reinterpret_cast<char*>(out));
@@ -81,13 +63,6 @@ void Store(const MIX_INDEX_HEADER& header, uint8_t* out) {
   out = PutU16(out, header.subStreamId);
   out = PutU16(out, 0);
   PutU32(out, header.entryCount);
-}
-
-void Store(const MIX_INDEX_ENTRY& entry, uint8_t* out) {
-  out = PutU64(out, static_cast<uint64_t>(entry.time));
-  out = PutU32(out, static_cast<uint32_t>(entry.number));
-  out = PutChars(out, entry.typeCode);
-  PutU64(out, static_cast<uint64_t>(entry.offset));
 }
 
 MIX_FILE_HEADER_W LoadFileHeaderW(const uint8_t* in) {

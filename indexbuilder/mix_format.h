@@ -6,8 +6,10 @@
 // reader (Morvale) both use this header.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/com/guid.h"
 
@@ -82,7 +84,8 @@ inline constexpr GUID MIX_ENTRY_I = MakeGuid("{E6EC4B9B-3952-4BB5-8BE9-826D48A02
 // Serialisation into exactly kSize bytes.
 void Store(const MIX_FILE_HEADER_W& header, uint8_t* out);
 void Store(const MIX_INDEX_HEADER& header, uint8_t* out);
-void Store(const MIX_INDEX_ENTRY& entry, uint8_t* out);
+// Inline: entries are written by the ten thousand.
+inline void Store(const MIX_INDEX_ENTRY& entry, uint8_t* out);
 
 // Reading from at least kSize bytes (the caller checks the size).
 MIX_FILE_HEADER_W LoadFileHeaderW(const uint8_t* in);
@@ -94,5 +97,30 @@ MIX_INDEX_ENTRY LoadIndexEntry(const uint8_t* in);
 uint16_t LoadU16(const uint8_t* in);
 uint32_t LoadU32(const uint8_t* in);
 uint64_t LoadU64(const uint8_t* in);
+// Where the host is little-endian the bytes are the value's own: one store.
+inline uint8_t* PutU32(uint8_t* out, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &v, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  return out + 4;
+}
+inline uint8_t* PutU64(uint8_t* out, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &v, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  return out + 8;
+}
+
+inline void Store(const MIX_INDEX_ENTRY& entry, uint8_t* out) {
+  out = PutU64(out, static_cast<uint64_t>(entry.time));
+  out = PutU32(out, static_cast<uint32_t>(entry.number));
+  std::memcpy(out, entry.typeCode.data(), entry.typeCode.size());
+  out += entry.typeCode.size();
+  PutU64(out, static_cast<uint64_t>(entry.offset));
+}
 
 }  // namespace MpegMIX

@@ -45,6 +45,7 @@ void CSequenceH264::ResetState() {
 void CSequenceH264::OnH264Sps(int64_t offset, const SPL_H264::H264HdrSeqParSet& sps) {
   if (!indexing_) return;
   KeepPendingOffset(offset);
+  ForgetSliceSets();
   if (!sets_.Store(sps)) return;
   defaultDuration_ = FramePeriodOf(sps);
 }
@@ -52,6 +53,7 @@ void CSequenceH264::OnH264Sps(int64_t offset, const SPL_H264::H264HdrSeqParSet& 
 void CSequenceH264::OnH264Pps(int64_t offset, const SPL_H264::H264HdrPictParSet& pps) {
   if (!indexing_) return;
   KeepPendingOffset(offset);
+  ForgetSliceSets();
   sets_.Store(pps);
 }
 
@@ -73,9 +75,8 @@ void CSequenceH264::OnH264AccessUnitDelimiter(int64_t offset, const SPL_H264::H2
 
 void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& slice, int64_t time) {
   if (!indexing_ || !slice.IsValid()) return;
-  const SPL_H264::H264HdrPictParSet* pps = sets_.GetPictParSet(slice.pic_parameter_set_id);
-  const SPL_H264::H264HdrSeqParSet* sps = pps ? sets_.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
-  if (!sps || !pps->IsValid() || !sps->IsValid()) return;
+  const SPL_H264::H264HdrSeqParSet* sps = SeqParSetOfSlice(slice.pic_parameter_set_id);
+  if (!sps) return;
   slices_.AddSlice(slice, *sps);
   if (!slices_.IsNewPicture()) {
     // A further slice or the second field: what came before it belongs to
@@ -95,6 +96,15 @@ void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& sl
       nextPicStruct_ >= 0 ? StretchedPeriod(defaultDuration_, static_cast<uint32_t>(nextPicStruct_)) : defaultDuration_;
   nextPicStruct_ = -1;
   gop_.AddPicture(std::move(picture));
+}
+
+const SPL_H264::H264HdrSeqParSet* CSequenceH264::SeqParSetOfSlice(uint32_t ppsId) {
+  if (ppsId == sliceSetsPpsId_) return sliceSps_;
+  const SPL_H264::H264HdrPictParSet* pps = sets_.GetPictParSet(ppsId);
+  const SPL_H264::H264HdrSeqParSet* sps = pps ? sets_.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
+  sliceSps_ = sps && pps->IsValid() && sps->IsValid() ? sps : nullptr;
+  sliceSetsPpsId_ = ppsId;
+  return sliceSps_;
 }
 
 void CSequenceH264::FlushGop() {

@@ -48,6 +48,15 @@ class CSequenceH264 : public CSequenceBase {
     if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
   }
   void FlushGop();
+  // The SPS a slice naming this PPS is read with, when both sets are stored
+  // and valid (else null). The lookup is kept for the next slice: a
+  // picture's slices, and mostly a stream's, name one PPS, and only a stored
+  // set can change the answer.
+  const SPL_H264::H264HdrSeqParSet* SeqParSetOfSlice(uint32_t ppsId);
+  void ForgetSliceSets() {
+    sliceSetsPpsId_ = kNoPpsId;
+    sliceSps_ = nullptr;
+  }
 
   GOPBase gop_;
   int64_t pendingOffset_ = kMissingOffset;
@@ -57,5 +66,8 @@ class CSequenceH264 : public CSequenceBase {
   // The picture number of the group's first picture.
   int64_t gopOrigin_ = 0;
   SPL_H264::H264ParameterSets sets_;
+  static constexpr uint32_t kNoPpsId = ~uint32_t{0};
+  uint32_t sliceSetsPpsId_ = kNoPpsId;
+  const SPL_H264::H264HdrSeqParSet* sliceSps_ = nullptr;
   SPL_H264::H264StateSlices slices_;
 };

@@ -81,6 +81,36 @@ TEST(GopWindow, LastInDisplayOrderPrefersTheLaterOfEqualNumbers) {
   EXPECT_EQ(gop.LastInDisplayOrder(), gop.GetAt(2));
 }
 
+// The picture shown last goes by the pictures' own numbers (a number the
+// window moved keeps its picture's place), the later one on equal numbers,
+// and only among the pictures since the group was last cleared.
+struct LastShownCase {
+  const char* name;
+  std::vector<int32_t> before;   // added, then cleared
+  std::vector<int32_t> numbers;  // coding order
+  size_t last;                   // its index in coding order
+};
+
+class GopLastShown : public testing::TestWithParam<LastShownCase> {};
+
+TEST_P(GopLastShown, IsThePictureOfTheHighestOwnNumber) {
+  const LastShownCase& c = GetParam();
+  GOPBase gop;
+  for (int32_t n : c.before) gop.AddPicture(Picture(n));
+  gop.Clear();
+  EXPECT_EQ(gop.LastInDisplayOrder(), nullptr);
+  for (int32_t n : c.numbers) gop.AddPicture(Picture(n));
+  EXPECT_EQ(gop.LastInDisplayOrder(), gop.GetAt(c.last));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, GopLastShown,
+    testing::Values(LastShownCase{"InOrder", {}, {0, 1, 2}, 2}, LastShownCase{"Pyramid", {}, {0, 4, 2, 1, 3}, 1},
+                    LastShownCase{"RepeatMovedAboveTheWindow", {}, {5, 3, 3}, 0},
+                    LastShownCase{"EqualNumbersTakeTheLater", {}, {2, 7, 7, 1}, 2},
+                    LastShownCase{"AfterAClearOfHigherNumbers", {9, 8}, {1, 0}, 0}),
+    [](const testing::TestParamInfo<LastShownCase>& info) { return std::string(info.param.name); });
+
 TEST(GopWindow, EmitTypesAKindWithoutLetterOtherAndGoesOn) {
   GOPBase gop;
   for (int32_t n : {2, 0, 1, 5}) gop.AddPicture(Picture(n));

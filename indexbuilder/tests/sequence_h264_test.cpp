@@ -223,4 +223,63 @@ INSTANTIATE_TEST_SUITE_P(Sequences, H264FramePeriod,
                                          PeriodCase{"PeriodBeyond32Bits", 576, 0xFFFFFFFF, 1, 400'000}),
                          [](const testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
 
+// A slice is read with the sets stored when it comes: one naming sets not
+// stored (yet) is passed over, and the next one after a set that completes
+// them is a picture; a picture set naming a sequence set not stored takes
+// the slices after it out until that set comes.
+enum class Unit { Sps0, Sps1, PpsOfSps0, PpsOfSps1, Slice };
+
+struct SliceSetsCase {
+  const char* name;
+  std::vector<Unit> units;
+  std::vector<int64_t> pictures;  // counted after each slice
+};
+
+class H264SliceSets : public testing::TestWithParam<SliceSetsCase> {};
+
+TEST_P(H264SliceSets, AreTheSetsStoredWhenTheSliceComes) {
+  const SliceSetsCase& c = GetParam();
+  const H264HdrSeqParSet sps0 = Parsed(MakeSeqParSet(0));
+  const H264HdrSeqParSet sps1 = Parsed(MakeSeqParSet(1));
+  const H264HdrPictParSet ppsOf0 = Parsed(MakePictParSet(0, 0), &sps0);
+  const H264HdrPictParSet ppsOf1 = Parsed(MakePictParSet(0, 1), &sps1);
+  H264ParameterSets readWith;
+  readWith.Store(sps0);
+  readWith.Store(ppsOf0);
+  CSequenceH264 builder(SPL::StreamID(), nullptr);
+  builder.SetMode(1);
+  std::vector<int64_t> counted;
+  uint32_t idrId = 0;
+  for (Unit unit : c.units) {
+    switch (unit) {
+      case Unit::Sps0: builder.OnH264Sps(0, sps0); break;
+      case Unit::Sps1: builder.OnH264Sps(0, sps1); break;
+      case Unit::PpsOfSps0: builder.OnH264Pps(0, ppsOf0); break;
+      case Unit::PpsOfSps1: builder.OnH264Pps(0, ppsOf1); break;
+      case Unit::Slice: {
+        H264HdrSlice idr = MakeSlice(I);
+        idr.idr_pic_id = idrId++;
+        const std::vector<uint8_t> bytes = SliceBytes(idr, sps0, ppsOf0, kIdr);
+        H264HdrSlice slice;
+        ASSERT_TRUE(slice.ParseNal(bytes.data() + 4, static_cast<uint32_t>(bytes.size() - 4), readWith));
+        builder.OnH264Slice(0, slice, kMissingTime);
+        counted.push_back(builder.GetAccessUnitCount());
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(counted, c.pictures);
+}
+
+using enum Unit;
+INSTANTIATE_TEST_SUITE_P(
+    Orders, H264SliceSets,
+    testing::Values(SliceSetsCase{"BothSetsFirst", {Sps0, PpsOfSps0, Slice, Slice}, {1, 2}},
+                    SliceSetsCase{"PictureSetAfterASlice", {Sps0, Slice, PpsOfSps0, Slice}, {0, 1}},
+                    SliceSetsCase{"SequenceSetAfterASlice", {PpsOfSps0, Slice, Sps0, Slice}, {0, 1}},
+                    SliceSetsCase{"PictureSetNamingAnUnsentSequenceSet",
+                                  {Sps0, PpsOfSps0, Slice, PpsOfSps1, Slice, Sps1, Slice, PpsOfSps0, Slice},
+                                  {1, 1, 2, 3}}),
+    [](const testing::TestParamInfo<SliceSetsCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
