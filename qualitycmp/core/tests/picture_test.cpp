@@ -368,7 +368,9 @@ TEST(PictureMemory, LargePictureBitsAreZeroedEachTime) {
       std::fill(bits.get(), bits.get() + bytes, uint8_t{0xA5});
     }
   }
-  EXPECT_EQ(AllocateLargePictureBits(SIZE_MAX / 2), nullptr);
+  // A size that cannot be had is refused before any allocation is tried (a
+  // sanitizer build would stop at an allocation that large).
+  EXPECT_EQ(AllocateLargePictureBits(SIZE_MAX), nullptr);
 }
 
 }  // namespace
