@@ -44,7 +44,7 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
   H264ParserProcessorNALU() : Base(kCapacity) {}
 
   // False when the piece was dropped: it continues no packet.
-  bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool first, bool unitStart = false) override {
+  bool Process(int64_t offset, const uint8_t* data, uint32_t size, bool /*first*/, bool unitStart = false) override {
     // Most pieces of a long unit only add to its held front.
     if (size < missing_ && data && !unitStart) {
       this->processed_ = size;

@@ -35,8 +35,9 @@ void ExpectAllFormsAgree(const std::vector<uint8_t>& bytes) {
   EXPECT_EQ(SPL::HasZeroPair(begin, end), expected);
   EXPECT_EQ(SPL::zero_pair_presence::AnySearched(begin, end), expected);
 #if defined(__SSE2__)
-  if ((cpu::DetectedFlags() & cpu::kAVX2) != 0 && bytes.size() >= 33)
+  if ((cpu::DetectedFlags() & cpu::kAVX2) != 0 && bytes.size() >= 33) {
     EXPECT_EQ(SPL::zero_pair_presence::AnyAvx2Call(begin, end), expected);
+  }
 #endif
 }
 

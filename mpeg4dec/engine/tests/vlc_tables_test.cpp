@@ -172,7 +172,9 @@ TEST_P(RunLevelTableCheck, EveryWordLooksUpToItsSignedEventWhateverFollows) {
         EXPECT_EQ(e.level, sign ? -want.level : want.level) << t->text << " sign " << sign;
         EXPECT_EQ(e.last, want.last) << t->text;
         // A word short enough for the primary table is resolved there.
-        if (length < RunLevelTable::kPrimaryBits) EXPECT_EQ(&table.Primary(ahead), &e) << t->text;
+        if (length < RunLevelTable::kPrimaryBits) {
+          EXPECT_EQ(&table.Primary(ahead), &e) << t->text;
+        }
       }
   // Twelve zeros begin no word; neither do eleven zeros and a one.
   EXPECT_EQ(table.Lookup(0).skip, 0);
