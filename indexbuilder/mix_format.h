@@ -98,22 +98,17 @@ uint16_t LoadU16(const uint8_t* in);
 uint32_t LoadU32(const uint8_t* in);
 uint64_t LoadU64(const uint8_t* in);
 // Where the host is little-endian the bytes are the value's own: one store.
-inline uint8_t* PutU32(uint8_t* out, uint32_t v) {
+template <class Unsigned>
+inline uint8_t* PutLittleEndian(uint8_t* out, Unsigned v) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &v, 4);
+    std::memcpy(out, &v, sizeof v);
   } else {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (size_t i = 0; i < sizeof v; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
   }
-  return out + 4;
+  return out + sizeof v;
 }
-inline uint8_t* PutU64(uint8_t* out, uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &v, 8);
-  } else {
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-  }
-  return out + 8;
-}
+inline uint8_t* PutU32(uint8_t* out, uint32_t v) { return PutLittleEndian(out, v); }
+inline uint8_t* PutU64(uint8_t* out, uint64_t v) { return PutLittleEndian(out, v); }
 
 inline void Store(const MIX_INDEX_ENTRY& entry, uint8_t* out) {
   out = PutU64(out, static_cast<uint64_t>(entry.time));
