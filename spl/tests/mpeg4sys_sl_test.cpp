@@ -581,30 +581,6 @@ void FeedBoth(VideoPid& direct, VideoPid& container, bool unitStart, int64_t off
   ASSERT_EQ(direct.log->heard, container.log->heard) << "after the payload at " << offset;
 }
 
-// The slices heard after a file offset.
-size_t SlicesAfter(const UnitLog& log, int64_t offset) {
-  return static_cast<size_t>(std::count_if(log.heard.begin(), log.heard.end(), [&](const HeardUnit& unit) {
-    const int type = unit.bytes.empty() ? 0 : unit.bytes[0] & 0x1F;
-    return unit.inner && unit.offset > offset && (type == 1 || type == 5);
-  }));
-}
-
-// Both paths of the video of a stream made from the fixture's first
-// access units, the stream's listeners hearing no payload.
-struct BothPaths {
-  explicit BothPaths(const Bytes& ts) {
-    const Parsed parsed = ParseSL(ts);
-    if (!parsed.video) return;
-    es = parsed.video->GetESDescriptor();
-    direct = std::make_unique<VideoPid>(std::make_unique<SPL_TS::TSStreamPIDSL>(0x201, 1, 0x1B, es), false);
-    container = std::make_unique<VideoPid>(std::make_unique<ContainerPathSL>(0x201, 1, 0x1B, es), false);
-  }
-  bool Made() const { return direct && container && direct->log && container->log; }
-
-  SPL_MPEG4::MPEG4DescriptorES es;
-  std::unique_ptr<VideoPid> direct, container;
-};
-
 // A PES packet whose first piece ends at or before the end of its SL header
 // (the rest of its transport packet comes as a piece of its own) while the
 // last packet's slice is still open (its last packets lost): the next
@@ -621,8 +597,12 @@ class SLVideoFirstPiece : public testing::TestWithParam<FirstPieceCase> {};
 TEST_P(SLVideoFirstPiece, StartsTheUnitsAfreshAfterAnOpenSlice) {
   const std::vector<Bytes> units = FixtureAccessUnits(8);
   const spl_test::SLTransportStream sl = spl_test::BuildSLTransportStream(units);
-  BothPaths paths(sl.ts);
-  ASSERT_TRUE(paths.Made());
+  const Parsed parsed = ParseSL(sl.ts);
+  ASSERT_NE(parsed.video, nullptr);
+  const SPL_MPEG4::MPEG4DescriptorES& es = parsed.video->GetESDescriptor();
+  VideoPid direct(std::make_unique<SPL_TS::TSStreamPIDSL>(0x201, 1, 0x1B, es), false);
+  VideoPid container(std::make_unique<ContainerPathSL>(0x201, 1, 0x1B, es), false);
+  ASSERT_TRUE(direct.log && container.log);
   ASSERT_GT(sl.accessUnitPackets.size(), 4u);
   const auto cutStart = static_cast<size_t>(sl.accessUnitPackets[4]);
   const std::vector<VideoPacket> packets = VideoPackets(sl.ts);
@@ -638,15 +618,21 @@ TEST_P(SLVideoFirstPiece, StartsTheUnitsAfreshAfterAnOpenSlice) {
     if (p.at == cutStart) {
       const uint32_t pesHeader = 9u + p.data[8];
       MPEG4HdrSyncLayer slHeader;
-      ASSERT_TRUE(SPL_MPEG4::MPEG4SLHeaderReader(paths.es.slConfig)
+      ASSERT_TRUE(SPL_MPEG4::MPEG4SLHeaderReader(es.slConfig)
                       .Read(p.data + pesHeader, static_cast<int32_t>(p.size - pesHeader), slHeader));
       first = pesHeader + static_cast<uint32_t>(std::min(slHeader.headerLength, GetParam().slHeaderBytes));
     }
-    FeedBoth(*paths.direct, *paths.container, p.unitStart, p.offset, p.data, first);
-    if (first < p.size) FeedBoth(*paths.direct, *paths.container, false, p.offset + first, p.data + first, p.size - first);
+    ASSERT_NO_FATAL_FAILURE(FeedBoth(direct, container, p.unitStart, p.offset, p.data, first));
+    if (first < p.size) {
+      ASSERT_NO_FATAL_FAILURE(FeedBoth(direct, container, false, p.offset + first, p.data + first, p.size - first));
+    }
   }
   // The slices of the access units from the cut one on are all heard.
-  EXPECT_EQ(SlicesAfter(*paths.direct->log, sl.accessUnitPackets[4]), units.size() - 4);
+  const auto slicesAfter = std::count_if(direct.log->heard.begin(), direct.log->heard.end(), [&](const HeardUnit& u) {
+    const int type = u.bytes.empty() ? 0 : u.bytes[0] & 0x1F;
+    return u.inner && u.offset > sl.accessUnitPackets[4] && (type == 1 || type == 5);
+  });
+  EXPECT_EQ(static_cast<size_t>(slicesAfter), units.size() - 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SLVideoFirstPiece,
