@@ -63,6 +63,9 @@ class BaseStreamTemplate : public Outer {
   Inner& GetProcessor() { return inner_; }
 
  protected:
+  // Whether OnPayload hands the next continuation piece to Inner whole and
+  // as it is (parsing on, no skip left, the packet's first bytes gone).
+  bool PassesContinuationWhole() const { return innerParsing_ && skipLeft_ == 0 && !packetBegins_; }
   void OnPayload(const BaseEvent& payload, bool packetStart) override {
     if (!innerParsing_) return;
     if (packetStart) {

@@ -15,6 +15,13 @@ uint32_t LengthAt(const uint8_t* p) {
 
 }  // namespace
 
+// In line: asked for by every piece that continues a held unit.
+inline uint32_t H264ParserProcessorNALU::Received() const {
+  const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
+  // Read from its front, the unit's length is whole in the buffer.
+  return frontRead_ ? kPrefixBytes + LengthAt(buffer_.GetReadPtr()) - missing_ : held;
+}
+
 bool H264ParserProcessorNALU::ProcessPiece(int64_t offset, const uint8_t* data, uint32_t size, bool unitStart) {
   this->processed_ = size;
   this->pending_ = 0;
@@ -39,7 +46,8 @@ bool H264ParserProcessorNALU::ProcessPiece(int64_t offset, const uint8_t* data, 
     data += taken;
     size -= taken;
   }
-  CutUnits(offset, data, size);
+  // A piece that only ended the held unit leaves nothing to cut.
+  if (size > 0) CutUnits(offset, data, size);
   return true;
 }
 
@@ -145,12 +153,6 @@ void H264ParserProcessorNALU::ReadFront() {
   frontTried_ = true;
   const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
   frontRead_ = this->consumer_.ReadSliceFront(buffer_.GetReadPtr() + kPrefixBytes, held - kPrefixBytes);
-}
-
-uint32_t H264ParserProcessorNALU::Received() const {
-  const auto held = static_cast<uint32_t>(buffer_.GetDataSize());
-  // Read from its front, the unit's length is whole in the buffer.
-  return frontRead_ ? kPrefixBytes + LengthAt(buffer_.GetReadPtr()) - missing_ : held;
 }
 
 void H264ParserProcessorNALU::DropPacket() {

@@ -55,6 +55,15 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
     }
     return ProcessPiece(offset, data, size, unitStart);
   }
+  // Whether a continuation of size bytes only counts towards a unit whose
+  // slice was read from its front (what Process then does with it).
+  bool OnlyCounts(uint32_t size) const { return frontRead_ && size < missing_; }
+  // Process for such a piece.
+  void Count(uint32_t size) {
+    this->processed_ = size;
+    this->pending_ = 0;
+    missing_ -= size;
+  }
   bool ProcessLast(int64_t offset, const uint8_t* data, uint32_t size) override;
   void Reset() override;
   // End of input: a unit still incomplete is dropped.

@@ -93,6 +93,14 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
     this->AnnouncePayloadPiece(static_cast<E>(1), &payload_);
     return &payload_;
   }
+  // The same for a stream none of whose listeners hears payload, with no
+  // call in it: false, with nothing done, for any other piece or stream.
+  bool SetUnheardUsualPiece(int64_t offset, const uint8_t* data, uint32_t size, bool first) {
+    if (size == 0 || this->HasPayloadListeners() || !cursor_.ContinuesWhole(offset, size)) return false;
+    payload_.Set(offset, data, size, first);
+    this->SetState(1, &payload_);
+    return true;
+  }
   // OnData's whole path in one inline body, for a final stream that
   // flattens its piece path (its hooks then called directly).
   bool TakePiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) {

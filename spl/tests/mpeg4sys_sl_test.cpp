@@ -3,7 +3,7 @@
 // the edges of their layout, object descriptor sections behind a broken
 // pointer_field, the streams an ES descriptor makes or does not make, and
 // the video's usual payload piece taken straight from the PID stream against
-// the PES container's path.
+// the PES container's path, random or after a slice left open.
 
 #include <gtest/gtest.h>
 
@@ -547,5 +547,98 @@ TEST(SLVideoPiece, TheDirectPathHearsWhatTheContainersPathHears) {
       EXPECT_GE(static_cast<size_t>(inner), units.size());
   }
 }
+
+// The payload of each video transport packet (PID 0x201) in a stream.
+struct VideoPacket {
+  size_t at;  // the packet's offset
+  bool unitStart;
+  int64_t offset;  // the payload's
+  const uint8_t* data;
+  uint32_t size;
+};
+std::vector<VideoPacket> VideoPackets(const Bytes& ts) {
+  std::vector<VideoPacket> packets;
+  for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+    const uint8_t* packet = ts.data() + at;
+    if ((packet[1] & 0x1F) << 8 != 0x200 || packet[2] != 0x01) continue;
+    uint32_t header = 4;
+    if (packet[3] & 0x20) header += 1 + packet[4];
+    if (!(packet[3] & 0x10) || header >= 188) continue;
+    packets.push_back({at, (packet[1] & 0x40) != 0, static_cast<int64_t>(at + header), packet + header, 188 - header});
+  }
+  return packets;
+}
+
+// One payload to both paths: they return the same and have heard the same.
+void FeedBoth(VideoPid& direct, VideoPid& container, bool unitStart, int64_t offset, const uint8_t* data,
+              uint32_t size) {
+  if (unitStart) {
+    EXPECT_EQ(direct.pid->OnPayloadStart(offset, data, size, false),
+              container.pid->OnPayloadStart(offset, data, size, false));
+  } else {
+    EXPECT_EQ(direct.pid->OnPayload(offset, data, size, false), container.pid->OnPayload(offset, data, size, false));
+  }
+  ASSERT_EQ(direct.log->heard, container.log->heard) << "after the payload at " << offset;
+}
+
+// A PES packet whose first piece ends at or before the end of its SL header
+// (the rest of its transport packet comes as a piece of its own) while the
+// last packet's slice is still open (its last packets lost): the next
+// piece starts the packet's units afresh on both paths, and is never
+// counted towards the old slice.
+struct FirstPieceCase {
+  std::string name;
+  // Bytes of the SL header in the first piece (at most the whole header).
+  int32_t slHeaderBytes;
+};
+
+class SLVideoFirstPiece : public testing::TestWithParam<FirstPieceCase> {};
+
+TEST_P(SLVideoFirstPiece, StartsTheUnitsAfreshAfterAnOpenSlice) {
+  const std::vector<Bytes> units = FixtureAccessUnits(8);
+  const spl_test::SLTransportStream sl = spl_test::BuildSLTransportStream(units);
+  const Parsed parsed = ParseSL(sl.ts);
+  ASSERT_NE(parsed.video, nullptr);
+  const SPL_MPEG4::MPEG4DescriptorES& es = parsed.video->GetESDescriptor();
+  VideoPid direct(std::make_unique<SPL_TS::TSStreamPIDSL>(0x201, 1, 0x1B, es), false);
+  VideoPid container(std::make_unique<ContainerPathSL>(0x201, 1, 0x1B, es), false);
+  ASSERT_TRUE(direct.log && container.log);
+  ASSERT_GT(sl.accessUnitPackets.size(), 4u);
+  const auto cutStart = static_cast<size_t>(sl.accessUnitPackets[4]);
+  const std::vector<VideoPacket> packets = VideoPackets(sl.ts);
+  // The last three video packets before it are lost: more than one piece
+  // of the slice they end is missing.
+  const auto cut = std::find_if(packets.begin(), packets.end(), [&](const VideoPacket& p) { return p.at == cutStart; });
+  ASSERT_GT(cut - packets.begin(), 3);
+  const size_t firstLost = (cut - 3)->at;
+  ASSERT_GT(static_cast<int64_t>(firstLost), sl.accessUnitPackets[3] + 188);
+  for (const VideoPacket& p : packets) {
+    if (p.at >= firstLost && p.at < cutStart) continue;
+    uint32_t first = p.size;
+    if (p.at == cutStart) {
+      const uint32_t pesHeader = 9u + p.data[8];
+      MPEG4HdrSyncLayer slHeader;
+      ASSERT_TRUE(SPL_MPEG4::MPEG4SLHeaderReader(es.slConfig)
+                      .Read(p.data + pesHeader, static_cast<int32_t>(p.size - pesHeader), slHeader));
+      first = pesHeader + static_cast<uint32_t>(std::min(slHeader.headerLength, GetParam().slHeaderBytes));
+    }
+    ASSERT_NO_FATAL_FAILURE(FeedBoth(direct, container, p.unitStart, p.offset, p.data, first));
+    if (first < p.size) {
+      ASSERT_NO_FATAL_FAILURE(FeedBoth(direct, container, false, p.offset + first, p.data + first, p.size - first));
+    }
+  }
+  // The slices of the access units from the cut one on are all heard.
+  const auto slicesAfter = std::count_if(direct.log->heard.begin(), direct.log->heard.end(), [&](const HeardUnit& u) {
+    const int type = u.bytes.empty() ? 0 : u.bytes[0] & 0x1F;
+    return u.inner && u.offset > sl.accessUnitPackets[4] && (type == 1 || type == 5);
+  });
+  EXPECT_EQ(static_cast<size_t>(slicesAfter), units.size() - 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SLVideoFirstPiece,
+                         testing::Values(FirstPieceCase{"EndingWithItsSLHeader", 1000},
+                                         FirstPieceCase{"EndingInsideItsSLHeader", 2},
+                                         FirstPieceCase{"EndingWithItsPESHeader", 0}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

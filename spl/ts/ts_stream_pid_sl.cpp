@@ -36,6 +36,16 @@ class SLH264Stream final : public SPL::BaseStreamTemplate<SPL_H264::H264ParserPr
     BaseStreamTemplate::OnPayload(*piece, false);
     return true;
   }
+  // The commonest piece of all, inside a slice whose header was read from
+  // its front, which the processor only counts, on a stream nobody hears
+  // payload of: TakeUsualPiece's work without a call. False, with nothing
+  // done, for any other.
+  bool CountUsualPiece(int64_t offset, const uint8_t* data, uint32_t size, bool first) {
+    if (IsHeaderCut() || !PassesContinuationWhole() || !GetProcessor().OnlyCounts(size)) return false;
+    if (!SetUnheardUsualPiece(offset, data, size, first)) return false;
+    GetProcessor().Count(size);
+    return true;
+  }
 };
 
 namespace {
@@ -70,9 +80,19 @@ bool TSStreamPIDSL::OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t
 }
 
 // Most payloads continue a video packet: they go to its stream without the
-// PES container's dispatch, by the same path its OnData takes.
-[[gnu::flatten]] bool TSStreamPIDSL::OnPayload(int64_t offset, const uint8_t* data, uint32_t size,
-                                               bool discontinuity) {
+// PES container's dispatch; most of those are only counted, in a few
+// instructions that need no registers saved.
+bool TSStreamPIDSL::OnPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
+  if (h264_ && data && IsOpenTo(h264_) && h264_->CountUsualPiece(offset, data, size, discontinuity)) {
+    if (h264_->GetCursor().bytes_left == 0) EndPacket();
+    return true;
+  }
+  return OnUsualPayload(offset, data, size, discontinuity);
+}
+
+// The rest, by the same path the video stream's OnData takes.
+[[gnu::flatten]] bool TSStreamPIDSL::OnUsualPayload(int64_t offset, const uint8_t* data, uint32_t size,
+                                                    bool discontinuity) {
   if (h264_ && data && IsOpenTo(h264_)) {
     SPL::EventResult result;
     if (h264_->TakeUsualPiece(offset, data, size, &result, discontinuity)) {

@@ -41,7 +41,9 @@ class TSStreamPIDSL : public TSStreamPID {
   int32_t GetMappedStreamType() const { return mappedStreamType_; }
 
  private:
-  // OnPayload's every payload but the usual video piece.
+  // OnPayload's every payload but the one only counted.
+  [[gnu::noinline]] bool OnUsualPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity);
+  // OnUsualPayload's every payload but the usual video piece.
   [[gnu::noinline]] bool OnOtherPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity);
   // Makes the elementary stream once; false when there is none.
   bool MakeStream();
