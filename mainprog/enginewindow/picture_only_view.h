@@ -19,6 +19,7 @@ class PictureOnlyView : public CodecView {
     return S_OK;
   }
   HRESULT DrawOverlays(OverlayCanvas&) override { return S_OK; }
+  bool DrawsOverlays() override { return false; }
   RECT* GetMbRect(RECT* rect, int x, int y) override {
     if (x < 0 || y < 0)
       *rect = RECT{0, 0, 16, 16};

@@ -312,9 +312,10 @@ HRESULT CGraphManager::UpdateVideoWindowSize() {
   if (!window_) return E_POINTER;
   int width, height;
   {
-    std::lock_guard lock(lastPicture_.Lock());
-    width = lastPicture_.Width();
-    height = lastPicture_.Height();
+    std::lock_guard render(renderLock_);
+    std::lock_guard lock(lastPicture_->Lock());
+    width = lastPicture_->Width();
+    height = lastPicture_->Height();
   }
   window_->UpdateWindowSize(width, height, Settings()->m_nVideoScale);
   return S_OK;

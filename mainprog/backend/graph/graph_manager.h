@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "mainprog/backend/graph/ds_player.h"
 #include "mainprog/backend/graph/graph_manager_ports.h"
@@ -77,7 +78,7 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   IBaseFilter* Mp4Demultiplexer() const { return mp4Demux_.Get(); }
   IBaseFilter* MpegDemultiplexer() const { return mpegDemux_.Get(); }
   // The last picture the renderer delivered.
-  const CQuorvelVideoSample& LastPicture() const { return lastPicture_; }
+  const CQuorvelVideoSample& LastPicture() const { return *lastPicture_; }
 
   // Building steps.
   HRESULT AddFileSource(const std::string& mediaFile);
@@ -106,8 +107,11 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   // The frame number a delivered picture carries.
   std::optional<int32_t> FrameNumberOf(const CQuorvelVideoSample& sample);
   void Message(const char* text);
-  // Draws into the back buffer and canvas and publishes; renderLock_ held.
+  // Draws into the back buffer and canvas and publishes, or publishes the
+  // picture to be drawn when shown; renderLock_ held.
   HRESULT RenderLocked();
+  // A picture buffer nobody holds, for the next delivered picture.
+  std::shared_ptr<CQuorvelVideoSample> FreePicture();
   // Gives the window the picture's size; false when its display could not
   // be made for it, and nothing may be drawn. renderLock_ held.
   bool FitDisplayLocked(int width, int height);
@@ -122,7 +126,13 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   ComPtr<IBaseFilter> renderer_;
   std::unique_ptr<CodecView> view_;
   std::unique_ptr<PlaybackWindow> window_;
-  CQuorvelVideoSample lastPicture_;
+  // The delivered pictures: the last one, and those a published picture
+  // still waits to be drawn from, which stay unchanged until then. Only
+  // the streaming thread changes them; the last one is replaced under
+  // renderLock_. The buffers in use are few (the last picture, one
+  // waiting, one being drawn), so few are ever made.
+  std::vector<std::shared_ptr<CQuorvelVideoSample>> pictures_{std::make_shared<CQuorvelVideoSample>()};
+  std::shared_ptr<CQuorvelVideoSample> lastPicture_ = pictures_.front();
   // One drawer at a time on the window's back buffer and overlay canvas:
   // the streaming thread's next picture and a re-render on the engine
   // thread. Taken before the surface's and the picture's own locks; never

@@ -21,12 +21,14 @@ HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {
   if (view_) view_->FetchPictureData();
   // The renderer writes every pixel of its sample anew for the next
   // picture, so the buffers change places instead of a copy.
-  lastPicture_.TakeFrom(*sample);
-  if (window_) {
+  std::shared_ptr<CQuorvelVideoSample> picture = FreePicture();
+  picture->TakeFrom(*sample);
+  {
     // A re-render between the resize and the draw would meet a surface of
     // the new size and a picture of the old one.
     std::lock_guard lock(renderLock_);
-    if (FitDisplayLocked(sample->Width(), sample->Height())) RenderLocked();
+    lastPicture_ = std::move(picture);
+    if (window_ && FitDisplayLocked(sample->Width(), sample->Height())) RenderLocked();
   }
 
   FrameStatistics statistics;
@@ -66,7 +68,18 @@ bool CGraphManager::FitDisplayLocked(int width, int height) {
 }
 
 HRESULT CGraphManager::RenderLocked() {
-  const HRESULT hr = ::RenderFrame(window_->Surface(), lastPicture_, view_.get(), *Settings(), window_->Overlays());
+  // Pictures coming faster than the window shows them are converted only
+  // when it takes one.
+  const HRESULT hr =
+      RenderFrameWhenShown(window_->Surface(), lastPicture_, view_.get(), *Settings(), window_->Overlays());
   if (SUCCEEDED(hr)) window_->PicturePublished();
   return hr;
+}
+
+std::shared_ptr<CQuorvelVideoSample> CGraphManager::FreePicture() {
+  // Held only here: not the last picture, nor one a drawing waits for.
+  for (const auto& picture : pictures_)
+    if (picture.use_count() == 1) return picture;
+  pictures_.push_back(std::make_shared<CQuorvelVideoSample>());
+  return pictures_.back();
 }

@@ -10,3 +10,13 @@ HRESULT CodecView::Connect(IBaseFilter* decoder, const SettingsStore* settings) 
   settings_ = settings;
   return S_OK;
 }
+
+bool CodecView::DrawsSwitchedOnOverlays() {
+  std::lock_guard lock(lock_);
+  return decoder_ && settings_ && picturePresent_ && AnyOverlaySwitchedOn(*settings_->Current());
+}
+
+bool AnyOverlaySwitchedOn(const AppSettings& s) {
+  return s.m_bMbQuantVisible || s.m_bMbSizeVisible || s.m_bMbSliceBndVisible || s.m_bMbTypesVisible ||
+         s.m_bMbPartitionVisible || s.m_bMbMVectorsVisible || s.m_bFirstRefIDVisible;
+}

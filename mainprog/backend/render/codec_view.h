@@ -39,6 +39,9 @@ class CodecView {
   virtual HRESULT FetchPictureData() = 0;
   // Draws the overlays the settings switch on, in picture coordinates.
   virtual HRESULT DrawOverlays(OverlayCanvas& canvas) = 0;
+  // Whether DrawOverlays would draw anything now; a view that cannot tell
+  // says it would.
+  virtual bool DrawsOverlays() { return true; }
   // The 16 × 16 rectangle of the macroblock under (x, y); (0, 0, 16, 16)
   // outside the picture.
   virtual RECT* GetMbRect(RECT* rect, int x, int y) = 0;
@@ -52,6 +55,10 @@ class CodecView {
   virtual HRESULT GetFileInfoText(StreamDescription* description) = 0;
 
  protected:
+  // For views that draw only the overlays the settings switch on, and
+  // only over a fetched picture.
+  bool DrawsSwitchedOnOverlays();
+
   std::recursive_mutex lock_;
   IBaseFilter* decoder_ = nullptr;
   const SettingsStore* settings_ = nullptr;
@@ -60,3 +67,6 @@ class CodecView {
   int interlaced_ = 0;
   ComPtr<IUnknown> decoderExtra_;
 };
+
+// Whether the settings switch on any macroblock overlay.
+bool AnyOverlaySwitchedOn(const AppSettings& settings);

@@ -69,10 +69,17 @@ bool WriteColourKernel(const Planes& p, uint8_t* bits, ptrdiff_t pitch) {
 
 }  // namespace
 
-HRESULT ConvertPicture(const CQuorvelVideoSample& sample, int32_t mode, uint8_t* bits, ptrdiff_t pitch) {
+HRESULT CheckConversion(const CQuorvelVideoSample& sample, int32_t mode, const uint8_t* bits) {
   const PictureFormat format = sample.Format();
   if (format != PictureFormat::kYv12 && format != PictureFormat::kUyvy) return E_NOTIMPL;
   if (!bits || !sample.Bits()) return E_POINTER;
+  return mode >= int32_t(ColourMode::kYuv) && mode <= int32_t(ColourMode::kV) ? S_OK : E_FAIL;
+}
+
+HRESULT ConvertPicture(const CQuorvelVideoSample& sample, int32_t mode, uint8_t* bits, ptrdiff_t pitch) {
+  const HRESULT checked = CheckConversion(sample, mode, bits);
+  if (FAILED(checked)) return checked;
+  const PictureFormat format = sample.Format();
   const Planes p{sample.Bits(), sample.Width(), sample.Height(), CQuorvelVideoSample::ChromaWidth(sample.Width()),
                  CQuorvelVideoSample::ChromaHeight(sample.Height()), format};
   switch (static_cast<ColourMode>(mode)) {

@@ -23,6 +23,9 @@ enum class ColourMode : int32_t {
 // for a picture without a format, E_FAIL for an unknown mode, E_POINTER
 // without bits or pixels. The caller locks the sample.
 HRESULT ConvertPicture(const CQuorvelVideoSample& sample, int32_t mode, uint8_t* bits, ptrdiff_t pitch);
+// What ConvertPicture would answer, without writing: S_OK when it would
+// convert. The caller locks the sample.
+HRESULT CheckConversion(const CQuorvelVideoSample& sample, int32_t mode, const uint8_t* bits);
 
 // Rows 0, 2, 4 … of the picture move to the upper half and rows 1, 3, 5 …
 // to the lower half, a whole pitch per row.

@@ -36,3 +36,30 @@ HRESULT RenderFrame(RenderSurface& surface, const CQuorvelVideoSample& picture, 
   surface.Present();
   return hr;
 }
+
+HRESULT RenderFrameWhenShown(RenderSurface& surface, std::shared_ptr<const CQuorvelVideoSample> picture,
+                             CodecView* view, const AppSettings& settings, OverlayTarget* overlays) {
+  if (!picture) return E_POINTER;
+  if (view && overlays && view->DrawsOverlays()) return RenderFrame(surface, *picture, view, settings, overlays);
+  uint8_t* bits = nullptr;
+  ptrdiff_t pitch = 0;
+  int width = 0, height = 0;
+  const HRESULT hr = surface.LockRenderSurface(&bits, &pitch, &width, &height);
+  if (FAILED(hr)) return hr;
+  {
+    std::lock_guard lock(picture->Lock());
+    if (picture->Width() != width || picture->Height() != height) return E_FAIL;
+    const HRESULT convertible = CheckConversion(*picture, settings.m_eVPresentMode, bits);
+    if (FAILED(convertible)) return convertible;
+  }
+  const int32_t mode = settings.m_eVPresentMode;
+  const bool separate = settings.m_eInterlaceView == 1 && view && view->UseSolidFields();
+  surface.PresentUndrawn([picture = std::move(picture), mode, separate](RgbPicture& target) {
+    {
+      std::lock_guard lock(picture->Lock());
+      ConvertPicture(*picture, mode, target.bits.get(), target.pitch);
+    }
+    if (separate) SeparateFields(target.bits.get(), target.pitch, target.height);
+  });
+  return surface.UnlockRenderSurface();
+}

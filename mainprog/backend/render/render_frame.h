@@ -4,6 +4,8 @@
 // the codec view draw its overlays, publish. Runs on the streaming (or
 // engine) thread; the window only ever sees published pictures.
 
+#include <memory>
+
 #include "mainprog/backend/app_settings.h"
 #include "mainprog/backend/render/codec_view.h"
 #include "mainprog/backend/render/render_surface.h"
@@ -21,3 +23,12 @@ class OverlayTarget {
 // lock failure, the conversion's failure, or S_OK.
 HRESULT RenderFrame(RenderSurface& surface, const CQuorvelVideoSample& picture, CodecView* view,
                     const AppSettings& settings, OverlayTarget* overlays);
+
+// The same picture drawn only when someone takes it from the surface: when
+// no overlays are drawn, the back buffer is published with the conversion
+// (and the field separation the view asks for now) still to do, holding
+// `picture`, which nobody may change from then on. With overlays, the
+// view's data of this picture is needed, so it is drawn at once as above.
+// The answers are those of RenderFrame.
+HRESULT RenderFrameWhenShown(RenderSurface& surface, std::shared_ptr<const CQuorvelVideoSample> picture,
+                             CodecView* view, const AppSettings& settings, OverlayTarget* overlays);

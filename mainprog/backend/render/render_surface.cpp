@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "mainprog/backend/render/video_sample.h"
 
@@ -72,6 +73,7 @@ void RenderSurface::Destroy() {
   std::lock_guard lock(publishLock_);
   pool_.clear();
   published_.reset();
+  undrawn_ = nullptr;
   width_ = height_ = 0;
 }
 
@@ -125,12 +127,34 @@ HRESULT RenderSurface::Present() {
     return pool_.empty() ? E_POINTER : S_OK;
   }
   std::shared_ptr<RgbPicture> drawn = std::move(back_);
+  Drawing replaced;  // freed outside the lock
   std::lock_guard lock(publishLock_);
   published_ = std::move(drawn);
+  replaced = std::exchange(undrawn_, nullptr);
+  return S_OK;
+}
+
+HRESULT RenderSurface::PresentUndrawn(Drawing draw) {
+  if (!back_ || !draw) return E_POINTER;
+  std::shared_ptr<RgbPicture> undrawn = std::move(back_);
+  Drawing replaced;  // freed outside the lock
+  std::lock_guard lock(publishLock_);
+  published_ = std::move(undrawn);
+  replaced = std::exchange(undrawn_, std::move(draw));
   return S_OK;
 }
 
 std::shared_ptr<const RgbPicture> RenderSurface::Published() const {
-  std::lock_guard lock(publishLock_);
-  return published_;
+  std::lock_guard drawing(drawLock_);
+  std::shared_ptr<RgbPicture> picture;
+  Drawing draw;
+  {
+    std::lock_guard lock(publishLock_);
+    picture = published_;
+    draw = std::exchange(undrawn_, nullptr);
+  }
+  // Held here, the buffer is no back buffer while it is drawn; a newer
+  // publish meanwhile leaves it to this caller.
+  if (draw) draw(*picture);
+  return picture;
 }

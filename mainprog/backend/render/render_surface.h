@@ -10,6 +10,10 @@
 // before; a buffer still held when its turn comes again is left to its
 // holder and a fresh one taken. A picture's memory is touched only as it
 // is drawn.
+//
+// A buffer may also be published with its drawing still to do: the first
+// caller of Published() draws it, so pictures replaced before anyone looks
+// at them are never drawn, and nobody is ever handed a picture half drawn.
 
 #include <cstddef>
 #include <cstdint>
@@ -74,8 +78,13 @@ class RenderSurface {
   HRESULT UnlockRenderSurface() { return S_OK; }
   // Publishes the back buffer; E_POINTER when not created.
   HRESULT Present();
-  // The picture last published (null before the first); the holder may
-  // read it as long as it likes.
+  // What draws a buffer published undrawn; it may run on any thread.
+  using Drawing = std::function<void(RgbPicture& picture)>;
+  // Publishes the locked back buffer with `draw` still to be done, which a
+  // later publish drops; E_POINTER when not created or nothing is locked.
+  HRESULT PresentUndrawn(Drawing draw);
+  // The picture last published (null before the first), drawn first if
+  // it was published undrawn; the holder may read it as long as it likes.
   std::shared_ptr<const RgbPicture> Published() const;
 
  private:
@@ -92,5 +101,11 @@ class RenderSurface {
   std::shared_ptr<RgbPicture> back_;
   mutable std::mutex publishLock_;
   std::shared_ptr<RgbPicture> published_;
+  // The drawing the published buffer still waits for (null: drawn).
+  mutable Drawing undrawn_;
+  // One drawer of a published buffer at a time, so no caller of Published
+  // returns before the drawing of what it found is done. The streaming
+  // side never takes it.
+  mutable std::mutex drawLock_;
   std::vector<std::shared_ptr<RgbPicture>> pool_;
 };

@@ -40,6 +40,7 @@ class AvcView : public CodecView {
   // sizes, slice boundaries, types, partitions, vectors, reference
   // indices. E_FAIL when not connected; S_OK without a picture.
   HRESULT DrawOverlays(OverlayCanvas& canvas) override;
+  bool DrawsOverlays() override { return DrawsSwitchedOnOverlays(); }
   RECT* GetMbRect(RECT* rect, int x, int y) override;
   // The picture's interlace value, or the last one answered without a
   // picture. No lock: the streaming thread may be fetching.

@@ -36,6 +36,7 @@ class Mpeg2View : public CodecView {
   // sizes, slice boundaries, types, partitions, vectors. E_FAIL when not
   // connected; S_OK without a picture.
   HRESULT DrawOverlays(OverlayCanvas& canvas) override;
+  bool DrawsOverlays() override { return DrawsSwitchedOnOverlays(); }
   // Rows are 8 high for a frame picture shown as solid fields, else 16;
   // (0, 0, 16, 8) before the first picture.
   RECT* GetMbRect(RECT* rect, int x, int y) override;

@@ -36,6 +36,7 @@ class Mpeg4View : public CodecView {
   // sizes, packet boundaries, types, partitions, vectors. E_FAIL when not
   // connected; S_OK without a picture.
   HRESULT DrawOverlays(OverlayCanvas& canvas) override;
+  bool DrawsOverlays() override { return DrawsSwitchedOnOverlays(); }
   RECT* GetMbRect(RECT* rect, int x, int y) override;
   // These pictures are never interlaced as the views show them.
   int IsInterlacedPicture() override { return 0; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "mainprog/backend/render/recording_canvas.h"
 
@@ -27,6 +28,20 @@ std::vector<std::string> DrawnOverlays(CodecView& view, SettingsStore& settings,
   std::vector<std::string> calls = canvas.Calls();
   std::erase_if(calls, [](const std::string& c) { return c == "SaveSelection" || c == "RestoreSelection"; });
   return calls;
+}
+
+void ExpectDrawsOverlaysAsSwitched(CodecView& view, SettingsStore& settings) {
+  const std::pair<const char*, int32_t AppSettings::*> switches[] = {
+      {"quantiser", &AppSettings::m_bMbQuantVisible},      {"sizes", &AppSettings::m_bMbSizeVisible},
+      {"boundaries", &AppSettings::m_bMbSliceBndVisible},  {"types", &AppSettings::m_bMbTypesVisible},
+      {"partitions", &AppSettings::m_bMbPartitionVisible}, {"vectors", &AppSettings::m_bMbMVectorsVisible},
+      {"references", &AppSettings::m_bFirstRefIDVisible}};
+  for (const auto& [name, field] : switches) {
+    DrawnOverlays(view, settings, [field](AppSettings& s) { s.*field = 1; });
+    EXPECT_TRUE(view.DrawsOverlays()) << name;
+  }
+  EXPECT_TRUE(DrawnOverlays(view, settings, [](AppSettings&) {}).empty());
+  EXPECT_FALSE(view.DrawsOverlays());
 }
 
 std::string Hex(COLORREF colour) {

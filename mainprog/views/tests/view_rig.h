@@ -22,6 +22,11 @@ void ChangeSettings(SettingsStore& settings, const std::function<void(AppSetting
 std::vector<std::string> DrawnOverlays(CodecView& view, SettingsStore& settings,
                                        const std::function<void(AppSettings&)>& switches);
 
+// Each overlay switch alone makes the view say it draws overlays (the
+// picture is then drawn at once, with them); with none switched on it says
+// it does not, and draws nothing.
+void ExpectDrawsOverlaysAsSwitched(CodecView& view, SettingsStore& settings);
+
 // "rrggbb" of a COLORREF as the recording canvas writes it.
 std::string Hex(COLORREF colour);
 

@@ -22,6 +22,14 @@ BuiltPicture FieldPicture(int width, int rows) {
   return p;
 }
 
+TEST(Mpeg2ViewOverlays, SaysItDrawsOverlaysWhenOneIsSwitchedOnOverAPicture) {
+  ViewRig rig;
+  EXPECT_FALSE(rig.view.DrawsOverlays());
+  BuiltPicture picture(2, 2);
+  ASSERT_EQ(rig.Show(picture), S_OK);
+  view_test::ExpectDrawsOverlaysAsSwitched(rig.view, rig.settings);
+}
+
 TEST(Mpeg2ViewOverlays, NothingSwitchedOnDrawsNothingAndEachOverlayKeepsTheSelectionInOrder) {
   ViewRig rig;
   BuiltPicture picture(1, 1);

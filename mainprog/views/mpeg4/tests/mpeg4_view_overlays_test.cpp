@@ -22,6 +22,14 @@ void TestColours(AppSettings& s) {
   c.m_clrMVBackward = 0x00F000;
 }
 
+TEST(Mpeg4ViewOverlays, SaysItDrawsOverlaysWhenOneIsSwitchedOnOverAPicture) {
+  ViewRig rig;
+  EXPECT_FALSE(rig.view.DrawsOverlays());
+  BuiltFrame frame(2, 2);
+  ASSERT_EQ(rig.Show(frame), S_OK);
+  view_test::ExpectDrawsOverlaysAsSwitched(rig.view, rig.settings);
+}
+
 TEST(Mpeg4ViewOverlays, NothingSwitchedOnDrawsNothingAndTheReferenceSwitchHasNoOverlay) {
   ViewRig rig;
   BuiltFrame frame(2, 2);

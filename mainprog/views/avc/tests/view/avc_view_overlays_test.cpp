@@ -12,6 +12,14 @@ namespace {
 using namespace avc_view_test;
 using Calls = std::vector<std::string>;
 
+TEST(AvcViewOverlays, SaysItDrawsOverlaysWhenOneIsSwitchedOnOverAPicture) {
+  ViewRig rig;
+  EXPECT_FALSE(rig.view.DrawsOverlays());
+  BuiltPicture picture(2, 2);
+  ASSERT_EQ(rig.Show(picture), S_OK);
+  view_test::ExpectDrawsOverlaysAsSwitched(rig.view, rig.settings);
+}
+
 TEST(AvcViewOverlays, NothingSwitchedOnDrawsNothing) {
   ViewRig rig;
   BuiltPicture picture(2, 2);
