@@ -57,11 +57,6 @@ bool IsVesTag(const void* tag) {
                  SPL_VES::VESPictureCodingExt>(tag);
 }
 
-bool IsH264Tag(const void* tag) {
-  return IsOneOf<SPL_H264::H264HdrSeqParSet, SPL_H264::H264HdrPictParSet, SPL_H264::H264HdrSEI,
-                 SPL_H264::H264HdrSlice, SPL_H264::H264HdrAccessUD>(tag);
-}
-
 // Every header the MPEG-4 stream announces: units other than the VOL and
 // VOP still move the builder's packet start along.
 bool IsMpeg4Tag(const void* tag) {
@@ -96,6 +91,16 @@ void NotifyHandler::ForwardPicture(const Route& route, Handler handler) {
   (builder->*handler)(start.offset, *header, start.time);
 }
 
+template <class Header, class Handler>
+void NotifyHandler::ForwardH264Header(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<Header>& event,
+                                      Handler handler) {
+  const Header* header = event.GetHeader();
+  if (!header) return;
+  CSequenceBase* builder = Select(stream.GetStreamID());
+  if (!builder) return;
+  (builder->*handler)(builder->PesStartOf(Base(event.GetOffset())), *header);
+}
+
 SPL::StreamID NotifyHandler::IdOf(const Route& route) {
   return route.stream ? route.stream->GetStreamID() : SPL::StreamID{};
 }
@@ -110,7 +115,6 @@ NotifyHandler::Route NotifyHandler::Tell(SPL::StreamStateHelper* source) {
       {dynamic_cast<SPL_SS::SSESStream*>(source) != nullptr, Class_SsEsStream},
       {route.pva != nullptr, Class_PvaEStream},
       {dynamic_cast<SPL_VES::VESStream*>(source) != nullptr, Class_Ves},
-      {dynamic_cast<SPL_H264::H264Stream*>(source) != nullptr, Class_H264},
       {dynamic_cast<SPL_MPEG4::MPEG4Stream*>(source) != nullptr, Class_Mpeg4},
       {dynamic_cast<SPL_VC1::VC1Stream*>(source) != nullptr, Class_Vc1},
       {dynamic_cast<SPL_H263::H263Stream*>(source) != nullptr, Class_H263},
@@ -173,7 +177,6 @@ uint32_t NotifyHandler::TellTag(const void* tag) {
   if (tag == Tag<SPL_SS::SSHdrPacket>()) return Class_SsEsStream;
   if (tag == Tag<SPL_PVA::PVAHdr>()) return Class_PvaEStream;
   if (IsVesTag(tag)) return Class_Ves;
-  if (IsH264Tag(tag)) return Class_H264;
   if (IsMpeg4Tag(tag)) return Class_Mpeg4;
   if (IsVc1Tag(tag)) return Class_Vc1;
   if (tag == Tag<SPL_H263::H263HdrPicture>()) return Class_H263;
@@ -244,18 +247,7 @@ uint32_t NotifyHandler::ClassOfTag(const void* tag) {
         default: break;
       }
       return;
-    case Class_H264:
-      switch (state) {
-        case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(route, &CSequenceBase::OnH264Sps); break;
-        case SPL_H264::PictParSet: ForwardHeader<SPL_H264::H264HdrPictParSet>(route, &CSequenceBase::OnH264Pps); break;
-        case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(route, &CSequenceBase::OnH264Sei); break;
-        case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(route, &CSequenceBase::OnH264Slice); break;
-        case SPL_H264::AccessUD:
-          ForwardHeader<SPL_H264::H264HdrAccessUD>(route, &CSequenceBase::OnH264AccessUnitDelimiter);
-          break;
-        default: break;
-      }
-      return;
+    // H.264 units come by the stream's direct calls (OnH264Slice and the rest).
     case Class_Mpeg4:
       if (state == SPL_MPEG4::VidObjLayer) {
         ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(route, &CSequenceBase::OnMpeg4Vol);
@@ -326,6 +318,35 @@ void NotifyHandler::OnSsPacketHeader(int64_t offset, const SPL_SS::SSHdrPacket& 
 void NotifyHandler::OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time,
                                 const SPL::StreamID& id) {
   if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddPvaStart(*builder, Base(offset), header, time);
+}
+
+void NotifyHandler::OnH264Slice(SPL_H264::H264Stream& stream,
+                                const SPL::BaseEventParser<SPL_H264::H264HdrSlice>& event) {
+  const SPL_H264::H264HdrSlice* header = event.GetHeader();
+  if (!header) return;
+  CSequenceBase* builder = Select(stream.GetStreamID());
+  if (!builder) return;
+  const CStreamState::PesStart start = builder->TakePesStart(Base(event.GetOffset()));
+  builder->OnH264Slice(start.offset, *header, start.time);
+}
+
+void NotifyHandler::OnH264AccessUD(SPL_H264::H264Stream& stream,
+                                   const SPL::BaseEventParser<SPL_H264::H264HdrAccessUD>& event) {
+  ForwardH264Header(stream, event, &CSequenceBase::OnH264AccessUnitDelimiter);
+}
+
+void NotifyHandler::OnH264SeqParSet(SPL_H264::H264Stream& stream,
+                                    const SPL::BaseEventParser<SPL_H264::H264HdrSeqParSet>& event) {
+  ForwardH264Header(stream, event, &CSequenceBase::OnH264Sps);
+}
+
+void NotifyHandler::OnH264PictParSet(SPL_H264::H264Stream& stream,
+                                     const SPL::BaseEventParser<SPL_H264::H264HdrPictParSet>& event) {
+  ForwardH264Header(stream, event, &CSequenceBase::OnH264Pps);
+}
+
+void NotifyHandler::OnH264SEI(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<SPL_H264::H264HdrSEI>& event) {
+  ForwardH264Header(stream, event, &CSequenceBase::OnH264Sei);
 }
 
 void NotifyHandler::OnNewStream(SPL::BaseStream* child) {

@@ -4,13 +4,15 @@
 
 namespace SPL {
 
-void StreamStateHelper::AddListener(BaseNotify* listener) {
+void StreamStateHelper::AddListener(BaseNotify* listener) { AddListenerExcept(listener, 0); }
+
+void StreamStateHelper::AddListenerExcept(BaseNotify* listener, uint64_t toldDirectly) {
   if (!listener) return;
   auto same = [listener](const Entry& e) { return e.listener == listener; };
   if (std::find_if(listeners_.begin(), listeners_.end(), same) != listeners_.end()) return;
   const bool hears = listener->HearsPayload();
   const bool hearsPackets = listener->HearsPackets();
-  const uint64_t states = listener->StatesHeard(*this);
+  const uint64_t states = listener->StatesHeard(*this) & ~toldDirectly;
   listeners_.push_back({listener, states, hears, hearsPackets});
   heardStates_ |= states;
   if (hears) ++payloadListeners_;

@@ -37,6 +37,9 @@ class StreamStateHelper {
   bool HasPacketListeners() const { return packetListeners_ > 0; }
 
  protected:
+  // AddListener for a listener that the stream tells of the given states
+  // by another way (a direct call): the walk passes it over for them.
+  void AddListenerExcept(BaseNotify* listener, uint64_t toldDirectly);
   void SetState(int32_t state, BaseEvent* event) {
     state_ = state;
     event_ = event;
