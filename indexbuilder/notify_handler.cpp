@@ -21,7 +21,6 @@
 #include "spl/h264/h264_stream.h"
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/mpeg4/mpeg4_stream.h"
-#include "spl/ps/ps_pes_stream.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/pva/pva_e_stream.h"
 #include "spl/ss/ss_es_stream.h"
@@ -111,7 +110,6 @@ NotifyHandler::Route NotifyHandler::Tell(SPL::StreamStateHelper* source) {
   route.stream = dynamic_cast<SPL::BaseStream*>(source);
   route.pva = dynamic_cast<SPL_PVA::PVAEStream*>(source);
   const std::pair<bool, uint32_t> classes[] = {
-      {dynamic_cast<SPL_PS::PSPESStream*>(source) != nullptr, Class_PesStream},
       {dynamic_cast<SPL_SS::SSESStream*>(source) != nullptr, Class_SsEsStream},
       {route.pva != nullptr, Class_PvaEStream},
       {dynamic_cast<SPL_VES::VESStream*>(source) != nullptr, Class_Ves},
@@ -173,7 +171,6 @@ void NotifyHandler::Listen(SPL::StreamStateHelper* source) {
 }
 
 uint32_t NotifyHandler::TellTag(const void* tag) {
-  if (tag == Tag<SPL_PS::PSPesPacket>()) return Class_PesStream;
   if (tag == Tag<SPL_SS::SSHdrPacket>()) return Class_SsEsStream;
   if (tag == Tag<SPL_PVA::PVAHdr>()) return Class_PvaEStream;
   if (IsVesTag(tag)) return Class_Ves;
@@ -220,11 +217,8 @@ uint32_t NotifyHandler::ClassOfTag(const void* tag) {
   if ((route.classes & tagClass) == 0) return;
 
   switch (tagClass) {
-    // Multiplexes: the packet starts that entries point at.
-    case Class_PesStream:
-      if (const auto* header = HeaderOf<SPL_PS::PSPesPacket>(source); header && state == SPL_PS::PESStream_Header)
-        OnPsPesHeader(event->GetOffset(), *header, IdOf(route));
-      return;
+    // Multiplexes: the packet starts that entries point at (a PES
+    // packet's come by OnPacketHeader).
     case Class_SsEsStream:
       if (const auto* header = HeaderOf<SPL_SS::SSHdrPacket>(source); header && state == SPL_SS::SSESStream_Header)
         OnSsPacketHeader(event->GetOffset(), *header, IdOf(route));
@@ -347,6 +341,10 @@ void NotifyHandler::OnH264PictParSet(SPL_H264::H264Stream& stream,
 
 void NotifyHandler::OnH264SEI(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<SPL_H264::H264HdrSEI>& event) {
   ForwardH264Header(stream, event, &CSequenceBase::OnH264Sei);
+}
+
+void NotifyHandler::OnPacketHeader(SPL::BaseStream& stream, const SPL::BaseEventParser<SPL_PS::PSPesPacket>& event) {
+  if (const SPL_PS::PSPesPacket* header = event.GetHeader()) OnPsPesHeader(event.GetOffset(), *header, stream.GetStreamID());
 }
 
 void NotifyHandler::OnNewStream(SPL::BaseStream* child) {

@@ -4,9 +4,10 @@
 // only once those say the unit may be used), maps the unit's offset
 // to the offset an entry should carry (the start of the packet the unit
 // begins in, for multiplexes) and forwards the unit to the builder of its
-// stream. An H.264 stream's units, most of them slices, come by the
-// stream's direct calls instead (an H264UnitSink), already told apart. One
-// run indexes one video stream: the first builder made is the only one.
+// stream. An H.264 stream's units, most of them slices, and a PES
+// stream's packet headers come by the stream's direct calls instead
+// (H264UnitSink, PacketHeaderSink), already told apart. One run indexes one
+// video stream: the first builder made is the only one.
 
 #include <array>
 #include <atomic>
@@ -22,6 +23,8 @@
 #include "platform/com/hresult.h"
 #include "indexbuilder/spl_variant/container_listener.h"
 #include "spl/h264/h264_unit_sink.h"
+#include "spl/ps/packet_header_sink.h"
+#include "spl/ps/ps_pes_packet.h"
 #include "spl/stream_id.h"
 
 class CIndexFile;
@@ -30,9 +33,6 @@ class BaseStream;
 class BaseStreamDetector;
 class StreamStateHelper;
 }  // namespace SPL
-namespace SPL_PS {
-class PSPesPacket;
-}
 namespace SPL_SS {
 class SSHdrPacket;
 }
@@ -45,7 +45,9 @@ class TSPacketHdr;
 class TSStreamPID;
 }  // namespace SPL_TS
 
-class NotifyHandler : public SPL_INDEX::ContainerListener, public SPL_H264::H264UnitSink {
+class NotifyHandler : public SPL_INDEX::ContainerListener,
+                      public SPL_H264::H264UnitSink,
+                      public SPL_PS::PacketHeaderSink<SPL_PS::PSPesPacket> {
  public:
   explicit NotifyHandler(const IndexatorBase* analyzer) : analyzer_(analyzer) {}
   ~NotifyHandler() override = default;
@@ -85,6 +87,8 @@ class NotifyHandler : public SPL_INDEX::ContainerListener, public SPL_H264::H264
   void OnH264PictParSet(SPL_H264::H264Stream& stream,
                         const SPL::BaseEventParser<SPL_H264::H264HdrPictParSet>& event) override;
   void OnH264SEI(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<SPL_H264::H264HdrSEI>& event) override;
+  // A PES packet's header, told by its stream directly.
+  void OnPacketHeader(SPL::BaseStream& stream, const SPL::BaseEventParser<SPL_PS::PSPesPacket>& event) override;
 
  private:
   // What a stream this sink listens to is, told once per stream: a
@@ -92,7 +96,6 @@ class NotifyHandler : public SPL_INDEX::ContainerListener, public SPL_H264::H264
   // library boundary. Each flag is one stream class the units are checked
   // against.
   enum E_StreamClass : uint32_t {
-    Class_PesStream = 1u << 0,
     Class_SsEsStream = 1u << 1,
     Class_PvaEStream = 1u << 2,
     Class_Ves = 1u << 3,
