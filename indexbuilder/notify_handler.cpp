@@ -26,6 +26,7 @@
 #include "spl/ss/ss_es_stream.h"
 #include "spl/ts/ts_packet_hdr.h"
 #include "spl/ts/ts_stream_pid.h"
+#include "spl/ts/ts_transport_stream.h"
 #include "spl/vc1/vc1_stream.h"
 #include "spl/ves/ves_stream.h"
 #include "spl/ves/ves_stream_detector.h"
@@ -154,6 +155,8 @@ NotifyHandler::Heard NotifyHandler::HeardOf(SPL::StreamStateHelper* source, cons
 
 uint64_t NotifyHandler::StatesHeard(const SPL::StreamStateHelper& source) const {
   if (dynamic_cast<const SPL_PS::PSProgramStream*>(&source)) return SPL::StateBit(SPL_PS::ProgramStream_NewStream);
+  if (dynamic_cast<const SPL_TS::TSTransportStream*>(&source))
+    return SPL::StateBit(SPL_TS::TransportStream_NewPIDStream);
   return SPL::kAllStates;
 }
 

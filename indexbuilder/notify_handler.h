@@ -118,7 +118,9 @@ class NotifyHandler : public SPL_INDEX::ContainerListener,
   bool HearsPayload() const override { return false; }
   // Of a program stream's announcements only its new streams are of use:
   // its packs, system headers, its view of each PES packet (the child's
-  // announcement is the one routed) and the change of child are not.
+  // announcement is the one routed) and the change of child are not. Of a
+  // transport stream's, only its new PID streams: its packets come by
+  // OnTsPacket, and its tables are of no use here.
   uint64_t StatesHeard(const SPL::StreamStateHelper& source) const override;
   void OnNewStream(SPL::BaseStream* child) override;
   void OnNewPid(SPL_TS::TSStreamPID& pid) override;
