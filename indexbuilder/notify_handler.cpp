@@ -21,12 +21,12 @@
 #include "spl/h264/h264_stream.h"
 #include "spl/lpcm/lpcm_stream.h"
 #include "spl/mpeg4/mpeg4_stream.h"
-#include "spl/ps/ps_pes_stream.h"
 #include "spl/ps/ps_program_stream.h"
 #include "spl/pva/pva_e_stream.h"
 #include "spl/ss/ss_es_stream.h"
 #include "spl/ts/ts_packet_hdr.h"
 #include "spl/ts/ts_stream_pid.h"
+#include "spl/ts/ts_transport_stream.h"
 #include "spl/vc1/vc1_stream.h"
 #include "spl/ves/ves_stream.h"
 #include "spl/ves/ves_stream_detector.h"
@@ -55,11 +55,6 @@ bool IsOneOf(const void* tag) {
 bool IsVesTag(const void* tag) {
   return IsOneOf<SPL_VES::VESSeqHdr, SPL_VES::VESSeqExt, SPL_VES::VESGop, SPL_VES::VESPictureHdr,
                  SPL_VES::VESPictureCodingExt>(tag);
-}
-
-bool IsH264Tag(const void* tag) {
-  return IsOneOf<SPL_H264::H264HdrSeqParSet, SPL_H264::H264HdrPictParSet, SPL_H264::H264HdrSEI,
-                 SPL_H264::H264HdrSlice, SPL_H264::H264HdrAccessUD>(tag);
 }
 
 // Every header the MPEG-4 stream announces: units other than the VOL and
@@ -96,6 +91,16 @@ void NotifyHandler::ForwardPicture(const Route& route, Handler handler) {
   (builder->*handler)(start.offset, *header, start.time);
 }
 
+template <class Header, class Handler>
+void NotifyHandler::ForwardH264Header(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<Header>& event,
+                                      Handler handler) {
+  const Header* header = event.GetHeader();
+  if (!header) return;
+  CSequenceBase* builder = Select(stream.GetStreamID());
+  if (!builder) return;
+  (builder->*handler)(builder->PesStartOf(Base(event.GetOffset())), *header);
+}
+
 SPL::StreamID NotifyHandler::IdOf(const Route& route) {
   return route.stream ? route.stream->GetStreamID() : SPL::StreamID{};
 }
@@ -106,11 +111,9 @@ NotifyHandler::Route NotifyHandler::Tell(SPL::StreamStateHelper* source) {
   route.stream = dynamic_cast<SPL::BaseStream*>(source);
   route.pva = dynamic_cast<SPL_PVA::PVAEStream*>(source);
   const std::pair<bool, uint32_t> classes[] = {
-      {dynamic_cast<SPL_PS::PSPESStream*>(source) != nullptr, Class_PesStream},
       {dynamic_cast<SPL_SS::SSESStream*>(source) != nullptr, Class_SsEsStream},
       {route.pva != nullptr, Class_PvaEStream},
       {dynamic_cast<SPL_VES::VESStream*>(source) != nullptr, Class_Ves},
-      {dynamic_cast<SPL_H264::H264Stream*>(source) != nullptr, Class_H264},
       {dynamic_cast<SPL_MPEG4::MPEG4Stream*>(source) != nullptr, Class_Mpeg4},
       {dynamic_cast<SPL_VC1::VC1Stream*>(source) != nullptr, Class_Vc1},
       {dynamic_cast<SPL_H263::H263Stream*>(source) != nullptr, Class_H263},
@@ -152,6 +155,8 @@ NotifyHandler::Heard NotifyHandler::HeardOf(SPL::StreamStateHelper* source, cons
 
 uint64_t NotifyHandler::StatesHeard(const SPL::StreamStateHelper& source) const {
   if (dynamic_cast<const SPL_PS::PSProgramStream*>(&source)) return SPL::StateBit(SPL_PS::ProgramStream_NewStream);
+  if (dynamic_cast<const SPL_TS::TSTransportStream*>(&source))
+    return SPL::StateBit(SPL_TS::TransportStream_NewPIDStream);
   return SPL::kAllStates;
 }
 
@@ -169,11 +174,9 @@ void NotifyHandler::Listen(SPL::StreamStateHelper* source) {
 }
 
 uint32_t NotifyHandler::TellTag(const void* tag) {
-  if (tag == Tag<SPL_PS::PSPesPacket>()) return Class_PesStream;
   if (tag == Tag<SPL_SS::SSHdrPacket>()) return Class_SsEsStream;
   if (tag == Tag<SPL_PVA::PVAHdr>()) return Class_PvaEStream;
   if (IsVesTag(tag)) return Class_Ves;
-  if (IsH264Tag(tag)) return Class_H264;
   if (IsMpeg4Tag(tag)) return Class_Mpeg4;
   if (IsVc1Tag(tag)) return Class_Vc1;
   if (tag == Tag<SPL_H263::H263HdrPicture>()) return Class_H263;
@@ -217,11 +220,8 @@ uint32_t NotifyHandler::ClassOfTag(const void* tag) {
   if ((route.classes & tagClass) == 0) return;
 
   switch (tagClass) {
-    // Multiplexes: the packet starts that entries point at.
-    case Class_PesStream:
-      if (const auto* header = HeaderOf<SPL_PS::PSPesPacket>(source); header && state == SPL_PS::PESStream_Header)
-        OnPsPesHeader(event->GetOffset(), *header, IdOf(route));
-      return;
+    // Multiplexes: the packet starts that entries point at (a PES
+    // packet's come by OnPacketHeader).
     case Class_SsEsStream:
       if (const auto* header = HeaderOf<SPL_SS::SSHdrPacket>(source); header && state == SPL_SS::SSESStream_Header)
         OnSsPacketHeader(event->GetOffset(), *header, IdOf(route));
@@ -244,18 +244,7 @@ uint32_t NotifyHandler::ClassOfTag(const void* tag) {
         default: break;
       }
       return;
-    case Class_H264:
-      switch (state) {
-        case SPL_H264::SeqParSet: ForwardHeader<SPL_H264::H264HdrSeqParSet>(route, &CSequenceBase::OnH264Sps); break;
-        case SPL_H264::PictParSet: ForwardHeader<SPL_H264::H264HdrPictParSet>(route, &CSequenceBase::OnH264Pps); break;
-        case SPL_H264::SEI: ForwardHeader<SPL_H264::H264HdrSEI>(route, &CSequenceBase::OnH264Sei); break;
-        case SPL_H264::Slice: ForwardPicture<SPL_H264::H264HdrSlice>(route, &CSequenceBase::OnH264Slice); break;
-        case SPL_H264::AccessUD:
-          ForwardHeader<SPL_H264::H264HdrAccessUD>(route, &CSequenceBase::OnH264AccessUnitDelimiter);
-          break;
-        default: break;
-      }
-      return;
+    // H.264 units come by the stream's direct calls (OnH264Slice and the rest).
     case Class_Mpeg4:
       if (state == SPL_MPEG4::VidObjLayer) {
         ForwardHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(route, &CSequenceBase::OnMpeg4Vol);
@@ -326,6 +315,39 @@ void NotifyHandler::OnSsPacketHeader(int64_t offset, const SPL_SS::SSHdrPacket& 
 void NotifyHandler::OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time,
                                 const SPL::StreamID& id) {
   if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddPvaStart(*builder, Base(offset), header, time);
+}
+
+void NotifyHandler::OnH264Slice(SPL_H264::H264Stream& stream,
+                                const SPL::BaseEventParser<SPL_H264::H264HdrSlice>& event) {
+  const SPL_H264::H264HdrSlice* header = event.GetHeader();
+  if (!header) return;
+  CSequenceBase* builder = Select(stream.GetStreamID());
+  if (!builder) return;
+  const CStreamState::PesStart start = builder->TakePesStart(Base(event.GetOffset()));
+  builder->OnH264Slice(start.offset, *header, start.time);
+}
+
+void NotifyHandler::OnH264AccessUD(SPL_H264::H264Stream& stream,
+                                   const SPL::BaseEventParser<SPL_H264::H264HdrAccessUD>& event) {
+  ForwardH264Header(stream, event, &CSequenceBase::OnH264AccessUnitDelimiter);
+}
+
+void NotifyHandler::OnH264SeqParSet(SPL_H264::H264Stream& stream,
+                                    const SPL::BaseEventParser<SPL_H264::H264HdrSeqParSet>& event) {
+  ForwardH264Header(stream, event, &CSequenceBase::OnH264Sps);
+}
+
+void NotifyHandler::OnH264PictParSet(SPL_H264::H264Stream& stream,
+                                     const SPL::BaseEventParser<SPL_H264::H264HdrPictParSet>& event) {
+  ForwardH264Header(stream, event, &CSequenceBase::OnH264Pps);
+}
+
+void NotifyHandler::OnH264SEI(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<SPL_H264::H264HdrSEI>& event) {
+  ForwardH264Header(stream, event, &CSequenceBase::OnH264Sei);
+}
+
+void NotifyHandler::OnPacketHeader(SPL::BaseStream& stream, const SPL::BaseEventParser<SPL_PS::PSPesPacket>& event) {
+  if (const SPL_PS::PSPesPacket* header = event.GetHeader()) OnPsPesHeader(event.GetOffset(), *header, stream.GetStreamID());
 }
 
 void NotifyHandler::OnNewStream(SPL::BaseStream* child) {

@@ -4,8 +4,10 @@
 // only once those say the unit may be used), maps the unit's offset
 // to the offset an entry should carry (the start of the packet the unit
 // begins in, for multiplexes) and forwards the unit to the builder of its
-// stream. One run indexes one video stream: the first builder made is the
-// only one.
+// stream. An H.264 stream's units, most of them slices, and a PES
+// stream's packet headers come by the stream's direct calls instead
+// (H264UnitSink, PacketHeaderSink), already told apart. One run indexes one
+// video stream: the first builder made is the only one.
 
 #include <array>
 #include <atomic>
@@ -20,6 +22,9 @@
 #include "indexbuilder/sequence_base.h"
 #include "platform/com/hresult.h"
 #include "indexbuilder/spl_variant/container_listener.h"
+#include "spl/h264/h264_unit_sink.h"
+#include "spl/ps/packet_header_sink.h"
+#include "spl/ps/ps_pes_packet.h"
 #include "spl/stream_id.h"
 
 class CIndexFile;
@@ -28,9 +33,6 @@ class BaseStream;
 class BaseStreamDetector;
 class StreamStateHelper;
 }  // namespace SPL
-namespace SPL_PS {
-class PSPesPacket;
-}
 namespace SPL_SS {
 class SSHdrPacket;
 }
@@ -43,7 +45,9 @@ class TSPacketHdr;
 class TSStreamPID;
 }  // namespace SPL_TS
 
-class NotifyHandler : public SPL_INDEX::ContainerListener {
+class NotifyHandler : public SPL_INDEX::ContainerListener,
+                      public SPL_H264::H264UnitSink,
+                      public SPL_PS::PacketHeaderSink<SPL_PS::PSPesPacket> {
  public:
   explicit NotifyHandler(const IndexatorBase* analyzer) : analyzer_(analyzer) {}
   ~NotifyHandler() override = default;
@@ -73,6 +77,18 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   void OnPsPesHeader(int64_t offset, const SPL_PS::PSPesPacket& header, const SPL::StreamID& id);
   void OnSsPacketHeader(int64_t offset, const SPL_SS::SSHdrPacket& header, const SPL::StreamID& id);
   void OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time, const SPL::StreamID& id);
+  // An H.264 stream's units, told by the stream directly: each goes to the
+  // stream's builder, a slice with the PES start it takes.
+  void OnH264Slice(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<SPL_H264::H264HdrSlice>& event) override;
+  void OnH264AccessUD(SPL_H264::H264Stream& stream,
+                      const SPL::BaseEventParser<SPL_H264::H264HdrAccessUD>& event) override;
+  void OnH264SeqParSet(SPL_H264::H264Stream& stream,
+                       const SPL::BaseEventParser<SPL_H264::H264HdrSeqParSet>& event) override;
+  void OnH264PictParSet(SPL_H264::H264Stream& stream,
+                        const SPL::BaseEventParser<SPL_H264::H264HdrPictParSet>& event) override;
+  void OnH264SEI(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<SPL_H264::H264HdrSEI>& event) override;
+  // A PES packet's header, told by its stream directly.
+  void OnPacketHeader(SPL::BaseStream& stream, const SPL::BaseEventParser<SPL_PS::PSPesPacket>& event) override;
 
  private:
   // What a stream this sink listens to is, told once per stream: a
@@ -80,11 +96,9 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   // library boundary. Each flag is one stream class the units are checked
   // against.
   enum E_StreamClass : uint32_t {
-    Class_PesStream = 1u << 0,
     Class_SsEsStream = 1u << 1,
     Class_PvaEStream = 1u << 2,
     Class_Ves = 1u << 3,
-    Class_H264 = 1u << 4,
     Class_Mpeg4 = 1u << 5,
     Class_Vc1 = 1u << 6,
     Class_H263 = 1u << 7,
@@ -104,7 +118,9 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   bool HearsPayload() const override { return false; }
   // Of a program stream's announcements only its new streams are of use:
   // its packs, system headers, its view of each PES packet (the child's
-  // announcement is the one routed) and the change of child are not.
+  // announcement is the one routed) and the change of child are not. Of a
+  // transport stream's, only its new PID streams: its packets come by
+  // OnTsPacket, and its tables are of no use here.
   uint64_t StatesHeard(const SPL::StreamStateHelper& source) const override;
   void OnNewStream(SPL::BaseStream* child) override;
   void OnNewPid(SPL_TS::TSStreamPID& pid) override;
@@ -148,6 +164,9 @@ class NotifyHandler : public SPL_INDEX::ContainerListener {
   void ForwardHeader(const Route& route, Handler handler);
   template <class Header, class Handler>
   void ForwardPicture(const Route& route, Handler handler);
+  // An H.264 unit's header to the builder of stream, at its PES start.
+  template <class Header, class Handler>
+  void ForwardH264Header(SPL_H264::H264Stream& stream, const SPL::BaseEventParser<Header>& event, Handler handler);
 
   std::vector<Route> routes_;
   // Open addressing by the pair's hash, as tagClasses_; a null tag matches

@@ -12,10 +12,10 @@ class StreamState : public StreamStateHelper {
 
  protected:
   // Sets the state and event and calls every listener that hears the
-  // state.
+  // state through Notify.
   void Announce(E state, BaseEvent* event) {
     SetState(static_cast<int32_t>(state), event);
-    if (HearsState(static_cast<int32_t>(state))) NotifyListeners();
+    if (WalkHearsState(static_cast<int32_t>(state))) NotifyListeners();
   }
   // The same for a payload piece: the listeners are called only when one
   // of them hears payload.

@@ -26,8 +26,11 @@ class StreamStateHelper {
   // Calls every listener that hears the current state, in order of
   // registration.
   void NotifyListeners();
-  // Whether a listener registered now hears the state.
-  bool HearsState(int32_t state) const { return state < 0 || state >= 64 || (heardStates_ >> state & 1) != 0; }
+  // Whether a listener registered now hears the state (through Notify or
+  // told directly).
+  bool HearsState(int32_t state) const {
+    return state < 0 || state >= 64 || ((heardStates_ | toldStates_) >> state & 1) != 0;
+  }
   // The unit of the current announcement (null for structural ones).
   BaseEvent* GetEvent() const { return event_; }
   int32_t GetState() const { return state_; }
@@ -37,6 +40,13 @@ class StreamStateHelper {
   bool HasPacketListeners() const { return packetListeners_ > 0; }
 
  protected:
+  // AddListener for a listener that the stream tells of the given states
+  // by another way (a direct call): the walk passes it over for them.
+  void AddListenerExcept(BaseNotify* listener, uint64_t toldDirectly);
+  // Whether a listener hears the state through Notify.
+  bool WalkHearsState(int32_t state) const {
+    return state < 0 || state >= 64 || (heardStates_ >> state & 1) != 0;
+  }
   void SetState(int32_t state, BaseEvent* event) {
     state_ = state;
     event_ = event;
@@ -47,7 +57,8 @@ class StreamStateHelper {
   // listener is skipped; the list is compacted when the walk ends.
   struct Entry {
     BaseNotify* listener;
-    uint64_t states;  // StatesHeard
+    uint64_t states;  // StatesHeard, but for those told directly
+    uint64_t told;    // StatesHeard told directly
     bool hearsPayload;
     bool hearsPackets;
   };
@@ -58,6 +69,7 @@ class StreamStateHelper {
   int32_t payloadListeners_ = 0;
   int32_t packetListeners_ = 0;
   uint64_t heardStates_ = 0;  // the union of the listeners' states
+  uint64_t toldStates_ = 0;   // and of those they are told directly
   BaseEvent* event_ = nullptr;
   int32_t state_ = -1;
   int32_t walking_ = 0;

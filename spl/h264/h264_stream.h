@@ -3,6 +3,7 @@
 // listeners as one E_H264StreamState value with the unit's event.
 
 #include <memory>
+#include <vector>
 
 #include "spl/base_event_consumer.h"
 #include "spl/base_event_parser.h"
@@ -13,6 +14,7 @@
 #include "spl/h264/h264_hdr_sei.h"
 #include "spl/h264/h264_hdr_seq_par_set.h"
 #include "spl/h264/h264_hdr_slice.h"
+#include "spl/h264/h264_unit_sink.h"
 #include "spl/stream_state.h"
 
 namespace SPL_H264 {
@@ -37,6 +39,12 @@ class H264Stream : public SPL::BaseStream,
   // Dispatches by the event's header type; other events return false.
   bool OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) override;
 
+  // A listener that is an H264UnitSink takes the units it has a call for
+  // by that call, and the rest through Notify. Sinks are neither added nor
+  // removed from within one of their calls.
+  void AddListener(SPL::BaseNotify* listener) override;
+  void RemoveListener(SPL::BaseNotify* listener) override;
+
   // Each announces its unit and consumes the unit's start code, so the
   // search goes on at the NAL header byte.
   virtual bool OnSeqParSet(SPL::BaseEventParser<H264HdrSeqParSet>* event, SPL::EventResult* result);
@@ -49,6 +57,12 @@ class H264Stream : public SPL::BaseStream,
  private:
   bool AnnounceUnit(E_H264StreamState state, SPL::BaseEvent* event, const H264NalHeader& header,
                     SPL::EventResult* result);
+  // The same, then the sinks' call for the unit.
+  template <class Header>
+  bool AnnounceUnit(E_H264StreamState state, SPL::BaseEventParser<Header>* event, SPL::EventResult* result,
+                    void (H264UnitSink::*call)(H264Stream&, const SPL::BaseEventParser<Header>&));
+
+  std::vector<H264UnitSink*> unitSinks_;
 };
 
 }  // namespace SPL_H264

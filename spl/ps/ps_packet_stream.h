@@ -4,15 +4,19 @@
 // announces the header (state 0) and then the payload piece by piece as it
 // arrives in later buffers (state 1). Streams that parse the payload
 // (BaseStreamTemplate) or detect its format (CommonStreamDetector) take each
-// piece in OnPayload.
+// piece in OnPayload. A listener that is a PacketHeaderSink of the header
+// takes the headers by its call instead of through Notify.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "spl/base_event.h"
 #include "spl/base_event_consumer.h"
 #include "spl/base_event_parser.h"
 #include "spl/base_stream.h"
+#include "spl/ps/packet_header_sink.h"
 #include "spl/ps/ps_packet_cursor.h"
 #include "spl/stream_state.h"
 
@@ -42,6 +46,22 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
   }
   void Reset() override { cursor_.Clear(); }
 
+  // Sinks are neither added nor removed from within their call.
+  void AddListener(SPL::BaseNotify* listener) override {
+    auto* sink = dynamic_cast<PacketHeaderSink<Header>*>(listener);
+    if (!sink) {
+      SPL::StreamStateHelper::AddListener(listener);
+      return;
+    }
+    this->AddListenerExcept(listener, SPL::StateBit(0));
+    if (std::find(headerSinks_.begin(), headerSinks_.end(), sink) == headerSinks_.end()) headerSinks_.push_back(sink);
+  }
+  void RemoveListener(SPL::BaseNotify* listener) override {
+    SPL::StreamStateHelper::RemoveListener(listener);
+    if (auto* sink = dynamic_cast<PacketHeaderSink<Header>*>(listener))
+      headerSinks_.erase(std::remove(headerSinks_.begin(), headerSinks_.end(), sink), headerSinks_.end());
+  }
+
   // Payload that arrived before this stream existed (while a detecting
   // stream found out its format), for the format's parser; listeners heard
   // it then and do not hear it again.
@@ -69,8 +89,9 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
   }
   // Announces the header, then the payload that starts `at` bytes into the
   // packet and runs to the end of the claimed bytes.
-  void AnnouncePacket(SPL::BaseEvent* event, uint32_t at, uint32_t consumed) {
+  void AnnouncePacket(SPL::BaseEventParser<Header>* event, uint32_t at, uint32_t consumed) {
     this->Announce(static_cast<E>(0), event);
+    for (size_t i = 0; i < headerSinks_.size(); ++i) headerSinks_[i]->OnPacketHeader(*this, *event);
     AnnouncePayload(event->GetOffset() + at, event->GetData() + at, consumed > at ? consumed - at : 0,
                     event->IsFirst(), true);
   }
@@ -119,6 +140,7 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
 
   PacketCursor cursor_;
   SPL::BaseEvent payload_;
+  std::vector<PacketHeaderSink<Header>*> headerSinks_;
 };
 
 }  // namespace SPL_PS

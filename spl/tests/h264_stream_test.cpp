@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "spl/h264/h264_unit_sink.h"
+#include "spl/stream_state_helper.h"
 #include "spl/tests/h264_builder.h"
 #include "spl/tests/h264_run.h"
 #include "tests/support/test_data.h"
@@ -102,6 +104,86 @@ TEST(H264Stream, SlicesOfSplicedStreamsReadAsInTheirOwnStreams) {
     want.insert(want.end(), part.begin(), part.end());
   ASSERT_FALSE(want.empty());
   EXPECT_EQ(slices(RunH264(spliced), 0, int64_t(spliced.size())), want);
+}
+
+// What listeners and sinks of one stream were told, in order: who, the
+// state, and the event (the same object whichever way it came).
+struct Told {
+  char who;
+  E_H264StreamState state;
+  const SPL::BaseEvent* event;
+  bool operator==(const Told&) const = default;
+};
+
+class ToldListener : public SPL::BaseNotify {
+ public:
+  ToldListener(char who, std::vector<Told>& log) : who_(who), log_(log) {}
+  void Notify(SPL::StreamStateHelper* source) override {
+    log_.push_back({who_, static_cast<E_H264StreamState>(source->GetState()), source->GetEvent()});
+  }
+
+ private:
+  char who_;
+  std::vector<Told>& log_;
+};
+
+class ToldSink : public ToldListener, public H264UnitSink {
+ public:
+  ToldSink(char who, std::vector<Told>& log) : ToldListener(who, log), who_(who), log_(log) {}
+  void OnH264Slice(H264Stream&, const SPL::BaseEventParser<H264HdrSlice>& e) override { Log(Slice, e); }
+  void OnH264AccessUD(H264Stream&, const SPL::BaseEventParser<H264HdrAccessUD>& e) override { Log(AccessUD, e); }
+  void OnH264SeqParSet(H264Stream&, const SPL::BaseEventParser<H264HdrSeqParSet>& e) override { Log(SeqParSet, e); }
+  void OnH264PictParSet(H264Stream&, const SPL::BaseEventParser<H264HdrPictParSet>& e) override {
+    Log(PictParSet, e);
+  }
+  void OnH264SEI(H264Stream&, const SPL::BaseEventParser<H264HdrSEI>& e) override { Log(SEI, e); }
+
+ private:
+  void Log(E_H264StreamState state, const SPL::BaseEvent& event) { log_.push_back({who_, state, &event}); }
+  char who_;
+  std::vector<Told>& log_;
+};
+
+// A sink among plain listeners: each unit it has a call for reaches it once,
+// by that call, after every plain listener (whenever it was added) heard
+// the same event; filler data reaches it through Notify in registration
+// order; removed, it hears nothing more, and the listeners hear the same.
+TEST(H264Stream, ASinkIsToldItsUnitsByCallAfterTheListenersAndTheRestThroughNotify) {
+  const Sets s;
+  H264HdrSlice p = MakeSlice(5);
+  p.frame_num = 1;
+  const auto bytes = Join({AccessUnitDelimiterBytes(0), SeqParSetBytes(s.sps), PictParSetBytes(s.pps),
+                           SeiBytes({{5, std::vector<uint8_t>(20, 0x42)}}), SliceBytes(MakeSlice(7), s.sps, s.pps, 0x65),
+                           FillerBytes(40), AccessUnitDelimiterBytes(1), SliceBytes(p, s.sps, s.pps, 0x41),
+                           FillerBytes(8)});
+  for (const bool removed : {false, true}) {
+    std::vector<Told> log;
+    ToldListener first('a', log), last('c', log);
+    ToldSink sink('b', log);
+    H264Processor processor;
+    processor.GetStream().AddListener(&first);
+    processor.GetStream().AddListener(&sink);
+    processor.GetStream().AddListener(&sink);
+    processor.GetStream().AddListener(&last);
+    if (removed) processor.GetStream().RemoveListener(&sink);
+    Feed(processor, bytes.data(), bytes.size(), {});
+
+    std::vector<Told> want;
+    for (const Told& t : log) {
+      if (t.who != 'a') continue;
+      const bool byCall = t.state != Filler;
+      want.push_back(t);
+      if (!removed && !byCall) want.push_back({'b', t.state, t.event});
+      want.push_back({'c', t.state, t.event});
+      if (!removed && byCall) want.push_back({'b', t.state, t.event});
+    }
+    EXPECT_EQ(log, want) << "removed " << removed;
+    std::vector<E_H264StreamState> heard;
+    for (const Told& t : log)
+      if (t.who == 'a') heard.push_back(t.state);
+    EXPECT_EQ(heard, (std::vector<E_H264StreamState>{AccessUD, SeqParSet, PictParSet, SEI, Slice, Filler, AccessUD,
+                                                     Slice, Filler}));
+  }
 }
 
 TEST(H264Stream, AFourByteStartCodeIsOneUnitAtItsFirstByte) {
