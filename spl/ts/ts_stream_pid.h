@@ -43,6 +43,11 @@ class TSStreamPIDBase {
     streamType_ = streamType;
     kind_ = kind;
   }
+  // Whether TakesQuietRun may say yes at all (a PID stream whose payloads
+  // take the PES container's path, as the transport stream makes them):
+  // asked before every usual packet, without a call.
+  bool MayTakeQuietRuns() const { return quietRuns_; }
+  void SetMayTakeQuietRuns(bool may) { quietRuns_ = may; }
   // A run of quiet payloads: payloads of size bytes that continue the open
   // PES packet in order from offset on, none of which holds a unit of its
   // stream (see PacketStream::TakesQuietRun; firstByte is the run's first
@@ -72,6 +77,7 @@ class TSStreamPIDBase {
   uint16_t programNumber_;
   int32_t streamType_;
   int32_t kind_;
+  bool quietRuns_ = false;
 };
 
 class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {

@@ -355,6 +355,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(uint16_t pid, uint16_t progr
   if (!stream) return nullptr;
   stream->SetStreamID(SPL::StreamID(programNumber, 0, 0, pid, true), streamType, kind);
   stream->SetPESRules(GetOptions().detection, GetOptions().checkTimeStampMarkers);
+  stream->SetMayTakeQuietRuns(true);
   if (detectionEnded_) stream->SetLateDetection(true);
   AddChild(stream);
   return stream;

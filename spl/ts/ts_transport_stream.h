@@ -193,7 +193,8 @@ class TSTransportStream : public SPL::BaseStream,
   bool TakesQuietly(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload) {
     if (run_.stream && run_.pid == pid) return ContinuesQuietRun(counter, payloadOffset, payload);
     EndQuietRun();
-    return StartsQuietRun(pid, counter, payloadOffset, payload);
+    const TSStreamPIDBase* stream = pidStreams_[pid];
+    return stream && stream->MayTakeQuietRuns() && StartsQuietRun(pid, counter, payloadOffset, payload);
   }
   // The next payload of the run: what StartsQuietRun asked of the run's
   // first one holds still (the PID, its stream and its tables change only
@@ -219,9 +220,8 @@ class TSTransportStream : public SPL::BaseStream,
   }
   [[gnu::noinline]] void TakeQuietRun();
   // ReadFollowingUnits' every other packet (a unit start, an adaptation
-  // field, no payload): parsed whole and read. Out of line, so the usual
-  // packet's loop stays small.
-  [[gnu::noinline]] void ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size);
+  // field, no payload): parsed whole and read, after the run it ends.
+  [[gnu::always_inline]] inline void ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size);
   // The sinks told of a packet, then the listeners that hear packets.
   void AnnounceToSinks(int64_t offset, const TSPacketHdr& header, SPL::BaseEventParser<TSPacketHdr>* event) {
     if (soleSink_) {
