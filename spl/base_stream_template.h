@@ -66,6 +66,20 @@ class BaseStreamTemplate : public Outer {
   // Whether OnPayload hands the next continuation piece to Inner whole and
   // as it is (parsing on, no skip left, the packet's first bytes gone).
   bool PassesContinuationWhole() const { return innerParsing_ && skipLeft_ == 0 && !packetBegins_; }
+  // Whether OnPayload would hand continuation payloads of size bytes to a
+  // processor that takes them as quiet (its TakesQuietBuffers); nothing
+  // changes. TakeQuietPayload is then OnPayload of the last of them.
+  bool TakesQuietPayloads(uint32_t size, uint8_t firstByte) const {
+    if constexpr (requires { inner_.TakesQuietBuffers(size, firstByte); })
+      return innerParsing_ && skipLeft_ == 0 && inner_.TakesQuietBuffers(size, firstByte);
+    (void)size, (void)firstByte;
+    return false;
+  }
+  void TakeQuietPayload(int64_t offset, const uint8_t* data, uint32_t size) {
+    if constexpr (requires { inner_.HoldQuietBuffer(offset, data, size); }) inner_.HoldQuietBuffer(offset, data, size);
+    packetBegins_ = false;
+  }
+
   void OnPayload(const BaseEvent& payload, bool packetStart) override {
     if (!innerParsing_) return;
     if (packetStart) {

@@ -25,6 +25,7 @@
 
 #include "spl/buffer_blocked.h"
 #include "spl/parser_processor.h"
+#include "spl/zero_pair_presence.h"
 
 namespace SPL {
 
@@ -81,6 +82,30 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
   }
 
   uint32_t GetCapacity() const { return capacity_; }
+
+  // Whether Process would take buffers of size bytes as quiet (hold their
+  // tail, searching nothing) when none of them holds two zero bytes in a row,
+  // nor the held tail before the first of them, whose first byte is
+  // firstByte, nor any two of them where they meet: every unit of a finder
+  // whose units open with two zero bytes (kUnitsOpenWithZeroPair) then lies
+  // elsewhere. Nothing changes.
+  bool TakesQuietBuffers(uint32_t size, uint8_t firstByte) const {
+    if constexpr (requires { Parser::kUnitsOpenWithZeroPair; }) {
+      // FindsNoUnitAfter's own limits: an eight-byte tail, a longer buffer.
+      constexpr uint32_t kTail = sizeof(uint64_t);
+      return tailHeld_ && carry_ == 0 && size > kTail && size <= PartSize() &&
+             this->parser_.GetMinimumTail() == kTail && !HasZeroPairInEightThen(tail_, firstByte);
+    }
+    (void)size, (void)firstByte;
+    return false;
+  }
+  // Process of the last of such buffers, which leaves what Process of each
+  // in turn would: only the last one's tail stays.
+  void HoldQuietBuffer(int64_t offset, const uint8_t* data, uint32_t size) {
+    this->processed_ = size;
+    this->pending_ = 0;
+    HoldTail(offset, data, size);
+  }
 
   // The unparsed rest moves to the buffer's start when it is at most
   // kCompactBelow bytes and the buffer has been written past kCompactAfter.

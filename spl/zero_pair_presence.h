@@ -6,6 +6,7 @@
 // for a start code's position takes.
 
 #include <cstdint>
+#include <cstring>
 
 #include "spl/prefix_scan.h"
 
@@ -47,6 +48,18 @@ inline bool AnySearched(const uint8_t* from, const uint8_t* end) {
 }
 
 }  // namespace zero_pair_presence
+
+// Whether two zero bytes follow each other among the eight at eight and the
+// byte next after them (a finder's held tail and the first byte of the
+// buffer that follows it). Reads the eight bytes only.
+inline bool HasZeroPairInEightThen(const uint8_t* eight, uint8_t next) {
+  uint64_t v = 0;
+  std::memcpy(&v, eight, sizeof v);
+  // Bit 7 of each byte set where that byte is zero (byte 0 lowest).
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t zeros = ~(((v & kLow7) + kLow7) | v) & ~kLow7;
+  return (zeros & zeros >> 8) != 0 || (zeros >> 63 != 0 && next == 0);
+}
 
 // Whether p[0] and p[1] are both zero for some p in [from, end - 2]. Reads
 // no byte outside [from, end).

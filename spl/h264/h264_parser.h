@@ -15,6 +15,10 @@ class H264Parser final : public SPL::BaseParserSimple {
  public:
   H264Parser() : BaseParserSimple(4, 8, 4) {}
 
+  // Every start code opens with two zero bytes: bytes without two in a row
+  // hold no unit (the in-place processor's quiet buffers).
+  static constexpr bool kUnitsOpenWithZeroPair = true;
+
   // Whether the first search over the minimum tail a call left unsearched
   // (GetMinimumTail() bytes at tail) followed by size more bytes at piece
   // finds no unit, the input not ending there. The in-place processor then

@@ -27,6 +27,15 @@ class FlatPieceStream final : public BaseStreamTemplate<Processor, ES> {
     }
     return ES::OnData(offset, data, size, result, first);
   }
+
+  bool TakesQuietRun(int64_t offset, uint32_t size, uint8_t firstByte) const override {
+    return !this->HasPayloadListeners() && this->GetCursor().TakesEveryBufferFrom(offset) &&
+           Base::TakesQuietPayloads(size, firstByte);
+  }
+  void TakeQuietRun(int64_t offset, const uint8_t* data, uint32_t size, EventResult* result) override {
+    this->AnnounceUsualPiece(offset, data, size, result, false);
+    Base::TakeQuietPayload(offset, data, size);
+  }
 };
 
 }  // namespace SPL

@@ -87,6 +87,7 @@ class PESContainer : public BaseRelation,
   }
   // The child the current packet's continuation goes to (null: none).
   const ES* GetTap() const { return tap_; }
+  ES* GetTap() { return tap_; }
   // Forgets every partly seen packet; children, maps and listeners stay.
   void Reset() override {
     for (auto& [id, stream] : this->announced_) stream->Reset();

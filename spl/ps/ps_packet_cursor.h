@@ -53,6 +53,12 @@ struct PacketCursor {
     next_offset = offset + size;
     return true;
   }
+  // Whether every buffer from offset on continues the packet whole: a packet
+  // that takes every buffer until the next unit start, none of them handed
+  // out yet.
+  bool TakesEveryBufferFrom(int64_t offset) const {
+    return bytes_left == kUndetermined && !end_search && offset >= next_offset;
+  }
   // A buffer that may continue the packet (OnData).
   Piece Continue(int64_t offset, const uint8_t* data, uint32_t size) {
     if (ContinuesWhole(offset, size)) return {0, size};

@@ -62,6 +62,21 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
       headerSinks_.erase(std::remove(headerSinks_.begin(), headerSinks_.end(), sink), headerSinks_.end());
   }
 
+  // A run of quiet buffers: continuations of the current packet, size bytes
+  // each, in order from offset on, none of which holds a unit (no two zero
+  // bytes in a row in them, where they meet, nor after what the stream's
+  // processor holds: firstByte is the run's first byte). Whether OnData
+  // would take each of them so, with no listener to hear them; nothing
+  // changes. TakeQuietRun is then OnData of the last of them, which leaves
+  // what OnData of each in turn would.
+  virtual bool TakesQuietRun(int64_t offset, uint32_t size, uint8_t firstByte) const {
+    (void)offset, (void)size, (void)firstByte;
+    return false;
+  }
+  virtual void TakeQuietRun(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result) {
+    (void)offset, (void)data, (void)size, (void)result;
+  }
+
   // Payload that arrived before this stream existed (while a detecting
   // stream found out its format), for the format's parser; listeners heard
   // it then and do not hear it again.

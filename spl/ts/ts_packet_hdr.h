@@ -112,6 +112,19 @@ class TSPacketHdr : public SPL::BaseHeaderSimple, public TSPacketFields {
     return (packet[3] & 0x20) == 0 || packet[4] <= TSAdaptationField::kMaxLength;
   }
   static uint16_t PIDOf(const uint8_t* packet) { return static_cast<uint16_t>((packet[1] << 8 | packet[2]) & 0x1FFF); }
+  // The usual packet of a run: payload only, continuing its PES packet
+  // (no unit start, no adaptation field); ParsePayloadOnly parses it as
+  // ParseWhole would.
+  static bool ContinuesWithPayloadOnly(const uint8_t* packet) {
+    return (packet[1] & 0x40) == 0 && (packet[3] & 0x30) == 0x10;
+  }
+  void ParsePayloadOnly(const uint8_t* packet) {
+    valid_ = true;
+    truncated_ = false;
+    pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);
+    control_bits = packet[3];
+    adaptation.reset();
+  }
   void ParseWhole(const uint8_t* packet) {
     valid_ = true;
     truncated_ = false;

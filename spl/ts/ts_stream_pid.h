@@ -43,6 +43,24 @@ class TSStreamPIDBase {
     streamType_ = streamType;
     kind_ = kind;
   }
+  // Whether TakesQuietRun may say yes at all (a PID stream whose payloads
+  // take the PES container's path, as the transport stream makes them):
+  // asked before every usual packet, without a call.
+  bool MayTakeQuietRuns() const { return quietRuns_; }
+  void SetMayTakeQuietRuns(bool may) { quietRuns_ = may; }
+  // A run of quiet payloads: payloads of size bytes that continue the open
+  // PES packet in order from offset on, none of which holds a unit of its
+  // stream (see PacketStream::TakesQuietRun; firstByte is the run's first
+  // byte). Whether OnPayload would take each of them so; nothing changes.
+  // TakeQuietRun is then OnPayload of the last of them, which leaves what
+  // OnPayload of each in turn would.
+  virtual bool TakesQuietRun(int64_t offset, uint32_t size, uint8_t firstByte) {
+    (void)offset, (void)size, (void)firstByte;
+    return false;
+  }
+  virtual void TakeQuietRun(int64_t offset, const uint8_t* data, uint32_t size) {
+    (void)offset, (void)data, (void)size;
+  }
   // Forgets the partly seen PES packet (the input moves elsewhere).
   virtual void Reset() = 0;
   // End of input.
@@ -59,6 +77,7 @@ class TSStreamPIDBase {
   uint16_t programNumber_;
   int32_t streamType_;
   int32_t kind_;
+  bool quietRuns_ = false;
 };
 
 class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
@@ -78,6 +97,17 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   // header that does not parse loses the PES packet.
   bool OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) override;
   bool OnPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) override;
+  bool TakesQuietRun(int64_t offset, uint32_t size, uint8_t firstByte) override {
+    const SPL_PS::PSPESStream* tap = program_.GetTap();
+    return open_ && !collecting_ && tap && tap->TakesQuietRun(offset, size, firstByte);
+  }
+  void TakeQuietRun(int64_t offset, const uint8_t* data, uint32_t size) override {
+    SPL_PS::PSPESStream* tap = program_.GetTap();
+    if (!tap) return;
+    result_.consumed = 0;
+    tap->TakeQuietRun(offset, data, size, &result_);
+    open_ = result_.remaining != 0;
+  }
   bool IsDetected(bool any) override { return program_.IsDetected(any); }
   void ResetDetection() override { program_.ResetDetection(); }
   void SetStreamID(const SPL::StreamID& id, int32_t streamType, int32_t kind) override;

@@ -125,12 +125,82 @@ uint32_t TSTransportStream::ReadFollowingUnits(int64_t offset, const uint8_t* da
     if (!TSPacketHdr::FieldFits(packet)) break;
     const uint16_t pid = TSPacketHdr::PIDOf(packet);
     if (followedPID_ == kEveryPID || pid == followedPID_ || IsTablePID(pid)) {
-      readHeader_.ParseWhole(packet);
-      ReadPacket(readHeader_, offset + at, packet, size - at, nullptr);
+      if (TSPacketHdr::ContinuesWithPayloadOnly(packet)) {
+        ReadUsualPacket(offset + at, packet, size - at, packetSize);
+      } else {
+        ReadAnyPacket(offset + at, packet, size - at);
+      }
     }
     at += packetSize;
   }
+  EndQuietRun();
   return at;
+}
+
+void TSTransportStream::ReadUsualPacket(int64_t offset, const uint8_t* packet, uint32_t size, uint32_t packetSize) {
+  readHeader_.ParsePayloadOnly(packet);
+  readEvent_.Set(offset, packet, size, false);
+  const uint16_t pid = TSPacketHdr::PIDOf(packet);
+  const int32_t counter = packet[3] & 0x0F;
+  AnnounceToSinks(offset, readHeader_, &readEvent_);
+  constexpr uint32_t kHeader = 4;
+  if (packetSize >= kTSPacketSize && TakesQuietly(pid, counter, offset + kHeader, packet + kHeader)) return;
+  EndQuietRun();
+  const uint32_t payloadEnd = std::min(std::min(size, packetSize), kTSPacketSize);
+  std::span<const uint8_t> payloadBytes;
+  if (payloadEnd > kHeader) payloadBytes = {packet + kHeader, payloadEnd - kHeader};
+  const int32_t continuity = CheckContinuity(pid, counter, true, payloadBytes);
+  if (continuity == 2) return;
+  TSStreamPIDBase* stream = pidStreams_[pid];
+  if (IsTablePID(pid)) {
+    ReadTablePacket(stream, offset + kHeader, readEvent_);
+    return;
+  }
+  if (!IsDataPID(pid)) return;
+  if (!stream) {
+    stream = CreatePIDStreamFromPMT(pid);
+    if (!stream) return;
+  }
+  stream->OnPayload(offset + kHeader, packet + kHeader, kTSPacketSize - kHeader, continuity == 1);
+}
+
+bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload) {
+  // CheckContinuity's usual packet: in order, the PID's last payload still
+  // in the block. Listeners that hear packets could look at anything.
+  if (!deferCopies_ || HasPacketListeners() || IsTablePID(pid) || !IsDataPID(pid)) return false;
+  const int32_t old = counters_[pid];
+  if (old < 0 || ((old + 1) & 0x0F) != counter) return false;
+  const uint16_t slot = lastPayloadSlots_[pid];
+  if (slot == 0) return false;
+  LastPayload& last = lastPayloads_[slot - 1];
+  TSStreamPIDBase* stream = pidStreams_[pid];
+  if (!last.at || !stream || !stream->TakesQuietRun(payloadOffset, kUsualPayload, payload[0])) return false;
+  if (SPL::HasZeroPair(payload, payload + kUsualPayload)) return false;
+  counters_[pid] = static_cast<int8_t>(counter);
+  last.size = static_cast<uint8_t>(kUsualPayload);
+  last.at = payload;
+  run_ = QuietRun{stream, pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload};
+  return true;
+}
+
+void TSTransportStream::TakeQuietRun() {
+  TSStreamPIDBase* stream = run_.stream;
+  run_.stream = nullptr;
+  stream->TakeQuietRun(run_.offset, run_.payload, kUsualPayload);
+}
+
+void TSTransportStream::ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size) {
+  EndQuietRun();
+  readHeader_.ParseWhole(packet);
+  ReadPacket(readHeader_, offset, packet, size, nullptr);
+}
+
+void TSTransportStream::ReadTablePacket(TSStreamPIDBase* stream, int64_t payloadOffset,
+                                        const SPL::BaseEventParser<TSPacketHdr>& event) {
+  const uint8_t* payload = nullptr;
+  uint32_t payloadSize = 0;
+  if (ProcessSection(event, &payload, &payloadSize) && stream)
+    stream->OnPayloadStart(payloadOffset, payload, payloadSize, true);
 }
 
 void TSTransportStream::ReadPacket(const TSPacketHdr& header, int64_t offset, const uint8_t* data, uint32_t size,
@@ -139,12 +209,7 @@ void TSTransportStream::ReadPacket(const TSPacketHdr& header, int64_t offset, co
     readEvent_.Set(offset, data, size, false);
     event = &readEvent_;
   }
-  if (soleSink_) {
-    soleSink_->OnTsPacket(offset, header);
-  } else {
-    for (size_t i = 0; i < packetSinks_.size(); ++i) packetSinks_[i]->OnTsPacket(offset, header);
-  }
-  AnnouncePacket(TransportStream_Packet, event);
+  AnnounceToSinks(offset, header, event);
   // Read once: the stores below are of bytes, which the compiler lets alias
   // the header.
   const uint16_t pid = header.GetPID();
@@ -162,10 +227,7 @@ void TSTransportStream::ReadPacket(const TSPacketHdr& header, int64_t offset, co
   const int64_t payloadOffset = offset + headerLength;
 
   if (IsTablePID(pid)) {
-    const uint8_t* payload = nullptr;
-    uint32_t payloadSize = 0;
-    if (ProcessSection(*event, &payload, &payloadSize) && stream)
-      stream->OnPayloadStart(payloadOffset, payload, payloadSize, true);
+    ReadTablePacket(stream, payloadOffset, *event);
     return;
   }
   if (!IsDataPID(pid) || !hasPayload) return;
@@ -293,6 +355,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(uint16_t pid, uint16_t progr
   if (!stream) return nullptr;
   stream->SetStreamID(SPL::StreamID(programNumber, 0, 0, pid, true), streamType, kind);
   stream->SetPESRules(GetOptions().detection, GetOptions().checkTimeStampMarkers);
+  stream->SetMayTakeQuietRuns(true);
   if (detectionEnded_) stream->SetLateDetection(true);
   AddChild(stream);
   return stream;

@@ -35,6 +35,7 @@
 #include "spl/ts/ts_packet_sink.h"
 #include "spl/ts/ts_stream_pid.h"
 #include "spl/ts/ts_table_supervisor.h"
+#include "spl/zero_pair_presence.h"
 
 namespace SPL_TS {
 
@@ -131,13 +132,14 @@ class TSTransportStream : public SPL::BaseStream,
   // bytes (empty for a packet without payload).
   // Inline: once per packet.
   int32_t CheckContinuity(const TSPacketHdr& header, std::span<const uint8_t> payload = {}) {
-    const uint16_t pid = header.GetPID();
+    return CheckContinuity(header.GetPID(), header.GetContinuityCounter(), header.HasPayload(), payload);
+  }
+  int32_t CheckContinuity(uint16_t pid, int32_t counter, bool hasPayload, std::span<const uint8_t> payload) {
     if (pid == kNullPID) return 0;
-    const int32_t counter = header.GetContinuityCounter();
     const int32_t old = counters_[pid];
     counters_[pid] = static_cast<int8_t>(counter);
     bool samePayload = true;
-    if (header.HasPayload()) {
+    if (hasPayload) {
       const uint16_t slot = lastPayloadSlots_[pid];
       LastPayload* last = slot != 0 ? &lastPayloads_[slot - 1] : nullptr;
       // The usual packet, within a block: a new counter, and the PID's last
@@ -168,6 +170,71 @@ class TSTransportStream : public SPL::BaseStream,
   int32_t KindOf(const TSTablePMTDescriptors& descriptors) const;
   // Whether a PMT entry names a supported stream type.
   bool IsSupportedEntry(const TSTablePMT::Entry& entry) const;
+  // ReadPacket of ReadFollowingUnits' usual packet (ContinuesWithPayloadOnly),
+  // its fields taken from its bytes: the header is not read back after the
+  // sinks' calls.
+  [[gnu::always_inline]] inline void ReadUsualPacket(int64_t offset, const uint8_t* packet, uint32_t size,
+                                                     uint32_t packetSize);
+  // A run of the usual packets of one PID whose payloads hold no unit of its
+  // stream (TSStreamPIDBase::TakesQuietRun): each packet is announced and
+  // counted as ReadPacket does, and its payload left for the PID stream to
+  // take with the run's last one. Only sinks run between them.
+  struct QuietRun {
+    TSStreamPIDBase* stream = nullptr;  // null: no run
+    uint16_t pid = 0;
+    uint16_t slot = 0;  // the PID's in lastPayloads_
+    int64_t offset = 0;  // the last payload's
+    const uint8_t* payload = nullptr;
+  };
+  static constexpr uint32_t kUsualPayload = kTSPacketSize - 4;
+  // ReadUsualPacket's quiet payload (in order, continuing or starting a
+  // run), counted as CheckContinuity counts it; false, with nothing done
+  // but the end of another PID's run, for any other.
+  bool TakesQuietly(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload) {
+    if (run_.stream && run_.pid == pid) return ContinuesQuietRun(counter, payloadOffset, payload);
+    EndQuietRun();
+    const TSStreamPIDBase* stream = pidStreams_[pid];
+    return stream && stream->MayTakeQuietRuns() && StartsQuietRun(pid, counter, payloadOffset, payload);
+  }
+  // The next payload of the run: what StartsQuietRun asked of the run's
+  // first one holds still (the PID, its stream and its tables change only
+  // with other packets, which end the run), but the counter and the bytes.
+  bool ContinuesQuietRun(int32_t counter, int64_t payloadOffset, const uint8_t* payload) {
+    const uint16_t pid = run_.pid;
+    if (HasPacketListeners() || ((counters_[pid] + 1) & 0x0F) != counter) return false;
+    // The run's payloads hold no zero pair: only where they meet is new.
+    if (run_.payload[kUsualPayload - 1] == 0 && payload[0] == 0) return false;
+    if (SPL::HasZeroPair(payload, payload + kUsualPayload)) return false;
+    counters_[pid] = static_cast<int8_t>(counter);
+    lastPayloads_[run_.slot].at = payload;
+    run_.offset = payloadOffset;
+    run_.payload = payload;
+    return true;
+  }
+  [[gnu::noinline]] bool StartsQuietRun(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload);
+  // The run's last payload goes to its PID stream; before any other packet
+  // is read, and before ReadFollowingUnits returns (the payloads are the
+  // caller's).
+  void EndQuietRun() {
+    if (run_.stream) TakeQuietRun();
+  }
+  [[gnu::noinline]] void TakeQuietRun();
+  // ReadFollowingUnits' every other packet (a unit start, an adaptation
+  // field, no payload): parsed whole and read, after the run it ends.
+  [[gnu::always_inline]] inline void ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size);
+  // The sinks told of a packet, then the listeners that hear packets.
+  void AnnounceToSinks(int64_t offset, const TSPacketHdr& header, SPL::BaseEventParser<TSPacketHdr>* event) {
+    if (soleSink_) {
+      soleSink_->OnTsPacket(offset, header);
+    } else {
+      for (size_t i = 0; i < packetSinks_.size(); ++i) packetSinks_[i]->OnTsPacket(offset, header);
+    }
+    AnnouncePacket(TransportStream_Packet, event);
+  }
+  // A packet of a table PID: its section collected, and its PID stream (if
+  // any) given the payload once a section parses.
+  [[gnu::noinline]] void ReadTablePacket(TSStreamPIDBase* stream, int64_t payloadOffset,
+                                         const SPL::BaseEventParser<TSPacketHdr>& event);
   // OnPacket past the claim and the followed PID's test: size bytes from the
   // packet's sync byte at data. event: the packet's, or null when none was
   // made (the header is then readHeader_, and readEvent_ becomes the event).
@@ -176,6 +243,7 @@ class TSTransportStream : public SPL::BaseStream,
   [[gnu::always_inline]] inline void ReadPacket(const TSPacketHdr& header, int64_t offset, const uint8_t* data,
                                                 uint32_t size, SPL::BaseEventParser<TSPacketHdr>* event);
 
+  QuietRun run_;
   std::vector<TSPacketSink*> packetSinks_;
   // The sink when there is exactly one (the usual case), else null.
   TSPacketSink* soleSink_ = nullptr;

@@ -1,0 +1,241 @@
+// Runs of quiet packets: read in a block, the usual packets of a video PID
+// whose payloads hold no start code are counted and told to the sinks one by
+// one, and their stream takes only the run's last payload. Read one byte at a
+// time every packet is read on its own, through the PES layer's whole path.
+// Both must hear the same H.264 units, PES packets and packets, whatever the
+// damage: lost, repeated or shuffled packets, counter jumps, adaptation
+// fields of any length, scrambled or errored packets, unit starts and PID
+// changes inside a PES packet, PES lengths that lie, and start codes cut by
+// the packets' borders.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "spl/h264/h264_stream.h"
+#include "spl/ps/ps_program_stream.h"
+#include "spl/tests/feed.h"
+#include "spl/tests/h264_recorder.h"
+#include "spl/tests/mux_builder.h"
+#include "spl/tests/sl_ts_builder.h"
+#include "spl/tests/ts_builder.h"
+#include "spl/tests/ts_recorder.h"
+#include "spl/ts/ts_packet_sink.h"
+#include "spl/ts/ts_stream_pid.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_seed.h"
+
+namespace {
+
+using namespace spl_test;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kPMTPid = 0x1000;
+constexpr uint16_t kVideoPid = 0x100;
+constexpr uint16_t kAudioPid = 0x101;
+
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+Bytes Psi(uint8_t& patCounter, uint8_t& pmtCounter) {
+  Bytes ts = SectionPackets(0, PatSection({{1, kPMTPid}}), patCounter);
+  Append(ts, SectionPackets(kPMTPid, PmtSection(1, kVideoPid, {{0x1B, kVideoPid, {}}, {0x03, kAudioPid, {}}}),
+                            pmtCounter));
+  return ts;
+}
+
+// The fixture's access units (the units up to each slice), start codes and
+// all.
+std::vector<Bytes> AccessUnits() {
+  const Bytes annexB = test_support::ReadTestData("es_h264.264");
+  std::vector<Bytes> units(1);
+  for (const Bytes& nal : NalUnitsOf(annexB)) {
+    units.back().insert(units.back().end(), {0, 0, 0, 1});
+    Append(units.back(), nal);
+    const uint8_t type = nal.empty() ? 0 : nal[0] & 0x1F;
+    if (type == 1 || type == 5) units.emplace_back();
+  }
+  units.pop_back();
+  return units;
+}
+
+// What the damage may do to the packets of one PES packet (the first is its
+// unit start).
+enum Damage { kLost, kRepeated, kSwapped, kCounterJump, kField, kScrambled, kError, kUnitStart, kOtherPid, kZeroBorder };
+constexpr int kDamages = 10;
+
+// The fixture's video (PES packets without length, now and then one with a
+// length that may lie) with audio packets and tables between, damaged about
+// `damage` times per PES packet.
+Bytes DamagedStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32_t damage) {
+  uint8_t pat = 0, pmt = 0, video = 0, audio = 0;
+  Bytes ts = Psi(pat, pmt);
+  for (size_t i = 0; i < units.size(); ++i) {
+    PesOptions options = WithPts(90000 + static_cast<int64_t>(i) * 3600);
+    options.unbounded = rng() % 5 != 0;
+    Bytes pes = PesPacket(0xE0, units[i], options);
+    if (!options.unbounded && rng() % 2 == 0) {
+      const uint32_t length = rng() % 0x10000;
+      pes[4] = static_cast<uint8_t>(length >> 8);
+      pes[5] = static_cast<uint8_t>(length);
+    }
+    // Whole payloads mostly; now and then shorter ones, stuffed by a field.
+    const uint32_t maxPayload = rng() % 6 == 0 ? 100 + rng() % 84 : 184;
+    const Bytes packets = PesPackets(kVideoPid, pes, video, maxPayload);
+    std::vector<Bytes> cut;
+    for (size_t at = 0; at < packets.size(); at += 188)
+      cut.emplace_back(packets.begin() + static_cast<std::ptrdiff_t>(at),
+                       packets.begin() + static_cast<std::ptrdiff_t>(at + 188));
+    for (uint32_t n = damage == 0 ? 0 : rng() % (2 * damage + 1); n > 0 && cut.size() > 2; --n) {
+      const size_t k = 1 + rng() % (cut.size() - 1);
+      Bytes& p = cut[k];
+      switch (static_cast<Damage>(rng() % kDamages)) {
+        case kLost:
+          cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        case kRepeated:
+          cut.insert(cut.begin() + static_cast<std::ptrdiff_t>(k), p);
+          break;
+        case kSwapped:
+          std::swap(p, cut[k - 1]);
+          break;
+        case kCounterJump:
+          p[3] = static_cast<uint8_t>((p[3] & 0xF0) | ((p[3] + 1 + rng() % 14) & 0x0F));
+          break;
+        case kField: {
+          // A field of any length (0 to 183, or one too long) in front of the
+          // payload, which keeps its last bytes.
+          const uint32_t length = rng() % 186;
+          Bytes field(188, 0xFF);
+          std::copy(p.begin(), p.begin() + 4, field.begin());
+          field[3] = static_cast<uint8_t>(field[3] | 0x20);
+          field[4] = static_cast<uint8_t>(length);
+          if (length > 0) field[5] = static_cast<uint8_t>(rng() & 0xF0);
+          const uint32_t from = 5 + std::min<uint32_t>(length, 183);
+          std::copy(p.end() - (188 - from), p.end(), field.begin() + from);
+          p = field;
+          break;
+        }
+        case kScrambled:
+          p[3] = static_cast<uint8_t>(p[3] | (1 + rng() % 3) << 6);
+          break;
+        case kError:
+          p[1] = static_cast<uint8_t>(p[1] | 0x80);
+          break;
+        case kUnitStart:
+          p[1] = static_cast<uint8_t>(p[1] | 0x40);
+          break;
+        case kOtherPid:
+          p[2] = static_cast<uint8_t>(rng() % 2 == 0 ? kAudioPid : 0x1FF);
+          break;
+        case kZeroBorder: {
+          // A start code cut by the border with the packet before (an
+          // access unit delimiter's, which is heard), or two zero bytes
+          // there without one.
+          const uint32_t before = 1 + rng() % 3;
+          for (uint32_t b = 0; b < before; ++b) cut[k - 1][187 - b] = 0;
+          const Bytes after = rng() % 4 == 0 ? Bytes{0, 0x47} : Bytes{0, 1, 0x09, 0x10};
+          const uint32_t skip = before == 3 ? 1 : 0;
+          std::copy(after.begin() + skip, after.end(), p.end() - 184);
+          break;
+        }
+      }
+    }
+    for (size_t k = 0; k < cut.size(); ++k) {
+      Append(ts, cut[k]);
+      if (rng() % 9 == 0) Append(ts, TsPacket(kAudioPid, Bytes(184, static_cast<uint8_t>(rng())), Counter(audio++ & 0x0F)));
+    }
+    if (i % 7 == 6) Append(ts, Psi(pat, pmt));
+  }
+  return ts;
+}
+
+// Keeps what a sink, the PES layer of each PID and the H.264 streams tell,
+// hearing neither payload nor packets through Notify, as the index
+// builder listens.
+class Heard : public SPL_TS::TSPacketSink {
+ public:
+  void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override {
+    packets.emplace_back(offset, header.pid_bits, header.control_bits);
+  }
+  void Notify(SPL::StreamStateHelper* source) override {
+    if (auto* transport = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
+      if (transport->GetStateValue() != SPL_TS::TransportStream_NewPIDStream) return;
+      if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(transport->GetNewPIDStream()))
+        pid->GetProgramStream().AddListener(this);
+      return;
+    }
+    auto* program = dynamic_cast<SPL_PS::PSProgramStream*>(source);
+    if (!program) return;
+    if (program->GetStateValue() == SPL_PS::ProgramStream_PesPacket) {
+      pes.push_back(source->GetEvent()->GetOffset());
+    } else if (program->GetStateValue() == SPL_PS::ProgramStream_NewStream && program->GetNewStream()) {
+      if (auto* h264 = dynamic_cast<SPL_H264::H264Stream*>(program->GetNewStream()->GetInnerStream()))
+        h264->AddListener(&units);
+    }
+  }
+  bool HearsPayload() const override { return false; }
+
+  std::vector<std::tuple<int64_t, uint16_t, uint8_t>> packets;
+  std::vector<int64_t> pes;
+  H264Recorder units;
+};
+
+struct Reading {
+  std::vector<std::tuple<int64_t, uint16_t, uint8_t>> packets;
+  std::vector<int64_t> pes;
+  std::vector<std::string> units;
+};
+
+// A pre-scan over the whole input, the end of detection and the parse, in
+// reads of the given sizes.
+Reading Read(const Bytes& ts, const std::function<uint32_t()>& nextRead, bool followVideo) {
+  TSProcessor processor;
+  Heard heard;
+  processor.GetStream().AddListener(&heard);
+  const FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = nextRead};
+  Feed(processor, ts.data(), ts.size(), options);
+  processor.GetStream().ResetDetection();
+  if (followVideo) processor.GetStream().FollowOnlyPID(kVideoPid);
+  processor.Reset();
+  Feed(processor, ts.data(), ts.size(), options);
+  return {heard.packets, heard.pes, Describe(heard.units.events)};
+}
+
+// Whole, damaged a little and damaged much; following every PID or the
+// video's only; in whole reads, reads of a few packets and random reads.
+TEST(QuietRuns, HearWhatPacketsReadOneByOneHear) {
+  const std::vector<Bytes> units = AccessUnits();
+  ASSERT_GT(units.size(), 20u);
+  std::mt19937 rng(static_cast<uint32_t>(test_support::Seed()));
+  const int iterations = test_support::Iterations(12);
+  for (int iteration = 0; iteration < iterations; ++iteration) {
+    SCOPED_TRACE("seed " + std::to_string(test_support::Seed()) + " iteration " + std::to_string(iteration));
+    const uint32_t damage = iteration % 3 == 0 ? 0 : iteration % 3 == 1 ? 1 : 4;
+    const Bytes ts = DamagedStream(rng, units, damage);
+    const bool followVideo = iteration % 2 == 1;
+    const Reading byByte = Read(ts, [] { return 1u; }, followVideo);
+    ASSERT_FALSE(byByte.units.empty());
+    if (damage == 0) {
+      EXPECT_GE(byByte.units.size(), units.size());
+    }
+    const std::pair<const char*, std::function<uint32_t()>> reads[] = {
+        {"whole", [] { return 1u << 20; }},
+        {"a few packets", [&rng] { return 188u * (1 + rng() % 12) + rng() % 3; }},
+        {"random", [&rng] { return 1 + static_cast<uint32_t>(rng() % 5000); }},
+    };
+    for (const auto& [name, read] : reads) {
+      SCOPED_TRACE(name);
+      const Reading inBlocks = Read(ts, read, followVideo);
+      EXPECT_EQ(inBlocks.packets, byByte.packets);
+      EXPECT_EQ(inBlocks.pes, byByte.pes);
+      EXPECT_EQ(inBlocks.units, byByte.units);
+    }
+  }
+}
+
+}  // namespace
