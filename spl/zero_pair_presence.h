@@ -49,15 +49,19 @@ inline bool AnySearched(const uint8_t* from, const uint8_t* end) {
 
 }  // namespace zero_pair_presence
 
+// Bit 7 of each byte of v set where that byte is zero (byte 0 lowest).
+constexpr uint64_t ZeroBytes(uint64_t v) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((v & kLow7) + kLow7) | v) & ~kLow7;
+}
+
 // Whether two zero bytes follow each other among the eight at eight and the
 // byte next after them (a finder's held tail and the first byte of the
 // buffer that follows it). Reads the eight bytes only.
 inline bool HasZeroPairInEightThen(const uint8_t* eight, uint8_t next) {
   uint64_t v = 0;
   std::memcpy(&v, eight, sizeof v);
-  // Bit 7 of each byte set where that byte is zero (byte 0 lowest).
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t zeros = ~(((v & kLow7) + kLow7) | v) & ~kLow7;
+  const uint64_t zeros = ZeroBytes(v);
   return (zeros & zeros >> 8) != 0 || (zeros >> 63 != 0 && next == 0);
 }
 

@@ -22,16 +22,6 @@ const uint8_t* H264Parser::Scan(const uint8_t* from, const uint8_t* last) const 
   return q <= last ? q : nullptr;
 }
 
-namespace {
-
-// Bit 7 of each byte of v set where that byte is zero.
-constexpr uint64_t ZeroBytes(uint64_t v) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  return ~(((v & kLow7) + kLow7) | v) & ~kLow7;
-}
-
-}  // namespace
-
 bool H264Parser::FindsNoUnitAfter(const uint8_t* tail, const uint8_t* piece, uint32_t size) const {
   constexpr uint32_t kTail = 8;
   if (GetMinimumTail() != kTail || size <= kTail) return false;
@@ -41,11 +31,7 @@ bool H264Parser::FindsNoUnitAfter(const uint8_t* tail, const uint8_t* piece, uin
   // A unit at one of the tail's positions needs two zero bytes in a row
   // among the tail and the piece's first byte, which are rare; only then
   // are those positions searched.
-  uint64_t head = 0;
-  std::memcpy(&head, tail, kTail);
-  const uint64_t zeros = ZeroBytes(head);
-  if ((zeros & zeros >> 8) != 0 || (zeros >> 63 != 0 && piece[0] == 0))
-    return TailAndPieceHoldNoUnit(tail, piece, last);
+  if (SPL::HasZeroPairInEightThen(tail, piece[0])) return TailAndPieceHoldNoUnit(tail, piece, last);
   // The usual piece: no call but the last, so no stack either.
 #if defined(__SSE2__)
   if (SPL::prefix_scan::kChosenForm == SPL::prefix_scan::Form::kAvx2 && last + 3 - piece >= 33)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "spl/prefix_scan.h"
+#include "spl/zero_pair_presence.h"
 
 namespace SPL_VES {
 
@@ -31,16 +32,6 @@ const uint8_t* VESParser::Scan(const uint8_t* from, const uint8_t* last) const {
   return nullptr;
 }
 
-namespace {
-
-// Bit 7 of each byte of v set where that byte is zero.
-constexpr uint64_t ZeroBytes(uint64_t v) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  return ~(((v & kLow7) + kLow7) | v) & ~kLow7;
-}
-
-}  // namespace
-
 bool VESParser::FindsNoUnitAfter(const uint8_t* tail, const uint8_t* piece, uint32_t size) const {
   const uint32_t tailSize = GetMinimumTail();
   if (tailSize != 10 || size <= tailSize) return false;
@@ -54,7 +45,7 @@ bool VESParser::FindsNoUnitAfter(const uint8_t* tail, const uint8_t* piece, uint
   std::memcpy(&head, tail, 8);
   // Bytes 8 to 10 of the join, the rest set so that they are not zero.
   const uint64_t rest = uint64_t{tail[8]} | uint64_t{tail[9]} << 8 | uint64_t{piece[0]} << 16 | ~uint64_t{0} << 24;
-  const uint64_t zeroHead = ZeroBytes(head), zeroRest = ZeroBytes(rest);
+  const uint64_t zeroHead = SPL::ZeroBytes(head), zeroRest = SPL::ZeroBytes(rest);
   const bool pairs = (zeroHead & zeroHead >> 8) != 0 || (zeroHead >> 56 & zeroRest) != 0 || (zeroRest & zeroRest >> 8) != 0;
   if (pairs) {
     uint8_t joint[13];
