@@ -5,6 +5,7 @@
 // is told by a few vector operations per 32 positions, fewer than the search
 // for a start code's position takes.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -38,6 +39,19 @@ namespace zero_pair_presence {
 }
 // AnyAvx2 for callers without the instruction set.
 __attribute__((target("avx2"))) bool AnyAvx2Call(const uint8_t* from, const uint8_t* end);
+
+// AnyAvx2 over a count of bytes known when compiling (at least 33): its
+// steps laid out in a row, with no loop or length to test.
+template <size_t kBytes>
+[[gnu::noinline]] __attribute__((target("avx2"))) bool AnyAvx2Fixed(const uint8_t* from) {
+  static_assert(kBytes >= 33);
+  constexpr size_t kLastStep = kBytes - 33;
+  __m256i least = PairsOrAvx2(from + kLastStep);
+#pragma GCC unroll 16
+  for (size_t at = 0; at < kLastStep; at += 32) least = _mm256_min_epu8(least, PairsOrAvx2(from + at));
+  const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
+  return _mm256_testz_si256(zeros, zeros) == 0;
+}
 #endif
 
 // Any form: the position search, which stops a position short of the last
@@ -73,6 +87,17 @@ inline bool HasZeroPair(const uint8_t* from, const uint8_t* end) {
     return zero_pair_presence::AnyAvx2Call(from, end);
 #endif
   return zero_pair_presence::AnySearched(from, end);
+}
+
+// HasZeroPair over the kBytes bytes at from (a transport packet's payload:
+// one test per packet of a quiet run).
+template <size_t kBytes>
+inline bool HasZeroPairIn(const uint8_t* from) {
+#if defined(__SSE2__)
+  if constexpr (kBytes >= 33)
+    if (prefix_scan::kChosenForm == prefix_scan::Form::kAvx2) return zero_pair_presence::AnyAvx2Fixed<kBytes>(from);
+#endif
+  return zero_pair_presence::AnySearched(from, from + kBytes);
 }
 
 }  // namespace SPL

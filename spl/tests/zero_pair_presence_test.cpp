@@ -1,7 +1,8 @@
 // The zero-pair test against a byte-by-byte one, in each form this machine
 // has: a pair, a lone zero or a zero cut by the end at every place of every
-// length up to past three vector steps, and bytes dense in zeros. The data
-// ends right before an inaccessible page, so a read past it faults.
+// length up to past three vector steps, and bytes dense in zeros; the
+// fixed-length forms at their lengths. The data ends right before an
+// inaccessible page, so a read past it faults.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,19 @@ bool NaiveHasZeroPair(const uint8_t* from, const uint8_t* end) {
   return false;
 }
 
+// The fixed-length forms, at a length of theirs: no step in a row, one
+// whose last step meets the row's end, and a transport packet's payload.
+template <size_t kBytes>
+void ExpectFixedFormsAgree(const uint8_t* begin, size_t length, bool expected) {
+  if (length != kBytes) return;
+  EXPECT_EQ(SPL::HasZeroPairIn<kBytes>(begin), expected);
+#if defined(__SSE2__)
+  if ((cpu::DetectedFlags() & cpu::kAVX2) != 0) {
+    EXPECT_EQ(SPL::zero_pair_presence::AnyAvx2Fixed<kBytes>(begin), expected);
+  }
+#endif
+}
+
 // Every form against the naive test, on `bytes` (at most 512) copied to the
 // end of a guarded buffer.
 void ExpectAllFormsAgree(const std::vector<uint8_t>& bytes) {
@@ -39,6 +53,9 @@ void ExpectAllFormsAgree(const std::vector<uint8_t>& bytes) {
     EXPECT_EQ(SPL::zero_pair_presence::AnyAvx2Call(begin, end), expected);
   }
 #endif
+  ExpectFixedFormsAgree<33>(begin, bytes.size(), expected);
+  ExpectFixedFormsAgree<65>(begin, bytes.size(), expected);
+  ExpectFixedFormsAgree<184>(begin, bytes.size(), expected);
 }
 
 TEST(ZeroPairPresence, TellsAPairWhereverItLiesAndNothingElse) {
@@ -77,6 +94,10 @@ TEST(ZeroPairPresence, AgreesWithTheByteTestOnBytesDenseInZeros) {
     const uint32_t oneIn = 2 + rng() % 40;
     for (auto& b : bytes) b = rng() % oneIn == 0 ? 0 : static_cast<uint8_t>(1 + rng() % 255);
     ExpectAllFormsAgree(bytes);
+    // And a transport packet's payload, which the fixed form tests.
+    std::vector<uint8_t> payload(184);
+    for (auto& b : payload) b = rng() % oneIn == 0 ? 0 : static_cast<uint8_t>(1 + rng() % 255);
+    ExpectAllFormsAgree(payload);
   }
 }
 

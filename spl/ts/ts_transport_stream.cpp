@@ -175,7 +175,7 @@ bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t pa
   LastPayload& last = lastPayloads_[slot - 1];
   TSStreamPIDBase* stream = pidStreams_[pid];
   if (!last.at || !stream || !stream->TakesQuietRun(payloadOffset, kUsualPayload, payload[0])) return false;
-  if (SPL::HasZeroPair(payload, payload + kUsualPayload)) return false;
+  if (SPL::HasZeroPairIn<kUsualPayload>(payload)) return false;
   counters_[pid] = static_cast<int8_t>(counter);
   last.size = static_cast<uint8_t>(kUsualPayload);
   last.at = payload;

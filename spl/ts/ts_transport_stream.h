@@ -204,7 +204,7 @@ class TSTransportStream : public SPL::BaseStream,
     if (HasPacketListeners() || ((counters_[pid] + 1) & 0x0F) != counter) return false;
     // The run's payloads hold no zero pair: only where they meet is new.
     if (run_.payload[kUsualPayload - 1] == 0 && payload[0] == 0) return false;
-    if (SPL::HasZeroPair(payload, payload + kUsualPayload)) return false;
+    if (SPL::HasZeroPairIn<kUsualPayload>(payload)) return false;
     counters_[pid] = static_cast<int8_t>(counter);
     lastPayloads_[run_.slot].at = payload;
     run_.offset = payloadOffset;
