@@ -127,6 +127,10 @@ uint32_t TSTransportStream::ReadFollowingUnits(int64_t offset, const uint8_t* da
     if (followedPID_ == kEveryPID || pid == followedPID_ || IsTablePID(pid)) {
       if (TSPacketHdr::ContinuesWithPayloadOnly(packet)) {
         ReadUsualPacket(offset + at, packet, size - at, packetSize);
+        if (run_.stream && run_.payload == packet + 4) {
+          at = ReadRestOfQuietRun(offset, data, at + packetSize, size, needed);
+          continue;
+        }
       } else {
         ReadAnyPacket(offset + at, packet, size - at);
       }
@@ -181,6 +185,41 @@ bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t pa
   last.at = payload;
   run_ = QuietRun{stream, pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload};
   return true;
+}
+
+uint32_t TSTransportStream::ReadRestOfQuietRun(int64_t offset, const uint8_t* data, uint32_t at, uint32_t size,
+                                               uint32_t needed) {
+  if (size - std::min(size, at) < needed) return at;
+  // Few values live across the sinks' calls: the counter and the offset are
+  // taken from the packet before and the packet's place.
+  const uint8_t* const lastPacket = data + (size - needed);
+  const int64_t offsetOfData = offset - reinterpret_cast<intptr_t>(data);
+  const uint8_t* payload = run_.payload;
+  const uint8_t* packet = data + at;
+  for (; packet <= lastPacket; packet += packetSize_) {
+    if (packet[0] != kSyncByte || !TSPacketHdr::ContinuesWithPayloadOnly(packet) ||
+        TSPacketHdr::PIDOf(packet) != run_.pid)
+      break;
+    if (HasPacketListeners() || ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F)) break;
+    if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || SPL::HasZeroPairIn<kUsualPayload>(packet + 4)) break;
+    // The run's first packet left the header's other fields as
+    // ParsePayloadOnly leaves them, and the stream's state as AnnouncePacket
+    // does.
+    readHeader_.pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);
+    readHeader_.control_bits = packet[3];
+    TellSinks(offsetOfData + reinterpret_cast<intptr_t>(packet), readHeader_);
+    payload = packet + 4;
+  }
+  if (payload != run_.payload) {
+    const uint8_t* const last = payload - 4;
+    const auto lastAt = static_cast<uint32_t>(last - data);
+    readEvent_.Set(offset + lastAt, last, size - lastAt, false);
+    counters_[run_.pid] = static_cast<int8_t>(last[3] & 0x0F);
+    lastPayloads_[run_.slot].at = payload;
+    run_.offset = offset + lastAt + 4;
+    run_.payload = payload;
+  }
+  return static_cast<uint32_t>(packet - data);
 }
 
 void TSTransportStream::TakeQuietRun() {

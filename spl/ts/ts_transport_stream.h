@@ -212,6 +212,12 @@ class TSTransportStream : public SPL::BaseStream,
     return true;
   }
   [[gnu::noinline]] bool StartsQuietRun(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload);
+  // The packets from data + at on that go on with the run as ContinuesQuietRun
+  // would take them, each told to the sinks alone: one test of the header's
+  // bytes each instead of the whole reading. Returns where the first packet
+  // not taken lies. A sink adds no listener (ContinuesQuietRun asks after
+  // telling the sinks, this before).
+  uint32_t ReadRestOfQuietRun(int64_t offset, const uint8_t* data, uint32_t at, uint32_t size, uint32_t needed);
   // The run's last payload goes to its PID stream; before any other packet
   // is read, and before ReadFollowingUnits returns (the payloads are the
   // caller's).
@@ -224,12 +230,15 @@ class TSTransportStream : public SPL::BaseStream,
   [[gnu::always_inline]] inline void ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size);
   // The sinks told of a packet, then the listeners that hear packets.
   void AnnounceToSinks(int64_t offset, const TSPacketHdr& header, SPL::BaseEventParser<TSPacketHdr>* event) {
+    TellSinks(offset, header);
+    AnnouncePacket(TransportStream_Packet, event);
+  }
+  void TellSinks(int64_t offset, const TSPacketHdr& header) {
     if (soleSink_) {
       soleSink_->OnTsPacket(offset, header);
     } else {
       for (size_t i = 0; i < packetSinks_.size(); ++i) packetSinks_[i]->OnTsPacket(offset, header);
     }
-    AnnouncePacket(TransportStream_Packet, event);
   }
   // A packet of a table PID: its section collected, and its PID stream (if
   // any) given the payload once a section parses.
