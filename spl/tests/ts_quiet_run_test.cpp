@@ -5,8 +5,8 @@
 // Both must hear the same H.264 units, PES packets and packets, whatever the
 // damage: lost, repeated or shuffled packets, counter jumps, adaptation
 // fields of any length, scrambled or errored packets, unit starts and PID
-// changes inside a PES packet, PES lengths that lie, and start codes cut by
-// the packets' borders.
+// changes inside a PES packet, PES lengths that lie, start codes cut by the
+// packets' borders, and lost sync bytes.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "spl/h264/h264_stream.h"
@@ -65,8 +66,20 @@ std::vector<Bytes> AccessUnits() {
 
 // What the damage may do to the packets of one PES packet (the first is its
 // unit start).
-enum Damage { kLost, kRepeated, kSwapped, kCounterJump, kField, kScrambled, kError, kUnitStart, kOtherPid, kZeroBorder };
-constexpr int kDamages = 10;
+enum Damage {
+  kLost,
+  kRepeated,
+  kSwapped,
+  kCounterJump,
+  kField,
+  kScrambled,
+  kError,
+  kUnitStart,
+  kOtherPid,
+  kZeroBorder,
+  kSyncLost
+};
+constexpr int kDamages = 11;
 
 // The fixture's video (PES packets without length, now and then one with a
 // length that may lie) with audio packets and tables between, damaged about
@@ -85,6 +98,10 @@ Bytes DamagedStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32_t
     }
     // Whole payloads mostly; now and then shorter ones, stuffed by a field.
     const uint32_t maxPayload = rng() % 6 == 0 ? 100 + rng() % 84 : 184;
+    // Now and then a PES packet that fills its last packet, so the next unit
+    // start comes right after a run's last packet, counted from it.
+    if (options.unbounded && maxPayload == 184 && rng() % 3 == 0)
+      pes.resize(pes.size() + (184 - pes.size() % 184) % 184, 0x5A);
     const Bytes packets = PesPackets(kVideoPid, pes, video, maxPayload);
     std::vector<Bytes> cut;
     for (size_t at = 0; at < packets.size(); at += 188)
@@ -132,6 +149,9 @@ Bytes DamagedStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32_t
         case kOtherPid:
           p[2] = static_cast<uint8_t>(rng() % 2 == 0 ? kAudioPid : 0x1FF);
           break;
+        case kSyncLost:
+          p[0] = static_cast<uint8_t>(0x48 + rng() % 0xB8);
+          break;
         case kZeroBorder: {
           // A start code cut by the border with the packet before (an
           // access unit delimiter's, which is heard), or two zero bytes
@@ -172,7 +192,7 @@ class Heard : public SPL_TS::TSPacketSink {
     auto* program = dynamic_cast<SPL_PS::PSProgramStream*>(source);
     if (!program) return;
     if (program->GetStateValue() == SPL_PS::ProgramStream_PesPacket) {
-      pes.push_back(source->GetEvent()->GetOffset());
+      pes.emplace_back(source->GetEvent()->GetOffset(), source->GetEvent()->IsFirst());
     } else if (program->GetStateValue() == SPL_PS::ProgramStream_NewStream && program->GetNewStream()) {
       if (auto* h264 = dynamic_cast<SPL_H264::H264Stream*>(program->GetNewStream()->GetInnerStream()))
         h264->AddListener(&units);
@@ -181,13 +201,14 @@ class Heard : public SPL_TS::TSPacketSink {
   bool HearsPayload() const override { return false; }
 
   std::vector<std::tuple<int64_t, uint16_t, uint8_t>> packets;
-  std::vector<int64_t> pes;
+  // Each PES header's offset and whether the counter jumped before it.
+  std::vector<std::pair<int64_t, bool>> pes;
   H264Recorder units;
 };
 
 struct Reading {
   std::vector<std::tuple<int64_t, uint16_t, uint8_t>> packets;
-  std::vector<int64_t> pes;
+  std::vector<std::pair<int64_t, bool>> pes;
   std::vector<std::string> units;
 };
 
