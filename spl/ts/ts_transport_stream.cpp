@@ -126,8 +126,7 @@ uint32_t TSTransportStream::ReadFollowingUnits(int64_t offset, const uint8_t* da
     const uint16_t pid = TSPacketHdr::PIDOf(packet);
     if (followedPID_ == kEveryPID || pid == followedPID_ || IsTablePID(pid)) {
       if (TSPacketHdr::ContinuesWithPayloadOnly(packet)) {
-        ReadUsualPacket(offset + at, packet, size - at, packetSize);
-        if (run_.stream && run_.payload == packet + 4) {
+        if (ReadUsualPacket(offset + at, packet, size - at, packetSize)) {
           at = ReadRestOfQuietRun(offset, data, at + packetSize, size, needed);
           continue;
         }
@@ -141,31 +140,32 @@ uint32_t TSTransportStream::ReadFollowingUnits(int64_t offset, const uint8_t* da
   return at;
 }
 
-void TSTransportStream::ReadUsualPacket(int64_t offset, const uint8_t* packet, uint32_t size, uint32_t packetSize) {
+bool TSTransportStream::ReadUsualPacket(int64_t offset, const uint8_t* packet, uint32_t size, uint32_t packetSize) {
   readHeader_.ParsePayloadOnly(packet);
   readEvent_.Set(offset, packet, size, false);
   const uint16_t pid = TSPacketHdr::PIDOf(packet);
   const int32_t counter = packet[3] & 0x0F;
   AnnounceToSinks(offset, readHeader_, &readEvent_);
   constexpr uint32_t kHeader = 4;
-  if (packetSize >= kTSPacketSize && TakesQuietly(pid, counter, offset + kHeader, packet + kHeader)) return;
+  if (packetSize >= kTSPacketSize && TakesQuietly(pid, counter, offset + kHeader, packet + kHeader)) return true;
   EndQuietRun();
   const uint32_t payloadEnd = std::min(std::min(size, packetSize), kTSPacketSize);
   std::span<const uint8_t> payloadBytes;
   if (payloadEnd > kHeader) payloadBytes = {packet + kHeader, payloadEnd - kHeader};
   const int32_t continuity = CheckContinuity(pid, counter, true, payloadBytes);
-  if (continuity == 2) return;
+  if (continuity == 2) return false;
   TSStreamPIDBase* stream = pidStreams_[pid];
   if (IsTablePID(pid)) {
     ReadTablePacket(stream, offset + kHeader, readEvent_);
-    return;
+    return false;
   }
-  if (!IsDataPID(pid)) return;
+  if (!IsDataPID(pid)) return false;
   if (!stream) {
     stream = CreatePIDStreamFromPMT(pid);
-    if (!stream) return;
+    if (!stream) return false;
   }
   stream->OnPayload(offset + kHeader, packet + kHeader, kTSPacketSize - kHeader, continuity == 1);
+  return false;
 }
 
 bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload) {
@@ -200,7 +200,9 @@ uint32_t TSTransportStream::ReadRestOfQuietRun(int64_t offset, const uint8_t* da
     if (packet[0] != kSyncByte || !TSPacketHdr::ContinuesWithPayloadOnly(packet) ||
         TSPacketHdr::PIDOf(packet) != run_.pid)
       break;
+    // Listeners that hear packets could look at anything.
     if (HasPacketListeners() || ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F)) break;
+    // The run's payloads hold no zero pair: only where they meet is new.
     if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || SPL::HasZeroPairIn<kUsualPayload>(packet + 4)) break;
     // The run's first packet left the header's other fields as
     // ParsePayloadOnly leaves them, and the stream's state as AnnouncePacket

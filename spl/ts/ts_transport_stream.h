@@ -172,8 +172,8 @@ class TSTransportStream : public SPL::BaseStream,
   bool IsSupportedEntry(const TSTablePMT::Entry& entry) const;
   // ReadPacket of ReadFollowingUnits' usual packet (ContinuesWithPayloadOnly),
   // its fields taken from its bytes: the header is not read back after the
-  // sinks' calls.
-  [[gnu::always_inline]] inline void ReadUsualPacket(int64_t offset, const uint8_t* packet, uint32_t size,
+  // sinks' calls. Whether the packet started or went on with a quiet run.
+  [[gnu::always_inline]] inline bool ReadUsualPacket(int64_t offset, const uint8_t* packet, uint32_t size,
                                                      uint32_t packetSize);
   // A run of the usual packets of one PID whose payloads hold no unit of its
   // stream (TSStreamPIDBase::TakesQuietRun): each packet is announced and
@@ -187,36 +187,24 @@ class TSTransportStream : public SPL::BaseStream,
     const uint8_t* payload = nullptr;
   };
   static constexpr uint32_t kUsualPayload = kTSPacketSize - 4;
-  // ReadUsualPacket's quiet payload (in order, continuing or starting a
-  // run), counted as CheckContinuity counts it; false, with nothing done
-  // but the end of another PID's run, for any other.
+  // ReadUsualPacket's quiet payload starting a run, counted as
+  // CheckContinuity counts it; false, with nothing done but the end of
+  // another PID's run, for any other. A packet of the run's PID that comes
+  // here is one ReadRestOfQuietRun did not take: it goes on with the run no
+  // more.
   bool TakesQuietly(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload) {
-    if (run_.stream && run_.pid == pid) return ContinuesQuietRun(counter, payloadOffset, payload);
+    if (run_.stream && run_.pid == pid) return false;
     EndQuietRun();
     const TSStreamPIDBase* stream = pidStreams_[pid];
     return stream && stream->MayTakeQuietRuns() && StartsQuietRun(pid, counter, payloadOffset, payload);
   }
-  // The next payload of the run: what StartsQuietRun asked of the run's
-  // first one holds still (the PID, its stream and its tables change only
-  // with other packets, which end the run), but the counter and the bytes.
-  bool ContinuesQuietRun(int32_t counter, int64_t payloadOffset, const uint8_t* payload) {
-    const uint16_t pid = run_.pid;
-    if (HasPacketListeners() || ((counters_[pid] + 1) & 0x0F) != counter) return false;
-    // The run's payloads hold no zero pair: only where they meet is new.
-    if (run_.payload[kUsualPayload - 1] == 0 && payload[0] == 0) return false;
-    if (SPL::HasZeroPairIn<kUsualPayload>(payload)) return false;
-    counters_[pid] = static_cast<int8_t>(counter);
-    lastPayloads_[run_.slot].at = payload;
-    run_.offset = payloadOffset;
-    run_.payload = payload;
-    return true;
-  }
   [[gnu::noinline]] bool StartsQuietRun(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload);
-  // The packets from data + at on that go on with the run as ContinuesQuietRun
-  // would take them, each told to the sinks alone: one test of the header's
-  // bytes each instead of the whole reading. Returns where the first packet
-  // not taken lies. A sink adds no listener (ContinuesQuietRun asks after
-  // telling the sinks, this before).
+  // The packets from data + at on that go on with the run, each told to the
+  // sinks alone: one test of the header's bytes each instead of the whole
+  // reading. What StartsQuietRun asked of the run's first payload holds
+  // still (the PID, its stream and its tables change only with other
+  // packets, which end the run), but the counter and the bytes. Returns
+  // where the first packet not taken lies.
   uint32_t ReadRestOfQuietRun(int64_t offset, const uint8_t* data, uint32_t at, uint32_t size, uint32_t needed);
   // The run's last payload goes to its PID stream; before any other packet
   // is read, and before ReadFollowingUnits returns (the payloads are the
