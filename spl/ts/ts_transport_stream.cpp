@@ -127,7 +127,8 @@ uint32_t TSTransportStream::ReadFollowingUnits(int64_t offset, const uint8_t* da
     if (followedPID_ == kEveryPID || pid == followedPID_ || IsTablePID(pid)) {
       if (TSPacketHdr::ContinuesWithPayloadOnly(packet)) {
         if (ReadUsualPacket(offset + at, packet, size - at, packetSize)) {
-          at = ReadRestOfQuietRun(offset, data, at + packetSize, size, needed);
+          const int64_t offsetOfData = offset - reinterpret_cast<intptr_t>(data);
+          at = static_cast<uint32_t>(ReadRestOfQuietRun(offsetOfData, packet + packetSize, data + size, needed) - data);
           continue;
         }
       } else {
@@ -187,15 +188,13 @@ bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t pa
   return true;
 }
 
-uint32_t TSTransportStream::ReadRestOfQuietRun(int64_t offset, const uint8_t* data, uint32_t at, uint32_t size,
-                                               uint32_t needed) {
-  if (size - std::min(size, at) < needed) return at;
-  // Few values live across the sinks' calls: the counter and the offset are
-  // taken from the packet before and the packet's place.
-  const uint8_t* const lastPacket = data + (size - needed);
-  const int64_t offsetOfData = offset - reinterpret_cast<intptr_t>(data);
+const uint8_t* TSTransportStream::ReadRestOfQuietRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end,
+                                                     uint32_t needed) {
+  if (end - packet < static_cast<ptrdiff_t>(needed)) return packet;
+  // Few values live across the sinks' calls: the counter is taken from the
+  // packet before, the offsets from the places.
+  const uint8_t* const lastPacket = end - needed;
   const uint8_t* payload = run_.payload;
-  const uint8_t* packet = data + at;
   for (; packet <= lastPacket; packet += packetSize_) {
     if (packet[0] != kSyncByte || !TSPacketHdr::ContinuesWithPayloadOnly(packet) ||
         TSPacketHdr::PIDOf(packet) != run_.pid)
@@ -214,14 +213,13 @@ uint32_t TSTransportStream::ReadRestOfQuietRun(int64_t offset, const uint8_t* da
   }
   if (payload != run_.payload) {
     const uint8_t* const last = payload - 4;
-    const auto lastAt = static_cast<uint32_t>(last - data);
-    readEvent_.Set(offset + lastAt, last, size - lastAt, false);
+    readEvent_.Set(offsetOfData + reinterpret_cast<intptr_t>(last), last, static_cast<uint32_t>(end - last), false);
     counters_[run_.pid] = static_cast<int8_t>(last[3] & 0x0F);
     lastPayloads_[run_.slot].at = payload;
-    run_.offset = offset + lastAt + 4;
+    run_.offset = offsetOfData + reinterpret_cast<intptr_t>(payload);
     run_.payload = payload;
   }
-  return static_cast<uint32_t>(packet - data);
+  return packet;
 }
 
 void TSTransportStream::TakeQuietRun() {

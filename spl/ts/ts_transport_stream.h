@@ -204,8 +204,9 @@ class TSTransportStream : public SPL::BaseStream,
   // reading. What StartsQuietRun asked of the run's first payload holds
   // still (the PID, its stream and its tables change only with other
   // packets, which end the run), but the counter and the bytes. Returns
-  // where the first packet not taken lies.
-  uint32_t ReadRestOfQuietRun(int64_t offset, const uint8_t* data, uint32_t at, uint32_t size, uint32_t needed);
+  // where the first packet not taken lies. offsetOfData: the file offset of
+  // a byte less its address; end: the end of the bytes.
+  const uint8_t* ReadRestOfQuietRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
   // The run's last payload goes to its PID stream; before any other packet
   // is read, and before ReadFollowingUnits returns (the payloads are the
   // caller's).
