@@ -1,5 +1,6 @@
 #include "spl/ts/ts_stream_pid_sl.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -45,6 +46,18 @@ class SLH264Stream final : public SPL::BaseStreamTemplate<SPL_H264::H264ParserPr
     if (!SetUnheardUsualPiece(offset, data, size, first)) return false;
     GetProcessor().Count(size);
     return true;
+  }
+  // The bytes of the payloads from offset on that the call above would only
+  // count, one after another (0: none).
+  uint32_t CountableBytes(int64_t offset) {
+    if (IsHeaderCut() || !PassesContinuationWhole()) return 0;
+    return std::min(GetProcessor().CountableBytes(), UnheardUsualBytesFrom(offset));
+  }
+  // What that call does for each of count payloads of size bytes in a row,
+  // in order, the last at offset, within those bytes.
+  void CountRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) {
+    SetUnheardUsualRun(offset, data, size, count);
+    GetProcessor().CountRun(size, count);
   }
 };
 
@@ -103,6 +116,15 @@ bool TSStreamPIDSL::OnPayload(int64_t offset, const uint8_t* data, uint32_t size
   return OnOtherPayload(offset, data, size, discontinuity);
 }
 
+uint32_t TSStreamPIDSL::CountableBytes(int64_t offset) {
+  return h264_ && IsOpenTo(h264_) ? h264_->CountableBytes(offset) : 0;
+}
+
+void TSStreamPIDSL::TakeCountedRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) {
+  h264_->CountRun(offset, data, size, count);
+  if (h264_->GetCursor().bytes_left == 0) EndPacket();
+}
+
 bool TSStreamPIDSL::OnOtherPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
   if (!hasStream_) return true;
   return TSStreamPID::OnPayload(offset, data, size, discontinuity);
@@ -128,6 +150,10 @@ bool TSStreamPIDSL::MakeStream() {
       h264->GetProcessor().GetConsumer().PrimeParameterSets(sets);
       h264_ = h264;
       stream = h264;
+      // Its payloads inside a slice read from its front are only counted:
+      // runs of them are taken whole.
+      SetMayTakeQuietRuns(true);
+      SetCountsQuietRuns(true);
       break;
     }
     case SPL_MPEG4::MPEG4Stream_Audio:

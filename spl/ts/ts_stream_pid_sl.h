@@ -26,6 +26,10 @@ class TSStreamPIDSL : public TSStreamPID {
 
   bool OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) override;
   bool OnPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) override;
+  // The video's payloads that only count towards a slice read from its
+  // front: the transport stream's counted runs.
+  uint32_t CountableBytes(int64_t offset) override;
+  void TakeCountedRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) override;
   // Never holds up the transport stream's detection.
   bool IsDetected(bool any) override {
     (void)any;

@@ -174,19 +174,31 @@ bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t pa
   if (slot == 0) return false;
   LastPayload& last = lastPayloads_[slot - 1];
   TSStreamPIDBase* stream = pidStreams_[pid];
-  if (!last.at || !stream || !stream->TakesQuietRun(payloadOffset, kUsualPayload, payload[0])) return false;
-  if (SPL::HasZeroPair(payload, payload + kUsualPayload)) return false;
+  if (!last.at || !stream) return false;
+  const bool counted = stream->CountsQuietRuns();
+  uint32_t countable = 0;
+  if (counted) {
+    countable = stream->CountableBytes(payloadOffset);
+    if (countable < kUsualPayload) return false;
+    countable -= kUsualPayload;
+  } else if (!stream->TakesQuietRun(payloadOffset, kUsualPayload, payload[0]) ||
+             SPL::HasZeroPair(payload, payload + kUsualPayload)) {
+    return false;
+  }
   counters_[pid] = static_cast<int8_t>(counter);
   last.size = static_cast<uint8_t>(kUsualPayload);
   last.at = payload;
-  run_ = QuietRun{stream, pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload};
+  run_ = QuietRun{stream, pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload, counted, countable, 1};
   return true;
 }
 
 void TSTransportStream::TakeQuietRun() {
   TSStreamPIDBase* stream = run_.stream;
   run_.stream = nullptr;
-  stream->TakeQuietRun(run_.offset, run_.payload, kUsualPayload);
+  if (run_.counted)
+    stream->TakeCountedRun(run_.offset, run_.payload, kUsualPayload, run_.payloads);
+  else
+    stream->TakeQuietRun(run_.offset, run_.payload, kUsualPayload);
 }
 
 void TSTransportStream::ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size) {

@@ -176,15 +176,21 @@ class TSTransportStream : public SPL::BaseStream,
   [[gnu::always_inline]] inline void ReadUsualPacket(int64_t offset, const uint8_t* packet, uint32_t size,
                                                      uint32_t packetSize);
   // A run of the usual packets of one PID whose payloads hold no unit of its
-  // stream (TSStreamPIDBase::TakesQuietRun): each packet is announced and
-  // counted as ReadPacket does, and its payload left for the PID stream to
-  // take with the run's last one. Only sinks run between them.
+  // stream (TSStreamPIDBase::TakesQuietRun) or are only counted by it
+  // (CountableBytes): each packet is announced and counted as ReadPacket
+  // does, and its payload left for the PID stream to take with the run's
+  // last one. Only sinks run between them.
   struct QuietRun {
     TSStreamPIDBase* stream = nullptr;  // null: no run
     uint16_t pid = 0;
     uint16_t slot = 0;  // the PID's in lastPayloads_
     int64_t offset = 0;  // the last payload's
     const uint8_t* payload = nullptr;
+    // A counted run (TSStreamPIDBase::CountsQuietRuns): its payloads are
+    // not searched, but the bytes the stream counts bound it.
+    bool counted = false;
+    uint32_t countable = 0;  // the bytes still countable after the last payload
+    uint32_t payloads = 0;   // of a counted run
   };
   static constexpr uint32_t kUsualPayload = kTSPacketSize - 4;
   // ReadUsualPacket's quiet payload (in order, continuing or starting a
@@ -202,9 +208,15 @@ class TSTransportStream : public SPL::BaseStream,
   bool ContinuesQuietRun(int32_t counter, int64_t payloadOffset, const uint8_t* payload) {
     const uint16_t pid = run_.pid;
     if (HasPacketListeners() || ((counters_[pid] + 1) & 0x0F) != counter) return false;
-    // The run's payloads hold no zero pair: only where they meet is new.
-    if (run_.payload[kUsualPayload - 1] == 0 && payload[0] == 0) return false;
-    if (SPL::HasZeroPair(payload, payload + kUsualPayload)) return false;
+    if (run_.counted) {
+      if (run_.countable < kUsualPayload) return false;
+      run_.countable -= kUsualPayload;
+      ++run_.payloads;
+    } else {
+      // The run's payloads hold no zero pair: only where they meet is new.
+      if (run_.payload[kUsualPayload - 1] == 0 && payload[0] == 0) return false;
+      if (SPL::HasZeroPair(payload, payload + kUsualPayload)) return false;
+    }
     counters_[pid] = static_cast<int8_t>(counter);
     lastPayloads_[run_.slot].at = payload;
     run_.offset = payloadOffset;
