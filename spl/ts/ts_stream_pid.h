@@ -44,8 +44,9 @@ class TSStreamPIDBase {
     kind_ = kind;
   }
   // Whether TakesQuietRun may say yes at all (a PID stream whose payloads
-  // take the PES container's path, as the transport stream makes them):
-  // asked before every usual packet, without a call.
+  // take the PES container's path, as the transport stream makes them; a
+  // stream may change it as its state goes): asked before every usual
+  // packet, without a call.
   bool MayTakeQuietRuns() const { return quietRuns_; }
   void SetMayTakeQuietRuns(bool may) { quietRuns_ = may; }
   // A run of quiet payloads: payloads of size bytes that continue the open

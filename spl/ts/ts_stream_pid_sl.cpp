@@ -13,6 +13,7 @@
 #include "spl/mpeg4sys/mpeg4_descriptor_decoder_config.h"
 #include "spl/parser_processor_in_place.h"
 #include "spl/ps/ps_pes_stream_sl.h"
+#include "spl/ts/ts_packet_hdr.h"
 
 namespace SPL_TS {
 
@@ -89,7 +90,9 @@ TSStreamPIDSL::TSStreamPIDSL(uint16_t pid, uint16_t programNumber, int32_t strea
 bool TSStreamPIDSL::OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
   if (!made_ && late_) MakeStream();
   if (!hasStream_) return true;
-  return TSStreamPID::OnPayloadStart(offset, data, size, discontinuity);
+  const bool taken = TSStreamPID::OnPayloadStart(offset, data, size, discontinuity);
+  if (h264_) KeepRunHint();
+  return taken;
 }
 
 // Most payloads continue a video packet: they go to its stream without the
@@ -106,14 +109,17 @@ bool TSStreamPIDSL::OnPayload(int64_t offset, const uint8_t* data, uint32_t size
 // The rest, by the same path the video stream's OnData takes.
 [[gnu::flatten]] bool TSStreamPIDSL::OnUsualPayload(int64_t offset, const uint8_t* data, uint32_t size,
                                                     bool discontinuity) {
+  bool taken = false;
   if (h264_ && data && IsOpenTo(h264_)) {
     SPL::EventResult result;
     if (h264_->TakeUsualPiece(offset, data, size, &result, discontinuity)) {
       if (result.remaining == 0) EndPacket();
-      return true;
+      taken = true;
     }
   }
-  return OnOtherPayload(offset, data, size, discontinuity);
+  if (!taken) taken = OnOtherPayload(offset, data, size, discontinuity);
+  if (h264_) KeepRunHint();
+  return taken;
 }
 
 uint32_t TSStreamPIDSL::CountableBytes(int64_t offset) {
@@ -123,6 +129,11 @@ uint32_t TSStreamPIDSL::CountableBytes(int64_t offset) {
 void TSStreamPIDSL::TakeCountedRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) {
   h264_->CountRun(offset, data, size, count);
   if (h264_->GetCursor().bytes_left == 0) EndPacket();
+  KeepRunHint();
+}
+
+void TSStreamPIDSL::KeepRunHint() {
+  SetMayTakeQuietRuns(h264_->GetProcessor().CountableBytes() >= kTSPacketSize - 4);
 }
 
 bool TSStreamPIDSL::OnOtherPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
@@ -152,7 +163,6 @@ bool TSStreamPIDSL::MakeStream() {
       stream = h264;
       // Its payloads inside a slice read from its front are only counted:
       // runs of them are taken whole.
-      SetMayTakeQuietRuns(true);
       SetCountsQuietRuns(true);
       break;
     }
