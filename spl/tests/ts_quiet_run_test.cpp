@@ -204,7 +204,8 @@ Bytes DamagedSLStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32
     first = false;
     for (const Bytes& p : pes) {
       Append(ts, p);
-      if (rng() % 9 == 0) Append(ts, TsPacket(kAudioPid, Bytes(184, static_cast<uint8_t>(rng())), Counter(audio++ & 0x0F)));
+      if (rng() % 9 == 0)
+        Append(ts, TsPacket(kAudioPid, Bytes(184, static_cast<uint8_t>(rng())), Counter(audio++ & 0x0F)));
     }
     pes.clear();
   };
