@@ -64,6 +64,16 @@ class H264ParserProcessorNALU : public SPL::ParserProcessorInPlace<H264Parser, H
     this->pending_ = 0;
     missing_ -= size;
   }
+  // The bytes of continuations, one after another, that only count (0:
+  // none).
+  uint32_t CountableBytes() const { return frontRead_ && missing_ > 0 ? missing_ - 1 : 0; }
+  // Count of count continuations of size bytes in a row, within those
+  // bytes.
+  void CountRun(uint32_t size, uint32_t count) {
+    this->processed_ = size;
+    this->pending_ = 0;
+    missing_ -= size * count;
+  }
   bool ProcessLast(int64_t offset, const uint8_t* data, uint32_t size) override;
   void Reset() override;
   // End of input: a unit still incomplete is dropped.

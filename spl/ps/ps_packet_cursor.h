@@ -53,6 +53,19 @@ struct PacketCursor {
     next_offset = offset + size;
     return true;
   }
+  // The bytes of the buffers from offset on that ContinuesWhole would take,
+  // one after another: the packet's bytes left, kUndetermined for a packet
+  // that takes every buffer until the next unit start, 0 when none.
+  uint32_t WholeBytesFrom(int64_t offset) const {
+    if (offset < next_offset || (bytes_left == kUndetermined && end_search)) return 0;
+    return bytes_left;
+  }
+  // ContinuesWhole of count buffers of size bytes in a row, the last at
+  // offset, within WholeBytesFrom the first.
+  void ContinueWholeRun(int64_t offset, uint32_t size, uint32_t count) {
+    if (bytes_left != kUndetermined) bytes_left -= size * count;
+    next_offset = offset + size;
+  }
   // Whether every buffer from offset on continues the packet whole: a packet
   // that takes every buffer until the next unit start, none of them handed
   // out yet.

@@ -137,6 +137,19 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
     this->SetState(1, &payload_);
     return true;
   }
+  // The bytes of the usual payloads from offset on that the call above would
+  // take, one after another (PacketCursor::WholeBytesFrom; 0 when a listener
+  // hears payload).
+  uint32_t UnheardUsualBytesFrom(int64_t offset) const {
+    return this->HasPayloadListeners() ? 0 : cursor_.WholeBytesFrom(offset);
+  }
+  // What that call does for each of count payloads of size bytes in a row,
+  // in order, the last at offset, within those bytes.
+  void SetUnheardUsualRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) {
+    cursor_.ContinueWholeRun(offset, size, count);
+    payload_.Set(offset, data, size, false);
+    this->SetState(1, &payload_);
+  }
   // OnData's whole path in one inline body, for a final stream that
   // flattens its piece path (its hooks then called directly).
   bool TakePiece(int64_t offset, const uint8_t* data, uint32_t size, SPL::EventResult* result, bool first) {

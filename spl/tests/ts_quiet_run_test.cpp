@@ -6,7 +6,9 @@
 // damage: lost, repeated or shuffled packets, counter jumps, adaptation
 // fields of any length, scrambled or errored packets, unit starts and PID
 // changes inside a PES packet, PES lengths that lie, start codes cut by the
-// packets' borders, and lost sync bytes.
+// packets' borders, and lost sync bytes. The same holds for the runs of an
+// MPEG-4 systems video PID whose payloads only count towards a slice read
+// from its front, whose PES packets, SL headers and unit lengths may lie too.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,77 @@ enum Damage {
 };
 constexpr int kDamages = 11;
 
+// Damages about `damage` of one PES packet's transport packets (never the
+// first, its unit start).
+void DamagePackets(std::mt19937& rng, std::vector<Bytes>& cut, uint32_t damage) {
+  for (uint32_t n = damage == 0 ? 0 : rng() % (2 * damage + 1); n > 0 && cut.size() > 2; --n) {
+    const size_t k = 1 + rng() % (cut.size() - 1);
+    Bytes& p = cut[k];
+    switch (static_cast<Damage>(rng() % kDamages)) {
+      case kLost:
+        cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+      case kRepeated:
+        cut.insert(cut.begin() + static_cast<std::ptrdiff_t>(k), p);
+        break;
+      case kSwapped:
+        std::swap(p, cut[k - 1]);
+        break;
+      case kCounterJump:
+        p[3] = static_cast<uint8_t>((p[3] & 0xF0) | ((p[3] + 1 + rng() % 14) & 0x0F));
+        break;
+      case kField: {
+        // A field of any length (0 to 183, or one too long) in front of the
+        // payload, which keeps its last bytes.
+        const uint32_t length = rng() % 186;
+        Bytes field(188, 0xFF);
+        std::copy(p.begin(), p.begin() + 4, field.begin());
+        field[3] = static_cast<uint8_t>(field[3] | 0x20);
+        field[4] = static_cast<uint8_t>(length);
+        if (length > 0) field[5] = static_cast<uint8_t>(rng() & 0xF0);
+        const uint32_t from = 5 + std::min<uint32_t>(length, 183);
+        std::copy(p.end() - (188 - from), p.end(), field.begin() + from);
+        p = field;
+        break;
+      }
+      case kScrambled:
+        p[3] = static_cast<uint8_t>(p[3] | (1 + rng() % 3) << 6);
+        break;
+      case kError:
+        p[1] = static_cast<uint8_t>(p[1] | 0x80);
+        break;
+      case kUnitStart:
+        p[1] = static_cast<uint8_t>(p[1] | 0x40);
+        break;
+      case kOtherPid:
+        p[2] = static_cast<uint8_t>(rng() % 2 == 0 ? kAudioPid : 0x1FF);
+        break;
+      case kSyncLost:
+        p[0] = static_cast<uint8_t>(0x48 + rng() % 0xB8);
+        break;
+      case kZeroBorder: {
+        // A start code cut by the border with the packet before (an
+        // access unit delimiter's, which is heard), or two zero bytes
+        // there without one.
+        const uint32_t before = 1 + rng() % 3;
+        for (uint32_t b = 0; b < before; ++b) cut[k - 1][187 - b] = 0;
+        const Bytes after = rng() % 4 == 0 ? Bytes{0, 0x47} : Bytes{0, 1, 0x09, 0x10};
+        const uint32_t skip = before == 3 ? 1 : 0;
+        std::copy(after.begin() + skip, after.end(), p.end() - 184);
+        break;
+      }
+    }
+  }
+}
+
+// The packets of a stream, 188 bytes each.
+std::vector<Bytes> PacketsOf(const Bytes& ts) {
+  std::vector<Bytes> cut;
+  for (size_t at = 0; at + 188 <= ts.size(); at += 188)
+    cut.emplace_back(ts.begin() + static_cast<std::ptrdiff_t>(at), ts.begin() + static_cast<std::ptrdiff_t>(at + 188));
+  return cut;
+}
+
 // The fixture's video (PES packets without length, now and then one with a
 // length that may lie) with audio packets and tables between, damaged about
 // `damage` times per PES packet.
@@ -102,75 +175,70 @@ Bytes DamagedStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32_t
     // start comes right after a run's last packet, counted from it.
     if (options.unbounded && maxPayload == 184 && rng() % 3 == 0)
       pes.resize(pes.size() + (184 - pes.size() % 184) % 184, 0x5A);
-    const Bytes packets = PesPackets(kVideoPid, pes, video, maxPayload);
-    std::vector<Bytes> cut;
-    for (size_t at = 0; at < packets.size(); at += 188)
-      cut.emplace_back(packets.begin() + static_cast<std::ptrdiff_t>(at),
-                       packets.begin() + static_cast<std::ptrdiff_t>(at + 188));
-    for (uint32_t n = damage == 0 ? 0 : rng() % (2 * damage + 1); n > 0 && cut.size() > 2; --n) {
-      const size_t k = 1 + rng() % (cut.size() - 1);
-      Bytes& p = cut[k];
-      switch (static_cast<Damage>(rng() % kDamages)) {
-        case kLost:
-          cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(k));
-          break;
-        case kRepeated:
-          cut.insert(cut.begin() + static_cast<std::ptrdiff_t>(k), p);
-          break;
-        case kSwapped:
-          std::swap(p, cut[k - 1]);
-          break;
-        case kCounterJump:
-          p[3] = static_cast<uint8_t>((p[3] & 0xF0) | ((p[3] + 1 + rng() % 14) & 0x0F));
-          break;
-        case kField: {
-          // A field of any length (0 to 183, or one too long) in front of the
-          // payload, which keeps its last bytes.
-          const uint32_t length = rng() % 186;
-          Bytes field(188, 0xFF);
-          std::copy(p.begin(), p.begin() + 4, field.begin());
-          field[3] = static_cast<uint8_t>(field[3] | 0x20);
-          field[4] = static_cast<uint8_t>(length);
-          if (length > 0) field[5] = static_cast<uint8_t>(rng() & 0xF0);
-          const uint32_t from = 5 + std::min<uint32_t>(length, 183);
-          std::copy(p.end() - (188 - from), p.end(), field.begin() + from);
-          p = field;
-          break;
-        }
-        case kScrambled:
-          p[3] = static_cast<uint8_t>(p[3] | (1 + rng() % 3) << 6);
-          break;
-        case kError:
-          p[1] = static_cast<uint8_t>(p[1] | 0x80);
-          break;
-        case kUnitStart:
-          p[1] = static_cast<uint8_t>(p[1] | 0x40);
-          break;
-        case kOtherPid:
-          p[2] = static_cast<uint8_t>(rng() % 2 == 0 ? kAudioPid : 0x1FF);
-          break;
-        case kSyncLost:
-          p[0] = static_cast<uint8_t>(0x48 + rng() % 0xB8);
-          break;
-        case kZeroBorder: {
-          // A start code cut by the border with the packet before (an
-          // access unit delimiter's, which is heard), or two zero bytes
-          // there without one.
-          const uint32_t before = 1 + rng() % 3;
-          for (uint32_t b = 0; b < before; ++b) cut[k - 1][187 - b] = 0;
-          const Bytes after = rng() % 4 == 0 ? Bytes{0, 0x47} : Bytes{0, 1, 0x09, 0x10};
-          const uint32_t skip = before == 3 ? 1 : 0;
-          std::copy(after.begin() + skip, after.end(), p.end() - 184);
-          break;
-        }
-      }
-    }
+    std::vector<Bytes> cut = PacketsOf(PesPackets(kVideoPid, pes, video, maxPayload));
+    DamagePackets(rng, cut, damage);
     for (size_t k = 0; k < cut.size(); ++k) {
       Append(ts, cut[k]);
       if (rng() % 9 == 0) Append(ts, TsPacket(kAudioPid, Bytes(184, static_cast<uint8_t>(rng())), Counter(audio++ & 0x0F)));
     }
     if (i % 7 == 6) Append(ts, Psi(pat, pmt));
   }
+  return ts;
+}
+
+constexpr uint16_t kSLVideoPid = 0x201;
+
+// The fixture in SL packets of length-prefixed units (one access unit per
+// PES packet, with its length), whole payloads mostly; with those, about
+// half the slices (each its access unit's last unit) are made longer to end
+// right at their last transport packet's end. Each video PES packet
+// is damaged as DamagedStream's, and now and then, but in the first one, a
+// byte of its PES header, its SL header or its first unit's length is
+// changed (the units after it are then cut anywhere); audio packets come
+// between.
+Bytes DamagedSLStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32_t damage) {
+  SLStreamOptions options;
+  options.maxPayload = rng() % 4 == 0 ? 100 + rng() % 84 : 184;
+  std::vector<Bytes> padded = units;
+  if (options.maxPayload == 184) {
+    const SLTransportStream sl = BuildSLTransportStream(units, options);
+    for (size_t i = 0; i < units.size(); ++i) {
+      const size_t end = i + 1 < units.size() ? static_cast<size_t>(sl.accessUnitPackets[i + 1]) : sl.ts.size();
+      size_t last = end - 188;
+      while (((sl.ts[last + 1] & 0x1F) << 8 | sl.ts[last + 2]) != kSLVideoPid) last -= 188;
+      // The stuffing its last packet's field holds.
+      const uint32_t stuffing = sl.ts[last + 3] & 0x20 ? 1u + sl.ts[last + 4] : 0u;
+      if (rng() % 2 == 0) padded[i].insert(padded[i].end(), stuffing, 0xFF);
+    }
+  }
+  const std::vector<Bytes> packets = PacketsOf(BuildSLTransportStream(padded, options).ts);
+  Bytes ts;
+  uint8_t audio = 0;
+  std::vector<Bytes> pes;
+  bool first = true;
+  const auto flush = [&] {
+    if (pes.empty()) return;
+    DamagePackets(rng, pes, damage);
+    // The PES header's 9 bytes, the SL header's 7, the length's 4.
+    if (damage != 0 && !first && rng() % 3 == 0) pes[0][4 + rng() % 20] = static_cast<uint8_t>(rng());
+    first = false;
+    for (const Bytes& p : pes) {
+      Append(ts, p);
+      if (rng() % 9 == 0)
+        Append(ts, TsPacket(kAudioPid, Bytes(184, static_cast<uint8_t>(rng())), Counter(audio++ & 0x0F)));
+    }
+    pes.clear();
+  };
+  for (const Bytes& p : packets) {
+    const bool video = ((p[1] & 0x1F) << 8 | p[2]) == kSLVideoPid;
+    if (!video || (p[1] & 0x40) != 0) flush();
+    if (video) {
+      pes.push_back(p);
+    } else {
+      Append(ts, p);
+    }
+  }
+  flush();
   return ts;
 }
 
@@ -214,22 +282,31 @@ struct Reading {
 
 // A pre-scan over the whole input, the end of detection and the parse, in
 // reads of the given sizes.
-Reading Read(const Bytes& ts, const std::function<uint32_t()>& nextRead, bool followVideo) {
+// followPid: the one PID followed, or kEveryPID; sl: MPEG-4 systems
+// streams are read.
+Reading Read(const Bytes& ts, const std::function<uint32_t()>& nextRead, uint32_t followPid, bool sl = false) {
   TSProcessor processor;
+  if (sl) {
+    SPL_TS::TSOptions options;
+    options.mpeg4SystemsStreams = true;
+    processor.GetStream().SetOptions(options);
+  }
   Heard heard;
   processor.GetStream().AddListener(&heard);
   const FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = nextRead};
   Feed(processor, ts.data(), ts.size(), options);
   processor.GetStream().ResetDetection();
-  if (followVideo) processor.GetStream().FollowOnlyPID(kVideoPid);
+  processor.GetStream().FollowOnlyPID(followPid);
   processor.Reset();
   Feed(processor, ts.data(), ts.size(), options);
   return {heard.packets, heard.pes, Describe(heard.units.events)};
 }
 
+using DamagedStreamMaker = Bytes (*)(std::mt19937& rng, const std::vector<Bytes>& units, uint32_t damage);
+
 // Whole, damaged a little and damaged much; following every PID or the
 // video's only; in whole reads, reads of a few packets and random reads.
-TEST(QuietRuns, HearWhatPacketsReadOneByOneHear) {
+void ExpectBlocksHearWhatBytesHear(DamagedStreamMaker damaged, uint16_t videoPid, bool sl) {
   const std::vector<Bytes> units = AccessUnits();
   ASSERT_GT(units.size(), 20u);
   std::mt19937 rng(static_cast<uint32_t>(test_support::Seed()));
@@ -237,9 +314,9 @@ TEST(QuietRuns, HearWhatPacketsReadOneByOneHear) {
   for (int iteration = 0; iteration < iterations; ++iteration) {
     SCOPED_TRACE("seed " + std::to_string(test_support::Seed()) + " iteration " + std::to_string(iteration));
     const uint32_t damage = iteration % 3 == 0 ? 0 : iteration % 3 == 1 ? 1 : 4;
-    const Bytes ts = DamagedStream(rng, units, damage);
-    const bool followVideo = iteration % 2 == 1;
-    const Reading byByte = Read(ts, [] { return 1u; }, followVideo);
+    const Bytes ts = damaged(rng, units, damage);
+    const uint32_t followPid = iteration % 2 == 1 ? videoPid : SPL_TS::TSTransportStream::kEveryPID;
+    const Reading byByte = Read(ts, [] { return 1u; }, followPid, sl);
     ASSERT_FALSE(byByte.units.empty());
     if (damage == 0) {
       EXPECT_GE(byByte.units.size(), units.size());
@@ -251,12 +328,19 @@ TEST(QuietRuns, HearWhatPacketsReadOneByOneHear) {
     };
     for (const auto& [name, read] : reads) {
       SCOPED_TRACE(name);
-      const Reading inBlocks = Read(ts, read, followVideo);
+      const Reading inBlocks = Read(ts, read, followPid, sl);
       EXPECT_EQ(inBlocks.packets, byByte.packets);
       EXPECT_EQ(inBlocks.pes, byByte.pes);
       EXPECT_EQ(inBlocks.units, byByte.units);
     }
   }
+}
+
+TEST(QuietRuns, HearWhatPacketsReadOneByOneHear) { ExpectBlocksHearWhatBytesHear(DamagedStream, kVideoPid, false); }
+
+// An MPEG-4 systems video PID, whose runs are counted.
+TEST(QuietRuns, CountedRunsHearWhatPacketsReadOneByOneHear) {
+  ExpectBlocksHearWhatBytesHear(DamagedSLStream, kSLVideoPid, true);
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ class TSStreamPIDBase {
     kind_ = kind;
   }
   // Whether TakesQuietRun may say yes at all (a PID stream whose payloads
-  // take the PES container's path, as the transport stream makes them):
-  // asked before every usual packet, without a call.
+  // take the PES container's path, as the transport stream makes them; a
+  // stream may change it as its state goes): asked before every usual
+  // packet, without a call.
   bool MayTakeQuietRuns() const { return quietRuns_; }
   void SetMayTakeQuietRuns(bool may) { quietRuns_ = may; }
   // A run of quiet payloads: payloads of size bytes that continue the open
@@ -60,6 +61,22 @@ class TSStreamPIDBase {
   }
   virtual void TakeQuietRun(int64_t offset, const uint8_t* data, uint32_t size) {
     (void)offset, (void)data, (void)size;
+  }
+  // Whether its runs are counted runs instead (a stream whose payloads may
+  // go on inside a unit of given length, which it only counts): asked with
+  // MayTakeQuietRuns, without a call.
+  bool CountsQuietRuns() const { return countedRuns_; }
+  void SetCountsQuietRuns(bool counts) { countedRuns_ = counts; }
+  // A counted run: payloads that continue the open PES packet in order
+  // from offset on, whatever their bytes. How many of their bytes OnPayload
+  // would only count (0: none); nothing changes. TakeCountedRun is then
+  // OnPayload of each of count payloads of size bytes, the last at offset.
+  virtual uint32_t CountableBytes(int64_t offset) {
+    (void)offset;
+    return 0;
+  }
+  virtual void TakeCountedRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) {
+    (void)offset, (void)data, (void)size, (void)count;
   }
   // Forgets the partly seen PES packet (the input moves elsewhere).
   virtual void Reset() = 0;
@@ -78,6 +95,7 @@ class TSStreamPIDBase {
   int32_t streamType_;
   int32_t kind_;
   bool quietRuns_ = false;
+  bool countedRuns_ = false;
 };
 
 class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {

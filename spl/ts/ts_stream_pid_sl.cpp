@@ -1,5 +1,6 @@
 #include "spl/ts/ts_stream_pid_sl.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "spl/mpeg4sys/mpeg4_descriptor_decoder_config.h"
 #include "spl/parser_processor_in_place.h"
 #include "spl/ps/ps_pes_stream_sl.h"
+#include "spl/ts/ts_packet_hdr.h"
 
 namespace SPL_TS {
 
@@ -46,6 +48,18 @@ class SLH264Stream final : public SPL::BaseStreamTemplate<SPL_H264::H264ParserPr
     GetProcessor().Count(size);
     return true;
   }
+  // The bytes of the payloads from offset on that the call above would only
+  // count, one after another (0: none).
+  uint32_t CountableBytes(int64_t offset) {
+    if (IsHeaderCut() || !PassesContinuationWhole()) return 0;
+    return std::min(GetProcessor().CountableBytes(), UnheardUsualBytesFrom(offset));
+  }
+  // What that call does for each of count payloads of size bytes in a row,
+  // in order, the last at offset, within those bytes.
+  void CountRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) {
+    SetUnheardUsualRun(offset, data, size, count);
+    GetProcessor().CountRun(size, count);
+  }
 };
 
 namespace {
@@ -76,7 +90,9 @@ TSStreamPIDSL::TSStreamPIDSL(uint16_t pid, uint16_t programNumber, int32_t strea
 bool TSStreamPIDSL::OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
   if (!made_ && late_) MakeStream();
   if (!hasStream_) return true;
-  return TSStreamPID::OnPayloadStart(offset, data, size, discontinuity);
+  const bool taken = TSStreamPID::OnPayloadStart(offset, data, size, discontinuity);
+  if (h264_) KeepRunHint();
+  return taken;
 }
 
 // Most payloads continue a video packet: they go to its stream without the
@@ -93,14 +109,31 @@ bool TSStreamPIDSL::OnPayload(int64_t offset, const uint8_t* data, uint32_t size
 // The rest, by the same path the video stream's OnData takes.
 [[gnu::flatten]] bool TSStreamPIDSL::OnUsualPayload(int64_t offset, const uint8_t* data, uint32_t size,
                                                     bool discontinuity) {
+  bool taken = false;
   if (h264_ && data && IsOpenTo(h264_)) {
     SPL::EventResult result;
     if (h264_->TakeUsualPiece(offset, data, size, &result, discontinuity)) {
       if (result.remaining == 0) EndPacket();
-      return true;
+      taken = true;
     }
   }
-  return OnOtherPayload(offset, data, size, discontinuity);
+  if (!taken) taken = OnOtherPayload(offset, data, size, discontinuity);
+  if (h264_) KeepRunHint();
+  return taken;
+}
+
+uint32_t TSStreamPIDSL::CountableBytes(int64_t offset) {
+  return h264_ && IsOpenTo(h264_) ? h264_->CountableBytes(offset) : 0;
+}
+
+void TSStreamPIDSL::TakeCountedRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) {
+  h264_->CountRun(offset, data, size, count);
+  if (h264_->GetCursor().bytes_left == 0) EndPacket();
+  KeepRunHint();
+}
+
+void TSStreamPIDSL::KeepRunHint() {
+  SetMayTakeQuietRuns(h264_->GetProcessor().CountableBytes() >= kTSPacketSize - 4);
 }
 
 bool TSStreamPIDSL::OnOtherPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) {
@@ -128,6 +161,9 @@ bool TSStreamPIDSL::MakeStream() {
       h264->GetProcessor().GetConsumer().PrimeParameterSets(sets);
       h264_ = h264;
       stream = h264;
+      // Its payloads inside a slice read from its front are only counted:
+      // runs of them are taken whole.
+      SetCountsQuietRuns(true);
       break;
     }
     case SPL_MPEG4::MPEG4Stream_Audio:

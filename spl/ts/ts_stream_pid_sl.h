@@ -26,6 +26,10 @@ class TSStreamPIDSL : public TSStreamPID {
 
   bool OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) override;
   bool OnPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity) override;
+  // The video's payloads that only count towards a slice read from its
+  // front: the transport stream's counted runs.
+  uint32_t CountableBytes(int64_t offset) override;
+  void TakeCountedRun(int64_t offset, const uint8_t* data, uint32_t size, uint32_t count) override;
   // Never holds up the transport stream's detection.
   bool IsDetected(bool any) override {
     (void)any;
@@ -45,6 +49,10 @@ class TSStreamPIDSL : public TSStreamPID {
   [[gnu::noinline]] bool OnUsualPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity);
   // OnUsualPayload's every payload but the usual video piece.
   [[gnu::noinline]] bool OnOtherPayload(int64_t offset, const uint8_t* data, uint32_t size, bool discontinuity);
+  // The video's payloads tell the transport stream to ask for counted runs
+  // only while a whole payload could be counted: a hint that spares the
+  // usual packets that start no run a call (CountableBytes decides).
+  void KeepRunHint();
   // Makes the elementary stream once; false when there is none.
   bool MakeStream();
 

@@ -179,30 +179,53 @@ bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t pa
   if (slot == 0) return false;
   LastPayload& last = lastPayloads_[slot - 1];
   TSStreamPIDBase* stream = pidStreams_[pid];
-  if (!last.at || !stream || !stream->TakesQuietRun(payloadOffset, kUsualPayload, payload[0])) return false;
-  if (SPL::HasZeroPairIn<kUsualPayload>(payload)) return false;
+  if (!last.at || !stream) return false;
+  const bool counted = stream->CountsQuietRuns();
+  uint32_t countable = 0;
+  if (counted) {
+    countable = stream->CountableBytes(payloadOffset);
+    if (countable < kUsualPayload) return false;
+    countable -= kUsualPayload;
+  } else if (!stream->TakesQuietRun(payloadOffset, kUsualPayload, payload[0]) ||
+             SPL::HasZeroPairIn<kUsualPayload>(payload)) {
+    return false;
+  }
   counters_[pid] = static_cast<int8_t>(counter);
   last.size = static_cast<uint8_t>(kUsualPayload);
   last.at = payload;
-  run_ = QuietRun{stream, pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload};
+  run_ = QuietRun{stream, pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload, counted, countable, 1};
   return true;
 }
 
 const uint8_t* TSTransportStream::ReadRestOfQuietRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end,
                                                      uint32_t needed) {
   if (end - packet < static_cast<ptrdiff_t>(needed)) return packet;
+  return run_.counted ? ReadRestOfRun<true>(offsetOfData, packet, end, needed)
+                      : ReadRestOfRun<false>(offsetOfData, packet, end, needed);
+}
+
+template <bool kCounted>
+const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end,
+                                                uint32_t needed) {
   // Few values live across the sinks' calls: the counter is taken from the
   // packet before, the offsets from the places.
   const uint8_t* const lastPacket = end - needed;
   const uint8_t* payload = run_.payload;
+  uint32_t countable = run_.countable;
   for (; packet <= lastPacket; packet += packetSize_) {
     if (packet[0] != kSyncByte || !TSPacketHdr::ContinuesWithPayloadOnly(packet) ||
         TSPacketHdr::PIDOf(packet) != run_.pid)
       break;
     // Listeners that hear packets could look at anything.
     if (HasPacketListeners() || ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F)) break;
-    // The run's payloads hold no zero pair: only where they meet is new.
-    if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || SPL::HasZeroPairIn<kUsualPayload>(packet + 4)) break;
+    if constexpr (kCounted) {
+      // Only the bytes the stream counts bound a counted run.
+      if (countable < kUsualPayload) break;
+      countable -= kUsualPayload;
+    } else {
+      // The run's payloads hold no zero pair: only where they meet is new.
+      if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || SPL::HasZeroPairIn<kUsualPayload>(packet + 4)) break;
+    }
     // The run's first packet left the header's other fields as
     // ParsePayloadOnly leaves them, and the stream's state as AnnouncePacket
     // does.
@@ -218,6 +241,10 @@ const uint8_t* TSTransportStream::ReadRestOfQuietRun(int64_t offsetOfData, const
     lastPayloads_[run_.slot].at = payload;
     run_.offset = offsetOfData + reinterpret_cast<intptr_t>(payload);
     run_.payload = payload;
+    if constexpr (kCounted) {
+      run_.payloads += (run_.countable - countable) / kUsualPayload;
+      run_.countable = countable;
+    }
   }
   return packet;
 }
@@ -225,7 +252,10 @@ const uint8_t* TSTransportStream::ReadRestOfQuietRun(int64_t offsetOfData, const
 void TSTransportStream::TakeQuietRun() {
   TSStreamPIDBase* stream = run_.stream;
   run_.stream = nullptr;
-  stream->TakeQuietRun(run_.offset, run_.payload, kUsualPayload);
+  if (run_.counted)
+    stream->TakeCountedRun(run_.offset, run_.payload, kUsualPayload, run_.payloads);
+  else
+    stream->TakeQuietRun(run_.offset, run_.payload, kUsualPayload);
 }
 
 void TSTransportStream::ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size) {

@@ -176,15 +176,21 @@ class TSTransportStream : public SPL::BaseStream,
   [[gnu::always_inline]] inline bool ReadUsualPacket(int64_t offset, const uint8_t* packet, uint32_t size,
                                                      uint32_t packetSize);
   // A run of the usual packets of one PID whose payloads hold no unit of its
-  // stream (TSStreamPIDBase::TakesQuietRun): each packet is announced and
-  // counted as ReadPacket does, and its payload left for the PID stream to
-  // take with the run's last one. Only sinks run between them.
+  // stream (TSStreamPIDBase::TakesQuietRun) or are only counted by it
+  // (CountableBytes): each packet is announced and counted as ReadPacket
+  // does, and its payload left for the PID stream to take with the run's
+  // last one. Only sinks run between them.
   struct QuietRun {
     TSStreamPIDBase* stream = nullptr;  // null: no run
     uint16_t pid = 0;
     uint16_t slot = 0;  // the PID's in lastPayloads_
     int64_t offset = 0;  // the last payload's
     const uint8_t* payload = nullptr;
+    // A counted run (TSStreamPIDBase::CountsQuietRuns): its payloads are
+    // not searched, but the bytes the stream counts bound it.
+    bool counted = false;
+    uint32_t countable = 0;  // the bytes still countable after the last payload
+    uint32_t payloads = 0;   // of a counted run
   };
   static constexpr uint32_t kUsualPayload = kTSPacketSize - 4;
   // ReadUsualPacket's quiet payload starting a run, counted as
@@ -207,6 +213,9 @@ class TSTransportStream : public SPL::BaseStream,
   // where the first packet not taken lies. offsetOfData: the file offset of
   // a byte less its address; end: the end of the bytes.
   const uint8_t* ReadRestOfQuietRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
+  // Its loop, for a counted run or a searched one.
+  template <bool kCounted>
+  const uint8_t* ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
   // The run's last payload goes to its PID stream; before any other packet
   // is read, and before ReadFollowingUnits returns (the payloads are the
   // caller's).
