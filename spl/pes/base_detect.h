@@ -141,7 +141,19 @@ class BaseDetect {
 
   // Every change of the two maps below goes through here: the last id
   // found may now find another child, or one that is gone.
-  void Changed() { lastFound_[0].stream = lastFound_[1].stream = nullptr; }
+  void Changed() {
+    lastFound_[0].stream = lastFound_[1].stream = nullptr;
+    ++changes_;
+  }
+  // How many times they changed: a choice made from them holds while this
+  // stays.
+  uint64_t Changes() const { return changes_; }
+  // Whether child is a detecting child, which late detection may convert
+  // (else a final one, which stays what it is).
+  bool IsDetecting(const ES* child) const {
+    auto it = detectors_.find(DetectorKey(child->GetStreamID()));
+    return it != detectors_.end() && static_cast<const ES*>(it->second) == child;
+  }
 
   std::map<StreamID, Detector*> detectors_;
   std::map<StreamID, ES*> announced_;
@@ -155,6 +167,7 @@ class BaseDetect {
     ES* stream = nullptr;  // null: no entry
   };
   mutable Found lastFound_[2];
+  uint64_t changes_ = 0;
 
   // FindStream's lookup in the maps, out of line so that an id found last
   // costs a few compares.

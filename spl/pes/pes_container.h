@@ -101,9 +101,16 @@ class PESContainer : public BaseRelation,
   // stream id (current at once when currentOnCreate). The caller has
   // announced the packet.
   bool Route(const StreamID& id, BaseEvent* event, EventResult* result, bool currentOnCreate) {
+    if (ES* child = Choose(id, result, currentOnCreate)) HandOff(child, event, result);
+    return true;
+  }
+  // Route's choice: the child of id, made (current when currentOnCreate) or
+  // converted as needed; null, with consumed set, when the packet is passed
+  // over.
+  ES* Choose(const StreamID& id, EventResult* result, bool currentOnCreate) {
     if (this->IsUnusedStream(id)) {
       result->consumed = 1;
-      return true;
+      return nullptr;
     }
     ES* child = this->FindStream(id);
     if (child && this->lateDetection_ && this->ConvertIfDetected(child)) child = this->FindStream(id);
@@ -116,22 +123,30 @@ class PESContainer : public BaseRelation,
       if (!made) {
         // Not routed: the search goes on after the start code.
         result->consumed = 1;
-        return true;
+        return nullptr;
       }
       this->AddStream(made);
       if (this->lateDetection_) made->KeepPayload();
       child = made;
       if (currentOnCreate) this->current_ = child;
     }
+    return child;
+  }
+  // Route's hand-off of the packet to the child chosen.
+  void HandOff(ES* child, BaseEvent* event, EventResult* result) {
     // What a packet before this one asked for is over.
     result->remaining = 0;
     result->tap = nullptr;
     child->OnEvent(event, result);
+    TapIfAsked(child, result);
+  }
+  // The child asked for the bytes that follow the packet: the container
+  // takes them on its behalf.
+  void TapIfAsked(ES* child, EventResult* result) {
     if (result->tap == static_cast<BaseEventConsumer*>(child)) {
       tap_ = child;
       result->tap = this;
     }
-    return true;
   }
 
   // Announces a unit that is not routed (a pack or system header); the

@@ -29,8 +29,10 @@ class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer, publ
   PacketStream(const SPL::StreamID& id, std::unique_ptr<SPL::BaseStreamDetector> probe)
       : BaseStream(id, std::move(probe)) {}
 
-  // A packet event goes to OnPacketEvent; other events are ignored.
-  bool OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) override {
+  // A packet event goes to OnPacketEvent; other events are ignored. Final,
+  // as the PES stream's OnPacketEvent: a container may hand a PES packet to
+  // its OnPesPacket straight.
+  bool OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) final {
     if (auto* e = SPL::HeaderEventOf<Header>(event)) return OnPacketEvent(e, result);
     return true;
   }

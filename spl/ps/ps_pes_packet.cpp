@@ -31,38 +31,45 @@ void PSPesPacket::Reset() {
   DTS = dts;
 }
 
-// Flattened: the reset and the optional fields are read in line, once per
-// packet.
+// Flattened: the optional fields are read in line, once per packet.
 [[gnu::flatten]] bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict, bool checkMarkers) {
-  PSPesPacket::Reset();
-  if (!data || size < 4 || !IsPESStartCode(data)) return false;
-  if (size < kShortHeaderSize) {
-    truncated_ = true;
+  // The usual header, with its fields after PES_packet_length, has each
+  // field written once below; the others are reset first and end before
+  // the flags.
+  if (!data || size < kFixedHeaderSize || !IsPESStartCode(data) || !HasHeaderFields(data[3]) ||
+      (strict && data[6] >> 6 != 2)) {
+    PSPesPacket::Reset();
+    if (!data || size < 4 || !IsPESStartCode(data)) return false;
+    if (size < kShortHeaderSize) {
+      truncated_ = true;
+      return false;
+    }
+    stream_id = data[3];
+    packet_length = static_cast<uint16_t>(data[4] << 8 | data[5]);
+    stream_kind = StreamKindOf(stream_id);
+    if (!HasHeaderFields(stream_id)) {
+      header_size = kShortHeaderSize;
+      if (SPL::IsPaddingStream(stream_id)) return true;
+      if (SPL::IsPrivateStream2(stream_id)) {
+        if (size > kShortHeaderSize) sub_stream_id = data[6];
+        else subStreamIdMissing_ = packet_length != 0;
+      }
+      valid_ = true;
+      return true;
+    }
+    // Cut before its flags, or refused by them (an MPEG-1 packet).
+    truncated_ = size < kFixedHeaderSize;
     return false;
   }
+
+  valid_ = false;
+  truncated_ = false;
   stream_id = data[3];
   packet_length = static_cast<uint16_t>(data[4] << 8 | data[5]);
   stream_kind = StreamKindOf(stream_id);
-
-  if (!HasHeaderFields(stream_id)) {
-    header_size = kShortHeaderSize;
-    if (SPL::IsPaddingStream(stream_id)) return true;
-    if (SPL::IsPrivateStream2(stream_id)) {
-      if (size > kShortHeaderSize) sub_stream_id = data[6];
-      else subStreamIdMissing_ = packet_length != 0;
-    }
-    valid_ = true;
-    return true;
-  }
-
-  if (size < kFixedHeaderSize) {
-    truncated_ = true;
-    return false;
-  }
   // The two flag bytes and the header data length, read once per packet.
   const uint32_t flags1 = data[6];
   const uint32_t flags2 = data[7];
-  if (strict && flags1 >> 6 != 2) return false;
   PES_scrambling_control = static_cast<uint8_t>(flags1 >> 4 & 3);
   PES_priority = flags1 >> 3 & 1;
   data_alignment_indicator = flags1 >> 2 & 1;
@@ -77,6 +84,11 @@ void PSPesPacket::Reset() {
   PES_extension_flag = flags2 & 1;
   PES_header_data_length = data[8];
   header_size = kFixedHeaderSize + PES_header_data_length;
+  // PTS and DTS keep their last values.
+  has_PTS = 0;
+  has_DTS = 0;
+  sub_stream_id = 0;
+  subStreamIdMissing_ = false;
 
   // A header longer than its own packet is damage, not a cut.
   if (packet_length != 0 && header_size > GetPacketSize()) return false;

@@ -32,7 +32,7 @@ class PSPESStream : public PacketStream<PSPesPacket, E_PESStreamState> {
   }
 
  protected:
-  bool OnPacketEvent(SPL::BaseEventParser<PSPesPacket>* event, SPL::EventResult* result) override {
+  bool OnPacketEvent(SPL::BaseEventParser<PSPesPacket>* event, SPL::EventResult* result) final {
     return OnPesPacket(event, result);
   }
   PacketEndSearch EndSearch() const override;

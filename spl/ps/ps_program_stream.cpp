@@ -21,10 +21,7 @@ bool PSProgramStream::OnSysHeader(SPL::BaseEventParser<PSSysPackHeader>* event, 
 
 bool PSProgramStream::OnPesPacket(SPL::BaseEventParser<PSPesPacket>* event, SPL::EventResult* result) {
   Announce(ProgramStream_PesPacket, event);
-  const PSPesPacket& header = *event->GetHeader();
-  SPL::StreamID id(0, header.stream_id, header.sub_stream_id, 0, false);
-  NormaliseStreamID(id);
-  return Route(id, event, result, true);
+  return Route(RoutingID(*event->GetHeader()), event, result, true);
 }
 
 void PSProgramStream::NormaliseStreamID(SPL::StreamID& id) const {

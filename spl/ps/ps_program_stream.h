@@ -51,6 +51,12 @@ class PSProgramStream : public SPL::PESContainer<PSProgramStream, PSPESStream, E
   virtual void NormaliseStreamID(SPL::StreamID& id) const;
   // A detecting child with the hint of the stream id's class.
   Detector* CreateStream(const SPL::StreamID& id) override;
+  // The id a PES packet is routed by (NormaliseStreamID's).
+  SPL::StreamID RoutingID(const PSPesPacket& header) const {
+    SPL::StreamID id(0, header.stream_id, header.sub_stream_id, 0, false);
+    NormaliseStreamID(id);
+    return id;
+  }
 };
 
 }  // namespace SPL_PS

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "spl/ps/ps_pack_header.h"
@@ -254,6 +256,55 @@ TEST(PesHeaderFields, OptionalFieldsAreWhatABitByBitReadingFinds) {
     if (want.ok) {
       EXPECT_EQ(header.header_size, 9 + fields.size());
     }
+  }
+}
+
+// Every field a header reads, with what the parse says of it.
+auto PesFields(const PSPesPacket& h) {
+  return std::tuple(h.stream_id, h.packet_length, h.PES_scrambling_control, h.PES_priority,
+                    h.data_alignment_indicator, h.copyright, h.original_or_copy, h.PTS_DTS_flags, h.ESCR_flag,
+                    h.ES_rate_flag, h.DSM_trick_mode_flag, h.additional_copy_info_flag, h.PES_CRC_flag,
+                    h.PES_extension_flag, h.PES_header_data_length, h.has_PTS, h.has_DTS, h.header_size,
+                    h.sub_stream_id, h.IsSubStreamIdMissing(), h.IsValid(), h.IsTruncated());
+}
+
+// A header parsed after others reads what a fresh one reads, but for the
+// time stamps it did not take and, when it ends before its stream_id, the
+// stream kind, which keep their last values: random headers of every
+// stream id class, flags, header data lengths and packet lengths, cut
+// anywhere and now and then a byte changed, parsed strictly or not, with
+// markers checked or not, one after another into one header.
+TEST(PesHeaderFields, AHeaderParsedAfterOthersReadsWhatAFreshOneReads) {
+  std::mt19937 rng(4410);
+  constexpr uint8_t kStreamIds[] = {0xE0, 0xC3, 0xBD, 0xBE, 0xBF, 0xBC, 0xF0, 0xF2, 0xF8, 0xFA, 0xFF, 0xBB};
+  PSPesPacket reused;
+  for (int round = 0; round < 20000; ++round) {
+    const uint8_t streamId = kStreamIds[rng() % std::size(kStreamIds)];
+    PesOptions options;
+    if (rng() % 3 != 0) options.pts = rng();
+    if (options.pts && rng() % 2 == 0) options.dts = rng();
+    options.escr = rng() % 5 == 0;
+    options.copyInfo = rng() % 5 == 0;
+    options.stuffing = static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 8 : 0);
+    options.unbounded = rng() % 3 == 0;
+    std::vector<uint8_t> unit = PSPesPacket::HasHeaderFields(streamId)
+                                    ? PesPacket(streamId, Payload(rng() % 6, static_cast<uint8_t>(rng())), options)
+                                    : ShortPesPacket(streamId, Payload(rng() % 6, static_cast<uint8_t>(rng())));
+    if (rng() % 3 == 0) unit[rng() % unit.size()] = static_cast<uint8_t>(rng());
+    if (rng() % 3 == 0) unit.resize(rng() % (unit.size() + 1));
+    const bool strict = rng() % 4 != 0;
+    const bool checkMarkers = rng() % 2 != 0;
+    const auto size = static_cast<uint32_t>(unit.size());
+    const uint8_t* data = unit.empty() ? nullptr : unit.data();
+
+    const PSPesPacket before = reused;
+    PSPesPacket fresh;
+    const bool parses = fresh.Parse(data, size, strict, checkMarkers);
+    ASSERT_EQ(reused.Parse(data, size, strict, checkMarkers), parses) << "round " << round;
+    ASSERT_EQ(PesFields(reused), PesFields(fresh)) << "round " << round;
+    EXPECT_EQ(reused.PTS, fresh.has_PTS ? fresh.PTS : before.PTS) << "round " << round;
+    EXPECT_EQ(reused.DTS, fresh.has_DTS ? fresh.DTS : before.DTS) << "round " << round;
+    EXPECT_EQ(reused.stream_kind, fresh.stream_id != 0 ? fresh.stream_kind : before.stream_kind) << "round " << round;
   }
 }
 

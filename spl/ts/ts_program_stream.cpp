@@ -48,6 +48,16 @@ void TSProgramStream::NormaliseStreamID(SPL::StreamID& id) const {
   id.isTS = true;
 }
 
+bool TSProgramStream::RouteAndRemember(SPL::BaseEventParser<SPL_PS::PSPesPacket>* event, SPL::EventResult* result) {
+  routed_ = nullptr;
+  SPL_PS::PSPESStream* child = Choose(RoutingID(*event->GetHeader()), result, true);
+  if (!child) return true;
+  routed_ = straight_ && !IsDetecting(child) ? child : nullptr;
+  routedAt_ = Changes();
+  HandOff(child, event, result);
+  return true;
+}
+
 TSProgramStream::Detector* TSProgramStream::CreateStream(const SPL::StreamID& id) {
   return AdoptDetector(id, PESKindHint(id.streamId, streamType_, kind_));
 }

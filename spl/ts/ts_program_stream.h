@@ -4,6 +4,10 @@
 // treats them as a program stream's. Every PES packet of the PID meets the
 // same child, whatever its stream_id, and the child's detector is hinted by
 // the PMT's stream_type and descriptors.
+//
+// So the route a PES packet takes holds for the next ones while no child is
+// made, converted or released and the one it took stays current: they go to
+// that child straight, without the route's id and lookups.
 
 #include <cstdint>
 
@@ -25,11 +29,31 @@ class TSProgramStream : public SPL_PS::PSProgramStream {
     id_ = id;
     streamType_ = streamType;
     kind_ = kind;
+    routed_ = nullptr;
   }
   const SPL::StreamID& GetPIDStreamID() const { return id_; }
   uint8_t GetStreamType() const { return streamType_; }
   int32_t GetKind() const { return kind_; }
   uint32_t GetPID() const override { return id_.pid; }
+
+  // Announces the packet and hands it to the final child the last one was
+  // routed to while that route holds (see above); routes it otherwise.
+  bool OnPesPacket(SPL::BaseEventParser<SPL_PS::PSPesPacket>* event, SPL::EventResult* result) override {
+    Announce(SPL_PS::ProgramStream_PesPacket, event);
+    // The pointer is only compared until the count shows it still a child.
+    if (!routed_ || routedAt_ != Changes() || routed_ != GetNewStream()) return RouteAndRemember(event, result);
+    result->remaining = 0;
+    result->tap = nullptr;
+    routed_->OnPesPacket(event, result);
+    TapIfAsked(routed_, result);
+    return true;
+  }
+  // Off, every packet is routed: the path the straight one is checked
+  // against.
+  void SetStraightHandOff(bool on) {
+    straight_ = on;
+    routed_ = nullptr;
+  }
 
  protected:
   // Program, PID and the transport flag from the PID stream; stream id and
@@ -38,9 +62,17 @@ class TSProgramStream : public SPL_PS::PSProgramStream {
   Detector* CreateStream(const SPL::StreamID& id) override;
 
  private:
+  // Routes the packet and remembers where it went.
+  [[gnu::noinline]] bool RouteAndRemember(SPL::BaseEventParser<SPL_PS::PSPesPacket>* event, SPL::EventResult* result);
+
   SPL::StreamID id_;
   uint8_t streamType_ = 0;
   int32_t kind_ = 0;
+  // The final child the last packet was routed to (null: none) and the
+  // count of the maps' changes before its hand-off.
+  SPL_PS::PSPESStream* routed_ = nullptr;
+  uint64_t routedAt_ = 0;
+  bool straight_ = true;
 };
 
 }  // namespace SPL_TS
