@@ -50,7 +50,8 @@ class H264PlainWindowReader {
     const uint64_t w = Peek();
     // At least 57 bits of w are the payload's: a code up to 2 * 28 + 1 bits
     // is whole in it.
-    const int32_t zeros = w == 0 ? 64 : __builtin_clzll(w);
+    // w | 1: no test for zero; 63 zeros and 64 both make a bad code.
+    const int32_t zeros = __builtin_clzll(w | 1);
     if (zeros <= 28) {
       pos_ += static_cast<uint32_t>(2 * zeros + 1);
       return static_cast<uint32_t>(w >> (63 - 2 * zeros)) - 1;
