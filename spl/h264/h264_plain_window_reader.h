@@ -30,6 +30,7 @@ class H264PlainWindowReader {
       data_ = data;
       length_ = static_cast<uint64_t>(length);
       endBit_ = 8 * length_;
+      wholeWordsEnd_ = length_ >= 8 ? length_ - 7 : 0;
     }
     limit_ = FindLimit(data_, length_);
     failAfter_ = endBit_ < limit_ ? endBit_ : limit_;
@@ -80,7 +81,7 @@ class H264PlainWindowReader {
   uint64_t Peek() const {
     const uint64_t byte = pos_ >> 3;
     uint64_t w;
-    if (byte + 8 <= length_) {
+    if (byte < wholeWordsEnd_) {
       std::memcpy(&w, data_ + byte, 8);
       w = __builtin_bswap64(w);
     } else {
@@ -106,6 +107,9 @@ class H264PlainWindowReader {
 
   const uint8_t* data_ = nullptr;
   uint64_t length_ = 0;
+  // The bytes from which 8 lie in the data: byte + 8 <= length_, with no
+  // addition on each read.
+  uint64_t wholeWordsEnd_ = 0;
   uint64_t pos_ = 0;
   // Bits of data: reading past them is an overrun.
   uint64_t endBit_ = 0;
