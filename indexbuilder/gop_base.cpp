@@ -33,7 +33,9 @@ bool GOPBase::HoldsNumber(int32_t number) {
   return it != byNumber_.end() && it->number == number;
 }
 
-void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
+// Flattened: it runs for every picture, its searches and the insert mostly
+// a step or two each, where a call costs as much as the step.
+[[gnu::flatten]] void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
   const int32_t own = picture->GetNumber();
   int32_t n = own;
   auto at = LowerBoundNearEnd(n);
