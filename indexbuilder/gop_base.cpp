@@ -15,17 +15,30 @@ std::vector<GOPBase::Numbered>::iterator GOPBase::LowerBound(int32_t number) {
   return std::lower_bound(byNumber_.begin(), byNumber_.end(), number, NumberedBelow<Numbered>);
 }
 
+std::vector<GOPBase::Numbered>::iterator GOPBase::LowerBoundNearEnd(int32_t number) {
+  // Pictures mostly come near display order: the place is mostly the end or
+  // a step or two before it (B pictures), found without a search; a search
+  // over the rest takes a place further back.
+  constexpr int kStepsBack = 4;
+  auto at = byNumber_.end();
+  for (int step = 0; step < kStepsBack; ++step) {
+    if (at == byNumber_.begin() || (at - 1)->number < number) return at;
+    --at;
+  }
+  return std::lower_bound(byNumber_.begin(), at, number, NumberedBelow<Numbered>);
+}
+
 bool GOPBase::HoldsNumber(int32_t number) {
   auto it = LowerBound(number);
   return it != byNumber_.end() && it->number == number;
 }
 
-void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
+// Flattened: it runs for every picture, its searches and the insert mostly
+// a step or two each, where a call costs as much as the step.
+[[gnu::flatten]] void GOPBase::AddPicture(std::unique_ptr<PictureBase> picture) {
   const int32_t own = picture->GetNumber();
   int32_t n = own;
-  // Pictures mostly come near display order: the place is mostly the end,
-  // known without a search.
-  auto at = byNumber_.empty() || byNumber_.back().number < n ? byNumber_.end() : LowerBound(n);
+  auto at = LowerBoundNearEnd(n);
   if (at != byNumber_.end() && at->number == n) {
     // The next number above the window that no picture holds: a number the
     // window fell behind may already sit right above its maximum.

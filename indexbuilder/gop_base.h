@@ -85,6 +85,8 @@ class GOPBase {
   };
   // The first picture numbered at least number (end() when none is).
   std::vector<Numbered>::iterator LowerBound(int32_t number);
+  // The same, looked for from the end first.
+  std::vector<Numbered>::iterator LowerBoundNearEnd(int32_t number);
   bool HoldsNumber(int32_t number);
 
   // Both keep their room when the group is cleared, so a stream's groups

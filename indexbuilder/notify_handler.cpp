@@ -317,7 +317,9 @@ void NotifyHandler::OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, i
   if (CSequenceBase* builder = Select(id)) SPL_INDEX::AddPvaStart(*builder, Base(offset), header, time);
 }
 
-void NotifyHandler::OnH264Slice(SPL_H264::H264Stream& stream,
+// Flattened as OnUnit: every slice comes here, the builder mostly the one
+// selected last.
+[[gnu::flatten]] void NotifyHandler::OnH264Slice(SPL_H264::H264Stream& stream,
                                 const SPL::BaseEventParser<SPL_H264::H264HdrSlice>& event) {
   const SPL_H264::H264HdrSlice* header = event.GetHeader();
   if (!header) return;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 #include <typeinfo>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/unit_entry.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -60,6 +63,41 @@ INSTANTIATE_TEST_SUITE_P(
         GopCase{"FarAboveWindow", {0, 300, 101}, 0, 101, {0, 2, 1}, {0, 800'000, 400'000}, 1'200'000},
         GopCase{"Single", {7}, 7, 7, {0}, {0}, 400'000}),
     [](const testing::TestParamInfo<GopCase>& info) { return std::string(info.param.name); });
+
+// Distinct numbers in coding order as streams send them: ascending, each
+// run of up to twelve shuffled (B pictures a step or two back, pyramids and
+// damage further back than the place is looked for from the end), now and
+// then one far below or above. A picture's display index is its number's
+// rank, wherever in the group its place was found.
+TEST(GopWindow, DisplayOrderIsTheOrderOfNumbersWhereverTheyArrive) {
+  const uint64_t seed = test_support::Seed();
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < test_support::Iterations(300); ++round) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+    std::vector<int32_t> numbers;
+    int32_t next = static_cast<int32_t>(rng() % 50);
+    int32_t below = next;
+    const size_t count = 1 + rng() % 60;
+    while (numbers.size() < count) {
+      std::vector<int32_t> run(1 + rng() % 12);
+      for (int32_t& n : run) n = (next += 1 + static_cast<int32_t>(rng() % 3));
+      std::shuffle(run.begin(), run.end(), rng);
+      if (rng() % 8 == 0) run.push_back(below -= 1 + static_cast<int32_t>(rng() % 20));  // below the rest
+      numbers.insert(numbers.end(), run.begin(), run.end());
+    }
+    GOPBase gop;
+    for (int32_t n : numbers) gop.AddPicture(Picture(n));
+    gop.AssignDisplayIndexes();
+    std::vector<int32_t> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(gop.GetCount(), numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      const auto rank = std::lower_bound(sorted.begin(), sorted.end(), numbers[i]) - sorted.begin();
+      ASSERT_EQ(gop.GetAt(i)->displayIndex, rank) << "picture " << i << " numbered " << numbers[i];
+      ASSERT_EQ(gop.FindByNumber(numbers[i]), gop.GetAt(i));
+    }
+  }
+}
 
 TEST(GopWindow, RenumberedPictureTakesTheNextFreeNumber) {
   // 102 is kept above the clamped maximum (100), 101 moves the maximum to

@@ -16,6 +16,7 @@ struct H264DecRefPicMarking {
   // memory_management_control_operation 5: every reference picture is
   // dropped and picture order counts start again.
   static constexpr uint8_t kResetAll = 5;
+  static constexpr uint32_t kFewOperations = 4;
 
   struct Operation {
     uint8_t memory_management_control_operation = 0;
@@ -39,8 +40,10 @@ struct H264DecRefPicMarking {
     std::memset(static_cast<void*>(this), 0, offsetof(H264DecRefPicMarking, operations));
     // Cleared bytes, padding included, as Reset leaves them; most slices
     // list no operation, and skip the call.
-    if (used != 0)
-      std::memset(static_cast<void*>(operations), 0, std::min<uint32_t>(used, kMaxOperations) * sizeof(Operation));
+    // A few operations are cleared by fixed stores rather than a call.
+    if (used == 0) return;
+    if (used <= kFewOperations) std::memset(static_cast<void*>(operations), 0, kFewOperations * sizeof(Operation));
+    else std::memset(static_cast<void*>(operations), 0, std::min<uint32_t>(used, kMaxOperations) * sizeof(Operation));
   }
 
   bool HasResetAll() const {

@@ -33,6 +33,9 @@ bool H264HdrSlice::ReadSliceNalHeader(const uint8_t* nal, uint32_t size) {
 
 template <class IO, class BitReader>
 bool H264HdrSlice::ReadRest(IO& io, BitReader& bits, const H264HdrSeqParSet& sps, const H264HdrPictParSet& pps) {
+  // Taken before the rest is read: its stores could be to slice_type as far
+  // as the compiler knows, which would have it read and divided again.
+  const E_H264SliceKind kind = Kind();
   io.Require(pic_parameter_set_id == pps.pic_parameter_set_id && pps.seq_parameter_set_id == sps.seq_parameter_set_id);
   if (io.Ok()) SyntaxRest(io, sps, pps);
   // The lists count the commands and operations they set; the weight table,
@@ -42,7 +45,6 @@ bool H264HdrSlice::ReadRest(IO& io, BitReader& bits, const H264HdrSeqParSet& sps
   used_.commands[1] = ref_pic_list_reordering.command_count[1];
   used_.operations = dec_ref_pic_marking.operation_count;
   const uint32_t active[2] = {num_ref_idx_L0_active_minus1, num_ref_idx_L1_active_minus1};
-  const E_H264SliceKind kind = Kind();
   const int32_t weightedLists = HasWeightTable(kind, pps) ? RefPicLists(kind) : 0;
   for (int32_t l = 0; l < 2; ++l)
     used_.weights[l] = l < weightedLists ? static_cast<uint8_t>(std::min<uint32_t>(active[l], 31) + 1) : 0;

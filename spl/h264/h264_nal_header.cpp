@@ -7,12 +7,6 @@
 
 namespace SPL_H264 {
 
-uint32_t StartCodeLength(const uint8_t* data, uint32_t size) {
-  if (!data || size < 3 || data[0] != 0 || data[1] != 0) return 0;
-  if (data[2] == 1) return 3;
-  return size >= 4 && data[2] == 0 && data[3] == 1 ? 4 : 0;
-}
-
 const uint8_t* FindNalEnd(const uint8_t* nal, uint32_t size) {
   if (!nal || size < 3) return nullptr;
   const uint8_t* const end = nal + size;
@@ -23,14 +17,6 @@ const uint8_t* FindNalEnd(const uint8_t* nal, uint32_t size) {
     if (end - p < 3) return nullptr;
     if (p[2] <= 2) return p;
   }
-}
-
-bool H264NalHeader::ReadNalHeader(const uint8_t* nal, uint32_t size) {
-  if (!nal || size == 0) return false;
-  const uint8_t b = nal[0];
-  nal_ref_idc = static_cast<uint8_t>((b >> 5) & 3);
-  nal_unit_type = static_cast<uint8_t>(b & 0x1F);
-  return (b & 0x80) == 0;
 }
 
 H264BitstreamReader PayloadReader(const uint8_t* nal, uint32_t size) {

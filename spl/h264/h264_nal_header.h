@@ -24,8 +24,13 @@ enum E_H264NalUnitType : uint8_t {
   NalFiller = 12,
 };
 
-// 4 for 00 00 00 01, 3 for 00 00 01 at data, else 0.
-uint32_t StartCodeLength(const uint8_t* data, uint32_t size);
+// 4 for 00 00 00 01, 3 for 00 00 01 at data, else 0. Inline, as the
+// header read below: both run for every unit.
+inline uint32_t StartCodeLength(const uint8_t* data, uint32_t size) {
+  if (!data || size < 3 || data[0] != 0 || data[1] != 0) return 0;
+  if (data[2] == 1) return 3;
+  return size >= 4 && data[2] == 0 && data[3] == 1 ? 4 : 0;
+}
 
 // Where the NAL unit at nal ends in a byte stream: at the first 00 00 00,
 // 00 00 01 or 00 00 02, which cannot occur inside a unit (7.4.1). Null when
@@ -48,7 +53,13 @@ class H264NalHeader : public SPL::BaseHeaderSimple {
  protected:
   // Reads the NAL header byte at nal[0]; false for an empty unit or a set
   // forbidden_zero_bit.
-  bool ReadNalHeader(const uint8_t* nal, uint32_t size);
+  bool ReadNalHeader(const uint8_t* nal, uint32_t size) {
+    if (!nal || size == 0) return false;
+    const uint8_t b = nal[0];
+    nal_ref_idc = static_cast<uint8_t>((b >> 5) & 3);
+    nal_unit_type = static_cast<uint8_t>(b & 0x1F);
+    return (b & 0x80) == 0;
+  }
   // The one check at the end of a parse: valid when every read stayed inside
   // the unit and every value in range; truncated when a read ran past data
   // that ended before the unit did (more bytes may complete it).

@@ -9,12 +9,6 @@ namespace SPL_H264 {
 namespace {
 
 template <class Header, size_t N>
-const Header* Find(const std::array<std::unique_ptr<Header>, N>& slots, uint32_t id) {
-  if (id >= N || !slots[id] || !slots[id]->IsValid()) return nullptr;
-  return slots[id].get();
-}
-
-template <class Header, size_t N>
 Header* Put(std::array<std::unique_ptr<Header>, N>& slots, uint32_t id, const Header& header) {
   if (!header.IsValid() || id >= N) return nullptr;
   if (!slots[id]) slots[id].reset(new (std::nothrow) Header(header));
@@ -42,10 +36,6 @@ H264ParameterSets& H264ParameterSets::operator=(const H264ParameterSets& other) 
   active_ = other.active_;
   return *this;
 }
-
-const H264HdrSeqParSet* H264ParameterSets::GetSeqParSet(uint32_t id) const { return Find(sps_, id); }
-
-const H264HdrPictParSet* H264ParameterSets::GetPictParSet(uint32_t id) const { return Find(pps_, id); }
 
 H264HdrSeqParSet* H264ParameterSets::Store(const H264HdrSeqParSet& sps) {
   H264HdrSeqParSet* stored = Put(sps_, sps.seq_parameter_set_id, sps);

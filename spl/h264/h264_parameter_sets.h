@@ -32,9 +32,10 @@ class H264ParameterSets {
   H264ParameterSets(const H264ParameterSets& other) { *this = other; }
   H264ParameterSets& operator=(const H264ParameterSets& other);
 
-  // The stored set with that id, or null.
-  const H264HdrSeqParSet* GetSeqParSet(uint32_t id) const;
-  const H264HdrPictParSet* GetPictParSet(uint32_t id) const;
+  // The stored set with that id, or null. Inline: every slice looks up
+  // both.
+  const H264HdrSeqParSet* GetSeqParSet(uint32_t id) const { return Find(sps_, id); }
+  const H264HdrPictParSet* GetPictParSet(uint32_t id) const { return Find(pps_, id); }
   // Stores a valid set under its id and returns the stored copy; null for a
   // set that is not valid (or when no memory is left).
   H264HdrSeqParSet* Store(const H264HdrSeqParSet& sps);
@@ -62,6 +63,11 @@ class H264ParameterSets {
   static constexpr uint32_t kNone = 0xFFFFFFFF;
 
   void ForgetPictUnits();
+  template <class Header, size_t N>
+  static const Header* Find(const std::array<std::unique_ptr<Header>, N>& slots, uint32_t id) {
+    if (id >= N || !slots[id] || !slots[id]->IsValid()) return nullptr;
+    return slots[id].get();
+  }
 
   // A unit longer than this is not kept: it is read again when it repeats.
   static constexpr uint32_t kMaxKeptUnit = 1024;

@@ -30,6 +30,7 @@ class H264PlainWindowReader {
       data_ = data;
       length_ = static_cast<uint64_t>(length);
       endBit_ = 8 * length_;
+      wholeWordsEnd_ = length_ >= 8 ? length_ - 7 : 0;
     }
     limit_ = FindLimit(data_, length_);
     failAfter_ = endBit_ < limit_ ? endBit_ : limit_;
@@ -50,7 +51,8 @@ class H264PlainWindowReader {
     const uint64_t w = Peek();
     // At least 57 bits of w are the payload's: a code up to 2 * 28 + 1 bits
     // is whole in it.
-    const int32_t zeros = w == 0 ? 64 : __builtin_clzll(w);
+    // w | 1: no test for zero; 63 zeros and 64 both make a bad code.
+    const int32_t zeros = __builtin_clzll(w | 1);
     if (zeros <= 28) {
       pos_ += static_cast<uint32_t>(2 * zeros + 1);
       return static_cast<uint32_t>(w >> (63 - 2 * zeros)) - 1;
@@ -79,7 +81,7 @@ class H264PlainWindowReader {
   uint64_t Peek() const {
     const uint64_t byte = pos_ >> 3;
     uint64_t w;
-    if (byte + 8 <= length_) {
+    if (byte < wholeWordsEnd_) {
       std::memcpy(&w, data_ + byte, 8);
       w = __builtin_bswap64(w);
     } else {
@@ -105,6 +107,9 @@ class H264PlainWindowReader {
 
   const uint8_t* data_ = nullptr;
   uint64_t length_ = 0;
+  // The bytes from which 8 lie in the data: byte + 8 <= length_, with no
+  // addition on each read.
+  uint64_t wholeWordsEnd_ = 0;
   uint64_t pos_ = 0;
   // Bits of data: reading past them is an overrun.
   uint64_t endBit_ = 0;

@@ -32,16 +32,25 @@ struct H264PredWeightTable {
                   "the tables come last, chroma_offset the last of them");
     std::memset(static_cast<void*>(this), 0, offsetof(H264PredWeightTable, luma_weight_flag));
     for (int32_t l = 0; l < 2; ++l) {
-      // Most slices carry no table: nothing to clear, not even a call.
-      const uint32_t n = std::min<uint32_t>(used[l], kMaxRefs);
-      if (n == 0) continue;
-      std::fill_n(luma_weight_flag[l], n, 0);
-      std::fill_n(luma_weight[l], n, 0);
-      std::fill_n(luma_offset[l], n, 0);
-      std::fill_n(chroma_weight_flag[l], n, 0);
-      std::fill_n(chroma_weight[l][0], 2 * n, 0);
-      std::fill_n(chroma_offset[l][0], 2 * n, 0);
+      // Most slices carry no table: nothing to clear, not even a call. Most
+      // tables weigh a few references: the first kFewRefs are cleared by a
+      // few fixed stores, whether set or zero already.
+      if (used[l] == 0) continue;
+      if (used[l] <= kFewRefs) ClearFirst<kFewRefs>(l);
+      else ClearFirst<kMaxRefs>(l);
     }
+  }
+
+  static constexpr uint32_t kFewRefs = 8;
+  // Zeros in the first n references of list l.
+  template <uint32_t n>
+  void ClearFirst(int32_t l) {
+    std::fill_n(luma_weight_flag[l], n, 0);
+    std::fill_n(luma_weight[l], n, 0);
+    std::fill_n(luma_offset[l], n, 0);
+    std::fill_n(chroma_weight_flag[l], n, 0);
+    std::fill_n(chroma_weight[l][0], 2 * n, 0);
+    std::fill_n(chroma_offset[l][0], 2 * n, 0);
   }
 
   template <class IO>

@@ -16,6 +16,7 @@ struct H264RefPicListReordering {
   // command 3 that ends the list.
   static constexpr uint32_t kMaxCommands = 33;
   static constexpr uint8_t kEndOfList = 3;
+  static constexpr uint32_t kFewCommands = 4;
 
   struct Command {
     uint8_t reordering_of_pic_nums_idc = 0;  // modification_of_pic_nums_idc
@@ -37,9 +38,13 @@ struct H264RefPicListReordering {
     std::memset(static_cast<void*>(this), 0, offsetof(H264RefPicListReordering, commands));
     // Cleared bytes, padding included, as Reset leaves them; most slices
     // change no list, and skip the call.
-    for (int32_t l = 0; l < 2; ++l)
-      if (used[l] != 0)
-        std::memset(static_cast<void*>(commands[l]), 0, std::min<uint32_t>(used[l], kMaxCommands) * sizeof(Command));
+    // A list mostly changes a few entries: the first kFewCommands are then
+    // cleared by fixed stores rather than a call.
+    for (int32_t l = 0; l < 2; ++l) {
+      if (used[l] == 0) continue;
+      if (used[l] <= kFewCommands) std::memset(static_cast<void*>(commands[l]), 0, kFewCommands * sizeof(Command));
+      else std::memset(static_cast<void*>(commands[l]), 0, std::min<uint32_t>(used[l], kMaxCommands) * sizeof(Command));
+    }
   }
 
   // lists: 1 for P and SP slices, 2 for B slices, 0 for I and SI.

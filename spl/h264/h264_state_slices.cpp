@@ -144,7 +144,9 @@ void H264StateSlices::DerivePicOrderCnt(const H264HdrSlice& slice, const H264Hdr
   }
 }
 
-void H264StateSlices::AddSlice(const H264HdrSlice& slice, const H264HdrSeqParSet& sps) {
+// Flattened: it runs once per slice, and its helpers run once per picture
+// each, so a call to them costs more than their code takes room.
+[[gnu::flatten]] void H264StateSlices::AddSlice(const H264HdrSlice& slice, const H264HdrSeqParSet& sps) {
   if (!slice.IsValid() || !sps.IsValid()) {
     new_picture = true;
     previous_ = PictureKey();
