@@ -1,5 +1,6 @@
 #include "outside/common/av_unit_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -24,6 +25,15 @@ AVCodecID CodecId(VideoCodec codec) {
     default: return AV_CODEC_ID_NONE;
   }
   return AV_CODEC_ID_NONE;
+}
+
+static_assert(kDecoderInputPadding == AV_INPUT_BUFFER_PADDING_SIZE);
+
+// Whether the bytes after `bytes` are libavcodec's input padding, zeroed.
+bool PaddedInPlace(std::span<const uint8_t> bytes, size_t room) {
+  if (room < kDecoderInputPadding || bytes.empty()) return false;
+  const uint8_t* after = bytes.data() + bytes.size();
+  return std::all_of(after, after + kDecoderInputPadding, [](uint8_t b) { return b == 0; });
 }
 
 template <class Map>
@@ -97,16 +107,21 @@ bool AvUnitDecoder::ResetParser() {
   return parser_ != nullptr;
 }
 
-bool AvUnitDecoder::Decode(std::span<const uint8_t> bytes, const UnitStamp& stamp, const PictureSink& sink) {
+bool AvUnitDecoder::Decode(std::span<const uint8_t> bytes, const UnitStamp& stamp, const PictureSink& sink,
+                           size_t room) {
   if (!IsOpen()) return true;
   const int64_t serial = nextSampleSerial_++;
   samples_[serial] = stamp;
   TrimOldest(samples_, kMaxSamplesKept);
   // The parser reads (and copies) past the end of what it is given, as far
-  // as libavcodec's input padding: hand it a padded copy.
-  padded_.assign(bytes.begin(), bytes.end());
-  padded_.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  const uint8_t* data = padded_.data();
+  // as libavcodec's input padding: it gets the same zeroed padding either
+  // way, from the sample's own buffer or from a padded copy.
+  const uint8_t* data = bytes.data();
+  if (!PaddedInPlace(bytes, room)) {
+    padded_.assign(bytes.begin(), bytes.end());
+    padded_.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    data = padded_.data();
+  }
   size_t left = bytes.size();
   while (left > 0) {
     uint8_t* unit = nullptr;

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "outside/common/decoder_input_padding.h"
 #include "outside/common/decoding_order_times.h"
 #include "outside/common/outside_media_types.h"
 #include "outside/common/unit_stamp.h"
@@ -55,8 +56,10 @@ class AvUnitDecoder {
   void Close();
 
   // Decodes the bytes of one sample; pictures that are ready go to `sink`.
-  // False only when memory ran out.
-  bool Decode(std::span<const uint8_t> bytes, const UnitStamp& stamp, const PictureSink& sink);
+  // `room`: the bytes readable after them. When that room starts with
+  // kDecoderInputPadding zero bytes the sample is parsed where it is;
+  // otherwise a padded copy is. False only when memory ran out.
+  bool Decode(std::span<const uint8_t> bytes, const UnitStamp& stamp, const PictureSink& sink, size_t room = 0);
   // Decodes what the parser and the decoder still hold, then makes ready
   // for a new stream. False only when memory ran out.
   bool Drain(const PictureSink& sink);
@@ -83,7 +86,7 @@ class AvUnitDecoder {
   AVPacket* packet_ = nullptr;
   AVBufferRef* unitBuffer_ = nullptr;  // the units' copy, kept for the next
   AVFrame* frame_ = nullptr;
-  std::vector<uint8_t> padded_;  // the sample being parsed, with padding
+  std::vector<uint8_t> padded_;  // the sample being parsed, with padding, when it has no room for it
   int64_t nextSampleSerial_ = 0;
   int64_t nextUnitSerial_ = 0;
   // Samples by serial, as long as a unit may still start in them.

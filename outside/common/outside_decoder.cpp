@@ -178,12 +178,16 @@ HRESULT COutsideDecoder::Decode(IMediaSample* sample) {
   if (FAILED(sample->GetPointer(&data))) return E_POINTER;
   const LONG length = sample->GetActualDataLength();
   std::span<const uint8_t> bytes(data, length > 0 ? size_t(length) : 0);
+  // The sample's buffer after its data, which the parse may read from.
+  const LONG capacity = sample->GetSize();
+  size_t room = capacity > LONG(bytes.size()) ? size_t(capacity) - bytes.size() : 0;
   if (headers_.nalLengthSize) {
     if (!LengthPrefixedToStartCodes(bytes, headers_.nalLengthSize, &startCodes_)) {
       // A damaged sample: count it and keep what could be read.
       errors_ = errors_ + 1;
     }
     bytes = startCodes_;
+    room = 0;
   }
   UnitStamp stamp;
   REFERENCE_TIME start = 0, stop = 0;
@@ -196,7 +200,8 @@ HRESULT COutsideDecoder::Decode(IMediaSample* sample) {
   }
   stamp.preroll = sample->IsPreroll() == S_OK;
   stamp.discontinuity = sample->IsDiscontinuity() == S_OK;
-  const bool decoded = decoder_.Decode(bytes, stamp, [this](const AVFrame& p, const UnitStamp& s) { DeliverPicture(p, s); });
+  const bool decoded =
+      decoder_.Decode(bytes, stamp, [this](const AVFrame& p, const UnitStamp& s) { DeliverPicture(p, s); }, room);
   errors_ = decoder_.ErrorCount();
   if (!decoded) return Abort();
   return deliverResult_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "outside/common/decoder_input_padding.h"
 #include "platform/dshow/errors.h"
 #include "platform/dshow/filter.h"
 
@@ -133,6 +134,9 @@ HRESULT CPullOutputPin::DeliverChunk(const ChunkReader& read, uint32_t size, con
     sample->GetPointer(&buffer);
     const uint32_t n = std::min<uint32_t>(size, uint32_t(std::max<LONG>(sample->GetSize(), 0)));
     if (n && !read(from, n, buffer)) return E_FAIL;
+    // Zeroed room after the data lets a decoder parse the sample in place.
+    if (uint32_t(std::max<LONG>(sample->GetSize(), 0)) - n >= kDecoderInputPadding)
+      std::memset(buffer + n, 0, kDecoderInputPadding);
     sample->SetActualDataLength(LONG(n));
     REFERENCE_TIME start = times.start.value_or(0), stop = times.stop.value_or(0);
     if (first && times.start) sample->SetTime(&start, times.stop ? &stop : nullptr);

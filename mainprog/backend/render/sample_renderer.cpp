@@ -6,7 +6,17 @@
 // ---- input pin ---------------------------------------------------------------------------
 
 CSampleRendererInputPin::CSampleRendererInputPin(CSampleRenderer* renderer, HRESULT* phr)
-    : CRendererInputPin(renderer, phr, u"Input"), renderer_(renderer) {}
+    : CRendererInputPin(renderer, phr, u"Input"), renderer_(renderer) {
+  pictures_.Attach(CPictureAllocator::Create());
+}
+
+HRESULT CSampleRendererInputPin::GetAllocator(IMemAllocator** allocator) {
+  if (!allocator) return E_POINTER;
+  if (!pictures_) return CRendererInputPin::GetAllocator(allocator);
+  pictures_->AddRef();
+  *allocator = pictures_.Get();
+  return S_OK;
+}
 
 HRESULT CSampleRendererInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   CAutoLock lock(&renderer_->m_InterfaceLock);
@@ -106,11 +116,13 @@ void CSampleRenderer::DetachSink() {
   sink_ = nullptr;
 }
 
-HRESULT CSampleRenderer::Render(IMediaSample* sample) {
+HRESULT CSampleRenderer::Render(IMediaSample* sample, bool exchange) {
   BYTE* data = nullptr;
   HRESULT hr = sample->GetPointer(&data);
   if (FAILED(hr)) return hr;
-  if (SUCCEEDED(frame_.SetData(data, sample->GetActualDataLength()))) {
+  CPictureAllocator* pictures = Pin().Pictures();
+  const bool taken = exchange && pictures && pictures->GiveTo(sample, frame_);
+  if (taken || SUCCEEDED(frame_.SetData(data, sample->GetActualDataLength()))) {
     frame_.SetTimes(sample, baseTime_);
     if (sink_) sink_->OnFrame(&frame_);
   }
@@ -120,7 +132,8 @@ HRESULT CSampleRenderer::Render(IMediaSample* sample) {
 HRESULT CSampleRenderer::DoRenderSample(IMediaSample* sample) {
   CAutoLock lock(&m_InterfaceLock);
   if (!sample) return E_POINTER;
-  return Render(sample);
+  // A running renderer renders each sample once.
+  return Render(sample, true);
 }
 
 void CSampleRenderer::OnReceiveFirstSample(IMediaSample* sample) {
@@ -132,5 +145,5 @@ void CSampleRenderer::OnReceiveFirstSample(IMediaSample* sample) {
     firstSample_ = false;
     baseTime_ = start;
   }
-  Render(sample);
+  Render(sample, false);
 }

@@ -2,12 +2,16 @@
 // The main program's video renderer: the end of every playback graph. It
 // takes YV12 and UYVY pictures, copies each into its frame buffer and hands
 // that to the frame sink on the streaming thread; it draws nothing itself.
+// Pictures written into its own allocator's samples while running reach
+// the frame buffer by an exchange of buffers instead (the paused picture is
+// rendered again on Run, so it is copied).
 // Its input pin lets the connected decoder change the format while the
 // graph runs (IPinConnection) and reconnect from the same pin.
 
 #include <atomic>
 #include <memory>
 
+#include "mainprog/backend/render/picture_allocator.h"
 #include "mainprog/backend/render/video_sample.h"
 #include "platform/dshow/renderer.h"
 
@@ -38,6 +42,11 @@ class CSampleRendererInputPin : public CRendererInputPin, public IPinConnection 
   // format change) and refuses any other.
   HRESULT ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) override;
 
+  // Offers the renderer's own allocator.
+  HRESULT GetAllocator(IMemAllocator** allocator) override;
+  // Null when it could not be made; then upstream gets the base's offer.
+  CPictureAllocator* Pictures() const { return pictures_.Get(); }
+
   // IPinConnection
   HRESULT DynamicQueryAccept(const AM_MEDIA_TYPE* mt) override;
   HRESULT NotifyEndOfStream(Event*) override { return S_OK; }
@@ -46,6 +55,7 @@ class CSampleRendererInputPin : public CRendererInputPin, public IPinConnection 
 
  private:
   CSampleRenderer* renderer_;
+  ComPtr<CPictureAllocator> pictures_;
 };
 
 class CSampleRenderer : public CBaseRenderer {
@@ -66,9 +76,11 @@ class CSampleRenderer : public CBaseRenderer {
 
  private:
   friend class CSampleRendererInputPin;
-  // Copies the sample into the frame buffer and, when that worked, hands
-  // it on. Called under the filter lock.
-  HRESULT Render(IMediaSample* sample);
+  // Copies the sample into the frame buffer, or takes its buffer in
+  // exchange when `exchange` allows and the sample is one of the
+  // allocator's, and, when that worked, hands it on. Called under the
+  // filter lock.
+  HRESULT Render(IMediaSample* sample, bool exchange);
   CSampleRendererInputPin& Pin() { return static_cast<CSampleRendererInputPin&>(m_InputPin); }
 
   IFrameSink* sink_;

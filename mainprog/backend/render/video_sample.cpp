@@ -143,6 +143,15 @@ HRESULT CQuorvelVideoSample::SetData(const uint8_t* bytes, int64_t length) {
   return S_OK;
 }
 
+bool CQuorvelVideoSample::TakeBuffer(std::unique_ptr<uint8_t[]>& bytes, int64_t size, int64_t length) {
+  std::lock_guard lock(lock_);
+  if (!bytes || !buffer_ || size != byteSize_ || length < byteSize_) return false;
+  // Then SetData would copy the upstream bytes as they are.
+  if (left_ != 0 || top_ != 0 || stride_ != width_ || fullHeight_ != height_) return false;
+  std::swap(buffer_, bytes);
+  return true;
+}
+
 HRESULT CQuorvelVideoSample::SetTimes(IMediaSample* sample, int64_t base) {
   if (!sample) return E_POINTER;
   REFERENCE_TIME start = 0, stop = 0;

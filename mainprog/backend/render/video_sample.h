@@ -38,6 +38,12 @@ class CQuorvelVideoSample {
   // bytes or buffer, E_INVALIDARG (and counted as dropped) when `length`
   // is shorter than the upstream picture.
   HRESULT SetData(const uint8_t* bytes, int64_t length);
+  // Takes the picture by exchanging buffers with `bytes`, a buffer of
+  // `size` bytes holding `length` upstream bytes, when the upstream picture
+  // is laid out as this buffer is (the whole picture visible, rows as wide
+  // as the picture) and `size` is this buffer's size; `bytes` is left
+  // holding the old pixels. False, with nothing changed, otherwise.
+  bool TakeBuffer(std::unique_ptr<uint8_t[]>& bytes, int64_t size, int64_t length);
   // The sample's times, less `base` unless `base` is 0; the sample's answer.
   HRESULT SetTimes(IMediaSample* sample, int64_t base);
   // Format, size and pixels of `other` (not its times).

@@ -180,6 +180,164 @@ TEST(FrameBuffer, CopyFromTakesFormatSizeAndPixels) {
   EXPECT_EQ(a.CopyFrom(a), S_OK);
 }
 
+// A picture in a buffer laid out as the frame buffer's own is taken by an
+// exchange of buffers; the frame buffer must then hold what SetData's copy
+// gives, and any other buffer is left alone for the copy.
+struct TakeBufferCase {
+  const char* name;
+  bool uyvy;
+  int stride, rows;
+  RECT source;  // empty: the whole picture
+  int extraSize, extraLength;  // the buffer's size and length past the picture's bytes
+  bool taken;
+};
+
+class FrameBufferTakeBuffer : public testing::TestWithParam<TakeBufferCase> {};
+
+TEST_P(FrameBufferTakeBuffer, TakesOnlyABufferLaidOutAsItsOwnAndThenHoldsWhatTheCopyGives) {
+  const TakeBufferCase& c = GetParam();
+  CMediaType mt = MakeVideoType({c.uyvy ? MEDIASUBTYPE_UYVY : MEDIASUBTYPE_YV12, c.stride, c.rows, c.source});
+  const size_t upstreamBytes = size_t(c.stride) * c.rows * (c.uyvy ? 2 : 3) / (c.uyvy ? 1 : 2);
+  std::vector<uint8_t> upstream(upstreamBytes);
+  std::mt19937 rng(uint32_t(c.stride * 5 + c.rows));
+  for (uint8_t& b : upstream) b = uint8_t(rng());
+  CQuorvelVideoSample copied, exchanged;
+  ASSERT_EQ(copied.SetType(&mt), S_OK);
+  ASSERT_EQ(copied.SetData(upstream.data(), int64_t(upstream.size())), S_OK);
+  ASSERT_EQ(exchanged.SetType(&mt), S_OK);
+  const std::vector<uint8_t> old(size_t(exchanged.ByteSize()), 0xA5);
+  std::memcpy(exchanged.Bits(), old.data(), old.size());
+
+  const size_t size = upstreamBytes + size_t(c.extraSize);
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]());
+  std::memcpy(bytes.get(), upstream.data(), upstreamBytes);
+  const uint8_t* upstreamBuffer = bytes.get();
+  const uint8_t* oldBuffer = exchanged.Bits();
+  ASSERT_EQ(exchanged.TakeBuffer(bytes, int64_t(size), int64_t(upstreamBytes) + c.extraLength), c.taken);
+  const auto pixels = [](const CQuorvelVideoSample& s) {
+    return std::vector<uint8_t>(s.Bits(), s.Bits() + s.ByteSize());
+  };
+  if (c.taken) {
+    EXPECT_EQ(exchanged.Bits(), upstreamBuffer);
+    EXPECT_EQ(pixels(exchanged), pixels(copied));
+    EXPECT_EQ(bytes.get(), oldBuffer);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.get(), bytes.get() + old.size()), old);
+  } else {
+    EXPECT_EQ(exchanged.Bits(), oldBuffer);
+    EXPECT_EQ(pixels(exchanged), old);
+    ASSERT_EQ(bytes.get(), upstreamBuffer);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.get(), bytes.get() + upstreamBytes), upstream);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, FrameBufferTakeBuffer,
+    testing::Values(TakeBufferCase{"Yv12Whole", false, 64, 32, {}, 0, 0, true},
+                    TakeBufferCase{"Yv12SourceRectangleOfTheWholePicture", false, 64, 32, {0, 0, 64, 32}, 0, 0, true},
+                    TakeBufferCase{"UyvyWhole", true, 48, 9, {}, 0, 0, true},
+                    TakeBufferCase{"Yv12WholeRowsBelowTheTop", false, 64, 32, {0, 6, 64, 30}, 0, 0, false},
+                    TakeBufferCase{"Yv12NarrowerRows", false, 64, 32, {0, 2, 62, 32}, 0, 0, false},
+                    TakeBufferCase{"UyvyRowsOfOddWidth", true, 48, 9, {0, 0, 47, 9}, 0, 0, false},
+                    TakeBufferCase{"UyvyInside", true, 48, 9, {2, 1, 30, 7}, 0, 0, false},
+                    TakeBufferCase{"BufferLargerThanThePicture", false, 64, 32, {}, 64, 0, false},
+                    TakeBufferCase{"ShorterThanThePicture", false, 64, 32, {}, 0, -1, false}),
+    [](const testing::TestParamInfo<TakeBufferCase>& info) { return std::string(info.param.name); });
+
+TEST(FrameBuffer, TakesNoBufferBeforeItHasAType) {
+  CQuorvelVideoSample sample;
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[16]());
+  EXPECT_FALSE(sample.TakeBuffer(bytes, 16, 16));
+  EXPECT_NE(bytes, nullptr);
+}
+
+// ---- the renderer's allocator --------------------------------------------------------------
+
+ComPtr<CPictureAllocator> MakePictureAllocator() {
+  ComPtr<CPictureAllocator> allocator;
+  allocator.Attach(CPictureAllocator::Create());
+  return allocator;
+}
+
+TEST(PictureAllocator, RefusesAPrefixAnAlignmentBeyondOperatorNewsOwnAndMoreThanAnyStreamNeeds) {
+  ComPtr<CPictureAllocator> allocator = MakePictureAllocator();
+  ALLOCATOR_PROPERTIES actual;
+  ALLOCATOR_PROPERTIES prefixed{2, 1024, 1, 16};
+  EXPECT_EQ(allocator->SetProperties(&prefixed, &actual), E_INVALIDARG);
+  ALLOCATOR_PROPERTIES wide{2, 1024, 64, 0};
+  EXPECT_EQ(allocator->SetProperties(&wide, &actual), VFW_E_BADALIGN);
+  ALLOCATOR_PROPERTIES plain{2, 1024, 16, 0};
+  ASSERT_EQ(allocator->SetProperties(&plain, &actual), S_OK);
+  EXPECT_EQ(actual.cbBuffer, 1024);
+  // More than any stream needs at once (a terabyte): refused unallocated.
+  ALLOCATOR_PROPERTIES huge{1000, 1 << 30, 1, 0};
+  ASSERT_EQ(allocator->SetProperties(&huge, &actual), S_OK);
+  EXPECT_EQ(allocator->Commit(), E_OUTOFMEMORY);
+}
+
+TEST(PictureAllocator, GivesItsOwnSampleToTheFrameBufferAndTakesBackTheOldPixels) {
+  constexpr int kWidth = 32, kHeight = 16, kBytes = kWidth * kHeight * 3 / 2;
+  ComPtr<CPictureAllocator> allocator = MakePictureAllocator();
+  ALLOCATOR_PROPERTIES want{1, kBytes, 1, 0}, actual;
+  ASSERT_EQ(allocator->SetProperties(&want, &actual), S_OK);
+  ASSERT_EQ(allocator->Commit(), S_OK);
+  CQuorvelVideoSample frame;
+  CMediaType mt = MakeVideoType({MEDIASUBTYPE_YV12, kWidth, kHeight});
+  ASSERT_EQ(frame.SetType(&mt), S_OK);
+  std::memset(frame.Bits(), 0x11, kBytes);
+
+  IMediaSample* sample = nullptr;
+  ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  BYTE* data = nullptr;
+  sample->GetPointer(&data);
+  std::iota(data, data + kBytes, uint8_t(0));
+  ASSERT_TRUE(allocator->GiveTo(sample, frame));
+  EXPECT_EQ(frame.Bits(), data);
+  EXPECT_EQ(frame.Bits()[kBytes - 1], uint8_t(kBytes - 1));
+  BYTE* now = nullptr;
+  sample->GetPointer(&now);
+  EXPECT_NE(now, data);
+  EXPECT_EQ(now[0], 0x11);
+  EXPECT_EQ(now[kBytes - 1], 0x11);
+  EXPECT_EQ(sample->GetSize(), kBytes);
+  sample->Release();
+
+  // The one sample comes out again with the buffer it went back with.
+  ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  BYTE* again = nullptr;
+  sample->GetPointer(&again);
+  EXPECT_EQ(again, now);
+  sample->Release();
+  EXPECT_EQ(allocator->Decommit(), S_OK);
+}
+
+TEST(PictureAllocator, GivesNothingOfAnotherAllocatorsSampleOrToAFrameBufferOfAnotherSize) {
+  ComPtr<CPictureAllocator> allocator = MakePictureAllocator();
+  ALLOCATOR_PROPERTIES want{1, 64 * 32 * 3 / 2, 1, 0}, actual;
+  ASSERT_EQ(allocator->SetProperties(&want, &actual), S_OK);
+  ASSERT_EQ(allocator->Commit(), S_OK);
+  CQuorvelVideoSample frame;
+  CMediaType smaller = MakeVideoType({MEDIASUBTYPE_YV12, 32, 32});
+  ASSERT_EQ(frame.SetType(&smaller), S_OK);
+  const uint8_t* frameBits = frame.Bits();
+  IMediaSample* sample = nullptr;
+  ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  EXPECT_FALSE(allocator->GiveTo(sample, frame));
+  EXPECT_EQ(frame.Bits(), frameBits);
+  sample->Release();
+
+  ComPtr<IMemAllocator> other;
+  ASSERT_EQ(CMemAllocator::Create(other.ReleaseAndGetAddressOf()), S_OK);
+  ALLOCATOR_PROPERTIES same{1, 32 * 32 * 3 / 2, 1, 0};
+  ASSERT_EQ(other->SetProperties(&same, &actual), S_OK);
+  ASSERT_EQ(other->Commit(), S_OK);
+  ASSERT_EQ(other->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  EXPECT_FALSE(allocator->GiveTo(sample, frame));
+  EXPECT_EQ(frame.Bits(), frameBits);
+  sample->Release();
+  other->Decommit();
+  allocator->Decommit();
+}
+
 // ---- the renderer in a graph ---------------------------------------------------------------
 
 // What the renderer hands on, picture by picture.
@@ -190,10 +348,13 @@ class FrameLog : public IFrameSink {
     int width, height;
     int64_t start;
     uint8_t firstByte;
+    const uint8_t* bits;
+    std::vector<uint8_t> pixels;
   };
   HRESULT OnFrame(CQuorvelVideoSample* s) override {
     std::lock_guard lock(mutex_);
-    entries_.push_back({s->Format(), s->Width(), s->Height(), s->Start(), s->Bits()[0]});
+    entries_.push_back({s->Format(), s->Width(), s->Height(), s->Start(), s->Bits()[0], s->Bits(),
+                        std::vector<uint8_t>(s->Bits(), s->Bits() + s->ByteSize())});
     return S_OK;
   }
   std::vector<Entry> Entries() {
@@ -259,6 +420,21 @@ TEST(SampleRendererGraph, ThePausedPictureReachesTheSinkAtPauseAndAgainOnRunWith
     EXPECT_EQ(e[i].start, expected[i].second) << i;
     EXPECT_EQ(e[i].width, 32);
     EXPECT_EQ(e[i].format, PictureFormat::kYv12);
+  }
+}
+
+TEST(SampleRendererGraph, PicturesWrittenIntoItsOwnSamplesWhileRunningReachTheSinkWholeWithoutACopy) {
+  Playback p(32, 16, 6, 0);
+  std::mt19937 rng(6);
+  for (ScriptedSample& s : p.source->samples)
+    for (uint8_t& b : s.bytes) b = uint8_t(rng());
+  ASSERT_EQ(RunAll({p.renderer.Get(), p.source.Get()}), S_OK);
+  ASSERT_TRUE(BoundedWait([&] { return p.log.Count() == 6; }, 5000));
+  auto e = p.log.Entries();
+  for (size_t i = 0; i < e.size(); ++i) {
+    EXPECT_EQ(e[i].pixels, p.source->samples[i].bytes) << i;
+    // Each picture is the buffer it was written into.
+    if (i > 0) EXPECT_NE(e[i].bits, e[i - 1].bits) << i;
   }
 }
 
