@@ -64,9 +64,9 @@ class H264ParameterSets {
 
   void ForgetPictUnits();
   template <class Header, size_t N>
-  static const Header* Find(const std::array<std::unique_ptr<Header>, N>& slots, uint32_t id) {
-    if (id >= N || !slots[id] || !slots[id]->IsValid()) return nullptr;
-    return slots[id].get();
+  static const Header* Find(const std::array<std::unique_ptr<Header>, N>& sets, uint32_t id) {
+    if (id >= N || !sets[id] || !sets[id]->IsValid()) return nullptr;
+    return sets[id].get();
   }
 
   // A unit longer than this is not kept: it is read again when it repeats.

@@ -434,7 +434,9 @@ TEST(SampleRendererGraph, PicturesWrittenIntoItsOwnSamplesWhileRunningReachTheSi
   for (size_t i = 0; i < e.size(); ++i) {
     EXPECT_EQ(e[i].pixels, p.source->samples[i].bytes) << i;
     // Each picture is the buffer it was written into.
-    if (i > 0) EXPECT_NE(e[i].bits, e[i - 1].bits) << i;
+    if (i > 0) {
+      EXPECT_NE(e[i].bits, e[i - 1].bits) << i;
+    }
   }
 }
 
