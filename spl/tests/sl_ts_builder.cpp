@@ -160,6 +160,18 @@ std::vector<SLBytes> NalUnitsOf(const SLBytes& annexB) {
   return units;
 }
 
+std::vector<SLBytes> AccessUnitsOf(const SLBytes& annexB) {
+  std::vector<SLBytes> units(1);
+  for (const SLBytes& nal : NalUnitsOf(annexB)) {
+    units.back().insert(units.back().end(), {0, 0, 0, 1});
+    units.back().insert(units.back().end(), nal.begin(), nal.end());
+    const uint8_t type = nal.empty() ? 0 : nal[0] & 0x1F;
+    if (type == 1 || type == 5) units.emplace_back();
+  }
+  units.pop_back();
+  return units;
+}
+
 SLBytes LengthPrefixed(const std::vector<SLBytes>& units) {
   SLBytes out;
   for (const SLBytes& u : units) {

@@ -47,6 +47,9 @@ SLBytes ODUpdateSection(const SLLayout& layout, const std::vector<SLBytes>& obje
 
 // The NAL units of an Annex B byte stream, without start codes.
 std::vector<SLBytes> NalUnitsOf(const SLBytes& annexB);
+// The access units of an Annex B byte stream (the units up to and with
+// each slice), each unit behind a 4-byte start code.
+std::vector<SLBytes> AccessUnitsOf(const SLBytes& annexB);
 // NAL units each behind its 4-byte big-endian length.
 SLBytes LengthPrefixed(const std::vector<SLBytes>& units);
 

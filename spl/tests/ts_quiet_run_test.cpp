@@ -54,16 +54,7 @@ Bytes Psi(uint8_t& patCounter, uint8_t& pmtCounter) {
 // The fixture's access units (the units up to each slice), start codes and
 // all.
 std::vector<Bytes> AccessUnits() {
-  const Bytes annexB = test_support::ReadTestData("es_h264.264");
-  std::vector<Bytes> units(1);
-  for (const Bytes& nal : NalUnitsOf(annexB)) {
-    units.back().insert(units.back().end(), {0, 0, 0, 1});
-    Append(units.back(), nal);
-    const uint8_t type = nal.empty() ? 0 : nal[0] & 0x1F;
-    if (type == 1 || type == 5) units.emplace_back();
-  }
-  units.pop_back();
-  return units;
+  return AccessUnitsOf(test_support::ReadTestData("es_h264.264"));
 }
 
 // What the damage may do to the packets of one PES packet (the first is its

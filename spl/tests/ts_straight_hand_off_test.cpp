@@ -49,16 +49,7 @@ constexpr uint16_t kSLVideoPid = 0x201;
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
 std::vector<Bytes> AccessUnits() {
-  const Bytes annexB = test_support::ReadTestData("es_h264.264");
-  std::vector<Bytes> units(1);
-  for (const Bytes& nal : NalUnitsOf(annexB)) {
-    units.back().insert(units.back().end(), {0, 0, 0, 1});
-    Append(units.back(), nal);
-    const uint8_t type = nal.empty() ? 0 : nal[0] & 0x1F;
-    if (type == 1 || type == 5) units.emplace_back();
-  }
-  units.pop_back();
-  return units;
+  return AccessUnitsOf(test_support::ReadTestData("es_h264.264"));
 }
 
 // Stream ids a damaged start may carry: other classes, private stream 1
