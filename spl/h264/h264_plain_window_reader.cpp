@@ -1,23 +1,12 @@
 #include "spl/h264/h264_plain_window_reader.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "spl/prefix_scan.h"
 
 namespace SPL_H264 {
 
-namespace {
-
-// Bytes searched for the end of the window: one vector step of the search
-// (a shorter search goes byte by byte), and slice headers end well within
-// them.
-constexpr uint64_t kWindowBytes = 33;
-
-}  // namespace
-
-uint64_t H264PlainWindowReader::FindLimit(const uint8_t* data, uint64_t length) {
-  constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
+uint64_t H264PlainWindowReader::SearchLimit(const uint8_t* data, uint64_t length) {
   if (length == 0) return kUnlimited;
   const uint64_t searched = std::min(length, kWindowBytes);
   const uint8_t* end = data + searched;

@@ -15,6 +15,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "spl/prefix_scan.h"
 
 namespace SPL_H264 {
 
@@ -35,6 +42,21 @@ class H264PlainWindowReader {
     limit_ = FindLimit(data_, length_);
     failAfter_ = endBit_ < limit_ ? endBit_ : limit_;
   }
+
+  // How far reads may go inside the window over the data (none bound):
+  // 15 bits before the first 00 00 0x among the first kWindowBytes bytes.
+  // In line for the usual unit, whose searched bytes hold no two zero bytes
+  // in a row; the search otherwise.
+  static uint64_t FindLimit(const uint8_t* data, uint64_t length) {
+#if defined(__SSE2__)
+    if (length >= kWindowBytes && SPL::prefix_scan::kChosenForm != SPL::prefix_scan::Form::kPlain &&
+        !HasZeroPairIn32(data))
+      return length == kWindowBytes ? kUnlimited : kSearchedEndLimit;
+#endif
+    return SearchLimit(data, length);
+  }
+  // FindLimit by the start code search alone.
+  static uint64_t SearchLimit(const uint8_t* data, uint64_t length);
 
   uint32_t ReadBit() { return ReadBits(1); }
   // n from 0 to 32.
@@ -91,8 +113,26 @@ class H264PlainWindowReader {
   }
   // The 8 bytes at byte of data of the given length, zeros past its end.
   static uint64_t PeekTail(const uint8_t* data, uint64_t length, uint64_t byte);
-  // How far reads may go inside the window over the data (none bound).
-  static uint64_t FindLimit(const uint8_t* data, uint64_t length);
+  // Bytes searched for the end of the window: one vector step of the search
+  // (a shorter search goes byte by byte), and slice headers end well within
+  // them.
+  static constexpr uint64_t kWindowBytes = 33;
+  static constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
+  // The limit when no prefix begins in the bytes searched but the data goes
+  // on: one may begin in their last two bytes.
+  static constexpr uint64_t kSearchedEndLimit = 8 * (kWindowBytes - 2) - 15;
+#if defined(__SSE2__)
+  // Whether two zero bytes follow each other among the 32 at data: the
+  // positions the search tests in kWindowBytes bytes.
+  static bool HasZeroPairIn32(const uint8_t* data) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+    const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
+    return (zeros & zeros >> 1) != 0;
+  }
+#endif
   // A code of zeros + 1 + zeros bits, zeros above 28.
   uint32_t ReadLongUE(int32_t zeros) {
     if (zeros >= 32) {

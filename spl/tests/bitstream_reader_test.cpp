@@ -468,6 +468,8 @@ TEST(H264PlainWindowReader, FailsOneBitPastTheNearerOfDataEndAndLimit) {
       {"start code prefix", withPrefix, 8 * 10 - 15, true},
       // Past the bytes searched for the window's end (33).
       {"searched bytes", plain40, 8 * 31 - 15, true},
+      // Exactly the bytes searched, none a prefix: the data's end bounds it.
+      {"searched bytes end the data", std::vector<uint8_t>(33, 0x5A), 8 * 33, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -484,6 +486,51 @@ TEST(H264PlainWindowReader, FailsOneBitPastTheNearerOfDataEndAndLimit) {
       EXPECT_EQ(r.Failed(), extra == 1) << "after " << r.GetBitPosition() << " bits";
       EXPECT_EQ(r.LeftWindow(), extra == 1 && c.leftWindow);
     }
+  }
+}
+
+// The window's limit is mostly told in line, by whether the searched bytes
+// hold two zero bytes in a row; the start code search gives it otherwise.
+// Both give the same limit over units of every length around the bytes
+// searched, with 00 00 0x, 00 00 and lone zeros anywhere in and after them.
+TEST(H264PlainWindowReader, LimitInLineIsTheSearchedLimit) {
+  using Reader = H264PlainWindowReader;
+  struct Edge {
+    const char* what;
+    uint32_t size;
+    std::vector<uint32_t> zeros;  // positions of zero bytes in 0x5A filler
+    uint8_t afterZeros;           // the byte after the last zero
+  };
+  const Edge edges[] = {
+      {"no zero, searched bytes only", 33, {}, 0x5A},
+      {"no zero, longer", 34, {}, 0x5A},
+      {"prefix at the first position", 40, {0, 1}, 0x01},
+      {"prefix at the last position searched", 40, {30, 31}, 0x03},
+      {"pair at the last position searched, no prefix", 40, {30, 31}, 0x04},
+      {"pair across the searched end", 40, {31, 32}, 0x01},
+      {"pair in the last two bytes searched, unit ends", 33, {31, 32}, 0x5A},
+      {"lone zeros", 48, {0, 2, 4, 15, 17, 31}, 0x5A},
+      {"pair across the two halves", 40, {15, 16}, 0x02},
+      {"short unit", 20, {5, 6}, 0x03},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.what);
+    std::vector<uint8_t> unit(e.size, 0x5A);
+    for (const uint32_t at : e.zeros) unit[at] = 0;
+    if (!e.zeros.empty() && e.zeros.back() + 1 < e.size) unit[e.zeros.back() + 1] = e.afterZeros;
+    Exact bytes(unit);
+    EXPECT_EQ(Reader::FindLimit(bytes.data.get(), bytes.size), Reader::SearchLimit(bytes.data.get(), bytes.size));
+  }
+  const uint64_t seed = test_support::Seed();
+  std::mt19937_64 rng(seed);
+  const uint8_t special[] = {0, 0, 0, 1, 2, 3, 4};
+  for (int round = 0; round < test_support::Iterations(20000); ++round) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+    std::vector<uint8_t> unit(rng() % 70);
+    const uint32_t density = 2 + static_cast<uint32_t>(rng() % 60);
+    for (uint8_t& b : unit) b = rng() % density == 0 ? special[rng() % 7] : static_cast<uint8_t>(1 + rng() % 255);
+    Exact bytes(unit);
+    ASSERT_EQ(Reader::FindLimit(bytes.data.get(), bytes.size), Reader::SearchLimit(bytes.data.get(), bytes.size));
   }
 }
 
