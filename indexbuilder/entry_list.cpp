@@ -12,6 +12,13 @@ namespace {
 constexpr std::array<std::array<char, 4>, 5> kTypeCodes = {{
     {'0', 0, 0, 0}, {'I', 0, 0, 0}, {'P', 0, 0, 0}, {'B', 0, 0, 0}, {'I', 'D', 'R', 0}}};
 static_assert(Entry_Other == 0 && Entry_I == 1 && Entry_P == 2 && Entry_B == 3 && Entry_IDR == 4);
+// The same by the head's three type bits, which never exceed 4: one load
+// per entry instead of a remainder.
+constexpr std::array<std::array<char, 4>, 8> kTypeCodeOfBits = [] {
+  std::array<std::array<char, 4>, 8> codes{};
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = kTypeCodes[i % kTypeCodes.size()];
+  return codes;
+}();
 
 // An entry is packed as a head byte and its three differences from the
 // entry before, zigzagged, each in a width the head tells: the number in 2
@@ -31,7 +38,7 @@ uint64_t Zigzag(uint64_t value, uint64_t previous) {
   return d << 1 ^ (d >> 63 ? ~uint64_t{0} : 0);
 }
 
-uint64_t Unzigzag(uint64_t zigzag) { return zigzag >> 1 ^ (zigzag & 1 ? ~uint64_t{0} : 0); }
+uint64_t Unzigzag(uint64_t zigzag) { return zigzag >> 1 ^ (0 - (zigzag & 1)); }
 
 // The width class of a zigzagged difference: the fewest bytes of 1, 2, 4, 8.
 uint32_t WidthClass(uint64_t zigzag) {
@@ -109,7 +116,7 @@ void EntryList::ForEach(Visit visit) const {
     const uint8_t* const end = in + block.used;
     while (in < end) {
       const uint32_t head = *in++;
-      record.typeCode = kTypeCodes[(head & 7) % kTypeCodes.size()];
+      record.typeCode = kTypeCodeOfBits[head & 7];
       const uint64_t number = GetWord(in) & kNumberMasks[head >> 3 & 1];
       in += kNumberWidths[head >> 3 & 1];
       const uint64_t time = GetWord(in) & kMasks[head >> 4 & 3];
