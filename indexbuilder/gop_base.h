@@ -36,7 +36,8 @@ class GOPBase {
     if (!spare_.empty() && typeid(*spare_.back()) == typeid(P)) {
       P* picture = static_cast<P*>(spare_.back().release());
       spare_.pop_back();
-      picture->~P();
+      // Its type is P, as tested: the destructor is called directly.
+      picture->P::~P();
       return std::unique_ptr<P>(new (picture) P(std::forward<Args>(args)...));
     }
     return std::make_unique<P>(std::forward<Args>(args)...);
