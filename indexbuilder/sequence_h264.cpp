@@ -9,11 +9,14 @@
 CSequenceH264::CSequenceH264(const SPL::StreamID& id, const SPL_H264::H264StreamDescriptor* probe)
     : CSequenceBase(id) {
   header_.typeCode = {0, 0, 0, 0};
+  spsIdOfPps_.fill(kNoSpsId);
   // The parser was primed with the probe's sets, so the slices it reads
   // before the first set of the indexing pass name these, and are timed by
   // them.
   if (!probe) return;
   sets_ = probe->GetParameterSets();
+  for (uint32_t id = 0; id < spsIdOfPps_.size(); ++id)
+    if (const SPL_H264::H264HdrPictParSet* pps = sets_.GetPictParSet(id)) spsIdOfPps_[id] = pps->seq_parameter_set_id;
   if (probe->GetSeqParSet().IsValid()) defaultDuration_ = FramePeriodOf(probe->GetSeqParSet());
 }
 
@@ -54,7 +57,9 @@ void CSequenceH264::OnH264Pps(int64_t offset, const SPL_H264::H264HdrPictParSet&
   if (!indexing_) return;
   KeepPendingOffset(offset);
   ForgetSliceSets();
-  sets_.Store(pps);
+  // As a store would: a set that is not valid leaves the one stored.
+  if (pps.IsValid() && pps.pic_parameter_set_id < spsIdOfPps_.size())
+    spsIdOfPps_[pps.pic_parameter_set_id] = pps.seq_parameter_set_id;
 }
 
 void CSequenceH264::OnH264Sei(int64_t offset, const SPL_H264::H264HdrSEI& sei) {
@@ -100,9 +105,8 @@ void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& sl
 
 const SPL_H264::H264HdrSeqParSet* CSequenceH264::SeqParSetOfSlice(uint32_t ppsId) {
   if (ppsId == sliceSetsPpsId_) return sliceSps_;
-  const SPL_H264::H264HdrPictParSet* pps = sets_.GetPictParSet(ppsId);
-  const SPL_H264::H264HdrSeqParSet* sps = pps ? sets_.GetSeqParSet(pps->seq_parameter_set_id) : nullptr;
-  sliceSps_ = sps && pps->IsValid() && sps->IsValid() ? sps : nullptr;
+  // Only valid sets are found.
+  sliceSps_ = ppsId < spsIdOfPps_.size() ? sets_.GetSeqParSet(spsIdOfPps_[ppsId]) : nullptr;
   sliceSetsPpsId_ = ppsId;
   return sliceSps_;
 }

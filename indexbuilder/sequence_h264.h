@@ -11,6 +11,7 @@
 // a default by picture height), stretched by the pic_struct of a picture
 // timing SEI (1.5 for three fields, 2 for frame doubling, 3 for tripling).
 
+#include <array>
 #include <memory>
 
 #include "indexbuilder/gop_base.h"
@@ -66,6 +67,10 @@ class CSequenceH264 : public CSequenceBase {
   // The picture number of the group's first picture.
   int64_t gopOrigin_ = 0;
   SPL_H264::H264ParameterSets sets_;
+  // The SPS id each stored valid PPS names, by PPS id (kNoSpsId while none
+  // is stored): all of a PPS the builder reads, so a PPS is not copied.
+  static constexpr uint32_t kNoSpsId = ~uint32_t{0};
+  std::array<uint32_t, SPL_H264::H264ParameterSets::kMaxPictParSets> spsIdOfPps_;
   static constexpr uint32_t kNoPpsId = ~uint32_t{0};
   uint32_t sliceSetsPpsId_ = kNoPpsId;
   const SPL_H264::H264HdrSeqParSet* sliceSps_ = nullptr;
