@@ -336,7 +336,11 @@ void NotifyHandler::OnH264AccessUD(SPL_H264::H264Stream& stream,
 
 void NotifyHandler::OnH264SeqParSet(SPL_H264::H264Stream& stream,
                                     const SPL::BaseEventParser<SPL_H264::H264HdrSeqParSet>& event) {
-  ForwardH264Header(stream, event, &CSequenceBase::OnH264Sps);
+  const SPL_H264::H264HdrSeqParSet* header = event.GetHeader();
+  if (!header) return;
+  CSequenceBase* builder = Select(stream.GetStreamID());
+  if (!builder) return;
+  builder->OnH264SpsUnit(builder->PesStartOf(Base(event.GetOffset())), *header, event.GetData(), event.GetSize());
 }
 
 void NotifyHandler::OnH264PictParSet(SPL_H264::H264Stream& stream,

@@ -87,6 +87,14 @@ class CSequenceBase : public CStreamState {
   virtual void OnPictureHeader(int64_t, const SPL_VES::VESPictureHdr&, int64_t) {}
   virtual void OnPictureCodingExtension(int64_t, const SPL_VES::VESPictureCodingExt&) {}
   virtual void OnH264Sps(int64_t, const SPL_H264::H264HdrSeqParSet&) {}
+  // The same, with the bytes the set was read from: data starts at its
+  // start code (at its NAL header when it was read without one) and holds
+  // size bytes, the unit and whatever follows it.
+  virtual void OnH264SpsUnit(int64_t offset, const SPL_H264::H264HdrSeqParSet& sps, const uint8_t* data,
+                             uint32_t size) {
+    (void)data, (void)size;
+    OnH264Sps(offset, sps);
+  }
   virtual void OnH264Pps(int64_t, const SPL_H264::H264HdrPictParSet&) {}
   virtual void OnH264Sei(int64_t, const SPL_H264::H264HdrSEI&) {}
   virtual void OnH264AccessUnitDelimiter(int64_t, const SPL_H264::H264HdrAccessUD&) {}

@@ -4,6 +4,7 @@
 
 #include "indexbuilder/picture_h264.h"
 #include "spl/h264/h264_hdr_sei.h"
+#include "spl/h264/h264_nal_header.h"
 #include "spl/h264/h264_stream_descriptor.h"
 
 CSequenceH264::CSequenceH264(const SPL::StreamID& id, const SPL_H264::H264StreamDescriptor* probe)
@@ -46,11 +47,44 @@ void CSequenceH264::ResetState() {
 }
 
 void CSequenceH264::OnH264Sps(int64_t offset, const SPL_H264::H264HdrSeqParSet& sps) {
+  OnH264SpsUnit(offset, sps, nullptr, 0);
+}
+
+namespace {
+
+struct UnitBytes {
+  const uint8_t* nal = nullptr;
+  uint32_t size = 0;
+};
+
+// The unit in data that a set with this start code length was read from:
+// up to the next start code, or to the end of the data (the parser reads a
+// unit it sees no end of only when the input ends there). None when data
+// does not start the way the set says.
+UnitBytes UnitOf(uint8_t startCodeLength, const uint8_t* data, uint32_t size) {
+  if (!data || size <= startCodeLength || SPL_H264::StartCodeLength(data, size) != startCodeLength) return {};
+  const uint8_t* nal = data + startCodeLength;
+  const uint32_t left = size - startCodeLength;
+  if (startCodeLength == 0) return {nal, left};
+  const uint8_t* end = SPL_H264::FindNalEnd(nal, left);
+  return {nal, end ? static_cast<uint32_t>(end - nal) : left};
+}
+
+}  // namespace
+
+void CSequenceH264::OnH264SpsUnit(int64_t offset, const SPL_H264::H264HdrSeqParSet& sps, const uint8_t* data,
+                                  uint32_t size) {
   if (!indexing_) return;
   KeepPendingOffset(offset);
   ForgetSliceSets();
-  if (!sets_.Store(sps)) return;
-  defaultDuration_ = FramePeriodOf(sps);
+  if (!sps.IsValid()) return;
+  // A set is read from its bytes alone, so the same bytes behind a start
+  // code as long give the stored set.
+  const UnitBytes unit = UnitOf(sps.start_code_length, data, size);
+  const SPL_H264::H264HdrSeqParSet* stored = sets_.StoreRepeat(unit.nal, unit.size, sps.start_code_length);
+  if (!stored) stored = sets_.Store(sps, unit.nal, unit.size);
+  if (!stored) return;
+  defaultDuration_ = FramePeriodOf(*stored);
 }
 
 void CSequenceH264::OnH264Pps(int64_t offset, const SPL_H264::H264HdrPictParSet& pps) {

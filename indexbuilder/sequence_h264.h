@@ -33,6 +33,10 @@ class CSequenceH264 : public CSequenceBase {
   bool IsVideo() const override { return true; }
 
   void OnH264Sps(int64_t offset, const SPL_H264::H264HdrSeqParSet& sps) override;
+  // A set read from the same bytes as a stored one is that set, so it is
+  // not copied again.
+  void OnH264SpsUnit(int64_t offset, const SPL_H264::H264HdrSeqParSet& sps, const uint8_t* data,
+                     uint32_t size) override;
   void OnH264Pps(int64_t offset, const SPL_H264::H264HdrPictParSet& pps) override;
   void OnH264Sei(int64_t offset, const SPL_H264::H264HdrSEI& sei) override;
   void OnH264AccessUnitDelimiter(int64_t offset, const SPL_H264::H264HdrAccessUD& header) override;

@@ -282,4 +282,100 @@ INSTANTIATE_TEST_SUITE_P(
                                   {1, 1, 2, 3}}),
     [](const testing::TestParamInfo<SliceSetsCase>& info) { return std::string(info.param.name); });
 
+// Streams send their sequence sets again before each IDR picture: a set
+// sent again is the one stored, one with the same id that changed replaces
+// it, and a set that cannot be read leaves the stored one. Pictures take
+// the period of the set stored last, of whichever id.
+enum class SeqSet { A, ChangedA, OtherId, DamagedA };
+
+struct RepeatCase {
+  const char* name;
+  std::vector<SeqSet> sets;  // sent before each pair of an IDR and a P picture
+  std::vector<Expect> entries;
+};
+
+class H264RepeatedSeqSets : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(H264RepeatedSeqSets, TimeThePicturesBehindThem) {
+  const RepeatCase& c = GetParam();
+  H264HdrSeqParSet a = MakeSeqParSet(0), changedA = MakeSeqParSet(0), other = MakeSeqParSet(1);
+  Vui(1088, 1, 50)(a);
+  Vui(1088, 1, 60)(changedA);
+  Vui(1088, 1001, 60000)(other);
+  a = Parsed(a), changedA = Parsed(changedA), other = Parsed(other);
+  const H264HdrPictParSet pps = Parsed(MakePictParSet(0), &a);
+  std::vector<uint8_t> bytes;
+  std::vector<int64_t> opens;
+  uint32_t idrId = 0;
+  for (SeqSet set : c.sets) {
+    opens.push_back(static_cast<int64_t>(bytes.size()));
+    switch (set) {
+      case SeqSet::A: test_support::Append(bytes, SeqParSetBytes(a)); break;
+      case SeqSet::ChangedA: test_support::Append(bytes, SeqParSetBytes(changedA)); break;
+      case SeqSet::OtherId: test_support::Append(bytes, SeqParSetBytes(other)); break;
+      case SeqSet::DamagedA: {
+        // Cut inside the VUI: the set cannot be read.
+        const std::vector<uint8_t> whole = SeqParSetBytes(a);
+        test_support::Append(bytes, std::vector<uint8_t>(whole.begin(), whole.end() - 6));
+        opens.back() = static_cast<int64_t>(bytes.size());  // it opens no picture
+        break;
+      }
+    }
+    test_support::Append(bytes, PictParSetBytes(pps, &a));
+    H264HdrSlice idr = MakeSlice(I);
+    idr.idr_pic_id = idrId++;
+    test_support::Append(bytes, SliceBytes(idr, a, pps, kIdr));
+    opens.push_back(static_cast<int64_t>(bytes.size()));
+    H264HdrSlice p = MakeSlice(P);
+    p.frame_num = 1;
+    p.pic_order_cnt_lsb = 2;
+    test_support::Append(bytes, SliceBytes(p, a, pps, kRef));
+  }
+  index_test::ExpectIndexedEntries(bytes, ".264", "AVC", opens, c.entries);
+}
+
+using enum SeqSet;
+INSTANTIATE_TEST_SUITE_P(
+    Streams, H264RepeatedSeqSets,
+    testing::Values(
+        RepeatCase{"Repeated",
+                   {A, A, A},
+                   {{0, 0, "IDR", 0},
+                    {1, 1, "P", 400'000},
+                    {2, 2, "IDR", 800'000},
+                    {3, 3, "P", 1'200'000},
+                    {4, 4, "IDR", 1'600'000},
+                    {5, 5, "P", 2'000'000}}},
+        RepeatCase{"ChangedWithTheSameId",
+                   {A, ChangedA, ChangedA, A},
+                   {{0, 0, "IDR", 0},
+                    {1, 1, "P", 400'000},
+                    {2, 2, "IDR", 800'000},
+                    {3, 3, "P", 1'133'333},
+                    {4, 4, "IDR", 1'466'666},
+                    {5, 5, "P", 1'799'999},
+                    {6, 6, "IDR", 2'133'332},
+                    {7, 7, "P", 2'533'332}}},
+        RepeatCase{"RepeatedAfterAnotherId",
+                   {A, OtherId, A, OtherId},
+                   {{0, 0, "IDR", 0},
+                    {1, 1, "P", 400'000},
+                    {2, 2, "IDR", 800'000},
+                    {3, 3, "P", 1'133'666},
+                    {4, 4, "IDR", 1'467'332},
+                    {5, 5, "P", 1'867'332},
+                    {6, 6, "IDR", 2'267'332},
+                    {7, 7, "P", 2'600'998}}},
+        RepeatCase{"DamagedBetween",
+                   {A, ChangedA, DamagedA, A},
+                   {{0, 0, "IDR", 0},
+                    {1, 1, "P", 400'000},
+                    {2, 2, "IDR", 800'000},
+                    {3, 3, "P", 1'133'333},
+                    {4, 4, "IDR", 1'466'666},
+                    {5, 5, "P", 1'799'999},
+                    {6, 6, "IDR", 2'133'332},
+                    {7, 7, "P", 2'533'332}}}),
+    [](const testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
