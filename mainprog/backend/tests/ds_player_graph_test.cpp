@@ -110,6 +110,7 @@ TEST_F(PlayerWithRealGraph, AnEventEndsTheIdleWaitAtOnce) {
   class TimedPlayer : public PushPlayer {
    public:
     using PushPlayer::PushPlayer;
+    ~TimedPlayer() override { StopPlayerThread(); }
     Event completed{false, false};
 
    protected:
@@ -128,19 +129,18 @@ TEST_F(PlayerWithRealGraph, AnEventEndsTheIdleWaitAtOnce) {
   ASSERT_EQ(player.Init(), S_OK);
   ComPtr<IMediaEventSink> events;
   ASSERT_EQ(player.Graph()->QueryInterface(IMediaEventSink::iid, events.ReleaseAndGetVoidAddress()), S_OK);
-  // Five ends told at random points of the poll: waiting for the poll
-  // would take 250 ms together on average, 100 ms in under one run in a
-  // hundred.
-  Clock::duration total{};
-  for (int i = 0; i < 5; ++i) {
+  // Ends told from 20 to 86 ms after the player began to wait: waiting for
+  // its 100 ms poll, five of the seven would take 30 ms or more.
+  int slow = 0;
+  for (int i = 0; i < 7; ++i) {
     ASSERT_EQ(player.Run(false), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 17 * i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 11 * i));
     const auto told = Clock::now();
     events->Notify(EC_ERRORABORT, E_FAIL, 0);
     ASSERT_TRUE(player.completed.Wait(2000));
-    total += Clock::now() - told;
+    if (Clock::now() - told >= std::chrono::milliseconds(30)) ++slow;
   }
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(total).count(), 100);
+  EXPECT_LE(slow, 2);
 }
 
 }  // namespace
