@@ -85,7 +85,9 @@ TEST_P(StreamingPause, IsOrdinaryWhileWaitingAndLeavesTheThreadAsItWas) {
   EXPECT_EQ(policyBefore, c.throughput ? SCHED_BATCH : SCHED_OTHER);
   EXPECT_EQ(policyAfter, policyBefore);
   EXPECT_EQ(slackAfter, slackBefore);
-  if (c.slack) EXPECT_EQ(slackBefore, c.slack);
+  if (c.slack) {
+    EXPECT_EQ(slackBefore, c.slack);
+  }
   EXPECT_GE(waited, kPause);
 }
 
