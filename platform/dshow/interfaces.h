@@ -317,6 +317,8 @@ struct IMediaControl : IDispatch {
 
 struct IMediaEvent : IDispatch {
   static constexpr IID iid = MakeGuid("{E903BF2C-7987-462E-94E9-08C1F73A7700}");  // minted
+  // Where given, the handle is an Event* set while events wait to be
+  // taken, valid as long as the object answering.
   virtual HRESULT GetEventHandle(OAEVENT* event) = 0;
   // E_ABORT when no event arrives within msTimeout.
   virtual HRESULT GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG msTimeout) = 0;

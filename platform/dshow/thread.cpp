@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 
 #include <system_error>
 
@@ -47,6 +48,21 @@ bool CAMThread::CheckRequest(DWORD* request) {
 void CAMThread::Reply(DWORD result) {
   returnValue_ = result;
   eventComplete_.Set();
+}
+
+void PauseStreamingUntil(std::chrono::steady_clock::time_point deadline) {
+  int policy = SCHED_OTHER;
+  sched_param param{};
+  const bool throughput = pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_BATCH;
+  if (throughput) {
+    const sched_param ordinary{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+  }
+  const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  if (slack > 1) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+  std::this_thread::sleep_until(deadline);
+  if (slack > 1) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
+  if (throughput) pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
 }
 
 void RunAsThroughputThread() {

@@ -2,6 +2,7 @@
 // A worker thread that takes one command at a time from its owner:
 // CallWorker hands a command over and blocks until the worker Replies.
 
+#include <chrono>
 #include <thread>
 
 #include "platform/com/critsec.h"
@@ -52,3 +53,10 @@ class CAMThread {
 // consumer sharing one processor hand over in runs of samples instead of
 // at every sample. Best effort.
 void RunAsThroughputThread();
+
+// Holds the calling streaming thread until `deadline` (a renderer's pause
+// after a picture) and has it go on promptly then: woken by its timer, a
+// throughput thread would wait until whatever runs yields, and the timer's
+// default slack would add up to 50 us. The thread is ordinary, with the
+// least slack, only while it waits.
+void PauseStreamingUntil(std::chrono::steady_clock::time_point deadline);

@@ -177,7 +177,15 @@ HRESULT CDSPlayer::OnIdle() {
       }
     }
   }
-  wake_.Wait(100);
+  // A graph whose events can be waited for ends the wait as one arrives,
+  // so the end of the stream is taken at once rather than at the next poll.
+  OAEVENT handle = 0;
+  if (events && events->GetEventHandle(&handle) == S_OK && handle) {
+    const std::array<Event*, 2> wakes = {&wake_, reinterpret_cast<Event*>(handle)};
+    Event::WaitAny(wakes, 100);
+  } else {
+    wake_.Wait(100);
+  }
   return S_OK;
 }
 

@@ -71,7 +71,8 @@ class CDSPlayer : public CDSCustomGraph {
   virtual void OnThreadExit();
   // Takes the graph's pending events: EC_COMPLETE calls OnComplete, an
   // EC_ERRORABORT is recorded and then handled as the end; with none left
-  // it waits up to 100 ms (a new command ends the wait).
+  // it waits up to 100 ms (a new command, or a new event of a graph with
+  // an event handle, ends the wait).
   virtual HRESULT OnIdle();
   virtual void SetError(HRESULT hr, const char* text);
 

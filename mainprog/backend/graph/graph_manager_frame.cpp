@@ -2,11 +2,11 @@
 // statistics go onto its own record, and the owner hears of it.
 
 #include <chrono>
-#include <thread>
 
 #include "mainprog/backend/graph/frame_numbering.h"
 #include "mainprog/backend/graph/graph_manager.h"
 #include "mainprog/backend/navigator.h"
+#include "platform/dshow/thread.h"
 
 std::optional<int32_t> CGraphManager::FrameNumberOf(const CQuorvelVideoSample& sample) {
   const int64_t counted = pictureCounter_.fetch_add(1, std::memory_order_acq_rel);
@@ -42,7 +42,7 @@ HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {
   if (parts_.owner && !pictureMessagePending_.exchange(true, std::memory_order_acq_rel))
     parts_.owner->Post(EngineMessage::kPictureShown);
   // Gives the owner time to show this picture before the next one comes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  PauseStreamingUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
   return S_OK;
 }
 

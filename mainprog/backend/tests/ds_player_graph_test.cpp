@@ -103,4 +103,44 @@ TEST_F(PlayerWithRealGraph, DestroyingAPlayerWhoseSinkHoldsASampleTakesUnderASec
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
 }
 
+// A player whose idle wait ends with the graph's next event: a filter
+// giving up, told while the player waits, ends play at once instead of at
+// the next 100 ms poll.
+TEST_F(PlayerWithRealGraph, AnEventEndsTheIdleWaitAtOnce) {
+  class TimedPlayer : public PushPlayer {
+   public:
+    using PushPlayer::PushPlayer;
+    ~TimedPlayer() override { StopPlayerThread(); }
+    Event completed{false, false};
+
+   protected:
+    HRESULT OnComplete() override {
+      const HRESULT hr = PushPlayer::OnComplete();
+      completed.Set();
+      return hr;
+    }
+  };
+  ComPtr<IBaseFilter> source, sink;
+  source.Attach(SourceOf(1));
+  CaptureSink* capture = CaptureSink::Create();
+  sink.Attach(capture);
+  capture->CloseGate();  // play stays under way until the abort
+  TimedPlayer player(source.Get(), sink.Get());
+  ASSERT_EQ(player.Init(), S_OK);
+  ComPtr<IMediaEventSink> events;
+  ASSERT_EQ(player.Graph()->QueryInterface(IMediaEventSink::iid, events.ReleaseAndGetVoidAddress()), S_OK);
+  // Ends told from 20 to 86 ms after the player began to wait: waiting for
+  // its 100 ms poll, five of the seven would take 30 ms or more.
+  int slow = 0;
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(player.Run(false), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 11 * i));
+    const auto told = Clock::now();
+    events->Notify(EC_ERRORABORT, E_FAIL, 0);
+    ASSERT_TRUE(player.completed.Wait(2000));
+    if (Clock::now() - told >= std::chrono::milliseconds(30)) ++slow;
+  }
+  EXPECT_LE(slow, 2);
+}
+
 }  // namespace

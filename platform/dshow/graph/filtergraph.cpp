@@ -472,6 +472,7 @@ HRESULT CFilterGraph::SetDefaultSyncSource() {
 
 void CFilterGraph::Post(LONG code, LONG_PTR param1, LONG_PTR param2) {
   events_.push_back({code, param1, param2});
+  eventsWaiting_.Set();
   eventArrived_.notify_all();
 }
 
@@ -515,6 +516,12 @@ HRESULT CFilterGraph::Notify(LONG code, LONG_PTR param1, LONG_PTR param2) {
   });
 }
 
+HRESULT CFilterGraph::GetEventHandle(OAEVENT* handle) {
+  if (!handle) return E_POINTER;
+  *handle = reinterpret_cast<OAEVENT>(&eventsWaiting_);
+  return S_OK;
+}
+
 HRESULT CFilterGraph::GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG msTimeout) {
   if (!code || !param1 || !param2) return E_POINTER;
   return GuardedCall([&]() -> HRESULT {
@@ -525,6 +532,7 @@ HRESULT CFilterGraph::GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, L
     if (events_.empty()) return E_ABORT;
     QueuedEvent e = events_.front();
     events_.pop_front();
+    if (events_.empty()) eventsWaiting_.Reset();
     *code = e.code;
     *param1 = e.param1;
     *param2 = e.param2;

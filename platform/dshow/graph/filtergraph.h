@@ -18,6 +18,7 @@
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/critsec.h"
+#include "platform/com/event.h"
 #include "platform/com/cunknown.h"
 #include "platform/com/persist.h"
 #include "platform/dshow/interfaces.h"
@@ -100,7 +101,9 @@ class CFilterGraph : public CUnknown,
   HRESULT GetPreroll(LONGLONG* preroll) override;
 
   // IMediaEvent(Ex)
-  HRESULT GetEventHandle(OAEVENT*) override { return E_NOTIMPL; }
+  // The handle is the address of an Event, owned by the graph, that stays
+  // set while events wait to be taken.
+  HRESULT GetEventHandle(OAEVENT* handle) override;
   HRESULT GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG msTimeout) override;
   HRESULT WaitForCompletion(LONG, LONG*) override { return E_NOTIMPL; }
   HRESULT CancelDefaultHandling(LONG) override { return E_NOTIMPL; }
@@ -175,6 +178,7 @@ class CFilterGraph : public CUnknown,
   std::mutex eventLock_;
   std::condition_variable eventArrived_;
   std::deque<QueuedEvent> events_;
+  Event eventsWaiting_{true, false};  // set exactly while events_ holds any
   std::set<IBaseFilter*> expectedComplete_;
   std::set<IBaseFilter*> receivedComplete_;
   bool counting_ = false;

@@ -134,6 +134,31 @@ TEST_F(GraphState, OtherEventsPassThroughInOrder) {
   EXPECT_EQ(NextEvent(0), -1);
 }
 
+TEST_F(GraphState, TheEventHandleIsSetExactlyWhileEventsWait) {
+  OAEVENT handle = 0;
+  ASSERT_EQ(As<IMediaEventEx>()->GetEventHandle(&handle), S_OK);
+  ASSERT_NE(handle, 0);
+  Event* waiting = reinterpret_cast<Event*>(handle);
+  EXPECT_FALSE(waiting->Wait(0));
+  ComPtr<IMediaEventSink> sink = As<IMediaEventSink>();
+  sink->Notify(EC_ERRORABORT, E_FAIL, 0);
+  sink->Notify(EC_GRAPH_CHANGED, 0, 0);
+  EXPECT_TRUE(waiting->Wait(0));
+  EXPECT_EQ(NextEvent(0), EC_ERRORABORT);
+  EXPECT_TRUE(waiting->Wait(0)) << "one event still waits";
+  EXPECT_EQ(NextEvent(0), EC_GRAPH_CHANGED);
+  EXPECT_FALSE(waiting->Wait(0));
+  // The graph's own end of stream, once every renderer has sent its own.
+  NullRenderer* renderer = Chain(u"S", u"R", Pictures(2));
+  ASSERT_EQ(As<IMediaFilter>()->SetSyncSource(nullptr), S_OK);
+  ASSERT_TRUE(SUCCEEDED(As<IMediaControl>()->Run()));
+  ASSERT_TRUE(waiting->Wait(5000));
+  EXPECT_EQ(renderer->Renders(), 2);
+  EXPECT_EQ(NextEvent(0), EC_COMPLETE);
+  EXPECT_FALSE(waiting->Wait(0));
+  As<IMediaControl>()->Stop();
+}
+
 // A graph whose streaming threads are all blocked somewhere when Stop comes.
 struct BlockedCase {
   const char* name;

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/com/com_ptr.h"
@@ -36,6 +43,59 @@ class Doubler : public CAMThread {
     }
   }
 };
+
+int TimerSlackOf(pid_t tid) {
+  std::ifstream file("/proc/" + std::to_string(tid) + "/timerslack_ns");
+  long slack = -1;
+  file >> slack;
+  return int(slack);
+}
+
+// A streaming thread's pause: ordinary and with the least timer slack
+// while it waits, as it was again afterwards, and never shorter than asked.
+struct PauseCase {
+  const char* name;
+  bool throughput;  // made a throughput thread first
+  int slack;        // its own timer slack before the pause (0: the default)
+};
+
+class StreamingPause : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(StreamingPause, IsOrdinaryWhileWaitingAndLeavesTheThreadAsItWas) {
+  const PauseCase& c = GetParam();
+  std::atomic<pid_t> tid{0};
+  int policyBefore = -1, policyAfter = -1, slackBefore = -1, slackAfter = -1;
+  std::chrono::steady_clock::duration waited{};
+  constexpr auto kPause = std::chrono::milliseconds(600);
+  std::thread streaming([&] {
+    if (c.throughput) RunAsThroughputThread();
+    if (c.slack) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(c.slack), 0, 0, 0);
+    policyBefore = sched_getscheduler(0);
+    slackBefore = int(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+    const auto start = std::chrono::steady_clock::now();
+    tid = pid_t(gettid());
+    PauseStreamingUntil(start + kPause);
+    waited = std::chrono::steady_clock::now() - start;
+    policyAfter = sched_getscheduler(0);
+    slackAfter = int(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+  });
+  ASSERT_TRUE(BoundedWait([&] { return tid != 0; }, 2000));
+  EXPECT_TRUE(BoundedWait([&] { return sched_getscheduler(tid) == SCHED_OTHER && TimerSlackOf(tid) == 1; }, 500));
+  streaming.join();
+  EXPECT_EQ(policyBefore, c.throughput ? SCHED_BATCH : SCHED_OTHER);
+  EXPECT_EQ(policyAfter, policyBefore);
+  EXPECT_EQ(slackAfter, slackBefore);
+  if (c.slack) {
+    EXPECT_EQ(slackBefore, c.slack);
+  }
+  EXPECT_GE(waited, kPause);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, StreamingPause,
+                         testing::Values(PauseCase{"Throughput", true, 0}, PauseCase{"Ordinary", false, 0},
+                                         PauseCase{"ThroughputWithItsOwnSlack", true, 200000},
+                                         PauseCase{"OrdinaryWithItsOwnSlack", false, 3}),
+                         [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 TEST(WorkerThread, CallWorkerReturnsTheWorkersReply) {
   Doubler worker;
