@@ -55,8 +55,8 @@ std::vector<uint8_t> TwentyStreams(int repeats) {
 }
 
 TEST(ProgramStreamMemory, StaysSmallWithTwentyPesStreams) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's allocator and shadow memory change what is resident";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory change what is resident";
 #endif
   const auto file = TwentyStreams(10);
   auto processor = std::make_unique<PSProcessor>();
