@@ -1,8 +1,8 @@
 // Runs of quiet packets: read in a block, the usual packets of a video PID
-// whose payloads hold no start code are counted and told to the sinks one by
-// one, and their stream takes only the run's last payload. Read one byte at a
-// time every packet is read on its own, through the PES layer's whole path.
-// Both must hear the same H.264 units, PES packets and packets, whatever the
+// whose payloads hold no start code are counted and told to the sinks in one
+// call (which a sink takes one by one or as a row), and their stream takes
+// only the run's last payload. Read one byte at a time every packet is read
+// on its own, through the PES layer's whole path. Both must hear the same H.264 units, PES packets and packets, whatever the
 // damage: lost, repeated or shuffled packets, counter jumps, adaptation
 // fields of any length, scrambled or errored packets, unit starts and PID
 // changes inside a PES packet, PES lengths that lie, start codes cut by the
@@ -235,11 +235,24 @@ Bytes DamagedSLStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32
 
 // Keeps what a sink, the PES layer of each PID and the H.264 streams tell,
 // hearing neither payload nor packets through Notify, as the index
-// builder listens.
+// builder listens. rowsAtOnce: a row of packets is kept from its bytes
+// in one call, as the index builder keeps its starts, instead of one
+// OnTsPacket each.
 class Heard : public SPL_TS::TSPacketSink {
  public:
+  explicit Heard(bool rowsAtOnce) : rowsAtOnce_(rowsAtOnce) {}
+
   void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override {
     packets.emplace_back(offset, header.pid_bits, header.control_bits);
+  }
+  void OnTsPackets(int64_t offset, const uint8_t* row, uint32_t stride, uint32_t count,
+                   SPL_TS::TSPacketHdr& header) override {
+    if (!rowsAtOnce_) {
+      TSPacketSink::OnTsPackets(offset, row, stride, count, header);
+      return;
+    }
+    for (uint32_t i = 0; i < count; ++i, row += stride)
+      packets.emplace_back(offset + int64_t{i} * stride, static_cast<uint16_t>(row[1] << 8 | row[2]), row[3]);
   }
   void Notify(SPL::StreamStateHelper* source) override {
     if (auto* transport = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
@@ -263,6 +276,9 @@ class Heard : public SPL_TS::TSPacketSink {
   // Each PES header's offset and whether the counter jumped before it.
   std::vector<std::pair<int64_t, bool>> pes;
   H264Recorder units;
+
+ private:
+  bool rowsAtOnce_;
 };
 
 struct Reading {
@@ -274,15 +290,16 @@ struct Reading {
 // A pre-scan over the whole input, the end of detection and the parse, in
 // reads of the given sizes.
 // followPid: the one PID followed, or kEveryPID; sl: MPEG-4 systems
-// streams are read.
-Reading Read(const Bytes& ts, const std::function<uint32_t()>& nextRead, uint32_t followPid, bool sl = false) {
+// streams are read; rowsAtOnce: the sink's (Heard).
+Reading Read(const Bytes& ts, const std::function<uint32_t()>& nextRead, uint32_t followPid, bool sl = false,
+             bool rowsAtOnce = false) {
   TSProcessor processor;
   if (sl) {
     SPL_TS::TSOptions options;
     options.mpeg4SystemsStreams = true;
     processor.GetStream().SetOptions(options);
   }
-  Heard heard;
+  Heard heard(rowsAtOnce);
   processor.GetStream().AddListener(&heard);
   const FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = nextRead};
   Feed(processor, ts.data(), ts.size(), options);
@@ -318,11 +335,13 @@ void ExpectBlocksHearWhatBytesHear(DamagedStreamMaker damaged, uint16_t videoPid
         {"random", [&rng] { return 1 + static_cast<uint32_t>(rng() % 5000); }},
     };
     for (const auto& [name, read] : reads) {
-      SCOPED_TRACE(name);
-      const Reading inBlocks = Read(ts, read, followPid, sl);
-      EXPECT_EQ(inBlocks.packets, byByte.packets);
-      EXPECT_EQ(inBlocks.pes, byByte.pes);
-      EXPECT_EQ(inBlocks.units, byByte.units);
+      for (const bool rowsAtOnce : {false, true}) {
+        SCOPED_TRACE(std::string(name) + (rowsAtOnce ? ", rows at once" : ""));
+        const Reading inBlocks = Read(ts, read, followPid, sl, rowsAtOnce);
+        EXPECT_EQ(inBlocks.packets, byByte.packets);
+        EXPECT_EQ(inBlocks.pes, byByte.pes);
+        EXPECT_EQ(inBlocks.units, byByte.units);
+      }
     }
   }
 }

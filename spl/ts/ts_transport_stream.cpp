@@ -207,17 +207,20 @@ const uint8_t* TSTransportStream::ReadRestOfQuietRun(int64_t offsetOfData, const
 template <bool kCounted>
 const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end,
                                                 uint32_t needed) {
-  // Few values live across the sinks' calls: the counter is taken from the
-  // packet before, the offsets from the places.
+  // Listeners that hear packets could look at anything; the sinks, told of
+  // the run's packets once it ends, add none.
+  if (HasPacketListeners()) return packet;
+  // Few values live across the loop: the counter is taken from the packet
+  // before, the offsets from the places.
   const uint8_t* const lastPacket = end - needed;
+  const uint8_t* const first = packet;
+  const uint32_t stride = packetSize_;
   const uint8_t* payload = run_.payload;
   uint32_t countable = run_.countable;
-  for (; packet <= lastPacket; packet += packetSize_) {
+  for (; packet <= lastPacket; packet += stride) {
     if (packet[0] != kSyncByte || !TSPacketHdr::ContinuesWithPayloadOnly(packet) ||
-        TSPacketHdr::PIDOf(packet) != run_.pid)
+        TSPacketHdr::PIDOf(packet) != run_.pid || ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F))
       break;
-    // Listeners that hear packets could look at anything.
-    if (HasPacketListeners() || ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F)) break;
     if constexpr (kCounted) {
       // Only the bytes the stream counts bound a counted run.
       if (countable < kUsualPayload) break;
@@ -226,16 +229,16 @@ const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint
       // The run's payloads hold no zero pair: only where they meet is new.
       if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || SPL::HasZeroPairIn<kUsualPayload>(packet + 4)) break;
     }
-    // The run's first packet left the header's other fields as
-    // ParsePayloadOnly leaves them, and the stream's state as AnnouncePacket
-    // does.
-    readHeader_.pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);
-    readHeader_.control_bits = packet[3];
-    TellSinks(offsetOfData + reinterpret_cast<intptr_t>(packet), readHeader_);
     payload = packet + 4;
   }
   if (payload != run_.payload) {
     const uint8_t* const last = payload - 4;
+    TellSinksOfRun(offsetOfData, first, static_cast<uint32_t>((last - first) / stride) + 1, stride);
+    // The run's first packet left the header's other fields as
+    // ParsePayloadOnly leaves them, and the stream's state as AnnouncePacket
+    // does.
+    readHeader_.pid_bits = static_cast<uint16_t>(last[1] << 8 | last[2]);
+    readHeader_.control_bits = last[3];
     readEvent_.Set(offsetOfData + reinterpret_cast<intptr_t>(last), last, static_cast<uint32_t>(end - last), false);
     counters_[run_.pid] = static_cast<int8_t>(last[3] & 0x0F);
     lastPayloads_[run_.slot].at = payload;
@@ -247,6 +250,21 @@ const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint
     }
   }
   return packet;
+}
+
+void TSTransportStream::TellSinksOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count, uint32_t stride) {
+  const int64_t offset = offsetOfData + reinterpret_cast<intptr_t>(first);
+  if (soleSink_) {
+    soleSink_->OnTsPackets(offset, first, stride, count, readHeader_);
+    return;
+  }
+  // Several sinks hear each packet in turn, as ReadPacket tells them.
+  for (uint32_t i = 0; i < count && !packetSinks_.empty(); ++i) {
+    const uint8_t* packet = first + static_cast<size_t>(i) * stride;
+    readHeader_.pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);
+    readHeader_.control_bits = packet[3];
+    TellSinks(offset + static_cast<int64_t>(i) * stride, readHeader_);
+  }
 }
 
 void TSTransportStream::TakeQuietRun() {

@@ -205,9 +205,9 @@ class TSTransportStream : public SPL::BaseStream,
     return stream && stream->MayTakeQuietRuns() && StartsQuietRun(pid, counter, payloadOffset, payload);
   }
   [[gnu::noinline]] bool StartsQuietRun(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload);
-  // The packets from data + at on that go on with the run, each told to the
-  // sinks alone: one test of the header's bytes each instead of the whole
-  // reading. What StartsQuietRun asked of the run's first payload holds
+  // The packets from data + at on that go on with the run, told to the
+  // sinks alone, in one call once they end: one test of the header's bytes
+  // each instead of the whole reading. What StartsQuietRun asked of the run's first payload holds
   // still (the PID, its stream and its tables change only with other
   // packets, which end the run), but the counter and the bytes. Returns
   // where the first packet not taken lies. offsetOfData: the file offset of
@@ -231,6 +231,9 @@ class TSTransportStream : public SPL::BaseStream,
     TellSinks(offset, header);
     AnnouncePacket(TransportStream_Packet, event);
   }
+  // The sinks told of the count packets of a run from first on, stride
+  // bytes apart, as TellSinks of each in turn would tell them.
+  void TellSinksOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count, uint32_t stride);
   void TellSinks(int64_t offset, const TSPacketHdr& header) {
     if (soleSink_) {
       soleSink_->OnTsPacket(offset, header);
