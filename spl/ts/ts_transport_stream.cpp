@@ -15,6 +15,19 @@ SPL::BaseRelation* NodeOf(TSStreamPIDBase* stream) { return dynamic_cast<SPL::Ba
 // GetPIDClass() == PIDClass_Data without the call: neither a reserved PID
 // below 16 (PAT and CAT among them) nor the null PID.
 bool IsDataPID(uint16_t pid) { return pid >= 16 && pid != kNullPID; }
+
+// Whether a usual payload (184 bytes) holds a zero pair; kAvx2: for the
+// loop built for AVX2, in which it is compiled in line instead of called.
+template <bool kAvx2>
+bool UsualPayloadHoldsZeroPair(const uint8_t* payload) {
+  return SPL::HasZeroPairIn<kTSPacketSize - 4>(payload);
+}
+#if defined(__SSE2__)
+template <>
+__attribute__((target("avx2"))) inline bool UsualPayloadHoldsZeroPair<true>(const uint8_t* payload) {
+  return SPL::zero_pair_presence::AnyAvx2(payload, payload + (kTSPacketSize - 4));
+}
+#endif
 }  // namespace
 
 TSTransportStream::~TSTransportStream() {
@@ -200,11 +213,32 @@ bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t pa
 const uint8_t* TSTransportStream::ReadRestOfQuietRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end,
                                                      uint32_t needed) {
   if (end - packet < static_cast<ptrdiff_t>(needed)) return packet;
-  return run_.counted ? ReadRestOfRun<true>(offsetOfData, packet, end, needed)
-                      : ReadRestOfRun<false>(offsetOfData, packet, end, needed);
+  if (run_.counted) return ReadRestOfCountedRun(offsetOfData, packet, end, needed);
+#if defined(__SSE2__)
+  if (SPL::prefix_scan::kChosenForm == SPL::prefix_scan::Form::kAvx2)
+    return ReadRestOfSearchedRunAvx2(offsetOfData, packet, end, needed);
+#endif
+  return ReadRestOfSearchedRun(offsetOfData, packet, end, needed);
 }
 
-template <bool kCounted>
+const uint8_t* TSTransportStream::ReadRestOfCountedRun(int64_t offsetOfData, const uint8_t* packet,
+                                                       const uint8_t* end, uint32_t needed) {
+  return ReadRestOfRun<true, false>(offsetOfData, packet, end, needed);
+}
+
+const uint8_t* TSTransportStream::ReadRestOfSearchedRun(int64_t offsetOfData, const uint8_t* packet,
+                                                        const uint8_t* end, uint32_t needed) {
+  return ReadRestOfRun<false, false>(offsetOfData, packet, end, needed);
+}
+
+#if defined(__SSE2__)
+const uint8_t* TSTransportStream::ReadRestOfSearchedRunAvx2(int64_t offsetOfData, const uint8_t* packet,
+                                                            const uint8_t* end, uint32_t needed) {
+  return ReadRestOfRun<false, true>(offsetOfData, packet, end, needed);
+}
+#endif
+
+template <bool kCounted, bool kAvx2>
 const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end,
                                                 uint32_t needed) {
   // Listeners that hear packets could look at anything; the sinks, told of
@@ -227,7 +261,7 @@ const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint
       countable -= kUsualPayload;
     } else {
       // The run's payloads hold no zero pair: only where they meet is new.
-      if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || SPL::HasZeroPairIn<kUsualPayload>(packet + 4)) break;
+      if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || UsualPayloadHoldsZeroPair<kAvx2>(packet + 4)) break;
     }
     payload = packet + 4;
   }
@@ -252,13 +286,9 @@ const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint
   return packet;
 }
 
-void TSTransportStream::TellSinksOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count, uint32_t stride) {
+void TSTransportStream::TellEverySinkOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count,
+                                           uint32_t stride) {
   const int64_t offset = offsetOfData + reinterpret_cast<intptr_t>(first);
-  if (soleSink_) {
-    soleSink_->OnTsPackets(offset, first, stride, count, readHeader_);
-    return;
-  }
-  // Several sinks hear each packet in turn, as ReadPacket tells them.
   for (uint32_t i = 0; i < count && !packetSinks_.empty(); ++i) {
     const uint8_t* packet = first + static_cast<size_t>(i) * stride;
     readHeader_.pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);

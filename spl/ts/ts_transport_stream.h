@@ -207,15 +207,26 @@ class TSTransportStream : public SPL::BaseStream,
   [[gnu::noinline]] bool StartsQuietRun(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload);
   // The packets from data + at on that go on with the run, told to the
   // sinks alone, in one call once they end: one test of the header's bytes
-  // each instead of the whole reading. What StartsQuietRun asked of the run's first payload holds
-  // still (the PID, its stream and its tables change only with other
-  // packets, which end the run), but the counter and the bytes. Returns
-  // where the first packet not taken lies. offsetOfData: the file offset of
-  // a byte less its address; end: the end of the bytes.
+  // each instead of the whole reading. What StartsQuietRun asked of the
+  // run's first payload holds still (the PID, its stream and its tables
+  // change only with other packets, which end the run), but the counter and
+  // the bytes. Returns where the first packet not taken lies. offsetOfData:
+  // the file offset of a byte less its address; end: the end of the bytes.
   const uint8_t* ReadRestOfQuietRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
-  // Its loop, for a counted run or a searched one.
-  template <bool kCounted>
-  const uint8_t* ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
+  // Its loop, for a counted run or a searched one; kAvx2: the search's test
+  // in line, which only a caller built for AVX2 may ask.
+  template <bool kCounted, bool kAvx2>
+  [[gnu::always_inline]] inline const uint8_t* ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet,
+                                                             const uint8_t* end, uint32_t needed);
+  // The loop made for each kind of run.
+  [[gnu::noinline]] const uint8_t* ReadRestOfCountedRun(int64_t offsetOfData, const uint8_t* packet,
+                                                        const uint8_t* end, uint32_t needed);
+  [[gnu::noinline]] const uint8_t* ReadRestOfSearchedRun(int64_t offsetOfData, const uint8_t* packet,
+                                                         const uint8_t* end, uint32_t needed);
+#if defined(__SSE2__)
+  [[gnu::noinline]] __attribute__((target("avx2"))) const uint8_t* ReadRestOfSearchedRunAvx2(
+      int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
+#endif
   // The run's last payload goes to its PID stream; before any other packet
   // is read, and before ReadFollowingUnits returns (the payloads are the
   // caller's).
@@ -233,7 +244,15 @@ class TSTransportStream : public SPL::BaseStream,
   }
   // The sinks told of the count packets of a run from first on, stride
   // bytes apart, as TellSinks of each in turn would tell them.
-  void TellSinksOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count, uint32_t stride);
+  void TellSinksOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count, uint32_t stride) {
+    if (soleSink_)
+      soleSink_->OnTsPackets(offsetOfData + reinterpret_cast<intptr_t>(first), first, stride, count, readHeader_);
+    else
+      TellEverySinkOfRun(offsetOfData, first, count, stride);
+  }
+  // Several sinks (or none): each packet to all of them in turn.
+  [[gnu::noinline]] void TellEverySinkOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count,
+                                            uint32_t stride);
   void TellSinks(int64_t offset, const TSPacketHdr& header) {
     if (soleSink_) {
       soleSink_->OnTsPacket(offset, header);
