@@ -289,24 +289,32 @@ struct Reading {
 
 // A pre-scan over the whole input, the end of detection and the parse, in
 // reads of the given sizes.
+// How the packets are heard: by one sink, by one that keeps rows at once,
+// or by two sinks (which then hear each packet in turn; the second one
+// must hear what the first one does).
+enum class Sinks { kOne, kOneTakingRows, kTwo };
+
 // followPid: the one PID followed, or kEveryPID; sl: MPEG-4 systems
-// streams are read; rowsAtOnce: the sink's (Heard).
+// streams are read.
 Reading Read(const Bytes& ts, const std::function<uint32_t()>& nextRead, uint32_t followPid, bool sl = false,
-             bool rowsAtOnce = false) {
+             Sinks sinks = Sinks::kOne) {
   TSProcessor processor;
   if (sl) {
     SPL_TS::TSOptions options;
     options.mpeg4SystemsStreams = true;
     processor.GetStream().SetOptions(options);
   }
-  Heard heard(rowsAtOnce);
+  Heard heard(sinks == Sinks::kOneTakingRows);
+  Heard second(true);
   processor.GetStream().AddListener(&heard);
+  if (sinks == Sinks::kTwo) processor.GetStream().AddListener(&second);
   const FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = nextRead};
   Feed(processor, ts.data(), ts.size(), options);
   processor.GetStream().ResetDetection();
   processor.GetStream().FollowOnlyPID(followPid);
   processor.Reset();
   Feed(processor, ts.data(), ts.size(), options);
+  if (sinks == Sinks::kTwo) EXPECT_EQ(second.packets, heard.packets);
   return {heard.packets, heard.pes, Describe(heard.units.events)};
 }
 
@@ -335,9 +343,11 @@ void ExpectBlocksHearWhatBytesHear(DamagedStreamMaker damaged, uint16_t videoPid
         {"random", [&rng] { return 1 + static_cast<uint32_t>(rng() % 5000); }},
     };
     for (const auto& [name, read] : reads) {
-      for (const bool rowsAtOnce : {false, true}) {
-        SCOPED_TRACE(std::string(name) + (rowsAtOnce ? ", rows at once" : ""));
-        const Reading inBlocks = Read(ts, read, followPid, sl, rowsAtOnce);
+      for (const auto& [sinksName, sinks] : {std::pair{"one sink", Sinks::kOne},
+                                             std::pair{"one sink taking rows", Sinks::kOneTakingRows},
+                                             std::pair{"two sinks", Sinks::kTwo}}) {
+        SCOPED_TRACE(std::string(name) + ", " + sinksName);
+        const Reading inBlocks = Read(ts, read, followPid, sl, sinks);
         EXPECT_EQ(inBlocks.packets, byByte.packets);
         EXPECT_EQ(inBlocks.pes, byByte.pes);
         EXPECT_EQ(inBlocks.units, byByte.units);
