@@ -206,7 +206,8 @@ bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t pa
   counters_[pid] = static_cast<int8_t>(counter);
   last.size = static_cast<uint8_t>(kUsualPayload);
   last.at = payload;
-  run_ = QuietRun{stream, pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload, counted, countable, 1};
+  run_ = QuietRun{stream,    pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload, counted, countable, 1,
+                  kUsualPayload, payload[0]};
   return true;
 }
 
@@ -251,10 +252,19 @@ const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint
   const uint32_t stride = packetSize_;
   const uint8_t* payload = run_.payload;
   uint32_t countable = run_.countable;
+  const uint8_t* stuffed = nullptr;
   for (; packet <= lastPacket; packet += stride) {
-    if (packet[0] != kSyncByte || !TSPacketHdr::ContinuesWithPayloadOnly(packet) ||
-        TSPacketHdr::PIDOf(packet) != run_.pid || ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F))
+    if (packet[0] != kSyncByte || TSPacketHdr::PIDOf(packet) != run_.pid ||
+        ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F))
       break;
+    if (!TSPacketHdr::ContinuesWithPayloadOnly(packet)) {
+      // The PES packet's last packet mostly stuffs: the run ends on it.
+      if (!kCounted && EndsRunStuffed(offsetOfData, packet, payload)) {
+        stuffed = packet;
+        packet += stride;
+      }
+      break;
+    }
     if constexpr (kCounted) {
       // Only the bytes the stream counts bound a counted run.
       if (countable < kUsualPayload) break;
@@ -283,7 +293,43 @@ const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint
       run_.countable = countable;
     }
   }
+  if (!kCounted && stuffed) TakeStuffedPacket(offsetOfData, stuffed, end);
   return packet;
+}
+
+bool TSTransportStream::EndsRunStuffed(int64_t offsetOfData, const uint8_t* packet, const uint8_t* payload) const {
+  // No unit start, a field and a payload; the field's flags (when it has
+  // any bytes) all clear.
+  if ((packet[1] & 0x40) != 0 || (packet[3] & 0x30) != 0x30) return false;
+  const uint32_t fieldLength = packet[4];
+  if (fieldLength != 0 && packet[5] != 0) return false;
+  // The stream's finder keeps an 8-byte tail: a payload must be longer.
+  constexpr uint32_t kShortest = 9;
+  if (fieldLength > kUsualPayload - 1 - kShortest) return false;
+  const uint8_t* const stuffedPayload = packet + 5 + fieldLength;
+  const uint32_t size = kUsualPayload - 1 - fieldLength;
+  if ((payload[kUsualPayload - 1] == 0 && stuffedPayload[0] == 0) ||
+      SPL::HasZeroPair(stuffedPayload, stuffedPayload + size))
+    return false;
+  return run_.stream->TakesQuietRun(offsetOfData + reinterpret_cast<intptr_t>(stuffedPayload), size, run_.firstByte);
+}
+
+void TSTransportStream::TakeStuffedPacket(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end) {
+  // As ReadAnyPacket reads it: the whole header told, the payload the run's
+  // last.
+  const int64_t offset = offsetOfData + reinterpret_cast<intptr_t>(packet);
+  readHeader_.ParseWhole(packet);
+  readEvent_.Set(offset, packet, static_cast<uint32_t>(end - packet), false);
+  TellSinks(offset, readHeader_);
+  const uint32_t headerLength = readHeader_.GetHeaderLength();
+  const uint8_t* const payload = packet + headerLength;
+  counters_[run_.pid] = static_cast<int8_t>(packet[3] & 0x0F);
+  LastPayload& last = lastPayloads_[run_.slot];
+  last.at = payload;
+  last.size = static_cast<uint8_t>(kTSPacketSize - headerLength);
+  run_.offset = offset + headerLength;
+  run_.payload = payload;
+  run_.size = kTSPacketSize - headerLength;
 }
 
 void TSTransportStream::TellEverySinkOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count,
@@ -303,7 +349,7 @@ void TSTransportStream::TakeQuietRun() {
   if (run_.counted)
     stream->TakeCountedRun(run_.offset, run_.payload, kUsualPayload, run_.payloads);
   else
-    stream->TakeQuietRun(run_.offset, run_.payload, kUsualPayload);
+    stream->TakeQuietRun(run_.offset, run_.payload, run_.size);
 }
 
 void TSTransportStream::ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size) {

@@ -191,6 +191,10 @@ class TSTransportStream : public SPL::BaseStream,
     bool counted = false;
     uint32_t countable = 0;  // the bytes still countable after the last payload
     uint32_t payloads = 0;   // of a counted run
+    // The last payload's size: a usual one's, or that of the stuffed
+    // packet a searched run ended on (EndsRunStuffed).
+    uint32_t size = kTSPacketSize - 4;
+    uint8_t firstByte = 0;  // the run's first payload's
   };
   static constexpr uint32_t kUsualPayload = kTSPacketSize - 4;
   // ReadUsualPacket's quiet payload starting a run, counted as
@@ -227,6 +231,14 @@ class TSTransportStream : public SPL::BaseStream,
   [[gnu::noinline]] __attribute__((target("avx2"))) const uint8_t* ReadRestOfSearchedRunAvx2(
       int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
 #endif
+  // Whether a searched run whose last payload is at payload may end on
+  // packet, which goes on with it but for an adaptation field that only
+  // stuffs (no flags set): ReadPacket would do nothing with the field, and
+  // its shorter payload is as quiet as the run's.
+  [[gnu::noinline]] bool EndsRunStuffed(int64_t offsetOfData, const uint8_t* packet, const uint8_t* payload) const;
+  // The run's last packet, that stuffed one: told to the sinks and counted
+  // as ReadPacket would, its payload now the run's last.
+  [[gnu::noinline]] void TakeStuffedPacket(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end);
   // The run's last payload goes to its PID stream; before any other packet
   // is read, and before ReadFollowingUnits returns (the payloads are the
   // caller's).
