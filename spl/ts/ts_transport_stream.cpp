@@ -318,7 +318,7 @@ void TSTransportStream::TakeStuffedPacket(int64_t offsetOfData, const uint8_t* p
   // As ReadAnyPacket reads it: the whole header told, the payload the run's
   // last.
   const int64_t offset = offsetOfData + reinterpret_cast<intptr_t>(packet);
-  readHeader_.ParseWhole(packet);
+  readHeader_.ParseStuffed(packet);
   readEvent_.Set(offset, packet, static_cast<uint32_t>(end - packet), false);
   TellSinks(offset, readHeader_);
   const uint32_t headerLength = readHeader_.GetHeaderLength();
