@@ -296,6 +296,16 @@ void NotifyHandler::OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header
   OnTsPacketAnyPid(offset, pid);
 }
 
+void NotifyHandler::OnTsPackets(int64_t offset, const uint8_t* packets, uint32_t stride, uint32_t count,
+                                SPL_TS::TSPacketHdr& header) {
+  // A run of the last packet's PID: its starts in one go.
+  if (SPL_TS::TSPacketHdr::PIDOf(packets) == lastPacketPid_ && offsetBaseCell_) {
+    if (lastPacketBuilder_) lastPacketBuilder_->AddPacketStarts(offset + *offsetBaseCell_, stride, count);
+    return;
+  }
+  TSPacketSink::OnTsPackets(offset, packets, stride, count, header);
+}
+
 void NotifyHandler::OnTsPacketAnyPid(int64_t offset, int32_t pid) {
   if (pid != lastPacketPid_) {
     lastPacketBuilder_ = Select(SPL::StreamID(0, 0, 0, pid, true));

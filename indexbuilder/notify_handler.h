@@ -74,6 +74,8 @@ class NotifyHandler : public SPL_INDEX::ContainerListener,
 
   // The typed handlers (public so tests can drive them with synthetic units).
   void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override;
+  void OnTsPackets(int64_t offset, const uint8_t* packets, uint32_t stride, uint32_t count,
+                   SPL_TS::TSPacketHdr& header) override;
   void OnPsPesHeader(int64_t offset, const SPL_PS::PSPesPacket& header, const SPL::StreamID& id);
   void OnSsPacketHeader(int64_t offset, const SPL_SS::SSHdrPacket& header, const SPL::StreamID& id);
   void OnPvaHeader(int64_t offset, const SPL_PVA::PVAHdr& header, int64_t time, const SPL::StreamID& id);

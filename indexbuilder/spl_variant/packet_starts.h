@@ -8,6 +8,7 @@
 // kKeptStarts remain, and lookups search from the newest end, where
 // matches are.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,11 @@ class CStreamState {
 
   // Each returns the list's new length. Inline: once per transport packet.
   size_t AddPacketStart(int64_t offset) { return packetStarts_.Add(offset); }
+  // AddPacketStart of count starts, the first at offset, each stride bytes
+  // after the one before.
+  size_t AddPacketStarts(int64_t offset, uint32_t stride, uint32_t count) {
+    return packetStarts_.AddEvery(offset, stride, count);
+  }
   virtual size_t AddPesStart(int64_t offset, int64_t time);
   virtual void ClearStarts();
 
@@ -63,6 +69,20 @@ class CStreamState {
     size_t Add(const Record& record) {
       records_[size_++] = record;
       if (size_ > kMaxStarts) KeepNewest();
+      return size_;
+    }
+    // Add of count records, from first on, each step more than the one
+    // before: filled as far as the limit at a time, then cut as Add cuts.
+    size_t AddEvery(Record first, Record step, size_t count) {
+      while (count > 0) {
+        const size_t n = std::min(count, kMaxStarts + 1 - size_);
+        // The stores cannot change size_ through a local end.
+        Record* const to = records_.data() + size_;
+        for (size_t i = 0; i < n; ++i, first += step) to[i] = first;
+        size_ += n;
+        count -= n;
+        if (size_ > kMaxStarts) KeepNewest();
+      }
       return size_;
     }
     void Clear() { size_ = 0; }

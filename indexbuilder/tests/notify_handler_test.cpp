@@ -92,6 +92,34 @@ TEST(PacketStarts, ListsKeepTheNewestHundredPastTwoHundred) {
   EXPECT_EQ(length, 200u);
 }
 
+// A row of starts added at once keeps what adding them one by one keeps,
+// wherever the row meets the list's cut: the same length, and the same
+// start found for every offset from before the oldest to past the newest.
+TEST(PacketStarts, ARowKeepsWhatItsStartsOneByOneKeep) {
+  constexpr size_t kBefore[] = {0, 1, 99, 150, 199, 200};
+  constexpr uint32_t kCounts[] = {0, 1, 2, 100, 101, 102, 201, 450};
+  constexpr uint32_t kStrides[] = {188, 192, 204};
+  for (const size_t before : kBefore) {
+    for (const uint32_t count : kCounts) {
+      for (const uint32_t stride : kStrides) {
+        SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(count) + " of " + std::to_string(stride));
+        CStreamState row{SPL::StreamID{}};
+        CStreamState oneByOne{SPL::StreamID{}};
+        int64_t offset = 1000;
+        size_t expected = 0;
+        for (size_t i = 0; i < before; ++i, offset += 188) {
+          row.AddPacketStart(offset);
+          expected = oneByOne.AddPacketStart(offset);
+        }
+        for (uint32_t i = 0; i < count; ++i) expected = oneByOne.AddPacketStart(offset + int64_t{i} * stride);
+        EXPECT_EQ(row.AddPacketStarts(offset, stride, count), expected);
+        const int64_t end = offset + int64_t{count + 1} * stride;
+        for (int64_t x = 900; x < end; x += 47) ASSERT_EQ(row.PacketStartOf(x), oneByOne.PacketStartOf(x)) << x;
+      }
+    }
+  }
+}
+
 class FixedBase : public IndexatorBase {
  public:
   int64_t GetOffsetBase() const override { return base; }

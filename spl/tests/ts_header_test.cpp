@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,43 @@ INSTANTIATE_TEST_SUITE_P(Handmade, AdaptationFieldTooShort,
                                          ShortFieldCase{"PCRAndOPCRInSevenBytes", 7, 0x18, true, false},
                                          ShortFieldCase{"PCRAndOPCRInThirteenBytes", 13, 0x18, true, true}),
                          [](const testing::TestParamInfo<ShortFieldCase>& info) { return std::string(info.param.name); });
+
+// A packet whose field only stuffs, parsed without reading it, as a whole
+// parse: every length, the stuffing's bytes of any value, any PID and
+// control byte of such a packet.
+TEST(PacketHeader, AFieldThatOnlyStuffsParsesAsAWholeParse) {
+  for (uint32_t length = 0; length <= SPL_TS::TSAdaptationField::kMaxLength; ++length) {
+    for (const uint8_t fill : {0x00, 0xFF, 0x10, 0x80}) {
+      for (const uint8_t control : {0x30, 0x3F, 0xB5, 0x70}) {
+        SCOPED_TRACE(std::to_string(length) + " " + std::to_string(fill) + " " + std::to_string(control));
+        auto packet = Packet({0x47, 0x9F, 0xE3, control, static_cast<uint8_t>(length), 0x00});
+        std::fill(packet.begin() + 6, packet.end(), fill);
+        TSPacketHdr whole;
+        TSPacketHdr stuffed;
+        whole.ParseWhole(packet.data());
+        stuffed.ParseStuffed(packet.data());
+        EXPECT_EQ(stuffed.IsValid(), whole.IsValid());
+        EXPECT_EQ(stuffed.IsTruncated(), whole.IsTruncated());
+        EXPECT_EQ(stuffed.pid_bits, whole.pid_bits);
+        EXPECT_EQ(stuffed.control_bits, whole.control_bits);
+        EXPECT_EQ(stuffed.GetHeaderLength(), whole.GetHeaderLength());
+        ASSERT_TRUE(stuffed.adaptation && whole.adaptation);
+        const SPL_TS::TSAdaptationField& a = *stuffed.adaptation;
+        const SPL_TS::TSAdaptationField& b = *whole.adaptation;
+        EXPECT_EQ(a.IsValid(), b.IsValid());
+        EXPECT_EQ(a.adaptation_field_length, b.adaptation_field_length);
+        EXPECT_EQ(std::vector<int64_t>({a.discontinuity_indicator, a.random_access_indicator,
+                                        a.elementary_stream_priority_indicator, a.PCR_flag, a.OPCR_flag,
+                                        a.splicing_point_flag, a.transport_private_data_flag,
+                                        a.adaptation_field_extension_flag, a.PCR, a.PCR_extension, a.OPCR}),
+                  std::vector<int64_t>({b.discontinuity_indicator, b.random_access_indicator,
+                                        b.elementary_stream_priority_indicator, b.PCR_flag, b.OPCR_flag,
+                                        b.splicing_point_flag, b.transport_private_data_flag,
+                                        b.adaptation_field_extension_flag, b.PCR, b.PCR_extension, b.OPCR}));
+      }
+    }
+  }
+}
 
 TEST(PacketHeader, AHeaderCutByTheEndOfTheDataIsTruncated) {
   const auto packet = Packet({0x47, 0x01, 0x00, 0x30, 7, 0x10});

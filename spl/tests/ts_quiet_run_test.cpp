@@ -1,10 +1,13 @@
 // Runs of quiet packets: read in a block, the usual packets of a video PID
-// whose payloads hold no start code are counted and told to the sinks one by
-// one, and their stream takes only the run's last payload. Read one byte at a
-// time every packet is read on its own, through the PES layer's whole path.
-// Both must hear the same H.264 units, PES packets and packets, whatever the
-// damage: lost, repeated or shuffled packets, counter jumps, adaptation
-// fields of any length, scrambled or errored packets, unit starts and PID
+// whose payloads hold no start code are counted and told to the sinks in one
+// call (which a sink takes one by one or as a row), and their stream takes
+// only the run's last payload; a run may end on a packet whose adaptation
+// field only stuffs. Read one byte at a time every packet is read on its
+// own, through the PES layer's whole path. Both must hear the same H.264
+// units, PES packets and packets (their fields too), whatever the damage:
+// lost, repeated or shuffled packets, counter jumps, adaptation fields of
+// any length, with flags or stuffing only, zero bytes that trail a unit,
+// scrambled or errored packets, unit starts and PID
 // changes inside a PES packet, PES lengths that lie, start codes cut by the
 // packets' borders, and lost sync bytes. The same holds for the runs of an
 // MPEG-4 systems video PID whose payloads only count towards a slice read
@@ -74,6 +77,19 @@ enum Damage {
 };
 constexpr int kDamages = 11;
 
+// A start code cut by the border of packet k with the packet before (an
+// access unit delimiter's, which is heard), or two zero bytes there without
+// one; after k's field if it has one.
+void ZeroBorder(std::mt19937& rng, std::vector<Bytes>& cut, size_t k) {
+  Bytes& p = cut[k];
+  const uint32_t before = 1 + rng() % 3;
+  for (uint32_t b = 0; b < before; ++b) cut[k - 1][187 - b] = 0;
+  const Bytes after = rng() % 4 == 0 ? Bytes{0, 0x47} : Bytes{0, 1, 0x09, 0x10};
+  const uint32_t skip = before == 3 ? 1 : 0;
+  const uint32_t payload = (p[3] & 0x20) != 0 ? 5u + std::min<uint32_t>(p[4], 183) : 4u;
+  if (payload + after.size() <= 188) std::copy(after.begin() + skip, after.end(), p.begin() + payload);
+}
+
 // Damages about `damage` of one PES packet's transport packets (never the
 // first, its unit start).
 void DamagePackets(std::mt19937& rng, std::vector<Bytes>& cut, uint32_t damage) {
@@ -101,7 +117,8 @@ void DamagePackets(std::mt19937& rng, std::vector<Bytes>& cut, uint32_t damage) 
         std::copy(p.begin(), p.begin() + 4, field.begin());
         field[3] = static_cast<uint8_t>(field[3] | 0x20);
         field[4] = static_cast<uint8_t>(length);
-        if (length > 0) field[5] = static_cast<uint8_t>(rng() & 0xF0);
+        // Flags mostly, or a field that only stuffs.
+        if (length > 0) field[5] = static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng() & 0xF0);
         const uint32_t from = 5 + std::min<uint32_t>(length, 183);
         std::copy(p.end() - (188 - from), p.end(), field.begin() + from);
         p = field;
@@ -122,17 +139,9 @@ void DamagePackets(std::mt19937& rng, std::vector<Bytes>& cut, uint32_t damage) 
       case kSyncLost:
         p[0] = static_cast<uint8_t>(0x48 + rng() % 0xB8);
         break;
-      case kZeroBorder: {
-        // A start code cut by the border with the packet before (an
-        // access unit delimiter's, which is heard), or two zero bytes
-        // there without one.
-        const uint32_t before = 1 + rng() % 3;
-        for (uint32_t b = 0; b < before; ++b) cut[k - 1][187 - b] = 0;
-        const Bytes after = rng() % 4 == 0 ? Bytes{0, 0x47} : Bytes{0, 1, 0x09, 0x10};
-        const uint32_t skip = before == 3 ? 1 : 0;
-        std::copy(after.begin() + skip, after.end(), p.end() - 184);
+      case kZeroBorder:
+        ZeroBorder(rng, cut, k);
         break;
-      }
     }
   }
 }
@@ -154,7 +163,17 @@ Bytes DamagedStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32_t
   for (size_t i = 0; i < units.size(); ++i) {
     PesOptions options = WithPts(90000 + static_cast<int64_t>(i) * 3600);
     options.unbounded = rng() % 5 != 0;
-    Bytes pes = PesPacket(0xE0, units[i], options);
+    Bytes unit = units[i];
+    // Now and then zero bytes trail the access unit, or a filler unit of
+    // any length ends it: the last packet's shorter payload (after a
+    // stuffing field) then holds them.
+    if (rng() % 4 == 0) unit.insert(unit.end(), 1 + rng() % 3, 0);
+    if (rng() % 4 == 0) {
+      Append(unit, {0, 0, 1, 0x0C});
+      unit.insert(unit.end(), rng() % 40, 0xFF);
+      unit.push_back(0x80);
+    }
+    Bytes pes = PesPacket(0xE0, unit, options);
     if (!options.unbounded && rng() % 2 == 0) {
       const uint32_t length = rng() % 0x10000;
       pes[4] = static_cast<uint8_t>(length >> 8);
@@ -168,6 +187,14 @@ Bytes DamagedStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32_t
       pes.resize(pes.size() + (184 - pes.size() % 184) % 184, 0x5A);
     std::vector<Bytes> cut = PacketsOf(PesPackets(kVideoPid, pes, video, maxPayload));
     DamagePackets(rng, cut, damage);
+    // The last packet, whose field mostly stuffs, now and then meets the
+    // one before on zero bytes, or comes twice.
+    if (damage != 0 && cut.size() > 2 && rng() % 4 == 0) {
+      if (rng() % 2 == 0)
+        ZeroBorder(rng, cut, cut.size() - 1);
+      else
+        cut.push_back(cut.back());
+    }
     for (size_t k = 0; k < cut.size(); ++k) {
       Append(ts, cut[k]);
       if (rng() % 9 == 0) Append(ts, TsPacket(kAudioPid, Bytes(184, static_cast<uint8_t>(rng())), Counter(audio++ & 0x0F)));
@@ -233,13 +260,49 @@ Bytes DamagedSLStream(std::mt19937& rng, const std::vector<Bytes>& units, uint32
   return ts;
 }
 
+// A packet's adaptation field as its header gives it: length, the eight
+// flags, and the clock references read; empty without a field.
+using Field = std::vector<int64_t>;
+Field FieldOf(const SPL_TS::TSPacketHdr& header) {
+  const SPL_TS::TSAdaptationField* f = header.GetAdaptationField();
+  if (!f) return {};
+  return {f->adaptation_field_length,
+          f->discontinuity_indicator,
+          f->random_access_indicator,
+          f->elementary_stream_priority_indicator,
+          f->PCR_flag,
+          f->OPCR_flag,
+          f->splicing_point_flag,
+          f->transport_private_data_flag,
+          f->adaptation_field_extension_flag,
+          f->HasPCR() ? f->PCR * 300 + f->PCR_extension : -1,
+          f->HasOPCR() ? f->OPCR : -1,
+          f->IsValid()};
+}
+// Where a packet lies, its header's PID and control bytes, and its field.
+using Packet = std::tuple<int64_t, uint16_t, uint8_t, Field>;
+
 // Keeps what a sink, the PES layer of each PID and the H.264 streams tell,
 // hearing neither payload nor packets through Notify, as the index
-// builder listens.
+// builder listens. rowsAtOnce: a row of packets is kept from its bytes
+// in one call, as the index builder keeps its starts, instead of one
+// OnTsPacket each.
 class Heard : public SPL_TS::TSPacketSink {
  public:
+  explicit Heard(bool rowsAtOnce) : rowsAtOnce_(rowsAtOnce) {}
+
   void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override {
-    packets.emplace_back(offset, header.pid_bits, header.control_bits);
+    packets.emplace_back(offset, header.pid_bits, header.control_bits, FieldOf(header));
+  }
+  void OnTsPackets(int64_t offset, const uint8_t* row, uint32_t stride, uint32_t count,
+                   SPL_TS::TSPacketHdr& header) override {
+    if (!rowsAtOnce_) {
+      TSPacketSink::OnTsPackets(offset, row, stride, count, header);
+      return;
+    }
+    for (uint32_t i = 0; i < count; ++i, row += stride)
+      packets.emplace_back(offset + int64_t{i} * stride, static_cast<uint16_t>(row[1] << 8 | row[2]), row[3],
+                           Field{});
   }
   void Notify(SPL::StreamStateHelper* source) override {
     if (auto* transport = dynamic_cast<SPL_TS::TSTransportStream*>(source)) {
@@ -259,37 +322,51 @@ class Heard : public SPL_TS::TSPacketSink {
   }
   bool HearsPayload() const override { return false; }
 
-  std::vector<std::tuple<int64_t, uint16_t, uint8_t>> packets;
+  std::vector<Packet> packets;
   // Each PES header's offset and whether the counter jumped before it.
   std::vector<std::pair<int64_t, bool>> pes;
   H264Recorder units;
+
+ private:
+  bool rowsAtOnce_;
 };
 
 struct Reading {
-  std::vector<std::tuple<int64_t, uint16_t, uint8_t>> packets;
+  std::vector<Packet> packets;
   std::vector<std::pair<int64_t, bool>> pes;
   std::vector<std::string> units;
 };
 
 // A pre-scan over the whole input, the end of detection and the parse, in
 // reads of the given sizes.
+// How the packets are heard: by one sink, by one that keeps rows at once,
+// or by two sinks (which then hear each packet in turn; the second one
+// must hear what the first one does).
+enum class Sinks { kOne, kOneTakingRows, kTwo };
+
 // followPid: the one PID followed, or kEveryPID; sl: MPEG-4 systems
 // streams are read.
-Reading Read(const Bytes& ts, const std::function<uint32_t()>& nextRead, uint32_t followPid, bool sl = false) {
+Reading Read(const Bytes& ts, const std::function<uint32_t()>& nextRead, uint32_t followPid, bool sl = false,
+             Sinks sinks = Sinks::kOne) {
   TSProcessor processor;
   if (sl) {
     SPL_TS::TSOptions options;
     options.mpeg4SystemsStreams = true;
     processor.GetStream().SetOptions(options);
   }
-  Heard heard;
+  Heard heard(sinks == Sinks::kOneTakingRows);
+  Heard second(true);
   processor.GetStream().AddListener(&heard);
+  if (sinks == Sinks::kTwo) processor.GetStream().AddListener(&second);
   const FeedOptions options{.bufferCapacity = 64 * 1024, .nextChunk = nextRead};
   Feed(processor, ts.data(), ts.size(), options);
   processor.GetStream().ResetDetection();
   processor.GetStream().FollowOnlyPID(followPid);
   processor.Reset();
   Feed(processor, ts.data(), ts.size(), options);
+  if (sinks == Sinks::kTwo) {
+    EXPECT_EQ(second.packets, heard.packets);
+  }
   return {heard.packets, heard.pes, Describe(heard.units.events)};
 }
 
@@ -318,11 +395,15 @@ void ExpectBlocksHearWhatBytesHear(DamagedStreamMaker damaged, uint16_t videoPid
         {"random", [&rng] { return 1 + static_cast<uint32_t>(rng() % 5000); }},
     };
     for (const auto& [name, read] : reads) {
-      SCOPED_TRACE(name);
-      const Reading inBlocks = Read(ts, read, followPid, sl);
-      EXPECT_EQ(inBlocks.packets, byByte.packets);
-      EXPECT_EQ(inBlocks.pes, byByte.pes);
-      EXPECT_EQ(inBlocks.units, byByte.units);
+      for (const auto& [sinksName, sinks] : {std::pair{"one sink", Sinks::kOne},
+                                             std::pair{"one sink taking rows", Sinks::kOneTakingRows},
+                                             std::pair{"two sinks", Sinks::kTwo}}) {
+        SCOPED_TRACE(std::string(name) + ", " + sinksName);
+        const Reading inBlocks = Read(ts, read, followPid, sl, sinks);
+        EXPECT_EQ(inBlocks.packets, byByte.packets);
+        EXPECT_EQ(inBlocks.pes, byByte.pes);
+        EXPECT_EQ(inBlocks.units, byByte.units);
+      }
     }
   }
 }

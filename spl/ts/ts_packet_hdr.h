@@ -32,6 +32,12 @@ class TSAdaptationField : public SPL::BaseHeaderSimple {
   bool Parse(const uint8_t* data, uint32_t size) override;
   // Parse of a field just made, which needs no reset.
   bool ParseNew(const uint8_t* data, uint32_t size);
+  // ParseNew of a field just made that only stuffs (of length bytes after
+  // its length, the first of them, if any, flags all clear): nothing to read.
+  void ParseNewStuffing(uint8_t length) {
+    adaptation_field_length = length;
+    valid_ = true;
+  }
 
   // The flag is set and the field is long enough for the reference.
   bool HasPCR() const { return PCR_flag && adaptation_field_length >= 1 + kClockBytes; }
@@ -136,6 +142,17 @@ class TSPacketHdr : public SPL::BaseHeaderSimple, public TSPacketFields {
     } else {
       adaptation.reset();
     }
+  }
+
+  // ParseWhole of a packet whose adaptation field only stuffs: payload, a
+  // field of at most kMaxLength bytes whose flags, if any, are all clear.
+  void ParseStuffed(const uint8_t* packet) {
+    valid_ = true;
+    truncated_ = false;
+    pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);
+    control_bits = packet[3];
+    adaptation.emplace();
+    adaptation->ParseNewStuffing(packet[4]);
   }
 
   // 4, or 5 + adaptation_field_length when the packet has an adaptation field.

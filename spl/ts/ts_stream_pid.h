@@ -53,8 +53,10 @@ class TSStreamPIDBase {
   // PES packet in order from offset on, none of which holds a unit of its
   // stream (see PacketStream::TakesQuietRun; firstByte is the run's first
   // byte). Whether OnPayload would take each of them so; nothing changes.
-  // TakeQuietRun is then OnPayload of the last of them, which leaves what
-  // OnPayload of each in turn would.
+  // A run's last payload may be shorter (its packet stuffs): asked again,
+  // with its own offset and size and the run's first byte. TakeQuietRun is
+  // then OnPayload of the last of them, which leaves what OnPayload of each
+  // in turn would.
   virtual bool TakesQuietRun(int64_t offset, uint32_t size, uint8_t firstByte) {
     (void)offset, (void)size, (void)firstByte;
     return false;

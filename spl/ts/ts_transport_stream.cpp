@@ -15,6 +15,19 @@ SPL::BaseRelation* NodeOf(TSStreamPIDBase* stream) { return dynamic_cast<SPL::Ba
 // GetPIDClass() == PIDClass_Data without the call: neither a reserved PID
 // below 16 (PAT and CAT among them) nor the null PID.
 bool IsDataPID(uint16_t pid) { return pid >= 16 && pid != kNullPID; }
+
+// Whether a usual payload (184 bytes) holds a zero pair; kAvx2: for the
+// loop built for AVX2, in which it is compiled in line instead of called.
+template <bool kAvx2>
+bool UsualPayloadHoldsZeroPair(const uint8_t* payload) {
+  return SPL::HasZeroPairIn<kTSPacketSize - 4>(payload);
+}
+#if defined(__SSE2__)
+template <>
+__attribute__((target("avx2"))) inline bool UsualPayloadHoldsZeroPair<true>(const uint8_t* payload) {
+  return SPL::zero_pair_presence::AnyAvx2(payload, payload + (kTSPacketSize - 4));
+}
+#endif
 }  // namespace
 
 TSTransportStream::~TSTransportStream() {
@@ -193,49 +206,83 @@ bool TSTransportStream::StartsQuietRun(uint16_t pid, int32_t counter, int64_t pa
   counters_[pid] = static_cast<int8_t>(counter);
   last.size = static_cast<uint8_t>(kUsualPayload);
   last.at = payload;
-  run_ = QuietRun{stream, pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload, counted, countable, 1};
+  run_ = QuietRun{stream,    pid, static_cast<uint16_t>(slot - 1), payloadOffset, payload, counted, countable, 1,
+                  kUsualPayload, payload[0]};
   return true;
 }
 
 const uint8_t* TSTransportStream::ReadRestOfQuietRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end,
                                                      uint32_t needed) {
   if (end - packet < static_cast<ptrdiff_t>(needed)) return packet;
-  return run_.counted ? ReadRestOfRun<true>(offsetOfData, packet, end, needed)
-                      : ReadRestOfRun<false>(offsetOfData, packet, end, needed);
+  if (run_.counted) return ReadRestOfCountedRun(offsetOfData, packet, end, needed);
+#if defined(__SSE2__)
+  if (SPL::prefix_scan::kChosenForm == SPL::prefix_scan::Form::kAvx2)
+    return ReadRestOfSearchedRunAvx2(offsetOfData, packet, end, needed);
+#endif
+  return ReadRestOfSearchedRun(offsetOfData, packet, end, needed);
 }
 
-template <bool kCounted>
+const uint8_t* TSTransportStream::ReadRestOfCountedRun(int64_t offsetOfData, const uint8_t* packet,
+                                                       const uint8_t* end, uint32_t needed) {
+  return ReadRestOfRun<true, false>(offsetOfData, packet, end, needed);
+}
+
+const uint8_t* TSTransportStream::ReadRestOfSearchedRun(int64_t offsetOfData, const uint8_t* packet,
+                                                        const uint8_t* end, uint32_t needed) {
+  return ReadRestOfRun<false, false>(offsetOfData, packet, end, needed);
+}
+
+#if defined(__SSE2__)
+const uint8_t* TSTransportStream::ReadRestOfSearchedRunAvx2(int64_t offsetOfData, const uint8_t* packet,
+                                                            const uint8_t* end, uint32_t needed) {
+  return ReadRestOfRun<false, true>(offsetOfData, packet, end, needed);
+}
+#endif
+
+template <bool kCounted, bool kAvx2>
 const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end,
                                                 uint32_t needed) {
-  // Few values live across the sinks' calls: the counter is taken from the
-  // packet before, the offsets from the places.
+  // Listeners that hear packets could look at anything; the sinks, told of
+  // the run's packets once it ends, add none.
+  if (HasPacketListeners()) return packet;
+  // Few values live across the loop: the counter is taken from the packet
+  // before, the offsets from the places.
   const uint8_t* const lastPacket = end - needed;
+  const uint8_t* const first = packet;
+  const uint32_t stride = packetSize_;
   const uint8_t* payload = run_.payload;
   uint32_t countable = run_.countable;
-  for (; packet <= lastPacket; packet += packetSize_) {
-    if (packet[0] != kSyncByte || !TSPacketHdr::ContinuesWithPayloadOnly(packet) ||
-        TSPacketHdr::PIDOf(packet) != run_.pid)
+  const uint8_t* stuffed = nullptr;
+  for (; packet <= lastPacket; packet += stride) {
+    if (packet[0] != kSyncByte || TSPacketHdr::PIDOf(packet) != run_.pid ||
+        ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F))
       break;
-    // Listeners that hear packets could look at anything.
-    if (HasPacketListeners() || ((payload[-1] + 1) & 0x0F) != (packet[3] & 0x0F)) break;
+    if (!TSPacketHdr::ContinuesWithPayloadOnly(packet)) {
+      // The PES packet's last packet mostly stuffs: the run ends on it.
+      if (!kCounted && EndsRunStuffed(offsetOfData, packet, payload)) {
+        stuffed = packet;
+        packet += stride;
+      }
+      break;
+    }
     if constexpr (kCounted) {
       // Only the bytes the stream counts bound a counted run.
       if (countable < kUsualPayload) break;
       countable -= kUsualPayload;
     } else {
       // The run's payloads hold no zero pair: only where they meet is new.
-      if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || SPL::HasZeroPairIn<kUsualPayload>(packet + 4)) break;
+      if ((payload[kUsualPayload - 1] == 0 && packet[4] == 0) || UsualPayloadHoldsZeroPair<kAvx2>(packet + 4)) break;
     }
-    // The run's first packet left the header's other fields as
-    // ParsePayloadOnly leaves them, and the stream's state as AnnouncePacket
-    // does.
-    readHeader_.pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);
-    readHeader_.control_bits = packet[3];
-    TellSinks(offsetOfData + reinterpret_cast<intptr_t>(packet), readHeader_);
     payload = packet + 4;
   }
   if (payload != run_.payload) {
     const uint8_t* const last = payload - 4;
+    TellSinksOfRun(offsetOfData, first, static_cast<uint32_t>((last - first) / stride) + 1, stride);
+    // The run's first packet left the header's other fields as
+    // ParsePayloadOnly leaves them, and the stream's state as AnnouncePacket
+    // does.
+    readHeader_.pid_bits = static_cast<uint16_t>(last[1] << 8 | last[2]);
+    readHeader_.control_bits = last[3];
     readEvent_.Set(offsetOfData + reinterpret_cast<intptr_t>(last), last, static_cast<uint32_t>(end - last), false);
     counters_[run_.pid] = static_cast<int8_t>(last[3] & 0x0F);
     lastPayloads_[run_.slot].at = payload;
@@ -246,7 +293,54 @@ const uint8_t* TSTransportStream::ReadRestOfRun(int64_t offsetOfData, const uint
       run_.countable = countable;
     }
   }
+  if (!kCounted && stuffed) TakeStuffedPacket(offsetOfData, stuffed, end);
   return packet;
+}
+
+bool TSTransportStream::EndsRunStuffed(int64_t offsetOfData, const uint8_t* packet, const uint8_t* payload) const {
+  // No unit start, a field and a payload; the field's flags (when it has
+  // any bytes) all clear.
+  if ((packet[1] & 0x40) != 0 || (packet[3] & 0x30) != 0x30) return false;
+  const uint32_t fieldLength = packet[4];
+  if (fieldLength != 0 && packet[5] != 0) return false;
+  // The stream's finder keeps an 8-byte tail: a payload must be longer.
+  constexpr uint32_t kShortest = 9;
+  if (fieldLength > kUsualPayload - 1 - kShortest) return false;
+  const uint8_t* const stuffedPayload = packet + 5 + fieldLength;
+  const uint32_t size = kUsualPayload - 1 - fieldLength;
+  if ((payload[kUsualPayload - 1] == 0 && stuffedPayload[0] == 0) ||
+      SPL::HasZeroPair(stuffedPayload, stuffedPayload + size))
+    return false;
+  return run_.stream->TakesQuietRun(offsetOfData + reinterpret_cast<intptr_t>(stuffedPayload), size, run_.firstByte);
+}
+
+void TSTransportStream::TakeStuffedPacket(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end) {
+  // As ReadAnyPacket reads it: the whole header told, the payload the run's
+  // last.
+  const int64_t offset = offsetOfData + reinterpret_cast<intptr_t>(packet);
+  readHeader_.ParseStuffed(packet);
+  readEvent_.Set(offset, packet, static_cast<uint32_t>(end - packet), false);
+  TellSinks(offset, readHeader_);
+  const uint32_t headerLength = readHeader_.GetHeaderLength();
+  const uint8_t* const payload = packet + headerLength;
+  counters_[run_.pid] = static_cast<int8_t>(packet[3] & 0x0F);
+  LastPayload& last = lastPayloads_[run_.slot];
+  last.at = payload;
+  last.size = static_cast<uint8_t>(kTSPacketSize - headerLength);
+  run_.offset = offset + headerLength;
+  run_.payload = payload;
+  run_.size = kTSPacketSize - headerLength;
+}
+
+void TSTransportStream::TellEverySinkOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count,
+                                           uint32_t stride) {
+  const int64_t offset = offsetOfData + reinterpret_cast<intptr_t>(first);
+  for (uint32_t i = 0; i < count && !packetSinks_.empty(); ++i) {
+    const uint8_t* packet = first + static_cast<size_t>(i) * stride;
+    readHeader_.pid_bits = static_cast<uint16_t>(packet[1] << 8 | packet[2]);
+    readHeader_.control_bits = packet[3];
+    TellSinks(offset + static_cast<int64_t>(i) * stride, readHeader_);
+  }
 }
 
 void TSTransportStream::TakeQuietRun() {
@@ -255,7 +349,7 @@ void TSTransportStream::TakeQuietRun() {
   if (run_.counted)
     stream->TakeCountedRun(run_.offset, run_.payload, kUsualPayload, run_.payloads);
   else
-    stream->TakeQuietRun(run_.offset, run_.payload, kUsualPayload);
+    stream->TakeQuietRun(run_.offset, run_.payload, run_.size);
 }
 
 void TSTransportStream::ReadAnyPacket(int64_t offset, const uint8_t* packet, uint32_t size) {

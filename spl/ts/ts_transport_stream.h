@@ -191,6 +191,10 @@ class TSTransportStream : public SPL::BaseStream,
     bool counted = false;
     uint32_t countable = 0;  // the bytes still countable after the last payload
     uint32_t payloads = 0;   // of a counted run
+    // The last payload's size: a usual one's, or that of the stuffed
+    // packet a searched run ended on (EndsRunStuffed).
+    uint32_t size = kTSPacketSize - 4;
+    uint8_t firstByte = 0;  // the run's first payload's
   };
   static constexpr uint32_t kUsualPayload = kTSPacketSize - 4;
   // ReadUsualPacket's quiet payload starting a run, counted as
@@ -205,17 +209,36 @@ class TSTransportStream : public SPL::BaseStream,
     return stream && stream->MayTakeQuietRuns() && StartsQuietRun(pid, counter, payloadOffset, payload);
   }
   [[gnu::noinline]] bool StartsQuietRun(uint16_t pid, int32_t counter, int64_t payloadOffset, const uint8_t* payload);
-  // The packets from data + at on that go on with the run, each told to the
-  // sinks alone: one test of the header's bytes each instead of the whole
-  // reading. What StartsQuietRun asked of the run's first payload holds
-  // still (the PID, its stream and its tables change only with other
-  // packets, which end the run), but the counter and the bytes. Returns
-  // where the first packet not taken lies. offsetOfData: the file offset of
-  // a byte less its address; end: the end of the bytes.
+  // The packets from data + at on that go on with the run, told to the
+  // sinks alone, in one call once they end: one test of the header's bytes
+  // each instead of the whole reading. What StartsQuietRun asked of the
+  // run's first payload holds still (the PID, its stream and its tables
+  // change only with other packets, which end the run), but the counter and
+  // the bytes. Returns where the first packet not taken lies. offsetOfData:
+  // the file offset of a byte less its address; end: the end of the bytes.
   const uint8_t* ReadRestOfQuietRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
-  // Its loop, for a counted run or a searched one.
-  template <bool kCounted>
-  const uint8_t* ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
+  // Its loop, for a counted run or a searched one; kAvx2: the search's test
+  // in line, which only a caller built for AVX2 may ask.
+  template <bool kCounted, bool kAvx2>
+  [[gnu::always_inline]] inline const uint8_t* ReadRestOfRun(int64_t offsetOfData, const uint8_t* packet,
+                                                             const uint8_t* end, uint32_t needed);
+  // The loop made for each kind of run.
+  [[gnu::noinline]] const uint8_t* ReadRestOfCountedRun(int64_t offsetOfData, const uint8_t* packet,
+                                                        const uint8_t* end, uint32_t needed);
+  [[gnu::noinline]] const uint8_t* ReadRestOfSearchedRun(int64_t offsetOfData, const uint8_t* packet,
+                                                         const uint8_t* end, uint32_t needed);
+#if defined(__SSE2__)
+  [[gnu::noinline]] __attribute__((target("avx2"))) const uint8_t* ReadRestOfSearchedRunAvx2(
+      int64_t offsetOfData, const uint8_t* packet, const uint8_t* end, uint32_t needed);
+#endif
+  // Whether a searched run whose last payload is at payload may end on
+  // packet, which goes on with it but for an adaptation field that only
+  // stuffs (no flags set): ReadPacket would do nothing with the field, and
+  // its shorter payload is as quiet as the run's.
+  [[gnu::noinline]] bool EndsRunStuffed(int64_t offsetOfData, const uint8_t* packet, const uint8_t* payload) const;
+  // The run's last packet, that stuffed one: told to the sinks and counted
+  // as ReadPacket would, its payload now the run's last.
+  [[gnu::noinline]] void TakeStuffedPacket(int64_t offsetOfData, const uint8_t* packet, const uint8_t* end);
   // The run's last payload goes to its PID stream; before any other packet
   // is read, and before ReadFollowingUnits returns (the payloads are the
   // caller's).
@@ -231,6 +254,17 @@ class TSTransportStream : public SPL::BaseStream,
     TellSinks(offset, header);
     AnnouncePacket(TransportStream_Packet, event);
   }
+  // The sinks told of the count packets of a run from first on, stride
+  // bytes apart, as TellSinks of each in turn would tell them.
+  void TellSinksOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count, uint32_t stride) {
+    if (soleSink_)
+      soleSink_->OnTsPackets(offsetOfData + reinterpret_cast<intptr_t>(first), first, stride, count, readHeader_);
+    else
+      TellEverySinkOfRun(offsetOfData, first, count, stride);
+  }
+  // Several sinks (or none): each packet to all of them in turn.
+  [[gnu::noinline]] void TellEverySinkOfRun(int64_t offsetOfData, const uint8_t* first, uint32_t count,
+                                            uint32_t stride);
   void TellSinks(int64_t offset, const TSPacketHdr& header) {
     if (soleSink_) {
       soleSink_->OnTsPacket(offset, header);
