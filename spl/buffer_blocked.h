@@ -26,6 +26,13 @@ class BufferBlocked final : public BufferSequential {
   void ConsumeBlocks(uint32_t n);
   // File offset of the unread byte at pos; 0 beyond the recorded bytes.
   int64_t FileOffsetAt(int32_t pos) const;
+  // The file offset of the last n unread bytes when they came in the last
+  // Write (so lie at consecutive offsets); false otherwise.
+  bool LastBytesFromOneWrite(uint32_t n, int64_t* fileOffset) const {
+    if (n == 0 || head_ >= records_.size() || records_.back().length < n) return false;
+    *fileOffset = records_.back().fileOffset + (records_.back().length - n);
+    return true;
+  }
   // Empties the buffer and its records (so do Clear, Free and a new
   // capacity: records never outlive the bytes they describe).
   void Clear() override;

@@ -53,6 +53,10 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
         HoldTail(offset, data, size);
         return true;
       }
+      if (ParsesInPlaceAfterTail(data, size)) {
+        ParseInPlace(offset, data, size);
+        return true;
+      }
       // Searched once: the piece joins the tail in the buffer (which has
       // its capacity while a tail is held).
       RestoreTail();
@@ -127,26 +131,26 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
   int64_t tailOffset_ = 0;
   bool tailHeld_ = false;
 
-  // Parses the buffered bytes. A unit that claims more than is buffered
-  // empties the buffer and leaves the excess in carry_. Out of line: a
-  // stream that flattens its piece path keeps only the quiet piece in it.
-  [[gnu::noinline]] void Parse(bool last) {
-    const uint8_t* begin = buffer_.GetReadPtr();
+  // How a parse of some bytes ended.
+  enum class ParseEnd {
+    kCut,      // at a unit whose header the bytes cut: it is kept from `at`
+    kCarried,  // at a unit claimed beyond the bytes: carry_ holds the excess
+    kSearched  // searched up to `at`, the finder's unsearched tail
+  };
+  // Parses size bytes at begin; fileOffsetAt maps a position in them to its
+  // file offset.
+  template <class FileOffsetAt>
+  ParseEnd ParseBytes(const uint8_t* begin, uint32_t size, bool last, FileOffsetAt fileOffsetAt, uint32_t* at) {
     this->parser_.SetEndOfInput(last);
     this->consumer_.SetEndOfInput(last);
-    this->parser_.SetData(begin, static_cast<uint32_t>(buffer_.GetDataSize()));
+    this->parser_.SetData(begin, size);
     const uint32_t holdLimit = last ? 0 : std::max(std::min(Base::kIncompleteLimit, capacity_ / 4), 1u);
     while (const uint8_t* unit = this->parser_.FindNext()) {
-      const uint32_t at = static_cast<uint32_t>(unit - begin);
+      *at = static_cast<uint32_t>(unit - begin);
       const uint32_t unitSize = this->parser_.GetUnitSize();
       bool hold = false;
-      BaseEvent* event =
-          this->MakeEvent(buffer_.FileOffsetAt(static_cast<int32_t>(at)), unit, unitSize, holdLimit, &hold);
-      if (hold) {
-        // Keep the cut unit; the next piece completes it.
-        Keep(at);
-        return;
-      }
+      BaseEvent* event = this->MakeEvent(fileOffsetAt(*at), unit, unitSize, holdLimit, &hold);
+      if (hold) return ParseEnd::kCut;
       if (!event) continue;
       this->result_.consumed = 0;
       this->stream_.OnEvent(event, &this->result_);
@@ -154,14 +158,66 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
       this->result_.consumed = 0;
       if (claim > unitSize) {
         carry_ = claim - unitSize;
-        buffer_.ClearAll();
-        return;
+        return ParseEnd::kCarried;
       }
       if (claim != 0) this->parser_.Skip(claim);
     }
-    // The finder's unsearched tail stays for the next piece.
-    if (last) buffer_.ClearAll();
-    else Keep(this->parser_.GetPosition());
+    *at = this->parser_.GetPosition();
+    return ParseEnd::kSearched;
+  }
+
+  // Parses the buffered bytes. A unit that claims more than is buffered
+  // empties the buffer and leaves the excess in carry_. Out of line: a
+  // stream that flattens its piece path keeps only the quiet piece in it.
+  [[gnu::noinline]] void Parse(bool last) {
+    uint32_t at = 0;
+    const auto fileOffsetAt = [this](uint32_t pos) { return buffer_.FileOffsetAt(static_cast<int32_t>(pos)); };
+    switch (ParseBytes(buffer_.GetReadPtr(), static_cast<uint32_t>(buffer_.GetDataSize()), last, fileOffsetAt, &at)) {
+      case ParseEnd::kCut:
+        // Keep the cut unit; the next piece completes it.
+        Keep(at);
+        return;
+      case ParseEnd::kCarried:
+        buffer_.ClearAll();
+        return;
+      case ParseEnd::kSearched:
+        // The finder's unsearched tail stays for the next piece.
+        if (last) buffer_.ClearAll();
+        else if (!HoldBufferedTail(at)) Keep(at);
+        return;
+    }
+  }
+
+  // Whether the bytes after the held tail may be parsed where they lie: no
+  // unit of a finder whose units open with two zero bytes starts in an
+  // eight-byte tail without two of them in a row (the first byte after it
+  // included), so the search of tail and bytes finds its units in the bytes.
+  bool ParsesInPlaceAfterTail(const uint8_t* data, uint32_t size) const {
+    if constexpr (requires { Parser::kUnitsOpenWithZeroPair; })
+      return size > sizeof(uint64_t) && this->parser_.GetMinimumTail() == sizeof(uint64_t) &&
+             !HasZeroPairInEightThen(tail_, data[0]);
+    (void)data, (void)size;
+    return false;
+  }
+  // Parse of the held tail and the bytes after it, without copying either
+  // to the buffer: what is left of them then goes there (or is held as the
+  // tail), as that parse would leave it.
+  [[gnu::noinline]] void ParseInPlace(int64_t offset, const uint8_t* data, uint32_t size) {
+    tailHeld_ = false;
+    uint32_t at = 0;
+    const auto fileOffsetAt = [offset](uint32_t pos) { return offset + pos; };
+    switch (ParseBytes(data, size, false, fileOffsetAt, &at)) {
+      case ParseEnd::kCut:
+        buffer_.Restart(offset + at, data + at, size - at);
+        return;
+      case ParseEnd::kCarried:
+        buffer_.ClearAll();
+        return;
+      case ParseEnd::kSearched:
+        if (size - at == this->parser_.GetMinimumTail()) HoldTailBytes(offset + at, data + at, size - at);
+        else buffer_.Restart(offset + at, data + at, size - at);
+        return;
+    }
   }
 
   static bool OpensWithZeroPair(const uint8_t* data, uint32_t size) { return size >= 2 && data[0] == 0 && data[1] == 0; }
@@ -230,11 +286,30 @@ class ParserProcessorInPlace : public ParserProcessor<Parser, Consumer, Stream> 
   // held tail: two word moves, which may overlap.
   void HoldTail(int64_t offset, const uint8_t* data, uint32_t n) {
     const uint32_t tail = this->parser_.GetMinimumTail();
-    const uint8_t* from = data + (n - tail);
-    std::memcpy(tail_, from, 8);
-    std::memcpy(tail_ + (tail - 8), from + (tail - 8), 8);
-    tailOffset_ = offset + (n - tail);
+    HoldTailBytes(offset + (n - tail), data + (n - tail), tail);
+  }
+  void HoldTailBytes(int64_t offset, const uint8_t* bytes, uint32_t tail) {
+    std::memcpy(tail_, bytes, 8);
+    std::memcpy(tail_ + (tail - 8), bytes + (tail - 8), 8);
+    tailOffset_ = offset;
     tailHeld_ = true;
+  }
+  // What is left from `from` on held apart when it is just the finder's
+  // minimum tail from one write, as quiet payload leaves it: the next payload
+  // then takes the quiet path. False, with nothing done, otherwise.
+  bool HoldBufferedTail(uint32_t from) {
+    if constexpr (requires { this->parser_.FindsNoUnitAfter(tail_, tail_, from); }) {
+      const uint32_t tail = this->parser_.GetMinimumTail();
+      int64_t offset = 0;
+      if (tail < 8 || tail > sizeof tail_ || static_cast<uint32_t>(buffer_.GetDataSize()) - from != tail ||
+          !buffer_.LastBytesFromOneWrite(tail, &offset))
+        return false;
+      HoldTailBytes(offset, buffer_.GetReadPtr() + from, tail);
+      buffer_.ClearAll();
+      return true;
+    }
+    (void)from;
+    return false;
   }
   // The held tail back into the buffer, for the search of a piece that is
   // not quiet or the end of input.

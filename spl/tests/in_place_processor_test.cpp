@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "spl/parser_processor_in_place.h"
 #include "spl/tests/h264_builder.h"
 #include "spl/tests/h264_run.h"
+#include "spl/tests/mutation.h"
 #include "spl/tests/test_format.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -164,5 +170,103 @@ TEST(InPlaceProcessor, ResetForgetsTheTailOfQuietPieces) {
     EXPECT_EQ(recorder.events.size(), reset ? 0u : 1u) << (reset ? "with" : "without") << " a reset";
   }
 }
+
+// Payload parts as transport packets carry them: each from its own file
+// offset (a packet header and adaptation field apart, or none), some of
+// them a packet's first. Whatever the sizes, gaps and starts, the units are
+// the bare stream's, each at the file offset of its first byte.
+struct ScatteredParts {
+  const char* name;
+  uint32_t maxSize;   // sizes 1 .. maxSize, or kUsual mostly
+  uint32_t maxGap;    // bytes between parts in the file: 0 .. maxGap
+  uint32_t startsIn;  // one part in this many opens a packet (and every part that opens with 00 00 in half the runs)
+};
+constexpr uint32_t kUsual = 184;
+
+class InPlaceScatteredParts : public testing::TestWithParam<ScatteredParts> {
+ protected:
+  struct Part {
+    size_t at;
+    uint32_t size;
+    int64_t offset;
+    bool start;
+  };
+
+  std::vector<Part> Cut(const std::vector<uint8_t>& bytes, std::mt19937& rng) const {
+    const ScatteredParts& c = GetParam();
+    const bool zeroPairsStart = rng() % 2 == 0;
+    std::vector<Part> parts;
+    int64_t offset = rng() % 1000;
+    for (size_t at = 0; at < bytes.size();) {
+      uint32_t n = c.maxSize == kUsual && rng() % 8 != 0 ? kUsual : 1 + rng() % c.maxSize;
+      n = static_cast<uint32_t>(std::min<size_t>(n, bytes.size() - at));
+      const bool opensWithZeroPair = n >= 2 && bytes[at] == 0 && bytes[at + 1] == 0;
+      parts.push_back({at, n, offset, rng() % c.startsIn == 0 || (zeroPairsStart && opensWithZeroPair)});
+      at += n;
+      offset += n + (c.maxGap ? rng() % (c.maxGap + 1) : 0);
+    }
+    return parts;
+  }
+
+  // The bare stream's units, their offsets moved to the parts' file offsets.
+  static std::vector<std::string> Expected(const std::vector<uint8_t>& bytes, const std::vector<Part>& parts) {
+    std::vector<spl_test::H264Event> events = spl_test::RunH264(bytes);
+    for (auto& e : events) {
+      const auto after = std::upper_bound(parts.begin(), parts.end(), e.offset,
+                                          [](int64_t at, const Part& p) { return at < static_cast<int64_t>(p.at); });
+      if (after != parts.begin()) e.offset = std::prev(after)->offset + (e.offset - static_cast<int64_t>(std::prev(after)->at));
+    }
+    return spl_test::Describe(events);
+  }
+
+  static std::vector<std::string> InParts(const std::vector<uint8_t>& bytes, const std::vector<Part>& parts) {
+    spl_test::H264InPlace processor;
+    spl_test::H264Recorder recorder;
+    processor.GetStream().AddListener(&recorder);
+    for (const Part& p : parts) {
+      // Exactly sized: a read past the part is caught by the sanitizers.
+      std::unique_ptr<uint8_t[]> copy(new uint8_t[p.size]);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(p.at), p.size, copy.get());
+      processor.Process(p.offset, copy.get(), p.size, false, p.start);
+    }
+    processor.Flush();
+    return spl_test::Describe(recorder.events);
+  }
+
+  void Check(const std::vector<uint8_t>& bytes, std::mt19937& rng) const {
+    const std::vector<Part> parts = Cut(bytes, rng);
+    EXPECT_EQ(InParts(bytes, parts), Expected(bytes, parts));
+  }
+};
+
+TEST_P(InPlaceScatteredParts, GiveTheUnitsOfTheBareStream) {
+  const uint64_t seed = test_support::Seed();
+  std::mt19937 rng(static_cast<uint32_t>(seed));
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  for (const char* fixture : {"es_h264.264", "es_h264_sei.264", "es_h264_slices8.264"}) {
+    SCOPED_TRACE(fixture);
+    Check(test_support::ReadTestData(fixture), rng);
+  }
+}
+
+TEST_P(InPlaceScatteredParts, GiveTheUnitsOfTheBareStreamWhenDamaged) {
+  const uint64_t seed = test_support::Seed();
+  std::mt19937 rng(static_cast<uint32_t>(seed));
+  std::mt19937_64 damage(seed);
+  const std::vector<uint8_t> original = test_support::ReadTestData("es_h264_hrd.264");
+  for (int i = 0, n = test_support::Iterations(40); i < n; ++i) {
+    const std::vector<uint8_t> mutant = spl_test::Mutate(original, damage);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " mutant " << i);
+    Check(mutant, rng);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, InPlaceScatteredParts,
+                         testing::Values(ScatteredParts{"Transport", kUsual, 30, 15},
+                                         ScatteredParts{"TransportEveryPartAStart", kUsual, 30, 1},
+                                         ScatteredParts{"SmallContiguous", 12, 0, 4},
+                                         ScatteredParts{"SmallScattered", 12, 5, 4},
+                                         ScatteredParts{"Large", 3000, 200, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
