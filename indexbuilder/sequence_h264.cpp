@@ -66,8 +66,7 @@ UnitBytes UnitOf(uint8_t startCodeLength, const uint8_t* data, uint32_t size) {
   const uint8_t* nal = data + startCodeLength;
   const uint32_t left = size - startCodeLength;
   if (startCodeLength == 0) return {nal, left};
-  const uint8_t* end = SPL_H264::FindNalEnd(nal, left);
-  return {nal, end ? static_cast<uint32_t>(end - nal) : left};
+  return {nal, SPL_H264::NalUnitSize(nal, left)};
 }
 
 }  // namespace

@@ -72,8 +72,7 @@ std::span<const uint8_t> UnitBytes(const SPL::BaseEvent& event) {
   const uint32_t size = event.GetSize();
   const uint32_t startCode = StartCodeLength(data, size);
   if (!data || startCode == 0 || size <= startCode) return {data, data ? size : 0u};
-  const uint8_t* end = FindNalEnd(data + startCode, size - startCode);
-  return {data, end ? static_cast<size_t>(end - data) : size};
+  return {data, startCode + NalUnitSize(data + startCode, size - startCode)};
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ inline uint32_t StartCodeLength(const uint8_t* data, uint32_t size) {
 // the data ends first.
 const uint8_t* FindNalEnd(const uint8_t* nal, uint32_t size);
 
+// The size of the unit at nal in a byte stream: up to the next start code,
+// or all of size when the data ends first (a unit read at the end of input).
+inline uint32_t NalUnitSize(const uint8_t* nal, uint32_t size) {
+  const uint8_t* end = FindNalEnd(nal, size);
+  return end ? static_cast<uint32_t>(end - nal) : size;
+}
+
 class H264NalHeader : public SPL::BaseHeaderSimple {
  public:
   void Reset() override {

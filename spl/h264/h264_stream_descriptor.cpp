@@ -44,8 +44,7 @@ bool H264StreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
     const uint8_t* nal = p + startCode;
     const auto left = static_cast<uint32_t>(end - nal);
     if (left == 0) break;
-    const uint8_t* unitEnd = FindNalEnd(nal, left);
-    const uint32_t unit = unitEnd ? static_cast<uint32_t>(unitEnd - nal) : left;
+    const uint32_t unit = NalUnitSize(nal, left);
     const uint8_t type = nal[0] & 0x1F;
 
     if (type == NalSeqParSet && sps.ParseNal(nal, unit)) {

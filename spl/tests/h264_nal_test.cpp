@@ -203,6 +203,12 @@ TEST_P(H264NalEnd, IsAtTheFirstZeroOfTheNextStartCode) {
   EXPECT_EQ(end ? end - b.data() : -1, GetParam().end);
 }
 
+TEST_P(H264NalEnd, UnitSizeRunsToTheNextStartCodeOrTheEndOfTheData) {
+  const auto& b = GetParam().bytes;
+  const int expected = GetParam().end < 0 ? static_cast<int>(b.size()) : GetParam().end;
+  EXPECT_EQ(static_cast<int>(NalUnitSize(b.data(), static_cast<uint32_t>(b.size()))), expected);
+}
+
 // Long units dense in zeros, escapes and 01/02 bytes: the end found is the
 // first 00 00 0x (x <= 2) a bytewise search finds.
 TEST(H264NalEndSearch, FindsWhatABytewiseSearchFindsInLongUnits) {
