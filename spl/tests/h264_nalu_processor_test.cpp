@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,13 +83,19 @@ struct Announced {
 void PrintTo(const Announced& a, std::ostream* os) { *os << "{state " << a.state << " at " << a.offset << "}"; }
 
 struct NaluCase {
-  std::string name;
   // The SL packets' payloads, laid out one after the other in the file.
   std::vector<Bytes> packets;
   // File positions at which a packet is also split into pieces (as the
   // transport packets of one PES packet split it).
   std::vector<size_t> cuts;
   std::vector<Announced> expected;
+};
+
+// A case is built when its test runs: some hold megabytes, which every
+// process of the suite would otherwise build only to list its tests.
+struct NamedNaluCase {
+  std::string name;
+  std::function<NaluCase()> build;
 };
 
 std::vector<Announced> Announcements(const NaluCase& c, std::vector<bool>* accepted = nullptr) {
@@ -116,77 +123,106 @@ std::vector<Announced> Announcements(const NaluCase& c, std::vector<bool>* accep
   return out;
 }
 
-class NaluProcessor : public testing::TestWithParam<NaluCase> {};
+class NaluProcessor : public testing::TestWithParam<NamedNaluCase> {};
 
-TEST_P(NaluProcessor, AnnouncesTheWholeUnitsOfEachPacket) { EXPECT_EQ(Announcements(GetParam()), GetParam().expected); }
+TEST_P(NaluProcessor, AnnouncesTheWholeUnitsOfEachPacket) {
+  const NaluCase c = GetParam().build();
+  EXPECT_EQ(Announcements(c), c.expected);
+}
 
-std::vector<NaluCase> Cases() {
+// Nearly as long as a unit may be (1,000,000 bytes with its prefix).
+Bytes LongestSlice() { return LongSlice(0x65, 857'000); }
+
+std::vector<NamedNaluCase> Cases() {
   using enum E_H264StreamState;
   const int64_t s = static_cast<int64_t>(Sps().size());
   const int64_t p = static_cast<int64_t>(Pps().size());
   const int64_t i = static_cast<int64_t>(SliceUnit().size());
-  // Nearly as long as a unit may be (1,000,000 bytes with its prefix).
-  const Bytes longSlice = LongSlice(0x65, 857'000);
-  const int64_t l = static_cast<int64_t>(longSlice.size());
   const Bytes au = Cat({Sps(), Pps(), SliceUnit(), SliceUnit(0x01)});
   const std::vector<Announced> auEvents = {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p}, {Slice, s + p + i}};
-  std::vector<NaluCase> cases = {
-      {"SetsAndTwoSlicesInOrder", {au}, {}, auEvents},
+  return {
+      {"SetsAndTwoSlicesInOrder", [=] { return NaluCase{{au}, {}, auEvents}; }},
       {"ZeroLengthIsAFourByteUnitWithoutEvent",
-       {Cat({Sps(), Claiming(0, 0), Pps()})},
-       {},
-       {{SeqParSet, 0}, {PictParSet, s + 4}}},
+       [=] { return NaluCase{{Cat({Sps(), Claiming(0, 0), Pps()})}, {}, {{SeqParSet, 0}, {PictParSet, s + 4}}}; }},
       {"LongestUnitIsAccepted",
-       {Cat({Sps(), Pps(), Claiming(999'996, 999'996), SliceUnit()})},
-       {},
-       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 1'000'000}}},
+       [=] {
+         return NaluCase{{Cat({Sps(), Pps(), Claiming(999'996, 999'996), SliceUnit()})},
+                         {},
+                         {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 1'000'000}}};
+       }},
       {"OneByteLongerDropsThePacket",
-       {Cat({Sps(), Pps(), Claiming(999'997, 999'997), SliceUnit()}), SliceUnit()},
-       {},
-       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 1'000'001 + i}}},
+       [=] {
+         return NaluCase{{Cat({Sps(), Pps(), Claiming(999'997, 999'997), SliceUnit()}), SliceUnit()},
+                         {},
+                         {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 1'000'001 + i}}};
+       }},
       {"LengthNearTheTopDropsThePacket",
-       {Cat({Sps(), Pps(), Claiming(0xFFFFFFFF, 8), SliceUnit()}), SliceUnit()},
-       {},
-       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 12 + i}}},
-      {"UnitSplitBetweenPiecesIsParsedWhole", {au}, {static_cast<size_t>(s + p + 3)}, auEvents},
+       [=] {
+         return NaluCase{{Cat({Sps(), Pps(), Claiming(0xFFFFFFFF, 8), SliceUnit()}), SliceUnit()},
+                         {},
+                         {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 12 + i}}};
+       }},
+      {"UnitSplitBetweenPiecesIsParsedWhole",
+       [=] { return NaluCase{{au}, {static_cast<size_t>(s + p + 3)}, auEvents}; }},
       {"UnitSplitIntoManyPiecesIsParsedWhole",
-       {au},
-       {2, 5, 9, 17, static_cast<size_t>(s + 1), static_cast<size_t>(s + p + 1), static_cast<size_t>(s + p + 6)},
-       auEvents},
-      {"PrefixSplitAfterOneByte", {au}, {static_cast<size_t>(s + p + 1)}, auEvents},
-      {"PrefixSplitAfterThreeBytes", {au}, {static_cast<size_t>(s + p + i + 3)}, auEvents},
+       [=] {
+         return NaluCase{{au},
+                         {2, 5, 9, 17, static_cast<size_t>(s + 1), static_cast<size_t>(s + p + 1),
+                          static_cast<size_t>(s + p + 6)},
+                         auEvents};
+       }},
+      {"PrefixSplitAfterOneByte", [=] { return NaluCase{{au}, {static_cast<size_t>(s + p + 1)}, auEvents}; }},
+      {"PrefixSplitAfterThreeBytes", [=] { return NaluCase{{au}, {static_cast<size_t>(s + p + i + 3)}, auEvents}; }},
       {"UnitOpenAtTheNextPacketIsDropped",
-       {Cat({Sps(), Pps(), Claiming(500, 20)}), SliceUnit()},
-       {},
-       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 24}}},
-      {"UnitOpenAtTheEndIsDropped", {Cat({Sps(), Pps(), Truncated(SliceUnit())})}, {},
-       {{SeqParSet, 0}, {PictParSet, s}}},
+       [=] {
+         return NaluCase{{Cat({Sps(), Pps(), Claiming(500, 20)}), SliceUnit()},
+                         {},
+                         {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p + 24}}};
+       }},
+      {"UnitOpenAtTheEndIsDropped",
+       [=] {
+         return NaluCase{{Cat({Sps(), Pps(), Truncated(SliceUnit())})}, {}, {{SeqParSet, 0}, {PictParSet, s}}};
+       }},
       {"SliceBeforeItsSetsGivesNoEvent",
-       {Cat({SliceUnit(), Sps(), Pps(), SliceUnit()})},
-       {},
-       {{SeqParSet, i}, {PictParSet, i + s}, {Slice, i + s + p}}},
+       [=] {
+         return NaluCase{{Cat({SliceUnit(), Sps(), Pps(), SliceUnit()})},
+                         {},
+                         {{SeqParSet, i}, {PictParSet, i + s}, {Slice, i + s + p}}};
+       }},
       {"ShortPrefixAtThePacketEndIsDropped",
-       {Cat({Sps(), Bytes{0, 0}}), Pps()},
-       {},
-       {{SeqParSet, 0}, {PictParSet, s + 2}}},
+       [=] { return NaluCase{{Cat({Sps(), Bytes{0, 0}}), Pps()}, {}, {{SeqParSet, 0}, {PictParSet, s + 2}}}; }},
       // A slice read from its front holds only that, but counts as half a
       // megabyte held all the same.
       {"PieceBeyondTheBufferBesideAHeldSliceDropsThePacket",
-       {Cat({Sps(), Pps(), longSlice, Claiming(100'000, 100'000), Pps()}), Cat({Pps(), SliceUnit()})},
-       {static_cast<size_t>(s + p + 300), static_cast<size_t>(s + p + 500'000)},
-       {{SeqParSet, 0}, {PictParSet, s}, {PictParSet, s + p + l + 100'004 + p}, {Slice, s + p + l + 100'004 + 2 * p}}},
+       [=] {
+         const Bytes longSlice = LongestSlice();
+         const auto l = static_cast<int64_t>(longSlice.size());
+         return NaluCase{
+             {Cat({Sps(), Pps(), longSlice, Claiming(100'000, 100'000), Pps()}), Cat({Pps(), SliceUnit()})},
+             {static_cast<size_t>(s + p + 300), static_cast<size_t>(s + p + 500'000)},
+             {{SeqParSet, 0},
+              {PictParSet, s},
+              {PictParSet, s + p + l + 100'004 + p},
+              {Slice, s + p + l + 100'004 + 2 * p}}};
+       }},
       {"LongSliceInPiecesIsAnnouncedWhole",
-       {Cat({Sps(), Pps(), longSlice, SliceUnit()})},
-       {static_cast<size_t>(s + p + 300), static_cast<size_t>(s + p + 500'000)},
-       {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p}, {Slice, s + p + l}}},
+       [=] {
+         const Bytes longSlice = LongestSlice();
+         const auto l = static_cast<int64_t>(longSlice.size());
+         return NaluCase{{Cat({Sps(), Pps(), longSlice, SliceUnit()})},
+                         {static_cast<size_t>(s + p + 300), static_cast<size_t>(s + p + 500'000)},
+                         {{SeqParSet, 0}, {PictParSet, s}, {Slice, s + p}, {Slice, s + p + l}}};
+       }},
       // The first piece leaves half a megabyte of a unit held; the next one,
       // which would complete it, does not fit beside it.
       {"PieceBeyondTheBufferBesideTheHeldUnitDropsThePacket",
-       {Cat({Sps(), Claiming(999'996, 999'996), Claiming(600'000, 600'000), Pps()}), Cat({Pps(), SliceUnit()})},
-       {static_cast<size_t>(s + 500'000)},
-       {{SeqParSet, 0}, {PictParSet, s + 1'600'004 + p}, {Slice, s + 1'600'004 + 2 * p}}},
+       [=] {
+         return NaluCase{
+             {Cat({Sps(), Claiming(999'996, 999'996), Claiming(600'000, 600'000), Pps()}), Cat({Pps(), SliceUnit()})},
+             {static_cast<size_t>(s + 500'000)},
+             {{SeqParSet, 0}, {PictParSet, s + 1'600'004 + p}, {Slice, s + 1'600'004 + 2 * p}}};
+       }},
   };
-  return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NaluProcessor, testing::ValuesIn(Cases()),

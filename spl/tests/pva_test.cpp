@@ -83,7 +83,8 @@ std::vector<uint8_t> Chain(int packets, uint32_t payload) {
 
 struct ProbeCase {
   const char* name;
-  std::vector<uint8_t> data;
+  // Built when the test runs, not each time the suite lists its tests.
+  std::vector<uint8_t> (*data)();
   bool detected;
 };
 
@@ -91,7 +92,8 @@ class PVAProbe : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(PVAProbe, Detects) {
   SPL_PVA::PVAStreamDescriptor probe;
-  EXPECT_EQ(probe.Detect(GetParam().data.data(), static_cast<uint32_t>(GetParam().data.size())), GetParam().detected);
+  const std::vector<uint8_t> data = GetParam().data();
+  EXPECT_EQ(probe.Detect(data.data(), static_cast<uint32_t>(data.size())), GetParam().detected);
   EXPECT_EQ(probe.IsDetected(), GetParam().detected);
 }
 
@@ -111,11 +113,13 @@ std::vector<uint8_t> TwoAtTheEnd() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PVAProbe,
-    testing::Values(ProbeCase{"SevenChainedPackets", Chain(7, 100), true},
-                    ProbeCase{"SixChainedPacketsWithRoomForMore", Join({Chain(6, 100), Bytes(400)}), false},
-                    ProbeCase{"TwoChainedPacketsAtTheEnd", TwoAtTheEnd(), true},
-                    ProbeCase{"ChainBrokenByAByte", WithGap(), false}, ProbeCase{"NoPackets", Bytes(5000), false},
-                    ProbeCase{"BuiltFile", BuiltFile(), true}, ProbeCase{"Empty", {}, false}),
+    testing::Values(ProbeCase{"SevenChainedPackets", [] { return Chain(7, 100); }, true},
+                    ProbeCase{"SixChainedPacketsWithRoomForMore", [] { return Join({Chain(6, 100), Bytes(400)}); },
+                              false},
+                    ProbeCase{"TwoChainedPacketsAtTheEnd", TwoAtTheEnd, true},
+                    ProbeCase{"ChainBrokenByAByte", WithGap, false},
+                    ProbeCase{"NoPackets", [] { return Bytes(5000); }, false}, ProbeCase{"BuiltFile", BuiltFile, true},
+                    ProbeCase{"Empty", [] { return std::vector<uint8_t>{}; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An audio stream alone: its packets carry PES packets.

@@ -154,6 +154,10 @@ struct SessionSeed {
   Bytes (*build)();     // null for a file
 };
 
+// By name: the test list shows each seed, and printing its bytes cost every
+// process of the suite more than listing the folder.
+void PrintTo(const SessionSeed& seed, std::ostream* os) { *os << seed.name; }
+
 // Every stream file in testdata/ (not its oracles, not the raw pictures of
 // metrics/), then the built streams.
 std::vector<SessionSeed> SessionSeeds() {
