@@ -15,7 +15,9 @@
 // `megabytes` (default 220) in a temporary folder; the transport stream is
 // looped by FFmpeg itself to at least `tsMegabytes` (default 1024;
 // `ffmpeg -stream_loop N -c copy`, so counters and clocks run on), and
-// ffprobe -show_frames reads only its first 200 MB. Each file is indexed
+// ffprobe -show_frames reads only its first 200 MB. Every file is then
+// dropped from the page cache and read into it afresh, so that all are
+// cached alike whoever wrote them (bench/page_cache.h). Each file is indexed
 // and read by cat five times in turn, the medians compared (processor time,
 // and wall time beside it); each ffprobe runs once, as the goal against it
 // is met many times over. Reported per file with the load average: MB/s of
@@ -45,6 +47,7 @@
 #include <vector>
 
 #include "bench/looped_file.h"
+#include "bench/page_cache.h"
 #include "bench/process_memory.h"
 #include "bench/spawned.h"
 #include "indexbuilder/mpg_file_indexator_if.h"
@@ -143,6 +146,8 @@ constexpr int kRuns = 5;
 // ffprobe once (-show_frames over `framesFile`, which may be a head of
 // `big`) and prints the figures; false when a run failed.
 bool Measure(HMODULE module, const fs::path& big, const fs::path& framesFile, const fs::path& dir) {
+  page_cache::ReadInFresh(big);
+  if (framesFile != big) page_cache::ReadInFresh(framesFile);
   const double mb = double(fs::file_size(big)) / (1 << 20);
   const double framesMb = double(fs::file_size(framesFile)) / (1 << 20);
   std::vector<double> ourWall, ourCpu, catWall, catCpu, opens;
