@@ -25,6 +25,14 @@ endif()
 if(NOT DEFINED VELORAN_DISCOVERY_TIMEOUT)
   set(VELORAN_DISCOVERY_TIMEOUT 60)
 endif()
+# A test's bound is set for the plain build; the sanitizers run the same
+# test several times slower (the thread sanitizer more so when every core
+# runs a test), so it would fail a slow test as hung.
+if(SANITIZE)
+  set(VELORAN_TIMEOUT_FACTOR 4)
+else()
+  set(VELORAN_TIMEOUT_FACTOR 1)
+endif()
 
 # A static library of shared code.
 function(veloran_library name)
@@ -48,12 +56,14 @@ endfunction()
 # Xvfb (1920 x 1200, 24 bits) through xvfb-run, with the label `xvfb`, one
 # at a time, so that windows have a window system's geometry and can be
 # driven with xdotool.
-# TIMEOUT (default 300 s) bounds each test case, so a hang fails.
+# TIMEOUT (default 300 s; four times as long under the sanitizers) bounds
+# each test case, so a hang fails.
 function(veloran_test name)
   cmake_parse_arguments(T "GUI;XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VELORAN_TIMEOUT_FACTOR}")
   set(platform offscreen)
   set(xvfb_properties)
   if(T_XVFB)
