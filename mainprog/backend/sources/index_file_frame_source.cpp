@@ -155,8 +155,9 @@ int64_t CIndexFileFrameSource::ReadSize(int32_t i) {
   if (const size_t at = static_cast<size_t>(i); at < sizes_.size() && sizes_[at] > 0) return sizes_[at];
   const int64_t offset = EntryAt(i).offset;
   const int64_t next = i + 1 < GetFrameCount() ? EntryAt(i + 1).offset : MediaFileSize();
-  // An index for another file, or one out of order, gives no size rather
-  // than a negative one.
-  if (next < offset || next > MediaFileSize()) return 0;
+  // An index for another file, one out of order or a damaged one (an offset
+  // before the file's start) gives no size rather than a negative or
+  // overflowing one.
+  if (offset < 0 || next < offset || next > MediaFileSize()) return 0;
   return next - offset;
 }

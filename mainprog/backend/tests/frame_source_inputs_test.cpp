@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 #include "indexreader/tests/mix_test_writer.h"
@@ -147,6 +148,20 @@ TEST(IndexFileFrameSource, GivesNoSizeForOffsetsGoingBackOrPastTheMedia) {
   ASSERT_EQ(shorter.Open(path, 800), S_OK);
   EXPECT_EQ(shorter.GetSize(2), 0);  // the media is shorter than the index says
   EXPECT_EQ(shorter.GetSize(3), 0);
+}
+
+TEST(IndexFileFrameSource, GivesNoSizeForAnOffsetBeforeTheFileStart) {
+  pelisk_test::BuiltComponents components;
+  test_support::TempDir dir;
+  // A damaged entry: the distance to the next one would not fit 64 bits.
+  const std::string path = WriteMix(dir, IndexOf({mix_test::Entry(0, 0, "I", INT64_MIN + 5),
+                                                  mix_test::Entry(1, 1, "P", 634), mix_test::Entry(2, 2, "P", -1)}));
+  CIndexFileFrameSource source;
+  ASSERT_EQ(source.Open(path, 1000), S_OK);
+  ASSERT_EQ(source.GetFrameCount(), 3);
+  EXPECT_EQ(source.GetSize(0), 0);
+  EXPECT_EQ(source.GetSize(1), 0);  // the next picture lies before it
+  EXPECT_EQ(source.GetSize(2), 0);
 }
 
 TEST(IndexFileFrameSource, RefusesAnIndexOfOtherEntriesAndFilesThatAreNoIndex) {
