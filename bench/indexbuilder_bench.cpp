@@ -7,6 +7,7 @@
 //   cat FILE > /dev/null
 //   ffprobe -v error -select_streams v -show_frames -of csv FILE
 //   ffprobe -v error -select_streams v -show_packets -of csv FILE
+//   ffmpeg -v error -i FILE -map 0:v:0 -c copy -f null -
 // Run it pinned to one core (`taskset -c N indexbuilder_bench`): cat and
 // ffprobe inherit the pinning, so both sides share the core and processor
 // time compares like wall time.
@@ -19,10 +20,11 @@
 // dropped from the page cache and read into it afresh, so that all are
 // cached alike whoever wrote them (bench/page_cache.h). Each file is indexed
 // and read by cat five times in turn, the medians compared (processor time,
-// and wall time beside it); each ffprobe runs once, as the goal against it
-// is met many times over. Reported per file with the load average: MB/s of
-// each, our share of cat (goal >= 50 %) and ratio to -show_frames (goal
-// >= 5), memory (RSS before the run, its peak growth while indexing per GiB
+// and wall time beside it); each FFmpeg program runs once, as the goal
+// against it is met many times over. Reported per file with the load
+// average: MB/s of each, our share of cat (goal >= 50 %), ratio to
+// -show_frames (goal >= 5) and to FFmpeg's demultiplexer alone (the copy to
+// the null muxer: finding the video's packets, nothing more), memory (RSS before the run, its peak growth while indexing per GiB
 // of input, and what stays after the indexer is released), how long opening
 // the file takes (detection, and for a multiplex its pre-scan of up to
 // 10 MB) and how long a cancel takes mid-run.
@@ -179,6 +181,9 @@ bool Measure(HMODULE module, const fs::path& big, const fs::path& framesFile, co
       return false;
     }
   }
+  // Informative: a demultiplexer that cannot read the input leaves it out.
+  const spawned::Result copy =
+      spawned::Run({"ffmpeg", "-v", "error", "-i", big.string(), "-map", "0:v:0", "-c", "copy", "-f", "null", "-"}, true);
   const double cancelMs = CancelLatency(module, big, dir / "cancel.vlmix");
 
   const double ours = Median(ourCpu), cat = Median(catCpu);
@@ -196,6 +201,10 @@ bool Measure(HMODULE module, const fs::path& big, const fs::path& framesFile, co
               100 * Median(catWall) / Median(ourWall));
   std::printf("ratio to -show_frames   %8.2f  (goal >= 5)\n", (mb / ours) / framesRate);
   std::printf("ratio to -show_packets  %8.2f\n", (mb / ours) / packetsRate);
+  if (copy.status == 0 && copy.cpuSeconds > 0)
+    std::printf("ratio to ffmpeg -c copy %8.2f  (ffmpeg %.1f MB/s)\n", copy.cpuSeconds / ours, mb / copy.cpuSeconds);
+  else
+    std::printf("ratio to ffmpeg -c copy      n/a  (ffmpeg could not read the input)\n");
   std::printf("memory                  %.1f MiB before, peak %.1f MiB more (%.1f MiB per GiB), %.1f MiB kept after release\n",
               last.rssBeforeKb / 1024.0, peakGrowthKb / 1024.0, peakGrowthKb / 1024.0 / (mb / 1024), keptKb / 1024.0);
   std::printf("open and pre-scan        %8.1f ms\n", Median(opens) * 1000);
