@@ -19,6 +19,11 @@ constexpr int64_t kPtsWrap = int64_t{1} << 33;
 // are a break in the stream's clock (a splice, a new recording), not a
 // picture's own time.
 constexpr int64_t kBreak = 10'000'000;
+// The index's times and the unwrapped stamps are held within these (some
+// 3,600 and 400 years), where the sums below cannot overflow whatever a
+// damaged index or stream holds.
+constexpr int64_t kTimeLimit = int64_t{1} << 60;
+constexpr int64_t kUnwrappedLimit = int64_t{1} << 50;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -94,6 +99,8 @@ EntryMeasures MatchMeasures(const PictureMeasures& measures, const std::vector<i
   // Each stamp against the index's time: the difference stays while no
   // picture is lost and grows by what a gap lost. Stamps are unwrapped from
   // 33 bits as differences to the previous one.
+  std::vector<int64_t> held(n);
+  for (size_t i = 0; i < n; ++i) held[i] = std::clamp(times[i], -kTimeLimit, kTimeLimit);
   std::vector<int64_t> shift(n, 0);
   std::optional<int64_t> current, previousPts;
   int64_t unwrapped = 0;
@@ -103,10 +110,10 @@ EntryMeasures MatchMeasures(const PictureMeasures& measures, const std::vector<i
     if (previousPts) {
       int64_t step = (pts33 - *previousPts) & (kPtsWrap - 1);
       if (step >= kPtsWrap / 2) step -= kPtsWrap;
-      unwrapped += step;
+      unwrapped = std::clamp(unwrapped + step, -kUnwrappedLimit, kUnwrappedLimit);
     }
     previousPts = pts33;
-    const int64_t difference = unwrapped * 1000 / 9 - times[i];
+    const int64_t difference = unwrapped * 1000 / 9 - held[i];
     if (!current || difference >= *current - kBreak) current = difference;
     shift[i] = *current;
   }
@@ -124,9 +131,9 @@ EntryMeasures MatchMeasures(const PictureMeasures& measures, const std::vector<i
   }
   size_t first = 0;
   for (size_t i = 1; i < n; ++i)
-    if (times[i] < times[first]) first = i;
-  const int64_t origin = times[first] + shift[first];
+    if (held[i] < held[first]) first = i;
+  const int64_t origin = held[first] + shift[first];
   out.times.resize(n);
-  for (size_t i = 0; i < n; ++i) out.times[i] = std::max<int64_t>(0, times[i] + shift[i] - origin);
+  for (size_t i = 0; i < n; ++i) out.times[i] = std::max<int64_t>(0, held[i] + shift[i] - origin);
   return out;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -74,6 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         // No stamps at all: the index's times stay.
         TimeCase{"NoStamps", {-1, -1}, {0, kFrame}, {}}),
     [](const testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.name); });
+
+TEST(MatchedTimes, ADamagedIndexsTimesGiveTimesFromZeroOn) {
+  // Times no stream has, at both ends of the range: no sum may overflow.
+  const Stream s = Make({9000, 9000 + kTicks, 9000 + 2 * kTicks}, {INT64_MIN, INT64_MAX, INT64_MIN + 1});
+  const EntryMeasures matched = MatchMeasures(s.measures, s.offsets, s.times);
+  ASSERT_EQ(matched.times.size(), 3u);
+  EXPECT_EQ(*std::min_element(matched.times.begin(), matched.times.end()), 0);
+}
 
 TEST(MatchedSizes, APictureTakesTheEntryItsOffsetNamesAndAnEntryNoPictureNamesStaysZero) {
   Stream s = Make({9000, 9000 + kTicks, 9000 + 2 * kTicks}, {0, kFrame, 2 * kFrame});
