@@ -17,6 +17,11 @@
 inline constexpr const char* kMorvaleVersion = "1.0.3.51018";
 inline constexpr const char* kMorvaleDescription = "Morvale Module";
 
+// Display times a client takes from entries lie within this many 100 ns
+// either side of zero (some 3,600 years): beyond it an entry is damaged.
+// Sums and differences of times within it cannot overflow.
+inline constexpr int64_t kIndexTimeLimit = int64_t{1} << 60;
+
 struct IIndexEntry : IDispatch {
   static constexpr IID iid = MakeGuid("{F1A29696-26A3-4C01-B375-F5CE05128E5D}");
 

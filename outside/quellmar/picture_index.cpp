@@ -33,6 +33,7 @@ HRESULT PictureIndex::Load(IMediaIndex* index, int64_t fileLength) {
     int32_t high = 0, low = 0;
     if (FAILED(entry->GetTime(&high, &low))) return E_INVALIDARG;
     e.time = Join(high, low);
+    if (e.time < -kIndexTimeLimit || e.time > kIndexTimeLimit) return E_INVALIDARG;
     if (FAILED(entry->get_Number(&e.number))) return E_INVALIDARG;
     if (FAILED(entry->GetOffset(&high, &low))) return E_INVALIDARG;
     e.offset = Join(high, low);

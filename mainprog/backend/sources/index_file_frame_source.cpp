@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "mainprog/backend/graph/component_loader.h"
 #include "mainprog/backend/sources/mix_header_check.h"
 #include "mainprog/backend/sources/picture_measures.h"
@@ -101,7 +103,8 @@ const CIndexFileFrameSource::Entry& CIndexFileFrameSource::EntryAt(int32_t i) {
   int32_t high = 0, low = 0;
   if (SUCCEEDED(item->GetOffset(&high, &low))) entry.offset = Combine(high, low);
   high = low = 0;
-  if (SUCCEEDED(item->GetTime(&high, &low))) entry.time = Combine(high, low);
+  // A damaged entry's time is held within what times can be.
+  if (SUCCEEDED(item->GetTime(&high, &low))) entry.time = std::clamp(Combine(high, low), -kIndexTimeLimit, kIndexTimeLimit);
   int32_t number = 0;
   if (SUCCEEDED(item->get_Number(&number))) entry.number = number;
   Bstr code;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "indexreader/mix_reader_if.h"
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/stream_probe.h"
 
@@ -19,10 +20,9 @@ constexpr int64_t kPtsWrap = int64_t{1} << 33;
 // are a break in the stream's clock (a splice, a new recording), not a
 // picture's own time.
 constexpr int64_t kBreak = 10'000'000;
-// The index's times and the unwrapped stamps are held within these (some
-// 3,600 and 400 years), where the sums below cannot overflow whatever a
-// damaged index or stream holds.
-constexpr int64_t kTimeLimit = int64_t{1} << 60;
+// The unwrapped stamps are held within this (some 400 years), the index's
+// times within theirs: the sums below cannot overflow whatever a damaged
+// index or stream holds.
 constexpr int64_t kUnwrappedLimit = int64_t{1} << 50;
 
 struct FileCloser {
@@ -100,7 +100,7 @@ EntryMeasures MatchMeasures(const PictureMeasures& measures, const std::vector<i
   // picture is lost and grows by what a gap lost. Stamps are unwrapped from
   // 33 bits as differences to the previous one.
   std::vector<int64_t> held(n);
-  for (size_t i = 0; i < n; ++i) held[i] = std::clamp(times[i], -kTimeLimit, kTimeLimit);
+  for (size_t i = 0; i < n; ++i) held[i] = std::clamp(times[i], -kIndexTimeLimit, kIndexTimeLimit);
   std::vector<int64_t> shift(n, 0);
   std::optional<int64_t> current, previousPts;
   int64_t unwrapped = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "indexreader/tests/mix_test_writer.h"
+#include "mainprog/backend/frame_list.h"
 #include "mainprog/backend/sources/avi_frame_source.h"
 #include "mainprog/backend/sources/demux_frame_source.h"
 #include "mainprog/backend/sources/index_file_frame_source.h"
@@ -162,6 +163,25 @@ TEST(IndexFileFrameSource, GivesNoSizeForAnOffsetBeforeTheFileStart) {
   EXPECT_EQ(source.GetSize(0), 0);
   EXPECT_EQ(source.GetSize(1), 0);  // the next picture lies before it
   EXPECT_EQ(source.GetSize(2), 0);
+}
+
+TEST(IndexFileFrameSource, HoldsADamagedEntrysTimeWithinWhatTimesCanBe) {
+  pelisk_test::BuiltComponents components;
+  test_support::TempDir dir;
+  const std::string path = WriteMix(dir, IndexOf({mix_test::Entry(INT64_MIN, 0, "I", 0),
+                                                  mix_test::Entry(INT64_MAX, 1, "P", 300),
+                                                  mix_test::Entry(0, 2, "P", 600)}));
+  CIndexFileFrameSource source;
+  ASSERT_EQ(source.Open(path, 1000), S_OK);
+  EXPECT_EQ(source.GetTime(0), -kIndexTimeLimit);
+  EXPECT_EQ(source.GetTime(1), kIndexTimeLimit);
+  EXPECT_EQ(source.GetTime(2), 0);
+  // The picture list works out differences of these times.
+  FrameList list;
+  list.Build(source, kStreamMpeg, nullptr);
+  list.BuildMaps(nullptr);
+  list.CheckVariableFrameRate();
+  EXPECT_TRUE(list.figures.variableFrameRate);
 }
 
 TEST(IndexFileFrameSource, RefusesAnIndexOfOtherEntriesAndFilesThatAreNoIndex) {

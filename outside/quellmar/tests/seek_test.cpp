@@ -279,6 +279,16 @@ INSTANTIATE_TEST_SUITE_P(Offsets, BadIndexTest,
                          ::testing::Values(BadIndexCase{"PastTheEnd", 100'000'000}, BadIndexCase{"BetweenPackets", 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(IndexSlotTest, AnIndexWithATimeNoStreamCanHaveIsRefused) {
+  for (const int64_t time : {INT64_MIN, INT64_MAX}) {
+    std::vector<FakeEntry> entries = EntriesOf("ts_mpeg2_mp2.ts", false);
+    entries[1].entry.time = time;
+    QuellmarGraph graph;
+    ASSERT_EQ(graph.Connect(TestDataPath("ts_mpeg2_mp2.ts")), S_OK);
+    EXPECT_EQ(IndexSlotOf(graph)->SetIndex(MakeFakeIndex(entries).Get()), E_INVALIDARG) << time;
+  }
+}
+
 TEST(IndexSlotTest, NullDetachesTheIndex) {
   QuellmarGraph graph;
   ASSERT_EQ(graph.Connect(TestDataPath("ts_mpeg2_mp2.ts")), S_OK);
