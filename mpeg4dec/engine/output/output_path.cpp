@@ -1,6 +1,7 @@
 #include "mpeg4dec/engine/output/output_path.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "mpeg4dec/engine/decoder_commands.h"
 #include "mpeg4dec/engine/engine_trace.h"
@@ -54,10 +55,16 @@ void OutputPath::AdoptPictureSize(int32_t width, int32_t height) {
 bool OutputPath::Allocate(const StoreGeometry& g) {
   Free();
   const size_t luma = static_cast<size_t>(g.lumaStride) * static_cast<size_t>(g.paddedHeight);
-  if (!lumaWork_.Allocate(luma) || !postY_.Allocate(luma) || !postU_.Allocate(luma / 2) || !postV_.Allocate(luma / 2)) {
+  // The deblocking filter reads the line above the first of a plane it
+  // writes (while the plane is less than sixteen lines high): each of its
+  // planes starts after a cleared line of head room, a luma line long.
+  const size_t room = static_cast<size_t>(g.lumaStride);
+  if (!lumaWork_.Allocate(luma) || !postY_.Allocate(room + luma) || !postU_.Allocate(room + luma / 2) ||
+      !postV_.Allocate(room + luma / 2)) {
     Free();
     return false;
   }
+  for (AlignedBytes* plane : {&postY_, &postU_, &postV_}) std::memset(plane->data(), 0, room);
   workStride_ = g.lumaStride;
   workRows_ = g.paddedHeight;
   postWidth_ = g.paddedWidth;
@@ -123,7 +130,7 @@ OutputResult OutputPath::OutputPicture(FrameStore& s, const OutputSettings& sett
       const uint8_t* src[3] = {luma, s.PictureOrigin(kPlaneU), s.PictureOrigin(kPlaneV)};
       const int srcStride[3] = {static_cast<int>(lumaStride), static_cast<int>(chromaStride),
                                 static_cast<int>(chromaStride)};
-      uint8_t* dst[3] = {postY_.data(), postU_.data(), postV_.data()};
+      uint8_t* dst[3] = {postY_.data() + workStride_, postU_.data() + workStride_, postV_.data() + workStride_};
       const int dstStride[3] = {width, width / 2, width / 2};
       post_.Run(src, srcStride, dst, dstStride, width, s.height, s.quantisers.data(), s.mbWidth,
                 s.picture.info.picture_coding_type + 1);

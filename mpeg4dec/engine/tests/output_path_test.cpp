@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -373,6 +374,27 @@ TEST(PostProcessing, FiltersWithScaledQuantisersAndLeavesTheStoresOwnUntouched) 
   for (size_t i = 0; i < scaled.size(); ++i) EXPECT_EQ(scaled[i], std::min(4 * quantisers[i], 31)) << i;
   EXPECT_NE(plain, filtered);
 }
+
+// The filter reads a line above the first of each plane it writes while
+// the plane is less than sixteen lines high; the sanitizer build checks
+// every read stays in the work buffers.
+class ShortPictures : public testing::TestWithParam<std::pair<int32_t, int32_t>> {};
+
+TEST_P(ShortPictures, ArePostProcessedInsideTheWorkBuffers) {
+  const auto [width, height] = GetParam();
+  OutputBench bench(width, height);
+  FrameStore& s = *bench.picture;
+  bench.OpenYv12();
+  OutputSettings settings;
+  settings.postProcessing = true;
+  EXPECT_EQ(bench.output.OutputPicture(s, settings), OutputResult::Converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShortPictures,
+                         testing::Values(std::pair{176, 16}, std::pair{176, 30}, std::pair{32, 2}, std::pair{16, 48}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 struct TimingCase {
   const char* name;
