@@ -123,9 +123,13 @@ void FrameList::CheckVariableFrameRate() {
   for (size_t i = 0; i < byNumber.Size(); ++i) {
     const int64_t time = records[static_cast<size_t>(byNumber.PositionAt(i))].time;
     if (havePrevious) {
-      const int64_t difference = time - previousTime;
       // Times truncated to 100 ns (30000/1001 material) wobble by one unit.
-      if (haveDifference && (difference - previousDifference > 1 || previousDifference - difference > 1)) {
+      // A damaged file's times may lie too far apart for a difference: such
+      // steps are uneven anyway.
+      int64_t difference = 0, change = 0;
+      if (__builtin_sub_overflow(time, previousTime, &difference) ||
+          (haveDifference && (__builtin_sub_overflow(difference, previousDifference, &change) || change > 1 ||
+                              change < -1))) {
         figures.variableFrameRate = true;
         return;
       }

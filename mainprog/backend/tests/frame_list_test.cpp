@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -123,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RateCase{"Constant25", {0, 400000, 800000, 1200000, 1600000}, false},
                       RateCase{"Ntsc30TruncatedTo100ns", {0, 333666, 667333, 1001000, 1334666, 1668333}, false},
                       RateCase{"ReallyVariable", {0, 400000, 800000, 1300000, 1700000}, true},
-                      RateCase{"TwoPicturesNeverVariable", {0, 999}, false}),
+                      RateCase{"TwoPicturesNeverVariable", {0, 999}, false},
+                      // A damaged file's times: steps too long for a difference.
+                      RateCase{"StepPastTheRange", {INT64_MIN, 0, INT64_MAX}, true},
+                      RateCase{"StepChangePastTheRange", {0, INT64_MAX, 0}, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FrameList, EstimateOnMp4TimesStartingAtTheCompositionOffsetIs25) {
