@@ -24,8 +24,9 @@
 // against it is met many times over. Reported per file with the load
 // average: MB/s of each, our share of cat (goal >= 50 %), ratio to
 // -show_frames (goal >= 5) and to FFmpeg's demultiplexer alone (the copy to
-// the null muxer: finding the video's packets, nothing more), memory (RSS before the run, its peak growth while indexing per GiB
-// of input, and what stays after the indexer is released), how long opening
+// the null muxer: finding the video's packets, nothing more), memory (RSS
+// before the run, its peak growth while indexing per GiB of input, and
+// what stays after the indexer is released), how long opening
 // the file takes (detection, and for a multiplex its pre-scan of up to
 // 10 MB) and how long a cancel takes mid-run.
 //
@@ -182,8 +183,8 @@ bool Measure(HMODULE module, const fs::path& big, const fs::path& framesFile, co
     }
   }
   // Informative: a demultiplexer that cannot read the input leaves it out.
-  const spawned::Result copy =
-      spawned::Run({"ffmpeg", "-v", "error", "-i", big.string(), "-map", "0:v:0", "-c", "copy", "-f", "null", "-"}, true);
+  const spawned::Result copy = spawned::Run(
+      {"ffmpeg", "-v", "error", "-i", big.string(), "-map", "0:v:0", "-c", "copy", "-f", "null", "-"}, true);
   const double cancelMs = CancelLatency(module, big, dir / "cancel.vlmix");
 
   const double ours = Median(ourCpu), cat = Median(catCpu);

@@ -104,7 +104,8 @@ const CIndexFileFrameSource::Entry& CIndexFileFrameSource::EntryAt(int32_t i) {
   if (SUCCEEDED(item->GetOffset(&high, &low))) entry.offset = Combine(high, low);
   high = low = 0;
   // A damaged entry's time is held within what times can be.
-  if (SUCCEEDED(item->GetTime(&high, &low))) entry.time = std::clamp(Combine(high, low), -kIndexTimeLimit, kIndexTimeLimit);
+  if (SUCCEEDED(item->GetTime(&high, &low)))
+    entry.time = std::clamp(Combine(high, low), -kIndexTimeLimit, kIndexTimeLimit);
   int32_t number = 0;
   if (SUCCEEDED(item->get_Number(&number))) entry.number = number;
   Bstr code;
