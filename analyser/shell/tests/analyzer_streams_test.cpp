@@ -465,6 +465,33 @@ TEST_F(StreamsTest, AReportedPacketIsShownWhenItsRowIsDoubleClicked) {
   EXPECT_EQ(errors->columnCount(), 3);
 }
 
+TEST_F(StreamsTest, ADuplicatedPacketIsNoCounterErrorInTheReportNorInTheSavedFile) {
+  // The 40th packet of the video PID is sent twice, as a multiplexer may.
+  std::vector<uint8_t> ts = test_support::ReadTestData("ts_mpeg2_mp2.ts");
+  int seen = 0;
+  for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+    if (((ts[at + 1] & 0x1F) << 8 | ts[at + 2]) != 0x100 || ++seen != 40) continue;
+    const std::vector<uint8_t> packet(ts.begin() + static_cast<std::ptrdiff_t>(at),
+                                      ts.begin() + static_cast<std::ptrdiff_t>(at + 188));
+    ts.insert(ts.begin() + static_cast<std::ptrdiff_t>(at + 188), packet.begin(), packet.end());
+    break;
+  }
+  TempDir dir;
+  const std::string path = dir.File("duplicate.ts");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(ts.data(), 1, ts.size(), file), ts.size());
+  std::fclose(file);
+  dlg->OpenStream(QString::fromStdString(path));
+  ASSERT_TRUE(WaitUntilEnded());
+
+  Control<QToolButton>(1009)->click();
+  ASSERT_NE(dlg->ReportDialog(), nullptr);
+  EXPECT_EQ(dlg->ReportDialog()->findChild<QTableWidget*>("id_1021")->rowCount(), 0);
+  const std::string text = SaveThroughDialog(dlg.get(), prompter, dir.File("duplicate.txt"), false);
+  EXPECT_NE(text.find("TS counters: \n        No errors\n\n"), std::string::npos) << text;
+}
+
 TEST_F(StreamsTest, ATransportStreamsSavedTreeListsItsProgrammes) {
   OpenAndComplete("ts_two_programs.ts");
   TempDir dir;
