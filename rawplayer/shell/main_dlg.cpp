@@ -203,14 +203,7 @@ bool CQorvDlg::Open(const QString& path) {
     return false;
   }
   const PictureGeometry& g = doc_.Source().Geometry();
-  // The picture's frame is as large as the picture and the dialog's frame.
-  const QSize decoration = frameGeometry().size() - size();
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const SourceWindowPlacement place =
-      PlaceSourceWindow(screen ? screen->availableGeometry() : QRect(), frameGeometry(),
-                        QSize(g.width, g.height) + decoration, views_.LastSourceCorner());
-  views_.OnSourceOpened(place.source);
-  if (place.dialog) move(*place.dialog);
+  views_.OnSourceOpened(PlaceForSource(QSize(g.width, g.height), views_.LastSourceCorner()));
   path_->setText(path);
   resolution_->setText(QStringLiteral("%1 x %2").arg(g.width).arg(g.height));
   rate_->setText(QString::number(g.rate));
@@ -228,6 +221,34 @@ bool CQorvDlg::Open(const QString& path) {
   fileOpen_ = true;
   WarnOfCutPicture(doc_.Source());
   return true;
+}
+
+QSize CQorvDlg::Decoration() const { return frameGeometry().size() - size(); }
+
+bool CQorvDlg::Framed() const {
+  const QSize decoration = Decoration();
+  return decoration.width() > 0 || decoration.height() > 0;
+}
+
+QPoint CQorvDlg::PlaceForSource(QSize picture, std::optional<QPoint> lastSource) {
+  // The picture's frame and the inspector's are as large as their contents
+  // and the dialog's frame. Before the window system has framed the dialog
+  // that frame is not known: the windows are placed again once it is.
+  const QSize decoration = Decoration();
+  placeOnceFramed_ = !Framed();
+  placedAfter_ = lastSource;
+  const QSize inspector = (inspector_->isVisible() ? inspector_->size() : inspector_->sizeHint()) + decoration;
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const SourceWindowPlacement place = PlaceSourceWindow(screen ? screen->availableGeometry() : QRect(),
+                                                        frameGeometry(), inspector, picture + decoration, lastSource);
+  if (place.dialog) move(*place.dialog);
+  return place.source;
+}
+
+void CQorvDlg::PlaceAgainOnceFramed() {
+  CRender* source = views_.Window(kKindSource);
+  if (!placeOnceFramed_ || !Framed() || !source) return;
+  source->move(PlaceForSource(source->NativeSize(), placedAfter_));
 }
 
 void CQorvDlg::WarnOfCutPicture(const PictureFile& file) {
@@ -355,6 +376,12 @@ void CQorvDlg::RefreshInspector() {
 void CQorvDlg::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (inspector_ && inspector_->isVisible()) PlaceInspector();
+  PlaceAgainOnceFramed();
+}
+
+void CQorvDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  PlaceAgainOnceFramed();
 }
 
 void CQorvDlg::wheelEvent(QWheelEvent* event) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "rawplayer/model/viewer_settings.h"
 #include "rawplayer/model/yuv_picture.h"
@@ -77,6 +78,7 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -88,6 +90,16 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   void PlayStep();
   void CloseFile();
   void PlaceInspector();
+  // The frame the window system puts round the dialog, and whether it has
+  // put one yet.
+  QSize Decoration() const;
+  bool Framed() const;
+  // Where a new source window of `picture` goes: wholly on the screen and
+  // clear of the dialog and the inspector, or the dialog moves clear of it.
+  // `lastSource` is where the previous source window stood.
+  QPoint PlaceForSource(QSize picture, std::optional<QPoint> lastSource);
+  // A placement made before the dialog was framed, made again now it is.
+  void PlaceAgainOnceFramed();
   void OnSliderReleased();
   // A file whose last picture is cut: the bytes left out are said.
   void WarnOfCutPicture(const PictureFile& file);
@@ -105,6 +117,10 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   bool fileOpen_ = false;
   bool shown_ = false;
   bool ended_ = false;
+  // A placement made before the dialog had its frame, and the last source
+  // corner it was made with.
+  bool placeOnceFramed_ = false;
+  std::optional<QPoint> placedAfter_;
 
   QLineEdit* path_;
   QPushButton* open_;
