@@ -20,6 +20,7 @@
 #include "rawplayer/shell/common_page.h"
 #include "rawplayer/shell/compare_page.h"
 #include "rawplayer/shell/frame_slider.h"
+#include "rawplayer/shell/frame_watch.h"
 #include "rawplayer/shell/golden_eye.h"
 #include "rawplayer/shell/par_dlg.h"
 #include "rawplayer/shell/render_window.h"
@@ -46,6 +47,7 @@ CQorvDlg::CQorvDlg(const QString& commandLineFile, std::unique_ptr<Prompter> pro
       commandLineFile_(commandLineFile) {
   gui::Named(this, 102);
   setWindowTitle(QStringLiteral("Frandor..."));
+  frameOf = [](const QWidget* window) { return window->frameGeometry(); };
   parameterDialog = [this](ViewerSettings* s) {
     CDlgPar dialog(s, this);
     dialog.exec();
@@ -203,7 +205,10 @@ bool CQorvDlg::Open(const QString& path) {
     return false;
   }
   const PictureGeometry& g = doc_.Source().Geometry();
-  views_.OnSourceOpened(PlaceForSource(QSize(g.width, g.height), views_.LastSourceCorner()));
+  // The dialog's frame stands for the source window's until that has one.
+  views_.OnSourceOpened(PlaceForSource(QSize(g.width, g.height) + Decoration(this), views_.LastSourceCorner()));
+  delete frameWatch_;
+  frameWatch_ = new FrameWatch(this, views_.Window(kKindSource), frameOf, [this] { PlaceAgain(); });
   path_->setText(path);
   resolution_->setText(QStringLiteral("%1 x %2").arg(g.width).arg(g.height));
   rate_->setText(QString::number(g.rate));
@@ -223,32 +228,25 @@ bool CQorvDlg::Open(const QString& path) {
   return true;
 }
 
-QSize CQorvDlg::Decoration() const { return frameGeometry().size() - size(); }
+QSize CQorvDlg::Decoration(const QWidget* window) const { return frameOf(window).size() - window->size(); }
 
-bool CQorvDlg::Framed() const {
-  const QSize decoration = Decoration();
-  return decoration.width() > 0 || decoration.height() > 0;
-}
-
-QPoint CQorvDlg::PlaceForSource(QSize picture, std::optional<QPoint> lastSource) {
-  // The picture's frame and the inspector's are as large as their contents
-  // and the dialog's frame. Before the window system has framed the dialog
-  // that frame is not known: the windows are placed again once it is.
-  const QSize decoration = Decoration();
-  placeOnceFramed_ = !Framed();
-  placedAfter_ = lastSource;
-  const QSize inspector = (inspector_->isVisible() ? inspector_->size() : inspector_->sizeHint()) + decoration;
+QPoint CQorvDlg::PlaceForSource(QSize sourceFrame, std::optional<QPoint> lastSource) {
+  // The inspector's frame is as large as its contents and the dialog's frame.
+  const QSize inspector = (inspector_->isVisible() ? inspector_->size() : inspector_->sizeHint()) + Decoration(this);
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   const SourceWindowPlacement place = PlaceSourceWindow(screen ? screen->availableGeometry() : QRect(),
-                                                        frameGeometry(), inspector, picture + decoration, lastSource);
+                                                        frameOf(this), inspector, sourceFrame, lastSource);
   if (place.dialog) move(*place.dialog);
   return place.source;
 }
 
-void CQorvDlg::PlaceAgainOnceFramed() {
+void CQorvDlg::PlaceAgain() {
   CRender* source = views_.Window(kKindSource);
-  if (!placeOnceFramed_ || !Framed() || !source) return;
-  source->move(PlaceForSource(source->NativeSize(), placedAfter_));
+  if (!source) return;
+  // The picture stays where it was put; what its frame now covers moves.
+  const QSize frame = Decoration(source);
+  const QSize sourceFrame = source->size() + (frame.isNull() ? Decoration(this) : frame);
+  source->move(PlaceForSource(sourceFrame, frameOf(source).topLeft()));
 }
 
 void CQorvDlg::WarnOfCutPicture(const PictureFile& file) {
@@ -355,7 +353,7 @@ void CQorvDlg::WheelStep(int delta) {
 
 void CQorvDlg::PlaceInspector() {
   if (!inspector_) return;
-  const QRect frame = frameGeometry();
+  const QRect frame = frameOf(this);
   inspector_->move(frame.x() + frame.width(), frame.y());
 }
 
@@ -376,12 +374,12 @@ void CQorvDlg::RefreshInspector() {
 void CQorvDlg::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (inspector_ && inspector_->isVisible()) PlaceInspector();
-  PlaceAgainOnceFramed();
+  if (frameWatch_) frameWatch_->Check();
 }
 
 void CQorvDlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  PlaceAgainOnceFramed();
+  if (frameWatch_) frameWatch_->Check();
 }
 
 void CQorvDlg::wheelEvent(QWheelEvent* event) {

@@ -16,6 +16,7 @@
 #include "rawplayer/shell/picture_views.h"
 
 class CFrameSlider;
+class FrameWatch;
 class CGoldenEye;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +63,8 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   // Runs the parameter dialog on the settings for a file without a header;
   // tests replace it.
   std::function<void(ViewerSettings*)> parameterDialog;
+  // A window's frame as the window system has it; tests stand in for one.
+  std::function<QRect(const QWidget*)> frameOf;
 
   // PictureWindowHost
   void OnPictureMouse(int x, int y, int kind, bool native) override;
@@ -90,16 +93,16 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   void PlayStep();
   void CloseFile();
   void PlaceInspector();
-  // The frame the window system puts round the dialog, and whether it has
-  // put one yet.
-  QSize Decoration() const;
-  bool Framed() const;
-  // Where a new source window of `picture` goes: wholly on the screen and
-  // clear of the dialog and the inspector, or the dialog moves clear of it.
-  // `lastSource` is where the previous source window stood.
-  QPoint PlaceForSource(QSize picture, std::optional<QPoint> lastSource);
-  // A placement made before the dialog was framed, made again now it is.
-  void PlaceAgainOnceFramed();
+  // What the window system's frame adds to a window (nothing before it has
+  // framed it).
+  QSize Decoration(const QWidget* window) const;
+  // Where a new source window with a frame of `sourceFrame` goes: wholly on
+  // the screen and clear of the dialog and the inspector, or the dialog
+  // moves clear of it. `lastSource` is where the previous one stood.
+  QPoint PlaceForSource(QSize sourceFrame, std::optional<QPoint> lastSource);
+  // The source window placed again, where it stands, with the frames known
+  // now.
+  void PlaceAgain();
   void OnSliderReleased();
   // A file whose last picture is cut: the bytes left out are said.
   void WarnOfCutPicture(const PictureFile& file);
@@ -117,10 +120,8 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   bool fileOpen_ = false;
   bool shown_ = false;
   bool ended_ = false;
-  // A placement made before the dialog had its frame, and the last source
-  // corner it was made with.
-  bool placeOnceFramed_ = false;
-  std::optional<QPoint> placedAfter_;
+  // Places the open source window again as the window system's frames come.
+  FrameWatch* frameWatch_ = nullptr;
 
   QLineEdit* path_;
   QPushButton* open_;

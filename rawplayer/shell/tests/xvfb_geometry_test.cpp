@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -163,6 +165,35 @@ TEST_F(PalOnXServer, EveryWindowIsWhollyOnTheScreenAndTheInspectorClearOfThePict
   EXPECT_FALSE(source.intersects(ServerGeometry(dlg->Inspector()))) << "the inspector covers the picture";
   EXPECT_EQ(ServerGeometry(dlg->Views().Window(kKindOriginal)).topLeft(), source.topLeft() + QPoint(100, 0));
   EXPECT_EQ(ServerGeometry(dlg->Views().Window(kKindResult)).topLeft(), source.topLeft() + QPoint(200, 0));
+}
+
+// A window manager frames the windows only after they were placed (as when
+// the program starts with a file): the windows are placed again with their
+// frames, the picture where it was and the dialog clear of it.
+class FramedOnXServer : public QorvTest {};
+
+TEST_F(FramedOnXServer, WindowsFramedAfterTheyWerePlacedArePlacedAgainClearOfEachOther) {
+  bool framed = false;
+  const QSize frame(4, 34);  // borders of 2, a title bar of 30
+  dlg->frameOf = [&](const QWidget* w) { return QRect(w->pos(), w->size() + (framed ? frame : QSize(0, 0))); };
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), kWaitMs));
+  dlg->move(600, 200);
+  ASSERT_TRUE(WaitForCorner(dlg.get(), QPoint(600, 200)));
+  ASSERT_TRUE(OpenQcif());
+  CRender* source = dlg->Views().Window(kKindSource);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(source, kWaitMs));
+  const QPoint picture = source->pos();
+  ASSERT_EQ(dlg->pos(), picture + QPoint(0, 144)) << "placed as windows without frames";
+
+  framed = true;
+  ASSERT_TRUE(dlg->frameOf(source).intersects(dlg->frameOf(dlg.get())));
+  QMoveEvent moved(source->pos(), source->pos());
+  QCoreApplication::sendEvent(source, &moved);
+  EXPECT_EQ(source->pos(), picture) << "the picture stays";
+  EXPECT_EQ(dlg->pos(), picture + QPoint(0, 144 + frame.height()));
+  EXPECT_FALSE(dlg->frameOf(source).intersects(dlg->frameOf(dlg.get())));
+  EXPECT_TRUE(WaitForCorner(dlg.get(), dlg->pos()));
 }
 
 // Started with a file without a header: its parameters are asked while the
