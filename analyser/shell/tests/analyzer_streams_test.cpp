@@ -39,6 +39,17 @@ using test_support::TestDataPath;
 
 using StreamsTest = AnalyzerDlgTest;
 
+// Edited bytes of a fixture in a file of their own, in `dir`.
+std::string WriteEdited(const TempDir& dir, const std::vector<uint8_t>& bytes) {
+  const std::string path = dir.File("edited.ts");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(file, nullptr);
+  if (!file) return path;
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+  return path;
+}
+
 // The tree as indented lines: two blanks per level, "[x]" or "[ ]" for a
 // check box.
 QString TreeLines(const QTreeWidget* tree) {
@@ -426,12 +437,7 @@ TEST_F(StreamsTest, AReportedPacketIsShownWhenItsRowIsDoubleClicked) {
     edited = at;
   }
   TempDir dir;
-  const std::string path = dir.File("edited.ts");
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(std::fwrite(ts.data(), 1, ts.size(), file), ts.size());
-  std::fclose(file);
-  dlg->OpenStream(QString::fromStdString(path));
+  dlg->OpenStream(QString::fromStdString(WriteEdited(dir, ts)));
   ASSERT_TRUE(WaitUntilEnded());
 
   Control<QToolButton>(1009)->click();
@@ -477,12 +483,7 @@ TEST_F(StreamsTest, ADuplicatedPacketIsNoCounterErrorInTheReportNorInTheSavedFil
     break;
   }
   TempDir dir;
-  const std::string path = dir.File("duplicate.ts");
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(std::fwrite(ts.data(), 1, ts.size(), file), ts.size());
-  std::fclose(file);
-  dlg->OpenStream(QString::fromStdString(path));
+  dlg->OpenStream(QString::fromStdString(WriteEdited(dir, ts)));
   ASSERT_TRUE(WaitUntilEnded());
 
   Control<QToolButton>(1009)->click();
