@@ -1,6 +1,7 @@
 #include "rawplayer/shell/frame_watch.h"
 
 #include <QEvent>
+#include <utility>
 
 FrameWatch::FrameWatch(QWidget* dialog, QWidget* source, std::function<QRect(const QWidget*)> frameOf,
                        std::function<void()> place)

@@ -54,10 +54,15 @@ CQorvDlg::CQorvDlg(const QString& commandLineFile, std::unique_ptr<Prompter> pro
   };
   BuildControls();
   AttachAccelerators(this);
-  // Help of the dialog: F1.
+  // Help of the dialog: F1; when nothing shows the page, where it is or
+  // should be is said.
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this,
-          [] { OpenHelpFile(QCoreApplication::applicationDirPath(), QStringLiteral("Qorv.html")); });
+  connect(help, &QShortcut::activated, this, [this] {
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString page = QStringLiteral("Qorv.html");
+    if (!OpenHelpFile(folder, page))
+      prompter_->Message(this, HelpNotShownText(folder, page), QStringLiteral("Qorv"), MessageIcon::kWarning);
+  });
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { PlayStep(); });
   views_.afterRedraw = [this] {

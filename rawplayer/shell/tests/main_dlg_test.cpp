@@ -109,6 +109,16 @@ TEST(QorvHelp, PageLiesBesideTheProgram) {
   EXPECT_GT(page.size(), 0);
 }
 
+TEST_F(MainDlg, HelpThatCannotBeShownSaysWhereThePageShouldBe) {
+  const QString folder = QCoreApplication::applicationDirPath();
+  if (QFileInfo(HelpFilePath(folder, QStringLiteral("Qorv.html"))).exists()) GTEST_SKIP() << "a page beside the tests";
+  Key(dlg.get(), Qt::Key_F1);
+  ASSERT_EQ(prompter->messages.size(), 1u);
+  EXPECT_TRUE(prompter->messages[0].first.startsWith(QStringLiteral("The help page Qorv.html is not found")))
+      << prompter->messages[0].first.toStdString();
+  EXPECT_TRUE(prompter->messages[0].first.endsWith(HelpFilePath(folder, QStringLiteral("Qorv.html"))));
+}
+
 TEST_F(MainDlg, EnterDoesNothing) {
   dlg->show();
   ASSERT_TRUE(OpenQcif());
