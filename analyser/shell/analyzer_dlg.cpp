@@ -79,7 +79,7 @@ void CAnalyzerDlg::OpenStream(const QString& path) {
   if (path.isEmpty()) return;
   auto source = MakeSource();
   if (FAILED(source->Open(QFile::encodeName(path).toStdString()))) {
-    prompter_->Message(this, CantOpenFileMessage(path), QStringLiteral("Error"), MessageIcon::kWarning);
+    prompter_->Message(this, CantOpenFileMessage(path), QStringLiteral("Error"), MessageIcon::kError);
     return;
   }
 
@@ -113,7 +113,7 @@ void CAnalyzerDlg::OpenFinished(HRESULT result) {
     DropOpening();
     view_->ScrollTo(view_->FirstIndex(), true);
     prompter_->Message(this, QStringLiteral("Can`t detect stream format!"), QStringLiteral("Error"),
-                       MessageIcon::kWarning);
+                       MessageIcon::kError);
     return;
   }
   // The new file replaces the old one: its elements go first, then the
@@ -138,8 +138,8 @@ void CAnalyzerDlg::OpenFinished(HRESULT result) {
   overhead_.clear();
   filePath_ = path;
   fileSize_ = source_->GetSize();
+  // The field shows the open file and takes the next path typed into it.
   pathEdit_->setText(path);
-  pathEdit_->setReadOnly(true);
   UpdateInfoText();
   UpdateScrollBar();
   StartParsing();

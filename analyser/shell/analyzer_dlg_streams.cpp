@@ -2,6 +2,7 @@
 // tree's check boxes, Show All and Hide All, the element-type commands of
 // the list's popup menu, and the Save, Report and Times Dynamics dialogs.
 
+#include <QFile>
 #include <QToolButton>
 #include <optional>
 #include <utility>
@@ -66,8 +67,9 @@ void CAnalyzerDlg::OnSave() {
   contents.tree = streamTree_->Text();
   // The report of the streams listed now, made only if it is written.
   const bool transport = session_->GetStreamKind() == CAnalysisSession::kStreamTransport;
-  contents.report = [store = &store_, transport, pids = streamTree_->Table().Keys()] {
-    return ReportText(*store, transport, pids);
+  contents.report = [store = &store_, transport, pids = streamTree_->Table().Keys(),
+                     bytes = BytesOfFile(QFile::encodeName(filePath_).toStdString())] {
+    return ReportText(*store, transport, pids, bytes);
   };
   auto* dialog = new CSaveDlg(path, std::move(contents), &store_, prompter_.get(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -93,7 +95,8 @@ void CAnalyzerDlg::OnReport() {
     reportDlg_ = nullptr;
   }
   if (shown) return;
-  reportDlg_ = new CReportDlg(&store_, session_->GetStreamKind(), &streamTree_->Table(), this);
+  reportDlg_ = new CReportDlg(&store_, session_->GetStreamKind(), &streamTree_->Table(),
+                              BytesOfFile(QFile::encodeName(filePath_).toStdString()), this);
   connect(reportDlg_, &CReportDlg::reportElementChosen, this, &CAnalyzerDlg::OnGotoReportElement,
           Qt::QueuedConnection);
   reportDlg_->show();

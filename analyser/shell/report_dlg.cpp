@@ -32,8 +32,12 @@ const std::vector<int>& WidthsOf(ReportCheck check) {
 }  // namespace
 
 CReportDlg::CReportDlg(CElementStore* store, CAnalysisSession::StreamKind kind, const StreamTable* table,
-                       QWidget* parent)
-    : QDialog(parent), store_(store), transport_(kind == CAnalysisSession::kStreamTransport), table_(table) {
+                       FileBytes bytes, QWidget* parent)
+    : QDialog(parent),
+      store_(store),
+      transport_(kind == CAnalysisSession::kStreamTransport),
+      table_(table),
+      bytes_(std::move(bytes)) {
   setObjectName(QStringLiteral("id_150"));
   setWindowTitle(QStringLiteral("Report"));
 
@@ -89,7 +93,7 @@ void CReportDlg::ShowCheck(ReportCheck check) {
   if (!store_ || !table_) return;
 
   const std::vector<uint16_t> pids = table_->Keys();
-  const std::vector<ReportRow> rows = ReportRows(check, *store_, transport_, pids);
+  const std::vector<ReportRow> rows = ReportRows(check, *store_, transport_, pids, bytes_);
   errors_->setRowCount(static_cast<int>(rows.size()));
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < rows[r].cells.size(); ++c) {

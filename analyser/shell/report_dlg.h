@@ -20,8 +20,9 @@ class CReportDlg : public QDialog {
 
  public:
   // The store and the stream table (its keys are the PIDs checked, read at
-  // each check) must outlive the dialog.
-  CReportDlg(CElementStore* store, CAnalysisSession::StreamKind kind, const StreamTable* table, QWidget* parent);
+  // each check) must outlive the dialog; `bytes` reads the parsed file.
+  CReportDlg(CElementStore* store, CAnalysisSession::StreamKind kind, const StreamTable* table, FileBytes bytes,
+             QWidget* parent);
 
   // Runs the selected check again and lists its rows.
   void ShowCheck(ReportCheck check);
@@ -38,6 +39,7 @@ class CReportDlg : public QDialog {
   CElementStore* store_;
   bool transport_;
   const StreamTable* table_;
+  FileBytes bytes_;
   qint64 element_ = -1;
   QListWidget* checks_ = nullptr;  // 1022
   QTableWidget* errors_ = nullptr;  // 1021

@@ -11,14 +11,20 @@
 namespace {
 
 constexpr uint8_t kPrivateStream2 = 0xBF;
-constexpr int64_t kPackHeaderSize = 14;
-constexpr int64_t kSystemPackSize = 30;
 
+// The bytes of a packet after its header: its whole size less the header,
+// none when it has no length.
+int64_t PayloadAfterHeader(uint32_t packetSize, uint32_t headerSize) {
+  return packetSize > headerSize ? int64_t{packetSize} - headerSize : 0;
+}
+
+// Packs and PES headers are no payload: the share they take is what the
+// bytes parsed less the payload leaves.
 int64_t ProgramPayload(const CElementStore& store, const StreamTable& table) {
   int64_t sum = 0;
   store.ForEach([&](int64_t, const CSyntaxElement& e) {
-    if (e.Kind() == kKindPSPackHeader) sum -= kPackHeaderSize;
-    else if (const auto* pes = PesPacketOf(e); pes && table.HasStreamId(pes->stream_id)) sum += pes->packet_length;
+    if (const auto* pes = PesPacketOf(e); pes && table.HasStreamId(pes->stream_id))
+      sum += PayloadAfterHeader(pes->GetPacketSize(), pes->header_size);
   });
   return sum;
 }
@@ -26,9 +32,8 @@ int64_t ProgramPayload(const CElementStore& store, const StreamTable& table) {
 int64_t SystemPayload(const CElementStore& store, const StreamTable& table) {
   int64_t sum = 0;
   store.ForEach([&](int64_t, const CSyntaxElement& e) {
-    if (e.Kind() == kKindSSPack) sum -= kSystemPackSize;
-    else if (const auto* packet = SystemPacketOf(e); packet && table.HasStreamId(packet->stream_id))
-      sum += packet->packet_length;
+    if (const auto* packet = SystemPacketOf(e); packet && table.HasStreamId(packet->stream_id))
+      sum += PayloadAfterHeader(packet->GetPacketSize(), packet->header_size);
   });
   return sum;
 }

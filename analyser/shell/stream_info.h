@@ -14,8 +14,8 @@ std::string StreamInfoText(int64_t fileSize, const std::string& streamType, cons
 
 // The "OverHead:" value of a multiplex: the bytes parsed that are not
 // payload of the listed streams, and their share, "1 234 (5.67 %)". The
-// payload is summed over the elements: PES packet lengths less the pack
-// headers (program streams), packet lengths less the packs (system streams),
-// the payload of the listed PIDs' packets less their PES headers (transport
+// payload is summed over the elements: the listed streams' PES packets
+// (program streams) or packets (system streams) less their headers, the
+// payload of the listed PIDs' packets less their PES headers (transport
 // streams). Nothing for other kinds of file.
 std::optional<std::string> OverheadText(const CElementStore& store, const StreamTable& table, int64_t bytesParsed);

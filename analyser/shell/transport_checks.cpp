@@ -2,8 +2,13 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+#include <array>
+#include <memory>
+
 #include "analyser/model/text_format.h"
 #include "analyser/shell/multiplex_fields.h"
+#include "platform/file/file.h"
 #include "spl/ts/ts_packet_hdr.h"
 #include "spl/ps/ps_time_stamp.h"
 
@@ -45,6 +50,46 @@ CheckText TextOf(ReportCheck check) {
   return {"Delta PCR: \n", "#\t\tPackNumber\tPID\t\tDeltaPCR \n", "\n"};
 }
 
+// Where a payload packet lies and where its payload starts in it.
+struct PacketAt {
+  int64_t position = -1;
+  uint32_t headerLength = 0;
+};
+
+// Compares payloads of packets read from the file. The later packet of a
+// comparison is kept: in a run of repeats it is the earlier of the next.
+class PayloadComparer {
+ public:
+  explicit PayloadComparer(const FileBytes& bytes) : bytes_(bytes) {}
+
+  // False when either packet cannot be read or is no packet there.
+  bool Same(const PacketAt& earlier, const PacketAt& later) {
+    if (!bytes_ || earlier.headerLength != later.headerLength || later.headerLength > SPL_TS::kTSPacketSize)
+      return false;
+    if (earlier.position != keptAt_) {
+      keptAt_ = Read(earlier.position, &kept_) ? earlier.position : -1;
+      if (keptAt_ < 0) return false;
+    }
+    Bytes next;
+    if (!Read(later.position, &next)) return false;
+    const bool same = std::equal(kept_.begin() + later.headerLength, kept_.end(), next.begin() + later.headerLength);
+    kept_ = next;
+    keptAt_ = later.position;
+    return same;
+  }
+
+ private:
+  using Bytes = std::array<uint8_t, SPL_TS::kTSPacketSize>;
+
+  bool Read(int64_t position, Bytes* into) const {
+    return position >= 0 && bytes_(position, into->data(), into->size()) && (*into)[0] == SPL_TS::kSyncByte;
+  }
+
+  const FileBytes& bytes_;
+  Bytes kept_{};
+  int64_t keptAt_ = -1;
+};
+
 ReportRow Row(size_t number, int64_t element, uint16_t pid) {
   return ReportRow{element,
                    {fmt::sprintf("%ld", static_cast<int64_t>(number)), fmt::sprintf("%ld", element),
@@ -53,27 +98,54 @@ ReportRow Row(size_t number, int64_t element, uint16_t pid) {
 
 }  // namespace
 
-std::vector<CounterBreak> CheckContinuity(const CElementStore& store, std::span<const uint16_t> pids) {
+FileBytes BytesOfFile(const std::string& path) {
+  auto file = std::make_shared<File>();
+  auto tried = std::make_shared<bool>(false);
+  return [path, file, tried](int64_t position, uint8_t* data, size_t size) {
+    if (!*tried) {
+      *tried = true;
+      file->Open(path, File::Mode::Read);
+    }
+    size_t read = 0;
+    return file->IsOpen() && SUCCEEDED(file->ReadAt(position, data, size, &read)) && read == size;
+  };
+}
+
+std::vector<CounterBreak> CheckContinuity(const CElementStore& store, std::span<const uint16_t> pids,
+                                          const FileBytes& bytes) {
   struct State {
     int expected = 0;
     bool first = true;
+    PacketAt last;            // the PID's previous payload packet
+    bool lastRepeated = false;  // ... was itself a duplicate
   };
   const auto streamsOfPid = StreamsOfPid(pids);
   std::vector<State> state(pids.size());
   std::vector<std::vector<CounterBreak>> found(pids.size());
+  PayloadComparer payloads(bytes);
   store.ForEach([&](int64_t index, const CSyntaxElement& e) {
     const CTSPacketHeaderCopy* packet = TransportPacketOf(e);
     if (!packet || !packet->HasPayload()) return;
     const uint16_t pid = packet->GetPID();
     const int counter = packet->GetContinuityCounter();
+    const PacketAt at{e.Position(), packet->GetHeaderLength()};
     for (uint32_t s : streamsOfPid[pid]) {
       State& st = state[s];
       // The first payload packet, and one after a flagged discontinuity,
       // may carry any counter.
       const bool skip = st.first || FlagsDiscontinuity(*packet);
-      if (counter != st.expected && !skip) found[s].push_back(CounterBreak{index, pid, st.expected, counter});
+      bool duplicate = false;
+      if (counter != st.expected && !skip) {
+        // One copy of the previous packet may follow it (ISO/IEC 13818-1
+        // 2.4.3.3): the same counter and the same bytes.
+        const int previous = (st.expected + 15) & 0x0F;
+        duplicate = counter == previous && !st.lastRepeated && payloads.Same(st.last, at);
+        if (!duplicate) found[s].push_back(CounterBreak{index, pid, st.expected, counter});
+      }
       st.first = false;
       st.expected = (counter + 1) & 0x0F;
+      st.last = at;
+      st.lastRepeated = duplicate;
     }
   });
   return Concatenate(found);
@@ -138,12 +210,12 @@ std::vector<PcrStep> CheckPcrIntervals(const CElementStore& store, std::span<con
 }
 
 std::vector<ReportRow> ReportRows(ReportCheck check, const CElementStore& store, bool transport,
-                                  std::span<const uint16_t> pids) {
+                                  std::span<const uint16_t> pids, const FileBytes& bytes) {
   std::vector<ReportRow> rows;
   if (!transport) return rows;
   switch (check) {
     case ReportCheck::kCounters:
-      for (const CounterBreak& b : CheckContinuity(store, pids)) {
+      for (const CounterBreak& b : CheckContinuity(store, pids, bytes)) {
         rows.push_back(Row(rows.size() + 1, b.element, b.pid));
         rows.back().cells.push_back(fmt::sprintf("%d", b.expected));
         rows.back().cells.push_back(fmt::sprintf("%d", b.real));
@@ -191,9 +263,10 @@ std::string ReportSectionText(ReportCheck check, bool transport, const std::vect
   return out + "\n";
 }
 
-std::string ReportText(const CElementStore& store, bool transport, std::span<const uint16_t> pids) {
+std::string ReportText(const CElementStore& store, bool transport, std::span<const uint16_t> pids,
+                       const FileBytes& bytes) {
   std::string out;
   for (ReportCheck check : {ReportCheck::kCounters, ReportCheck::kStartIndicators, ReportCheck::kDeltaPcr})
-    out += ReportSectionText(check, transport, ReportRows(check, store, transport, pids));
+    out += ReportSectionText(check, transport, ReportRows(check, store, transport, pids, bytes));
   return out;
 }

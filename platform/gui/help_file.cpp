@@ -14,3 +14,11 @@ bool OpenHelpFile(const QString& programDirectory, const QString& fileName) {
   if (!QFileInfo(path).isFile()) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
+
+QString HelpNotShownText(const QString& programDirectory, const QString& fileName) {
+  const QString path = QDir::toNativeSeparators(HelpFilePath(programDirectory, fileName));
+  if (!QFileInfo(path).isFile())
+    return QStringLiteral("The help page %1 is not found: it belongs beside the program, at\n%2")
+        .arg(fileName, path);
+  return QStringLiteral("No program opened the help page; open it in a web browser:\n%1").arg(path);
+}

@@ -23,3 +23,9 @@ inline int RawFormatIndex(const std::string& stored) {
     if (stored == kRawFormats[k].stored) return static_cast<int>(k);
   return -1;
 }
+
+// The name the dialogs show for a stored name; another text as it is.
+inline std::string ShownRawFormat(const std::string& stored) {
+  const int k = RawFormatIndex(stored);
+  return k < 0 ? stored : kRawFormats[static_cast<size_t>(k)].shown;
+}

@@ -38,6 +38,7 @@
 class SessionPrompter {
  public:
   virtual ~SessionPrompter() = default;
+  // What went wrong: a source refused, a file not written.
   virtual void Message(const std::string& text) = 0;
   // A question with Yes and No; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;
@@ -46,7 +47,7 @@ class SessionPrompter {
   virtual bool AskRawParameters(RawParameters* parameters) = 0;
   // The settings dialog the first load asks for.
   virtual void ShowSettingsDialog() {}
-  // A message box with its own caption.
+  // News under its own caption (an index is complete).
   virtual void CaptionedMessage(const std::string& text, const std::string& caption) {
     (void)caption;
     Message(text);

@@ -10,7 +10,7 @@ struct ViewerSettings {
   int gridSizeCx = 0;  // grid step exponents: 0 none, 1..5 every 2..32 pixels
   int gridSizeCy = 0;
   std::string compFileName;  // the reference file
-  int renderOrder = 1;       // 1 side by side, 0 stacked
+  int renderOrder = 1;       // 1 cascaded, 0 stacked
   int diffPresentMode = 0;
   int statMode = 0;
   int statWriteDelimiter = 0;

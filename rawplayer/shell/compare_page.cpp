@@ -138,7 +138,10 @@ CDlgCompare::CDlgCompare(CQorvDlg* main, QWidget* parent)
     Refresh();
   });
   connect(resetStat_, &QPushButton::clicked, this, [this] {
+    // The statistics start again with the pair on show, measured (and
+    // logged) once.
     main_->Document().statistics.ResetAll();
+    main_->Document().Refresh();
     main_->Views().Redraw();
     Refresh();
   });

@@ -20,6 +20,7 @@
 #include "rawplayer/shell/common_page.h"
 #include "rawplayer/shell/compare_page.h"
 #include "rawplayer/shell/frame_slider.h"
+#include "rawplayer/shell/frame_watch.h"
 #include "rawplayer/shell/golden_eye.h"
 #include "rawplayer/shell/par_dlg.h"
 #include "rawplayer/shell/render_window.h"
@@ -46,16 +47,22 @@ CQorvDlg::CQorvDlg(const QString& commandLineFile, std::unique_ptr<Prompter> pro
       commandLineFile_(commandLineFile) {
   gui::Named(this, 102);
   setWindowTitle(QStringLiteral("Frandor..."));
+  frameOf = [](const QWidget* window) { return window->frameGeometry(); };
   parameterDialog = [this](ViewerSettings* s) {
     CDlgPar dialog(s, this);
     dialog.exec();
   };
   BuildControls();
   AttachAccelerators(this);
-  // Help of the dialog: F1.
+  // Help of the dialog: F1; when nothing shows the page, where it is or
+  // should be is said.
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this,
-          [] { OpenHelpFile(QCoreApplication::applicationDirPath(), QStringLiteral("Qorv.html")); });
+  connect(help, &QShortcut::activated, this, [this] {
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString page = QStringLiteral("Qorv.html");
+    if (!OpenHelpFile(folder, page))
+      prompter_->Message(this, HelpNotShownText(folder, page), QStringLiteral("Qorv"), MessageIcon::kWarning);
+  });
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { PlayStep(); });
   views_.afterRedraw = [this] {
@@ -203,14 +210,10 @@ bool CQorvDlg::Open(const QString& path) {
     return false;
   }
   const PictureGeometry& g = doc_.Source().Geometry();
-  // The picture's frame is as large as the picture and the dialog's frame.
-  const QSize decoration = frameGeometry().size() - size();
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const SourceWindowPlacement place =
-      PlaceSourceWindow(screen ? screen->availableGeometry() : QRect(), frameGeometry(),
-                        QSize(g.width, g.height) + decoration, views_.LastSourceCorner());
-  views_.OnSourceOpened(place.source);
-  if (place.dialog) move(*place.dialog);
+  // The dialog's frame stands for the source window's until that has one.
+  views_.OnSourceOpened(PlaceForSource(QSize(g.width, g.height) + Decoration(this), views_.LastSourceCorner()));
+  delete frameWatch_;
+  frameWatch_ = new FrameWatch(this, views_.Window(kKindSource), frameOf, [this] { PlaceAgain(); });
   path_->setText(path);
   resolution_->setText(QStringLiteral("%1 x %2").arg(g.width).arg(g.height));
   rate_->setText(QString::number(g.rate));
@@ -228,6 +231,27 @@ bool CQorvDlg::Open(const QString& path) {
   fileOpen_ = true;
   WarnOfCutPicture(doc_.Source());
   return true;
+}
+
+QSize CQorvDlg::Decoration(const QWidget* window) const { return frameOf(window).size() - window->size(); }
+
+QPoint CQorvDlg::PlaceForSource(QSize sourceFrame, std::optional<QPoint> lastSource) {
+  // The inspector's frame is as large as its contents and the dialog's frame.
+  const QSize inspector = (inspector_->isVisible() ? inspector_->size() : inspector_->sizeHint()) + Decoration(this);
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const SourceWindowPlacement place = PlaceSourceWindow(screen ? screen->availableGeometry() : QRect(),
+                                                        frameOf(this), inspector, sourceFrame, lastSource);
+  if (place.dialog) move(*place.dialog);
+  return place.source;
+}
+
+void CQorvDlg::PlaceAgain() {
+  CRender* source = views_.Window(kKindSource);
+  if (!source) return;
+  // The picture stays where it was put; what its frame now covers moves.
+  const QSize frame = Decoration(source);
+  const QSize sourceFrame = source->size() + (frame.isNull() ? Decoration(this) : frame);
+  source->move(PlaceForSource(sourceFrame, frameOf(source).topLeft()));
 }
 
 void CQorvDlg::WarnOfCutPicture(const PictureFile& file) {
@@ -334,7 +358,7 @@ void CQorvDlg::WheelStep(int delta) {
 
 void CQorvDlg::PlaceInspector() {
   if (!inspector_) return;
-  const QRect frame = frameGeometry();
+  const QRect frame = frameOf(this);
   inspector_->move(frame.x() + frame.width(), frame.y());
 }
 
@@ -355,6 +379,12 @@ void CQorvDlg::RefreshInspector() {
 void CQorvDlg::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (inspector_ && inspector_->isVisible()) PlaceInspector();
+  if (frameWatch_) frameWatch_->Check();
+}
+
+void CQorvDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (frameWatch_) frameWatch_->Check();
 }
 
 void CQorvDlg::wheelEvent(QWheelEvent* event) {

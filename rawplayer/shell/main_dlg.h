@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "rawplayer/model/viewer_settings.h"
 #include "rawplayer/model/yuv_picture.h"
@@ -15,6 +16,7 @@
 #include "rawplayer/shell/picture_views.h"
 
 class CFrameSlider;
+class FrameWatch;
 class CGoldenEye;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +63,8 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   // Runs the parameter dialog on the settings for a file without a header;
   // tests replace it.
   std::function<void(ViewerSettings*)> parameterDialog;
+  // A window's frame as the window system has it; tests stand in for one.
+  std::function<QRect(const QWidget*)> frameOf;
 
   // PictureWindowHost
   void OnPictureMouse(int x, int y, int kind, bool native) override;
@@ -77,6 +81,7 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -88,6 +93,16 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   void PlayStep();
   void CloseFile();
   void PlaceInspector();
+  // What the window system's frame adds to a window (nothing before it has
+  // framed it).
+  QSize Decoration(const QWidget* window) const;
+  // Where a new source window with a frame of `sourceFrame` goes: wholly on
+  // the screen and clear of the dialog and the inspector, or the dialog
+  // moves clear of it. `lastSource` is where the previous one stood.
+  QPoint PlaceForSource(QSize sourceFrame, std::optional<QPoint> lastSource);
+  // The source window placed again, where it stands, with the frames known
+  // now.
+  void PlaceAgain();
   void OnSliderReleased();
   // A file whose last picture is cut: the bytes left out are said.
   void WarnOfCutPicture(const PictureFile& file);
@@ -105,6 +120,8 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   bool fileOpen_ = false;
   bool shown_ = false;
   bool ended_ = false;
+  // Places the open source window again as the window system's frames come.
+  FrameWatch* frameWatch_ = nullptr;
 
   QLineEdit* path_;
   QPushButton* open_;

@@ -4,16 +4,26 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "platform/gui/control_id.h"
-#include <QPushButton>
 
 CDlgPar::CDlgPar(ViewerSettings* settings, QWidget* parent) : QDialog(parent), settings_(settings) {
   gui::Named(this, 131);
   setWindowTitle(QStringLiteral("parameters..."));
   format_ = gui::Named(new QComboBox(this), 1019);
-  format_->addItems({QStringLiteral("IYUV"), QStringLiteral("YV12"), QStringLiteral("YV16"), QStringLiteral("UYVY")});
+  // The names are the formats' own; each says in what order the file holds
+  // its planes (YV16 is Y, U, V, unlike YV12).
+  const std::pair<const char*, const char*> formats[] = {{"IYUV", "planes Y, U, V (4:2:0)"},
+                                                         {"YV12", "planes Y, V, U (4:2:0)"},
+                                                         {"YV16", "planes Y, U, V (4:2:2)"},
+                                                         {"UYVY", "packed U, Y, V, Y (4:2:2)"}};
+  for (const auto& [name, planes] : formats) {
+    format_->addItem(QString::fromLatin1(name));
+    format_->setItemData(format_->count() - 1, QString::fromLatin1(planes), Qt::ToolTipRole);
+  }
   format_->setCurrentIndex(settings->initialFileMode - 1);
   width_ = gui::Named(new QLineEdit(QString::number(settings->initialWidth), this), 1021);
   height_ = gui::Named(new QLineEdit(QString::number(settings->initialHeight), this), 1020);

@@ -1,9 +1,12 @@
 #include "rawplayer/shell/picture_views.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstring>
 
 #include "rawplayer/shell/picture_host.h"
 #include "rawplayer/shell/render_window.h"
+#include "rawplayer/shell/window_layout.h"
 
 QString ResultTitle(int diffMode) {
   switch (diffMode) {
@@ -46,11 +49,12 @@ void CPictureViews::ConvertInto(int kind, const uint8_t* picture) {
   const PictureGeometry& g = doc_->Source().Geometry();
   ptrdiff_t pitch = 0;
   uint8_t* surface = displays_[kind].Lock(&pitch);
+  // A window without a display shows nothing (and was said so).
+  if (!surface) return;
   std::vector<uint8_t>& rgb = rgb_[kind];
   const size_t row = static_cast<size_t>(g.width) * 4;
   rgb.resize(row * static_cast<size_t>(g.height));
   converter_.Convert(g.format, picture, rgb.data(), static_cast<ptrdiff_t>(row), g.width, g.height);
-  if (!surface) return;
   for (int r = 0; r < g.height; ++r) std::memcpy(surface + r * pitch, rgb.data() + r * row, row);
 }
 
@@ -113,22 +117,14 @@ void CPictureViews::SetRenderOrder(int order) {
 void CPictureViews::PlaceWindows() {
   CRender* source = windows_[kKindSource];
   if (!source || !doc_->OriginalOpen()) return;
+  // The windows move by their frames; one not framed yet takes the source
+  // window's frame.
   const QRect frame = source->frameGeometry();
-  if (!renderOrder_) {
-    for (int kind : {kKindOriginal, kKindResult})
-      if (windows_[kind]) windows_[kind]->move(frame.topLeft());
-    return;
-  }
-  // Side by side: each window's frame against the right of the one before.
-  // A window not framed yet takes the source window's frame.
-  const QSize decoration = frame.size() - source->size();
-  int x = frame.x() + frame.width();
-  for (int kind : {kKindOriginal, kKindResult}) {
-    CRender* window = windows_[kind];
-    if (!window) continue;
-    window->move(x, frame.y());
-    x += window->width() + decoration.width();
-  }
+  const QScreen* screen = source->screen() ? source->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : frame;
+  const std::array<QPoint, 2> corners = PlaceReferenceWindows(area, frame, renderOrder_);
+  if (windows_[kKindOriginal]) windows_[kKindOriginal]->move(corners[0]);
+  if (windows_[kKindResult]) windows_[kKindResult]->move(corners[1]);
 }
 
 void CPictureViews::SetDiffMode(int mode) {
@@ -147,8 +143,10 @@ void CPictureViews::ActivateWindow(int kind) {
 void CPictureViews::CreateWindow(int kind, const QString& title) {
   DestroyWindow(kind);
   const PictureGeometry& g = doc_->Source().Geometry();
-  displays_[kind].Create(g.width, g.height);
-  auto* window = new CRender(kind, title, &displays_[kind], host_);
+  if (FAILED(displays_[kind].Create(g.width, g.height)))
+    host_->Prompts().Message(nullptr, QStringLiteral("\nin CreateWindowedDisplay() function"), QStringLiteral("error"),
+                             MessageIcon::kError);
+  auto* window = new CRender(kind, title, QSize(g.width, g.height), &displays_[kind], host_);
   window->zoomSource = [this, kind] { return SourceOf(kind); };
   window->refresh = [this] { Redraw(); };
   const int* saved[] = {&settings_->zoomSourceX, &settings_->zoomOriginalX, &settings_->zoomResultX};

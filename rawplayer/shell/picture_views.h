@@ -42,9 +42,9 @@ class CPictureViews {
   // new one.
   void RedrawCrop();
 
-  // 1 side by side (the reference window right of the source window, the
-  // difference window right of that), 0 stacked (all at the source
-  // window's corner).
+  // 1 cascaded (the reference and difference windows 100 and 200 pixels
+  // beside the source window), 0 stacked (all at the source window's
+  // corner); every window wholly on the screen.
   int RenderOrder() const { return renderOrder_; }
   void SetRenderOrder(int order);
   void ToggleRenderOrder() { SetRenderOrder(renderOrder_ ? 0 : 1); }

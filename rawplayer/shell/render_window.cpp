@@ -14,14 +14,12 @@ QString BitmapFileName(const QString& chosen) {
   return QFileInfo(chosen).suffix() == QStringLiteral("bmp") ? chosen : chosen + QStringLiteral(".bmp");
 }
 
-CRender::CRender(int kind, const QString& title, CQorvDisplay* display, PictureWindowHost* host)
-    : gui::ZoomableView(nullptr, Qt::Window), kind_(kind), display_(display), host_(host) {
+CRender::CRender(int kind, const QString& title, QSize native, CQorvDisplay* display, PictureWindowHost* host)
+    : gui::ZoomableView(nullptr, Qt::Window), kind_(kind), display_(display), host_(host), nativeSize_(native) {
   setWindowTitle(title);
   setMouseTracking(true);
   setCursor(Qt::ArrowCursor);
   setContextMenuPolicy(Qt::DefaultContextMenu);
-  const QImage& surface = display_->Surface();
-  nativeSize_ = surface.size();
   resize(nativeSize_);
   setMaximumSize(nativeSize_ * 2);
   Publish(&display_->Surface());

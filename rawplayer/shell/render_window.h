@@ -16,7 +16,9 @@ class PictureWindowHost;
 
 class CRender : public gui::ZoomableView {
  public:
-  CRender(int kind, const QString& title, CQorvDisplay* display, PictureWindowHost* host);
+  // A window of the picture's size, `native`, whether or not its display
+  // could be made.
+  CRender(int kind, const QString& title, QSize native, CQorvDisplay* display, PictureWindowHost* host);
   ~CRender() override;
 
   int Kind() const { return kind_; }

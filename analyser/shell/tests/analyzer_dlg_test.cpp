@@ -64,7 +64,7 @@ TEST_F(AnalyzerDlgTest, ParsesAFixtureToCompletionWithFullProgressAndTheFileInTh
   EXPECT_FALSE(Control<QPushButton>(1007)->isEnabled());
   EXPECT_FALSE(Control<QPushButton>(1008)->isEnabled());
   EXPECT_EQ(Control<QLineEdit>(1036)->text(), path);
-  EXPECT_TRUE(Control<QLineEdit>(1036)->isReadOnly());
+  EXPECT_FALSE(Control<QLineEdit>(1036)->isReadOnly()) << "it takes the next path";
   const QString info = Control<QPlainTextEdit>(1037)->toPlainText();
   EXPECT_TRUE(info.startsWith("FileSize:    \t185 871\nStreamType:\tVideo\nOverHead:\t\nCountPackets:\t")) << info.toStdString();
   EXPECT_GT(dlg->View()->PaintedRows(), 10) << "the list is filled at the end of the parse";
@@ -215,6 +215,7 @@ TEST_P(FailedOpenTest, SaysWhyAndKeepsThePreviousFileAndItsElements) {
   else
     EXPECT_EQ(prompter->messages[0].first, "Can`t detect stream format!");
   EXPECT_EQ(prompter->messages[0].second, "Error");
+  EXPECT_EQ(prompter->icons[0], MessageIcon::kError) << "a box titled \"Error\" shows the error icon";
   EXPECT_EQ(dlg->windowTitle(), title);
   EXPECT_EQ(dlg->Store().Count(), count);
   EXPECT_EQ(dlg->Session(), session);
@@ -311,6 +312,23 @@ TEST_F(AnalyzerDlgTest, ATypedPathOpensOnReturnNotWhileTyping) {
   QTest::keyClick(edit, Qt::Key_Return);
   ASSERT_TRUE(WaitUntilEnded());
   EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + path);
+
+  // With a file open, the next path typed opens as well.
+  const QString next = QString::fromStdString(TestDataPath("ves_mpeg1.m1v"));
+  edit->selectAll();
+  QTest::keyClicks(edit, next);
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->windowTitle() == "Veloran Tenvara - " + next; }, kWaitMs));
+  ASSERT_TRUE(WaitUntilEnded());
+  EXPECT_EQ(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg1.m1v"));
+
+  // A path that does not open leaves that file as it was.
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("/nonexistent/stream.m2v"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter->messages.empty(); }, kWaitMs));
+  EXPECT_EQ(dlg->FilePath(), next);
+  EXPECT_EQ(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg1.m1v"));
 }
 
 TEST_F(AnalyzerDlgTest, KeyOAsksForAFileAndOpensIt) {

@@ -39,6 +39,17 @@ using test_support::TestDataPath;
 
 using StreamsTest = AnalyzerDlgTest;
 
+// Edited bytes of a fixture in a file of their own, in `dir`.
+std::string WriteEdited(const TempDir& dir, const std::vector<uint8_t>& bytes) {
+  const std::string path = dir.File("edited.ts");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(file, nullptr);
+  if (!file) return path;
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+  return path;
+}
+
 // The tree as indented lines: two blanks per level, "[x]" or "[ ]" for a
 // check box.
 QString TreeLines(const QTreeWidget* tree) {
@@ -426,12 +437,7 @@ TEST_F(StreamsTest, AReportedPacketIsShownWhenItsRowIsDoubleClicked) {
     edited = at;
   }
   TempDir dir;
-  const std::string path = dir.File("edited.ts");
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(std::fwrite(ts.data(), 1, ts.size(), file), ts.size());
-  std::fclose(file);
-  dlg->OpenStream(QString::fromStdString(path));
+  dlg->OpenStream(QString::fromStdString(WriteEdited(dir, ts)));
   ASSERT_TRUE(WaitUntilEnded());
 
   Control<QToolButton>(1009)->click();
@@ -463,6 +469,28 @@ TEST_F(StreamsTest, AReportedPacketIsShownWhenItsRowIsDoubleClicked) {
   report->findChild<QListWidget*>("id_1022")->setCurrentRow(1);
   EXPECT_EQ(errors->rowCount(), 0);
   EXPECT_EQ(errors->columnCount(), 3);
+}
+
+TEST_F(StreamsTest, ADuplicatedPacketIsNoCounterErrorInTheReportNorInTheSavedFile) {
+  // The 40th packet of the video PID is sent twice, as a multiplexer may.
+  std::vector<uint8_t> ts = test_support::ReadTestData("ts_mpeg2_mp2.ts");
+  int seen = 0;
+  for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+    if (((ts[at + 1] & 0x1F) << 8 | ts[at + 2]) != 0x100 || ++seen != 40) continue;
+    const std::vector<uint8_t> packet(ts.begin() + static_cast<std::ptrdiff_t>(at),
+                                      ts.begin() + static_cast<std::ptrdiff_t>(at + 188));
+    ts.insert(ts.begin() + static_cast<std::ptrdiff_t>(at + 188), packet.begin(), packet.end());
+    break;
+  }
+  TempDir dir;
+  dlg->OpenStream(QString::fromStdString(WriteEdited(dir, ts)));
+  ASSERT_TRUE(WaitUntilEnded());
+
+  Control<QToolButton>(1009)->click();
+  ASSERT_NE(dlg->ReportDialog(), nullptr);
+  EXPECT_EQ(dlg->ReportDialog()->findChild<QTableWidget*>("id_1021")->rowCount(), 0);
+  const std::string text = SaveThroughDialog(dlg.get(), prompter, dir.File("duplicate.txt"), false);
+  EXPECT_NE(text.find("TS counters: \n        No errors\n\n"), std::string::npos) << text;
 }
 
 TEST_F(StreamsTest, ATransportStreamsSavedTreeListsItsProgrammes) {

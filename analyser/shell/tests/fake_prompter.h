@@ -23,8 +23,9 @@ class FakePrompter : public Prompter {
     saveSuffix = defaultSuffix;
     return saveAnswer;
   }
-  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
     messages.emplace_back(text, caption);
+    icons.push_back(icon);
   }
 
   QString answer;
@@ -34,6 +35,7 @@ class FakePrompter : public Prompter {
   int askedToSave = 0;
   int asked = 0;
   std::vector<std::pair<QString, QString>> messages;
+  std::vector<MessageIcon> icons;  // of each message
 };
 
 }  // namespace shell_test

@@ -37,7 +37,7 @@ TEST(ReportDlg, ADoubleClickNamesThePacketOfTheRowEvenTheFirstElement) {
   StoreBuilder(store).TsPacket(Packet(0x100).Start()).TsPacket(Packet(0x100).Counter(1)).TsPacket(
       Packet(0x100).Counter(7));
   const StreamTable table = VideoTable();
-  CReportDlg report(&store, table.kind, &table, nullptr);
+  CReportDlg report(&store, table.kind, &table, {}, nullptr);
   report.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
   QSignalSpy chosen(&report, &CReportDlg::reportElementChosen);
@@ -73,7 +73,7 @@ class ReportLayout : public testing::TestWithParam<ReportCheck> {};
 TEST_P(ReportLayout, HeadersShowWholeAndRowsFitTheFont) {
   CElementStore store;
   const StreamTable table = VideoTable();
-  CReportDlg report(&store, table.kind, &table, nullptr);
+  CReportDlg report(&store, table.kind, &table, {}, nullptr);
   report.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
   report.ShowCheck(GetParam());
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, ReportLayout,
 TEST(ReportDlg, NothingIsNamedBeforeARowIsDoubleClicked) {
   CElementStore store;
   const StreamTable table = VideoTable();
-  CReportDlg report(&store, table.kind, &table, nullptr);
+  CReportDlg report(&store, table.kind, &table, {}, nullptr);
   EXPECT_EQ(report.ElementIndex(), -1);
   EXPECT_EQ(report.findChild<QTableWidget*>("id_1021")->rowCount(), 0);
 }

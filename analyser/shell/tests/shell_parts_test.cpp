@@ -126,16 +126,20 @@ StreamTable TableOf(CAnalysisSession::StreamKind kind, std::initializer_list<uin
   return table;
 }
 
-TEST(Overhead, AProgramStreamsPayloadIsItsListedPesPacketsLessItsPackHeaders) {
+TEST(Overhead, AProgramStreamsPayloadIsItsListedPesPacketsLessTheirHeaders) {
   CElementStore store;
-  StoreBuilder(store).Pack().Pes(0xE0, 0, {}, 2000).Pack().Pes(0xC0, 0, {}, 500).Pes(0xE0, 0, {}, 1000);
-  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamProgram, {0xE0}), 4000), "1 028 (25.70 %)");
+  StoreBuilder(store)
+      .Pack().Pes(0xE0, 0, {}, 2000, 5)  // 2006 - 14
+      .Pack().Pes(0xC0, 0, {}, 500)      // not listed
+      .Pes(0xE0, 0, {}, 1000)            // 1006 - 9
+      .Pes(0xBF, 0, {}, 300);            // no header fields: 306 - 6
+  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamProgram, {0xE0, 0xBF}), 5000), "1 711 (34.22 %)");
 }
 
-TEST(Overhead, ASystemStreamsPayloadIsItsListedPacketsLessItsPacks) {
+TEST(Overhead, ASystemStreamsPayloadIsItsListedPacketsLessTheirHeaders) {
   CElementStore store;
-  StoreBuilder(store).SystemPack().SystemPacket(0xE0, {}, 800).SystemPacket(0xC0, {}, 99).SystemPack();
-  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamSystem, {0xE0}), 1000), "260 (26.00 %)");
+  StoreBuilder(store).SystemPack().SystemPacket(0xE0, {}, 800, 12).SystemPacket(0xC0, {}, 99).SystemPack();
+  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamSystem, {0xE0}), 1000), "206 (20.60 %)");
 }
 
 TEST(Overhead, ATransportStreamsPayloadIsItsListedPidsPayloadLessThePesHeadersStartedInIt) {
@@ -155,8 +159,65 @@ TEST(Overhead, OnlyMultiplexesHaveOneAndNothingParsedShowsNoShare) {
   CElementStore store;
   StoreBuilder(store).Pack();
   EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamVideo, {}), 1000), std::nullopt);
-  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamProgram, {}), 0), "14");
+  EXPECT_EQ(OverheadText(store, TableOf(CAnalysisSession::kStreamProgram, {}), 0), "0");
 }
+
+// The payload of the listed streams in the bytes of a program stream or an
+// MPEG-1 system stream: each of their packets less its header (the start
+// code, the length, stuffing, STD fields and time stamps of MPEG-1 packets,
+// the flags and PES_header_data_length bytes of MPEG-2 ones).
+int64_t ListedPayloadOfPacks(const std::vector<uint8_t>& file, const StreamTable& table) {
+  int64_t payload = 0;
+  size_t at = 0;
+  while (at + 6 <= file.size() && file[at] == 0 && file[at + 1] == 0 && file[at + 2] == 1) {
+    const uint8_t* p = file.data() + at;
+    const uint8_t code = p[3];
+    if (code == 0xB9) break;  // end code
+    if (code == 0xBA) {       // pack header, MPEG-2 or MPEG-1
+      at += (p[4] & 0xC0) == 0x40 ? 14 + (p[13] & 7) : 12;
+      continue;
+    }
+    const size_t size = 6 + (p[4] << 8 | p[5]);
+    if (code != 0xBB && table.HasStreamId(code)) {
+      size_t header = 6;
+      const bool fields = code != 0xBC && code != 0xBE && code != 0xBF && (code < 0xF0 || code > 0xF2) && code != 0xF8;
+      if (fields && (p[6] & 0xC0) == 0x80) {
+        header = 9 + p[8];
+      } else if (fields) {
+        while (p[header] == 0xFF) ++header;
+        if ((p[header] & 0xC0) == 0x40) header += 2;
+        header += (p[header] >> 4) == 2 ? 5 : (p[header] >> 4) == 3 ? 10 : 1;
+      }
+      payload += static_cast<int64_t>(size - header);
+    }
+    at += size;
+  }
+  EXPECT_GE(at + 4, file.size()) << "the walk reached the end";
+  return payload;
+}
+
+class OverheadOfPacks : public testing::TestWithParam<const char*> {};
+
+TEST_P(OverheadOfPacks, IsWhatTheBytesDoNotCarryForTheListedStreams) {
+  shell_test::ParsedFixture parsed(GetParam());
+  const StreamTable table = BuildStreamTable(parsed.store, parsed.Kind());
+  ASSERT_FALSE(table.entries.empty());
+  const std::vector<uint8_t> file = test_support::ReadTestData(GetParam());
+  ASSERT_EQ(parsed.session.BytesParsed(), static_cast<int64_t>(file.size()));
+  const int64_t size = static_cast<int64_t>(file.size());
+  const int64_t overhead = size - ListedPayloadOfPacks(file, table);
+  EXPECT_EQ(OverheadText(parsed.store, table, parsed.session.BytesParsed()),
+            FormatGroupedNumber(overhead) +
+                fmt::sprintf(" (%3.2f %%)", static_cast<double>(overhead) * 100.0 / static_cast<double>(size)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, OverheadOfPacks,
+                         testing::Values("ps_mp2.vob", "ps_ac3_lpcm.vob", "ps_h264.vob", "sys_mpeg1.mpg"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 TEST(Overhead, AProgramStreamFixtureSpendsAFewPerCentOnItsHeaders) {
   shell_test::ParsedFixture parsed("ps_mp2.vob");

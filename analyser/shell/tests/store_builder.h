@@ -82,14 +82,17 @@ class StoreBuilder {
     h.sub_stream_id = subStreamId;
     h.packet_length = length;
     h.PES_header_data_length = headerDataLength;
+    h.header_size = SPL_PS::PSPesPacket::HasHeaderFields(streamId) ? 9u + headerDataLength : 6u;
     SetStamps(h, stamps);
     return Add(std::make_unique<CPSPesPacketElement>(Next(), h));
   }
   StoreBuilder& SystemPack() { return Add(std::make_unique<CSSHdrPackElement>(Next(), SPL_SS::SSHdrPack())); }
-  StoreBuilder& SystemPacket(uint8_t streamId, Stamps stamps = {}, uint16_t length = 0) {
+  // A system packet whose header runs `headerSize` bytes from its start code.
+  StoreBuilder& SystemPacket(uint8_t streamId, Stamps stamps = {}, uint16_t length = 0, uint32_t headerSize = 7) {
     SPL_SS::SSHdrPacket h;
     h.stream_id = streamId;
     h.packet_length = length;
+    h.header_size = headerSize;
     SetStamps(h, stamps);
     return Add(std::make_unique<CSSHdrPacketElement>(Next(), h));
   }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "analyser/shell/multiplex_fields.h"
@@ -154,6 +156,123 @@ TEST(ContinuityCheck, RepeatsBreakPacketsWithoutPayloadAreSkippedAndFifteenWraps
   EXPECT_EQ(breaks[0].expected, 1);
   EXPECT_EQ(breaks[0].real, 0);
   EXPECT_EQ(CheckContinuity(store, std::vector<uint16_t>{0x100, 0x100}).size(), 2u) << "checked per stream";
+}
+
+// Packets of one PID 188 bytes apart in a store, and the file bytes they
+// stand for: each payload filled with its own byte.
+struct RepeatPacket {
+  int counter;
+  uint8_t fill;
+};
+
+struct RepeatCase {
+  const char* name;
+  std::vector<RepeatPacket> packets;
+  std::vector<std::pair<int64_t, int>> breaks;  // element, real counter
+  bool readable = true;
+};
+
+class RepeatedCounters : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatedCounters, OneCopyOfAPacketIsNoBreak) {
+  CElementStore store;
+  StoreBuilder build(store);
+  std::vector<uint8_t> file;
+  for (const RepeatPacket& p : GetParam().packets) {
+    build.At(static_cast<int64_t>(file.size())).TsPacket(Packet(kVideo).Counter(p.counter));
+    file.push_back(0x47);
+    file.insert(file.end(), {0x01, 0x00, static_cast<uint8_t>(0x10 | p.counter)});
+    file.insert(file.end(), kPacket - 4, p.fill);
+  }
+  const bool readable = GetParam().readable;
+  const FileBytes bytes = [&](int64_t position, uint8_t* data, size_t size) {
+    if (!readable || position < 0 || static_cast<size_t>(position) + size > file.size()) return false;
+    std::copy_n(file.begin() + position, size, data);
+    return true;
+  };
+  std::vector<std::pair<int64_t, int>> found;
+  for (const CounterBreak& b : CheckContinuity(store, kPids, bytes)) found.emplace_back(b.element, b.real);
+  EXPECT_EQ(found, GetParam().breaks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepeatedCounters,
+    testing::Values(RepeatCase{"ADuplicate", {{3, 1}, {4, 2}, {4, 2}, {5, 3}}, {}},
+                    RepeatCase{"ADuplicateOfTheFirstPacket", {{7, 1}, {7, 1}, {8, 2}}, {}},
+                    RepeatCase{"ASecondDuplicateInARow", {{3, 1}, {4, 2}, {4, 2}, {4, 2}, {5, 3}}, {{3, 4}}},
+                    RepeatCase{"DuplicatesOfTwoPacketsInARow", {{3, 1}, {4, 2}, {4, 2}, {5, 3}, {5, 3}}, {}},
+                    RepeatCase{"ARepeatedCounterOnOtherBytes", {{3, 1}, {4, 2}, {4, 9}, {5, 3}}, {{2, 4}}},
+                    RepeatCase{"ARepeatThatCannotBeRead", {{3, 1}, {4, 2}, {4, 2}, {5, 3}}, {{2, 4}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Edits of whole packets, applied from the end so the offsets hold.
+struct PacketEdit {
+  size_t offset;
+  int copies;  // -1 drops the packet, n > 0 inserts n copies after it
+};
+
+std::vector<uint8_t> Edited(std::vector<uint8_t> ts, std::vector<PacketEdit> edits, size_t packetSize) {
+  std::sort(edits.begin(), edits.end(), [](const PacketEdit& a, const PacketEdit& b) { return a.offset > b.offset; });
+  for (const PacketEdit& e : edits) {
+    const auto at = ts.begin() + static_cast<std::ptrdiff_t>(e.offset);
+    if (e.copies < 0) {
+      ts.erase(at, at + static_cast<std::ptrdiff_t>(packetSize));
+      continue;
+    }
+    const std::vector<uint8_t> packet(at, at + static_cast<std::ptrdiff_t>(packetSize));
+    for (int n = 0; n < e.copies; ++n)
+      ts.insert(ts.begin() + static_cast<std::ptrdiff_t>(e.offset + packetSize), packet.begin(), packet.end());
+  }
+  return ts;
+}
+
+TEST(ContinuityCheck, DroppedPacketsAndARewrittenCounterAreBreaksAndADuplicateIsNone) {
+  std::vector<uint8_t> ts = test_support::ReadTestData("ts_mpeg2_mp2.ts");
+  std::vector<PacketEdit> edits;
+  // (waiting, real) of each break, in file order.
+  std::vector<std::pair<int, int>> expected;
+  for (int n : {10, 40, 70, 100}) {
+    const RawPacket dropped = PlainPacket(ts, kVideo, n);
+    edits.push_back({dropped.offset, -1});
+    expected.emplace_back(dropped.counter, (dropped.counter + 1) & 15);
+  }
+  // The previous packet's counter on other bytes: a break there and at the next packet.
+  const RawPacket rewritten = PlainPacket(ts, kVideo, 130);
+  const int previous = (rewritten.counter + 15) & 15;
+  SetCounter(ts, rewritten.offset, previous);
+  expected.emplace_back(rewritten.counter, previous);
+  expected.emplace_back(rewritten.counter, (rewritten.counter + 1) & 15);
+  edits.push_back({PlainPacket(ts, kVideo, 160).offset, 1});  // one copy: no break
+  const RawPacket tripled = PlainPacket(ts, kVideo, 190);
+  edits.push_back({tripled.offset, 2});  // the second copy breaks
+  expected.emplace_back((tripled.counter + 1) & 15, tripled.counter);
+
+  ParsedFixture parsed(Edited(ts, edits, kPacket));
+  std::vector<std::pair<int, int>> found;
+  for (const CounterBreak& b : CheckContinuity(parsed.store, kPids, BytesOfFile(parsed.path))) {
+    EXPECT_EQ(b.pid, kVideo);
+    found.emplace_back(b.expected, b.real);
+  }
+  EXPECT_EQ(found, expected);
+}
+
+TEST(ContinuityCheck, ADuplicated192BytePacketIsNoBreak) {
+  constexpr size_t k192 = 192;
+  const std::vector<uint8_t> m2ts = test_support::ReadTestData("m2ts_h264_ac3.m2ts");
+  // The 30th packet of the first elementary PID that starts no unit.
+  std::map<uint16_t, int> seen;
+  size_t offset = 0;
+  for (size_t at = 0; at + k192 <= m2ts.size() && offset == 0; at += k192) {
+    const uint8_t* p = m2ts.data() + at + 4;
+    const uint16_t pid = static_cast<uint16_t>((p[1] & 0x1F) << 8 | p[2]);
+    if (pid >= 0x1000 && pid != 0x1FFF && !(p[1] & 0x40) && (p[3] >> 4) == 1 && ++seen[pid] == 30) offset = at;
+  }
+  ASSERT_NE(offset, 0u);
+  ParsedFixture parsed(Edited(m2ts, {{offset, 1}}, k192));
+  const std::vector<uint16_t> pids = BuildStreamTable(parsed.store, parsed.Kind()).Keys();
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_TRUE(CheckContinuity(parsed.store, pids, BytesOfFile(parsed.path)).empty());
+  EXPECT_EQ(CheckContinuity(parsed.store, pids).size(), 1u) << "unread, the copy is a break";
 }
 
 TEST(StartIndicatorCheck, AStartPacketWhosePesHeaderIsDestroyedIsReported) {

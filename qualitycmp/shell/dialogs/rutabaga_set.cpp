@@ -70,7 +70,7 @@ void CRutabagaSet::accept() {
                                      "to %3.")
                           .arg(QLatin1String(name), edit->text().isEmpty() ? QStringLiteral("\"\"") : edit->text())
                           .arg(kMaxRawSide));
-    problem_->show();
+    ShowProblem();
     edit->setFocus();
     edit->selectAll();
     return;
@@ -80,4 +80,14 @@ void CRutabagaSet::accept() {
   parameters_->height = height;
   if (format_->currentIndex() >= 0) parameters_->mediaType = format_->currentData().toString().toStdString();
   QDialog::accept();
+}
+
+void CRutabagaSet::ShowProblem() {
+  problem_->show();
+  // The message wraps at the dialog's width; the dialog grows downwards to
+  // hold all of it, so the fields above keep their room.
+  QLayout* rows = layout();
+  rows->activate();
+  const int needed = rows->totalHeightForWidth(width());
+  if (needed > height()) resize(width(), needed);
 }

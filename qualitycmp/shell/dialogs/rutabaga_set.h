@@ -18,6 +18,9 @@ class CRutabagaSet : public QDialog {
   void accept() override;
 
  private:
+  // Shows why the size was refused, the whole message readable.
+  void ShowProblem();
+
   RawParameters* const parameters_;
   QLineEdit* width_;
   QLineEdit* height_;

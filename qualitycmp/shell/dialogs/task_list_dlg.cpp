@@ -159,7 +159,7 @@ void CTaskListDlg::Save() {
   const QString path = prompter_->AskSaveFile(this, kTaskFileFilter, QStringLiteral("txt"));
   if (path.isEmpty()) return;
   if (!WriteTaskListFile(path.toStdString(), tasks_.Tasks()))
-    prompter_->Message(this, QStringLiteral("Can't save file!"), QStringLiteral("Error"), MessageIcon::kWarning);
+    prompter_->Message(this, QStringLiteral("Can't save file!"), QStringLiteral("Error"), MessageIcon::kError);
 }
 
 void CTaskListDlg::Load() {

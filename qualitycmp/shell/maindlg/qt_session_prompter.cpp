@@ -35,13 +35,13 @@ void QtSessionPrompter::OnWindowThread(const std::function<void()>& ask) {
 void QtSessionPrompter::Message(const std::string& text) {
   // Copies only: a closing program may stop waiting while the box is up.
   OnWindowThread([this, t = QString::fromStdString(text)] {
-    prompter_->Message(window_, t, kCaption, MessageIcon::kWarning);
+    prompter_->Message(window_, t, kCaption, MessageIcon::kError);
   });
 }
 
 void QtSessionPrompter::CaptionedMessage(const std::string& text, const std::string& caption) {
   OnWindowThread([this, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
-    prompter_->Message(window_, t, c, MessageIcon::kWarning);
+    prompter_->Message(window_, t, c, MessageIcon::kInformation);
   });
 }
 

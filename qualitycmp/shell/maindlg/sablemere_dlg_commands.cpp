@@ -202,9 +202,11 @@ void CSablemereDlg::GraphViewClosed() {
 }
 
 void CSablemereDlg::OnHelp() {
-  const QString path = HelpFilePath(programFolder_, QStringLiteral("Sablemere.html"));
-  if (!QFileInfo(path).isFile() || !dialogs_.openUrl) return;
-  dialogs_.openUrl(QUrl::fromLocalFile(path));
+  const QString page = QStringLiteral("Sablemere.html");
+  const QString path = HelpFilePath(programFolder_, page);
+  if (QFileInfo(path).isFile() && dialogs_.openUrl && dialogs_.openUrl(QUrl::fromLocalFile(path))) return;
+  // Nothing showed: say where the page is, or should be.
+  prompter_->Message(this, HelpNotShownText(programFolder_, page), kCaption, MessageIcon::kWarning);
 }
 
 void CSablemereDlg::RaiseWindow(int number) {

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include "qualitycmp/core/raw_formats.h"
 #include "qualitycmp/shell/maindlg/sablemere_dlg.h"
 
 namespace {
@@ -280,7 +281,8 @@ void CSablemereDlg::ApplyState() {
     static_cast<QLabel*>(Control(valueIds[k]))->setText(QString::fromStdString(s.values[k]));
   static_cast<QLabel*>(Control(1046))
       ->setText(s.file1.empty() ? QString() : QStringLiteral("%1 x %2").arg(s.width).arg(s.height));
-  static_cast<QLabel*>(Control(1055))->setText(QString::fromStdString(s.mediaType));
+  // The planes' order, as the dialogs name the formats.
+  static_cast<QLabel*>(Control(1055))->setText(QString::fromStdString(ShownRawFormat(s.mediaType)));
   static_cast<QLabel*>(Control(1054))
       ->setText(s.shownNumber1 < 0 && s.shownNumber2 < 0
                     ? QString()

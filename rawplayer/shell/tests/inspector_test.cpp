@@ -125,6 +125,34 @@ TEST_F(Inspector, LogNamedStatsStartsStatsCsvAtTheCurrentFrame) {
   EXPECT_FALSE(dlg->Document().statistics.recording);
 }
 
+TEST_F(Inspector, ResetStatMeasuresThePairOnShowOnceAndLogsIt) {
+  ASSERT_TRUE(OpenCifPair());
+  Choose(Common(), 1061, kStatPsnr);
+  prompter->saveAnswer = QString::fromStdString(dir.File("reset"));
+  Control<QPushButton>(1076, Compare())->click();
+  dlg->SeekAndUpdate(1);
+  dlg->SeekAndUpdate(2);
+  const CStatistics& statistics = dlg->Document().statistics;
+  ASSERT_EQ(statistics.FramesMeasured(), 3);
+  const QString average = Label(Compare(), 1070);
+
+  Control<QPushButton>(1073, Compare())->click();
+  EXPECT_EQ(statistics.FramesMeasured(), 1) << "the pair on show, once";
+  EXPECT_NE(Label(Compare(), 1061), QStringLiteral("0.000"));
+  EXPECT_EQ(Label(Compare(), 1070), Label(Compare(), 1061)) << "the average of that pair alone";
+  EXPECT_NE(Label(Compare(), 1070), average);
+  // A redraw measures nothing again.
+  dlg->Views().Redraw();
+  EXPECT_EQ(statistics.FramesMeasured(), 1);
+
+  Control<QPushButton>(1076, Compare())->click();
+  std::ifstream log(dir.File("reset.csv"));
+  std::vector<std::string> frames;
+  for (std::string line; std::getline(log, line);)
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) frames.push_back(line.substr(0, 2));
+  EXPECT_EQ(frames, (std::vector<std::string>{"0,", "1,", "2,", "2,"})) << "the reset pair logged again";
+}
+
 TEST_F(Inspector, MouseAtOriginShowsThatPixelsSamples) {
   ASSERT_TRUE(OpenQcif());
   CRender* window = dlg->Views().Window(kKindSource);

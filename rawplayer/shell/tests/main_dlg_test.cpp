@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/gui/help_file.h"
@@ -17,6 +19,7 @@
 #include "rawplayer/shell/par_dlg.h"
 #include "rawplayer/shell/render_window.h"
 #include "rawplayer/shell/tests/qorv_fixture.h"
+#include "tests/support/address_space_cap.h"
 
 namespace qorv_test {
 namespace {
@@ -104,6 +107,16 @@ TEST(QorvHelp, PageLiesBesideTheProgram) {
   const QFileInfo page(HelpFilePath(QStringLiteral(QORV_PROGRAM_FOLDER), QStringLiteral("Qorv.html")));
   EXPECT_TRUE(page.isFile());
   EXPECT_GT(page.size(), 0);
+}
+
+TEST_F(MainDlg, HelpThatCannotBeShownSaysWhereThePageShouldBe) {
+  const QString folder = QCoreApplication::applicationDirPath();
+  if (QFileInfo(HelpFilePath(folder, QStringLiteral("Qorv.html"))).exists()) GTEST_SKIP() << "a page beside the tests";
+  Key(dlg.get(), Qt::Key_F1);
+  ASSERT_EQ(prompter->messages.size(), 1u);
+  EXPECT_TRUE(prompter->messages[0].first.startsWith(QStringLiteral("The help page Qorv.html is not found")))
+      << prompter->messages[0].first.toStdString();
+  EXPECT_TRUE(prompter->messages[0].first.endsWith(HelpFilePath(folder, QStringLiteral("Qorv.html"))));
 }
 
 TEST_F(MainDlg, EnterDoesNothing) {
@@ -238,6 +251,32 @@ TEST_F(MainDlg, OpeningAReferenceShowsFrameZeroAndForgetsTheFirstDifferences) {
   for (int p = 0; p < 3; ++p) EXPECT_EQ(dlg->Document().diff.firstDiff[p], -1) << p;
 }
 
+TEST_F(MainDlg, APictureWindowWithoutADisplayIsSaidSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator reports running out of memory itself";
+#endif
+  // One 4096 x 4096 IYUV picture (24 MiB) fits under the cap; its 64 MiB
+  // display does not.
+  const std::string path = dir.File("large.qorv");
+  const std::string header = "Qorv 1 4096 4096 420 25\n";
+  std::ofstream(path, std::ios::binary) << header;
+  std::filesystem::resize_file(path, header.size() + 4096 * 4096 * 3 / 2);
+  bool opened = false;
+  {
+    test_support::AddressSpaceCap cap(48);
+    ASSERT_TRUE(cap.Active());
+    opened = dlg->Open(QString::fromStdString(path));
+  }
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(prompter->messages.size(), 1u);
+  EXPECT_EQ(prompter->messages[0], std::pair(QStringLiteral("\nin CreateWindowedDisplay() function"), QStringLiteral("error")));
+  EXPECT_EQ(prompter->icons, std::vector<MessageIcon>{MessageIcon::kError});
+  CRender* window = dlg->Views().Window(kKindSource);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->NativeSize(), QSize(4096, 4096)) << "the window keeps the picture's size";
+  EXPECT_EQ(dlg->Views().Redraw(), S_OK) << "a frame without a display draws nothing";
+}
+
 TEST_F(MainDlg, RateZeroIsRefusedWithAMessage) {
   geometry = {kFormatIyuv, 176, 144, 0};
   ASSERT_FALSE(dlg->Open(Fixture("rawplayer/qcif_iyuv.yuv")));
@@ -291,6 +330,19 @@ TEST_F(MainDlg, FirstRunProposes320By240At25InIyuv) {
   EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("id_1006"))->text(), QStringLiteral("25"));
 }
 
+TEST_F(MainDlg, ParameterDialogSaysEachFormatsPlaneOrder) {
+  CDlgPar dialog(&dlg->Settings(), dlg.get());
+  auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("id_1019"));
+  ASSERT_EQ(combo->count(), 4);
+  const char* const names[] = {"IYUV", "YV12", "YV16", "UYVY"};
+  const char* const planes[] = {"planes Y, U, V (4:2:0)", "planes Y, V, U (4:2:0)", "planes Y, U, V (4:2:2)",
+                                "packed U, Y, V, Y (4:2:2)"};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(combo->itemText(k), QLatin1String(names[k]));
+    EXPECT_EQ(combo->itemData(k, Qt::ToolTipRole).toString(), QLatin1String(planes[k]));
+  }
+}
+
 TEST_F(MainDlg, ParameterDialogCancelKeepsThePreviousValues) {
   ViewerSettings settings;
   CDlgPar dialog(&settings, nullptr);
@@ -309,13 +361,20 @@ TEST_F(MainDlg, ArrangementKeyStacksTheWindows) {
   CPictureViews& views = dlg->Views();
   views.Window(kKindSource)->move(50, 60);
   views.SetRenderOrder(1);
-  // Side by side: each window's frame against the right edge of the one before.
-  const int frameWidth = views.Window(kKindSource)->frameGeometry().width();
-  EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(50 + frameWidth, 60));
-  EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(50 + 2 * frameWidth, 60));
+  // Cascaded: 100 and 200 pixels right of the source window.
+  EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(150, 60));
+  EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(250, 60));
   dlg->OnAccelerator(kCmdArrangement, dlg.get());
   EXPECT_EQ(views.Window(kKindOriginal)->pos(), QPoint(50, 60));
   EXPECT_EQ(views.Window(kKindResult)->pos(), QPoint(50, 60));
+
+  // Against the screen's right edge the cascade goes left, wholly on the screen.
+  const QRect screen = views.Window(kKindSource)->screen()->availableGeometry();
+  const QPoint corner(screen.right() + 1 - 176 - 10, 60);
+  views.Window(kKindSource)->move(corner);
+  dlg->OnAccelerator(kCmdArrangement, dlg.get());
+  EXPECT_EQ(views.Window(kKindOriginal)->pos(), corner - QPoint(100, 0));
+  EXPECT_EQ(views.Window(kKindResult)->pos(), corner - QPoint(200, 0));
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <fstream>
+#include <vector>
 
 #include "rawplayer/shell/accelerators.h"
 #include "rawplayer/shell/golden_eye.h"
@@ -44,13 +48,11 @@ class OnXServer : public QorvTest {
   CRender* Window(int kind) { return dlg->Views().Window(kind); }
 };
 
-TEST_F(OnXServer, ReferenceAndDifferenceWindowsStandSideBySideThenStacked) {
+TEST_F(OnXServer, ReferenceAndDifferenceWindowsStandCascadedThenStacked) {
   const QRect source = ServerGeometry(Window(kKindSource));
-  // Against each other's right edge: no picture hides another.
-  EXPECT_TRUE(WaitForCorner(Window(kKindOriginal), source.topRight() + QPoint(1, 0)));
-  EXPECT_TRUE(WaitForCorner(Window(kKindResult), source.topRight() + QPoint(1 + source.width(), 0)));
-  for (int kind : {kKindSource, kKindOriginal})
-    EXPECT_FALSE(ServerGeometry(Window(kind)).intersects(ServerGeometry(Window(kind + 1)))) << kind;
+  // 100 and 200 pixels right of the source window.
+  EXPECT_TRUE(WaitForCorner(Window(kKindOriginal), source.topLeft() + QPoint(100, 0)));
+  EXPECT_TRUE(WaitForCorner(Window(kKindResult), source.topLeft() + QPoint(200, 0)));
   EXPECT_FALSE(ServerGeometry(Window(kKindSource)).intersects(dlg->frameGeometry()));
   const QPoint corner = source.topLeft();
   Key(Window(kKindSource), Qt::Key_F4);
@@ -101,7 +103,7 @@ TEST_F(OnXServer, ScreenShowsEachWindowsPicture) {
   dlg->ToggleInspector();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg->Inspector(), kWaitMs));
   const QPoint source = ServerGeometry(Window(kKindSource)).topLeft();
-  ASSERT_TRUE(WaitForCorner(Window(kKindResult), source + QPoint(2 * 176, 0)));
+  ASSERT_TRUE(WaitForCorner(Window(kKindResult), source + QPoint(200, 0)));
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage shot;
   // Painting reaches the screen after the windows are exposed: poll until
@@ -117,15 +119,81 @@ TEST_F(OnXServer, ScreenShowsEachWindowsPicture) {
       kWaitMs));
   ASSERT_TRUE(shot.save(QStringLiteral("qorv_screen.png")));
   std::printf("screenshot: %s/qorv_screen.png\n", qPrintable(QDir::currentPath()));
-  // Side by side, every window shows its whole picture.
+  // Cascaded, each window shows its picture up to where the next one
+  // covers it; the difference window shows the whole of its picture.
   for (int kind : {kKindSource, kKindOriginal, kKindResult}) {
     const QPoint corner = ServerGeometry(Window(kind)).topLeft();
     const QImage& surface = dlg->Views().Display(kind).Surface();
+    const int shown = kind == kKindResult ? 176 : 100;
     for (int y = 0; y < 144; y += 13)
-      for (int x = 0; x < 176; x += 11)
+      for (int x = 0; x < shown; x += 11)
         ASSERT_EQ(shot.pixel(corner + QPoint(x, y)) & 0xFFFFFF, surface.pixel(x, y) & 0xFFFFFF)
             << "window " << kind << " at " << x << "," << y;
   }
+}
+
+// A PAL picture beside a dialog in the middle of the screen, with its
+// reference: every window wholly on the screen, the reference and the
+// difference apart, and the inspector clear of the source picture. The
+// dialog stands where the picture has room right of it, but not right of
+// the inspector, and none under it.
+class PalOnXServer : public QorvTest {};
+
+TEST_F(PalOnXServer, EveryWindowIsWhollyOnTheScreenAndTheInspectorClearOfThePicture) {
+  const std::string path = dir.File("pal.yuv");
+  std::ofstream(path, std::ios::binary) << std::string(720 * 576 * 2 * 2, '\x80');
+  geometry = {kFormatUyvy, 720, 576, 25};
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), kWaitMs));
+  const QPoint corner(1920 - 722 - dlg->frameGeometry().width(), 530);
+  dlg->move(corner);
+  ASSERT_TRUE(WaitForCorner(dlg.get(), corner));
+  ASSERT_TRUE(dlg->Open(QString::fromStdString(path)));
+  ASSERT_TRUE(dlg->OpenOriginal(QString::fromStdString(path)));
+  if (!dlg->Inspector()->isVisible()) dlg->ToggleInspector();
+  std::vector<QWidget*> windows = {dlg.get(), dlg->Inspector()};
+  for (int kind : {kKindSource, kKindOriginal, kKindResult}) windows.push_back(dlg->Views().Window(kind));
+  for (QWidget* w : windows) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kWaitMs));
+    ASSERT_TRUE(WaitForCorner(w, w->pos())) << w->windowTitle().toStdString();
+  }
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (QWidget* w : windows)
+    EXPECT_TRUE(screen.contains(ServerGeometry(w))) << w->windowTitle().toStdString() << " off the screen";
+  const QRect source = ServerGeometry(dlg->Views().Window(kKindSource));
+  EXPECT_FALSE(source.intersects(ServerGeometry(dlg.get())));
+  EXPECT_FALSE(source.intersects(ServerGeometry(dlg->Inspector()))) << "the inspector covers the picture";
+  EXPECT_EQ(ServerGeometry(dlg->Views().Window(kKindOriginal)).topLeft(), source.topLeft() + QPoint(100, 0));
+  EXPECT_EQ(ServerGeometry(dlg->Views().Window(kKindResult)).topLeft(), source.topLeft() + QPoint(200, 0));
+}
+
+// A window manager frames the windows only after they were placed (as when
+// the program starts with a file): the windows are placed again with their
+// frames, the picture where it was and the dialog clear of it.
+class FramedOnXServer : public QorvTest {};
+
+TEST_F(FramedOnXServer, WindowsFramedAfterTheyWerePlacedArePlacedAgainClearOfEachOther) {
+  bool framed = false;
+  const QSize frame(4, 34);  // borders of 2, a title bar of 30
+  dlg->frameOf = [&](const QWidget* w) { return QRect(w->pos(), w->size() + (framed ? frame : QSize(0, 0))); };
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), kWaitMs));
+  dlg->move(600, 200);
+  ASSERT_TRUE(WaitForCorner(dlg.get(), QPoint(600, 200)));
+  ASSERT_TRUE(OpenQcif());
+  CRender* source = dlg->Views().Window(kKindSource);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(source, kWaitMs));
+  const QPoint picture = source->pos();
+  ASSERT_EQ(dlg->pos(), picture + QPoint(0, 144)) << "placed as windows without frames";
+
+  framed = true;
+  ASSERT_TRUE(dlg->frameOf(source).intersects(dlg->frameOf(dlg.get())));
+  QMoveEvent moved(source->pos(), source->pos());
+  QCoreApplication::sendEvent(source, &moved);
+  EXPECT_EQ(source->pos(), picture) << "the picture stays";
+  EXPECT_EQ(dlg->pos(), picture + QPoint(0, 144 + frame.height()));
+  EXPECT_FALSE(dlg->frameOf(source).intersects(dlg->frameOf(dlg.get())));
+  EXPECT_TRUE(WaitForCorner(dlg.get(), dlg->pos()));
 }
 
 // Started with a file without a header: its parameters are asked while the

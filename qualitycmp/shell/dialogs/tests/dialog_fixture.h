@@ -35,14 +35,16 @@ class ScriptedPrompter final : public Prompter {
     suffixes.push_back(defaultSuffix);
     return Next();
   }
-  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
     messages.emplace_back(text, caption);
+    icons.push_back(icon);
   }
 
   std::deque<QString> answers;  // file answers in turn; empty: the user cancels
   std::vector<QString> filters;
   std::vector<QString> suffixes;
   std::vector<std::pair<QString, QString>> messages;
+  std::vector<MessageIcon> icons;  // of each message
 
  private:
   QString Next() {

@@ -2,10 +2,12 @@
 // remembers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "qualitycmp/core/raw_pair_source.h"
 #include "qualitycmp/core/sablemere_settings.h"
@@ -70,6 +72,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RawParametersOk,
                                          AcceptCase{"OddHeight", "1920", "1079", -1, false, 1001},
                                          AcceptCase{"WiderThanAnySource", "16386", "1080", -1, false, 1000}),
                          [](const auto& info) { return info.param.name; });
+
+// The refusal's message is read whole under the fields, which keep their
+// room; the dialog grows downwards and keeps its width.
+TEST(RawParametersDialog, ARefusalIsShownWholeWithoutSqueezingTheFields) {
+  test_support::ScopedRegistry registry;
+  RawParameters parameters{352, 288, "YV12 R"};
+  CRutabagaSet dialog(&parameters);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* combo = Control<QComboBox>(&dialog, 1011);
+  const QRect comboBefore = combo->geometry();
+  const int width = dialog.width();
+  Control<QLineEdit>(&dialog, 1000)->setText("1921");
+  Control<QPushButton>(&dialog, 1)->click();
+  QApplication::processEvents();
+  auto* problem = dialog.findChild<QLabel*>("problem");
+  ASSERT_TRUE(problem->isVisible());
+  EXPECT_GE(problem->height(), problem->heightForWidth(problem->width())) << "the message is cut";
+  EXPECT_EQ(combo->geometry(), comboBefore) << "the format combo keeps its place and size";
+  EXPECT_EQ(dialog.width(), width);
+  EXPECT_GE(combo->height(), combo->sizeHint().height());
+}
 
 // Each format is offered by the order of its planes; the stored name of the
 // one chosen is what the source opens with.

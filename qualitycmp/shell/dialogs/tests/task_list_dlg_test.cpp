@@ -171,6 +171,7 @@ TEST(TaskListDialog, SavesAndLoadsTheTaskListFile) {
   Control<QPushButton>(&dialog, 7)->click();
   ASSERT_EQ(prompter.messages.size(), 1u);
   EXPECT_EQ(prompter.messages[0].first, "Can't save file!");
+  EXPECT_EQ(prompter.icons[0], MessageIcon::kError);
 }
 
 TEST(TaskListDialog, AddAppendsOnlyAWholeTaskFromTheAddTaskDialog) {

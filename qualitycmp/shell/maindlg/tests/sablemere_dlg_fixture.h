@@ -59,8 +59,9 @@ class RecordingPrompter final : public Prompter {
   QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
     return {};
   }
-  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
+  void Message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
     messages.push_back(text);
+    icons.push_back(icon);
     (void)caption;
   }
   bool AskYesNo(QWidget*, const QString& text, const QString&) override {
@@ -70,6 +71,7 @@ class RecordingPrompter final : public Prompter {
 
   QString answer;
   QStringList openFilters, starts, messages, questions;
+  std::vector<MessageIcon> icons;  // of each message
 };
 
 // What the dialog did to the windows.
@@ -173,7 +175,7 @@ class DialogTest : public ::testing::Test {
     SablemereDialogs dialogs;
     dialogs.openUrl = [this](const QUrl& url) {
       opened.push_back(url);
-      return true;
+      return openUrlWorks;
     };
     dialogs.taskList = [this](QWidget* parent) {
       if (taskList) taskList(parent);
@@ -242,6 +244,7 @@ class DialogTest : public ::testing::Test {
   RecordingWindows windows;
   TestOpener opener;
   std::vector<QUrl> opened;
+  bool openUrlWorks = true;  // whether the desktop opens what it is given
   std::function<void(QWidget*)> taskList;  // the task-list dialog's stand-in
   std::unique_ptr<QtSessionPrompter> sessionPrompter;
   std::unique_ptr<SablemereSession> session;

@@ -136,9 +136,26 @@ TEST_F(DialogTest, AYuvFirstSourceOpensRawWithoutAQuestion) {
   EXPECT_TRUE(prompter.questions.isEmpty());
   EXPECT_EQ(Find<QLineEdit>(1002)->text().toStdString(), path);
   EXPECT_EQ(Find<QLabel>(1046)->text(), "352 x 288");
-  EXPECT_EQ(Find<QLabel>(1055)->text(), "YV12");
+  EXPECT_EQ(Find<QLabel>(1055)->text(), "YV12 (Y, V, U)");
   EXPECT_TRUE(Find<QPushButton>(1003)->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(1005)->isEnabled());
+}
+
+TEST_F(DialogTest, TheFormatOfARawSourceIsShownByItsPlanesOrder) {
+  for (auto [stored, shown] : {std::pair{"YV12", "YV12 (Y, V, U)"}, {"YV12 R", "I420 (Y, U, V)"}}) {
+    SCOPED_TRACE(stored);
+    TearDown();
+    Start();
+    SablemereSettings s;
+    ASSERT_TRUE(LoadSablemereSettings(&s));
+    s.mediaType = stored;
+    ASSERT_TRUE(SaveSettings(s));
+    LoadSettings();
+    dialog->OpenFirstSource(QString::fromStdString(RawFile("clip.yuv")), "yuv", false);
+    Settle();
+    EXPECT_EQ(session->State().mediaType, stored);
+    EXPECT_EQ(Find<QLabel>(1055)->text(), shown);
+  }
 }
 
 TEST_F(DialogTest, DroppedFilesOpenByTheirWholePath) {
@@ -246,6 +263,7 @@ TEST_F(DialogTest, AfterTheSecondSourcesIndexEveryControlComesBack) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !session->State().indexing && !prompter.messages.isEmpty(); }, 20000));
   Settle();
   EXPECT_EQ(prompter.messages, QStringList({"Inxexing of second stream complete!"}));
+  EXPECT_EQ(prompter.icons, std::vector<MessageIcon>({MessageIcon::kInformation}));
   EXPECT_EQ(dialog->windowTitle(), "Veloran Video Sablemere");
   for (int id : {1005, 1065, 1031, 1062, 1063, 1030, 1040, 1011, 1012, 1042, 1037, 1066, 1074, 1076, 1018, 1059})
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("id_%1").arg(id))->isEnabled()) << id;
@@ -259,7 +277,8 @@ TEST_F(DialogTest, ASecondSourceOfAnotherSizeIsRefused) {
   std::ofstream(other) << "media";
   dialog->OpenSecondSource(QString::fromStdString(other), "mp4", false);
   Settle();
-  EXPECT_TRUE(prompter.messages.contains("VideoSize of Source 1 not equal VideoSize of Source 2!"));
+  ASSERT_EQ(prompter.messages, QStringList({"VideoSize of Source 1 not equal VideoSize of Source 2!"}));
+  EXPECT_EQ(prompter.icons, std::vector<MessageIcon>({MessageIcon::kError})) << "a refusal is an error";
   EXPECT_TRUE(session->State().file2.empty());
   EXPECT_TRUE(Find<QPushButton>(1003)->isEnabled());
   EXPECT_FALSE(windows.Exists(SablemereWindows::kResult));
@@ -475,16 +494,29 @@ TEST_F(DialogTest, EnterDoesNothingAndCloseSavesTheWindowState) {
   EXPECT_EQ(stored.firstPathFolder, "");
 }
 
-TEST_F(DialogTest, HelpOpensThePageBesideTheProgramWhenItIsThere) {
+TEST_F(DialogTest, HelpOpensThePageBesideTheProgramOrSaysWhereItIs) {
   Start();
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  const QString page = QString::fromStdString(folder.File("Sablemere.html"));
   QTest::keyClick(dialog.get(), Qt::Key_F1);
   EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(prompter.messages.size(), 1);
+  EXPECT_TRUE(prompter.messages[0].startsWith("The help page Sablemere.html is not found")) << prompter.messages[0].toStdString();
+  EXPECT_TRUE(prompter.messages[0].endsWith(page)) << "where it belongs";
+
   std::ofstream(folder.File("Sablemere.html")) << "<html></html>";
   QTest::keyClick(dialog.get(), Qt::Key_F1);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(folder.File("Sablemere.html"))));
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(page));
+  EXPECT_EQ(prompter.messages.size(), 1) << "shown: nothing to say";
+
+  // Nothing on the desktop opens it: the user is told where it is.
+  openUrlWorks = false;
+  QTest::keyClick(dialog.get(), Qt::Key_F1);
+  ASSERT_EQ(prompter.messages.size(), 2);
+  EXPECT_TRUE(prompter.messages[1].startsWith("No program opened the help page")) << prompter.messages[1].toStdString();
+  EXPECT_TRUE(prompter.messages[1].endsWith(page));
 }
 
 TEST_F(DialogTest, ALeftDragMovesTheDialog) {
