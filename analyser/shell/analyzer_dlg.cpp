@@ -138,8 +138,8 @@ void CAnalyzerDlg::OpenFinished(HRESULT result) {
   overhead_.clear();
   filePath_ = path;
   fileSize_ = source_->GetSize();
-  // The field shows the open file and takes the next path typed into it.
   pathEdit_->setText(path);
+  pathEdit_->setReadOnly(true);
   UpdateInfoText();
   UpdateScrollBar();
   StartParsing();

@@ -54,10 +54,10 @@ void CAnalyzerDlg::ConnectCommands() {
   streamTree_ = new CStreamTree(tree_, this);
   connect(streamTree_, &CStreamTree::checksClicked, this, &CAnalyzerDlg::ApplyTreeChecks);
 
-  // A typed path opens when Return is pressed, not at every keystroke,
-  // whether a file is open or not.
+  // A typed path opens when Return is pressed, not at every keystroke; once a
+  // file is open the field only shows its path.
   connect(pathEdit_, &QLineEdit::returnPressed, this, [this] {
-    if (!pathEdit_->text().isEmpty()) OpenStream(pathEdit_->text());
+    if (!pathEdit_->isReadOnly() && !pathEdit_->text().isEmpty()) OpenStream(pathEdit_->text());
   });
 
   connect(scrollBar_, &QScrollBar::actionTriggered, this, &CAnalyzerDlg::OnScrollBarAction);

@@ -64,7 +64,7 @@ TEST_F(AnalyzerDlgTest, ParsesAFixtureToCompletionWithFullProgressAndTheFileInTh
   EXPECT_FALSE(Control<QPushButton>(1007)->isEnabled());
   EXPECT_FALSE(Control<QPushButton>(1008)->isEnabled());
   EXPECT_EQ(Control<QLineEdit>(1036)->text(), path);
-  EXPECT_FALSE(Control<QLineEdit>(1036)->isReadOnly()) << "it takes the next path";
+  EXPECT_TRUE(Control<QLineEdit>(1036)->isReadOnly());
   const QString info = Control<QPlainTextEdit>(1037)->toPlainText();
   EXPECT_TRUE(info.startsWith("FileSize:    \t185 871\nStreamType:\tVideo\nOverHead:\t\nCountPackets:\t")) << info.toStdString();
   EXPECT_GT(dlg->View()->PaintedRows(), 10) << "the list is filled at the end of the parse";
@@ -313,22 +313,15 @@ TEST_F(AnalyzerDlgTest, ATypedPathOpensOnReturnNotWhileTyping) {
   ASSERT_TRUE(WaitUntilEnded());
   EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + path);
 
-  // With a file open, the next path typed opens as well.
-  const QString next = QString::fromStdString(TestDataPath("ves_mpeg1.m1v"));
-  edit->selectAll();
-  QTest::keyClicks(edit, next);
+  // Once a file is open the field shows its path and takes no other: Open,
+  // the O key or a drop open the next file.
+  EXPECT_TRUE(edit->isReadOnly());
+  QTest::keyClicks(edit, QStringLiteral("x"));
   QTest::keyClick(edit, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->windowTitle() == "Veloran Tenvara - " + next; }, kWaitMs));
-  ASSERT_TRUE(WaitUntilEnded());
-  EXPECT_EQ(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg1.m1v"));
-
-  // A path that does not open leaves that file as it was.
-  edit->selectAll();
-  QTest::keyClicks(edit, QStringLiteral("/nonexistent/stream.m2v"));
-  QTest::keyClick(edit, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter->messages.empty(); }, kWaitMs));
-  EXPECT_EQ(dlg->FilePath(), next);
-  EXPECT_EQ(dlg->Store().Count(), ElementsOfOneParse("ves_mpeg1.m1v"));
+  QTest::qWait(20);
+  EXPECT_EQ(edit->text(), path);
+  EXPECT_FALSE(dlg->IsOpening());
+  EXPECT_EQ(dlg->windowTitle(), "Veloran Tenvara - " + path);
 }
 
 TEST_F(AnalyzerDlgTest, KeyOAsksForAFileAndOpensIt) {
