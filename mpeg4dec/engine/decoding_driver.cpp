@@ -137,17 +137,16 @@ bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result, bool queuedOnly) {
   return true;
 }
 
-void Mpeg4DecoderCore::ExportPicture(const FrameStore& store) {
+void Mpeg4DecoderCore::ExportPicture(FrameStore& store) {
   exportedInfo = store.picture.info;
   const bool records = exportedInfo.macroblocks && !store.macroblockInfo.empty();
   // The store's own array: no copy until the store is written (DetachExportedRecords).
-  exportedInfo.macroblocks = records ? const_cast<MacroblockInfo*>(store.macroblockInfo.data()) : nullptr;
+  exportedInfo.macroblocks = records ? store.macroblockInfo.data() : nullptr;
   recordsShared_ = records ? &store : nullptr;
 }
 
-void Mpeg4DecoderCore::ClearExported() {
-  exportedInfo = DecodedFrameInfo{};
-  recordsShared_ = nullptr;
+void Mpeg4DecoderCore::KeepExportedRecords() {
+  if (recordsShared_) DetachExportedRecords(*recordsShared_);
 }
 
 void Mpeg4DecoderCore::DetachExportedRecords(FrameStore& target) {
@@ -175,7 +174,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
     if (stores.Grow(headers.width, headers.height)) {
       headers.statusFlags |= DECODER_STATUS_FORMAT;
       output.Free();
-      ClearExported();
+      KeepExportedRecords();
       const StoreGeometry& n = stores.Geometry();
       output.AdoptPictureSize(n.width, n.height);
       output.Allocate(n);
@@ -189,7 +188,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
     reorder.Reset();
   }
   output.Free();
-  ClearExported();
+  KeepExportedRecords();
   primed_ = false;
   referencesKept_ = keepReferences && headers.layer.workingShape != 0 && stores.Grow(headers.width, headers.height);
   if (!referencesKept_ && !stores.Allocate(headers.width, headers.height)) return false;

@@ -279,5 +279,55 @@ TEST_P(ShownPictureRecordOfEachPicture, HoldsTheMacroblocksThePictureWasShownWit
 INSTANTIATE_TEST_SUITE_P(Streams, ShownPictureRecordOfEachPicture,
                          testing::Values("m4d_sp_ip.m4v", "m4d_b2.m4v", "m4d_ilace_bf2.m4v"));
 
+// The record a caller holds stays as it was shown, macroblocks included,
+// through every push that shows nothing: also the one that takes a new
+// picture size and remakes the stores its macroblocks lay in.
+class ShownPictureRecordAcrossSizes : public testing::TestWithParam<SizeChangeCase> {};
+
+TEST_P(ShownPictureRecordAcrossSizes, StaysUntilTheNextPictureIsShown) {
+  StreamPtr s(CreateDecoderStream());
+  ASSERT_NE(s, nullptr);
+  s->Control(s.get(), 0, DECODER_CMD_RESET, nullptr, 0);
+  s->Control(s.get(), 0, DECODER_CMD_START, nullptr, 0);
+  DecodedFrameInfo* info = nullptr;
+  DecodedFrameInfo shown{};
+  std::vector<MacroblockInfo> shownMacroblocks;
+  int pushesWithoutPicture = 0;
+  auto check = [&]() {
+    s->Control(s.get(), 0, DECODER_CMD_GET_FRAME_INFO, &info, sizeof info);
+    ASSERT_NE(info, nullptr);
+    if (s->Control(s.get(), 0, DECODER_CMD_GET_STATUS, nullptr, 0) & 1) {
+      shown = *info;
+      ASSERT_NE(shown.macroblocks, nullptr);
+      shownMacroblocks.assign(shown.macroblocks, shown.macroblocks + size_t{shown.mb_width} * shown.mb_height);
+      return;
+    }
+    if (!shown.macroblocks) return;
+    ++pushesWithoutPicture;
+    ASSERT_EQ(std::memcmp(info, &shown, sizeof shown), 0) << "push without a picture " << pushesWithoutPicture;
+    EXPECT_EQ(std::memcmp(shown.macroblocks, shownMacroblocks.data(), shownMacroblocks.size() * sizeof(MacroblockInfo)),
+              0);
+  };
+  for (const Sample& sample : PictureSamplesOf(GetParam().files)) {
+    int32_t words[2];
+    SplitTime(sample.time, words[0], words[1]);
+    s->Control(s.get(), 0, DECODER_CMD_SET_SAMPLE_TIME, words, sizeof words);
+    for (int pass = 0; pass < 16; ++pass) {
+      const int32_t r = s->Push(s.get(), sample.bytes.data(), static_cast<int32_t>(sample.bytes.size()));
+      check();
+      if (r != 0) break;
+    }
+  }
+  for (int i = 0; i < 16 && s->Push(s.get(), nullptr, 0) != 0; ++i) check();
+  EXPECT_GT(pushesWithoutPicture, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ShownPictureRecordAcrossSizes,
+    testing::Values(SizeChangeCase{"H263QcifCifQcif",
+                                   {"m4d_h263_qcif_gob.263", "m4d_h263_cif_2.263", "m4d_h263_qcif_gob.263"}},
+                    SizeChangeCase{"Mpeg4CifThenQcif", {"m4d_sp_ip.m4v", "m4d_qcif_bframes.m4v"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace mpeg4dec_test
