@@ -269,6 +269,19 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     // with nothing before it to repeat shows nothing either.
     if (coded == 0 && h.vop.vop_coding_type != kB &&
         (!referenceTimeValid_ || h.vop.vopTime100ns == lastRefTime_)) {
+      // Its sample holds the place where the reference it repeats is shown:
+      // the reference takes its time. Without this, after a seek the
+      // reference keeps the time of the sample its header came in (before
+      // the target, so never shown) or, packed with a B-VOP that cannot be
+      // decoded, the time of that B-VOP.
+      if (referenceTimeValid_)
+        if (const TimeEntry* t = TimeAt(bufferBase_ + begin + h.reader.BytePosition())) {
+          PictureTimeRecord time{};
+          SplitTime(t->time.start, time.startLow, time.startHigh);
+          SplitTime(t->time.stop, time.stopLow, time.stopHigh);
+          time.valid = 1;
+          reorder.RetimeReference(h.vop.vopTime100ns, time, t->time.negative != 0);
+        }
       return UnitOutcome::Next;
     }
     h.unsupported = UnsupportedTool::None;
