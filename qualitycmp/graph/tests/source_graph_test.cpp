@@ -109,6 +109,42 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaFileSource,
                            return name;
                          });
 
+// H.263 elementary streams through the MPEG demultiplexer and the MPEG-4
+// decoder: the picture size is the one the first picture header gives
+// (no other header says it), and every picture is FFmpeg's.
+struct SizedCase {
+  const char* file;
+  int width, height;
+};
+
+class ElementaryH263Source : public SourceGraphTest, public testing::WithParamInterface<SizedCase> {};
+
+TEST_P(ElementaryH263Source, TakesThePictureSizeOfThePictureHeader) {
+  const std::string file = GetParam().file;
+  CSourceGraph source(1, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath(file), MEDIASUBTYPE_YV12), S_OK);
+  EXPECT_EQ(source.Width(), GetParam().width);
+  EXPECT_EQ(source.Height(), GetParam().height);
+  source.SetFrameTimeFormat();
+  source.Stop(3);
+  const Played played = Play(source, log, 3);
+  ASSERT_TRUE(played.last);
+  EXPECT_EQ(played.last->kind, SourceEvent::Kind::kEnd) << played.last->text;
+  EXPECT_EQ(played.md5, outside_test::FrameMd5(file + ".framemd5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ElementaryH263Source,
+                         testing::Values(SizedCase{"halcyd_h263_cif.263", 352, 288},
+                                         SizedCase{"m4d_h263_qcif_gob.263", 176, 144},
+                                         SizedCase{"m4d_h263_sqcif.263", 128, 96},
+                                         SizedCase{"m4d_h263p_umv_360x240.263", 360, 240}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
 // The offset moves the picture on show (no new picture is announced) and
 // the pictures after it, computed from the picture as decoded.
 TEST_F(SourceGraphTest, OffsetsMoveTheDecodedPicture) {
