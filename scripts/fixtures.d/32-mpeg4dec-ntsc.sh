@@ -29,3 +29,13 @@ for f in m4d_ntsc_tff.m4v m4d_ntsc_bff_altscan.m4v m4d_ntsc_qpel_bf2.m4v m4d_fil
   oracle_pict $f
   oracle_framemd5 $f yuv420p
 done
+
+# The same kind of stream in MP4 and in AVI (tagged XVID), for the graphs:
+# 29.97 top field first with two B-VOPs.
+$FF $NTSC -frames:v 8 $P420 -c:v mpeg4 -bf 2 $B -flags +ildct+ilme -top 1 $BX -f mp4 m4d_ntsc_bf2.mp4
+$FF $NTSC -frames:v 8 $P420 -c:v mpeg4 -vtag XVID -bf 2 $B -flags +ildct+ilme -top 1 $BX -f avi m4d_ntsc_bf2.avi
+for f in m4d_ntsc_bf2.mp4 m4d_ntsc_bf2.avi; do
+  oracle_streams $f
+  oracle_frames $f
+  oracle_framemd5 $f yuv420p
+done

@@ -133,17 +133,40 @@ TEST_P(ElementaryH263Source, TakesThePictureSizeOfThePictureHeader) {
   EXPECT_EQ(played.md5, outside_test::FrameMd5(file + ".framemd5"));
 }
 
+std::string SizedCaseName(const testing::TestParamInfo<SizedCase>& info) {
+  std::string name = info.param.file;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ElementaryH263Source,
                          testing::Values(SizedCase{"halcyd_h263_cif.263", 352, 288},
                                          SizedCase{"m4d_h263_qcif_gob.263", 176, 144},
                                          SizedCase{"m4d_h263_sqcif.263", 128, 96},
                                          SizedCase{"m4d_h263p_umv_360x240.263", 360, 240}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         SizedCaseName);
+
+// Interlaced MPEG-4 at 29.97 in MP4: the B pictures' field direct
+// macroblocks decode as FFmpeg decodes them.
+class InterlacedNtscSource : public SourceGraphTest, public testing::WithParamInterface<SizedCase> {};
+
+TEST_P(InterlacedNtscSource, DeliversEveryPictureAsFfmpegDecodesIt) {
+  const std::string file = GetParam().file;
+  CSourceGraph source(1, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath(file), MEDIASUBTYPE_YV12), S_OK);
+  EXPECT_EQ(source.Width(), GetParam().width);
+  EXPECT_EQ(source.Height(), GetParam().height);
+  source.SetFrameTimeFormat();
+  source.Stop(4);
+  const Played played = Play(source, log, 4);
+  ASSERT_TRUE(played.last);
+  EXPECT_EQ(played.last->kind, SourceEvent::Kind::kEnd) << played.last->text;
+  EXPECT_EQ(played.md5, outside_test::FrameMd5(file + ".framemd5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, InterlacedNtscSource, testing::Values(SizedCase{"m4d_ntsc_bf2.mp4", 720, 480}),
+                         SizedCaseName);
 
 // The offset moves the picture on show (no new picture is announced) and
 // the pictures after it, computed from the picture as decoded.

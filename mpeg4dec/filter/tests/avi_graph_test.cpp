@@ -1,12 +1,17 @@
-// Seeks in an AVI file of libxvid's packed bitstream, through the graph a
-// player builds: file source, AVI splitter, the decoder filter, a sink.
-// A chunk holds a P-VOP with the B-VOP shown before it, the next chunk the
-// next B-VOP, the chunk after them a not-coded VOP that only holds the
-// place where the P-VOP is shown. After a seek to picture N the picture
-// full play shows at N comes first, at time 0, and every picture after it
-// follows at its own time: also when N is such a place, or a B-VOP whose
-// P-VOP's place comes after it, and the splitter starts at the key picture
-// before it with the pictures before N marked as preroll.
+// AVI files through the graph a player builds: file source, AVI splitter,
+// the decoder filter, a sink.
+//
+// Interlaced MPEG-4 at 29.97 (1001 ticks a frame): the B pictures' field
+// direct macroblocks decode as FFmpeg decodes them.
+//
+// Seeks in libxvid's packed bitstream. A chunk holds a P-VOP with the
+// B-VOP shown before it, the next chunk the next B-VOP, the chunk after
+// them a not-coded VOP that only holds the place where the P-VOP is shown.
+// After a seek to picture N the picture full play shows at N comes first,
+// at time 0, and every picture after it follows at its own time: also when
+// N is such a place, or a B-VOP whose P-VOP's place comes after it, and
+// the splitter starts at the key picture before it with the pictures
+// before N marked as preroll.
 // A key chunk may hold an I-VOP packed with the B-VOP shown before it (its
 // place held by a not-coded VOP in the next chunk, marked as key too): a
 // seek to that chunk starts there, where the B-VOP lacks its forward
@@ -17,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "outside/avisplitter/tests/avi_graph.h"
 #include "outside/common/tests/decoder_test_support.h"
@@ -39,6 +45,19 @@ std::map<int64_t, std::string> PicturesByTime(AviGraph& graph) {
         << "two pictures at " << s.start / kFrame;
   }
   return pictures;
+}
+
+TEST(InterlacedNtsc, PlaysAsFfmpegDecodes) {
+  const std::string file = "m4d_ntsc_bf2.avi";
+  AviGraph graph;
+  ASSERT_EQ(graph.Open(test_support::TestDataPath(file)), S_OK);
+  ASSERT_EQ(graph.RenderVideoThroughDecoder(), S_OK);
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  std::vector<std::string> shown;
+  for (const auto& s : graph.Sink(0)->Samples())
+    shown.push_back(avisplitter::testing::PictureMd5(s, graph.Sink(0)->Input()->CurrentMediaType()));
+  EXPECT_EQ(shown, outside_test::FrameMd5(file + ".framemd5"));
 }
 
 TEST(PackedBitstreamSeek, ShowsFullPlaysPictureNFirstAndEveryOneAfterIt) {
