@@ -4,6 +4,7 @@
 // one; packed B-frames give one picture per sample; the picture record a
 // caller holds keeps its macroblock records until the next picture comes.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,23 @@ TEST(ShownPictureRecord, KeepsItsMacroblocksWhilePicturesAreDecodedWithoutBeingS
   EXPECT_EQ(std::memcmp(array, shown.data(), count * sizeof(MacroblockInfo)), 0);
 }
 
+// Pushes every sample the way the engine holder does (the same bytes again
+// while the engine asks for them), then drains; `afterPush` runs after
+// every push.
+void PushAllThenDrain(DecoderStream& s, const std::vector<Sample>& samples, const std::function<void()>& afterPush) {
+  for (const Sample& sample : samples) {
+    int32_t words[2];
+    SplitTime(sample.time, words[0], words[1]);
+    s.Control(&s, 0, DECODER_CMD_SET_SAMPLE_TIME, words, sizeof words);
+    for (int pass = 0; pass < 16; ++pass) {
+      const int32_t r = s.Push(&s, sample.bytes.data(), static_cast<int32_t>(sample.bytes.size()));
+      afterPush();
+      if (r != 0) break;
+    }
+  }
+  for (int i = 0; i < 16 && s.Push(&s, nullptr, 0) != 0; ++i) afterPush();
+}
+
 // After every push that shows a picture the record handed out holds that
 // picture's macroblocks as its store held them when it was shown, whichever
 // stores the push decoded into before and whatever the order of display.
@@ -260,17 +278,7 @@ TEST_P(ShownPictureRecordOfEachPicture, HoldsTheMacroblocksThePictureWasShownWit
         << "picture " << compared;
     ++compared;
   };
-  for (const Sample& sample : samples) {
-    int32_t words[2];
-    SplitTime(sample.time, words[0], words[1]);
-    s->Control(s.get(), 0, DECODER_CMD_SET_SAMPLE_TIME, words, sizeof words);
-    for (int pass = 0; pass < 16; ++pass) {
-      const int32_t r = s->Push(s.get(), sample.bytes.data(), static_cast<int32_t>(sample.bytes.size()));
-      check();
-      if (r != 0) break;
-    }
-  }
-  for (int i = 0; i < 16 && s->Push(s.get(), nullptr, 0) != 0; ++i) check();
+  PushAllThenDrain(*s, samples, check);
   EXPECT_GE(compared, static_cast<int>(samples.size()) - 2);
 }
 
@@ -308,17 +316,7 @@ TEST_P(ShownPictureRecordAcrossSizes, StaysUntilTheNextPictureIsShown) {
     EXPECT_EQ(std::memcmp(shown.macroblocks, shownMacroblocks.data(), shownMacroblocks.size() * sizeof(MacroblockInfo)),
               0);
   };
-  for (const Sample& sample : PictureSamplesOf(GetParam().files)) {
-    int32_t words[2];
-    SplitTime(sample.time, words[0], words[1]);
-    s->Control(s.get(), 0, DECODER_CMD_SET_SAMPLE_TIME, words, sizeof words);
-    for (int pass = 0; pass < 16; ++pass) {
-      const int32_t r = s->Push(s.get(), sample.bytes.data(), static_cast<int32_t>(sample.bytes.size()));
-      check();
-      if (r != 0) break;
-    }
-  }
-  for (int i = 0; i < 16 && s->Push(s.get(), nullptr, 0) != 0; ++i) check();
+  PushAllThenDrain(*s, PictureSamplesOf(GetParam().files), check);
   EXPECT_GT(pushesWithoutPicture, 0);
 }
 

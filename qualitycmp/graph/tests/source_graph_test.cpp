@@ -109,17 +109,16 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaFileSource,
                            return name;
                          });
 
-// H.263 elementary streams through the MPEG demultiplexer and the MPEG-4
-// decoder: the picture size is the one the first picture header gives
-// (no other header says it), and every picture is FFmpeg's.
+// Files through the suite's demultiplexers and the MPEG-4 decoder at
+// their own size, every picture FFmpeg's.
 struct SizedCase {
   const char* file;
   int width, height;
 };
 
-class ElementaryH263Source : public SourceGraphTest, public testing::WithParamInterface<SizedCase> {};
+class SizedMediaSource : public SourceGraphTest, public testing::WithParamInterface<SizedCase> {};
 
-TEST_P(ElementaryH263Source, TakesThePictureSizeOfThePictureHeader) {
+TEST_P(SizedMediaSource, HasItsOwnSizeAndDeliversEveryPictureAsFfmpegDecodesIt) {
   const std::string file = GetParam().file;
   CSourceGraph source(1, &log);
   ASSERT_EQ(source.OpenMediaFile(TestDataPath(file), MEDIASUBTYPE_YV12), S_OK);
@@ -140,7 +139,9 @@ std::string SizedCaseName(const testing::TestParamInfo<SizedCase>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ElementaryH263Source,
+// H.263 elementary streams through the MPEG demultiplexer: only the first
+// picture header says the size.
+INSTANTIATE_TEST_SUITE_P(ElementaryH263, SizedMediaSource,
                          testing::Values(SizedCase{"halcyd_h263_cif.263", 352, 288},
                                          SizedCase{"m4d_h263_qcif_gob.263", 176, 144},
                                          SizedCase{"m4d_h263_sqcif.263", 128, 96},
@@ -149,23 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ElementaryH263Source,
 
 // Interlaced MPEG-4 at 29.97 in MP4: the B pictures' field direct
 // macroblocks decode as FFmpeg decodes them.
-class InterlacedNtscSource : public SourceGraphTest, public testing::WithParamInterface<SizedCase> {};
-
-TEST_P(InterlacedNtscSource, DeliversEveryPictureAsFfmpegDecodesIt) {
-  const std::string file = GetParam().file;
-  CSourceGraph source(1, &log);
-  ASSERT_EQ(source.OpenMediaFile(TestDataPath(file), MEDIASUBTYPE_YV12), S_OK);
-  EXPECT_EQ(source.Width(), GetParam().width);
-  EXPECT_EQ(source.Height(), GetParam().height);
-  source.SetFrameTimeFormat();
-  source.Stop(4);
-  const Played played = Play(source, log, 4);
-  ASSERT_TRUE(played.last);
-  EXPECT_EQ(played.last->kind, SourceEvent::Kind::kEnd) << played.last->text;
-  EXPECT_EQ(played.md5, outside_test::FrameMd5(file + ".framemd5"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Containers, InterlacedNtscSource, testing::Values(SizedCase{"m4d_ntsc_bf2.mp4", 720, 480}),
+INSTANTIATE_TEST_SUITE_P(InterlacedNtsc, SizedMediaSource, testing::Values(SizedCase{"m4d_ntsc_bf2.mp4", 720, 480}),
                          SizedCaseName);
 
 // The offset moves the picture on show (no new picture is announced) and
