@@ -312,9 +312,10 @@ TEST_P(ShownPictureRecordAcrossSizes, StaysUntilTheNextPictureIsShown) {
     }
     if (!shown.macroblocks) return;
     ++pushesWithoutPicture;
-    ASSERT_EQ(std::memcmp(info, &shown, sizeof shown), 0) << "push without a picture " << pushesWithoutPicture;
+    // As a caller that kept the record reads it: the array first.
     EXPECT_EQ(std::memcmp(shown.macroblocks, shownMacroblocks.data(), shownMacroblocks.size() * sizeof(MacroblockInfo)),
               0);
+    EXPECT_EQ(std::memcmp(info, &shown, sizeof shown), 0) << "push without a picture " << pushesWithoutPicture;
   };
   PushAllThenDrain(*s, PictureSamplesOf(GetParam().files), check);
   EXPECT_GT(pushesWithoutPicture, 0);
