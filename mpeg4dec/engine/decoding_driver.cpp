@@ -137,17 +137,16 @@ bool Mpeg4DecoderCore::DeliverOne(DecodeResult& result, bool queuedOnly) {
   return true;
 }
 
-void Mpeg4DecoderCore::ExportPicture(const FrameStore& store) {
+void Mpeg4DecoderCore::ExportPicture(FrameStore& store) {
   exportedInfo = store.picture.info;
   const bool records = exportedInfo.macroblocks && !store.macroblockInfo.empty();
   // The store's own array: no copy until the store is written (DetachExportedRecords).
-  exportedInfo.macroblocks = records ? const_cast<MacroblockInfo*>(store.macroblockInfo.data()) : nullptr;
+  exportedInfo.macroblocks = records ? store.macroblockInfo.data() : nullptr;
   recordsShared_ = records ? &store : nullptr;
 }
 
-void Mpeg4DecoderCore::ClearExported() {
-  exportedInfo = DecodedFrameInfo{};
-  recordsShared_ = nullptr;
+void Mpeg4DecoderCore::KeepExportedRecords() {
+  if (recordsShared_) DetachExportedRecords(*recordsShared_);
 }
 
 void Mpeg4DecoderCore::DetachExportedRecords(FrameStore& target) {
@@ -175,7 +174,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
     if (stores.Grow(headers.width, headers.height)) {
       headers.statusFlags |= DECODER_STATUS_FORMAT;
       output.Free();
-      ClearExported();
+      KeepExportedRecords();
       const StoreGeometry& n = stores.Geometry();
       output.AdoptPictureSize(n.width, n.height);
       output.Allocate(n);
@@ -189,7 +188,7 @@ bool Mpeg4DecoderCore::EnsureStores(DecodeResult& result, bool& delivered, bool 
     reorder.Reset();
   }
   output.Free();
-  ClearExported();
+  KeepExportedRecords();
   primed_ = false;
   referencesKept_ = keepReferences && headers.layer.workingShape != 0 && stores.Grow(headers.width, headers.height);
   if (!referencesKept_ && !stores.Allocate(headers.width, headers.height)) return false;
@@ -270,6 +269,19 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     // with nothing before it to repeat shows nothing either.
     if (coded == 0 && h.vop.vop_coding_type != kB &&
         (!referenceTimeValid_ || h.vop.vopTime100ns == lastRefTime_)) {
+      // Its sample holds the place where the reference it repeats is shown:
+      // the reference takes its time. Without this, after a seek the
+      // reference keeps the time of the sample its header came in (before
+      // the target, so never shown) or, packed with a B-VOP that cannot be
+      // decoded, the time of that B-VOP.
+      if (referenceTimeValid_)
+        if (const TimeEntry* t = TimeAt(bufferBase_ + begin + h.reader.BytePosition())) {
+          PictureTimeRecord time{};
+          SplitTime(t->time.start, time.startLow, time.startHigh);
+          SplitTime(t->time.stop, time.stopLow, time.stopHigh);
+          time.valid = 1;
+          reorder.RetimeReference(h.vop.vopTime100ns, time, t->time.negative != 0);
+        }
       return UnitOutcome::Next;
     }
     h.unsupported = UnsupportedTool::None;

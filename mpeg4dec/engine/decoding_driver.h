@@ -96,7 +96,8 @@ class Mpeg4DecoderCore {
   int64_t picturesNotOutput = 0;
   // The record of the last picture delivered (what GET_FRAME_INFO hands out).
   // Its macroblocks are the picture's store's own records until something
-  // is decoded into that store: the array handed out then moves to
+  // is decoded into that store or the stores are remade for a new size:
+  // the array handed out then moves to
   // exportedMacroblocks and the store takes a copy, so the array stays
   // where it was and as it was. Most stores are not decoded into before
   // the next picture is delivered, so most pictures need no copy.
@@ -135,10 +136,11 @@ class Mpeg4DecoderCore {
   bool EnsureStores(DecodeResult& result, bool& delivered, bool keepReferences = false);
   OutputSettings CurrentOutputSettings() const;
   void Compact();
-  // The delivered picture's record becomes the exported one; cleared when
-  // the stores are remade.
-  void ExportPicture(const FrameStore& store);
-  void ClearExported();
+  // The delivered picture's record becomes the exported one.
+  void ExportPicture(FrameStore& store);
+  // Before the stores are remade for a new size: the exported record keeps
+  // its macroblocks (see exportedInfo) until the next picture is shown.
+  void KeepExportedRecords();
   // Before `target` is written: the exported macroblocks it shares keep
   // their place (see exportedInfo).
   void DetachExportedRecords(FrameStore& target);
@@ -147,7 +149,7 @@ class Mpeg4DecoderCore {
   OutputHook* output_ = nullptr;
   // The store whose records exportedInfo.macroblocks names; null when the
   // array lies in exportedMacroblocks or there is none.
-  const FrameStore* recordsShared_ = nullptr;
+  FrameStore* recordsShared_ = nullptr;
 
   // On huge pages once large: a stream's first pushes would otherwise fault
   // its pages in one by one. Grown without filling: every byte added is

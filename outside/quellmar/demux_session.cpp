@@ -202,6 +202,10 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
       out.height = uint32_t(h[5] & 0x0F) << 8 | h[6];
       out.avgTimePerFrame = MpegFrameDuration(h[7]);
     }
+    if (out.stream.video == VideoCodec::H263) {
+      out.width = probe_.width;
+      out.height = probe_.height;
+    }
   }
   firstHeaders_.clear();
   firstPts_.clear();

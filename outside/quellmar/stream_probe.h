@@ -36,6 +36,10 @@ struct ProbeResult {
   REFERENCE_TIME framePeriod = 0;
   // MPEG-4 Part 2 elementary streams: the VOL's vop_time_increment_resolution.
   uint32_t vopTimeResolution = 0;
+  // H.263 elementary streams: the picture size of the first picture header
+  // (the stream has no other header that says it); 0 when unknown.
+  uint32_t width = 0;
+  uint32_t height = 0;
 };
 
 // Bytes of the file's start the probe looks at.

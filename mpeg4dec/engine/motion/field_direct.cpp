@@ -20,6 +20,14 @@ int32_t Limited(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kDirectV
 
 }  // namespace
 
+int64_t FramesBetween(int64_t from, int64_t to, int64_t framePeriod) {
+  if (framePeriod <= 0) framePeriod = 1;
+  auto nearest = [framePeriod](int64_t t) {
+    return (t >= 0 ? t + framePeriod / 2 : t - framePeriod / 2) / framePeriod;
+  };
+  return nearest(to) - nearest(from);
+}
+
 FieldDirectDistances FieldDirectAdjust(bool topFieldFirst, int32_t colocatedTopRef, int32_t colocatedBottomRef,
                                        int64_t trb, int64_t trd) {
   const size_t idx = static_cast<size_t>(4 * topFieldFirst + 2 * (colocatedTopRef & 1) + (colocatedBottomRef & 1));
@@ -31,8 +39,11 @@ void VopDecoder::DeriveFieldDirectVectors(BMacroblock& b, const MotionVector& de
   const MacroblockMode& c = modes_[colocated];
   const MbVectorSet& cv = vectors_[colocated];
   const int32_t tr = c.forwardTopFieldRef & 1, br = c.forwardBottomFieldRef & 1;
+  // Counted in frames: a frame of 1001 ticks (29.97 or 23.976 pictures a
+  // second) is one frame as much as a frame of one tick.
   const FieldDirectDistances d =
-      FieldDirectAdjust(h_->vop.top_field_first != 0, tr, br, currentTime_ - pastTime_, futureTime_ - pastTime_);
+      FieldDirectAdjust(h_->vop.top_field_first != 0, tr, br, FramesBetween(pastTime_, currentTime_, framePeriod_),
+                        FramesBetween(pastTime_, futureTime_, framePeriod_));
   // A distance that is not positive is damage; it never divides.
   if (!d.Positive()) Fail();
   auto scale = [&](const MotionVector& v, int64_t trb, int64_t trd, MotionVector& forward, MotionVector& backward) {

@@ -103,6 +103,25 @@ FrameStore* ReorderQueue::PopQueued() {
   return first;
 }
 
+void ReorderQueue::RetimeReference(int64_t vopTime, const PictureTimeRecord& time, bool notShown) {
+  if (held_) {
+    if (held_->picture.vopTime100ns != vopTime) return;
+    heldTime_ = time;
+    heldNotShown_ = notShown;
+    adjusted_ = true;
+    return;
+  }
+  for (int i = count_ - 1; i >= 0; --i) {
+    DecodedPicture& p = entries_[static_cast<size_t>(i)]->picture;
+    if (!IsReference(*entries_[static_cast<size_t>(i)])) continue;
+    if (p.vopTime100ns == vopTime) {
+      p.time = time;
+      p.negativeTime = notShown;
+    }
+    return;
+  }
+}
+
 bool ReorderQueue::Holds(const FrameStore* store) const {
   if (store == held_) return store != nullptr;
   return std::find(entries_.begin(), entries_.begin() + count_, store) != entries_.begin() + count_;

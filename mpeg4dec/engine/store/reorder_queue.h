@@ -43,6 +43,10 @@ class ReorderQueue {
   int Count() const { return count_; }
   int References() const { return references_; }
   bool Holding() const { return held_ != nullptr; }
+  // Gives the waiting reference decoded from the VOP time `vopTime` (held
+  // or queued) the time record and not-shown flag of the sample that holds
+  // the place where it is shown; nothing when no such reference waits.
+  void RetimeReference(int64_t vopTime, const PictureTimeRecord& time, bool notShown);
   // Whether `store` waits in the queue (held or queued).
   bool Holds(const FrameStore* store) const;
   void Reset();

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(BPictures, BitExactBStream,
                          testing::Values("m4d_b2.m4v", "m4d_b2_mv4.m4v", "m4d_qcif_bframes.m4v", "m4d_xvid_b2.m4v",
                                          "m4d_xvid_nvop.m4v", "m4d_qpel_p.m4v", "m4d_qpel_b2.m4v", "m4d_qpel.m4v", "m4d_bframes_packets.m4v",
                                          "m4d_partitioned_b2.m4v", "m4d_qpel_b2_320x184.m4v",
-                                         "m4d_qpel_b2_direct_cif.m4v"),
+                                         "m4d_qpel_b2_direct_cif.m4v", "m4d_b_slices.m4v"),
                          FileName);
 
 // Field DCT, the alternate vertical scan, field-predicted P and B
@@ -52,6 +52,14 @@ INSTANTIATE_TEST_SUITE_P(InterlacedPictures, BitExactBStream,
                          testing::Values("m4d_ilace_top1.m4v", "m4d_ilace_top0.m4v", "m4d_ilace_altscan.m4v",
                                          "m4d_ilace_bf2.m4v", "m4d_interlaced.m4v", "m4d_ilace_qpel.m4v",
                                          "m4d_ilace_qpel_bf2.m4v", "m4d_ilace_nvop.m4v"),
+                         FileName);
+
+// Field direct mode where a frame lasts 1001 ticks: NTSC top and bottom
+// field first, the alternate scan, quarter-sample vectors with two B-VOPs,
+// and 23.976 frames a second.
+INSTANTIATE_TEST_SUITE_P(NtscAndFilmRates, BitExactBStream,
+                         testing::Values("m4d_ntsc_tff.m4v", "m4d_ntsc_bff_altscan.m4v", "m4d_ntsc_qpel_bf2.m4v",
+                                         "m4d_film_tff.m4v"),
                          FileName);
 
 }  // namespace

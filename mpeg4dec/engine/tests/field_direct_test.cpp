@@ -16,7 +16,7 @@ struct DistanceCase {
   const char* name;
   bool topFieldFirst;
   int32_t topRef, bottomRef;
-  int64_t trb, trd;  // frame distances in ticks
+  int64_t trb, trd;  // frame distances in frames
   FieldDirectDistances expected;
   bool positive;
 };

@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PlusCase{"ArithmeticCoding", [](Plus& p) { p.sac = 1; }, true, UnsupportedTool::ArithmeticCoding},
                     PlusCase{"DeblockingFilter", [](Plus& p) { p.df = 1; }, true, UnsupportedTool::DeblockingFilter},
                     PlusCase{"ModifiedQuantisation", [](Plus& p) { p.mq = 1; }, true, UnsupportedTool::ModifiedQuantisation},
+                    PlusCase{"ReferencePictureSelection", [](Plus& p) { p.rps = 1; }, true,
+                             UnsupportedTool::ReferencePictureSelection},
                     PlusCase{"IndependentSegments", [](Plus& p) { p.isd = 1; }, true, UnsupportedTool::IndependentSegments},
                     PlusCase{"ReferenceResampling", [](Plus& p) { p.rpr = 1; }, true, UnsupportedTool::ReferenceResampling},
                     PlusCase{"ReducedResolution", [](Plus& p) { p.rru = 1; }, true, UnsupportedTool::ReducedResolution},

@@ -4,6 +4,7 @@
 // one; packed B-frames give one picture per sample; the picture record a
 // caller holds keeps its macroblock records until the next picture comes.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,23 @@ TEST(ShownPictureRecord, KeepsItsMacroblocksWhilePicturesAreDecodedWithoutBeingS
   EXPECT_EQ(std::memcmp(array, shown.data(), count * sizeof(MacroblockInfo)), 0);
 }
 
+// Pushes every sample the way the engine holder does (the same bytes again
+// while the engine asks for them), then drains; `afterPush` runs after
+// every push.
+void PushAllThenDrain(DecoderStream& s, const std::vector<Sample>& samples, const std::function<void()>& afterPush) {
+  for (const Sample& sample : samples) {
+    int32_t words[2];
+    SplitTime(sample.time, words[0], words[1]);
+    s.Control(&s, 0, DECODER_CMD_SET_SAMPLE_TIME, words, sizeof words);
+    for (int pass = 0; pass < 16; ++pass) {
+      const int32_t r = s.Push(&s, sample.bytes.data(), static_cast<int32_t>(sample.bytes.size()));
+      afterPush();
+      if (r != 0) break;
+    }
+  }
+  for (int i = 0; i < 16 && s.Push(&s, nullptr, 0) != 0; ++i) afterPush();
+}
+
 // After every push that shows a picture the record handed out holds that
 // picture's macroblocks as its store held them when it was shown, whichever
 // stores the push decoded into before and whatever the order of display.
@@ -260,17 +278,7 @@ TEST_P(ShownPictureRecordOfEachPicture, HoldsTheMacroblocksThePictureWasShownWit
         << "picture " << compared;
     ++compared;
   };
-  for (const Sample& sample : samples) {
-    int32_t words[2];
-    SplitTime(sample.time, words[0], words[1]);
-    s->Control(s.get(), 0, DECODER_CMD_SET_SAMPLE_TIME, words, sizeof words);
-    for (int pass = 0; pass < 16; ++pass) {
-      const int32_t r = s->Push(s.get(), sample.bytes.data(), static_cast<int32_t>(sample.bytes.size()));
-      check();
-      if (r != 0) break;
-    }
-  }
-  for (int i = 0; i < 16 && s->Push(s.get(), nullptr, 0) != 0; ++i) check();
+  PushAllThenDrain(*s, samples, check);
   EXPECT_GE(compared, static_cast<int>(samples.size()) - 2);
 }
 
@@ -278,6 +286,47 @@ TEST_P(ShownPictureRecordOfEachPicture, HoldsTheMacroblocksThePictureWasShownWit
 // every reference; with them, the B stores in turn and fields as well.
 INSTANTIATE_TEST_SUITE_P(Streams, ShownPictureRecordOfEachPicture,
                          testing::Values("m4d_sp_ip.m4v", "m4d_b2.m4v", "m4d_ilace_bf2.m4v"));
+
+// The record a caller holds stays as it was shown, macroblocks included,
+// through every push that shows nothing: also the one that takes a new
+// picture size and remakes the stores its macroblocks lay in.
+class ShownPictureRecordAcrossSizes : public testing::TestWithParam<SizeChangeCase> {};
+
+TEST_P(ShownPictureRecordAcrossSizes, StaysUntilTheNextPictureIsShown) {
+  StreamPtr s(CreateDecoderStream());
+  ASSERT_NE(s, nullptr);
+  s->Control(s.get(), 0, DECODER_CMD_RESET, nullptr, 0);
+  s->Control(s.get(), 0, DECODER_CMD_START, nullptr, 0);
+  DecodedFrameInfo* info = nullptr;
+  DecodedFrameInfo shown{};
+  std::vector<MacroblockInfo> shownMacroblocks;
+  int pushesWithoutPicture = 0;
+  auto check = [&]() {
+    s->Control(s.get(), 0, DECODER_CMD_GET_FRAME_INFO, &info, sizeof info);
+    ASSERT_NE(info, nullptr);
+    if (s->Control(s.get(), 0, DECODER_CMD_GET_STATUS, nullptr, 0) & 1) {
+      shown = *info;
+      ASSERT_NE(shown.macroblocks, nullptr);
+      shownMacroblocks.assign(shown.macroblocks, shown.macroblocks + size_t{shown.mb_width} * shown.mb_height);
+      return;
+    }
+    if (!shown.macroblocks) return;
+    ++pushesWithoutPicture;
+    // As a caller that kept the record reads it: the array first.
+    EXPECT_EQ(std::memcmp(shown.macroblocks, shownMacroblocks.data(), shownMacroblocks.size() * sizeof(MacroblockInfo)),
+              0);
+    EXPECT_EQ(std::memcmp(info, &shown, sizeof shown), 0) << "push without a picture " << pushesWithoutPicture;
+  };
+  PushAllThenDrain(*s, PictureSamplesOf(GetParam().files), check);
+  EXPECT_GT(pushesWithoutPicture, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ShownPictureRecordAcrossSizes,
+    testing::Values(SizeChangeCase{"H263QcifCifQcif",
+                                   {"m4d_h263_qcif_gob.263", "m4d_h263_cif_2.263", "m4d_h263_qcif_gob.263"}},
+                    SizeChangeCase{"Mpeg4CifThenQcif", {"m4d_sp_ip.m4v", "m4d_qcif_bframes.m4v"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mpeg4dec_test

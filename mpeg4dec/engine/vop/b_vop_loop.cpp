@@ -18,26 +18,30 @@ void VopDecoder::DecodeBVop() {
     if (col == 0) bPredictors_ = {};
     // Shape VOPs read every macroblock's BAB, so a packet may start anywhere.
     const bool colocatedSkipped = !shapeVop_ && modes_[static_cast<size_t>(mb)].notCoded && !futureGmc_;
-    if (!colocatedSkipped && mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
+    // A packet of macroblocks all copied without bits is a header alone, so
+    // several headers may stand before this macroblock (an encoder cutting
+    // the picture into slices of rows leaves one per slice).
+    while (!colocatedSkipped && mb > 0 && IsResyncMarkerNext(*reader_, markerLength)) {
       if (!StartBVideoPacket(mb)) return;
       bPredictors_ = {};
       if (shapeVop_) bab_.StartPacket(mb);
     }
     DecodeBMacroblock(col, row);
   }
-  // A last packet of macroblocks all copied without bits is a header alone.
-  if (!vopError_ && !shapeVop_ && IsResyncMarkerNext(*reader_, markerLength)) StartBVideoPacket(total);
+  // So may the last packets.
+  while (!vopError_ && !shapeVop_ && IsResyncMarkerNext(*reader_, markerLength)) StartBVideoPacket(total);
 }
 
 // Reads a packet header met before macroblock `mb` (or after the last one).
 // The packet may have begun at macroblocks copied without bits; they are
-// filed in it, as its macroblock_number says. Any other number is damage.
+// filed in it, as its macroblock_number says. Any other number, or one
+// before the packet it follows, is damage.
 bool VopDecoder::StartBVideoPacket(int mb) {
   int number = 0;
   ReadVideoPacketHeader(number);
   if (vopError_) return false;
   const int total = mbWidth_ * mbHeight_;
-  bool consistent = number <= mb && number < total && (!shapeVop_ || number == mb);
+  bool consistent = number >= packetFirstMb_ && number <= mb && number < total && (!shapeVop_ || number == mb);
   for (int i = number; consistent && i < mb; ++i) consistent = modes_[static_cast<size_t>(i)].notCoded && !futureGmc_;
   if (!consistent) {
     Fail();

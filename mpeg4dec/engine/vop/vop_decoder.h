@@ -148,7 +148,7 @@ ReferenceBounds ShapeReferenceBounds(const FrameStore& ref);
 inline bool FieldSelectorsValid(int32_t top, int32_t bottom) { return ((top | bottom) & ~1) == 0; }
 
 // The temporal distances of field direct mode: the frame distances TRB and
-// TRD (in ticks) doubled to field periods and adjusted per field by the
+// TRD (in frames) doubled to field periods and adjusted per field by the
 // field order and the co-located macroblock's field selectors.
 struct FieldDirectDistances {
   int64_t trbTop, trdTop, trbBottom, trdBottom;
@@ -156,6 +156,10 @@ struct FieldDirectDistances {
 };
 FieldDirectDistances FieldDirectAdjust(bool topFieldFirst, int32_t colocatedTopRef, int32_t colocatedBottomRef,
                                        int64_t trb, int64_t trd);
+// Whole frames from `from` to `to` (times in ticks, `framePeriod` ticks a
+// frame): each time is rounded to its nearest frame first, so times that
+// are not whole multiples of the period still count whole frames.
+int64_t FramesBetween(int64_t from, int64_t to, int64_t framePeriod);
 // The chroma vector component of one macroblock vector or of the sum of four
 // block vectors; quarter-sample luma vectors are halved toward zero first,
 // so P- and B-VOPs share one rule.
@@ -529,6 +533,10 @@ class VopDecoder : public PictureDecoder {
   const FrameStore* future_ = nullptr;
   bool futureGmc_ = false;
   int64_t pastTime_ = 0, futureTime_ = 0, currentTime_ = 0;
+  // Ticks per frame, the unit of field direct mode's distances; 0 until
+  // the layer's first B-VOP (of this time resolution) tells it.
+  int64_t framePeriod_ = 0;
+  int32_t framePeriodResolution_ = 0;
   // Forward and backward (0, 1): the last frame vector or top field
   // vector; 2, 3: the last bottom field vector (frame vectors set both).
   std::array<MotionVector, 4> bPredictors_{};

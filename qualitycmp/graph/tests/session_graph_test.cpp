@@ -192,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"SecondOfAnotherSizeIsClosed", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", false, 2, 0, 0,
                  {"VideoSize of Source 1 not equal VideoSize of Source 2!"}, true, false},
         OpenCase{"SecondOfAnotherSizeQuietIsClosedSilently", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", true, 2, 0, 0,
-                 {}, true, false}),
+                 {}, true, false},
+        // An H.263 elementary stream has the size of its picture headers,
+        // the same as the stream in 3GP.
+        OpenCase{"H263ElementaryAndIn3gp", "mp4demux/h263_aac.3gp.v0.h263", "mp4demux/h263_aac.3gp", false, 2, 0, 0, {},
+                 true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -109,6 +109,50 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaFileSource,
                            return name;
                          });
 
+// Files through the suite's demultiplexers and the MPEG-4 decoder at
+// their own size, every picture FFmpeg's.
+struct SizedCase {
+  const char* file;
+  int width, height;
+};
+
+class SizedMediaSource : public SourceGraphTest, public testing::WithParamInterface<SizedCase> {};
+
+TEST_P(SizedMediaSource, HasItsOwnSizeAndDeliversEveryPictureAsFfmpegDecodesIt) {
+  const std::string file = GetParam().file;
+  CSourceGraph source(1, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath(file), MEDIASUBTYPE_YV12), S_OK);
+  EXPECT_EQ(source.Width(), GetParam().width);
+  EXPECT_EQ(source.Height(), GetParam().height);
+  source.SetFrameTimeFormat();
+  source.Stop(3);
+  const Played played = Play(source, log, 3);
+  ASSERT_TRUE(played.last);
+  EXPECT_EQ(played.last->kind, SourceEvent::Kind::kEnd) << played.last->text;
+  EXPECT_EQ(played.md5, outside_test::FrameMd5(file + ".framemd5"));
+}
+
+std::string SizedCaseName(const testing::TestParamInfo<SizedCase>& info) {
+  std::string name = info.param.file;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+// H.263 elementary streams through the MPEG demultiplexer: only the first
+// picture header says the size.
+INSTANTIATE_TEST_SUITE_P(ElementaryH263, SizedMediaSource,
+                         testing::Values(SizedCase{"halcyd_h263_cif.263", 352, 288},
+                                         SizedCase{"m4d_h263_qcif_gob.263", 176, 144},
+                                         SizedCase{"m4d_h263_sqcif.263", 128, 96},
+                                         SizedCase{"m4d_h263p_umv_360x240.263", 360, 240}),
+                         SizedCaseName);
+
+// Interlaced MPEG-4 at 29.97 in MP4: the B pictures' field direct
+// macroblocks decode as FFmpeg decodes them.
+INSTANTIATE_TEST_SUITE_P(InterlacedNtsc, SizedMediaSource, testing::Values(SizedCase{"m4d_ntsc_bf2.mp4", 720, 480}),
+                         SizedCaseName);
+
 // The offset moves the picture on show (no new picture is announced) and
 // the pictures after it, computed from the picture as decoded.
 TEST_F(SourceGraphTest, OffsetsMoveTheDecodedPicture) {

@@ -1,0 +1,107 @@
+// AVI files through the graph a player builds: file source, AVI splitter,
+// the decoder filter, a sink.
+//
+// Interlaced MPEG-4 at 29.97 (1001 ticks a frame): the B pictures' field
+// direct macroblocks decode as FFmpeg decodes them.
+//
+// Seeks in libxvid's packed bitstream. A chunk holds a P-VOP with the
+// B-VOP shown before it, the next chunk the next B-VOP, the chunk after
+// them a not-coded VOP that only holds the place where the P-VOP is shown.
+// After a seek to picture N the picture full play shows at N comes first,
+// at time 0, and every picture after it follows at its own time: also when
+// N is such a place, or a B-VOP whose P-VOP's place comes after it, and
+// the splitter starts at the key picture before it with the pictures
+// before N marked as preroll.
+// A key chunk may hold an I-VOP packed with the B-VOP shown before it (its
+// place held by a not-coded VOP in the next chunk, marked as key too): a
+// seek to that chunk starts there, where the B-VOP lacks its forward
+// reference; the pictures after it still come, each at its own time.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "outside/avisplitter/tests/avi_graph.h"
+#include "outside/common/tests/decoder_test_support.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using avisplitter::testing::AviGraph;
+constexpr REFERENCE_TIME kFrame = 400'000;
+
+// The pictures the sink holds, by their time in frames.
+std::map<int64_t, std::string> PicturesByTime(AviGraph& graph) {
+  std::map<int64_t, std::string> pictures;
+  for (const auto& s : graph.Sink(0)->Samples()) {
+    EXPECT_EQ(s.start % kFrame, 0);
+    EXPECT_TRUE(pictures
+                    .emplace(s.start / kFrame,
+                             avisplitter::testing::PictureMd5(s, graph.Sink(0)->Input()->CurrentMediaType()))
+                    .second)
+        << "two pictures at " << s.start / kFrame;
+  }
+  return pictures;
+}
+
+TEST(InterlacedNtsc, PlaysAsFfmpegDecodes) {
+  const std::string file = "m4d_ntsc_bf2.avi";
+  AviGraph graph;
+  ASSERT_EQ(graph.Open(test_support::TestDataPath(file)), S_OK);
+  ASSERT_EQ(graph.RenderVideoThroughDecoder(), S_OK);
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  std::vector<std::string> shown;
+  for (const auto& s : graph.Sink(0)->Samples())
+    shown.push_back(avisplitter::testing::PictureMd5(s, graph.Sink(0)->Input()->CurrentMediaType()));
+  EXPECT_EQ(shown, outside_test::FrameMd5(file + ".framemd5"));
+}
+
+TEST(PackedBitstreamSeek, ShowsFullPlaysPictureNFirstAndEveryOneAfterIt) {
+  const std::string file = "halcyd_xvid_packed_qpel.avi";
+  AviGraph graph;
+  ASSERT_EQ(graph.Open(test_support::TestDataPath(file)), S_OK);
+  ASSERT_EQ(graph.RenderVideoThroughDecoder(), S_OK);
+  const ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink(0);
+  ASSERT_TRUE(seeking);
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  const std::map<int64_t, std::string> full = PicturesByTime(graph);
+  // Full play shows FFmpeg's pictures in order.
+  std::vector<std::string> shown;
+  for (const auto& [time, md5] : full) shown.push_back(md5);
+  EXPECT_EQ(shown, outside_test::FrameMd5(file + ".framemd5"));
+
+  // Key chunks whose next chunk is a key placeholder (a not-coded VOP).
+  const auto packets = test_support::ReadCsv(file + ".avipackets.csv");
+  const std::vector<std::string> chunks = test_support::CsvColumn(packets, "dts");
+  const std::vector<std::string> sizes = test_support::CsvColumn(packets, "size");
+  const std::vector<std::string> flags = test_support::CsvColumn(packets, "flags");
+  std::set<int64_t> keyWithPackedB;
+  for (size_t c = 0; c + 1 < chunks.size(); ++c)
+    if (flags[c][0] == 'K' && flags[c + 1][0] == 'K' && sizes[c + 1] == "6" &&
+        std::stoll(chunks[c + 1]) == std::stoll(chunks[c]) + 1)
+      keyWithPackedB.insert(std::stoll(chunks[c]));
+  ASSERT_EQ(keyWithPackedB.size(), 1u);
+
+  LONGLONG duration = 0;
+  ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+  for (const auto& [n, md5] : full) {
+    if (n >= duration) break;
+    SCOPED_TRACE(n);
+    graph.Sink(0)->Clear();
+    LONGLONG position = n;
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
+    std::map<int64_t, std::string> after;
+    for (auto it = full.find(n); it != full.end(); ++it) after.emplace(it->first - n, it->second);
+    if (keyWithPackedB.count(n)) after.erase(0);
+    EXPECT_EQ(PicturesByTime(graph), after);
+  }
+}
+
+}  // namespace
