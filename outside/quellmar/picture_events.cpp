@@ -155,8 +155,10 @@ void PictureEvents::OnMpeg4(int32_t state, SPL::BaseEvent* event) {
   if (!SPL::HeaderEventOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(event)) return;
   const Found found = Take(*event);
   const auto* vop = HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(event);
-  // A sprite VOP in a layer without sprites is a damaged header, not counted.
-  if (vop && (vop->vop_coding_type != SPL_MPEG4::Vop_S || sprites_))
+  // A sprite VOP in a layer without sprites is a damaged header, and a
+  // not-coded VOP shows nothing: neither is counted, their bytes stay with
+  // the picture before.
+  if (vop && vop->vop_coded && (vop->vop_coding_type != SPL_MPEG4::Vop_S || sprites_))
     Picture(found, vop->vop_coding_type == SPL_MPEG4::Vop_I);
 }
 

@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "es_h264_open_gop.264", "es_h264_pic_struct.264", "es_h264_scenecut.264", "ts_h264_scenecut.ts", "es_h264_poc2.264", "es_h264_pyramid.264",
                       "es_h264_sei.264", "es_h264_slices8.264", "es_mpeg4.m4v", "es_mpeg4_dp.m4v",
                       "es_mpeg4_interlaced.m4v", "es_mpeg4_mpeg_quant.m4v", "es_mpeg4_qpel_gmc.m4v", "es_mpeg4_r30.m4v",
+                      "m4d_xvid_nvop.m4v",
                       "m2ts_h264_ac3.m2ts", "ps_ac3.vob", "ps_ac3_lpcm.vob", "ps_h264.vob", "ps_mp2.vob",
                       "ps_mp2_late_audio.vob", "ps_two_video.mpg", "sys_mpeg1.mpg", "ts_h264_aac.ts",
                       "ts_h264_latm.ts", "ts_h264_open_gop.ts", "ts_h264_slices_hrd.ts", "ts_mpeg2_ac3.ts",
