@@ -240,8 +240,7 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
     kind_ = Kind_MpegVideo;
     SPL_INDEX::VesProcessor* made = nullptr;
     HRESULT hr = StartElementary<SPL_INDEX::VesProcessor>(processor_, notify_, ves, &made);
-    // The index reads no slice.
-    if (made) made->GetParser().SetPassOverSlices(SPL_INDEX::IndexDetectionRules().passOverMpegVideoSlices);
+    if (made) SPL_INDEX::ApplyIndexOptions(*made);
     return hr;
   }
   SPL_H264::H264StreamDescriptor h264;

@@ -36,6 +36,8 @@ SPL::DetectionRules MakeRules() {
   rules.primeH264FromProbe = true;
   // The index reads no slice.
   rules.passOverMpegVideoSlices = true;
+  // A picture whose coding type was damaged is still one a decoder shows.
+  rules.announceUnreadableMpegPictures = true;
   return rules;
 }
 

@@ -8,7 +8,9 @@
 //   sub-stream id ends that stream's sub-stream handling; an LPCM sub-stream
 //   needs two plausible headers of one format; a sub-picture sub-stream is
 //   recognised at its first packet start; padding, subtitles, sub-pictures
-//   and AES3 audio get no stream (nothing of them reaches an index).
+//   and AES3 audio get no stream (nothing of them reaches an index); MPEG
+//   video passes over its slices and announces picture headers whose
+//   coding type is damaged.
 // - PES headers: time stamps are taken without checking their marker bits
 //   (a header with damaged markers still hands its payload on; HasValidPTS
 //   tells whether the time is usable).

@@ -103,6 +103,8 @@ struct CapturedCase {
   const char* name;
   const char* fixture;
   std::vector<uint8_t> (*make)(std::vector<uint8_t> bytes);
+  // The damage costs no picture: as many as the fixture has.
+  bool everyPictureStays = false;
 };
 
 template <size_t kCut>
@@ -126,6 +128,20 @@ std::vector<uint8_t> WithDPictureHeader(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
+// The coding type of the third B picture whose header lies whole in one
+// piece of `piece` bytes (a transport packet) made 5, a reserved value.
+template <size_t kPiece>
+std::vector<uint8_t> WithBPictureOfType5(std::vector<uint8_t> bytes) {
+  for (size_t i = 0, b = 0; i + 5 < bytes.size(); ++i) {
+    if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1 || bytes[i + 3] != 0) continue;
+    if (kPiece != 0 && (i % kPiece < 4 || i % kPiece + 6 > kPiece)) continue;
+    if ((bytes[i + 5] >> 3 & 7) != 3 || ++b < 3) continue;
+    bytes[i + 5] = static_cast<uint8_t>((bytes[i + 5] & ~0x38) | 5 << 3);
+    break;
+  }
+  return bytes;
+}
+
 // The fifth VOP's coding type made 11 (sprite) in a layer without sprites.
 std::vector<uint8_t> WithSpriteVop(std::vector<uint8_t> bytes) {
   const size_t at = NthStartCode(bytes, 0xB6, 4);
@@ -142,6 +158,9 @@ TEST_P(CapturedAgreementTest, PicturesAreTheIndexBuildersEntriesOneByOne) {
   ASSERT_TRUE(SUCCEEDED(index.status));
   ASSERT_TRUE(index.mix.wellFormed);
   ASSERT_FALSE(index.mix.entries.empty());
+  if (GetParam().everyPictureStays) {
+    EXPECT_EQ(index.mix.entries.size(), Delivered(ReadTestData(fixture), 65536).size());
+  }
   for (size_t step : {size_t{65536}, size_t{4096}}) {
     SCOPED_TRACE("pieces of " + std::to_string(step));
     const std::vector<Picture> pictures = Delivered(file, step);
@@ -162,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CapturedCase{"TsMpeg2Cut", "ts_mpeg2_open_gop.ts", &CutAt<100'000>},
                       CapturedCase{"PsMpeg2Cut", "ps_mp2.vob", &CutAt<100'000>},
                       CapturedCase{"Mpeg2DPictureHeader", "ves_mpeg2.m2v", &WithDPictureHeader},
+                      CapturedCase{"Mpeg2CodingType5", "ves_mpeg2.m2v", &WithBPictureOfType5<0>, true},
+                      CapturedCase{"TsMpeg2CodingType5", "ts_mpeg2_open_gop.ts", &WithBPictureOfType5<188>, true},
                       CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop}),
     [](const auto& info) { return std::string(info.param.name); });
 
