@@ -198,11 +198,19 @@ HRESULT CAnalizer::PreScan() {
   if (FAILED(hr)) return hr;
   // The bound holds for every multiplex, so a stream that never detects
   // cannot make opening a file read all of it.
-  bool ended = false;
-  while (!ended && bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize()) <= kPreScanLimit) {
-    hr = ReadStep(kStepSize, &ended);
-    if (FAILED(hr)) return hr;
-    if (container_->IsPreScanComplete()) break;
+  for (bool again = true, restarted = false; again;) {
+    bool ended = false;
+    while (!ended && bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize()) <= kPreScanLimit) {
+      hr = ReadStep(kStepSize, &ended);
+      if (FAILED(hr)) return hr;
+      if (container_->IsPreScanComplete()) break;
+    }
+    // A stream whose packets came before the tables that name it (the first
+    // ones damaged) and that its later packets did not make known (its only
+    // parameter sets came first): read again from the file's start, once.
+    again = !restarted && container_->RestartLateDetection();
+    restarted = true;
+    if (again && FAILED(hr = Rewind(0))) return hr;
   }
   if (!container_->IsDetected(true)) return VFW_E_UNSUPPORTED_STREAM;
   container_->EndDetection();

@@ -130,6 +130,9 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   }
   bool IsDetected(bool any) override { return program_.IsDetected(any); }
   void ResetDetection() override { program_.ResetDetection(); }
+  // The payload collected for detection is forgotten: the PID is read
+  // again from an earlier point.
+  void RestartDetection() { program_.RestartDetection(); }
   void SetStreamID(const SPL::StreamID& id, int32_t streamType, int32_t kind) override;
   void Reset() override;
   void Flush() override { program_.Flush(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "indexbuilder/analizer.h"
+#include "indexbuilder/tests/damaged_tables.h"
 #include "indexbuilder/tests/index_run.h"
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/tests/memory_reader.h"
@@ -183,7 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CapturedCase{"Mpeg2DPictureHeader", "ves_mpeg2.m2v", &WithDPictureHeader},
                       CapturedCase{"Mpeg2CodingType5", "ves_mpeg2.m2v", &WithBPictureOfType5<0>, true},
                       CapturedCase{"TsMpeg2CodingType5", "ts_mpeg2_open_gop.ts", &WithBPictureOfType5<188>, true},
-                      CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop}),
+                      CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop},
+                      // The only parameter sets come before the first tables,
+                      // which are damaged or lost; PMTs with spare bytes.
+                      CapturedCase{"TsFirstPatCrc", "ts_h264_scenecut.ts", &index_test::WithFirstPatCrcDamaged, true},
+                      CapturedCase{"TsFirstPmtBit", "ts_h264_scenecut.ts", &index_test::WithFirstPmtBitFlipped, true},
+                      CapturedCase{"TsFirstPatPacketLost", "ts_h264_scenecut.ts", &index_test::WithFirstPatPacketLost,
+                                   true},
+                      CapturedCase{"TsSparePmtBytes", "ts_h264_scenecut.ts", &index_test::WithSpareBytesInEveryPmt<2>,
+                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
