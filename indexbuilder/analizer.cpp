@@ -227,7 +227,8 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
   if (ts.Detect(data, size))
     return StartContainer(SPL_INDEX::E_Container::TransportStream, Kind_TransportStream,
                           static_cast<uint8_t>(ts.GetPacketSize()));
-  if (SPL_PS::DetectPES::IsProgramStream(data, size) || SPL_PS::DetectPES::IsPESStream(data, size))
+  if (SPL_PS::DetectPES::IsProgramStream(data, size, SPL_INDEX::kCheckPESHeaderFields) ||
+      SPL_PS::DetectPES::IsPESStream(data, size, SPL_INDEX::kCheckPESHeaderFields))
     return StartContainer(SPL_INDEX::E_Container::ProgramStream, Kind_ProgramStream);
   SPL_SS::SSSystemStreamDescriptor ss;
   if (ss.Detect(data, size) || ss.DetectPackets(data, size))

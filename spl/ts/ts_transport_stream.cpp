@@ -518,7 +518,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(uint16_t pid, uint16_t progr
   auto* stream = new (std::nothrow) TSStreamPID(pid, programNumber, streamType, kind);
   if (!stream) return nullptr;
   stream->SetStreamID(SPL::StreamID(programNumber, 0, 0, pid, true), streamType, kind);
-  stream->SetPESRules(GetOptions().detection, GetOptions().checkTimeStampMarkers);
+  stream->SetPESRules(GetOptions().detection, GetOptions().checkPESHeaderFields);
   stream->SetMayTakeQuietRuns(true);
   if (detectionEnded_) stream->SetLateDetection(true);
   AddChild(stream);
