@@ -95,8 +95,9 @@ TEST_P(DamagedCodingType, KeepsThePictureItsEntryTypedZero) {
     EXPECT_EQ(after.offset, before.offset) << "entry " << i;
     EXPECT_EQ(after.number, before.number) << "entry " << i;
     EXPECT_EQ(after.time, before.time) << "entry " << i;
+    const bool last = i + 1 == full.mix.entries.size();
     const bool holdsDamage = before.offset <= static_cast<int64_t>(at) &&
-                             (i + 1 == full.mix.entries.size() || full.mix.entries[i + 1].offset > static_cast<int64_t>(at));
+                             (last || full.mix.entries[i + 1].offset > static_cast<int64_t>(at));
     if (index_test::TypeText(after) == "0") ++typedZero;
     EXPECT_EQ(index_test::TypeText(after), holdsDamage ? "0" : index_test::TypeText(before)) << "entry " << i;
   }

@@ -96,7 +96,8 @@ std::vector<uint8_t> WithSpareBytesInEveryPmt(std::vector<uint8_t> ts, size_t sp
     if (s + size + spare > p + kPacket) continue;
     const size_t crcAt = s + size - 4;
     ts.insert(ts.begin() + static_cast<ptrdiff_t>(crcAt), spare, 0xFF);
-    ts.erase(ts.begin() + static_cast<ptrdiff_t>(p + kPacket), ts.begin() + static_cast<ptrdiff_t>(p + kPacket + spare));
+    const auto end = ts.begin() + static_cast<ptrdiff_t>(p + kPacket);
+    ts.erase(end, end + static_cast<ptrdiff_t>(spare));
     const size_t length = size - 3 + spare;
     ts[s + 1] = static_cast<uint8_t>((ts[s + 1] & 0xF0) | length >> 8);
     ts[s + 2] = static_cast<uint8_t>(length);

@@ -31,9 +31,11 @@ TEST_P(DamagedTables, IndexAsTheStreamWas) {
   ASSERT_EQ(index.status, S_OK);
   ASSERT_EQ(index.mix.entries.size(), full.mix.entries.size());
   for (size_t i = 0; i < full.mix.entries.size(); ++i) {
-    EXPECT_EQ(index.mix.entries[i].offset, full.mix.entries[i].offset) << "entry " << i;
-    EXPECT_EQ(index.mix.entries[i].number, full.mix.entries[i].number) << "entry " << i;
-    EXPECT_EQ(index_test::TypeText(index.mix.entries[i]), index_test::TypeText(full.mix.entries[i])) << "entry " << i;
+    const MpegMIX::MIX_INDEX_ENTRY& before = full.mix.entries[i];
+    const MpegMIX::MIX_INDEX_ENTRY& after = index.mix.entries[i];
+    EXPECT_EQ(after.offset, before.offset) << "entry " << i;
+    EXPECT_EQ(after.number, before.number) << "entry " << i;
+    EXPECT_EQ(index_test::TypeText(after), index_test::TypeText(before)) << "entry " << i;
   }
 }
 

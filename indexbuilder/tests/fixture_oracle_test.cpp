@@ -121,8 +121,10 @@ INSTANTIATE_TEST_SUITE_P(Mpeg4, FixtureIndex,
 std::vector<int64_t> VopTicks(const std::string& name) {
   std::ifstream in(test_support::TestDataPath(name + ".pict.txt"));
   std::vector<int64_t> ticks;
-  for (std::string line; std::getline(in, line);)
-    if (const size_t at = line.find(" time:"); at != std::string::npos) ticks.push_back(std::stoll(line.substr(at + 6)));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" time:");
+    if (at != std::string::npos) ticks.push_back(std::stoll(line.substr(at + 6)));
+  }
   return ticks;
 }
 

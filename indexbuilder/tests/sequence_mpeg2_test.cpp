@@ -121,10 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
              {{0, 0, "I", 0}, {1, 3, "P", 1'200'000}, {2, 1, "B", 400'000}, {3, 2, "0", 800'000},
               {4, 4, "P", 1'600'000}},
              S_INDEX_DAMAGED_STREAM},
-        Case{"CodingType6", 3, 1, {{0, I}, {1, 6}, {2, P}}, {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}},
-             S_INDEX_DAMAGED_STREAM},
-        Case{"CodingType7", 3, 1, {{0, I}, {1, 7}, {2, P}}, {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}},
-             S_INDEX_DAMAGED_STREAM},
+        Case{"CodingType6", 3, 1, {{0, I}, {1, 6}, {2, P}},
+             {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}}, S_INDEX_DAMAGED_STREAM},
+        Case{"CodingType7", 3, 1, {{0, I}, {1, 7}, {2, P}},
+             {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}}, S_INDEX_DAMAGED_STREAM},
         // The damaged picture of a field pair is one entry; a damaged second
         // field adds none.
         Case{"DamagedFirstField", 3, 0,

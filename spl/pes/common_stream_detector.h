@@ -59,7 +59,8 @@ class CommonStreamDetector : public ES, public DetectStreams {
       case ESKind_MPEGVideo: {
         ES* made = Make<MPEGVideoSlot>(id, GetMPEGVideoProbe(), 0);
         if (made) {
-          auto& processor = static_cast<BaseStreamTemplate<typename MPEGVideoSlot::Processor, ES>*>(made)->GetProcessor();
+          using Template = BaseStreamTemplate<typename MPEGVideoSlot::Processor, ES>;
+          auto& processor = static_cast<Template*>(made)->GetProcessor();
           if (GetDetectionRules().passOverMpegVideoSlices) processor.GetParser().SetPassOverSlices(true);
           if (GetDetectionRules().announceUnreadableMpegPictures)
             processor.GetConsumer().SetAnnounceUnreadablePictures(true);

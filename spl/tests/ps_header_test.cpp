@@ -138,24 +138,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, PesHeader, testing::ValuesIn(kPesCases), [](cons
 TEST(PesHeaderFields, UncheckedFieldsAreReadAsFarAsTheyGo) {
   PSPesPacket header;
   const auto pastTheHeaderData = With(PesPacket(0xE0, Payload(20), WithPts(5)), 8, 2);
-  ASSERT_TRUE(header.Parse(pastTheHeaderData.data(), static_cast<uint32_t>(pastTheHeaderData.size()), true, false));
+  const auto sizeOf = [](const std::vector<uint8_t>& unit) { return static_cast<uint32_t>(unit.size()); };
+  ASSERT_TRUE(header.Parse(pastTheHeaderData.data(), sizeOf(pastTheHeaderData), true, false));
   EXPECT_TRUE(header.IsValid());
   EXPECT_FALSE(header.HasValidPTS());
   EXPECT_EQ(header.header_size, 11u);
   const auto dtsPastTheHeaderData = With(PesPacket(0xE0, Payload(20), WithPtsDts(5, 4)), 8, 5);
-  ASSERT_TRUE(header.Parse(dtsPastTheHeaderData.data(), static_cast<uint32_t>(dtsPastTheHeaderData.size()), true, false));
+  ASSERT_TRUE(header.Parse(dtsPastTheHeaderData.data(), sizeOf(dtsPastTheHeaderData), true, false));
   EXPECT_TRUE(header.HasValidPTS());
   EXPECT_EQ(header.PTS, 5);
   EXPECT_EQ(header.has_DTS, 0u);
   EXPECT_EQ(header.header_size, 14u);
   const auto longerThanThePacket = With(PesPacket(0xE0, Payload(2), WithPts(5)), 8, 40);
-  ASSERT_TRUE(header.Parse(longerThanThePacket.data(), static_cast<uint32_t>(longerThanThePacket.size()), true, false));
+  ASSERT_TRUE(header.Parse(longerThanThePacket.data(), sizeOf(longerThanThePacket), true, false));
   EXPECT_TRUE(header.IsValid());
   EXPECT_EQ(header.header_size, header.GetPacketSize());
   EXPECT_TRUE(header.HasValidPTS());
   // PES_packet_length 2: the packet ends inside the fixed header.
   const auto shorterThanItsFlags = With(longerThanThePacket, 5, 2);
-  EXPECT_FALSE(header.Parse(shorterThanItsFlags.data(), static_cast<uint32_t>(shorterThanItsFlags.size()), true, false));
+  EXPECT_FALSE(header.Parse(shorterThanItsFlags.data(), sizeOf(shorterThanItsFlags), true, false));
 }
 
 TEST(PesHeaderFields, KindAndFlagsAreRead) {

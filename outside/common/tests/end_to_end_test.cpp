@@ -189,6 +189,18 @@ TEST_P(RenderedFile, DeliversEveryPictureFfmpegDecodesIncludingTheLast) {
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(graph.PictureMd5(got[i]), expected[i]) << "picture " << i;
 }
 
+// Seeks to picture n (the seeking is in pictures) and plays on to the end:
+// the pictures the sink got.
+void PlayFromPicture(const RenderedGraph& graph, IMediaSeeking* seeking, size_t n,
+                     std::vector<dshow_test::CapturedSample>* got) {
+  graph.Sink()->Clear();
+  LONGLONG position = LONGLONG(n);
+  ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+            S_OK);
+  ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
+  *got = graph.Sink()->Samples();
+}
+
 struct SeekCase {
   const char* file;
   bool h264;
@@ -217,11 +229,8 @@ TEST_P(FrameSeek, EverySeventhPictureComesFirstAtTimeZero) {
   targets.push_back(expected.size() - 1);
   for (size_t n : targets) {
     SCOPED_TRACE(n);
-    graph.Sink()->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
-    const auto got = graph.Sink()->Samples();
+    std::vector<dshow_test::CapturedSample> got;
+    ASSERT_NO_FATAL_FAILURE(PlayFromPicture(graph, seeking.Get(), n, &got));
     ASSERT_FALSE(got.empty());
     // Preroll never reaches the sink: the first picture is the target.
     EXPECT_EQ(got.front().start, 0);
@@ -314,11 +323,8 @@ TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
   ASSERT_TRUE(graph.RunToEnd());
   for (size_t n : {size_t(5), expected.size() - 1, size_t(0)}) {
     SCOPED_TRACE(n);
-    graph.Sink()->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
-    const auto got = graph.Sink()->Samples();
+    std::vector<dshow_test::CapturedSample> got;
+    ASSERT_NO_FATAL_FAILURE(PlayFromPicture(graph, seeking.Get(), n, &got));
     ASSERT_EQ(got.size(), expected.size() - n);
     EXPECT_EQ(got.front().start, 0);
     EXPECT_EQ(graph.PictureMd5(got.front()), expected[n]);
@@ -354,7 +360,8 @@ TEST(PictureSizeChange, TheLastPictureOfEachSizeIsShownAndSeekable) {
   ASSERT_EQ(graph.Render(), S_OK);
   const CMediaType connected = graph.Sink()->Input()->CurrentMediaType();
   ComPtr<quellmar::IQuellmarIndex> slot;
-  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()), S_OK);
+  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()),
+            S_OK);
   ASSERT_EQ(slot->SetIndex(index.Get()), S_OK);
   ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink();
   ASSERT_TRUE(seeking);
@@ -371,11 +378,8 @@ TEST(PictureSizeChange, TheLastPictureOfEachSizeIsShownAndSeekable) {
   ASSERT_EQ(lastOfASize.size(), 2u);
   for (size_t n : lastOfASize) {
     SCOPED_TRACE(n);
-    graph.Sink()->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
-    const auto got = graph.Sink()->Samples();
+    std::vector<dshow_test::CapturedSample> got;
+    ASSERT_NO_FATAL_FAILURE(PlayFromPicture(graph, seeking.Get(), n, &got));
     ASSERT_EQ(got.size(), expected.size() - n);
     EXPECT_EQ(got.front().start, 0);
     const std::vector<std::string> md5s = PictureMd5s(got, graph.Sink()->Input()->CurrentMediaType());

@@ -69,9 +69,9 @@ TEST(BuiltStreamTest, ProgramStreamWhoseEveryTimeStampMarkerIsBrokenIsOne) {
   const std::vector<uint8_t> video = ReadTestData("ves_mpeg2.m2v");
   std::vector<uint8_t> file;
   for (size_t at = 0, i = 0; at < video.size(); at += 2000, ++i) {
-    auto packet = spl_test::PesPacket(0xE0, {video.begin() + static_cast<ptrdiff_t>(at),
-                                             video.begin() + static_cast<ptrdiff_t>(std::min(at + 2000, video.size()))},
-                                      spl_test::WithPts(static_cast<int64_t>(i) * 3600));
+    const auto from = video.begin() + static_cast<ptrdiff_t>(at);
+    const auto to = video.begin() + static_cast<ptrdiff_t>(std::min(at + 2000, video.size()));
+    auto packet = spl_test::PesPacket(0xE0, {from, to}, spl_test::WithPts(static_cast<int64_t>(i) * 3600));
     packet[13] &= 0xFE;
     test_support::Append(file, spl_test::PackHeader(static_cast<int64_t>(i) * 900));
     test_support::Append(file, packet);

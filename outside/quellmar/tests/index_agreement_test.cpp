@@ -150,6 +150,9 @@ std::vector<uint8_t> WithSpriteVop(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
+// A transport stream whose only parameter sets come with its first picture.
+constexpr const char* kOneIdr = "ts_h264_scenecut.ts";
+
 class CapturedAgreementTest : public ::testing::TestWithParam<CapturedCase> {};
 
 TEST_P(CapturedAgreementTest, PicturesAreTheIndexBuildersEntriesOneByOne) {
@@ -187,12 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop},
                       // The only parameter sets come before the first tables,
                       // which are damaged or lost; PMTs with spare bytes.
-                      CapturedCase{"TsFirstPatCrc", "ts_h264_scenecut.ts", &index_test::WithFirstPatCrcDamaged, true},
-                      CapturedCase{"TsFirstPmtBit", "ts_h264_scenecut.ts", &index_test::WithFirstPmtBitFlipped, true},
-                      CapturedCase{"TsFirstPatPacketLost", "ts_h264_scenecut.ts", &index_test::WithFirstPatPacketLost,
-                                   true},
-                      CapturedCase{"TsSparePmtBytes", "ts_h264_scenecut.ts", &index_test::WithSpareBytesInEveryPmt<2>,
-                                   true}),
+                      CapturedCase{"TsFirstPatCrc", kOneIdr, &index_test::WithFirstPatCrcDamaged, true},
+                      CapturedCase{"TsFirstPmtBit", kOneIdr, &index_test::WithFirstPmtBitFlipped, true},
+                      CapturedCase{"TsFirstPatPacketLost", kOneIdr, &index_test::WithFirstPatPacketLost, true},
+                      CapturedCase{"TsSparePmtBytes", kOneIdr, &index_test::WithSpareBytesInEveryPmt<2>, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
