@@ -198,11 +198,19 @@ HRESULT CAnalizer::PreScan() {
   if (FAILED(hr)) return hr;
   // The bound holds for every multiplex, so a stream that never detects
   // cannot make opening a file read all of it.
-  bool ended = false;
-  while (!ended && bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize()) <= kPreScanLimit) {
-    hr = ReadStep(kStepSize, &ended);
-    if (FAILED(hr)) return hr;
-    if (container_->IsPreScanComplete()) break;
+  for (bool again = true, restarted = false; again;) {
+    bool ended = false;
+    while (!ended && bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize()) <= kPreScanLimit) {
+      hr = ReadStep(kStepSize, &ended);
+      if (FAILED(hr)) return hr;
+      if (container_->IsPreScanComplete()) break;
+    }
+    // A stream whose packets came before the tables that name it (the first
+    // ones damaged) and that its later packets did not make known (its only
+    // parameter sets came first): read again from the file's start, once.
+    again = !restarted && container_->RestartLateDetection();
+    restarted = true;
+    if (again && FAILED(hr = Rewind(0))) return hr;
   }
   if (!container_->IsDetected(true)) return VFW_E_UNSUPPORTED_STREAM;
   container_->EndDetection();
@@ -219,7 +227,8 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
   if (ts.Detect(data, size))
     return StartContainer(SPL_INDEX::E_Container::TransportStream, Kind_TransportStream,
                           static_cast<uint8_t>(ts.GetPacketSize()));
-  if (SPL_PS::DetectPES::IsProgramStream(data, size) || SPL_PS::DetectPES::IsPESStream(data, size))
+  if (SPL_PS::DetectPES::IsProgramStream(data, size, SPL_INDEX::kCheckPESHeaderFields) ||
+      SPL_PS::DetectPES::IsPESStream(data, size, SPL_INDEX::kCheckPESHeaderFields))
     return StartContainer(SPL_INDEX::E_Container::ProgramStream, Kind_ProgramStream);
   SPL_SS::SSSystemStreamDescriptor ss;
   if (ss.Detect(data, size) || ss.DetectPackets(data, size))
@@ -240,8 +249,7 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
     kind_ = Kind_MpegVideo;
     SPL_INDEX::VesProcessor* made = nullptr;
     HRESULT hr = StartElementary<SPL_INDEX::VesProcessor>(processor_, notify_, ves, &made);
-    // The index reads no slice.
-    if (made) made->GetParser().SetPassOverSlices(SPL_INDEX::IndexDetectionRules().passOverMpegVideoSlices);
+    if (made) SPL_INDEX::ApplyIndexOptions(*made);
     return hr;
   }
   SPL_H264::H264StreamDescriptor h264;

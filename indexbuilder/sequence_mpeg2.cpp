@@ -23,6 +23,7 @@ void CSequenceMPEG2::ResetState() {
   gop_.Clear();
   newGop_ = false;
   skipping_ = false;
+  unreadable_.reset();
   pendingOffset_ = kMissingOffset;
 }
 
@@ -35,6 +36,7 @@ void CSequenceMPEG2::OnSequenceHeader(int64_t offset, const SPL_VES::VESSeqHdr& 
   if (indexing_) {
     pendingOffset_ = offset;
     newGop_ = true;
+    unreadable_.reset();
   }
   framePeriod_ = FramePeriodOf(header);
 }
@@ -46,12 +48,23 @@ void CSequenceMPEG2::OnSequenceExtension(int64_t, const SPL_VES::VESSeqExt& head
 void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop&) {
   if (!indexing_) return;
   newGop_ = true;
+  unreadable_.reset();
   if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
 }
 
 void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPictureCodingExt& header) {
+  if (!indexing_) return;
+  if (unreadable_) {
+    // The extension of a picture whose coding type is damaged: a decoder
+    // reads the picture with it (the type is found from its f_codes), so
+    // it is a picture, of no type the index has a letter for.
+    const UnreadablePicture picture = *unreadable_;
+    unreadable_.reset();
+    skipping_ = false;
+    StartPicture(picture.header, picture.offset, picture.time);
+  }
   // The extension of a header passed over says nothing of the picture before.
-  if (!indexing_ || skipping_) return;
+  if (skipping_) return;
   currentDuration_ = framePeriod_;
   if (!header.progressive_frame || !header.repeat_first_field) return;
   // A repeated field lengthens the picture: by one or two frames in a
@@ -64,20 +77,28 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
 
 void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) {
   if (!indexing_) return;
+  unreadable_.reset();
   const int32_t type = header.picture_coding_type;
   if (!header.IsValid() || (type != SPL_VES::Picture_I && type != SPL_VES::Picture_P && type != SPL_VES::Picture_B)) {
-    // A header no picture can have (a reserved coding type, or D, which
-    // MPEG-2 forbids and decoders refuse) is damage. Only it is passed
-    // over: the picture before keeps its bytes and its group, so neither
-    // the pictures after it nor their display numbers are lost.
+    // A header whose coding type no picture can have (a reserved one, or
+    // D, which MPEG-2 forbids) is damage. With the picture coding extension
+    // after it, it is still a picture (above); without one (MPEG-1) a
+    // decoder shows nothing of it and only the header is passed over: the
+    // picture before keeps its bytes and its group, so neither the
+    // pictures after it nor their display numbers are lost.
     CountDamagedHeader();
     skipping_ = true;
+    unreadable_ = UnreadablePicture{header, offset, time};
     return;
   }
   skipping_ = false;
+  StartPicture(header, offset, time);
+}
+
+void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time) {
   if (current_) {
     if (header.temporal_reference == current_->temporal_reference && !newGop_) return;
-    CloseCurrentPicture(type == SPL_VES::Picture_I);
+    CloseCurrentPicture(header.picture_coding_type == SPL_VES::Picture_I);
   }
   current_ = gop_.NewPicture<PictureMpeg>(header);
   current_->presentationTime = time;

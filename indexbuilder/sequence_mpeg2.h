@@ -4,10 +4,13 @@
 // an I picture closes the group. The second field of a field pair carries
 // the temporal reference of the first and adds no picture. A picture takes
 // the offset of the sequence or GOP header that opens it, so a player
-// seeking there has the headers it needs. A picture header that cannot be
-// a picture's (damage) is passed over and counted; nothing else changes.
+// seeking there has the headers it needs. A picture header whose coding type
+// no picture can have (damage) is counted; with its picture coding
+// extension it is still a picture (typed "0"), without one (MPEG-1) it is
+// passed over and nothing else changes.
 
 #include <memory>
+#include <optional>
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/picture_mpeg.h"
@@ -38,6 +41,9 @@ class CSequenceMPEG2 : public CSequenceBase {
   // Adds the picture under way to the group, which ends with it when a
   // group header came since or groupEnds (an I picture follows).
   void CloseCurrentPicture(bool groupEnds);
+  // The picture of header begins (unless it is the second field of the
+  // picture under way).
+  void StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time);
   void FlushGop();
 
   GOPBase gop_;
@@ -49,5 +55,13 @@ class CSequenceMPEG2 : public CSequenceBase {
   bool progressiveSequence_ = false;
   // The last picture header was passed over: its extension is too.
   bool skipping_ = false;
+  // A header whose coding type is damaged, until its extension shows it is
+  // a picture.
+  struct UnreadablePicture {
+    SPL_VES::VESPictureHdr header;
+    int64_t offset;
+    int64_t time;
+  };
+  std::optional<UnreadablePicture> unreadable_;
   SPL_VES::VESStreamDetector probe_;
 };

@@ -53,17 +53,14 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
     CountDamagedHeader();
     return;
   }
+  const int64_t ticks = TicksOf(vop.vop_time_increment);
+  // A not-coded VOP repeats the picture before it and shows nothing (the
+  // placeholder packed B-VOPs leave after each B-VOP among them): it is no
+  // picture, and its bytes stay with the picture before, so numbers and
+  // entries are those of the pictures a decoder shows. Its time still
+  // counts for the increment's wrap.
+  if (!vop.vop_coded) return;
   if (vop.vop_coding_type == SPL_MPEG4::Vop_I) EmitGroup();
-
-  const int64_t increment = vop.vop_time_increment;
-  if (!haveIncrement_) {
-    lastIncrement_ = increment;
-    haveIncrement_ = true;
-  }
-  if (std::llabs(increment - lastIncrement_) > resolution_ / 2)
-    wrap_ += increment >= lastIncrement_ ? -resolution_ : resolution_;
-  lastIncrement_ = increment;
-  const int64_t ticks = increment + wrap_;
 
   if (gop_.IsEmpty()) gopOrigin_ = ticks;
   auto picture = gop_.NewPicture<PictureMPEG4>(vop, GroupNumber(ticks, gopOrigin_));
@@ -73,6 +70,17 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
   pendingOffset_ = kMissingOffset;
   gop_.AddPicture(std::move(picture));
   accessUnits_.fetch_add(1, std::memory_order_relaxed);
+}
+
+int64_t CSequenceMPEG4::TicksOf(int64_t increment) {
+  if (!haveIncrement_) {
+    lastIncrement_ = increment;
+    haveIncrement_ = true;
+  }
+  if (std::llabs(increment - lastIncrement_) > resolution_ / 2)
+    wrap_ += increment >= lastIncrement_ ? -resolution_ : resolution_;
+  lastIncrement_ = increment;
+  return increment + wrap_;
 }
 
 void CSequenceMPEG4::EmitGroup() {

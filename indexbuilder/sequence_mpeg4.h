@@ -6,8 +6,9 @@
 // across the increment's wrap at each second: an increment more than half a
 // second from the previous one has crossed a second boundary (forwards, or
 // backwards for a B-VOP shown before the anchor coded ahead of it). A
-// sprite VOP of a layer with sprites is an entry typed "0". A layer with
-// resolution 0 (forbidden) leaves the one in force.
+// sprite VOP of a layer with sprites is an entry typed "0"; a not-coded VOP
+// (vop_coded 0) is no picture. A layer with resolution 0 (forbidden) leaves
+// the one in force.
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/sequence_base.h"
@@ -37,6 +38,9 @@ class CSequenceMPEG4 : public CSequenceBase {
   void KeepPendingOffset(int64_t offset) {
     if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
   }
+  // The increment counted on across its wraps, in ticks of the layer's
+  // resolution.
+  int64_t TicksOf(int64_t increment);
   void EmitGroup();
 
   GOPBase gop_;

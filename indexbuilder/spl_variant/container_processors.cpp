@@ -52,6 +52,13 @@ bool IsPreScanCompleteIn(SPL_TS::TSTransportStream& stream) {
 }
 
 template <class Stream>
+bool RestartLateDetectionIn(Stream& stream) {
+  (void)stream;
+  return false;
+}
+bool RestartLateDetectionIn(SPL_TS::TSTransportStream& stream) { return stream.RestartLateDetection(); }
+
+template <class Stream>
 void FollowOnlyIn(Stream& stream, const SPL::StreamID& id) {
   (void)stream, (void)id;
 }
@@ -69,6 +76,7 @@ class Container final : public ContainerProcessor {
   bool IsDetected(bool any) override { return processor_.GetStream().IsDetected(any); }
   bool IsPreScanComplete() override { return IsPreScanCompleteIn(processor_.GetStream()); }
   void EndDetection() override { processor_.GetStream().ResetDetection(); }
+  bool RestartLateDetection() override { return RestartLateDetectionIn(processor_.GetStream()); }
   void FollowOnly(const SPL::StreamID& id) override { FollowOnlyIn(processor_.GetStream(), id); }
   std::vector<SPL::StreamID> GetAnnouncedStreams() const override {
     std::vector<SPL::StreamID> ids;

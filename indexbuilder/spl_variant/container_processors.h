@@ -34,6 +34,12 @@ class ContainerProcessor {
   virtual bool IsPreScanComplete() = 0;
   // The detecting streams become their final streams, which are announced.
   virtual void EndDetection() = 0;
+  // Streams found only after their first packets had been passed over (a
+  // transport stream whose first tables were damaged or lost) that are not
+  // detected yet: their detection starts over. Whether there was one: the
+  // caller then reads the file again from its start, so they are detected
+  // from their first packet.
+  virtual bool RestartLateDetection() = 0;
   // From now on only the packets of stream id (and those the multiplex
   // itself needs) are read; the others are passed over at their headers.
   // Only the transport stream does so: the other multiplexes read the

@@ -3,6 +3,7 @@
 // index builder reads without a container (VC-1 is cut at start codes as
 // MPEG video is).
 
+#include "indexbuilder/spl_variant/index_spl_options.h"
 #include "spl/h263/h263_parser.h"
 #include "spl/h263/h263_parser_consumer.h"
 #include "spl/h263/h263_stream.h"
@@ -27,5 +28,12 @@ using Mpeg4Processor =
     SPL::ParserProcessor<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>;
 using Vc1Processor = SPL::ParserProcessor<SPL_VES::VESParser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>;
 using H263Processor = SPL::ParserProcessor<SPL_H263::H263Parser, SPL_H263::H263ParserConsumer, SPL_H263::H263Stream>;
+
+// A bare MPEG video stream read as the detection rules have the streams of
+// a multiplex read.
+inline void ApplyIndexOptions(VesProcessor& processor) {
+  processor.GetParser().SetPassOverSlices(IndexDetectionRules().passOverMpegVideoSlices);
+  processor.GetConsumer().SetAnnounceUnreadablePictures(IndexDetectionRules().announceUnreadableMpegPictures);
+}
 
 }  // namespace SPL_INDEX

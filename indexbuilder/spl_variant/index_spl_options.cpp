@@ -36,6 +36,8 @@ SPL::DetectionRules MakeRules() {
   rules.primeH264FromProbe = true;
   // The index reads no slice.
   rules.passOverMpegVideoSlices = true;
+  // A picture whose coding type was damaged is still one a decoder shows.
+  rules.announceUnreadableMpegPictures = true;
   return rules;
 }
 
@@ -46,7 +48,7 @@ SPL_TS::TSOptions MakeTSOptions() {
   options.pmtPIDRange = true;
   options.checkPMTCRC = true;
   options.detection = MakeRules();
-  options.checkTimeStampMarkers = kCheckTimeStampMarkers;
+  options.checkPESHeaderFields = kCheckPESHeaderFields;
   // H.264 in MPEG-4 systems SL packets is indexed through its ES descriptor.
   options.mpeg4SystemsStreams = true;
   return options;

@@ -8,10 +8,14 @@
 //   sub-stream id ends that stream's sub-stream handling; an LPCM sub-stream
 //   needs two plausible headers of one format; a sub-picture sub-stream is
 //   recognised at its first packet start; padding, subtitles, sub-pictures
-//   and AES3 audio get no stream (nothing of them reaches an index).
-// - PES headers: time stamps are taken without checking their marker bits
-//   (a header with damaged markers still hands its payload on; HasValidPTS
-//   tells whether the time is usable).
+//   and AES3 audio get no stream (nothing of them reaches an index); MPEG
+//   video passes over its slices and announces picture headers whose
+//   coding type is damaged.
+// - PES headers are read as far as they go: time stamps without checking
+//   their marker bits (HasValidPTS tells whether the time is usable), a
+//   flagged field PES_header_data_length leaves no room for is not read, a
+//   header longer than its packet ends with it; such a header still hands
+//   its payload on. The container probes read them so too.
 // - In-place reassembly of units cut by packet boundaries: 1 MiB.
 // - Transport streams (SPL_TS::TSOptions): the stream types it indexes or
 //   must recognise; the PMT's CRC_32 checked; PMTs on PIDs 0x1FC8-0x1FCF
@@ -60,8 +64,8 @@ const SPL_TS::TSOptions& IndexTSOptions();
 // PMT sections on one PID after which a missing PMT is given up.
 inline constexpr uint32_t kPMTGraceSections = 10;
 
-// PES headers: marker bits of time stamps are not checked.
-inline constexpr bool kCheckTimeStampMarkers = false;
+// PES headers: their flagged fields are read as far as they go, not checked.
+inline constexpr bool kCheckPESHeaderFields = false;
 
 // Bytes an in-place processor reassembles of a unit cut by packet bounds.
 inline constexpr uint32_t kInPlaceCapacity = 1u << 20;
@@ -69,8 +73,8 @@ inline constexpr uint32_t kInPlaceCapacity = 1u << 20;
 // Applies the option set to a container processor's consumer and stream.
 template <class Consumer, class Stream>
 void ApplyIndexOptions(Consumer& consumer, Stream& stream) {
-  if constexpr (requires { consumer.SetCheckTimeStampMarkers(false); })
-    consumer.SetCheckTimeStampMarkers(kCheckTimeStampMarkers);
+  if constexpr (requires { consumer.SetCheckHeaderFields(false); })
+    consumer.SetCheckHeaderFields(kCheckPESHeaderFields);
   if constexpr (requires { stream.SetOptions(IndexTSOptions()); })
     stream.SetOptions(IndexTSOptions());
   else

@@ -1,9 +1,9 @@
 // Elementary video fixtures wrapped by hand in every multiplex the indexer
 // reads (program stream, bare PES, MPEG-1 system stream, PVA, transport
 // stream of each packet size), also in the shapes no muxer writes (an
-// unknown private sub-stream, damaged time stamp markers, packets without
-// length, VC-1 in a transport stream, PES headers cut by their first
-// transport packet): each indexes to the same pictures as the elementary
+// unknown private sub-stream, damaged time stamp markers, time stamps past
+// the header data, packets without length, VC-1 in a transport stream, PES
+// headers cut by their first transport packet): each indexes to the same pictures as the elementary
 // stream, each entry at the start of the packet in which its picture's
 // headers open (in a transport stream, the packet that starts its PES
 // packet).
@@ -103,6 +103,41 @@ Muxed DamagedTimeStampMarkers(const std::vector<uint8_t>& es) {
   });
 }
 
+// Every PTS has a broken marker bit: what the main pass reads, the probe
+// reads too (video alone, so no packet without a time stamp vouches for
+// the multiplex).
+void BreakMarker(std::vector<uint8_t>& packet) { packet[13] &= 0xFE; }
+Muxed EveryTimeStampMarkerDamaged(const std::vector<uint8_t>& es) {
+  return Mux(es, [](Muxed& m, size_t i, int64_t at, const std::vector<uint8_t>& chunk) {
+    auto packet = PesPacket(0xE0, chunk, WithPts(static_cast<int64_t>(i) * 3600));
+    BreakMarker(packet);
+    m.Add(PackHeader(static_cast<int64_t>(i) * 900));
+    m.AddPacket(at, packet);
+  });
+}
+Muxed BarePesEveryMarkerDamaged(const std::vector<uint8_t>& es) {
+  return Mux(es, [](Muxed& m, size_t i, int64_t at, const std::vector<uint8_t>& chunk) {
+    auto packet = PesPacket(0xE0, chunk, WithPts(static_cast<int64_t>(i) * 3600));
+    BreakMarker(packet);
+    m.AddPacket(at, packet);
+  });
+}
+
+// Every third video PES header flags a DTS after its PTS, which
+// PES_header_data_length leaves no room for: the header is read as far as
+// it goes, its payload still counts.
+void FlagDtsWithoutRoom(std::vector<uint8_t>& pes, size_t index) {
+  if (index % 3 == 2) pes[7] |= 0xC0;
+}
+Muxed TimeStampsPastTheHeaderData(const std::vector<uint8_t>& es) {
+  return Mux(es, [](Muxed& m, size_t i, int64_t at, const std::vector<uint8_t>& chunk) {
+    auto packet = PesPacket(0xE0, chunk, WithPts(static_cast<int64_t>(i) * 3600));
+    FlagDtsWithoutRoom(packet, i);
+    m.Add(PackHeader(static_cast<int64_t>(i) * 900));
+    m.AddPacket(at, packet);
+  });
+}
+
 // Private stream 1 with an AC-3 sub-stream and one of id 0x50, which no DVD
 // range holds.
 Muxed UnknownSubStream(const std::vector<uint8_t>& es) {
@@ -140,6 +175,7 @@ struct TsLayout {
   std::vector<uint8_t> descriptors;
   uint32_t packetSize = 188;
   uint32_t firstPayload = 184;
+  bool dtsWithoutRoom = false;  // FlagDtsWithoutRoom on the video PES headers
 };
 
 Muxed TransportStream(const std::vector<uint8_t>& es, const TsLayout& layout) {
@@ -150,7 +186,8 @@ Muxed TransportStream(const std::vector<uint8_t>& es, const TsLayout& layout) {
       m.Add(SectionPackets(0, PatSection({{1, 0x1000}}), pat));
       m.Add(SectionPackets(0x1000, PmtSection(1, 0x100, streams), pmt));
     }
-    const auto pes = PesPacket(0xE0, chunk, WithPts(static_cast<int64_t>(i) * 3600));
+    auto pes = PesPacket(0xE0, chunk, WithPts(static_cast<int64_t>(i) * 3600));
+    if (layout.dtsWithoutRoom) FlagDtsWithoutRoom(pes, i);
     const size_t first = std::min<size_t>(layout.firstPayload, pes.size());
     std::vector<uint8_t> packets = TsPacket(0x100, {pes.begin(), pes.begin() + first}, Counter(video++, true));
     for (size_t from = first; from < pes.size(); from += 184) {
@@ -176,6 +213,9 @@ Muxed Ts204(const std::vector<uint8_t>& es) { return TransportStream(es, {0x02, 
 // The PES header (9 bytes and a PTS) starts in the last 10 bytes of a
 // packet and ends in the next one.
 Muxed TsCutPesHeaders(const std::vector<uint8_t>& es) { return TransportStream(es, {0x1B, {}, 188, 10}); }
+Muxed TsTimeStampsPastTheHeaderData(const std::vector<uint8_t>& es) {
+  return TransportStream(es, {0x02, {}, 188, 184, true});
+}
 
 // FFmpeg writes no VC-1: an advanced-profile stream of every picture type.
 std::vector<uint8_t> BuiltVc1() {
@@ -236,6 +276,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BuiltCase{"BarePes", "ves_mpeg2.m2v", &BarePes, kProgram},
                     BuiltCase{"PacketsWithoutLength", "ves_mpeg2.m2v", &UnboundedPackets, kProgram},
                     BuiltCase{"DamagedTimeStampMarkers", "ves_mpeg2.m2v", &DamagedTimeStampMarkers, kProgram},
+                    BuiltCase{"EveryTimeStampMarkerDamaged", "ves_mpeg2.m2v", &EveryTimeStampMarkerDamaged,
+                              kProgram},
+                    BuiltCase{"BarePesEveryMarkerDamaged", "ves_mpeg2.m2v", &BarePesEveryMarkerDamaged, kProgram},
+                    BuiltCase{"TimeStampsPastTheHeaderData", "ves_mpeg2.m2v", &TimeStampsPastTheHeaderData,
+                              kProgram},
+                    BuiltCase{"TsTimeStampsPastTheHeaderData", "ves_mpeg2.m2v", &TsTimeStampsPastTheHeaderData,
+                              kTransport},
                     BuiltCase{"UnknownSubStream", "ves_mpeg2.m2v", &UnknownSubStream, kProgram},
                     BuiltCase{"SystemStream", "ves_mpeg1.m1v", &SystemStream, "MPEG1 System Stream"},
                     BuiltCase{"Pva", "ves_mpeg2.m2v", &Pva, "PVA"},

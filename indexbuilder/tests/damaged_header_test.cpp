@@ -1,6 +1,7 @@
-// One damaged picture header in a real stream: only that header is passed
-// over, every picture around it keeps its entry (type, offset and display
-// order), and the finished run says the stream was damaged.
+// One damaged picture header in a real stream: every picture a decoder
+// shows keeps its entry (type, offset and display order), a header of no
+// picture is passed over alone, and the finished run says the stream was
+// damaged.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,70 @@ TEST(DamagedHeader, AnInsertedMpeg2PictureHeaderIsPassedOverAlone) {
     EXPECT_EQ(index.mix.entries[i].time, before.time) << "entry " << i;
   }
 }
+
+// The offset of the coding-type byte of the n-th (from 0) MPEG-2 picture
+// header of `type` whose first six bytes lie in one piece of `piece` bytes
+// (a transport packet's, past its header; the whole file for an elementary
+// stream, piece 0).
+size_t NthPictureTypeByte(const std::vector<uint8_t>& bytes, int type, int n, size_t piece) {
+  for (size_t i = 0; i + 5 < bytes.size(); ++i) {
+    if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1 || bytes[i + 3] != 0) continue;
+    if (piece != 0 && (i % piece < 4 || i % piece + 6 > piece)) continue;
+    if ((bytes[i + 5] >> 3 & 7) == type && n-- == 0) return i + 5;
+  }
+  return bytes.size();
+}
+
+struct CodingTypeCase {
+  const char* name;
+  const char* fixture;
+  size_t packet;  // 0: an elementary stream
+  int damagedType;
+};
+
+class DamagedCodingType : public testing::TestWithParam<CodingTypeCase> {};
+
+// A B picture whose coding type reads 0, 4 (D), 5, 6 or 7: a decoder still
+// shows it (its type found from the f_codes of its coding extension), so it
+// keeps its entry, typed "0", and every other entry stays as it was; the
+// run says the stream was damaged.
+TEST_P(DamagedCodingType, KeepsThePictureItsEntryTypedZero) {
+  const CodingTypeCase& c = GetParam();
+  const std::vector<uint8_t> whole = test_support::ReadTestData(c.fixture);
+  const size_t at = NthPictureTypeByte(whole, 3, 2, c.packet);
+  ASSERT_LT(at, whole.size());
+  std::vector<uint8_t> damaged = whole;
+  damaged[at] = static_cast<uint8_t>((damaged[at] & ~0x38) | c.damagedType << 3);
+  const std::string extension = std::string(c.fixture).substr(std::string(c.fixture).rfind('.'));
+
+  const index_test::IndexedBytes full = index_test::IndexBytes(whole, extension);
+  const index_test::IndexedBytes index = index_test::IndexBytes(damaged, extension);
+  ASSERT_EQ(full.status, S_OK);
+  EXPECT_EQ(index.status, S_INDEX_DAMAGED_STREAM);
+  ASSERT_EQ(index.mix.entries.size(), full.mix.entries.size());
+  size_t typedZero = 0;
+  for (size_t i = 0; i < full.mix.entries.size(); ++i) {
+    const MpegMIX::MIX_INDEX_ENTRY& before = full.mix.entries[i];
+    const MpegMIX::MIX_INDEX_ENTRY& after = index.mix.entries[i];
+    EXPECT_EQ(after.offset, before.offset) << "entry " << i;
+    EXPECT_EQ(after.number, before.number) << "entry " << i;
+    EXPECT_EQ(after.time, before.time) << "entry " << i;
+    const bool last = i + 1 == full.mix.entries.size();
+    const bool holdsDamage = before.offset <= static_cast<int64_t>(at) &&
+                             (last || full.mix.entries[i + 1].offset > static_cast<int64_t>(at));
+    if (index_test::TypeText(after) == "0") ++typedZero;
+    EXPECT_EQ(index_test::TypeText(after), holdsDamage ? "0" : index_test::TypeText(before)) << "entry " << i;
+  }
+  EXPECT_EQ(typedZero, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, DamagedCodingType,
+    testing::Values(CodingTypeCase{"Type0", "ves_mpeg2.m2v", 0, 0}, CodingTypeCase{"TypeD", "ves_mpeg2.m2v", 0, 4},
+                    CodingTypeCase{"Type5", "ves_mpeg2.m2v", 0, 5}, CodingTypeCase{"Type6", "ves_mpeg2.m2v", 0, 6},
+                    CodingTypeCase{"Type7", "ves_mpeg2.m2v", 0, 7},
+                    CodingTypeCase{"Type5InATransportStream", "ts_mpeg2_open_gop.ts", 188, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamagedHeader, AnMpeg4VopDamagedIntoASpriteVopLosesOnlyItself) {
   const std::vector<uint8_t> whole = test_support::ReadTestData("es_mpeg4.m4v");

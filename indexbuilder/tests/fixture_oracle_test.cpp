@@ -116,4 +116,49 @@ INSTANTIATE_TEST_SUITE_P(Mpeg4, FixtureIndex,
                                          Fixture{"es_mpeg4_r30.m4v", 30, "MPEG4"}),
                          FixtureName);
 
+// The times of the VOPs FFmpeg decodes, in coding order, from its header
+// lines (FILE.pict.txt), in ticks of the layer's resolution.
+std::vector<int64_t> VopTicks(const std::string& name) {
+  std::ifstream in(test_support::TestDataPath(name + ".pict.txt"));
+  std::vector<int64_t> ticks;
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" time:");
+    if (at != std::string::npos) ticks.push_back(std::stoll(line.substr(at + 6)));
+  }
+  return ticks;
+}
+
+// libxvid's packed B-VOPs leave a not-coded VOP after each B-VOP, with the
+// time of the reference coded before it: FFmpeg shows no picture for it.
+// The entries are FFmpeg's pictures, in file order, numbered in its display
+// order, each at its own VOP and timed by its own time (25 ticks a second).
+TEST(NotCodedVops, AreNoEntries) {
+  const std::string name = "m4d_xvid_nvop.m4v";
+  const auto frames = test_support::ReadCsv(name + ".frames.csv");
+  const std::vector<std::string> types = test_support::CsvColumn(frames, "pict_type");
+  const std::vector<std::string> framePositions = test_support::CsvColumn(frames, "pkt_pos");
+  std::map<int64_t, size_t> rowOf;
+  for (size_t row = 0; row < framePositions.size(); ++row) rowOf[std::stoll(framePositions[row])] = row;
+  ASSERT_EQ(rowOf.size(), types.size());
+  const std::vector<int64_t> ticks = VopTicks(name);
+  ASSERT_EQ(ticks.size(), types.size());
+
+  test_support::TempDir dir;
+  CAnalizer analyzer;
+  ASSERT_EQ(index_test::IndexFile(analyzer, test_support::TestDataPath(name), dir.File("f.vlmix")), S_OK);
+  EXPECT_EQ(analyzer.GetAccessUnitsProcessed(), static_cast<int64_t>(types.size()));
+  const index_test::MixFile mix = index_test::ReadMix(dir.File("f.vlmix"));
+  ASSERT_TRUE(mix.wellFormed);
+  ASSERT_EQ(mix.entries.size(), types.size());
+  auto inFileOrder = rowOf.begin();
+  for (size_t i = 0; i < mix.entries.size(); ++i, ++inFileOrder) {
+    const MpegMIX::MIX_INDEX_ENTRY& entry = mix.entries[i];
+    ASSERT_EQ(entry.offset, inFileOrder->first) << "entry " << i;
+    const size_t row = inFileOrder->second;
+    EXPECT_EQ(index_test::TypeText(entry), types[row]) << "entry " << i;
+    EXPECT_EQ(entry.number, static_cast<int32_t>(row)) << "entry " << i;
+    EXPECT_EQ(entry.time, ticks[i] * 10'000'000 / 25) << "entry " << i;
+  }
+}
+
 }  // namespace

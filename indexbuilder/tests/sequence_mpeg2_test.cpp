@@ -33,6 +33,7 @@ struct Case {
   std::vector<Pic> pics;
   std::vector<Expect> entries;
   HRESULT status = S_OK;
+  bool mpeg1 = false;  // no extensions
 };
 
 // The stream, with the offset each picture's entry should carry: the first
@@ -45,7 +46,7 @@ std::vector<uint8_t> Build(const Case& c, std::vector<int64_t>* opens) {
   std::vector<uint8_t> out;
   int64_t open = 0;
   test_support::Append(out, spl_test::SeqHdrBytes(seq));
-  test_support::Append(out, spl_test::SeqExtBytes(ext));
+  if (!c.mpeg1) test_support::Append(out, spl_test::SeqExtBytes(ext));
   for (size_t i = 0; i < c.pics.size(); ++i) {
     const Pic& p = c.pics[i];
     if (p.gop || i == 0) {
@@ -64,7 +65,7 @@ std::vector<uint8_t> Build(const Case& c, std::vector<int64_t>* opens) {
     coding.topFieldFirst = p.tff;
     coding.repeatFirstField = p.rff;
     coding.progressiveFrame = p.progressiveFrame;
-    test_support::Append(out, spl_test::PictureCodingExtBytes(coding));
+    if (!c.mpeg1) test_support::Append(out, spl_test::PictureCodingExtBytes(coding));
     test_support::Append(out, spl_test::SliceBytes(1));
     test_support::Append(out, spl_test::SliceBytes(2));
   }
@@ -103,11 +104,39 @@ INSTANTIATE_TEST_SUITE_P(
         // An interlaced sequence repeats one field: one and a half periods.
         Case{"RepeatFirstFieldInterlaced", 3, 0, {{0, I, 3, 1, 1, 1}, {1, P}},
              {{0, 0, "I", 0}, {1, 1, "P", 600'000}}},
-        // A D picture header (forbidden in MPEG-2, refused by decoders) is
-        // damage: only it is passed over, and the run says so.
+        // A picture header whose coding type no picture can have (D, which
+        // MPEG-2 forbids, or a reserved value) is damage, and the run says
+        // so; with its picture coding extension a decoder still shows the
+        // picture (its type found from the f_codes), so it keeps its entry,
+        // typed "0", in its display place.
         Case{"DPicture", 3, 1, {{0, I}, {1, D}, {2, P}, {0, I, 3, 0, 0, 1, true}, {1, P}},
-             {{0, 0, "I", 0}, {2, 1, "P", 400'000}, {3, 2, "I", 800'000}, {4, 3, "P", 1'200'000}},
+             {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}, {3, 3, "I", 1'200'000},
+              {4, 4, "P", 1'600'000}},
              S_INDEX_DAMAGED_STREAM},
+        Case{"CodingType0", 3, 1, {{0, I}, {3, P}, {1, 0}, {2, B}, {4, P}},
+             {{0, 0, "I", 0}, {1, 3, "P", 1'200'000}, {2, 1, "0", 400'000}, {3, 2, "B", 800'000},
+              {4, 4, "P", 1'600'000}},
+             S_INDEX_DAMAGED_STREAM},
+        Case{"CodingType5", 3, 1, {{0, I}, {3, P}, {1, B}, {2, 5}, {4, P}},
+             {{0, 0, "I", 0}, {1, 3, "P", 1'200'000}, {2, 1, "B", 400'000}, {3, 2, "0", 800'000},
+              {4, 4, "P", 1'600'000}},
+             S_INDEX_DAMAGED_STREAM},
+        Case{"CodingType6", 3, 1, {{0, I}, {1, 6}, {2, P}},
+             {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}}, S_INDEX_DAMAGED_STREAM},
+        Case{"CodingType7", 3, 1, {{0, I}, {1, 7}, {2, P}},
+             {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}}, S_INDEX_DAMAGED_STREAM},
+        // The damaged picture of a field pair is one entry; a damaged second
+        // field adds none.
+        Case{"DamagedFirstField", 3, 0,
+             {{0, I, kTop, 1, 0, 0}, {0, I, kBottom, 1, 0, 0}, {1, 5, kTop, 1, 0, 0}, {1, P, kBottom, 1, 0, 0},
+              {2, P, kTop, 1, 0, 0}, {2, 0, kBottom, 1, 0, 0}},
+             {{0, 0, "I", 0}, {2, 1, "0", 400'000}, {4, 2, "P", 800'000}},
+             S_INDEX_DAMAGED_STREAM},
+        // MPEG-1 has no picture coding extension: a decoder shows nothing of
+        // such a picture, and only its header is passed over.
+        Case{"Mpeg1CodingType5", 3, 1, {{0, I}, {3, P}, {1, B}, {2, 5}, {4, P}},
+             {{0, 0, "I", 0}, {1, 2, "P", 800'000}, {2, 1, "B", 400'000}, {4, 3, "P", 1'200'000}},
+             S_INDEX_DAMAGED_STREAM, true},
         // Reserved frame-rate codes time pictures at the default period.
         Case{"FrameRateCode0", 0, 1, {{0, I}, {1, P}, {2, P}},
              {{0, 0, "I", 0}, {1, 1, "P", 333'333}, {2, 2, "P", 666'666}}},

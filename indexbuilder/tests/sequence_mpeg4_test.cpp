@@ -101,9 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
               {4, 6, "P", 11'000'000},
               {5, 4, "B", 10'333'333},
               {6, 5, "B", 10'666'666}}},
-        // A not-coded VOP is a picture shown again: it keeps its entry.
-        Case{"NotCodedVop", 25, {{I, 0}, {P, 1, 0}, {P, 2}},
-             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}},
+        // A not-coded VOP shows nothing new (a decoder shows no picture for
+        // it): it is no entry, and the numbers close up over it.
+        Case{"NotCodedVop", 25, {{I, 0}, {P, 1, 0}, {P, 2}}, {{0, 0, "I", 0}, {2, 1, "P", 800'000}}},
+        // libxvid's placeholder after each B-VOP among packed ones repeats
+        // the time of the reference coded before the B-VOP.
+        Case{"NotCodedPlaceholdersAfterBVops", 25, {{I, 0}, {P, 2}, {B, 1}, {P, 2, 0}, {P, 4}, {B, 3}, {P, 4, 0}},
+             {{0, 0, "I", 0}, {1, 2, "P", 800'000}, {2, 1, "B", 400'000}, {4, 4, "P", 1'600'000},
+              {5, 3, "B", 1'200'000}}},
         // A sprite VOP in a layer without sprites is a damaged header: only
         // it is passed over, and the run says so.
         Case{"SpriteVopWithoutSprites", 25, {{I, 0}, {P, 1}, {S, 2}, {P, 3}, {I, 4}, {P, 5}},

@@ -36,6 +36,17 @@ bool PaddedInPlace(std::span<const uint8_t> bytes, size_t room) {
   return std::all_of(after, after + kDecoderInputPadding, [](uint8_t b) { return b == 0; });
 }
 
+// The horizontal and vertical sizes of the sequence header in an MPEG-1/2
+// unit (before its first picture), 0 when it has none.
+uint32_t SequenceSizeOf(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i + 7 <= size; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+    if (data[i + 3] == 0xB3) return uint32_t{data[i + 4]} << 16 | uint32_t{data[i + 5]} << 8 | data[i + 6];
+    if (data[i + 3] == 0x00) break;
+  }
+  return 0;
+}
+
 template <class Map>
 void TrimOldest(Map& map, size_t keep) {
   while (map.size() > keep) map.erase(map.begin());
@@ -85,6 +96,7 @@ bool AvUnitDecoder::Open(VideoCodec codec, std::span<const uint8_t> headers) {
   }
   errors_ = 0;
   unknownSerials_ = 0;
+  pictureSize_ = SequenceSizeOf(headers_.data(), headers_.size());
   return true;
 }
 
@@ -180,7 +192,7 @@ bool AvUnitDecoder::SendUnit(const uint8_t* data, int size, int64_t sampleSerial
   TrimOldest(units_, kMaxUnitsInFlight);
   if (unitObserver_) unitObserver_(serial, {data, static_cast<size_t>(size)});
 
-  if (!FillPacket(data, size)) return false;
+  if (!FollowPictureSize(data, size, sink) || !FillPacket(data, size)) return false;
   packet_->pts = serial;
   packet_->dts = AV_NOPTS_VALUE;
   int sent = avcodec_send_packet(context_, packet_);
@@ -196,6 +208,19 @@ bool AvUnitDecoder::SendUnit(const uint8_t* data, int size, int64_t sampleSerial
   if (sent == AVERROR(ENOMEM)) return false;
   if (sent < 0) ++errors_;
   return ReceivePictures(sink);
+}
+
+bool AvUnitDecoder::FollowPictureSize(const uint8_t* data, int size, const PictureSink& sink) {
+  if (codec_ == VideoCodec::H264) return true;
+  const uint32_t sequenceSize = SequenceSizeOf(data, static_cast<size_t>(size));
+  if (sequenceSize == 0) return true;
+  const bool changed = pictureSize_ != 0 && sequenceSize != pictureSize_;
+  pictureSize_ = sequenceSize;
+  if (!changed) return true;
+  if (avcodec_send_packet(context_, nullptr) == 0 && !ReceivePictures(sink)) return false;
+  // After its end of stream libavcodec takes packets again only once flushed.
+  avcodec_flush_buffers(context_);
+  return true;
 }
 
 bool AvUnitDecoder::FillPacket(const uint8_t* data, int size) {

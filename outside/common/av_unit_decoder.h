@@ -73,6 +73,11 @@ class AvUnitDecoder {
 
  private:
   bool SendUnit(const uint8_t* data, int size, int64_t sampleSerial, const PictureSink& sink);
+  // MPEG-1/2: a unit whose sequence header changes the picture size. The
+  // decoder drops the reference it still holds for reordering when it
+  // changes size, so its pictures are taken out first (false only when
+  // memory ran out).
+  bool FollowPictureSize(const uint8_t* data, int size, const PictureSink& sink);
   // Points packet_ at a padded copy of the unit; false when memory ran out.
   bool FillPacket(const uint8_t* data, int size);
   bool ReceivePictures(const PictureSink& sink);
@@ -99,6 +104,7 @@ class AvUnitDecoder {
   int64_t lastSampleTimed_ = -1;  // the last sample whose time went there
   uint32_t errors_ = 0;
   uint32_t unknownSerials_ = 0;
+  uint32_t pictureSize_ = 0;  // MPEG-1/2: the last sequence header's sizes, 0 before one
   bool exportSideData_ = false;
   UnitObserver unitObserver_;
 };

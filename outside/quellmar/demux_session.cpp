@@ -175,7 +175,15 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   // The index builder's pre-scan finds the streams (an elementary stream's
   // one is known at once); a second look from the start takes each video
   // stream's first picture for its headers.
-  if (!demuxer_->DetectionComplete()) FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
+  if (!demuxer_->DetectionComplete()) {
+    FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
+    // As the index builder: a stream learned only after its first packets
+    // and not detected since is read again from the file's start, once.
+    if (demuxer_->RestartLateDetection()) {
+      Reset();
+      FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
+    }
+  }
   if (!demuxer_->EndDetection()) return false;
   Reset();
   FeedUntil(read, 0, limit, [this] { return HeadersKnown(); });

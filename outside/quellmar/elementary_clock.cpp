@@ -110,34 +110,45 @@ std::optional<int64_t> ElementaryClock::H264Slot(const PictureUnit& unit) {
 }
 
 std::optional<int64_t> ElementaryClock::VopTicks(const PictureUnit& unit) {
+  // The picture's time is its first VOP's. A VOP after it in the unit (a
+  // not-coded one, which is no picture of its own) still moves the seconds
+  // of the anchors on.
   const std::vector<uint8_t>& b = unit.bytes;
+  std::optional<int64_t> first;
   for (size_t i = 0; i + 4 < b.size(); ++i) {
     if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1 || b[i + 3] != 0xB6) continue;
-    Bits bits(b.data() + i + 4, b.size() - i - 4);
-    const uint32_t type = bits.Read(2);  // 2: B VOP
-    int64_t seconds = 0;
-    while (bits.Read(1) == 1) {
-      // A damaged VOP header reads as endless seconds: not a time.
-      if (bits.Past() || ++seconds > 3600) return std::nullopt;
+    const std::optional<int64_t> ticks = ReadVopTicks(b.data() + i + 4, b.size() - i - 4);
+    if (!first) {
+      if (!ticks) return std::nullopt;
+      first = ticks;
     }
-    if (bits.Read(1) != 1) return std::nullopt;  // marker
-    const int64_t increment =
-        bits.Read(SPL_MPEG4::TimeIncrementBits(static_cast<uint16_t>(vopResolution_)));
-    if (increment >= vopResolution_) return std::nullopt;
-    // Past this many seconds the time is damage, not a stream.
-    constexpr int64_t kMaxSeconds = 10'000'000;
-    if (anchorSeconds_ + seconds > kMaxSeconds) return std::nullopt;
-    int64_t base;
-    if (type == 2) {
-      base = previousAnchorSeconds_ + seconds;
-    } else {
-      previousAnchorSeconds_ = anchorSeconds_;
-      anchorSeconds_ += seconds;
-      base = anchorSeconds_;
-    }
-    return base * vopResolution_ + increment;
   }
-  return std::nullopt;
+  return first;
+}
+
+std::optional<int64_t> ElementaryClock::ReadVopTicks(const uint8_t* header, size_t size) {
+  Bits bits(header, size);
+  const uint32_t type = bits.Read(2);  // 2: B VOP
+  int64_t seconds = 0;
+  while (bits.Read(1) == 1) {
+    // A damaged VOP header reads as endless seconds: not a time.
+    if (bits.Past() || ++seconds > 3600) return std::nullopt;
+  }
+  if (bits.Read(1) != 1) return std::nullopt;  // marker
+  const int64_t increment = bits.Read(SPL_MPEG4::TimeIncrementBits(static_cast<uint16_t>(vopResolution_)));
+  if (increment >= vopResolution_) return std::nullopt;
+  // Past this many seconds the time is damage, not a stream.
+  constexpr int64_t kMaxSeconds = 10'000'000;
+  if (anchorSeconds_ + seconds > kMaxSeconds) return std::nullopt;
+  int64_t base;
+  if (type == 2) {
+    base = previousAnchorSeconds_ + seconds;
+  } else {
+    previousAnchorSeconds_ = anchorSeconds_;
+    anchorSeconds_ += seconds;
+    base = anchorSeconds_;
+  }
+  return base * vopResolution_ + increment;
 }
 
 REFERENCE_TIME ElementaryClock::Next(const PictureUnit& unit) {

@@ -39,6 +39,8 @@ class ElementaryClock {
   // MPEG-4 Part 2: the whole seconds of the last two I/P VOPs read (a B VOP
   // counts from the earlier one), and the first VOP's time in ticks.
   std::optional<int64_t> VopTicks(const PictureUnit& unit);
+  // One VOP header's time in ticks (the bytes after its start code).
+  std::optional<int64_t> ReadVopTicks(const uint8_t* header, size_t size);
   uint32_t vopResolution_;
   int64_t anchorSeconds_ = 0, previousAnchorSeconds_ = 0;
   std::optional<int64_t> firstTicks_;

@@ -1,6 +1,7 @@
 #include "outside/quellmar/elementary_processor.h"
 
 #include <new>
+#include <type_traits>
 
 #include "indexbuilder/spl_variant/elementary_processors.h"
 
@@ -11,6 +12,7 @@ template <class Processor>
 ElementaryProcessor Make(SPL::BaseNotify* listener) {
   std::unique_ptr<Processor> processor(new (std::nothrow) Processor());
   if (!processor) return {};
+  if constexpr (std::is_same_v<Processor, SPL_INDEX::VesProcessor>) SPL_INDEX::ApplyIndexOptions(*processor);
   processor->GetStream().AddListener(listener);
   processor->Reset();
   ElementaryProcessor made;

@@ -39,6 +39,7 @@ std::optional<int64_t> TicksOf(int64_t time) {
 void PictureEvents::Reset() {
   temporalReference_.reset();
   newGroup_ = false;
+  unreadable_.reset();
   slices_.Reset();
   recoveryPoint_ = false;
 }
@@ -76,27 +77,42 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
     case SPL_VES::Gop:
       Lead(*event);
       newGroup_ = true;
+      unreadable_.reset();
       break;
     case SPL_VES::PictureHdr: {
-      if (!SPL::HeaderEventOf<SPL_VES::VESPictureHdr>(event)) return;
+      const auto* parsed = SPL::HeaderEventOf<SPL_VES::VESPictureHdr>(event);
+      if (!parsed) return;
+      unreadable_.reset();
       const Found found = Take(*event);
-      const SPL_VES::VESPictureHdr* header = HeaderOf<SPL_VES::VESPictureHdr>(event);
-      const int32_t type = header ? header->picture_coding_type : 0;
+      const SPL_VES::VESPictureHdr& header = *parsed->GetHeader();
+      const int32_t type = header.IsValid() ? header.picture_coding_type : 0;
       if (type != SPL_VES::Picture_I && type != SPL_VES::Picture_P && type != SPL_VES::Picture_B) {
-        // A damaged picture header (or a D picture, which decoders refuse)
-        // is not counted and changes nothing: its bytes stay with the
-        // picture before.
+        // A damaged coding type (or a D picture, which MPEG-2 forbids): a
+        // picture only when its picture coding extension follows; until
+        // then its bytes stay with the picture before.
+        unreadable_ = Unreadable{found, header.temporal_reference};
         return;
       }
-      // The second field of a pair has its partner's temporal reference.
-      if (temporalReference_ == header->temporal_reference && !newGroup_) return;
-      temporalReference_ = header->temporal_reference;
-      newGroup_ = false;
-      Picture(found, header->picture_coding_type == SPL_VES::Picture_I);
+      MpegPicture(found, header.temporal_reference, type == SPL_VES::Picture_I);
       break;
     }
+    case SPL_VES::PictureCodingExt:
+      if (unreadable_) {
+        const Unreadable picture = *unreadable_;
+        unreadable_.reset();
+        MpegPicture(picture.found, picture.temporalReference, false);
+      }
+      break;
     default: break;
   }
+}
+
+void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, bool intra) {
+  // The second field of a pair has its partner's temporal reference.
+  if (temporalReference_ == temporalReference && !newGroup_) return;
+  temporalReference_ = temporalReference;
+  newGroup_ = false;
+  Picture(found, intra);
 }
 
 void PictureEvents::OnH264(int32_t state, SPL::BaseEvent* event) {
@@ -155,8 +171,10 @@ void PictureEvents::OnMpeg4(int32_t state, SPL::BaseEvent* event) {
   if (!SPL::HeaderEventOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(event)) return;
   const Found found = Take(*event);
   const auto* vop = HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(event);
-  // A sprite VOP in a layer without sprites is a damaged header, not counted.
-  if (vop && (vop->vop_coding_type != SPL_MPEG4::Vop_S || sprites_))
+  // A sprite VOP in a layer without sprites is a damaged header, and a
+  // not-coded VOP shows nothing: neither is counted, their bytes stay with
+  // the picture before.
+  if (vop && vop->vop_coded && (vop->vop_coding_type != SPL_MPEG4::Vop_S || sprites_))
     Picture(found, vop->vop_coding_type == SPL_MPEG4::Vop_I);
 }
 

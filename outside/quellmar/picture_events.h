@@ -9,7 +9,9 @@
 // the index builder gives it and its time is the PES time of the packet
 // its picture unit begins in, taken by the first picture to begin there.
 // A picture header that cannot be a picture's (damage) is not counted, as
-// the index builder passes it over. The cuts go to a PictureCutter.
+// the index builder passes it over, but for an MPEG-2 picture whose coding
+// type alone is damaged, which a decoder still shows; a not-coded MPEG-4
+// VOP is no picture either. The cuts go to a PictureCutter.
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +56,9 @@ class PictureEvents {
   void Picture(const Found& found, bool sync) { Picture(found, sync, sync); }
 
   void OnMpegVideo(int32_t state, SPL::BaseEvent* event);
+  // An MPEG-1/2 picture header (or the extension of one with a damaged
+  // coding type) begins a picture unless it is the second field of one.
+  void MpegPicture(const Found& found, uint16_t temporalReference, bool intra);
   void OnH264(int32_t state, SPL::BaseEvent* event);
   void OnMpeg4(int32_t state, SPL::BaseEvent* event);
   void OnVc1(int32_t state, SPL::BaseEvent* event);
@@ -66,6 +71,13 @@ class PictureEvents {
   // a sequence or group header came since it.
   std::optional<uint16_t> temporalReference_;
   bool newGroup_ = false;
+  // A picture header whose coding type is damaged, until its extension
+  // shows it is a picture.
+  struct Unreadable {
+    Found found;
+    uint16_t temporalReference;
+  };
+  std::optional<Unreadable> unreadable_;
   // H.264.
   SPL_H264::H264ParameterSets sets_;
   SPL_H264::H264StateSlices slices_;

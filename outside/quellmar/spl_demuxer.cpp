@@ -152,6 +152,8 @@ bool SplDemuxer::EndDetection() {
   return !streams_.empty();
 }
 
+bool SplDemuxer::RestartLateDetection() { return processor_ && processor_->RestartLateDetection(); }
+
 void SplDemuxer::Reset() {
   Processor().Reset();
   buffer_.clear();

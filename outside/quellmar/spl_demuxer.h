@@ -91,6 +91,11 @@ class SplDemuxer final : public SPL_INDEX::ContainerListener {
   // Ends detection: the streams found are announced, in the index
   // builder's order. False when none was.
   bool EndDetection();
+  // Streams found only after their first packets were passed over (a
+  // transport stream whose first tables were damaged) and not detected yet
+  // start their detection over: the caller feeds the file again from its
+  // start. Whether there was one.
+  bool RestartLateDetection();
 
   void OnTsPacket(int64_t offset, const SPL_TS::TSPacketHdr& header) override;
 

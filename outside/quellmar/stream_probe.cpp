@@ -1,6 +1,7 @@
 #include "outside/quellmar/stream_probe.h"
 
 #include "platform/dshow/errors.h"
+#include "indexbuilder/spl_variant/index_spl_options.h"
 #include "spl/aac/aac_stream_descriptor.h"
 #include "spl/ac3/ac3_stream_descriptor.h"
 #include "spl/aes/aes_stream_descriptor.h"
@@ -77,7 +78,9 @@ ProbeResult ProbeStream(const uint8_t* data, size_t bytes) {
   SPL_TS::TSStreamDescriptor ts;
   if (ts.Detect(data, size))
     return Accept(Container::Transport, Code_TransportStream, static_cast<uint32_t>(ts.GetPacketSize()));
-  if (SPL_PS::DetectPES::IsProgramStream(data, size) || SPL_PS::DetectPES::IsPESStream(data, size))
+  // PES headers read as the index builder reads them.
+  if (SPL_PS::DetectPES::IsProgramStream(data, size, SPL_INDEX::kCheckPESHeaderFields) ||
+      SPL_PS::DetectPES::IsPESStream(data, size, SPL_INDEX::kCheckPESHeaderFields))
     return Accept(Container::Program, Code_ProgramStream);
   SPL_SS::SSSystemStreamDescriptor ss;
   if (ss.Detect(data, size) || ss.DetectPackets(data, size)) return Accept(Container::System, Code_SystemStream);

@@ -42,6 +42,8 @@ for f in m4d_intra_q2.m4v m4d_intra_q31.m4v m4d_sp_ip.m4v m4d_packets.m4v m4d_pa
          m4d_qcif_bframes.m4v; do
   mpeg4dec_oracles $f
 done
+# The pictures FFmpeg shows of the not-coded VOPs' stream, for the index.
+oracle_frames m4d_xvid_nvop.m4v
 
 # H.263 baseline: QCIF with a GOB header on every row (-ps), and sub-QCIF.
 $FF -f lavfi -i "testsrc2=size=176x144:rate=25" -t 1 $P420 -c:v h263 -g 12 -ps 300 $BX -f h263 m4d_h263_qcif_gob.263

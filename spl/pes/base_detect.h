@@ -52,6 +52,15 @@ class BaseDetect {
     for (auto& [key, child] : detecting) ReleaseStream(child);
     lateDetection_ = true;
   }
+  // Forgets the detecting children and what they collected, so that the
+  // input read again from an earlier point is detected afresh; the final
+  // streams stay.
+  void RestartDetection() {
+    std::map<StreamID, Detector*> detecting;
+    detecting.swap(detectors_);
+    Changed();
+    for (auto& [key, child] : detecting) ReleaseStream(child);
+  }
   // The final child with exactly this id, else the detecting child of its
   // stream id (sub-stream id cleared), else null. Packets come in runs of
   // one stream, or of two taking turns (video and audio): the last two ids

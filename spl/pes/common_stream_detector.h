@@ -58,11 +58,13 @@ class CommonStreamDetector : public ES, public DetectStreams {
     switch (GetDetectedFormat()) {
       case ESKind_MPEGVideo: {
         ES* made = Make<MPEGVideoSlot>(id, GetMPEGVideoProbe(), 0);
-        if (made && GetDetectionRules().passOverMpegVideoSlices)
-          static_cast<BaseStreamTemplate<typename MPEGVideoSlot::Processor, ES>*>(made)
-              ->GetProcessor()
-              .GetParser()
-              .SetPassOverSlices(true);
+        if (made) {
+          using Template = BaseStreamTemplate<typename MPEGVideoSlot::Processor, ES>;
+          auto& processor = static_cast<Template*>(made)->GetProcessor();
+          if (GetDetectionRules().passOverMpegVideoSlices) processor.GetParser().SetPassOverSlices(true);
+          if (GetDetectionRules().announceUnreadableMpegPictures)
+            processor.GetConsumer().SetAnnounceUnreadablePictures(true);
+        }
         return Announce(made);
       }
       case ESKind_MPEGAudio:

@@ -40,6 +40,11 @@ struct DetectionRules {
   // make no event (VESParser::SetPassOverSlices): for a user that reads
   // only the headers.
   bool passOverMpegVideoSlices = false;
+  // An MPEG video stream announces picture headers whose coding type no
+  // picture can have, not valid (VESParserConsumer::
+  // SetAnnounceUnreadablePictures): for a user that counts the pictures a
+  // decoder shows.
+  bool announceUnreadableMpegPictures = false;
 
   // Whether a sub-stream id lies in one of the DVD ranges (sub-pictures,
   // and the ranges that other audio formats use), so that it is not unknown.

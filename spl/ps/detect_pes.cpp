@@ -9,9 +9,18 @@ namespace SPL_PS {
 namespace {
 // Bytes that must follow a packet's end before the probe looks there.
 constexpr uint32_t kLookAhead = 32;
+
+// A PES header at unit, and its packet's size.
+template <bool kCheckFields>
+bool ParsesPes(const uint8_t* unit, uint32_t left, uint32_t* packetSize) {
+  PSPesPacket pes;
+  if (!pes.Parse(unit, left, true, kCheckFields)) return false;
+  *packetSize = pes.GetPacketSize();
+  return true;
+}
 }  // namespace
 
-bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size) {
+bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size, bool checkFields) {
   if (!data) return false;
   PSProgramStreamParser parser;
   parser.SetData(data, size);
@@ -27,7 +36,7 @@ bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size) {
       packSeen = true;
       continue;
     }
-    if (!pes.Parse(p, left(p), true)) continue;
+    if (!pes.Parse(p, left(p), true, checkFields)) continue;
     const uint32_t packetSize = pes.GetPacketSize();
     if (packetSize == 0) {
       pesSeen = true;
@@ -38,7 +47,7 @@ bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size) {
     const uint8_t* next = parser.FindNext();
     if (!next) return false;
     if (pack.Parse(next, left(next))) return true;
-    if (pes.Parse(next, left(next), true)) {
+    if (pes.Parse(next, left(next), true, checkFields)) {
       pesSeen = true;
       if (packSeen) return true;
     }
@@ -72,13 +81,8 @@ bool FollowsPacketChain(const uint8_t* data, uint32_t size, int needed,
   }
 }
 
-bool DetectPES::IsPESStream(const uint8_t* data, uint32_t size) {
-  return FollowsPacketChain(data, size, 3, [](const uint8_t* unit, uint32_t left, uint32_t* packetSize) {
-    PSPesPacket pes;
-    if (!pes.Parse(unit, left, true)) return false;
-    *packetSize = pes.GetPacketSize();
-    return true;
-  });
+bool DetectPES::IsPESStream(const uint8_t* data, uint32_t size, bool checkFields) {
+  return FollowsPacketChain(data, size, 3, checkFields ? &ParsesPes<true> : &ParsesPes<false>);
 }
 
 }  // namespace SPL_PS

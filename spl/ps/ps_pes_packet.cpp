@@ -32,7 +32,7 @@ void PSPesPacket::Reset() {
 }
 
 // Flattened: the optional fields are read in line, once per packet.
-[[gnu::flatten]] bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict, bool checkMarkers) {
+[[gnu::flatten]] bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict, bool checkFields) {
   // The usual header, with its fields after PES_packet_length, has each
   // field written once below; the others are reset first and end before
   // the flags.
@@ -90,13 +90,17 @@ void PSPesPacket::Reset() {
   sub_stream_id = 0;
   subStreamIdMissing_ = false;
 
-  // A header longer than its own packet is damage, not a cut.
-  if (packet_length != 0 && header_size > GetPacketSize()) return false;
+  // A header longer than its own packet is damage, not a cut: refused, or
+  // read as far as the packet goes (which then has no payload).
+  if (packet_length != 0 && header_size > GetPacketSize()) {
+    if (checkFields || GetPacketSize() < kFixedHeaderSize) return false;
+    header_size = GetPacketSize();
+  }
   if (size < header_size) {
     truncated_ = true;
     return false;
   }
-  if (!ParseOptionalFields(data + kFixedHeaderSize, PES_header_data_length, checkMarkers)) return false;
+  if (!ParseOptionalFields(data + kFixedHeaderSize, header_size - kFixedHeaderSize, checkFields)) return false;
 
   if (SPL::IsPrivateStream1(stream_id)) {
     if (header_size < size) sub_stream_id = data[header_size];
@@ -106,31 +110,31 @@ void PSPesPacket::Reset() {
   return true;
 }
 
-// The fields the flags announce, from the PES_header_data_length bytes after
-// the fixed header. Each is a whole number of bytes, so they are found by
-// their offsets, and they must fit in those bytes. Unchecked markers only
-// decide whether the time stamps count.
-bool PSPesPacket::ParseOptionalFields(const uint8_t* fields, uint32_t size, bool checkMarkers) {
+// The fields the flags announce, from the header's bytes after the fixed
+// header. Each is a whole number of bytes, so they are found by their
+// offsets, and they must fit in those bytes; unchecked, a field that does
+// not fit is not read, and markers only decide whether the time stamps
+// count.
+bool PSPesPacket::ParseOptionalFields(const uint8_t* fields, uint32_t size, bool checkFields) {
   const uint32_t stamps = PTS_DTS_flags == 2 ? 5 : PTS_DTS_flags == 3 ? 10 : 0;
   const uint32_t copyInfoAt = stamps + (ESCR_flag ? 6 : 0) + (ES_rate_flag ? 3 : 0) + (DSM_trick_mode_flag ? 1 : 0);
-  if (copyInfoAt + (additional_copy_info_flag ? 1 : 0) > size) return false;
+  if (checkFields && copyInfoAt + (additional_copy_info_flag ? 1 : 0) > size) return false;
   int64_t pts = 0;
   int64_t dts = 0;
-  bool ptsSound = true;
-  bool dtsSound = true;
+  bool ptsSound = PTS_DTS_flags < 2 || size >= 5;
+  bool dtsSound = PTS_DTS_flags < 3 || size >= 10;
   uint32_t prefix = 0;
-  if (PTS_DTS_flags == 2) {
+  if (PTS_DTS_flags == 2 && ptsSound) {
     ptsSound = DecodeTimeStamp(fields, &pts, &prefix);
     ptsSound &= prefix == 2;
   } else if (PTS_DTS_flags == 3) {
     // The PTS prefix '0011' is not checked: some muxers write 0001 or 0000 there.
-    ptsSound = DecodeTimeStamp(fields, &pts, &prefix);
-    dtsSound = DecodeTimeStamp(fields + 5, &dts, &prefix);
-    dtsSound &= prefix == 1;
+    if (ptsSound) ptsSound = DecodeTimeStamp(fields, &pts, &prefix);
+    if (dtsSound) dtsSound = DecodeTimeStamp(fields + 5, &dts, &prefix) && prefix == 1;
   }
-  if (checkMarkers && !(ptsSound && dtsSound)) return false;
+  if (checkFields && !(ptsSound && dtsSound)) return false;
   // The marker bit before additional_copy_info.
-  if (checkMarkers && additional_copy_info_flag && !(fields[copyInfoAt] & 0x80)) return false;
+  if (checkFields && additional_copy_info_flag && !(fields[copyInfoAt] & 0x80)) return false;
   if (PTS_DTS_flags >= 2 && ptsSound) {
     PTS = pts;
     has_PTS = 1;

@@ -41,16 +41,19 @@ class PSPesPacket : public SPL::BaseHeaderSimple {
   // data points at the start code; size counts the bytes from there. strict
   // refuses headers without the '10' bits (MPEG-1 packets). Valid when the
   // whole header, PES_header_data_length included, lies in the data and the
-  // packet, every flagged time stamp fits in it with its prefix and marker
-  // bits, and the marker before the copy information is 1. Streams without
-  // header fields are valid with their six bytes; a padding packet parses
-  // (true) but is never valid. A header cut by the end of the data
-  // fails as truncated.
+  // packet, every flagged field fits in it, the time stamps with their
+  // prefix and marker bits, and the marker before the copy information is
+  // 1. Streams without header fields are valid with their six bytes; a
+  // padding packet parses (true) but is never valid. A header cut by the
+  // end of the data fails as truncated.
   //
-  // Without checkMarkers the time stamps' prefixes and marker bits are not
-  // checked: the header is valid whatever they hold, and has_PTS/has_DTS
-  // (HasValidPTS) tell whether a flagged time stamp's bits are sound.
-  bool Parse(const uint8_t* data, uint32_t size, bool strict, bool checkMarkers = true);
+  // Without checkFields the flagged fields only decide what is read: the
+  // header is valid whatever the time stamps' prefixes and marker bits hold
+  // (has_PTS/has_DTS, HasValidPTS, tell whether a flagged time stamp's bits
+  // are sound), a flagged field that PES_header_data_length leaves no room
+  // for is not read, and a header longer than its packet ends with the
+  // packet (header_size is the packet's size: no payload).
+  bool Parse(const uint8_t* data, uint32_t size, bool strict, bool checkFields = true);
   bool Parse(const uint8_t* data, uint32_t size) override { return Parse(data, size, true); }
   // A PTS was flagged and read with sound bits.
   bool HasValidPTS() const { return has_PTS != 0; }
@@ -94,7 +97,7 @@ class PSPesPacket : public SPL::BaseHeaderSimple {
   uint8_t sub_stream_id = 0;
 
  private:
-  bool ParseOptionalFields(const uint8_t* fields, uint32_t size, bool checkMarkers);
+  bool ParseOptionalFields(const uint8_t* fields, uint32_t size, bool checkFields);
 
   bool subStreamIdMissing_ = false;
 };

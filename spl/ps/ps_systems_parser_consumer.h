@@ -50,9 +50,10 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
     return event;
   }
   void Reset() override { incomplete_ = false; }
-  // Whether PES headers with damaged time stamp markers are refused (the
-  // default) or taken with their time stamps marked unsound.
-  void SetCheckTimeStampMarkers(bool check) { checkMarkers_ = check; }
+  // Whether PES headers whose flagged fields are damaged (time stamp
+  // markers) or do not fit the header or the packet are refused (the
+  // default) or read as far as they go (PSPesPacket::Parse).
+  void SetCheckHeaderFields(bool check) { checkFields_ = check; }
   bool IsIncomplete() const override { return incomplete_; }
 
  protected:
@@ -66,7 +67,7 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
  private:
   bool ParsePacket(const uint8_t* data, uint32_t size) {
     if constexpr (requires { packet_.Parse(data, size, true, true); })
-      return packet_.Parse(data, size, true, checkMarkers_);
+      return packet_.Parse(data, size, true, checkFields_);
     else
       return packet_.Parse(data, size);
   }
@@ -78,7 +79,7 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
   SPL::BaseEventParser<Packet> packetEvent_{&packet_};
   SPL::BaseEventParser<PSSysPackHeader> systemEvent_{&system_};
   bool incomplete_ = false;
-  bool checkMarkers_ = true;
+  bool checkFields_ = true;
 };
 
 }  // namespace SPL_PS

@@ -130,6 +130,35 @@ TEST_P(PesHeader, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PesHeader, testing::ValuesIn(kPesCases), [](const auto& info) { return std::string(info.param.name); });
 
+// Unchecked (the index builder's reading), the headers refused above are
+// read as far as they go: a time stamp PES_header_data_length has no room
+// for is not taken, a header longer than its packet ends with the packet,
+// which so has no payload. A packet too short for the header's flags is
+// still none.
+TEST(PesHeaderFields, UncheckedFieldsAreReadAsFarAsTheyGo) {
+  PSPesPacket header;
+  const auto pastTheHeaderData = With(PesPacket(0xE0, Payload(20), WithPts(5)), 8, 2);
+  const auto sizeOf = [](const std::vector<uint8_t>& unit) { return static_cast<uint32_t>(unit.size()); };
+  ASSERT_TRUE(header.Parse(pastTheHeaderData.data(), sizeOf(pastTheHeaderData), true, false));
+  EXPECT_TRUE(header.IsValid());
+  EXPECT_FALSE(header.HasValidPTS());
+  EXPECT_EQ(header.header_size, 11u);
+  const auto dtsPastTheHeaderData = With(PesPacket(0xE0, Payload(20), WithPtsDts(5, 4)), 8, 5);
+  ASSERT_TRUE(header.Parse(dtsPastTheHeaderData.data(), sizeOf(dtsPastTheHeaderData), true, false));
+  EXPECT_TRUE(header.HasValidPTS());
+  EXPECT_EQ(header.PTS, 5);
+  EXPECT_EQ(header.has_DTS, 0u);
+  EXPECT_EQ(header.header_size, 14u);
+  const auto longerThanThePacket = With(PesPacket(0xE0, Payload(2), WithPts(5)), 8, 40);
+  ASSERT_TRUE(header.Parse(longerThanThePacket.data(), sizeOf(longerThanThePacket), true, false));
+  EXPECT_TRUE(header.IsValid());
+  EXPECT_EQ(header.header_size, header.GetPacketSize());
+  EXPECT_TRUE(header.HasValidPTS());
+  // PES_packet_length 2: the packet ends inside the fixed header.
+  const auto shorterThanItsFlags = With(longerThanThePacket, 5, 2);
+  EXPECT_FALSE(header.Parse(shorterThanItsFlags.data(), sizeOf(shorterThanItsFlags), true, false));
+}
+
 TEST(PesHeaderFields, KindAndFlagsAreRead) {
   const auto unit = PesPacket(0xC3, Payload(4), WithPts(1));
   PSPesPacket header;
@@ -157,6 +186,8 @@ TEST(PesHeaderFields, AHeaderWithoutTimeStampsKeepsTheLastOnesButClearsTheirFlag
 
 // The optional fields read one bit at a time in their syntax order, bits
 // past PES_header_data_length as zeros: what the header must take from them.
+// Unchecked, a time stamp past PES_header_data_length is not taken and the
+// header still parses.
 struct OptionalFields {
   bool ok = false;
   bool hasPts = false;
@@ -165,7 +196,7 @@ struct OptionalFields {
   int64_t dts = 0;
 };
 
-OptionalFields ReadBitByBit(const std::vector<uint8_t>& fields, uint8_t flags2, bool checkMarkers) {
+OptionalFields ReadBitByBit(const std::vector<uint8_t>& fields, uint8_t flags2, bool checkFields) {
   uint64_t position = 0;
   const auto read = [&](uint32_t n) {
     uint64_t v = 0;
@@ -189,22 +220,26 @@ OptionalFields ReadBitByBit(const std::vector<uint8_t>& fields, uint8_t flags2, 
   const uint32_t ptsDts = flags2 >> 6;
   bool ptsSound = true;
   bool dtsSound = true;
+  const auto fits = [&] { return position <= fields.size() * 8; };
   if (ptsDts == 2) {
     ptsSound = read(4) == 2;
     ptsSound &= stamp(&f.pts);
+    ptsSound &= fits();
   } else if (ptsDts == 3) {
     read(4);  // any prefix before a PTS that a DTS follows
     ptsSound = stamp(&f.pts);
+    ptsSound &= fits();
     dtsSound = read(4) == 1;
     dtsSound &= stamp(&f.dts);
+    dtsSound &= fits();
   }
-  if (checkMarkers && !(ptsSound && dtsSound)) return {};
+  if (checkFields && !(ptsSound && dtsSound)) return {};
   read((flags2 & 0x20 ? 48 : 0) + (flags2 & 0x10 ? 24 : 0) + (flags2 & 0x08 ? 8 : 0));
   if (flags2 & 0x04) {
-    if (read(1) == 0 && checkMarkers) return {};
+    if (read(1) == 0 && checkFields) return {};
     read(7);
   }
-  if (position > fields.size() * 8) return {};
+  if (checkFields && !fits()) return {};
   f.ok = true;
   f.hasPts = ptsDts >= 2 && ptsSound;
   f.hasDts = ptsDts == 3 && dtsSound;
@@ -239,14 +274,14 @@ TEST(PesHeaderFields, OptionalFieldsAreWhatABitByBitReadingFinds) {
     const uint32_t pick = rng() % 4;
     if (pick == 0 && !fields.empty()) fields.resize(rng() % fields.size());  // cut by the header data length
     if (pick == 1) fields.resize(fields.size() + rng() % 6, 0xFF);          // stuffing
-    const bool checkMarkers = rng() % 2 != 0;
+    const bool checkFields = rng() % 2 != 0;
     std::vector<uint8_t> unit = {0, 0, 1, 0xE0, 0, 0, 0x80, flags2, static_cast<uint8_t>(fields.size())};
     unit.insert(unit.end(), fields.begin(), fields.end());
     unit.push_back(0x47);
     PSPesPacket header;
     ASSERT_TRUE(header.Parse(dated.data(), static_cast<uint32_t>(dated.size()), true));
-    const OptionalFields want = ReadBitByBit(fields, flags2, checkMarkers);
-    ASSERT_EQ(header.Parse(unit.data(), static_cast<uint32_t>(unit.size()), true, checkMarkers), want.ok)
+    const OptionalFields want = ReadBitByBit(fields, flags2, checkFields);
+    ASSERT_EQ(header.Parse(unit.data(), static_cast<uint32_t>(unit.size()), true, checkFields), want.ok)
         << "round " << round;
     EXPECT_EQ(header.IsValid(), want.ok);
     EXPECT_EQ(header.has_PTS != 0, want.hasPts) << "round " << round;
@@ -273,7 +308,7 @@ auto PesFields(const PSPesPacket& h) {
 // stream kind, which keep their last values: random headers of every
 // stream id class, flags, header data lengths and packet lengths, cut
 // anywhere and now and then a byte changed, parsed strictly or not, with
-// markers checked or not, one after another into one header.
+// fields checked or not, one after another into one header.
 TEST(PesHeaderFields, AHeaderParsedAfterOthersReadsWhatAFreshOneReads) {
   std::mt19937 rng(4410);
   constexpr uint8_t kStreamIds[] = {0xE0, 0xC3, 0xBD, 0xBE, 0xBF, 0xBC, 0xF0, 0xF2, 0xF8, 0xFA, 0xFF, 0xBB};
@@ -293,14 +328,14 @@ TEST(PesHeaderFields, AHeaderParsedAfterOthersReadsWhatAFreshOneReads) {
     if (rng() % 3 == 0) unit[rng() % unit.size()] = static_cast<uint8_t>(rng());
     if (rng() % 3 == 0) unit.resize(rng() % (unit.size() + 1));
     const bool strict = rng() % 4 != 0;
-    const bool checkMarkers = rng() % 2 != 0;
+    const bool checkFields = rng() % 2 != 0;
     const auto size = static_cast<uint32_t>(unit.size());
     const uint8_t* data = unit.empty() ? nullptr : unit.data();
 
     const PSPesPacket before = reused;
     PSPesPacket fresh;
-    const bool parses = fresh.Parse(data, size, strict, checkMarkers);
-    ASSERT_EQ(reused.Parse(data, size, strict, checkMarkers), parses) << "round " << round;
+    const bool parses = fresh.Parse(data, size, strict, checkFields);
+    ASSERT_EQ(reused.Parse(data, size, strict, checkFields), parses) << "round " << round;
     ASSERT_EQ(PesFields(reused), PesFields(fresh)) << "round " << round;
     EXPECT_EQ(reused.PTS, fresh.has_PTS ? fresh.PTS : before.PTS) << "round " << round;
     EXPECT_EQ(reused.DTS, fresh.has_DTS ? fresh.DTS : before.DTS) << "round " << round;

@@ -124,9 +124,24 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"ProgramInfoPastTheSection", PmtWithBody({0xE1, 0x00, 0xF0, 0x09, 0x0A, 0x02})},
         // ES_info_length 12 with 2 descriptor bytes left.
         SectionCase{"DescriptorsPastTheSection", PmtWithBody({0xE1, 0x00, 0xF0, 0x00, 0x02, 0xE1, 0x00, 0xF0, 0x0C,
-                                                              0x05, 0x04})},
-        SectionCase{"EntryCutShort", PmtWithBody({0xE1, 0x00, 0xF0, 0x00, 0x02, 0xE1, 0x00})}),
+                                                              0x05, 0x04})}),
     [](const testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
+
+// One to four bytes after the last entry are too few for another: spare
+// bytes some multiplexers leave, passed over.
+TEST(PmtSection, SpareBytesAfterTheLastEntryArePassedOver) {
+  for (size_t spare = 1; spare <= 4; ++spare) {
+    SCOPED_TRACE(spare);
+    std::vector<uint8_t> body = {0xE1, 0x00, 0xF0, 0x00, 0x1B, 0xE1, 0x00, 0xF0, 0x00};
+    body.insert(body.end(), spare, 0x02);
+    TSTablePMT pmt;
+    const auto section = PmtWithBody(body);
+    ASSERT_TRUE(pmt.ParseTable(section.data(), static_cast<uint32_t>(section.size())));
+    ASSERT_EQ(pmt.entries.size(), 1u);
+    EXPECT_EQ(pmt.entries[0].stream_type, 0x1B);
+    EXPECT_EQ(pmt.entries[0].elementary_PID, 0x100);
+  }
+}
 
 struct KindsCase {
   const char* name;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "spl/base_event_parser.h"
 #include "spl/tests/ves_builder.h"
+#include "spl/ves/ves_parser_consumer.h"
 #include "spl/tests/ves_run.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_seed.h"
@@ -244,6 +246,26 @@ TEST(VesPicture, InvalidTypeAfterAValidPictureIsNotAnnounced) {
   const auto events = RunVes(Concat({PictureBytes({.type = 1}), PictureBytes({.type = 5}), SequenceEndBytes()}));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(std::get<VESPictureHdr>(events[0].header).picture_coding_type, Picture_I);
+}
+
+// A user that counts the pictures a decoder shows has picture headers of a
+// damaged coding type announced, not valid, with their temporal reference;
+// a header cut short is not one of them.
+TEST(VesPicture, UnreadableTypeIsAnnouncedOnlyWhenAsked) {
+  for (uint32_t type : {0u, 5u, 6u, 7u}) {
+    const std::vector<uint8_t> header = PictureBytes({.temporalReference = 9, .type = type});
+    VESParserConsumer consumer;
+    EXPECT_EQ(consumer.CreateEvent(0, header.data(), static_cast<uint32_t>(header.size())), nullptr) << type;
+    consumer.SetAnnounceUnreadablePictures(true);
+    auto* event = SPL::HeaderEventOf<VESPictureHdr>(
+        consumer.CreateEvent(40, header.data(), static_cast<uint32_t>(header.size())));
+    ASSERT_NE(event, nullptr) << type;
+    EXPECT_EQ(event->GetOffset(), 40);
+    EXPECT_FALSE(event->GetHeader()->IsValid());
+    EXPECT_TRUE(event->GetHeader()->HasUnreadableType());
+    EXPECT_EQ(event->GetHeader()->temporal_reference, 9);
+    EXPECT_EQ(consumer.CreateEvent(0, header.data(), 5), nullptr) << type;
+  }
 }
 
 struct ProfileCase {

@@ -40,9 +40,9 @@ struct TSOptions {
   // checked).
   bool checkPMTCRC = false;
   // The PES layer of every PID stream: how its payload detector reads the
-  // stream, and whether PES time stamps need their marker bits.
+  // stream, and whether PES headers need sound fields (PSPesPacket::Parse).
   SPL::DetectionRules detection;
-  bool checkTimeStampMarkers = true;
+  bool checkPESHeaderFields = true;
   // MPEG-4 systems streams (stream_type 0x12, 0x13) are read through their
   // ES descriptors (TSStreamPIDSL): H.264 and AAC in SL packets get their
   // streams once the object descriptor stream has described them.

@@ -32,7 +32,7 @@ bool TSStreamPID::OnPayloadStart(int64_t offset, const uint8_t* data, uint32_t s
   collecting_ = false;
   pendingSize_ = 0;
   if (!data || size == 0) return true;
-  if (size >= kStartCodeBytes && header_.Parse(data, size, true, checkMarkers_)) {
+  if (size >= kStartCodeBytes && header_.Parse(data, size, true, checkFields_)) {
     Start(offset, data, size, discontinuity);
   } else if (size < kStartCodeBytes || header_.IsTruncated()) {
     pendingSize_ = std::min(size, kMaxHeaderBytes);
@@ -75,7 +75,7 @@ void TSStreamPID::Collect(int64_t offset, const uint8_t* data, uint32_t size, bo
   std::memcpy(pending_ + before, data, added);
   pendingSize_ += added;
   if (pendingSize_ < kStartCodeBytes) return;
-  if (!header_.Parse(pending_, pendingSize_, true, checkMarkers_)) {
+  if (!header_.Parse(pending_, pendingSize_, true, checkFields_)) {
     // Still cut: wait for the next payload, unless the header cannot grow.
     if (!header_.IsTruncated() || pendingSize_ == kMaxHeaderBytes) collecting_ = false;
     return;

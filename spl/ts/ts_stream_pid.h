@@ -130,6 +130,9 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   }
   bool IsDetected(bool any) override { return program_.IsDetected(any); }
   void ResetDetection() override { program_.ResetDetection(); }
+  // The payload collected for detection is forgotten: the PID is read
+  // again from an earlier point.
+  void RestartDetection() { program_.RestartDetection(); }
   void SetStreamID(const SPL::StreamID& id, int32_t streamType, int32_t kind) override;
   void Reset() override;
   void Flush() override { program_.Flush(); }
@@ -138,10 +141,10 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   // format is known (a PID stream made after the pre-scan).
   void SetLateDetection(bool late) { program_.SetLateDetection(late); }
   // How the PES layer reads this PID: the detection rules of its children
-  // and whether time stamps need their marker bits.
-  void SetPESRules(const SPL::DetectionRules& rules, bool checkTimeStampMarkers) {
+  // and whether PES headers need sound fields (PSPesPacket::Parse).
+  void SetPESRules(const SPL::DetectionRules& rules, bool checkHeaderFields) {
     program_.SetDetectionRules(rules);
-    checkMarkers_ = checkTimeStampMarkers;
+    checkFields_ = checkHeaderFields;
   }
   TSProgramStream& GetProgramStream() { return program_; }
   const SPL::StreamID& GetStreamID() const { return program_.GetPIDStreamID(); }
@@ -174,7 +177,7 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase {
   int64_t pendingOffset_ = 0;
   bool pendingFirst_ = false;
   bool collecting_ = false;
-  bool checkMarkers_ = true;
+  bool checkFields_ = true;
 };
 
 }  // namespace SPL_TS

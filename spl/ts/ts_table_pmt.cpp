@@ -51,8 +51,9 @@ bool TSTablePMT::ParseTable(const uint8_t* data, uint32_t size) {
   program_info.assign(p, p + program_info_length);
   p += program_info_length;
   n -= program_info_length;
-  while (n > 0) {
-    if (n < kEntrySize) return false;
+  // Up to four bytes after the last entry are too few for one: spare bytes
+  // some multiplexers leave, passed over.
+  while (n >= kEntrySize) {
     Entry entry;
     entry.stream_type = p[0];
     entry.elementary_PID = Bits13(p + 1);

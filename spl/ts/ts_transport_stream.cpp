@@ -503,6 +503,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStreamFromPMT(uint16_t pid) {
   if (!entry || !IsSupportedStreamType(entry->stream_type, descriptors)) {
     unlisted_[pid] = true;
     anyUnlisted_ = true;
+    if (!entry) passedOver_[pid] = true;
     return nullptr;
   }
   TSStreamPIDBase* stream = CreatePIDStream(pid, FindProgramOfPID(pid), entry->stream_type, KindOf(descriptors));
@@ -517,7 +518,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(uint16_t pid, uint16_t progr
   auto* stream = new (std::nothrow) TSStreamPID(pid, programNumber, streamType, kind);
   if (!stream) return nullptr;
   stream->SetStreamID(SPL::StreamID(programNumber, 0, 0, pid, true), streamType, kind);
-  stream->SetPESRules(GetOptions().detection, GetOptions().checkTimeStampMarkers);
+  stream->SetPESRules(GetOptions().detection, GetOptions().checkPESHeaderFields);
   stream->SetMayTakeQuietRuns(true);
   if (detectionEnded_) stream->SetLateDetection(true);
   AddChild(stream);
@@ -540,6 +541,7 @@ TSStreamPIDBase* TSTransportStream::CreateSLPIDStream(uint16_t pid, uint16_t pro
 
 void TSTransportStream::OnNewPIDStream(TSStreamPIDBase* stream) {
   pidStreams_[stream->GetPID() & 0x1FFF] = stream;
+  if (passedOver_[stream->GetPID() & 0x1FFF]) latePIDs_.push_back(stream->GetPID() & 0x1FFF);
   newPIDStream_ = stream;
   Announce(TransportStream_NewPIDStream, nullptr);
 }
@@ -608,6 +610,18 @@ bool TSTransportStream::IsVideoDetected() {
     video = true;
   }
   return video;
+}
+
+bool TSTransportStream::RestartLateDetection() {
+  bool any = false;
+  for (uint16_t pid : latePIDs_) {
+    auto* stream = dynamic_cast<TSStreamPID*>(pidStreams_[pid]);
+    if (!stream || stream->IsDetected(true)) continue;
+    stream->RestartDetection();
+    any = true;
+  }
+  latePIDs_.clear();
+  return any;
 }
 
 void TSTransportStream::ResetDetection() {

@@ -90,6 +90,12 @@ class TSTransportStream : public SPL::BaseStream,
   virtual void ResetDetection();
   // Announces a PID stream made from a PMT.
   virtual void OnNewPIDStream(TSStreamPIDBase* stream);
+  // PID streams made only after packets of their PID had come (the tables
+  // before them were damaged or lost, so the PID was learned late) whose
+  // format is still unknown: their detection starts over, for a caller
+  // that reads the file again from its start. Whether there was one; each
+  // PID is answered for once.
+  bool RestartLateDetection();
   // Announces, checks the counter and routes one packet; claims the packet
   // size.
   bool OnPacket(SPL::BaseEventParser<TSPacketHdr>* event, SPL::EventResult* result);
@@ -325,6 +331,10 @@ class TSTransportStream : public SPL::BaseStream,
   std::bitset<kPIDCount> unlisted_;
   // A bit of unlisted_ may be set (a PMT clears 1 KB only then).
   bool anyUnlisted_ = false;
+  // PIDs whose payload packets came before any PMT listed them, and the
+  // PID streams later made for such PIDs.
+  std::bitset<kPIDCount> passedOver_;
+  std::vector<uint16_t> latePIDs_;
   TSStreamPIDBase* newPIDStream_ = nullptr;
   uint32_t followedPID_ = kEveryPID;
   bool detectionEnded_ = false;

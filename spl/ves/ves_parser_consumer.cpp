@@ -21,8 +21,14 @@ SPL::BaseEvent* VESParserConsumer::CreateEvent(int64_t offset, const uint8_t* da
   // Each header checks its own start code, so dispatching on it gives what
   // trying them in turn would.
   switch (data[3]) {
-    case kPictureStartCode:
-      return Make(pictureHdr_, pictureHdrEvent_, offset, data, size);
+    case kPictureStartCode: {
+      SPL::BaseEvent* event = Make(pictureHdr_, pictureHdrEvent_, offset, data, size);
+      if (!event && announceUnreadable_ && pictureHdr_.HasUnreadableType()) {
+        pictureHdrEvent_.Set(offset, data, size, false);
+        event = &pictureHdrEvent_;
+      }
+      return event;
+    }
     case kExtensionStartCode:
       if (size < 5) return nullptr;
       switch (data[4] >> 4) {

@@ -26,6 +26,10 @@ class VESParserConsumer : public SPL::BaseParserConsumer {
   // and headers that fail their checks.
   SPL::BaseEvent* CreateEvent(int64_t offset, const uint8_t* data, uint32_t size) override;
   void Reset() override;
+  // Picture headers whose coding type no picture can have (damage) are
+  // announced too, their header not valid (VESPictureHdr::HasUnreadableType):
+  // for a user that counts the pictures a decoder still shows.
+  void SetAnnounceUnreadablePictures(bool announce) { announceUnreadable_ = announce; }
   bool IsIncomplete() const override { return incomplete_; }
 
  private:
@@ -51,6 +55,7 @@ class VESParserConsumer : public SPL::BaseParserConsumer {
   // A sequence extension was seen: a sequence header at the end of the input
   // is read as MPEG-2.
   bool mpeg2Seen_ = false;
+  bool announceUnreadable_ = false;
 };
 
 }  // namespace SPL_VES

@@ -8,6 +8,7 @@ namespace SPL_VES {
 bool VESPictureHdr::Parse(const uint8_t* data, uint32_t size) {
   Reset();
   picture_coding_type = 0;
+  unreadableType_ = false;
   if (!IsStartCode(data, size, kPictureStartCode)) return false;
   SPL::BitstreamReader r(data + 4, size - 4);
   // temporal_reference, picture_coding_type and vbv_delay in one read.
@@ -29,7 +30,10 @@ bool VESPictureHdr::Parse(const uint8_t* data, uint32_t size) {
     truncated_ = true;
     return false;
   }
-  if (type < Picture_I || type > Picture_D) return false;
+  if (type < Picture_I || type > Picture_D) {
+    unreadableType_ = true;
+    return false;
+  }
   picture_coding_type = type;
   valid_ = true;
   return true;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "mpeg4dec/engine/decoder_stream.h"
+#include "mpeg4dec/engine/header_parser.h"
 #include "mpeg4dec/engine/tests/engine_test_support.h"
 #include "mpeg4dec/engine/tests/reference_decoding.h"
 #include "tests/support/test_data.h"
@@ -203,6 +204,45 @@ TEST(PackedBFrames, GiveOnePicturePerChunkInDisplayOrder) {
   std::vector<std::string> withoutTheLastPackedB = caller.pictures;
   if (withoutTheLastPackedB.size() >= 2) withoutTheLastPackedB.erase(withoutTheLastPackedB.end() - 2);
   EXPECT_EQ(withoutTheLastPackedB, ReadFrameMd5(test_support::TestDataPath(file + ".framemd5")));
+}
+
+// The samples a demultiplexer that counts a not-coded VOP as no picture
+// cuts: each coded VOP begins one, a not-coded VOP (libxvid's placeholder
+// after each B-VOP among packed ones) stays with the sample before.
+std::vector<Sample> CodedPictureSamples(const std::vector<uint8_t>& stream) {
+  HeaderParser h;
+  std::vector<size_t> cuts{0};
+  bool first = true;  // the headers before it go with the first picture
+  for (const Unit& u : SplitUnits(stream)) {
+    h.reader.Bind(stream.data() + u.begin + 3, u.end - u.begin - 3);
+    const uint8_t code = stream[u.begin + 3];
+    if (code >= 0x20 && code <= 0x2F) h.decodeVOLHead();
+    if (code != 0xB6 || h.decodeVOPHead() != 1) continue;
+    if (!first) cuts.push_back(u.begin);
+    first = false;
+  }
+  cuts.push_back(stream.size());
+  std::vector<Sample> samples;
+  for (size_t i = 0; i + 1 < cuts.size(); ++i)
+    samples.push_back(Sample{std::vector<uint8_t>(stream.begin() + static_cast<ptrdiff_t>(cuts[i]),
+                                                  stream.begin() + static_cast<ptrdiff_t>(cuts[i + 1])),
+                             400000 * static_cast<int64_t>(i)});
+  return samples;
+}
+
+// Samples cut so give as many pictures as there are samples, those
+// libavcodec shows, in display order: a placeholder after the B-VOP in the
+// same sample adds none.
+TEST(NotCodedPlaceholders, WithThePictureBeforeAddNoPicture) {
+  const std::string file = "m4d_xvid_nvop.m4v";
+  const std::vector<uint8_t> stream = test_support::ReadTestData(file);
+  const std::vector<Sample> samples = CodedPictureSamples(stream);
+  const std::vector<std::string> expected = ReadFrameMd5(test_support::TestDataPath(file + ".framemd5"));
+  ASSERT_EQ(samples.size(), expected.size());
+  FilterLikeCaller caller;
+  for (const Sample& s : samples) caller.Push(s);
+  caller.Drain();
+  EXPECT_EQ(caller.pictures, expected);
 }
 
 // A caller keeps the record of the last picture shown and reads its

@@ -189,6 +189,18 @@ TEST_P(RenderedFile, DeliversEveryPictureFfmpegDecodesIncludingTheLast) {
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(graph.PictureMd5(got[i]), expected[i]) << "picture " << i;
 }
 
+// Seeks to picture n (the seeking is in pictures) and plays on to the end:
+// the pictures the sink got.
+void PlayFromPicture(const RenderedGraph& graph, IMediaSeeking* seeking, size_t n,
+                     std::vector<dshow_test::CapturedSample>* got) {
+  graph.Sink()->Clear();
+  LONGLONG position = LONGLONG(n);
+  ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+            S_OK);
+  ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
+  *got = graph.Sink()->Samples();
+}
+
 struct SeekCase {
   const char* file;
   bool h264;
@@ -217,11 +229,8 @@ TEST_P(FrameSeek, EverySeventhPictureComesFirstAtTimeZero) {
   targets.push_back(expected.size() - 1);
   for (size_t n : targets) {
     SCOPED_TRACE(n);
-    graph.Sink()->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
-    const auto got = graph.Sink()->Samples();
+    std::vector<dshow_test::CapturedSample> got;
+    ASSERT_NO_FATAL_FAILURE(PlayFromPicture(graph, seeking.Get(), n, &got));
     ASSERT_FALSE(got.empty());
     // Preroll never reaches the sink: the first picture is the target.
     EXPECT_EQ(got.front().start, 0);
@@ -259,9 +268,10 @@ TEST_P(FrameSeek, WhilePausedTheHeldPictureIsTheTarget) {
 // file, the index reader opens it, the index whose entry structure the
 // program accepts goes to the demultiplexer, the stored value is read and
 // set to 3, and frame seeking through the decoder then starts at picture N.
-TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
-  const std::string file = GetParam().file;
-  test_support::TempDir dir;
+// The test file `file` indexed by the index builder component into `dir`
+// and read back by the index reader component: the index whose entry
+// structure the comparison program accepts.
+void ComponentIndex(const std::string& file, test_support::TempDir& dir, ComPtr<IMediaIndex>* index) {
   const std::string indexPath = dir.File("index1.vlmix");
   HMODULE builder = CoLoadLibrary(TARSENEL_PATH);
   HMODULE reader = CoLoadLibrary(MORVALE_PATH);
@@ -282,8 +292,15 @@ TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
   ASSERT_EQ(CoCreateInstanceFromModule(reader, CLSID_MIxReader, IID_IMIxReader2, mix.ReleaseAndGetVoidAddress()), S_OK);
   Bstr indexName(indexPath);
   ASSERT_EQ(mix->put_IndexFileName(indexName.Get()), S_OK);
-  const ComPtr<IMediaIndex> index = AcceptedIndex(mix.Get());
-  ASSERT_TRUE(index);
+  *index = AcceptedIndex(mix.Get());
+  ASSERT_TRUE(*index);
+}
+
+TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
+  const std::string file = GetParam().file;
+  test_support::TempDir dir;
+  ComPtr<IMediaIndex> index;
+  ASSERT_NO_FATAL_FAILURE(ComponentIndex(file, dir, &index));
 
   RenderedGraph graph({GetParam().file, false});
   ASSERT_EQ(graph.Render(), S_OK);
@@ -306,16 +323,68 @@ TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
   ASSERT_TRUE(graph.RunToEnd());
   for (size_t n : {size_t(5), expected.size() - 1, size_t(0)}) {
     SCOPED_TRACE(n);
-    graph.Sink()->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(20000));
-    const auto got = graph.Sink()->Samples();
+    std::vector<dshow_test::CapturedSample> got;
+    ASSERT_NO_FATAL_FAILURE(PlayFromPicture(graph, seeking.Get(), n, &got));
     ASSERT_EQ(got.size(), expected.size() - n);
     EXPECT_EQ(got.front().start, 0);
     EXPECT_EQ(graph.PictureMd5(got.front()), expected[n]);
   }
   EXPECT_EQ(slot->SetIndex(nullptr), S_OK);
+}
+
+// The MD5 of each picture as the oracles have it (I420), at the size of
+// the type in force: the connection's until a sample brings another.
+std::vector<std::string> PictureMd5s(const std::vector<dshow_test::CapturedSample>& samples, CMediaType type) {
+  std::vector<std::string> md5s;
+  for (const auto& s : samples) {
+    if (s.type) type = *s.type;
+    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    std::vector<uint8_t> bytes(s.bytes.begin(), s.bytes.begin() + s.actual);
+    bytes = Yv12AsI420(bytes, info->bmiHeader.biWidth, info->bmiHeader.biHeight);
+    md5s.push_back(Md5Hex(bytes.data(), bytes.size()));
+  }
+  return md5s;
+}
+
+// A transport stream whose MPEG-2 picture size changes twice: every picture
+// it codes arrives, the last one of each size too (which the decoder still
+// holds for reordering when the size changes), and a seek to that picture
+// shows it first, at time 0.
+TEST(PictureSizeChange, TheLastPictureOfEachSizeIsShownAndSeekable) {
+  RegisterBuiltinClasses();
+  const std::string file = "ts_mpeg2_size_change.ts";
+  test_support::TempDir dir;
+  ComPtr<IMediaIndex> index;
+  ASSERT_NO_FATAL_FAILURE(ComponentIndex(file, dir, &index));
+  RenderedGraph graph({file.c_str(), false});
+  ASSERT_EQ(graph.Render(), S_OK);
+  const CMediaType connected = graph.Sink()->Input()->CurrentMediaType();
+  ComPtr<quellmar::IQuellmarIndex> slot;
+  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()),
+            S_OK);
+  ASSERT_EQ(slot->SetIndex(index.Get()), S_OK);
+  ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink();
+  ASSERT_TRUE(seeking);
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_TRUE(graph.RunToEnd());
+
+  const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
+  const auto whole = graph.Sink()->Samples();
+  ASSERT_EQ(PictureMd5s(whole, connected), expected);
+  // The pictures after which the size changes.
+  std::vector<size_t> lastOfASize;
+  for (size_t n = 1; n < whole.size(); ++n)
+    if (whole[n].type) lastOfASize.push_back(n - 1);
+  ASSERT_EQ(lastOfASize.size(), 2u);
+  for (size_t n : lastOfASize) {
+    SCOPED_TRACE(n);
+    std::vector<dshow_test::CapturedSample> got;
+    ASSERT_NO_FATAL_FAILURE(PlayFromPicture(graph, seeking.Get(), n, &got));
+    ASSERT_EQ(got.size(), expected.size() - n);
+    EXPECT_EQ(got.front().start, 0);
+    const std::vector<std::string> md5s = PictureMd5s(got, graph.Sink()->Input()->CurrentMediaType());
+    EXPECT_EQ(md5s.front(), expected[n]);
+  }
 }
 
 const SeekCase kSeekFiles[] = {

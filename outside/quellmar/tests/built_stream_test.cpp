@@ -9,6 +9,7 @@
 #include "spl/tests/mux_builder.h"
 #include "spl/tests/ts_builder.h"
 #include "spl/tests/vc1_builder.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/test_data.h"
 
 namespace quellmar {
@@ -59,6 +60,26 @@ TEST(BuiltStreamTest, PvaCarriesTheVideoStreamWholeAndItsAudio) {
   EXPECT_EQ(d.video, video);
   EXPECT_EQ(d.pictures, VideoPackets("ves_mpeg2.m2v"));
   EXPECT_GT(d.audioUnits, 0u);
+}
+
+// A program stream of video alone whose every PTS has a broken marker bit:
+// the probe reads PES headers as the demultiplexing does (markers only
+// decide whether a time stamp counts), so it is a program stream, whole.
+TEST(BuiltStreamTest, ProgramStreamWhoseEveryTimeStampMarkerIsBrokenIsOne) {
+  const std::vector<uint8_t> video = ReadTestData("ves_mpeg2.m2v");
+  std::vector<uint8_t> file;
+  for (size_t at = 0, i = 0; at < video.size(); at += 2000, ++i) {
+    const auto from = video.begin() + static_cast<ptrdiff_t>(at);
+    const auto to = video.begin() + static_cast<ptrdiff_t>(std::min(at + 2000, video.size()));
+    auto packet = spl_test::PesPacket(0xE0, {from, to}, spl_test::WithPts(static_cast<int64_t>(i) * 3600));
+    packet[13] &= 0xFE;
+    test_support::Append(file, spl_test::PackHeader(static_cast<int64_t>(i) * 900));
+    test_support::Append(file, packet);
+  }
+  const Demuxed d = DemuxBytes(file);
+  EXPECT_EQ(d.probe.container, Container::Program);
+  EXPECT_EQ(d.video, video);
+  EXPECT_EQ(d.pictures, VideoPackets("ves_mpeg2.m2v"));
 }
 
 // VC-1 in a transport stream: stream type 0xEA with its registration

@@ -9,6 +9,7 @@
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/tests/memory_reader.h"
 #include "outside/quellmar/stream_probe.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/test_data.h"
 
 namespace quellmar {
@@ -50,6 +51,30 @@ TEST_P(ElementaryClockTest, DamagedHeadersStillGiveEveryPictureATime) {
     }
     EXPECT_EQ(timed, units.size());
   }
+}
+
+// A VOP header of a layer with 25 ticks a second: coding type, whole
+// seconds since the last reference's, increment, coded flag.
+std::vector<uint8_t> VopHeader(uint32_t type, int seconds, uint32_t increment, bool coded) {
+  test_support::BitWriter w;
+  w.Bytes({0, 0, 1, 0xB6}).Bits(type, 2);
+  for (int i = 0; i < seconds; ++i) w.Bit(true);
+  w.Bit(false).Bit(true).Bits(increment, 5).Bit(true).Bit(coded);
+  return w.AlignOnes().Take();
+}
+
+// A not-coded VOP goes with the picture before it, and the second it
+// crosses still counts: the picture after it is timed in that second.
+TEST(ElementaryClockVops, ANotCodedVopInAPictureMovesTheSecondsOn) {
+  ElementaryClock clock(outside::VideoCodec::Mpeg4, 400'000, 25);
+  PictureUnit first;
+  first.bytes = VopHeader(1, 0, 20, true);
+  const std::vector<uint8_t> notCoded = VopHeader(1, 1, 5, false);
+  first.bytes.insert(first.bytes.end(), notCoded.begin(), notCoded.end());
+  PictureUnit next;
+  next.bytes = VopHeader(1, 0, 10, true);
+  EXPECT_EQ(clock.Next(first), 0);
+  EXPECT_EQ(clock.Next(next), (25 + 10 - 20) * 400'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryClockTest,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "indexbuilder/analizer.h"
+#include "indexbuilder/tests/damaged_tables.h"
 #include "indexbuilder/tests/index_run.h"
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/tests/memory_reader.h"
@@ -86,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "es_h264_open_gop.264", "es_h264_pic_struct.264", "es_h264_scenecut.264", "ts_h264_scenecut.ts", "es_h264_poc2.264", "es_h264_pyramid.264",
                       "es_h264_sei.264", "es_h264_slices8.264", "es_mpeg4.m4v", "es_mpeg4_dp.m4v",
                       "es_mpeg4_interlaced.m4v", "es_mpeg4_mpeg_quant.m4v", "es_mpeg4_qpel_gmc.m4v", "es_mpeg4_r30.m4v",
+                      "m4d_xvid_nvop.m4v",
                       "m2ts_h264_ac3.m2ts", "ps_ac3.vob", "ps_ac3_lpcm.vob", "ps_h264.vob", "ps_mp2.vob",
                       "ps_mp2_late_audio.vob", "ps_two_video.mpg", "sys_mpeg1.mpg", "ts_h264_aac.ts",
                       "ts_h264_latm.ts", "ts_h264_open_gop.ts", "ts_h264_slices_hrd.ts", "ts_mpeg2_ac3.ts",
@@ -102,6 +104,8 @@ struct CapturedCase {
   const char* name;
   const char* fixture;
   std::vector<uint8_t> (*make)(std::vector<uint8_t> bytes);
+  // The damage costs no picture: as many as the fixture has.
+  bool everyPictureStays = false;
 };
 
 template <size_t kCut>
@@ -125,12 +129,29 @@ std::vector<uint8_t> WithDPictureHeader(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
+// The coding type of the third B picture whose header lies whole in one
+// piece of `piece` bytes (a transport packet) made 5, a reserved value.
+template <size_t kPiece>
+std::vector<uint8_t> WithBPictureOfType5(std::vector<uint8_t> bytes) {
+  for (size_t i = 0, b = 0; i + 5 < bytes.size(); ++i) {
+    if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1 || bytes[i + 3] != 0) continue;
+    if (kPiece != 0 && (i % kPiece < 4 || i % kPiece + 6 > kPiece)) continue;
+    if ((bytes[i + 5] >> 3 & 7) != 3 || ++b < 3) continue;
+    bytes[i + 5] = static_cast<uint8_t>((bytes[i + 5] & ~0x38) | 5 << 3);
+    break;
+  }
+  return bytes;
+}
+
 // The fifth VOP's coding type made 11 (sprite) in a layer without sprites.
 std::vector<uint8_t> WithSpriteVop(std::vector<uint8_t> bytes) {
   const size_t at = NthStartCode(bytes, 0xB6, 4);
   if (at + 4 < bytes.size()) bytes[at + 4] |= 0xC0;
   return bytes;
 }
+
+// A transport stream whose only parameter sets come with its first picture.
+constexpr const char* kOneIdr = "ts_h264_scenecut.ts";
 
 class CapturedAgreementTest : public ::testing::TestWithParam<CapturedCase> {};
 
@@ -141,6 +162,9 @@ TEST_P(CapturedAgreementTest, PicturesAreTheIndexBuildersEntriesOneByOne) {
   ASSERT_TRUE(SUCCEEDED(index.status));
   ASSERT_TRUE(index.mix.wellFormed);
   ASSERT_FALSE(index.mix.entries.empty());
+  if (GetParam().everyPictureStays) {
+    EXPECT_EQ(index.mix.entries.size(), Delivered(ReadTestData(fixture), 65536).size());
+  }
   for (size_t step : {size_t{65536}, size_t{4096}}) {
     SCOPED_TRACE("pieces of " + std::to_string(step));
     const std::vector<Picture> pictures = Delivered(file, step);
@@ -161,7 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CapturedCase{"TsMpeg2Cut", "ts_mpeg2_open_gop.ts", &CutAt<100'000>},
                       CapturedCase{"PsMpeg2Cut", "ps_mp2.vob", &CutAt<100'000>},
                       CapturedCase{"Mpeg2DPictureHeader", "ves_mpeg2.m2v", &WithDPictureHeader},
-                      CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop}),
+                      CapturedCase{"Mpeg2CodingType5", "ves_mpeg2.m2v", &WithBPictureOfType5<0>, true},
+                      CapturedCase{"TsMpeg2CodingType5", "ts_mpeg2_open_gop.ts", &WithBPictureOfType5<188>, true},
+                      CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop},
+                      // The only parameter sets come before the first tables,
+                      // which are damaged or lost; PMTs with spare bytes.
+                      CapturedCase{"TsFirstPatCrc", kOneIdr, &index_test::WithFirstPatCrcDamaged, true},
+                      CapturedCase{"TsFirstPmtBit", kOneIdr, &index_test::WithFirstPmtBitFlipped, true},
+                      CapturedCase{"TsFirstPatPacketLost", kOneIdr, &index_test::WithFirstPatPacketLost, true},
+                      CapturedCase{"TsSparePmtBytes", kOneIdr, &index_test::WithSpareBytesInEveryPmt<2>, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
