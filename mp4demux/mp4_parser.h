@@ -52,7 +52,7 @@ class CMP4Parser {
   uint32_t GetDecoderConfig(int32_t trackID, const uint8_t** data) const;
   bool IsSyncSample(int32_t trackID, uint64_t number) const;
 
-  // The file's duration in 100 ns: the longest track's.
+  // The file's duration in 100 ns: until its last shown sample ends.
   int64_t GetDuration() const { return duration_; }
   // The frame duration in 100 ns the last video pin set (seeking by frames).
   double GetFrameDuration() const { return frameDuration_; }
@@ -62,7 +62,8 @@ class CMP4Parser {
  private:
   HRESULT ReadTopLevelBox();
   HRESULT BuildIndex();
-  HRESULT IndexTrack(CMP4TrackAtom& track, uint64_t total);
+  // *end: raised to when the track's last shown sample ends (seconds).
+  HRESULT IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end);
   HRESULT CreateOutputs(tagMP4DemuxerParams* params);
   bool FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination);
 
@@ -75,6 +76,7 @@ class CMP4Parser {
   uint64_t moovOffset_ = 0;
   uint64_t fileSize_ = 0;
   int64_t duration_ = 0;
+  double presentationEnd_ = 0;  // seconds
   double frameDuration_ = 20'000'000.0;
 };
 

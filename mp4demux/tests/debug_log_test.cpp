@@ -15,7 +15,9 @@
 
 #include "mp4demux/mp4_debug_log.h"
 #include "mp4demux/tests/demux_harness.h"
+#include "mp4demux/tests/mp4_edits.h"
 #include "tests/support/decimal_comma.h"
+#include "tests/support/test_data.h"
 
 namespace mp4demux {
 namespace {
@@ -76,6 +78,20 @@ TEST_F(DebugLog, WritesTheParseAndTheSentFramesToAPrivateFile) {
   EXPECT_NE(log.find("SEND P-FRAME with start time  \t"), std::string::npos);
   EXPECT_NE(log.find("SEND B-FRAME with start time  \t"), std::string::npos);
   EXPECT_NE(log.find("value \t255 (FF)\nseconds \t0.500000\nfile\ta.mp4\n"), std::string::npos);
+}
+
+// An edit list the demultiplexer does not follow is named with its track.
+TEST_F(DebugLog, NamesAnEditListNotFollowed) {
+  const std::vector<uint8_t> bytes =
+      testing::WithEdits(test_support::ReadTestData("mp4demux/h264_aac.mp4"), {{1000, 0, 1}, {1000, 1024, 1}});
+  PointAt(dir_);
+  {
+    MP4DebugLogSession session;
+    EXPECT_EQ(testing::Parse(bytes)->result, S_OK);
+  }
+  EXPECT_NE(Log().find("Edit list not followed (no single edit with media at the normal rate): track \t1\n"),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(DebugLog, WritesADecimalPointUnderADecimalCommaLocale) {

@@ -223,19 +223,20 @@ TEST(TrackParser, KeepsTheLastMovieBox) {
 }
 
 // Every sample's times: durations as products with the reciprocal, decode
-// starts as running sums, the file's duration the longest track's.
+// starts as running sums, the file's duration until its last shown sample
+// ends (the edits take the AAC priming frame away from the sound).
 TEST(TrackParser, TimesSamplesFromTheirTrackTimescale) {
   auto file = ParseFixture("h263_aac.3gp");
   ASSERT_EQ(file->result, S_OK);
-  double longest = 0;
+  double end = 0;
   std::map<int32_t, double> next;
   for (const auto& [offset, r] : file->parser.GetSamplesTable().GetSamples()) {
     EXPECT_DOUBLE_EQ(r->decodeStart, next[r->trackID]) << r->number;
     EXPECT_DOUBLE_EQ(r->decodeEnd, r->decodeStart + r->duration);
     next[r->trackID] = r->decodeEnd;
-    longest = std::max(longest, r->decodeEnd);
+    if (!r->preroll) end = std::max(end, r->decodeEnd + r->compositionOffset);
   }
-  EXPECT_EQ(file->parser.GetDuration(), static_cast<int64_t>(longest * 10'000'000.0));
+  EXPECT_EQ(file->parser.GetDuration(), static_cast<int64_t>(end * 10'000'000.0));
   EXPECT_GT(file->parser.GetDuration(), 19'000'000);
 }
 
