@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "mp4demux/boxes/mp4_data_atom.h"
 #include "mp4demux/boxes/mp4_file_type_atom.h"
+#include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/mp4_debug_log.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/mp4_media_types.h"
@@ -18,6 +20,18 @@ namespace {
 constexpr uint64_t kMinimumBoxBytes = 57;
 // MPEG audio frame header bytes looked at for the layer.
 constexpr uint32_t kAudioHeaderBytes = 4;
+
+unsigned long long ULL(uint64_t value) { return value; }
+
+// One formatted line in the debug log.
+template <class... Args>
+void LogLine(const char* format, Args... args) {
+  if (!MP4DebugLog::IsOpen()) return;
+  char line[200];
+  std::snprintf(line, sizeof line, format, args...);
+  MP4DebugLog::Text(line);
+  MP4DebugLog::Flush();
+}
 
 bool IsIndexedHandler(uint32_t handler) {
   return handler == FourCC("odsm") || handler == FourCC("sdsm") || handler == FourCC("soun") ||
@@ -49,7 +63,7 @@ HRESULT CMP4Parser::Parse(IAsyncReader* reader, tagMP4DemuxerParams* params) {
     MP4DebugLog::Text("start parsing atoms \n");
     HRESULT last = S_OK;
     while (stream_.GetRemaining() >= kMinimumBoxBytes && SUCCEEDED(last)) last = ReadTopLevelBox();
-    if (last == E_FAIL) return E_FAIL;
+    if (last == E_FAIL) return RefuseUnreadBox();
     MP4DebugLog::Text("stop parsing atoms \n");
     BuildIndex();
     if (!movie_) return E_FAIL;
@@ -74,6 +88,7 @@ void CMP4Parser::Reset() {
   records_.clear();
   outputs_.clear();
   mdatOffset_ = moovOffset_ = fileSize_ = 0;
+  boxPastEnd_ = false;
   presentationEnd_ = 0;
   duration_ = 0;
   frameDuration_ = 20'000'000.0;
@@ -91,7 +106,16 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
     // box that cannot be read; a header cut short ends the file.
     const bool whole = header.GetType() != 0 && header.GetBytesRead() >= 8 &&
                        header.GetEffectiveSize() >= header.GetBytesRead();
-    return whole ? E_FAIL : E_OUTOFMEMORY;
+    if (!whole) {
+      LogLine("Box at %llu is shorter than its own header: parsing ends there\n", ULL(header.GetPosition()));
+      return E_OUTOFMEMORY;
+    }
+    boxPastEnd_ = true;
+    char type[5];
+    CMP4BaseAtom::TypeToText(header.GetType(), type);
+    LogLine("Box '%s' at %llu claims %llu bytes, the file ends %llu bytes after it\n", type, ULL(header.GetPosition()),
+            ULL(header.GetEffectiveSize()), ULL(fileSize_ - header.GetPosition()));
+    return E_FAIL;
   }
   const uint32_t type = header.GetType();
   const uint64_t start = stream_.GetBytesRead() - header.GetBytesRead();
@@ -125,6 +149,15 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
   }
   CMP4UnknownAtom box(header);
   return FAILED(box.Read(stream_)) ? E_FAIL : S_OK;
+}
+
+HRESULT CMP4Parser::RefuseUnreadBox() {
+  if (!boxPastEnd_ || !movie_) return E_FAIL;
+  const uint64_t end = SampleDataEnd(*movie_, fileSize_);
+  if (end <= fileSize_) return E_FAIL;
+  LogLine("The file is cut short: it holds %llu bytes, its sample tables reach byte %llu\n", ULL(fileSize_),
+          ULL(end));
+  return MP4_E_FILE_CUT;
 }
 
 HRESULT CMP4Parser::BuildIndex() {

@@ -28,8 +28,9 @@ class CMP4Parser {
   virtual ~CMP4Parser();
 
   // S_OK when at least one track gets a pin; E_NOTIMPL when none does;
-  // E_FAIL for a reader that does not hold the whole file, a file without
-  // a movie box or with a box that cannot be read. The parameter record,
+  // MP4_E_FILE_CUT for a file cut short (its sample tables reach past its
+  // end); E_FAIL for a reader that does not hold the whole file, a file
+  // without a movie box or with a box that cannot be read. The parameter record,
   // when given, receives the values of the tracks that get pins.
   HRESULT Parse(IAsyncReader* reader, tagMP4DemuxerParams* params = nullptr);
   void Reset();
@@ -61,6 +62,9 @@ class CMP4Parser {
 
  private:
   HRESULT ReadTopLevelBox();
+  // A top-level box that could not be read: MP4_E_FILE_CUT when one
+  // claimed bytes past the end and the sample tables do too, else E_FAIL.
+  HRESULT RefuseUnreadBox();
   HRESULT BuildIndex();
   // *end: raised to when the track's last shown sample ends (seconds).
   HRESULT IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end);
@@ -75,6 +79,7 @@ class CMP4Parser {
   uint64_t mdatOffset_ = 0;
   uint64_t moovOffset_ = 0;
   uint64_t fileSize_ = 0;
+  bool boxPastEnd_ = false;  // a top-level box claimed more bytes than the file holds
   int64_t duration_ = 0;
   double presentationEnd_ = 0;  // seconds
   double frameDuration_ = 20'000'000.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mp4demux/boxes/mp4_four_cc.h"
+#include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/tests/demux_harness.h"
 #include "mp4demux/tests/ffprobe_oracles.h"
@@ -206,8 +207,9 @@ const FileCase kFileCases[] = {
     {"TrailingGarbage", [](const Bytes& f) { return Cat({f, Bytes(40, 0xAB)}); }, S_OK},
     {"NoMovieBox",
      [](const Bytes& f) { return Cat({Slice(f, FindBox(f, {"ftyp"})), Slice(f, FindBox(f, {"mdat"}))}); }, E_FAIL},
-    // The data box claims more bytes than the file holds.
-    {"MediaDataPastTheEnd", [](const Bytes& f) { return Bytes(f.begin(), f.end() - 100); }, E_FAIL},
+    // The data box claims more bytes than the file holds, and so do the
+    // sample tables: a file cut short, refused for that.
+    {"MediaDataPastTheEnd", [](const Bytes& f) { return Bytes(f.begin(), f.end() - 100); }, MP4_E_FILE_CUT},
 };
 INSTANTIATE_TEST_SUITE_P(Mp4, WholeFile, ::testing::ValuesIn(kFileCases),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
