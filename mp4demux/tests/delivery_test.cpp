@@ -115,6 +115,9 @@ const ReferenceCase kReferences[] = {
     {"two_video.mp4", true, 1, "v1.m4v", Compare::Bytes},
     {"h264_444.mp4", true, 0, "v0.h264", Compare::NalUnits},
     {"xvid.mp4", true, 0, "v0.m4v", Compare::Bytes},
+    // Each sync sample brings its own layer header (the picture size
+    // changes): the samples go out as stored, no configuration before them.
+    {"mpeg4_sizechange.mp4", true, 0, "v0.m4v", Compare::Bytes},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demux, DeliveredBytes, ::testing::Combine(::testing::ValuesIn(kReferences),
