@@ -45,8 +45,6 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
   return out;
 }
 
-bool IsReference(char type) { return type == 'I' || type == 'P' || type == 'S'; }
-
 }  // namespace
 
 bool AviTracks::Build(const avifile::AviFile& file) {
@@ -76,7 +74,7 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       for (size_t i = 0; i < n; ++i) track.display[i] = uint32_t(i);
       if (vops.mpeg4 && !vops.packed) {
         std::vector<char> types(n);
-        for (size_t i = 0; i < n; ++i) types[i] = vops.vops[i].type;
+        for (size_t i = 0; i < n; ++i) types[i] = sizes[i] == 0 ? kDroppedFrame : vops.vops[i].type;
         track.display = DisplayNumbers(types);
         for (size_t i = 0; i < n; ++i) track.reference[i] = IsReference(types[i]);
       }
