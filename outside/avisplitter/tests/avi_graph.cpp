@@ -4,6 +4,7 @@
 #include "mpeg4dec/filter/decoder_filter.h"
 #include "mpeg4dec/filter/decoder_params.h"
 #include "outside/caldrith/caldrith_filter.h"
+#include "outside/ostrevin/ostrevin_filter.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/graph/filtergraph.h"
@@ -61,8 +62,9 @@ void AviGraph::AttachSinks(bool countOnly) {
 HRESULT AviGraph::RenderVideoThroughDecoder(Decoder which) {
   HRESULT hr = S_OK;
   ComPtr<IBaseFilter> decoder;
-  if (which == Decoder::H264) {
-    decoder = Made<IBaseFilter>(outside::CreateCaldrith(nullptr, &hr));
+  if (which == Decoder::H264 || which == Decoder::Mpeg2) {
+    decoder = Made<IBaseFilter>(which == Decoder::H264 ? outside::CreateCaldrith(nullptr, &hr)
+                                                       : outside::CreateOstrevin(nullptr, &hr));
     if (!decoder) return hr;
   } else {
     decoder = Made<IBaseFilter>(mpeg4dec::CMpeg4DecoderFilter::CreateInstance(nullptr, &hr));

@@ -23,9 +23,9 @@ class AviGraph {
   HRESULT Open(const std::string& path);
   // A CaptureSink on every output pin.
   void AttachSinks(bool countOnly = false);
-  enum class Decoder { Mpeg4, H264 };
+  enum class Decoder { Mpeg4, H264, Mpeg2 };
   // The first video output through a decoder to one YV12 sink, Sink(0):
-  // the MPEG-4 decoder (IDCT precision 1) or the H.264 decoder.
+  // the MPEG-4 decoder (IDCT precision 1), the H.264 or the MPEG-2 decoder.
   HRESULT RenderVideoThroughDecoder(Decoder which = Decoder::Mpeg4);
 
   bool Run();
