@@ -119,6 +119,26 @@ ComPtr<IMediaSeeking> AviGraph::SeekingAtSink(size_t i) const {
   return seeking;
 }
 
+ComPtr<IMediaSeeking> AviGraph::FrameSeekingAtSink() const {
+  ComPtr<IMediaSeeking> seeking = SeekingAtSink(0);
+  if (!seeking || seeking->SetTimeFormat(&TIME_FORMAT_FRAME) != S_OK) return {};
+  return seeking;
+}
+
+bool AviGraph::SeekAndPlayOut(IMediaSeeking* seeking, LONGLONG frame) {
+  Sink(0)->Clear();
+  LONGLONG position = frame;
+  return seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning) == S_OK &&
+         Sink(0)->WaitForEndOfStream(20000);
+}
+
+std::vector<std::string> AviGraph::PictureMd5s() const {
+  std::vector<std::string> md5s;
+  for (const dshow_test::CapturedSample& s : Sink(0)->Samples())
+    md5s.push_back(PictureMd5(s, Sink(0)->Input()->CurrentMediaType()));
+  return md5s;
+}
+
 std::string PictureMd5(const dshow_test::CapturedSample& sample, const AM_MEDIA_TYPE& type) {
   const BITMAPINFOHEADER& bitmap = type.formattype == FORMAT_VideoInfo2
                                        ? reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader

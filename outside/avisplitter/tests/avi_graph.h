@@ -42,6 +42,13 @@ class AviGraph {
   ComPtr<IMediaEventEx> Events() const;
   // Seeking as the renderer behind sink i reaches it.
   ComPtr<IMediaSeeking> SeekingAtSink(size_t i) const;
+  // The same behind sink 0, counting in pictures; null when refused.
+  ComPtr<IMediaSeeking> FrameSeekingAtSink() const;
+  // Empties sink 0, seeks to picture `frame` and waits for the end of the
+  // stream; false when the seek or the wait fails.
+  bool SeekAndPlayOut(IMediaSeeking* seeking, LONGLONG frame);
+  // The MD5 of each picture sink 0 got (a decoder's YV12), as FILE.framemd5.
+  std::vector<std::string> PictureMd5s() const;
 
  private:
   ComPtr<IGraphBuilder> graph_;

@@ -57,32 +57,22 @@ TEST(DroppedFrames, ThroughTheDecoderEachPictureComesAtItsSlotAndSeeksFindIt) {
   AviGraph graph;
   ASSERT_EQ(graph.Open(test_support::TestDataPath(kFixture)), S_OK);
   ASSERT_EQ(graph.RenderVideoThroughDecoder(), S_OK);
-  const ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink(0);
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
   ASSERT_TRUE(seeking);
-  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
-  const auto md5 = [&](const dshow_test::CapturedSample& s) {
-    return PictureMd5(s, graph.Sink(0)->Input()->CurrentMediaType());
-  };
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  EXPECT_EQ(graph.PictureMd5s(), expected);
   const auto all = graph.Sink(0)->Samples();
-  ASSERT_EQ(all.size(), expected.size());
-  for (size_t i = 0; i < all.size(); ++i) {
-    EXPECT_EQ(md5(all[i]), expected[i]) << "picture " << i;
+  for (size_t i = 0; i < all.size() && i < slots.size(); ++i)
     EXPECT_EQ(all[i].start, slots[i] * kFrame) << "picture " << i;
-  }
   // The pictures just before a dropped frame, and others.
   for (size_t picture : {size_t(1), size_t(5), size_t(10), slots.size() - 1}) {
     SCOPED_TRACE("slot " + std::to_string(slots[picture]));
-    graph.Sink(0)->Clear();
-    LONGLONG position = slots[picture];
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
-              S_OK);
-    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
-    const auto got = graph.Sink(0)->Samples();
-    ASSERT_EQ(got.size(), expected.size() - picture);
-    EXPECT_EQ(got.front().start, 0);
-    EXPECT_EQ(md5(got.front()), expected[picture]);
+    ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), slots[picture]));
+    const std::vector<std::string> shown = graph.PictureMd5s();
+    ASSERT_EQ(shown.size(), expected.size() - picture);
+    EXPECT_EQ(graph.Sink(0)->Samples().front().start, 0);
+    EXPECT_EQ(shown.front(), expected[picture]);
   }
 }
 

@@ -27,33 +27,19 @@ TEST(Mpeg2InAvi, PlaysAndSeeksThroughTheMpeg2Decoder) {
   ASSERT_EQ(graph.Output(0)->GetMediaType(0, &offered), S_OK);
   EXPECT_EQ(offered.subtype, FourccGuid(MakeFourcc("mpg2")));
   ASSERT_EQ(graph.RenderVideoThroughDecoder(AviGraph::Decoder::Mpeg2), S_OK);
-  const ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink(0);
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
   ASSERT_TRUE(seeking);
-  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
-  const auto md5 = [&](const dshow_test::CapturedSample& s) {
-    return PictureMd5(s, graph.Sink(0)->Input()->CurrentMediaType());
-  };
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  EXPECT_EQ(graph.PictureMd5s(), expected);
   const auto all = graph.Sink(0)->Samples();
-  ASSERT_EQ(all.size(), expected.size());
-  for (size_t i = 0; i < all.size(); ++i) {
-    EXPECT_EQ(md5(all[i]), expected[i]) << "picture " << i;
-    EXPECT_EQ(all[i].start, int64_t(i) * kFrame) << "picture " << i;
-  }
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].start, int64_t(i) * kFrame) << "picture " << i;
   for (size_t n = 0; n < expected.size(); ++n) {
     SCOPED_TRACE(n);
-    graph.Sink(0)->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
-              S_OK);
-    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
+    ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), LONGLONG(n)));
+    EXPECT_EQ(graph.PictureMd5s(), std::vector<std::string>(expected.begin() + ptrdiff_t(n), expected.end()));
     const auto got = graph.Sink(0)->Samples();
-    ASSERT_EQ(got.size(), expected.size() - n);
-    for (size_t k = 0; k < got.size(); ++k) {
-      EXPECT_EQ(md5(got[k]), expected[n + k]) << "picture " << n + k;
-      EXPECT_EQ(got[k].start, int64_t(k) * kFrame) << "picture " << n + k;
-    }
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].start, int64_t(k) * kFrame) << "picture " << n + k;
   }
 }
 
