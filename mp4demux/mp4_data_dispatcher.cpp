@@ -9,6 +9,7 @@
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/mp4_parser.h"
 #include "mp4demux/mp4_start_codes.h"
+#include "mp4demux/mp4_visual_headers.h"
 
 namespace mp4demux {
 namespace {
@@ -80,10 +81,13 @@ HRESULT CDataDispatcher::Dispatch(uint64_t position, uint8_t* data, uint32_t siz
   return result;
 }
 
-void CDataDispatcher::SendHeaders(const MP4SampleRecord& r, MP4StreamCursor& s, REFERENCE_TIME start,
-                                  REFERENCE_TIME stop) {
+void CDataDispatcher::SendHeaders(const MP4SampleRecord& r, MP4StreamCursor& s, const uint8_t* data,
+                                  REFERENCE_TIME start, REFERENCE_TIME stop) {
   if (r.handler == FourCC("vide")) {
-    if ((s.tag == FourCC("mp4 ") || s.tag == FourCC("h264")) &&
+    // A sample with a layer of its own starts a stream of another picture
+    // size: the description's layer in front of it would undo the change.
+    const bool ownLayer = s.tag == FourCC("mp4 ") && CarriesVideoObjectLayer(data, r.size);
+    if ((s.tag == FourCC("mp4 ") || s.tag == FourCC("h264")) && !ownLayer &&
         parser_.IsSyncSample(r.trackID, static_cast<uint64_t>(r.number))) {
       const uint8_t* config = nullptr;
       const uint32_t configSize = parser_.GetDecoderConfig(r.trackID, &config);
@@ -117,7 +121,7 @@ HRESULT CDataDispatcher::DeliverSample(const MP4SampleRecord& r, MP4StreamCursor
   const REFERENCE_TIME startTime = ToReferenceTime(start / rate);
   const REFERENCE_TIME stopTime = ToReferenceTime(stop / rate);
 
-  SendHeaders(r, s, startTime, stopTime);
+  SendHeaders(r, s, data, startTime, stopTime);
 
   const uint8_t* bytes = data;
   uint32_t size = r.size;

@@ -4,7 +4,7 @@
 // in file order and hands every sample lying wholly in the bytes at hand
 // to its stream's output with its time stamps, after what the format needs
 // in front of it: the decoder configuration before sync samples of MPEG-4
-// Visual and H.264, start codes in place of H.264 NAL lengths, and an ADTS
+// Visual (those without a layer header of their own) and H.264, start codes in place of H.264 NAL lengths, and an ADTS
 // header before each AAC frame when asked for. It reports how many bytes
 // it has used so the input buffer can free them.
 //
@@ -45,7 +45,8 @@ class CDataDispatcher {
  private:
   MP4StreamCursor* StreamOf(int32_t trackID) const;
   HRESULT DeliverSample(const MP4SampleRecord& r, MP4StreamCursor& s, uint8_t* data);
-  void SendHeaders(const MP4SampleRecord& r, MP4StreamCursor& s, REFERENCE_TIME start, REFERENCE_TIME stop);
+  void SendHeaders(const MP4SampleRecord& r, MP4StreamCursor& s, const uint8_t* data, REFERENCE_TIME start,
+                   REFERENCE_TIME stop);
 
   CMP4Parser& parser_;
   const tagMP4DemuxerParams* params_;

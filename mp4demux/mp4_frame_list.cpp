@@ -33,7 +33,8 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
   for (auto it = samples.begin(); it != samples.end(); ++it) {
     const MP4SampleRecord& r = *it->second;
     if (it != samples.begin() && r.skip) continue;
-    if (r.handler != FourCC("vide") || r.trackID != track) continue;
+    // Pictures before the edit's start are decoded and never shown.
+    if (r.handler != FourCC("vide") || r.trackID != track || r.preroll) continue;
     MP4FrameInfo f{};
     f.sampleNumber = r.number;
     f.iFramesBefore = iFrames;

@@ -4,6 +4,9 @@
 // its presentation time, type, size and file offset, without playing the
 // file.
 //
+// The list holds the pictures a decoder shows: a sample before the start
+// its track's edit list sets is delivered to be decoded, but not listed.
+//
 // The list holds one video track, the one the delivery sends (the samples
 // of other video tracks, with or without pins of their own, would make
 // every frame number after the first wrong).
@@ -47,7 +50,7 @@ enum MP4FrameType : int32_t { FrameType_I = 0, FrameType_P = 1, FrameType_B = 2 
 struct IMP4Analyzer : IUnknown {
   static constexpr IID iid = MakeGuid("{DD96694F-C1A5-4A83-A521-AF6F7F6ED3B8}");
   // Rebuilds the list; count = the number of records (one per video sample
-  // the delivery would send). S_OK.
+  // the delivery would send and a decoder would show). S_OK.
   virtual HRESULT BuildFrameList(uint64_t* count) = 0;
   // E_FAIL for an index outside the list.
   virtual HRESULT GetFrameInfo(int64_t index, MP4FrameInfo* info) = 0;

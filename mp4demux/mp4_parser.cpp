@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "mp4demux/boxes/mp4_data_atom.h"
 #include "mp4demux/boxes/mp4_file_type_atom.h"
+#include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/mp4_debug_log.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/mp4_media_types.h"
 #include "mp4demux/mp4_sample_record_count.h"
+#include "mp4demux/mp4_track_timing.h"
 
 namespace mp4demux {
 namespace {
@@ -17,6 +20,18 @@ namespace {
 constexpr uint64_t kMinimumBoxBytes = 57;
 // MPEG audio frame header bytes looked at for the layer.
 constexpr uint32_t kAudioHeaderBytes = 4;
+
+unsigned long long ULL(uint64_t value) { return value; }
+
+// One formatted line in the debug log.
+template <class... Args>
+void LogLine(const char* format, Args... args) {
+  if (!MP4DebugLog::IsOpen()) return;
+  char line[200];
+  std::snprintf(line, sizeof line, format, args...);
+  MP4DebugLog::Text(line);
+  MP4DebugLog::Flush();
+}
 
 bool IsIndexedHandler(uint32_t handler) {
   return handler == FourCC("odsm") || handler == FourCC("sdsm") || handler == FourCC("soun") ||
@@ -43,11 +58,12 @@ CMP4Parser::~CMP4Parser() = default;
 HRESULT CMP4Parser::Parse(IAsyncReader* reader, tagMP4DemuxerParams* params) {
   Reset();
   if (!reader || FAILED(stream_.AttachReader(reader))) return E_FAIL;
+  fileSize_ = stream_.GetRemaining();
   try {
     MP4DebugLog::Text("start parsing atoms \n");
     HRESULT last = S_OK;
     while (stream_.GetRemaining() >= kMinimumBoxBytes && SUCCEEDED(last)) last = ReadTopLevelBox();
-    if (last == E_FAIL) return E_FAIL;
+    if (last == E_FAIL) return RefuseUnreadBox();
     MP4DebugLog::Text("stop parsing atoms \n");
     BuildIndex();
     if (!movie_) return E_FAIL;
@@ -55,7 +71,7 @@ HRESULT CMP4Parser::Parse(IAsyncReader* reader, tagMP4DemuxerParams* params) {
     // samples are in the fragments) is no file to play; a single empty
     // track only goes without a pin.
     if (movie_->GetTracks().empty() || table_.GetSamples().empty()) return E_FAIL;
-    duration_ = static_cast<int64_t>(table_.GetLongestDuration() * 10'000'000.0);
+    duration_ = static_cast<int64_t>(presentationEnd_ * 10'000'000.0);
     const HRESULT hr = CreateOutputs(params);
     if (FAILED(hr)) return E_FAIL;
     return outputs_.empty() ? E_NOTIMPL : S_OK;
@@ -72,6 +88,8 @@ void CMP4Parser::Reset() {
   records_.clear();
   outputs_.clear();
   mdatOffset_ = moovOffset_ = fileSize_ = 0;
+  boxPastEnd_ = false;
+  presentationEnd_ = 0;
   duration_ = 0;
   frameDuration_ = 20'000'000.0;
 }
@@ -88,7 +106,16 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
     // box that cannot be read; a header cut short ends the file.
     const bool whole = header.GetType() != 0 && header.GetBytesRead() >= 8 &&
                        header.GetEffectiveSize() >= header.GetBytesRead();
-    return whole ? E_FAIL : E_OUTOFMEMORY;
+    if (!whole) {
+      LogLine("Box at %llu is shorter than its own header: parsing ends there\n", ULL(header.GetPosition()));
+      return E_OUTOFMEMORY;
+    }
+    boxPastEnd_ = true;
+    char type[5];
+    CMP4BaseAtom::TypeToText(header.GetType(), type);
+    LogLine("Box '%s' at %llu claims %llu bytes, the file ends %llu bytes after it\n", type, ULL(header.GetPosition()),
+            ULL(header.GetEffectiveSize()), ULL(fileSize_ - header.GetPosition()));
+    return E_FAIL;
   }
   const uint32_t type = header.GetType();
   const uint64_t start = stream_.GetBytesRead() - header.GetBytesRead();
@@ -124,16 +151,25 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
   return FAILED(box.Read(stream_)) ? E_FAIL : S_OK;
 }
 
+HRESULT CMP4Parser::RefuseUnreadBox() {
+  if (!boxPastEnd_ || !movie_) return E_FAIL;
+  const uint64_t end = SampleDataEnd(*movie_, fileSize_);
+  if (end <= fileSize_) return E_FAIL;
+  LogLine("The file is cut short: it holds %llu bytes, its sample tables reach byte %llu\n", ULL(fileSize_),
+          ULL(end));
+  return MP4_E_FILE_CUT;
+}
+
 HRESULT CMP4Parser::BuildIndex() {
   if (!movie_) return E_FAIL;
   table_.SetMovie(movie_.get());
-  fileSize_ = stream_.GetBytesRead() + stream_.GetRemaining();
   uint64_t count = 0;
   if (FAILED(CountSampleRecords(*movie_, fileSize_, &count))) return E_FAIL;
   records_.clear();
   records_.reserve(count);  // records are pointed at: the array never grows past this
+  double end = 0;
   for (CMP4TrackAtom* track : movie_->GetTracks()) {
-    if (FAILED(IndexTrack(*track, count))) return E_FAIL;
+    if (FAILED(IndexTrack(*track, count, &end))) return E_FAIL;
   }
   double longest = 0;
   for (const CMP4TrackAtom* track : movie_->GetTracks()) {
@@ -145,12 +181,15 @@ HRESULT CMP4Parser::BuildIndex() {
       }
   }
   table_.SetLongestDuration(longest);
+  // The movie lasts until its last sample has been shown, wherever the
+  // edits put it: a seek or a stop goes no further.
+  presentationEnd_ = end;
   table_.MarkSkippedSamples();
   table_.ResetCursor();
   return S_OK;
 }
 
-HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total) {
+HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end) {
   const uint32_t handler = track.GetHandlerType();
   if (!IsIndexedHandler(handler)) return S_OK;
   const MP4SampleDescription* description = track.GetSampleDescription(1);
@@ -163,14 +202,20 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total) {
   const auto trackID = static_cast<int32_t>(track.GetTrackID());
   const uint32_t samples = stbl->GetSampleSizes()->GetSampleCount();
 
+  const CMP4MovieHeaderAtom* mvhd = movie_->GetMovieHeader();
+  const MP4TrackTiming timing = ReadTrackTiming(track, mvhd ? mvhd->GetTimescale() : 0);
   CMP4CompositionTimeToSampleAtom* ctts = stbl->GetCompositionTimeToSample();
-  const bool composed = ctts && ctts->GetEntries().size() > 1;
+  // Timed by whole frames, one offset shared by every sample only delays
+  // the whole track, which that timing undoes anyway.
+  const bool composed =
+      ctts && (timing.followsEdits ? !ctts->GetEntries().empty() : ctts->GetEntries().size() > 1);
   int64_t shift = 0;
 
   const bool kinds = handler == FourCC("vide") && description && HasFrameKinds(description->format);
   const int32_t nalLengthSize = description ? NalLengthSize(description->nalLengthSizeMinusOne) : 4;
 
   double decodeStart = 0;
+  double decodeUnits = 0;
   for (uint32_t j = 1; j <= samples && records_.size() < total; ++j) {
     MP4SampleInformation info;
     if (FAILED(stbl->GetNextSampleInformation(&info))) break;
@@ -186,11 +231,16 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total) {
     r.decodeEnd = decodeStart + r.duration;
     decodeStart = r.decodeEnd;
 
+    int64_t signedOffset = 0;
     if (composed) {
       int64_t offset = 0;
       ctts->GetCompositionOffset(j, &offset);
       // Offsets are signed whatever the box version says.
-      const auto signedOffset = static_cast<int64_t>(static_cast<int32_t>(offset));
+      signedOffset = static_cast<int64_t>(static_cast<int32_t>(offset));
+    }
+    if (timing.followsEdits) {
+      PlaceOnEdit(timing, timescale, decodeUnits, static_cast<double>(signedOffset), info.duration, &r);
+    } else if (composed) {
       // The shift makes the first sample's presentation start near its
       // decode start; kept whole, so a long reorder delay is not cut, and
       // rounded to nearest: with durations that a frame rate does not
@@ -201,6 +251,8 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total) {
       r.compositionOffset = (static_cast<double>(signedOffset) - static_cast<double>(shift) * info.duration) /
                             static_cast<double>(timescale);
     }
+    decodeUnits += info.duration;
+    if (!r.preroll) *end = std::max(*end, r.decodeEnd + r.compositionOffset);
 
     // A sample the file does not hold has no kind to find; its claimed
     // size must not size a buffer either.

@@ -28,8 +28,9 @@ class CMP4Parser {
   virtual ~CMP4Parser();
 
   // S_OK when at least one track gets a pin; E_NOTIMPL when none does;
-  // E_FAIL for a reader that does not hold the whole file, a file without
-  // a movie box or with a box that cannot be read. The parameter record,
+  // MP4_E_FILE_CUT for a file cut short (its sample tables reach past its
+  // end); E_FAIL for a reader that does not hold the whole file, a file
+  // without a movie box or with a box that cannot be read. The parameter record,
   // when given, receives the values of the tracks that get pins.
   HRESULT Parse(IAsyncReader* reader, tagMP4DemuxerParams* params = nullptr);
   void Reset();
@@ -52,7 +53,7 @@ class CMP4Parser {
   uint32_t GetDecoderConfig(int32_t trackID, const uint8_t** data) const;
   bool IsSyncSample(int32_t trackID, uint64_t number) const;
 
-  // The file's duration in 100 ns: the longest track's.
+  // The file's duration in 100 ns: until its last shown sample ends.
   int64_t GetDuration() const { return duration_; }
   // The frame duration in 100 ns the last video pin set (seeking by frames).
   double GetFrameDuration() const { return frameDuration_; }
@@ -61,8 +62,12 @@ class CMP4Parser {
 
  private:
   HRESULT ReadTopLevelBox();
+  // A top-level box that could not be read: MP4_E_FILE_CUT when one
+  // claimed bytes past the end and the sample tables do too, else E_FAIL.
+  HRESULT RefuseUnreadBox();
   HRESULT BuildIndex();
-  HRESULT IndexTrack(CMP4TrackAtom& track, uint64_t total);
+  // *end: raised to when the track's last shown sample ends (seconds).
+  HRESULT IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end);
   HRESULT CreateOutputs(tagMP4DemuxerParams* params);
   bool FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination);
 
@@ -74,7 +79,9 @@ class CMP4Parser {
   uint64_t mdatOffset_ = 0;
   uint64_t moovOffset_ = 0;
   uint64_t fileSize_ = 0;
+  bool boxPastEnd_ = false;  // a top-level box claimed more bytes than the file holds
   int64_t duration_ = 0;
+  double presentationEnd_ = 0;  // seconds
   double frameDuration_ = 20'000'000.0;
 };
 

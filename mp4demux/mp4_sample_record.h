@@ -17,6 +17,9 @@ struct MP4SampleRecord {
   double decodeStart = 0;  // seconds: the sum of the earlier samples' durations
   double decodeEnd = 0;
   int32_t skip = 0;  // 1: stepped over by the next-record step
+  // 1: ends before the point the track's edit list shows first: delivered
+  // to be decoded (stamped before that point), never shown or listed.
+  int32_t preroll = 0;
   double compositionOffset = 0;  // seconds; presentation = decode start + this
   int32_t frameKind = 0;         // video: 1 I, 2 P, 3 B, 0 not determined
   uint8_t pictureType = 0;

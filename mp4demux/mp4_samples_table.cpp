@@ -37,7 +37,9 @@ void CMP4SamplesTable::MarkSkippedSamples() {
   auto b = samples_.begin();
   for (auto a = b++; b != samples_.end(); a = b++) {
     MP4SampleRecord* r = a->second;
-    if (r->offset + r->size > b->second->offset || r->duration == 0) r->skip = 1;
+    // A sample lasting 0 s is delivered like any other: it only shares its
+    // decoding time with the next.
+    if (r->offset + r->size > b->second->offset) r->skip = 1;
   }
 }
 

@@ -25,8 +25,8 @@ class CMP4SamplesTable {
   // Numbers a record of number -1, mends a negative duration to 1 s, and
   // indexes the record unless its offset is taken (it still counts).
   HRESULT AddSample(MP4SampleRecord* record);
-  // Flags each record that overlaps the next one in the file or lasts 0 s;
-  // the last record is never flagged.
+  // Flags each record that overlaps the next one in the file; the last
+  // record is never flagged.
   void MarkSkippedSamples();
 
   int32_t GetTrackSampleCount(int32_t trackID) const;

@@ -10,6 +10,7 @@
 #include "mainprog/backend/sources/avi_frame_source.h"
 #include "mainprog/backend/sources/demux_frame_source.h"
 #include "mainprog/backend/sources/index_file_frame_source.h"
+#include "mp4demux/mp4_cut_file.h"
 
 namespace {
 
@@ -101,10 +102,11 @@ HRESULT CMNavigator::Open(const std::string& indexFile, const std::string& media
   };
   manager_ = std::make_unique<CGraphManager>(graphParts_);
   *kind = kStreamNone;  // the graph names what took the file
-  if (FAILED(manager_->BuildPlaybackGraph(mediaFile, kind))) {
+  if (const HRESULT built = manager_->BuildPlaybackGraph(mediaFile, kind); FAILED(built)) {
     // No demultiplexer or splitter took the file: the owner says so.
     const bool unread = *kind == kStreamNone;
     fail();
+    if (built == mp4demux::MP4_E_FILE_CUT) return built;
     return unread ? VFW_E_UNSUPPORTED_STREAM : E_FAIL;
   }
 

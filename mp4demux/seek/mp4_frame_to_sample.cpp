@@ -10,10 +10,19 @@ namespace {
 
 bool IsOwnSyncSample(const MP4SampleRecord& r) { return r.syncOffset == r.offset; }
 
+int64_t PrerollPictures(const CMP4SamplesTable& table, int32_t trackID) {
+  int64_t count = 0;
+  for (const auto& entry : table.GetSamples()) count += entry.second->trackID == trackID && entry.second->preroll;
+  return count;
+}
+
 }  // namespace
 
 HRESULT FrameToSample(const CMP4SamplesTable& table, int32_t trackID, int64_t frame, int64_t* sampleIndex) {
   if (!sampleIndex || frame < 0 || frame >= INT32_MAX) return E_FAIL;
+  // The pictures before the start the track's edits set are decoded, never
+  // shown: they come first in display order, and have no frame number.
+  frame += PrerollPictures(table, trackID);
   const auto end = table.End();
   const auto s = table.FindSampleByNumber(trackID, frame + 1);
   if (s == end) return E_FAIL;

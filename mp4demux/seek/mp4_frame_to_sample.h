@@ -1,7 +1,8 @@
 #pragma once
 // Which stored sample a video track shows as its F-th picture (display
-// order, from 0), for seeking by frames in a stream whose pictures are
-// stored out of display order.
+// order, from 0, as the frame list numbers them: pictures before the start
+// the track's edits set are not counted), for seeking by frames in a
+// stream whose pictures are stored out of display order.
 
 #include <cstdint>
 

@@ -77,7 +77,11 @@ HRESULT CSeekManager::Seek(LONGLONG start, LONGLONG stop, double rate) {
     // Not under the index lock: restarting the reading waits for the
     // delivery to finish its buffer.
     collector_.StartEarliest();
+    // A later re-seek goes by media time: the picture found must be found
+    // again, wherever the track's edits put it on the time line.
     currentStart_ = startTime;
+    const std::optional<double> target = byFrame ? collector_.VideoSeekTarget() : std::nullopt;
+    if (target && *target >= 0 && *target < 9.2e11) currentStart_ = std::llround(*target * 10'000'000.0);
     return S_OK;
   } catch (const std::exception&) {
     MP4DebugLog::Text("CSeekManager::Seek EXEPTION!!! \n");

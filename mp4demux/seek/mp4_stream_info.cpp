@@ -34,6 +34,26 @@ int32_t StopSampleFor(const CMP4SamplesTable& table, int32_t trackID, const CSee
   return q == table.End() ? 0 : q->second->number;
 }
 
+// A seek to the start of the movie, where every play from stopped begins:
+// each stream plays from its first sample at its own times, as without a
+// seek, so a delayed track keeps its delay and a primed one its priming.
+bool FromTheStart(const CSeekPosition& position) {
+  return position.mode == MP4SeekMode::MediaTime && position.startTime <= 0;
+}
+
+MP4SeekResult StartOfTrack(const CMP4SamplesTable& table, int32_t trackID, const CSeekPosition& position) {
+  MP4SeekResult result;
+  for (const auto& [offset, r] : table.GetSamples()) {
+    if (r->trackID != trackID) continue;
+    result.startOffset = offset;
+    result.startSample = r->number;
+    break;
+  }
+  result.stopSample = StopSampleFor(table, trackID, position);
+  result.timeOrigin = ToSeconds(position.startTime);
+  return result;
+}
+
 // The track's own sync sample stored before `key`; `key` itself when
 // there is none.
 CMP4SamplesTable::Position PreviousKey(const CMP4SamplesTable& table, CMP4SamplesTable::Position key,
@@ -90,6 +110,10 @@ bool CStreamInfoBase::IsConnected() const { return cursor_.output && cursor_.out
 HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const CSeekPosition& position) {
   try {
     const int32_t track = cursor_.trackID;
+    if (FromTheStart(position)) {
+      seek_ = StartOfTrack(table, track, position);
+      return S_OK;
+    }
     auto target = table.End();
     if (position.mode == MP4SeekMode::Frame) {
       int64_t index = 0;
@@ -135,6 +159,10 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
 HRESULT CStreamInfoAudio::FindSeekPosition(const CMP4SamplesTable& table, const CSeekPosition& position) {
   try {
     const int32_t track = cursor_.trackID;
+    if (FromTheStart(position)) {
+      seek_ = StartOfTrack(table, track, position);
+      return S_OK;
+    }
     const auto target = position.mode == MP4SeekMode::Frame
                             ? table.FindSampleByNumber(track, position.startFrame + 1)
                             : table.FindSampleByTime(track, ToSeconds(position.startTime));

@@ -53,6 +53,12 @@ void CStreamInfoCollector::SetRate(float rate) {
   for (CStreamInfoBase* c : cursors_) c->SetRate(rate);
 }
 
+std::optional<double> CStreamInfoCollector::VideoSeekTarget() const {
+  for (const CStreamInfoBase* c : cursors_)
+    if (c->IsConnected() && dynamic_cast<const CStreamInfoVideo*>(c)) return c->SeekResult().timeOrigin;
+  return std::nullopt;
+}
+
 void CStreamInfoCollector::SeekUpdateState(CMP4SamplesTable& table) {
   try {
     bool first = true;

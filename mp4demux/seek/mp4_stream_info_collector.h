@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "mp4demux/seek/mp4_seek_position.h"
@@ -38,6 +39,9 @@ class CStreamInfoCollector {
   // file offset; S_FALSE when no pin is connected.
   HRESULT StartEarliest();
   void SetRate(float rate);
+  // The presentation time (seconds) of the picture the last seek found for
+  // the first connected video stream; none without one.
+  std::optional<double> VideoSeekTarget() const;
   // Run by the pull reader before it reads from a new start position: the
   // index cursor goes to the start sample of the connected stream that
   // starts earliest in the file, and every connected cursor applies its

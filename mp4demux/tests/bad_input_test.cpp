@@ -162,9 +162,15 @@ std::vector<std::vector<Bytes>> VideoSamplesOf(ParsedFile& file, int32_t trackID
   return samples;
 }
 
+// Samples of `delta` ticks of 1/12800 s each, `count` of them in a row.
+struct SttsRun {
+  uint32_t count;
+  uint32_t delta;
+};
+
 // A file with one H.264 track: the fixture's pictures with `lengthSize`-byte
-// length fields, each sample `delta` ticks of 1/12800 s.
-Bytes RepackedAvc(const std::string& fixture, int lengthSize, uint32_t delta = 512) {
+// length fields, timed by `runs` ('stts'; by default 512 ticks each).
+Bytes RepackedAvc(const std::string& fixture, int lengthSize, std::vector<SttsRun> runs = {}) {
   auto original = ParseFixture(fixture);
   std::vector<bool> sync;
   const std::vector<std::vector<Bytes>> samples = VideoSamplesOf(*original, 1, &sync);
@@ -188,18 +194,25 @@ Bytes RepackedAvc(const std::string& fixture, int lengthSize, uint32_t delta = 5
     }
   }
   const auto count = static_cast<uint32_t>(samples.size());
+  if (runs.empty()) runs = {{count, 512}};
+  Bytes stts = U32(static_cast<uint32_t>(runs.size()));
+  uint32_t duration = 0;
+  for (const SttsRun& run : runs) {
+    stts = Cat({stts, U32(run.count), U32(run.delta)});
+    duration += run.count * run.delta;
+  }
   const Bytes ftyp = Box("ftyp", Cat({{'i', 's', 'o', 'm'}, U32(512), {'i', 's', 'o', 'm'}}));
   auto moovWithOffset = [&](uint32_t dataOffset) {
     Bytes entry = Cat({Bytes(6, 0), U16(1), Bytes(16, 0), U16(static_cast<uint32_t>(stream.width)),
                        U16(static_cast<uint32_t>(stream.height)), U32(0x00480000), U32(0x00480000), U32(0), U16(1),
                        Bytes(32, 0), U16(24), U16(0xFFFF), Box("avcC", avcC)});
     const Bytes stbl = Box("stbl", Cat({FullBox("stsd", 0, 0, Cat({U32(1), Box("avc1", entry)})),
-                                        FullBox("stts", 0, 0, Cat({U32(1), U32(count), U32(delta)})),
+                                        FullBox("stts", 0, 0, stts),
                                         FullBox("stss", 0, 0, Cat({U32(syncCount), syncs})),
                                         FullBox("stsc", 0, 0, Cat({U32(1), U32(1), U32(count), U32(1)})),
                                         FullBox("stsz", 0, 0, Cat({U32(0), U32(count), sizes})),
                                         FullBox("stco", 0, 0, Cat({U32(1), U32(dataOffset)}))}));
-    const Bytes mdhd = FullBox("mdhd", 0, 0, Cat({U32(0), U32(0), U32(12800), U32(count * delta), U16(0x55C4), U16(0)}));
+    const Bytes mdhd = FullBox("mdhd", 0, 0, Cat({U32(0), U32(0), U32(12800), U32(duration), U16(0x55C4), U16(0)}));
     const Bytes hdlr = FullBox("hdlr", 0, 0, Cat({U32(0), {'v', 'i', 'd', 'e'}, Bytes(12, 0), Bytes(1, 0)}));
     const Bytes tkhd = FullBox("tkhd", 0, 7, Cat({U32(0), U32(0), U32(1), U32(0), U32(0), Bytes(52, 0),
                                                   U32(static_cast<uint32_t>(stream.width) << 16),
@@ -282,25 +295,49 @@ TEST(NalLengthPastTheSample, FailsThatSampleAndMovesNothingElse) {
   EXPECT_EQ(delivery.Audio()->Stream(), expected.Audio()->Stream());
 }
 
-// Zero durations: the samples that last nothing are stepped over, and the
-// media type's rates come out 0 instead of a division by zero.
-TEST(ZeroDurations, AreSteppedOverWithoutDividingByZero) {
-  auto file = Parse(RepackedAvc("h264_sar43.mp4", 4, 0));
+// Zero durations: a sample that lasts nothing only shares its decoding
+// time with the next. Every sample is delivered at its own decoding time
+// and listed, the last one too; with nothing lasting at all, the media
+// type's rates come out 0 instead of a division by zero.
+struct ZeroDurationCase {
+  const char* name;
+  std::vector<SttsRun> runs;  // the 25 pictures of h264_sar43.mp4
+};
+
+class ZeroDurations : public ::testing::TestWithParam<ZeroDurationCase> {};
+
+TEST_P(ZeroDurations, DeliverAndListEverySampleAtItsDecodingTime) {
+  auto file = Parse(RepackedAvc("h264_sar43.mp4", 4, GetParam().runs));
   ASSERT_EQ(file->result, S_OK);
-  const auto* v = reinterpret_cast<const MPEG2VIDEOINFO*>(file->parser.GetOutputTracks().at(0).mediaType.pbFormat);
-  EXPECT_EQ(v->hdr.dwBitRate, 0u);
-  EXPECT_EQ(v->hdr.AvgTimePerFrame, 0);
-  EXPECT_EQ(file->parser.GetDuration(), 0);
+  std::vector<REFERENCE_TIME> times;
+  uint64_t ticks = 0;
+  for (const SttsRun& run : GetParam().runs)
+    for (uint32_t i = 0; i < run.count; ++i, ticks += run.delta)
+      times.push_back(REFERENCE_TIME(ticks * 10'000'000 / 12800));
+  ASSERT_EQ(times.size(), 25u);
   Delivery delivery(*file);
   FeedInBuffersOf(delivery, 4096);
-  // The first and the last sample: the pass that flags zero durations
-  // leaves the last, and the cursor starts on the first.
-  EXPECT_EQ(delivery.Video()->Frames().size(), 2u);
+  const std::vector<DeliveredSample> frames = delivery.Video()->Frames();
+  ASSERT_EQ(frames.size(), times.size());
+  for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].start, times[i]) << i;
   CMP4FrameList list(file->parser.GetSamplesTable());
   uint64_t count = 0;
   EXPECT_EQ(list.BuildFrameList(&count), S_OK);
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(count, times.size());
+  if (ticks == 0) {
+    const auto* v = reinterpret_cast<const MPEG2VIDEOINFO*>(file->parser.GetOutputTracks().at(0).mediaType.pbFormat);
+    EXPECT_EQ(v->hdr.dwBitRate, 0u);
+    EXPECT_EQ(v->hdr.AvgTimePerFrame, 0);
+    EXPECT_EQ(file->parser.GetDuration(), 0);
+  }
 }
+
+const ZeroDurationCase kZeroDurations[] = {
+    {"Everywhere", {{25, 0}}},
+    {"InTheMiddleAndAtTheEnd", {{9, 512}, {1, 0}, {1, 1024}, {13, 512}, {1, 0}}},
+};
+INSTANTIATE_TEST_SUITE_P(Demux, ZeroDurations, ::testing::ValuesIn(kZeroDurations),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Samples the file does not hold: 64 MiB claimed for one sample of a small
 // file. Nothing is read or allocated for it; the samples after it come.

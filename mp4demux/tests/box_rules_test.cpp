@@ -317,7 +317,7 @@ TEST(SamplesTable, SharedOffsetCountsButIsNotIndexed) {
   EXPECT_EQ(records[1].number, 2);
 }
 
-TEST(SamplesTable, NextRecordStepsOverOverlappingAndZeroLengthSamples) {
+TEST(SamplesTable, NextRecordStepsOverOverlappingSamplesOnly) {
   CMP4SamplesTable table;
   std::vector<MP4SampleRecord> records = {Record(1, 100, 10, 0, 1), Record(1, 110, 20, 1, 1),  // overlaps 120
                                           Record(1, 120, 10, 2, 0),                            // lasts 0 s
@@ -327,7 +327,7 @@ TEST(SamplesTable, NextRecordStepsOverOverlappingAndZeroLengthSamples) {
   table.ResetCursor();
   std::vector<uint64_t> walked = {table.GetCurrentRecord()->offset};
   while (MP4SampleRecord* r = table.GetNextRecord()) walked.push_back(r->offset);
-  EXPECT_EQ(walked, (std::vector<uint64_t>{100, 130, 140}));
+  EXPECT_EQ(walked, (std::vector<uint64_t>{100, 120, 130, 140}));
   uint32_t distance = 0;
   table.ResetCursor();
   EXPECT_EQ(table.GetDistanceToNextSample(125, &distance), S_OK);

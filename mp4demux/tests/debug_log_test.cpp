@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,12 @@
 #include <string>
 #include <thread>
 
+#include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/mp4_debug_log.h"
 #include "mp4demux/tests/demux_harness.h"
+#include "mp4demux/tests/mp4_edits.h"
 #include "tests/support/decimal_comma.h"
+#include "tests/support/test_data.h"
 
 namespace mp4demux {
 namespace {
@@ -76,6 +80,60 @@ TEST_F(DebugLog, WritesTheParseAndTheSentFramesToAPrivateFile) {
   EXPECT_NE(log.find("SEND P-FRAME with start time  \t"), std::string::npos);
   EXPECT_NE(log.find("SEND B-FRAME with start time  \t"), std::string::npos);
   EXPECT_NE(log.find("value \t255 (FF)\nseconds \t0.500000\nfile\ta.mp4\n"), std::string::npos);
+}
+
+// A movie-first file cut inside its media data: refused as cut, and the
+// log gives its size against where its sample tables end (the packets of
+// the file before the cut).
+TEST_F(DebugLog, NamesAFileCutShort) {
+  const std::vector<uint8_t> cut = test_support::ReadTestData("mp4demux/cut_faststart.mp4");
+  uint64_t end = 0;
+  const auto whole = test_support::ReadCsv("mp4demux/cut_faststart.mp4.whole.packets.csv");
+  const auto pos = test_support::CsvColumn(whole, "pos"), size = test_support::CsvColumn(whole, "size");
+  for (size_t i = 0; i < pos.size(); ++i) end = std::max<uint64_t>(end, std::stoull(pos[i]) + std::stoull(size[i]));
+  ASSERT_GT(end, cut.size());
+  PointAt(dir_);
+  {
+    MP4DebugLogSession session;
+    EXPECT_EQ(testing::Parse(cut)->result, MP4_E_FILE_CUT);
+  }
+  const std::string log = Log();
+  EXPECT_NE(log.find("Box 'mdat' at "), std::string::npos) << log;
+  EXPECT_NE(log.find("The file is cut short: it holds " + std::to_string(cut.size()) +
+                     " bytes, its sample tables reach byte " + std::to_string(end) + "\n"),
+            std::string::npos)
+      << log;
+}
+
+// A box at the end of the file shorter than its own header ends the parse
+// with what was read, and the log says where.
+TEST_F(DebugLog, NamesABoxShorterThanItsHeader) {
+  std::vector<uint8_t> bytes = test_support::ReadTestData("mp4demux/mpeg4_mp2.mp4");
+  const size_t at = bytes.size();
+  const std::vector<uint8_t> tail = {0, 0, 0, 4, 'f', 'r', 'e', 'e'};
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  bytes.resize(at + 64, 0);
+  PointAt(dir_);
+  {
+    MP4DebugLogSession session;
+    EXPECT_EQ(testing::Parse(bytes)->result, S_OK);
+  }
+  EXPECT_NE(Log().find("Box at " + std::to_string(at) + " is shorter than its own header"), std::string::npos)
+      << Log();
+}
+
+// An edit list the demultiplexer does not follow is named with its track.
+TEST_F(DebugLog, NamesAnEditListNotFollowed) {
+  const std::vector<uint8_t> bytes =
+      testing::WithEdits(test_support::ReadTestData("mp4demux/h264_aac.mp4"), {{1000, 0, 1}, {1000, 1024, 1}});
+  PointAt(dir_);
+  {
+    MP4DebugLogSession session;
+    EXPECT_EQ(testing::Parse(bytes)->result, S_OK);
+  }
+  EXPECT_NE(Log().find("Edit list not followed (no single edit with media at the normal rate): track \t1\n"),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(DebugLog, WritesADecimalPointUnderADecimalCommaLocale) {

@@ -115,6 +115,9 @@ const ReferenceCase kReferences[] = {
     {"two_video.mp4", true, 1, "v1.m4v", Compare::Bytes},
     {"h264_444.mp4", true, 0, "v0.h264", Compare::NalUnits},
     {"xvid.mp4", true, 0, "v0.m4v", Compare::Bytes},
+    // Each sync sample brings its own layer header (the picture size
+    // changes): the samples go out as stored, no configuration before them.
+    {"mpeg4_sizechange.mp4", true, 0, "v0.m4v", Compare::Bytes},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demux, DeliveredBytes, ::testing::Combine(::testing::ValuesIn(kReferences),
@@ -128,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Demux, DeliveredBytes, ::testing::Combine(::testing::Va
                          });
 
 // Every delivered sample's start time, in the track's own ticks, against
-// FFmpeg's pts (both taken from the track's first sample: FFmpeg applies
-// the edit list, the delivery the composition shift; with constant
-// durations they agree), its size against the packet's, and its sync flag
-// against FFmpeg's key flag.
+// FFmpeg's pts, both with the track's edit list applied (the samples FFmpeg
+// discards, before the start the edits set, are the index's preroll and
+// are delivered stamped before it), its size against the packet's, and its
+// sync flag against FFmpeg's key flag.
 class DeliveredTimes : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DeliveredTimes, MatchFFmpegPacketsOfEveryTrack) {
@@ -152,9 +155,10 @@ TEST_P(DeliveredTimes, MatchFFmpegPacketsOfEveryTrack) {
     auto ticks = [&](REFERENCE_TIME t) { return std::llround(static_cast<double>(t) * timescale / 1e7); };
     // Times are truncated to 100 ns: finer ticks may come out one unit short.
     const auto unit = static_cast<int64_t>(std::ceil(timescale / 1e7));
+    const auto& samples = file->parser.GetSamplesTable().GetSamples();
     for (size_t i = 0; i < frames.size(); ++i) {
-      const int64_t ours = ticks(frames[i].start) - ticks(frames[0].start);
-      EXPECT_LE(std::abs(ours - (expected[i].pts - expected[0].pts)), unit > 1 ? unit : 0) << i;
+      EXPECT_LE(std::abs(ticks(frames[i].start) - expected[i].pts), unit > 1 ? unit : 0) << i;
+      EXPECT_EQ(samples.at(expected[i].pos)->preroll != 0, expected[i].discard) << i;
       EXPECT_EQ(frames[i].bytes.size(), expected[i].size) << i;
       EXPECT_EQ(file->parser.IsSyncSample(track.trackID, i + 1), expected[i].key) << i;
       EXPECT_GT(frames[i].stop, frames[i].start) << i;
@@ -162,9 +166,14 @@ TEST_P(DeliveredTimes, MatchFFmpegPacketsOfEveryTrack) {
   }
 }
 
-const char* const kTimedFixtures[] = {"h264_aac.mp4", "mpeg4_mp2.mp4", "h263_aac.3gp", "version1.mp4",
-                                      "h264_sar43.mp4", "hint.mp4", "psp.mp4", "mpeg4_aac.mov",
-                                      "h264_mp3.mp4", "two_video.mp4", "xvid.mp4", "h264_timescale2e9.mp4"};
+// Besides files whose edits only take away the reorder delay, the AAC
+// priming frame or the MP3 and MP2 encoder delays: a video track delayed by
+// a leading empty edit, and both tracks cut by their edits' media times (15
+// pictures and 29 AAC frames before the cut).
+const char* const kTimedFixtures[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4",  "h263_aac.3gp",  "version1.mp4",
+                                      "h264_sar43.mp4", "hint.mp4",       "psp.mp4",       "mpeg4_aac.mov",
+                                      "h264_mp3.mp4",   "two_video.mp4",  "xvid.mp4",      "h264_timescale2e9.mp4",
+                                      "edit_delay.mp4", "edit_cut.mp4"};
 INSTANTIATE_TEST_SUITE_P(Demux, DeliveredTimes, ::testing::ValuesIn(kTimedFixtures),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 

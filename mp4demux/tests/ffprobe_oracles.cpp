@@ -52,7 +52,7 @@ std::vector<OraclePacket> Packets(const std::string& fixture) {
   for (size_t i = 0; i < stream.size(); ++i)
     packets.push_back({ids.at(static_cast<int>(Number(stream[i]))), type[i], Number(pts[i]),
                        static_cast<uint32_t>(Number(size[i])), static_cast<uint64_t>(Number(pos[i])),
-                       !flags[i].empty() && flags[i][0] == 'K'});
+                       !flags[i].empty() && flags[i][0] == 'K', flags[i].size() > 1 && flags[i][1] == 'D'});
   return packets;
 }
 

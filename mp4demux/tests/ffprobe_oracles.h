@@ -17,6 +17,7 @@ struct OraclePacket {
   uint32_t size = 0;
   uint64_t pos = 0;
   bool key = false;
+  bool discard = false;  // before the start the track's edits set: decoded, not shown
 };
 
 struct OracleFrame {

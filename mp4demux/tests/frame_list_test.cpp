@@ -40,8 +40,9 @@ TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlac
   std::map<uint64_t, OracleFrame> decoded;
   for (const OracleFrame& f : Frames(fixture)) decoded[f.pos] = f;
   std::map<uint64_t, OraclePacket> packets;
+  // The pictures FFmpeg shows: not those before the start the edits set.
   for (const OraclePacket& p : Packets(fixture))
-    if (p.codecType == "video") packets[p.pos] = p;
+    if (p.codecType == "video" && !p.discard) packets[p.pos] = p;
   ASSERT_EQ(frames.size(), packets.size());
 
   static const std::map<char, int32_t> kTypes = {{'I', FrameType_I}, {'P', FrameType_P}, {'B', FrameType_B}};
@@ -53,6 +54,9 @@ TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlac
     EXPECT_EQ(f.frameType, kTypes.at(decoded[at].pictType));
     EXPECT_EQ(f.displayNumber, decoded[at].displayIndex + 1);
     EXPECT_EQ(f.size, static_cast<int32_t>(packets[at].size));
+    // Shown when FFmpeg shows it, its track's edits applied.
+    const double timescale = file->parser.GetMovie()->GetTrack(packets[at].trackID)->GetTimescale();
+    EXPECT_NEAR(static_cast<double>(f.presentationTime), static_cast<double>(packets[at].pts) * 1e7 / timescale, 1.0);
     EXPECT_EQ(f.iFramesBefore, iFrames);
     iFrames += f.frameType == FrameType_I;
   }
@@ -63,7 +67,7 @@ TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlac
 // samples in order.
 const char* const kSingleVideo[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4", "h263_aac.3gp",  "version1.mp4",
                                     "h264_interlaced.mp4", "h264_sar43.mp4", "hint.mp4", "psp.mp4",
-                                    "mpeg4_aac.mov",  "h264_444.mp4"};
+                                    "mpeg4_aac.mov",  "h264_444.mp4", "edit_delay.mp4", "edit_cut.mp4"};
 INSTANTIATE_TEST_SUITE_P(Demux, FrameListAgainstFFmpeg, ::testing::ValuesIn(kSingleVideo),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 

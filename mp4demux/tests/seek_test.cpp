@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "mp4demux/boxes/mp4_four_cc.h"
+#include "mp4demux/mp4_frame_list.h"
 #include "mp4demux/mp4_samples_table.h"
+#include "mp4demux/mp4_start_codes.h"
 #include "mp4demux/seek/mp4_format_helper.h"
 #include "mp4demux/seek/mp4_frame_to_sample.h"
 #include "mp4demux/tests/ffprobe_oracles.h"
@@ -52,13 +56,13 @@ std::string FixtureName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 // Fixtures with pictures stored out of display order and without.
-const char* const kVideoFixtures[] = {"h264_aac.mp4", "h264_444.mp4", "mpeg4_mp2.mp4", "xvid.mp4",
-                                      "h263_aac.3gp", "mpeg4_aac.mov", "h264_ac3.mp4"};
+const char* const kVideoFixtures[] = {"h264_aac.mp4", "h264_444.mp4", "mpeg4_mp2.mp4", "xvid.mp4", "h263_aac.3gp",
+                                      "mpeg4_aac.mov", "h264_ac3.mp4", "edit_delay.mp4", "edit_cut.mp4"};
 // The same, less the one whose B pictures are packed behind their P
 // pictures: its container shows every sample in stored order, only the
 // decoder puts them back in place.
-const char* const kReorderedByContainer[] = {"h264_aac.mp4", "h264_444.mp4", "mpeg4_mp2.mp4", "h263_aac.3gp",
-                                             "mpeg4_aac.mov", "h264_ac3.mp4"};
+const char* const kReorderedByContainer[] = {"h264_aac.mp4",  "h264_444.mp4", "mpeg4_mp2.mp4", "h263_aac.3gp",
+                                             "mpeg4_aac.mov", "h264_ac3.mp4", "edit_delay.mp4", "edit_cut.mp4"};
 
 class SeekToPacket : public ::testing::TestWithParam<const char*> {};
 
@@ -136,34 +140,51 @@ TEST(FrameNumbers, PastTheLastSampleAreRefused) {
 }
 
 // Through IMediaSeeking in frames: the picture shown N-th is the first
-// stamped 0 after the seek.
-TEST(SeekByFrame, ShowsTheNthPictureAtZero) {
-  const char* fixture = "mpeg4_mp2.mp4";
+// stamped 0 after the seek, and again after the re-seek in media time a
+// pause from stopped makes (pictures numbered as the frame list numbers
+// them: not those before the start the edits set, wherever the edits put
+// the pictures on the time line).
+class SeekByFrame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SeekByFrame, ShowsTheNthPictureAtZero) {
+  const char* fixture = GetParam();
   SeekRig rig(fixture);
   ASSERT_EQ(rig.file->result, S_OK);
   CStreamInfoBase* video = rig.Video();
   ConnectOnly(rig, video);
   IMediaSeeking* seeking = rig.manager->Seeking();
   ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  const MP4StreamCursor& cursor = video->Cursor();
+  const auto firstAtZero = [&](const OracleFrame& f) {
+    rig.ReadFromRestart();
+    const MP4SampleRecord* shown = RecordAt(rig, f.pos);
+    ASSERT_NE(shown, nullptr);
+    // As delivered: H.264 with start codes in place of its lengths.
+    std::vector<uint8_t> expected(rig.file->bytes.begin() + static_cast<ptrdiff_t>(f.pos),
+                                  rig.file->bytes.begin() + static_cast<ptrdiff_t>(f.pos + shown->size));
+    if (cursor.tag == FourCC("h264")) RewriteStartCodesInPlace(expected.data(), shown->size, cursor.nalLengthSize);
+    bool found = false;
+    for (const DeliveredSample& s : rig.OutputOf(video)->Frames()) {
+      if (s.start != 0) continue;
+      EXPECT_EQ(s.bytes, expected);
+      found = true;
+      break;
+    }
+    EXPECT_TRUE(found);
+  };
   for (const OracleFrame& f : Frames(fixture)) {
     if (f.trackID != video->TrackID()) continue;
     SCOPED_TRACE("frame " + std::to_string(f.displayIndex));
     LONGLONG n = f.displayIndex;
     ASSERT_EQ(seeking->SetPositions(&n, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    rig.ReadFromRestart();
-    const MP4SampleRecord* shown = RecordAt(rig, f.pos);
-    ASSERT_NE(shown, nullptr);
-    bool found = false;
-    for (const DeliveredSample& s : rig.OutputOf(video)->Frames()) {
-      if (s.start != 0) continue;
-      EXPECT_EQ(s.bytes.size(), shown->size);
-      EXPECT_EQ(0, std::memcmp(s.bytes.data(), rig.file->bytes.data() + f.pos, s.bytes.size()));
-      found = true;
-      break;
-    }
-    EXPECT_TRUE(found);
+    firstAtZero(f);
+    ASSERT_EQ(rig.manager->Reseek(), S_OK);
+    firstAtZero(f);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SeekByFrame, ::testing::Values("mpeg4_mp2.mp4", "edit_cut.mp4", "edit_delay.mp4"),
+                         FixtureName);
 
 TEST(Seek, BeyondTheDurationIsRefusedAndMovesNothing) {
   SeekRig rig("h264_aac.mp4");
@@ -294,9 +315,13 @@ TEST(Seek, RestartsWhereTheEarliestStreamNeedsIt) {
   ASSERT_FALSE(frames.empty());
   const MP4SampleRecord* key = RecordAt(rig, videoStart);
   EXPECT_EQ(frames.front().bytes.size(), key->size);
+  // Sound starts with its frame at the target, at 0; at the start of the
+  // movie the AAC priming frame before it comes first, stamped before 0.
   const std::vector<DeliveredSample> sound = rig.OutputOf(audio)->Frames();
-  ASSERT_FALSE(sound.empty());
-  EXPECT_EQ(sound.front().start, 0);
+  const auto atTarget = std::find_if(sound.begin(), sound.end(), [](const auto& s) { return s.start >= 0; });
+  ASSERT_NE(atTarget, sound.end());
+  EXPECT_EQ(atTarget->start, 0);
+  EXPECT_LE(atTarget - sound.begin(), 1);
 }
 
 // Sound starts with the frame that holds the target, at time 0.
@@ -399,6 +424,27 @@ TEST(TimeFormats, OnlyMediaTimeAndFramesAreTaken) {
   LONGLONG out = 0;
   EXPECT_EQ(helper.ConvertTimeFormat(&out, &TIME_FORMAT_FRAME, 5, &TIME_FORMAT_MEDIA_TIME), E_INVALIDARG);
 }
+
+// In frames the duration is the number of pictures the frame list holds,
+// which a player takes for the picture count: the pictures before the
+// start an edit list sets are not counted.
+class FrameCount : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrameCount, IsThePictureCountOfTheFrameList) {
+  SeekRig rig(GetParam());
+  ASSERT_EQ(rig.file->result, S_OK);
+  IMediaSeeking* seeking = rig.manager->Seeking();
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  LONGLONG frames = 0;
+  ASSERT_EQ(seeking->GetDuration(&frames), S_OK);
+  CMP4FrameList list(rig.file->parser.GetSamplesTable());
+  uint64_t count = 0;
+  ASSERT_EQ(list.BuildFrameList(&count), S_OK);
+  EXPECT_EQ(static_cast<uint64_t>(frames), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FrameCount, ::testing::Values("h264_aac.mp4", "mpeg4_mp2.mp4", "edit_cut.mp4"),
+                         FixtureName);
 
 // Switching to frames carries the positions over.
 TEST(TimeFormats, SwitchingConvertsThePositions) {

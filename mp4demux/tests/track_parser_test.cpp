@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mp4demux/boxes/mp4_four_cc.h"
+#include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/tests/demux_harness.h"
 #include "mp4demux/tests/ffprobe_oracles.h"
@@ -206,8 +207,9 @@ const FileCase kFileCases[] = {
     {"TrailingGarbage", [](const Bytes& f) { return Cat({f, Bytes(40, 0xAB)}); }, S_OK},
     {"NoMovieBox",
      [](const Bytes& f) { return Cat({Slice(f, FindBox(f, {"ftyp"})), Slice(f, FindBox(f, {"mdat"}))}); }, E_FAIL},
-    // The data box claims more bytes than the file holds.
-    {"MediaDataPastTheEnd", [](const Bytes& f) { return Bytes(f.begin(), f.end() - 100); }, E_FAIL},
+    // The data box claims more bytes than the file holds, and so do the
+    // sample tables: a file cut short, refused for that.
+    {"MediaDataPastTheEnd", [](const Bytes& f) { return Bytes(f.begin(), f.end() - 100); }, MP4_E_FILE_CUT},
 };
 INSTANTIATE_TEST_SUITE_P(Mp4, WholeFile, ::testing::ValuesIn(kFileCases),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
@@ -223,19 +225,20 @@ TEST(TrackParser, KeepsTheLastMovieBox) {
 }
 
 // Every sample's times: durations as products with the reciprocal, decode
-// starts as running sums, the file's duration the longest track's.
+// starts as running sums, the file's duration until its last shown sample
+// ends (the edits take the AAC priming frame away from the sound).
 TEST(TrackParser, TimesSamplesFromTheirTrackTimescale) {
   auto file = ParseFixture("h263_aac.3gp");
   ASSERT_EQ(file->result, S_OK);
-  double longest = 0;
+  double end = 0;
   std::map<int32_t, double> next;
   for (const auto& [offset, r] : file->parser.GetSamplesTable().GetSamples()) {
     EXPECT_DOUBLE_EQ(r->decodeStart, next[r->trackID]) << r->number;
     EXPECT_DOUBLE_EQ(r->decodeEnd, r->decodeStart + r->duration);
     next[r->trackID] = r->decodeEnd;
-    longest = std::max(longest, r->decodeEnd);
+    if (!r->preroll) end = std::max(end, r->decodeEnd + r->compositionOffset);
   }
-  EXPECT_EQ(file->parser.GetDuration(), static_cast<int64_t>(longest * 10'000'000.0));
+  EXPECT_EQ(file->parser.GetDuration(), static_cast<int64_t>(end * 10'000'000.0));
   EXPECT_GT(file->parser.GetDuration(), 19'000'000);
 }
 

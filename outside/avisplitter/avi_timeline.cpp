@@ -12,23 +12,45 @@ char VopCodingType(std::span<const uint8_t> data) {
   return 0;
 }
 
-std::vector<uint32_t> DisplayNumbers(std::span<const char> types) {
+bool IsReference(char type) { return type == 'I' || type == 'P' || type == 'S'; }
+
+namespace {
+
+// The display order of pictures in decoding order, from 0.
+std::vector<uint32_t> PictureOrder(std::span<const char> types) {
   std::vector<uint32_t> numbers(types.size());
   size_t i = 0;
   while (i < types.size()) {
-    const bool reference = types[i] == 'I' || types[i] == 'P' || types[i] == 'S';
-    if (!reference) {  // no reference before it: shown where it is
+    if (!IsReference(types[i])) {  // no reference before it: shown where it is
       numbers[i] = uint32_t(i);
       ++i;
       continue;
     }
     size_t k = 0;
-    while (i + 1 + k < types.size() && !(types[i + 1 + k] == 'I' || types[i + 1 + k] == 'P' || types[i + 1 + k] == 'S'))
-      ++k;
+    while (i + 1 + k < types.size() && !IsReference(types[i + 1 + k])) ++k;
     for (size_t b = 0; b < k; ++b) numbers[i + 1 + b] = uint32_t(i + b);
     numbers[i] = uint32_t(i + k);
     i += 1 + k;
   }
+  return numbers;
+}
+
+}  // namespace
+
+std::vector<uint32_t> DisplayNumbers(std::span<const char> types) {
+  std::vector<uint32_t> numbers(types.size());
+  std::vector<char> pictureTypes;
+  std::vector<uint32_t> slots;  // the slots left to the pictures, in order
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (types[i] == kDroppedFrame) {
+      numbers[i] = uint32_t(i);
+      continue;
+    }
+    pictureTypes.push_back(types[i]);
+    slots.push_back(uint32_t(i));
+  }
+  const std::vector<uint32_t> order = PictureOrder(pictureTypes);
+  for (size_t j = 0; j < order.size(); ++j) numbers[slots[j]] = slots[order[j]];
   return numbers;
 }
 

@@ -6,8 +6,9 @@
 // their own. Display numbers follow the pictures' coding types: the B
 // pictures after a reference picture R (decoding index R) are shown first
 // and take R…R+k−1, R itself takes R+k. A sample whose type cannot be read
-// (an empty chunk, another codec) counts as a B picture, never as a
-// reference.
+// (a damaged chunk, another codec) counts as a B picture, never as a
+// reference. An empty chunk is a dropped frame: it holds its own time
+// slot, and the pictures take the other slots in their display order.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,12 @@ namespace avisplitter {
 // The coding type of the first VOP in `data`: 'I', 'P', 'B', 'S', or 0 when
 // no VOP start code is there.
 char VopCodingType(std::span<const uint8_t> data);
+
+// I, P and S pictures are referred to by the pictures after them.
+bool IsReference(char type);
+
+// The type of an empty chunk (a dropped frame) for DisplayNumbers.
+constexpr char kDroppedFrame = '-';
 
 // Display numbers of samples with these coding types, in decoding order.
 std::vector<uint32_t> DisplayNumbers(std::span<const char> types);

@@ -1,7 +1,9 @@
 #include "outside/avisplitter/avi_tracks.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "outside/avisplitter/avi_mpeg2_headers.h"
 #include "outside/avisplitter/avi_timeline.h"
 #include "outside/avisplitter/avi_vop_headers.h"
 
@@ -15,12 +17,13 @@ constexpr size_t kTypeProbeBytes = 256;
 // bytes (for MPEG-4 Part 2 often its layer headers).
 constexpr size_t kBitmapHeaderBytes = 40;
 
-// The first VOP of each video sample, and what the stream's layer headers
-// say: MPEG-4 Part 2 or not, packed or not.
+// The first VOP (or MPEG-1/2 picture) of each video sample, and what the
+// stream's headers say: MPEG-4 Part 2 or not, packed or not, MPEG-1/2.
 struct VideoSamples {
   std::vector<VopStart> vops;
   bool mpeg4 = false;
   bool packed = false;
+  bool mpeg2 = false;
 };
 
 VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviStream& stream) {
@@ -32,11 +35,18 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
           : std::span<const uint8_t>();
   Mpeg4SampleReader reader(extra);
   uint8_t head[kTypeProbeBytes];
+  bool first = true;
   for (size_t i = 0; i < out.vops.size(); ++i) {
     const avifile::AviSample& sample = stream.samples[i];
     size_t read = 0;
     if (FAILED(file.ReadBytes(sample.offset, head, std::min<size_t>(sample.size, sizeof head), &read)) || read == 0)
       continue;
+    // MPEG-1/2 video opens with its sequence header.
+    if (std::exchange(first, false)) out.mpeg2 = StartsWithSequenceHeader({head, read});
+    if (out.mpeg2) {
+      out.vops[i].type = PictureCodingType({head, read});
+      continue;
+    }
     out.vops[i] = reader.Read({head, read});
     if (reader.Decided() && !reader.IsMpeg4()) break;
   }
@@ -44,8 +54,6 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
   out.packed = reader.IsPacked();
   return out;
 }
-
-bool IsReference(char type) { return type == 'I' || type == 'P' || type == 'S'; }
 
 }  // namespace
 
@@ -74,20 +82,21 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       track.reference.assign(n, 1);
       track.display.resize(n);
       for (size_t i = 0; i < n; ++i) track.display[i] = uint32_t(i);
-      if (vops.mpeg4 && !vops.packed) {
+      if ((vops.mpeg4 && !vops.packed) || vops.mpeg2) {
         std::vector<char> types(n);
-        for (size_t i = 0; i < n; ++i) types[i] = vops.vops[i].type;
+        for (size_t i = 0; i < n; ++i) types[i] = sizes[i] == 0 ? kDroppedFrame : vops.vops[i].type;
         track.display = DisplayNumbers(types);
         for (size_t i = 0; i < n; ++i) track.reference[i] = IsReference(types[i]);
       }
-      track.displayTimes = vops.mpeg4;
+      const bool typed = vops.mpeg4 || vops.mpeg2;
+      track.displayTimes = typed;
       for (size_t i = 0; i < n; ++i) {
         // A placeholder is no picture to start from, whatever the index says.
         const bool intra = vops.vops[i].type == 'I' && vops.vops[i].coded;
-        if (vops.mpeg4 && (walked || !intra)) track.keys[i] = intra;
+        if (typed && (walked || !intra)) track.keys[i] = intra;
         // Nothing tells the key pictures of another codec apart: only
         // its first sample is taken as one.
-        if (!vops.mpeg4 && walked) track.keys[i] = i == 0;
+        if (!typed && walked) track.keys[i] = i == 0;
       }
       track.decodeOfDisplay.resize(n);
       for (size_t i = 0; i < n; ++i) track.decodeOfDisplay[track.display[i]] = i;

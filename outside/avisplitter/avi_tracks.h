@@ -4,12 +4,12 @@
 // sample: its time, its key flag and, for video, its display number.
 //
 // A video sample's time is its display number times the frame period.
-// Only MPEG-4 Part 2 samples say their coding types, so only they are
-// given display numbers of their own, and the decoder gets each picture's
-// own time. A packed MPEG-4 bitstream, and every other codec, keeps the
-// order of its chunks: for other codecs that is the decoding order, and
-// the decoder gives the times to its pictures in display order, as with
-// any AVI splitter.
+// Only MPEG-4 Part 2 and MPEG-1/2 samples say their coding types, so only
+// they are given display numbers of their own, and the decoder gets each
+// picture's own time. A packed MPEG-4 bitstream, and every other codec,
+// keeps the order of its chunks: for other codecs that is the decoding
+// order, and the decoder gives the times to its pictures in display order,
+// as with any AVI splitter.
 
 #include <cstddef>
 #include <cstdint>

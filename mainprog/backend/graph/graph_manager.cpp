@@ -2,6 +2,7 @@
 
 #include "mainprog/backend/graph/container_names.h"
 #include "mainprog/backend/navigator.h"
+#include "mp4demux/mp4_cut_file.h"
 #include "moduleconfig/interfaces.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "platform/com/variant.h"
@@ -68,13 +69,16 @@ HRESULT CGraphManager::BuildPlaybackGraph(const std::string& mediaFile, int32_t*
   if (FAILED(hr)) return fail(hr);
   mediaFile_ = mediaFile;
 
-  if (SUCCEEDED(AddMp4Demultiplexer()))
+  const HRESULT mp4 = AddMp4Demultiplexer();
+  if (SUCCEEDED(mp4))
     *kind = kStreamMp4;
   else if (SUCCEEDED(AddMpegDemultiplexer()))
     *kind = kStreamMpeg;
   else if (SUCCEEDED(AddAviSplitter()))
     *kind = kStreamAvi;
   kind_ = *kind;
+  // A cut MP4 file is refused for what it is, not as one nothing reads.
+  if (*kind == kStreamNone && mp4 == mp4demux::MP4_E_FILE_CUT) return fail(mp4);
 
   const auto settings = Settings();
   const bool internal = settings->m_bInternalMode != 0;

@@ -161,6 +161,12 @@ TEST_P(FrameAccuracy, PlayingFromAPausedPictureShowsItOnceMoreAsItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy, ::testing::ValuesIn(kStreams), StreamTestName);
+// MP4 files whose edits delay the video or cut pictures off its start
+// (delivered to be decoded, never shown or listed), and MPEG-4 Visual
+// whose picture size changes inside an MP4 file.
+const char* const kEditedMp4[] = {"mp4demux/edit_cut.mp4", "mp4demux/edit_delay.mp4", "mp4demux/mpeg4_sizechange.mp4"};
+INSTANTIATE_TEST_SUITE_P(EditedMp4, PlayedThrough, ::testing::ValuesIn(kEditedMp4), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(EditedMp4, FrameAccuracy, ::testing::ValuesIn(kEditedMp4), StreamTestName);
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
                          StreamTestName);

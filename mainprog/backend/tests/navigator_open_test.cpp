@@ -10,6 +10,7 @@
 #include "mainprog/backend/navigator.h"
 #include "mainprog/backend/tests/engine_parts.h"
 #include "mainprog/backend/tests/pelisk_components.h"
+#include "mp4demux/mp4_cut_file.h"
 #include "tests/dshow/temp_registry.h"
 #include "tests/support/test_data.h"
 
@@ -102,6 +103,14 @@ TEST_F(NavigatorOpen, ARefusedFileLeavesNothingOpen) {
   EXPECT_FALSE(navigator.IsOpen());
   EXPECT_EQ(navigator.GetPlayerState(), kPlayerFailed);
   EXPECT_EQ(navigator.PlayPause(), E_POINTER);
+}
+
+// A movie-first MP4 file cut inside its media data: refused as cut.
+TEST_F(NavigatorOpen, ACutMp4FileIsRefusedAsCut) {
+  int32_t kind = 0;
+  EXPECT_EQ(Open("mp4demux/cut_faststart.mp4", &kind), mp4demux::MP4_E_FILE_CUT);
+  EXPECT_EQ(navigator.Player(), nullptr);
+  EXPECT_FALSE(navigator.IsOpen());
 }
 
 TEST_F(NavigatorOpen, AnIndexOfAnotherFileIsRefused) {

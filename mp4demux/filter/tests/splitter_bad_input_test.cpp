@@ -6,6 +6,7 @@
 #include <random>
 
 #include "mp4demux/filter/tests/scripted_source.h"
+#include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/filter/tests/splitter_graph.h"
 #include "mp4demux/tests/mp4_mutations.h"
 #include "platform/dshow/errors.h"
@@ -66,6 +67,15 @@ TEST(SplitterBadInput, MediaDataLongerThanTheFileIsRefusedAtConnection) {
   SplitterGraph g;
   ComPtr<ScriptedSource> source;
   EXPECT_EQ(ConnectBytes(g, bytes, &source), E_FAIL);
+  EXPECT_EQ(g.Splitter()->GetPinCount(), 1);
+}
+
+// Cut inside its media data, the file is refused with the reason, which
+// the programs turn into their message.
+TEST(SplitterBadInput, AFileCutShortIsRefusedAsCut) {
+  SplitterGraph g;
+  ComPtr<ScriptedSource> source;
+  EXPECT_EQ(ConnectBytes(g, Fixture("cut_faststart.mp4"), &source), MP4_E_FILE_CUT);
   EXPECT_EQ(g.Splitter()->GetPinCount(), 1);
 }
 

@@ -63,9 +63,12 @@ TEST_P(SplitterStreaming, DeliversEveryTrackToEndOfStream) {
   EXPECT_EQ(g.Graph()->Count(EC_ERRORABORT), 0);
 }
 
+// Played from stopped, the filter seeks to the start: every stream comes
+// from its first sample at its own times, as the delivery sends them
+// unseeked (a delayed video track, pictures and AAC frames before an edit).
 INSTANTIATE_TEST_SUITE_P(Fixtures, SplitterStreaming,
                          ::testing::Values("h264_aac.mp4", "mpeg4_mp2.mp4", "h263_aac.3gp", "xvid.mp4", "psp.mp4",
-                                           "version1.mp4"),
+                                           "version1.mp4", "edit_delay.mp4", "edit_cut.mp4"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 TEST(SplitterStreamingState, StopAndPlayAgainDeliversTheFileAgainFromItsStart) {

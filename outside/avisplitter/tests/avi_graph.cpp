@@ -4,6 +4,7 @@
 #include "mpeg4dec/filter/decoder_filter.h"
 #include "mpeg4dec/filter/decoder_params.h"
 #include "outside/caldrith/caldrith_filter.h"
+#include "outside/ostrevin/ostrevin_filter.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/graph/filtergraph.h"
@@ -61,8 +62,9 @@ void AviGraph::AttachSinks(bool countOnly) {
 HRESULT AviGraph::RenderVideoThroughDecoder(Decoder which) {
   HRESULT hr = S_OK;
   ComPtr<IBaseFilter> decoder;
-  if (which == Decoder::H264) {
-    decoder = Made<IBaseFilter>(outside::CreateCaldrith(nullptr, &hr));
+  if (which == Decoder::H264 || which == Decoder::Mpeg2) {
+    decoder = Made<IBaseFilter>(which == Decoder::H264 ? outside::CreateCaldrith(nullptr, &hr)
+                                                       : outside::CreateOstrevin(nullptr, &hr));
     if (!decoder) return hr;
   } else {
     decoder = Made<IBaseFilter>(mpeg4dec::CMpeg4DecoderFilter::CreateInstance(nullptr, &hr));
@@ -115,6 +117,26 @@ ComPtr<IMediaSeeking> AviGraph::SeekingAtSink(size_t i) const {
   if (Sink(i) && SUCCEEDED(Sink(i)->Input()->ConnectedTo(upstream.ReleaseAndGetAddressOf())))
     upstream->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress());
   return seeking;
+}
+
+ComPtr<IMediaSeeking> AviGraph::FrameSeekingAtSink() const {
+  ComPtr<IMediaSeeking> seeking = SeekingAtSink(0);
+  if (!seeking || seeking->SetTimeFormat(&TIME_FORMAT_FRAME) != S_OK) return {};
+  return seeking;
+}
+
+bool AviGraph::SeekAndPlayOut(IMediaSeeking* seeking, LONGLONG frame) {
+  Sink(0)->Clear();
+  LONGLONG position = frame;
+  return seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning) == S_OK &&
+         Sink(0)->WaitForEndOfStream(20000);
+}
+
+std::vector<std::string> AviGraph::PictureMd5s() const {
+  std::vector<std::string> md5s;
+  for (const dshow_test::CapturedSample& s : Sink(0)->Samples())
+    md5s.push_back(PictureMd5(s, Sink(0)->Input()->CurrentMediaType()));
+  return md5s;
 }
 
 std::string PictureMd5(const dshow_test::CapturedSample& sample, const AM_MEDIA_TYPE& type) {

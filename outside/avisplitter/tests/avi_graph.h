@@ -23,9 +23,9 @@ class AviGraph {
   HRESULT Open(const std::string& path);
   // A CaptureSink on every output pin.
   void AttachSinks(bool countOnly = false);
-  enum class Decoder { Mpeg4, H264 };
+  enum class Decoder { Mpeg4, H264, Mpeg2 };
   // The first video output through a decoder to one YV12 sink, Sink(0):
-  // the MPEG-4 decoder (IDCT precision 1) or the H.264 decoder.
+  // the MPEG-4 decoder (IDCT precision 1), the H.264 or the MPEG-2 decoder.
   HRESULT RenderVideoThroughDecoder(Decoder which = Decoder::Mpeg4);
 
   bool Run();
@@ -42,6 +42,13 @@ class AviGraph {
   ComPtr<IMediaEventEx> Events() const;
   // Seeking as the renderer behind sink i reaches it.
   ComPtr<IMediaSeeking> SeekingAtSink(size_t i) const;
+  // The same behind sink 0, counting in pictures; null when refused.
+  ComPtr<IMediaSeeking> FrameSeekingAtSink() const;
+  // Empties sink 0, seeks to picture `frame` and waits for the end of the
+  // stream; false when the seek or the wait fails.
+  bool SeekAndPlayOut(IMediaSeeking* seeking, LONGLONG frame);
+  // The MD5 of each picture sink 0 got (a decoder's YV12), as FILE.framemd5.
+  std::vector<std::string> PictureMd5s() const;
 
  private:
   ComPtr<IGraphBuilder> graph_;

@@ -13,7 +13,7 @@ namespace {
 
 struct NumberingCase {
   const char* name;
-  std::string types;  // decoding order; '?' for a sample without a VOP
+  std::string types;  // decoding order; '?' for a sample without a VOP, '-' for an empty chunk
   std::vector<uint32_t> display;
 };
 
@@ -34,6 +34,10 @@ const NumberingCase kNumbering[] = {
     {"OpenGop", "IPBBIBBP", {0, 3, 1, 2, 6, 4, 5, 7}},
     {"SpriteIsAReference", "ISB", {0, 2, 1}},
     {"UnreadSampleCountsAsB", "IP?", {0, 2, 1}},
+    // A dropped frame holds its own slot; the pictures take the others.
+    {"DroppedFrameKeepsItsSlot", "IP-PP-P", {0, 1, 2, 3, 4, 5, 6}},
+    {"DroppedFrameBetweenGroups", "IPBB-PBB", {0, 3, 1, 2, 4, 7, 5, 6}},
+    {"DroppedFrameAfterAReference", "IPB-B", {0, 4, 1, 3, 2}},
     {"NothingReadable", "???", {0, 1, 2}},
     {"Empty", "", {}},
 };

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "mp4demux/mp4_cut_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +187,7 @@ TEST_F(MainDialogFilesTest, AnEngineFailureNamesTheFileAndWhyAndRemovesTheTempor
       {clip, E_FAIL, "No picture of its video stream could be read."},
       {clip, VFW_E_UNSUPPORTED_STREAM, "It holds no stream the program reads."},
       {clip, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "Access is denied."},
+      {clip, mp4demux::MP4_E_FILE_CUT, "The file is cut short: its sample table reaches past its end."},
       {empty, VFW_E_UNSUPPORTED_STREAM, "The file is empty."},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,63 @@
+#include "mp4demux/mp4_track_timing.h"
+
+#include "mp4demux/boxes/mp4_four_cc.h"
+#include "mp4demux/boxes/mp4_track_atom.h"
+#include "mp4demux/mp4_debug_log.h"
+#include "mp4demux/mp4_sample_record.h"
+
+namespace mp4demux {
+namespace {
+
+constexpr int64_t kEmptyEdit = -1;
+
+}  // namespace
+
+MP4TrackTiming ReadTrackTiming(const CMP4TrackAtom& track, uint32_t movieTimescale) {
+  const CMP4EditAtom* edts = track.GetEdit();
+  const CMP4EditListAtom* elst = edts ? edts->GetEditList() : nullptr;
+  if (!elst || elst->GetEntries().empty()) return {};
+  const bool wide = elst->GetVersion() != 0;
+  MP4TrackTiming timing;
+  double emptyUnits = 0;
+  int withMedia = 0;
+  bool normalRate = true;
+  for (const MP4EditListEntry& e : elst->GetEntries()) {
+    const int64_t mediaTime = wide ? e.mediaTime64 : e.mediaTime32;
+    const double duration = static_cast<double>(wide ? e.segmentDuration64 : e.segmentDuration32);
+    if (mediaTime == kEmptyEdit) {
+      // Empty edits after the media only leave the end of the movie empty.
+      if (withMedia == 0) emptyUnits += duration;
+      continue;
+    }
+    ++withMedia;
+    timing.mediaTime = mediaTime;
+    normalRate = normalRate && mediaTime >= 0 && e.mediaRateInteger == 1 && e.mediaRateFraction == 0;
+  }
+  if (withMedia == 1 && normalRate && (emptyUnits == 0 || movieTimescale != 0)) {
+    timing.followsEdits = true;
+    timing.delay = emptyUnits == 0 ? 0 : emptyUnits / movieTimescale;
+    return timing;
+  }
+  MP4DebugLog::Int("Edit list not followed (no single edit with media at the normal rate): track",
+                   static_cast<int32_t>(track.GetTrackID()));
+  MP4DebugLog::Flush();
+  return {};
+}
+
+void PlaceOnEdit(const MP4TrackTiming& timing, uint32_t timescale, double decodeUnits, double offsetUnits,
+                 double durationUnits, MP4SampleRecord* record) {
+  const auto mediaTime = static_cast<double>(timing.mediaTime);
+  record->compositionOffset = (offsetUnits - mediaTime) / timescale + timing.delay;
+  const double presented = decodeUnits + offsetUnits;
+  if (presented >= mediaTime) return;
+  if (presented + durationUnits <= mediaTime) {
+    record->preroll = 1;
+    return;
+  }
+  // A picture that straddles the start is the one shown there; decoders
+  // would take it for preroll if it were stamped before it. Sound keeps
+  // its own time: the part before the start is cut from it.
+  if (record->handler == FourCC("vide")) record->compositionOffset = timing.delay - record->decodeStart;
+}
+
+}  // namespace mp4demux

@@ -1,0 +1,47 @@
+// MPEG-2 video in AVI (FourCC mpg2, open groups with B pictures): the
+// splitter reads each picture's coding type for its display time, the
+// MPEG-2 decoder takes the stream and shows every picture FFmpeg decodes
+// at its display time; after a seek to any picture (the B pictures of an
+// open group refer to the group before) that picture comes first, at 0.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "outside/avisplitter/tests/avi_graph.h"
+#include "outside/common/tests/decoder_test_support.h"
+#include "tests/support/test_data.h"
+
+namespace avisplitter::testing {
+namespace {
+
+constexpr REFERENCE_TIME kFrame = 400'000;
+constexpr const char* kFixture = "avi_mpeg2.avi";
+
+TEST(Mpeg2InAvi, PlaysAndSeeksThroughTheMpeg2Decoder) {
+  const std::vector<std::string> expected = outside_test::FrameMd5(std::string(kFixture) + ".framemd5");
+  AviGraph graph;
+  ASSERT_EQ(graph.Open(test_support::TestDataPath(kFixture)), S_OK);
+  CMediaType offered;
+  ASSERT_EQ(graph.Output(0)->GetMediaType(0, &offered), S_OK);
+  EXPECT_EQ(offered.subtype, FourccGuid(MakeFourcc("mpg2")));
+  ASSERT_EQ(graph.RenderVideoThroughDecoder(AviGraph::Decoder::Mpeg2), S_OK);
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
+  ASSERT_TRUE(seeking);
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  EXPECT_EQ(graph.PictureMd5s(), expected);
+  const auto all = graph.Sink(0)->Samples();
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].start, int64_t(i) * kFrame) << "picture " << i;
+  for (size_t n = 0; n < expected.size(); ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), LONGLONG(n)));
+    EXPECT_EQ(graph.PictureMd5s(), std::vector<std::string>(expected.begin() + ptrdiff_t(n), expected.end()));
+    const auto got = graph.Sink(0)->Samples();
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].start, int64_t(k) * kFrame) << "picture " << n + k;
+  }
+}
+
+}  // namespace
+}  // namespace avisplitter::testing
