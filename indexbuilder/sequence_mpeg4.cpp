@@ -33,6 +33,7 @@ void CSequenceMPEG4::ResetState() {
   haveIncrement_ = false;
   lastIncrement_ = 0;
   wrap_ = 0;
+  placeholders_.Reset();
 }
 
 void CSequenceMPEG4::OnMpeg4OtherUnit(int64_t offset) {
@@ -54,12 +55,11 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
     return;
   }
   const int64_t ticks = TicksOf(vop.vop_time_increment);
-  // A not-coded VOP repeats the picture before it and shows nothing (the
-  // placeholder packed B-VOPs leave after each B-VOP among them): it is no
-  // picture, and its bytes stay with the picture before, so numbers and
-  // entries are those of the pictures a decoder shows. Its time still
-  // counts for the increment's wrap.
-  if (!vop.vop_coded) return;
+  // A placeholder (the not-coded VOP packed B-VOPs leave after each B-VOP)
+  // shows nothing: it is no picture, and its bytes stay with the picture
+  // before, so numbers and entries are those of the pictures a decoder
+  // shows. Its time still counts for the increment's wrap.
+  if (placeholders_.IsPlaceholder(vop)) return;
   if (vop.vop_coding_type == SPL_MPEG4::Vop_I) EmitGroup();
 
   if (gop_.IsEmpty()) gopOrigin_ = ticks;

@@ -6,12 +6,14 @@
 // across the increment's wrap at each second: an increment more than half a
 // second from the previous one has crossed a second boundary (forwards, or
 // backwards for a B-VOP shown before the anchor coded ahead of it). A
-// sprite VOP of a layer with sprites is an entry typed "0"; a not-coded VOP
-// (vop_coded 0) is no picture. A layer with resolution 0 (forbidden) leaves
+// sprite VOP of a layer with sprites is an entry typed "0"; a placeholder
+// (a not-coded VOP that repeats its reference's time) is no picture, a
+// not-coded VOP with a time of its own is one. A layer with resolution 0 (forbidden) leaves
 // the one in force.
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/sequence_base.h"
+#include "spl/mpeg4/mpeg4_vop_placeholders.h"
 
 namespace SPL_MPEG4 {
 class MPEG4StreamDescriptor;
@@ -53,4 +55,5 @@ class CSequenceMPEG4 : public CSequenceBase {
   int64_t gopOrigin_ = 0;
   // The layer in force codes sprite (or global motion) VOPs.
   bool sprites_ = false;
+  SPL_MPEG4::VopPlaceholders placeholders_;
 };

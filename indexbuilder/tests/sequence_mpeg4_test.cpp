@@ -101,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
               {4, 6, "P", 11'000'000},
               {5, 4, "B", 10'333'333},
               {6, 5, "B", 10'666'666}}},
-        // A not-coded VOP shows nothing new (a decoder shows no picture for
-        // it): it is no entry, and the numbers close up over it.
-        Case{"NotCodedVop", 25, {{I, 0}, {P, 1, 0}, {P, 2}}, {{0, 0, "I", 0}, {2, 1, "P", 800'000}}},
+        // A not-coded VOP with a time of its own repeats its reference in
+        // its own time slot (the decoder shows that copy): an entry.
+        Case{"NotCodedVopsOfTheirOwnTime", 25, {{I, 0}, {P, 1, 0}, {P, 3}, {B, 2, 0}},
+             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 3, "P", 1'200'000}, {3, 2, "B", 800'000}}},
         // libxvid's placeholder after each B-VOP among packed ones repeats
         // the time of the reference coded before the B-VOP.
         Case{"NotCodedPlaceholdersAfterBVops", 25, {{I, 0}, {P, 2}, {B, 1}, {P, 2, 0}, {P, 4}, {B, 3}, {P, 4, 0}},

@@ -42,6 +42,7 @@ void PictureEvents::Reset() {
   unreadable_.reset();
   slices_.Reset();
   recoveryPoint_ = false;
+  placeholders_.Reset();
 }
 
 void PictureEvents::OnUnit(SPL::StreamStateHelper* source, CStreamState* starts) {
@@ -172,9 +173,9 @@ void PictureEvents::OnMpeg4(int32_t state, SPL::BaseEvent* event) {
   const Found found = Take(*event);
   const auto* vop = HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(event);
   // A sprite VOP in a layer without sprites is a damaged header, and a
-  // not-coded VOP shows nothing: neither is counted, their bytes stay with
+  // placeholder shows nothing: neither is counted, their bytes stay with
   // the picture before.
-  if (vop && vop->vop_coded && (vop->vop_coding_type != SPL_MPEG4::Vop_S || sprites_))
+  if (vop && (vop->vop_coding_type != SPL_MPEG4::Vop_S || sprites_) && !placeholders_.IsPlaceholder(*vop))
     Picture(found, vop->vop_coding_type == SPL_MPEG4::Vop_I);
 }
 

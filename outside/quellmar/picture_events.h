@@ -21,6 +21,7 @@
 #include "outside/quellmar/picture_cutter.h"
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_state_slices.h"
+#include "spl/mpeg4/mpeg4_vop_placeholders.h"
 
 namespace SPL {
 class BaseEvent;
@@ -85,6 +86,7 @@ class PictureEvents {
   bool recoveryPoint_ = false;
   // MPEG-4 Part 2: the layer in force codes sprite (or global motion) VOPs.
   bool sprites_ = false;
+  SPL_MPEG4::VopPlaceholders placeholders_;
 };
 
 }  // namespace quellmar

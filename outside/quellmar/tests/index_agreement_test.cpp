@@ -10,6 +10,8 @@
 #include "indexbuilder/tests/index_run.h"
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/tests/memory_reader.h"
+#include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
+#include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -150,6 +152,39 @@ std::vector<uint8_t> WithSpriteVop(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
+// The third P-VOP made not coded, keeping its time: it repeats its reference
+// in a time slot of its own (the decoder shows that copy), so it stays a
+// picture, unlike a packed B-VOP's placeholder.
+std::vector<uint8_t> WithNotCodedPVop(std::vector<uint8_t> bytes) {
+  const size_t volAt = NthStartCode(bytes, 0x20, 0);
+  SPL_MPEG4::MPEG4HdrVidObjLayer vol;
+  if (volAt >= bytes.size() ||
+      !vol.Parse(bytes.data() + volAt, static_cast<uint32_t>(std::min<size_t>(bytes.size() - volAt, 256)), nullptr))
+    return bytes;
+  auto bitAt = [&](size_t bit) { return bytes[bit / 8] >> (7 - bit % 8) & 1; };
+  auto setBit = [&](size_t bit, int value) {
+    const uint8_t mask = static_cast<uint8_t>(0x80 >> bit % 8);
+    bytes[bit / 8] = static_cast<uint8_t>(value ? bytes[bit / 8] | mask : bytes[bit / 8] & ~mask);
+  };
+  for (int n = 0, p = 0;; ++n) {
+    const size_t at = NthStartCode(bytes, 0xB6, n);
+    if (at + 8 >= bytes.size()) return bytes;
+    if (bytes[at + 4] >> 6 != SPL_MPEG4::Vop_P || ++p < 3) continue;
+    // vop_coding_type, modulo_time_base's ones and its 0, a marker, the
+    // increment and a marker come before vop_coded.
+    size_t bit = (at + 4) * 8 + 2;
+    while (bitAt(bit)) ++bit;
+    bit += 2 + static_cast<size_t>(vol.time_inc_bits) + 1;
+    setBit(bit++, 0);
+    // next_start_code(): a 0, then 1s up to the byte's end.
+    setBit(bit++, 0);
+    for (; bit % 8 != 0; ++bit) setBit(bit, 1);
+    const size_t next = NthStartCode(bytes, 0xB6, n + 1);
+    bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(bit / 8), bytes.begin() + static_cast<ptrdiff_t>(next));
+    return bytes;
+  }
+}
+
 // A transport stream whose only parameter sets come with its first picture.
 constexpr const char* kOneIdr = "ts_h264_scenecut.ts";
 
@@ -188,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CapturedCase{"Mpeg2CodingType5", "ves_mpeg2.m2v", &WithBPictureOfType5<0>, true},
                       CapturedCase{"TsMpeg2CodingType5", "ts_mpeg2_open_gop.ts", &WithBPictureOfType5<188>, true},
                       CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop},
+                      CapturedCase{"Mpeg4NotCodedVopOfItsOwnTime", "es_mpeg4.m4v", &WithNotCodedPVop, true},
                       // The only parameter sets come before the first tables,
                       // which are damaged or lost; PMTs with spare bytes.
                       CapturedCase{"TsFirstPatCrc", kOneIdr, &index_test::WithFirstPatCrcDamaged, true},
