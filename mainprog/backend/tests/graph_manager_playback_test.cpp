@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_sc
 
 // Captures cut inside a group of pictures: FFmpeg shows the pictures from
 // the first intra picture on. The pictures shown before that one cannot be
-// decoded; going to one of them shows the first picture that can be.
+// decoded; going to one of them goes to the first picture that can be.
 class CutCapture : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CutCapture, GoingToPictureZeroAndEverySeventhShowsTheRightPicture) {
@@ -182,6 +182,11 @@ TEST_P(CutCapture, GoingToPictureZeroAndEverySeventhShowsTheRightPicture) {
     const int32_t number = stream.navigator.GetFrame(target)->number;
     EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(std::max(number - undecodable, 0))])
         << "record " << target << ", picture " << number;
+    // The current picture, whose fields are shown and which takes the
+    // statistics, is the one shown: the first that can be when the target
+    // cannot.
+    EXPECT_EQ(stream.navigator.GetCurrentFrame()->number, std::max(number, undecodable)) << "record " << target;
+    EXPECT_EQ(stream.HashOnRecord(stream.navigator.CurrentPosition()), stream.ShownHash()) << "record " << target;
   }
 }
 
