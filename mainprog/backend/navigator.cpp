@@ -16,6 +16,9 @@ HRESULT CMNavigator::BuildFrameList(CFrameIndexSource& source, int32_t kind, int
   list_.BuildMaps(progress_);
   if (list_.records.empty()) return E_FAIL;
   list_.CheckVariableFrameRate();
+  firstIntra_ = -1;
+  for (size_t i = 0; i < list_.records.size() && firstIntra_ < 0; ++i)
+    if (list_.records[i].type == kFrameI) firstIntra_ = static_cast<int32_t>(i);
   listBuilt_ = true;
   list_.ComputeAverages(mediaFileSize);
   std::lock_guard<std::mutex> lock(statsMutex_);
@@ -36,7 +39,7 @@ HRESULT CMNavigator::OpenFrameList(std::unique_ptr<CFrameIndexSource> source, Na
   kind_ = kind;
   mediaFile_ = mediaFile;
   mediaFileSize_ = mediaFileSize;
-  current_.store(0, std::memory_order_release);
+  current_.store(ShowablePosition(0), std::memory_order_release);
   // Last: the streaming thread's statistics are taken from here on.
   opened_.store(true, std::memory_order_release);
   return S_OK;
@@ -52,6 +55,7 @@ void CMNavigator::Close() {
   // it is emptied.
   manager_.reset();
   listBuilt_ = false;
+  firstIntra_ = -1;
   {
     std::lock_guard<std::mutex> lock(statsMutex_);
     list_.Clear();
@@ -125,7 +129,14 @@ HRESULT CMNavigator::SeekTo(int32_t position) {
   return S_OK;
 }
 
+int32_t CMNavigator::ShowablePosition(int32_t position) const {
+  if (firstIntra_ < 0 || position < 0 || position >= GetFrameCount()) return position;
+  const int32_t intra = list_.records[static_cast<size_t>(firstIntra_)].number;
+  return list_.records[static_cast<size_t>(position)].number < intra ? firstIntra_ : position;
+}
+
 HRESULT CMNavigator::GoToFrame(int32_t i, bool force) {
+  i = ShowablePosition(i);
   if (i == CurrentPosition() && !force) return S_OK;
   if (i < 0 || i >= GetFrameCount()) return 1;
   return SeekTo(i);
@@ -169,7 +180,7 @@ int32_t CMNavigator::StepTarget(int32_t mode, int32_t c, bool forward) const {
 HRESULT CMNavigator::Step(bool forward) {
   const int32_t c = CurrentPosition();
   if (forward ? c >= GetFrameCount() : c <= 0) return 1;
-  const int32_t target = StepTarget(Settings()->m_eNavigationMode, c, forward);
+  const int32_t target = ShowablePosition(StepTarget(Settings()->m_eNavigationMode, c, forward));
   if (target == c) return S_OK;
   if (target < 0 || target >= GetFrameCount()) return 1;
   return SeekTo(target);
@@ -191,6 +202,7 @@ HRESULT CMNavigator::GoToLastFrame() {
   // In display order the last picture shown (the last one stored is usually
   // a B picture shown before it); a failed seek tries the one before.
   const auto attempt = [&](int32_t position) -> std::optional<HRESULT> {
+    position = ShowablePosition(position);
     if (position == c) return S_OK;
     if (SUCCEEDED(SeekTo(position))) return S_OK;
     return std::nullopt;

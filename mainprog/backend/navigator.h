@@ -84,6 +84,9 @@ class CMNavigator {
   int64_t HalfFramePeriod() const;
 
   // 0 done or nothing to do, 1 target outside the list, E_FAIL seek failed.
+  // A picture shown before the stream's first intra picture (a capture cut
+  // inside a group of pictures) cannot be decoded: going to one goes to
+  // that intra picture, the first one the decoder shows.
   HRESULT GoToFrame(int32_t i, bool force);
   HRESULT GoToPrevFrame();
   HRESULT GoToNextFrame();
@@ -116,6 +119,8 @@ class CMNavigator {
   // The step rule of `mode` from `c`; `c` when there is no target.
   int32_t StepTarget(int32_t mode, int32_t c, bool forward) const;
   HRESULT SeekTo(int32_t position);
+  // `position`, or the first intra picture when it is shown before that one.
+  int32_t ShowablePosition(int32_t position) const;
   // The previous or next picture by the navigation mode's rule.
   HRESULT Step(bool forward);
   std::shared_ptr<const AppSettings> Settings() const;
@@ -144,6 +149,8 @@ class CMNavigator {
   int64_t duration_ = 0;
   std::atomic<bool> opened_{false};
   std::atomic<int32_t> current_{0};
+  // The position of the first intra picture in stream order (-1: none).
+  int32_t firstIntra_ = -1;
   std::atomic<int64_t> unknownNumbers_{0};
   StatisticsStore stats_;
   mutable std::mutex statsMutex_;  // guards stats_

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mpeg4dec/engine/unsupported_tool.h"
+
 namespace mpeg4dec {
 
 constexpr uint32_t DECODER_CMD_RESET = 0x10000;
@@ -21,10 +23,15 @@ constexpr uint32_t DECODER_CMD_GET_FRAME_INFO = 0x10014;
 // The short form the filter's older builds send for the same request.
 constexpr uint32_t DECODER_CMD_GET_FRAME_INFO_ALIAS = 0x13;
 constexpr uint32_t DECODER_CMD_START = 0x101B3;
+// Fills a RefusedPictures record.
+constexpr uint32_t DECODER_CMD_GET_REFUSED = 0x10015;
 
 constexpr uint32_t DECODER_STATUS_PICTURE = 0x00400001;
 constexpr uint32_t DECODER_STATUS_FORMAT = 0x00000100;
 constexpr uint32_t DECODER_STATUS_PICTURE_HEADER = 0x00000800;
+// The push skipped a picture for a coding tool the engine does not decode
+// (DECODER_CMD_GET_REFUSED tells the count and the tools).
+constexpr uint32_t DECODER_STATUS_REFUSED = 0x00001000;
 
 // The largest time value: "no time" in SET_SAMPLE_TIME.
 constexpr int64_t kNoSampleTime = INT64_MAX;
@@ -82,6 +89,16 @@ inline void SplitTime(int64_t time, int32_t& low, int32_t& high) {
   low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(time)));
   high = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(time) >> 32));
 }
+
+// The pictures skipped because they use coding tools the engine does not
+// decode (since the stream was reset, or, from the decoder filter, since it
+// was made), and those tools (ToolBit values of UnsupportedTool).
+struct RefusedPictures {
+  int64_t pictures;
+  uint32_t tools;
+  uint32_t reserved;
+};
+static_assert(sizeof(RefusedPictures) == 16);
 
 // Seven words; width and height of the decoded picture.
 struct PictureFormat {

@@ -134,6 +134,7 @@ int32_t DecoderEngine::Push(const uint8_t* data, int32_t size) {
   if (pending_ > 1) size = 0;
   DecodeResult r{};
   int32_t pending = pending_;
+  const int64_t refusedBefore = core_->picturesUnsupported;
   core_->DecodeData(size > 0 ? data : (drain ? nullptr : data), size, time, pending, r);
   pending_ = pending;
   if (!drain) result_ = pending > 1 ? 0 : 1;
@@ -154,6 +155,7 @@ int32_t DecoderEngine::Push(const uint8_t* data, int32_t size) {
     sampleTime_ = last_.start;
   }
   statusBits_ = static_cast<uint32_t>(r.flags) & (DECODER_STATUS_FORMAT | DECODER_STATUS_PICTURE_HEADER);
+  if (core_->picturesUnsupported != refusedBefore) statusBits_ |= DECODER_STATUS_REFUSED;
   const DecodedFrameInfo& info = core_->exportedInfo;
   extraInfo_ = ExtraInfoBlock{};
   extraInfo_.word[2] = info.picture_coding_type;
@@ -212,6 +214,11 @@ int32_t DecoderEngine::Control(uint32_t command, void* data, int32_t size) {
       return 0;
     case DECODER_CMD_START:
       open_ = true;
+      return 0;
+    case DECODER_CMD_GET_REFUSED:
+      if (!data || size != static_cast<int32_t>(sizeof(RefusedPictures))) return kEngineInvalidArg;
+      *static_cast<RefusedPictures*>(data) =
+          core_ ? RefusedPictures{core_->picturesUnsupported, core_->toolsRefused, 0} : RefusedPictures{};
       return 0;
     default:
       return 0;

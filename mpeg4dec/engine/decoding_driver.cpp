@@ -285,6 +285,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
       return UnitOutcome::Next;
     }
     h.unsupported = UnsupportedTool::None;
+    h.unsupportedTools = 0;
     // A VOP of a shape layer whose window reaches past the picture makes
     // the picture larger: the pictures of the old size leave first, the
     // header is read again (from the state before it) once they are out,
@@ -378,7 +379,10 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     error = skippedByRule = true;
   } else if ((options.skipMode == 1 && isB) || (options.skipMode == 2 && type != kI) ||
              h.unsupported != UnsupportedTool::None) {
-    if (h.unsupported != UnsupportedTool::None) ++picturesUnsupported;
+    if (h.unsupported != UnsupportedTool::None) {
+      ++picturesUnsupported;
+      toolsRefused |= h.unsupportedTools;
+    }
     error = skippedByRule = true;
     if (!isB) waitingForI_ = true;
   } else {

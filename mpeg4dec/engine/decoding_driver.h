@@ -106,6 +106,8 @@ class Mpeg4DecoderCore {
   bool volSeen = false;
   // Pictures counted since creation.
   int64_t picturesNotDecoded = 0, picturesUnsupported = 0;
+  // Every tool the unsupported pictures used (ToolBit values).
+  uint32_t toolsRefused = 0;
 
  private:
   struct TimeEntry {

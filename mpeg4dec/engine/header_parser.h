@@ -8,6 +8,7 @@
 #include "mpeg4dec/engine/core_bit_reader.h"
 #include "mpeg4dec/engine/frame_info.h"
 #include "mpeg4dec/engine/header_state.h"
+#include "mpeg4dec/engine/unsupported_tool.h"
 #include "mpeg4dec/engine/vlc_tables.h"
 
 namespace mpeg4dec {
@@ -17,13 +18,6 @@ constexpr int32_t kMaxPictureSide = 4096;
 
 // The start-code search mode of the reader.
 enum StreamMode : int32_t { kStreamModeNone = 0, kStreamModeMpeg4 = 1, kStreamModeShortHeader = 2 };
-
-// Why a picture is not handed to the picture decoder: it uses a tool the
-// engine does not decode.
-enum class UnsupportedTool : int32_t { None = 0, PbFrames, ArithmeticCoding, DeblockingFilter, RectangularSlices,
-                                       ModifiedQuantisation, ReferencePictureSelection, IndependentSegments,
-                                       ReferenceResampling, ReducedResolution, PictureType, AdvancedPrediction,
-                                       ArbitrarySliceOrderWithOverlap };
 
 class HeaderParser {
  public:
@@ -61,7 +55,16 @@ class HeaderParser {
   VopState vop;
   GovState gov;
   ShortHeaderState shortHeader;
+  // Why the current picture is not handed to the picture decoder: the
+  // first tool it uses that the engine does not decode; every such tool
+  // of it, as ToolBit values.
   UnsupportedTool unsupported = UnsupportedTool::None;
+  uint32_t unsupportedTools = 0;
+  void NoteUnsupported(bool used, UnsupportedTool tool) {
+    if (!used) return;
+    if (unsupported == UnsupportedTool::None) unsupported = tool;
+    unsupportedTools |= ToolBit(tool);
+  }
 
   uint8_t vosSeen = 0, profile_and_level_indication = 0;
   int32_t video_object_id = 0;

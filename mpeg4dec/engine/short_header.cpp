@@ -158,20 +158,19 @@ int HeaderParser::ParsePlusPtype() {
   if (ufep == 1) sh.lastSummary = sum;
 
   // Tools whose syntax or decoding the engine lacks: the picture is skipped
-  // whole rather than decoded wrongly.
-  if (typeCode == 2) unsupported = UnsupportedTool::PbFrames;
-  else if (typeCode > 2) unsupported = UnsupportedTool::PictureType;
-  else if (o.sac) unsupported = UnsupportedTool::ArithmeticCoding;
-  else if (o.df) unsupported = UnsupportedTool::DeblockingFilter;
-  else if (sh.rectangularSlices) unsupported = UnsupportedTool::RectangularSlices;
-  // Overlapped compensation predicts a row once it is decoded, which slices
-  // in any order do not promise.
-  else if (sh.arbitrarySliceOrder && o.ap) unsupported = UnsupportedTool::ArbitrarySliceOrderWithOverlap;
-  else if (o.mq) unsupported = UnsupportedTool::ModifiedQuantisation;
-  else if (o.rps) unsupported = UnsupportedTool::ReferencePictureSelection;
-  else if (o.isd) unsupported = UnsupportedTool::IndependentSegments;
-  else if (rpr) unsupported = UnsupportedTool::ReferenceResampling;
-  else if (rru) unsupported = UnsupportedTool::ReducedResolution;
+  // whole rather than decoded wrongly. Overlapped compensation predicts a
+  // row once it is decoded, which slices in any order do not promise.
+  NoteUnsupported(typeCode == 2, UnsupportedTool::PbFrames);
+  NoteUnsupported(typeCode > 2, UnsupportedTool::PictureType);
+  NoteUnsupported(o.sac, UnsupportedTool::ArithmeticCoding);
+  NoteUnsupported(o.df, UnsupportedTool::DeblockingFilter);
+  NoteUnsupported(sh.rectangularSlices, UnsupportedTool::RectangularSlices);
+  NoteUnsupported(sh.arbitrarySliceOrder && o.ap, UnsupportedTool::ArbitrarySliceOrderWithOverlap);
+  NoteUnsupported(o.mq, UnsupportedTool::ModifiedQuantisation);
+  NoteUnsupported(o.rps, UnsupportedTool::ReferencePictureSelection);
+  NoteUnsupported(o.isd, UnsupportedTool::IndependentSegments);
+  NoteUnsupported(rpr, UnsupportedTool::ReferenceResampling);
+  NoteUnsupported(rru, UnsupportedTool::ReducedResolution);
   return 0;
 }
 
@@ -190,6 +189,7 @@ bool HeaderParser::video_plane_with_short_header() {
   vopSummary.filled = 0;
   vosSeen = 0;
   unsupported = UnsupportedTool::None;
+  unsupportedTools = 0;
   ShortHeaderState& sh = shortHeader;
 
   sh.temporalReference = static_cast<int32_t>(reader.ReadBits(8));
@@ -222,8 +222,8 @@ bool HeaderParser::video_plane_with_short_header() {
     sum.advanced_prediction = static_cast<uint8_t>(sh.advancedPrediction);
     sum.unrestricted_motion_vectors = static_cast<uint8_t>(sh.umvMode);
     sum.pb_frames = sh.pbFrames;
-    if (sh.pbFrames) unsupported = UnsupportedTool::PbFrames;
-    else if (sh.arithmeticCoding) unsupported = UnsupportedTool::ArithmeticCoding;
+    NoteUnsupported(sh.pbFrames, UnsupportedTool::PbFrames);
+    NoteUnsupported(sh.arithmeticCoding, UnsupportedTool::ArithmeticCoding);
   }
   // A custom size needs an earlier header that set one.
   if (width <= 0 || height <= 0) return false;

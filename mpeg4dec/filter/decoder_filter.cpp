@@ -93,6 +93,7 @@ HRESULT CMpeg4DecoderFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
   if (riid == IID_FilterObjectAlt) return GetInterface(NonDelegatingUnknown(), ppv);
   if (riid == IID_IDecoderFrameInfo) return GetInterface(static_cast<IDecoderFrameInfo*>(this), ppv);
+  if (riid == IID_IDecoderRefusals) return GetInterface(static_cast<IDecoderRefusals*>(this), ppv);
   if (riid == IID_IDataBlobNotify) return GetInterface(static_cast<IDataBlobNotify*>(this), ppv);
   if (riid == IID_FilterObjectRefused) {
     *ppv = nullptr;

@@ -41,6 +41,7 @@ constexpr REFERENCE_TIME kDefaultFrameDuration = 400000;
 
 class CMpeg4DecoderFilter : public CBaseFilter,
                             public IDecoderFrameInfo,
+                            public IDecoderRefusals,
                             public ISpecifyPropertyPages,
                             public IDataBlobNotify,
                             private IDecoderParamsOwner {
@@ -67,6 +68,8 @@ class CMpeg4DecoderFilter : public CBaseFilter,
   HRESULT GetPages(CAUUID* pages) override;
   // IDecoderFrameInfo: null without an engine stream.
   HRESULT GetFrameInfo(DecodedFrameInfo** out) override;
+  // IDecoderRefusals.
+  HRESULT GetRefusedPictures(RefusedPictures* out) override { return holder_->GetRefusedPictures(out); }
   // IDataBlobNotify.
   HRESULT AddSink(IDataBlobSink* sink) override;
   HRESULT RemoveSink(IDataBlobSink* sink) override;

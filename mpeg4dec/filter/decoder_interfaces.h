@@ -1,8 +1,10 @@
 #pragma once
 // The decoder filter's own interfaces: the per-picture record for the main
-// program (IDecoderFrameInfo) and the tagged data blob store
+// program (IDecoderFrameInfo), the pictures it could not decode
+// (IDecoderRefusals) and the tagged data blob store
 // (IDataBlobNotify with its sinks and the module-internal source).
 
+#include "mpeg4dec/engine/decoder_commands.h"
 #include "mpeg4dec/engine/frame_info.h"
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
@@ -26,6 +28,18 @@ struct IDecoderFrameInfo : IUnknown {
   ~IDecoderFrameInfo() = default;
 };
 constexpr IID IID_IDecoderFrameInfo = IDecoderFrameInfo::iid;
+
+struct IDecoderRefusals : IUnknown {
+  static constexpr IID iid = MakeGuid("{5C0E3B71-2F64-4A8D-9B1E-7D4C2A90E6F3}");
+  // The pictures skipped since the filter was made because they use coding
+  // tools the decoder does not decode, and those tools (ToolBit values of
+  // UnsupportedTool). Any thread, also while the filter decodes.
+  virtual HRESULT GetRefusedPictures(RefusedPictures* out) = 0;
+
+ protected:
+  ~IDecoderRefusals() = default;
+};
+constexpr IID IID_IDecoderRefusals = IDecoderRefusals::iid;
 
 // Told when a blob is published. Not reference-counted: whoever adds a
 // sink keeps it alive until it removes it.

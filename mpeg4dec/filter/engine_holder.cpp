@@ -20,12 +20,17 @@ int32_t CEngineHolder::Command(uint32_t command, void* block, int32_t size) {
   return stream_->Control(stream_, 0, command, block, size);
 }
 
+void CEngineHolder::CloseStream() {
+  if (!stream_) return;
+  // Its refusals stay counted.
+  earlierRefused_ = refusedPictures_.load(std::memory_order_relaxed);
+  stream_->Done(stream_, 1);
+  stream_->Free(stream_);
+  stream_ = nullptr;
+}
+
 HRESULT CEngineHolder::Create() {
-  if (stream_) {
-    stream_->Done(stream_, 1);
-    stream_->Free(stream_);
-    stream_ = nullptr;
-  }
+  CloseStream();
   // The description is handed to the new engine afresh; the buffer (if
   // any) is put back by the next SetOutputFormat or Decode.
   const DecoderOutputDesc kept = desc_;
@@ -43,11 +48,7 @@ HRESULT CEngineHolder::Create() {
 }
 
 HRESULT CEngineHolder::Destroy() {
-  if (stream_) {
-    stream_->Done(stream_, 1);
-    stream_->Free(stream_);
-    stream_ = nullptr;
-  }
+  CloseStream();
   buffer_.reset();
   desc_.buffer = nullptr;
   desc_.bufferSize = 0;
@@ -106,6 +107,7 @@ int32_t CEngineHolder::Decode(const uint8_t* data, int32_t size, int64_t timesta
   const int32_t result = stream_->Push(stream_, data, size);
   const uint32_t word = static_cast<uint32_t>(Command(DECODER_CMD_GET_STATUS, nullptr, 0));
   if (status) *status = word;
+  if (word & DECODER_STATUS_REFUSED) NoteRefusals();
   if (word & DECODER_STATUS_FORMAT) {
     PictureFormat* reported = nullptr;
     if (Command(DECODER_CMD_GET_FORMAT, &reported, sizeof reported) == 0 && reported) format_ = *reported;
@@ -136,6 +138,20 @@ HRESULT CEngineHolder::GetStats(PictureTimeRecord* out) {
 
 HRESULT CEngineHolder::GetFrameInfo(DecodedFrameInfo** out) {
   if (stream_ && out) Command(DECODER_CMD_GET_FRAME_INFO, out, sizeof *out);
+  return S_OK;
+}
+
+void CEngineHolder::NoteRefusals() {
+  RefusedPictures now{};
+  if (Command(DECODER_CMD_GET_REFUSED, &now, sizeof now) != 0) return;
+  refusedPictures_.store(earlierRefused_ + now.pictures, std::memory_order_relaxed);
+  refusedTools_.fetch_or(now.tools, std::memory_order_relaxed);
+}
+
+HRESULT CEngineHolder::GetRefusedPictures(RefusedPictures* out) const {
+  if (!out) return E_POINTER;
+  *out = RefusedPictures{refusedPictures_.load(std::memory_order_relaxed),
+                         refusedTools_.load(std::memory_order_relaxed), 0};
   return S_OK;
 }
 

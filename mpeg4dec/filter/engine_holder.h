@@ -5,9 +5,11 @@
 // engine reported, and the option block waiting to be sent.
 //
 // No operation takes a lock; the filter calls them under its streaming
-// lock, except GetFrameInfo, SetOptions (parameter changes, which hand over
-// under the streaming lock too) and ClearInput after a flush.
+// lock, except GetFrameInfo, GetRefusedPictures, SetOptions (parameter
+// changes, which hand over under the streaming lock too) and ClearInput
+// after a flush.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -65,6 +67,10 @@ class CEngineHolder {
   // The engine's record of the last output picture; *out untouched
   // without a stream. Always S_OK.
   HRESULT GetFrameInfo(DecodedFrameInfo** out);
+  // The pictures the engines of this holder skipped for tools they do not
+  // decode, and those tools, as of the last push; E_POINTER for null. It
+  // reads no engine, so any thread may ask while another decodes.
+  HRESULT GetRefusedPictures(RefusedPictures* out) const;
   HRESULT ClearInput();
 
   // The options last sent to the engine.
@@ -76,6 +82,10 @@ class CEngineHolder {
  private:
   HRESULT AllocateOutputBuffer();
   int32_t Command(uint32_t command, void* block, int32_t size);
+  // Takes the stream's refusals after a push that skipped a picture.
+  void NoteRefusals();
+  // Frees the stream, keeping its refusals counted.
+  void CloseStream();
 
   DecoderStreamFactory factory_;
   DecoderStream* stream_ = nullptr;
@@ -86,6 +96,10 @@ class CEngineHolder {
   DecoderOptions pending_{};
   DecoderOptions applied_{};
   bool optionsChanged_ = false;
+  // The refusals of the streams closed before the current one, and all.
+  int64_t earlierRefused_ = 0;
+  std::atomic<int64_t> refusedPictures_{0};
+  std::atomic<uint32_t> refusedTools_{0};
 };
 
 }  // namespace mpeg4dec

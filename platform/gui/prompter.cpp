@@ -1,7 +1,10 @@
 #include "platform/gui/prompter.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "platform/gui/qt_color.h"
@@ -18,13 +21,40 @@ QString QtPrompter::AskOpenFileFrom(QWidget* parent, const QString& filter, cons
   return QFileDialog::getOpenFileName(parent, QString(), start, filter);
 }
 
+namespace {
+
+// An open dialog that gives a name typed without an extension the default
+// one only when no file has the name as typed: an existing "name" opens as
+// it is, "name" opens "name.mpg" when only that exists.
+class OpenDialogWithSuffix : public QFileDialog {
+ public:
+  OpenDialogWithSuffix(QWidget* parent, const QString& title, const QString& filter, const QString& suffix)
+      : QFileDialog(parent, title, QString(), filter), suffix_(suffix) {
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::ExistingFile);
+    setDefaultSuffix(suffix);
+  }
+
+  void accept() override {
+    // The widget dialog's name field; a native dialog keeps its own rule.
+    if (const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      const QString typed = name->text().trimmed();
+      const bool asTyped = !typed.isEmpty() && QFileInfo(QDir(directory()).absoluteFilePath(typed)).isFile();
+      setDefaultSuffix(asTyped ? QString() : suffix_);
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  QString suffix_;
+};
+
+}  // namespace
+
 QString QtPrompter::AskOpenFileTitled(QWidget* parent, const QString& filter, const QString& title,
                                       const QString& defaultSuffix) {
   // The dialog object, not the static function: only it adds the suffix.
-  QFileDialog dialog(parent, title, QString(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(defaultSuffix);
+  OpenDialogWithSuffix dialog(parent, title, filter, defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().first();
 }

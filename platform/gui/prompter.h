@@ -24,7 +24,8 @@ class Prompter {
     return AskOpenFile(parent, filter);
   }
   // The same under the caption `title`, a name typed without an extension
-  // getting `defaultSuffix`; a prompter without captions just asks.
+  // getting `defaultSuffix` unless a file has the name as typed; a prompter
+  // without captions just asks.
   virtual QString AskOpenFileTitled(QWidget* parent, const QString& filter, const QString& title,
                                     const QString& defaultSuffix) {
     (void)title;

@@ -43,6 +43,7 @@ void CGraphManager::ReleaseGraph() {
   renderer_ = nullptr;
   window_.reset();
   unsizedWidth_ = unsizedHeight_ = 0;
+  refusals_.Detach();
   view_.reset();
   codecKind_ = kCodecNone;
 }
@@ -53,6 +54,7 @@ HRESULT CGraphManager::BuildGraph() {
 }
 
 HRESULT CGraphManager::OnComplete() {
+  refusals_.TellNewTools(parts_.notifier);
   if (parts_.owner) parts_.owner->Post(EngineMessage::kEndOfStream);
   return S_OK;
 }
@@ -205,6 +207,7 @@ HRESULT CGraphManager::CreateCodecView() {
   } else if (HasConnectedPin(mpeg4Decoder_)) {
     codecKind_ = kCodecMpeg4;
     decoder = &mpeg4Decoder_;
+    refusals_.Attach(mpeg4Decoder_.Get());
   } else {
     codecKind_ = kCodecNone;
     return E_FAIL;
@@ -246,6 +249,8 @@ HRESULT CGraphManager::SeekToFrame(int32_t frame, bool pauseFirst) {
   // A graph that never settles fails the seek rather than hold the engine.
   if (WaitForStableState() == VFW_S_STATE_INTERMEDIATE) return E_FAIL;
   seeking_->GetCurrentPosition(&position);
+  // A window left black is explained.
+  refusals_.TellNewTools(parts_.notifier);
   return S_OK;
 }
 

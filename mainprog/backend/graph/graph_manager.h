@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "mainprog/backend/graph/decoder_refusals.h"
 #include "mainprog/backend/graph/ds_player.h"
 #include "mainprog/backend/graph/graph_manager_ports.h"
 #include "mainprog/backend/graph/playback_filters.h"
@@ -126,6 +127,8 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   ComPtr<IBaseFilter> renderer_;
   std::unique_ptr<CodecView> view_;
   std::unique_ptr<PlaybackWindow> window_;
+  // Pictures the MPEG-4 / H.263 decoder skips for tools it lacks.
+  DecoderRefusalWatch refusals_;
   // The delivered pictures: the last one, and those a published picture
   // still waits to be drawn from, which stay unchanged until then. Only
   // the streaming thread changes them; the last one is replaced under

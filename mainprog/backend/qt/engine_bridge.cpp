@@ -77,6 +77,13 @@ void EngineBridge::Step(bool forward) {
   });
 }
 
+void EngineBridge::GoToEnd(bool last) {
+  engine_.Post(EngineThread::Latest::kPosition, [this, last] {
+    const HRESULT hr = last ? navigator_.GoToLastFrame() : navigator_.GoToFirstFrame();
+    emit positioned(hr, navigator_.CurrentPosition());
+  });
+}
+
 void EngineBridge::PlayPause() {
   engine_.Post([this] { navigator_.PlayPause(); });
 }

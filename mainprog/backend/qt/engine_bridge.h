@@ -47,6 +47,10 @@ class EngineBridge : public QObject,
   // waiting one. Answer with positioned().
   void GoToFrame(int32_t position, bool force);
   void Step(bool forward);
+  // The first or the last picture as the navigator chooses it (by the
+  // navigation mode; a last picture that cannot be reached gives way to
+  // the one before).
+  void GoToEnd(bool last);
   void PlayPause();
   void PauseAndWait(int attempts);
   void SetUseClock(bool useClock);

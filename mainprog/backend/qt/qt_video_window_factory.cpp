@@ -164,13 +164,11 @@ void QtVideoWindowFactory::MakeWidget(const std::shared_ptr<VideoWindowLink>& li
 }
 
 void QtVideoWindowFactory::PlaceWidget(VideoWindow* widget) {
-  if (lastPlace_) {
-    widget->move(*lastPlace_);  // kept inside the screen when shown
+  QScreen* screen = owner_ && owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
+  if (!owner_ || !screen) {
+    if (lastPlace_) widget->move(*lastPlace_);  // kept inside the screen when shown
     return;
   }
-  if (!owner_) return;
-  QScreen* screen = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
   const auto rect = [](const QRect& r) { return WindowRect{r.x(), r.y(), r.width(), r.height()}; };
   std::vector<WindowRect> shown;
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -179,8 +177,10 @@ void QtVideoWindowFactory::PlaceWidget(VideoWindow* widget) {
     if (kept && kept != widget) shown.push_back(rect(kept->frameGeometry()));
   // The frame a window manager will add is that of the owner's.
   const QSize frame = widget->size() + (owner_->frameGeometry().size() - owner_->size());
-  const WindowPoint at = PlaceBeside(rect(owner_->frameGeometry()), {frame.width(), frame.height()},
-                                     rect(screen->availableGeometry()), shown);
+  std::optional<WindowPoint> last;
+  if (lastPlace_) last = WindowPoint{lastPlace_->x(), lastPlace_->y()};
+  const WindowPoint at = PlaceNewWindow(last, rect(owner_->frameGeometry()), {frame.width(), frame.height()},
+                                        rect(screen->availableGeometry()), shown);
   widget->move(at.x, at.y);
 }
 

@@ -66,8 +66,8 @@ class QtVideoWindowFactory : public QObject, public VideoWindowFactory {
   // User interface thread.
   void MakeWidget(const std::shared_ptr<VideoWindowLink>& link, int width, int height);
   void DeleteWidget(const std::shared_ptr<VideoWindowLink>& link);
-  // A new widget's first place: where the last one was, or else beside the
-  // owner over none of the windows shown.
+  // A new widget's first place: where the last one was when it fits there
+  // on the screen over none of the windows shown, or else beside the owner.
   void PlaceWidget(VideoWindow* widget);
 
   SettingsStore* settings_;

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_sc
 
 // Captures cut inside a group of pictures: FFmpeg shows the pictures from
 // the first intra picture on. The pictures shown before that one cannot be
-// decoded; going to one of them shows the first picture that can be.
+// decoded; going to one of them goes to the first picture that can be.
 class CutCapture : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CutCapture, GoingToPictureZeroAndEverySeventhShowsTheRightPicture) {
@@ -188,6 +188,11 @@ TEST_P(CutCapture, GoingToPictureZeroAndEverySeventhShowsTheRightPicture) {
     const int32_t number = stream.navigator.GetFrame(target)->number;
     EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(std::max(number - undecodable, 0))])
         << "record " << target << ", picture " << number;
+    // The current picture, whose fields are shown and which takes the
+    // statistics, is the one shown: the first that can be when the target
+    // cannot.
+    EXPECT_EQ(stream.navigator.GetCurrentFrame()->number, std::max(number, undecodable)) << "record " << target;
+    EXPECT_EQ(stream.HashOnRecord(stream.navigator.CurrentPosition()), stream.ShownHash()) << "record " << target;
   }
 }
 
@@ -332,5 +337,33 @@ TEST(DisplayNotRebuilt, NothingIsDrawnAndTheStreamStillFillsItsRecords) {
   for (int32_t i = 0; i < count; ++i)
     EXPECT_EQ(stream.HashOnRecord(i), stream.ExpectedAt(i)) << "record " << i;
 }
+
+// H.263+ whose pictures use tools the MPEG-4 / H.263 decoder lacks: no
+// picture can be shown, and the user is told once which tools are the
+// cause. A stream the decoder takes whole is told nothing.
+struct RefusedCase {
+  const char* fixture;
+  const char* tools;  // named in the message; none for no message
+};
+
+class RefusedTools : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTools, AreNamedOnceWhenTheFirstSeekMeetsThem) {
+  OpenedStream stream(GetParam().fixture);
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  ASSERT_EQ(stream.navigator.GoToFrame(stream.navigator.GetFrameCount() - 1, true), S_OK);
+  std::vector<std::string> expected;
+  if (*GetParam().tools)
+    expected.push_back(std::string("Warning: The stream uses coding tools the decoder does not support: ") +
+                       GetParam().tools + ".\nPictures that use them are not decoded and not shown.");
+  EXPECT_EQ(stream.parts.messages.Texts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(H263Plus, RefusedTools,
+                         ::testing::Values(RefusedCase{"m4d_h263p_aic_mq.263", "modified quantisation (Annex T)"},
+                                           RefusedCase{"es_h263p_loop.263", "deblocking filter (Annex J)"},
+                                           RefusedCase{"es_h263.263", ""}),
+                         [](const auto& info) { return StreamTestName({info.param.fixture, info.index}); });
 
 }  // namespace

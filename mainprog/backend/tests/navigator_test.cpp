@@ -123,8 +123,36 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"DisplayLastIsTheLargestNumber", "IPBB", {0, 3, 1, 2}, 0, 0, kLast, {}, S_OK, {3}, 1},
         NavigationCase{"StreamLastFallsBackToTheLastSeekable", "IPPPP", {}, 1, 0, kLast, {4, 3}, S_OK, {4, 3, 2}, 2},
         NavigationCase{"LastFallbackStopsAtTheCurrentPicture", "IPPPP", {}, 1, 2, kLast, {4, 3}, S_OK, {4, 3}, 2},
-        NavigationCase{"LastWithEveryOtherSeekFailingStaysPut", "IPP", {}, 1, 0, kLast, {2, 1}, S_OK, {2, 1}, 0}),
+        NavigationCase{"LastWithEveryOtherSeekFailingStaysPut", "IPP", {}, 1, 0, kLast, {2, 1}, S_OK, {2, 1}, 0},
+        // A capture cut inside a group of pictures: what is shown before its
+        // first I picture (number 5, at 3) cannot be decoded.
+        NavigationCase{"CutDisplayFirstIsTheFirstIntra", "PBBIBBP", {2, 0, 1, 5, 3, 4, 6}, 0, 6, kFirst, {}, S_OK,
+                       {5}, 3},
+        NavigationCase{"CutStreamFirstIsTheFirstIntra", "PBBIBBP", {2, 0, 1, 5, 3, 4, 6}, 1, 6, kFirst, {}, S_OK,
+                       {5}, 3},
+        NavigationCase{"CutDisplayPreviousOfTheFirstIntraStays", "PBBIBBP", {2, 0, 1, 5, 3, 4, 6}, 0, 3, kPrev, {},
+                       S_OK, {}, 3},
+        NavigationCase{"CutStreamPreviousOfTheFirstIntraStays", "PBBIBBP", {2, 0, 1, 5, 3, 4, 6}, 1, 3, kPrev, {},
+                       S_OK, {}, 3},
+        NavigationCase{"CutDisplayNextOfTheFirstIntra", "PBBIBBP", {2, 0, 1, 5, 3, 4, 6}, 0, 3, kNext, {}, S_OK,
+                       {6}, 6}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CMNavigator, ACutCaptureOpensAtItsFirstIntraPictureAndGoesThereForThePicturesAheadOfIt) {
+  std::vector<TablePicture> pictures = PicturesOfTypes("PBBIBBP");
+  const int32_t numbers[] = {2, 0, 1, 5, 3, 4, 6};
+  for (size_t i = 0; i < pictures.size(); ++i) pictures[i].number = numbers[i];
+  Opened o(pictures);
+  ASSERT_EQ(o.result, S_OK);
+  EXPECT_EQ(o.navigator.CurrentPosition(), 3);
+  for (int32_t target : {0, 1, 2, 4, 5}) {
+    ASSERT_EQ(o.navigator.GoToFrame(target, true), S_OK) << target;
+    EXPECT_EQ(o.navigator.CurrentPosition(), 3) << target;
+  }
+  EXPECT_EQ(o.navigator.GoToFrame(6, false), S_OK);
+  EXPECT_EQ(o.navigator.CurrentPosition(), 6);
+  EXPECT_EQ(o.player.seeks, (std::vector<int32_t>{5, 5, 5, 5, 5, 6}));
+}
 
 TEST(CMNavigator, LookupsTakeTheLaterPictureTheFirstOfDuplicatesAndStayPastTheEnd) {
   std::vector<TablePicture> pictures = PicturesOfTypes("IPPPP");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "mainprog/backend/video/video_window_model.h"
@@ -138,6 +139,38 @@ INSTANTIATE_TEST_SUITE_P(
                     BesideCase{"TooBigForAnySide", {0, 0, 700, 500}, {1280, 720}, {}, {0, 480}},
                     BesideCase{"ADialogFillingTheScreen", {0, 0, 1700, 1000}, {1280, 720}, {}, {0, 480}}),
     [](const testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
+
+struct NewWindowCase {
+  const char* name;
+  std::optional<WindowPoint> last;  // where the window before it was
+  WindowSize size;
+  WindowPoint expected;
+};
+
+class NewWindowCases : public testing::TestWithParam<NewWindowCase> {};
+
+// On a 1920 x 1200 work area beside a 700 x 500 dialog at its corner:
+// every new window is wholly on the screen and clear of the dialog.
+TEST_P(NewWindowCases, OpensWhereTheLastWasOnlyWhenThatIsOnTheScreenAndClearOfTheDialog) {
+  const NewWindowCase& c = GetParam();
+  const WindowRect dialog{0, 0, 700, 500};
+  const WindowPoint p = PlaceNewWindow(c.last, dialog, c.size, {0, 0, 1920, 1200}, {dialog});
+  EXPECT_EQ(p, c.expected);
+  EXPECT_FALSE((WindowRect{p.x, p.y, c.size.width, c.size.height}).Intersects(dialog));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewWindowCases,
+    testing::Values(NewWindowCase{"FirstBesideTheDialog", std::nullopt, {640, 360}, {704, 0}},
+                    // The user moved the last one there.
+                    NewWindowCase{"WhereTheLastWas", WindowPoint{900, 600}, {640, 360}, {900, 600}},
+                    // A 1440 x 1080 window went to the screen's top, over the
+                    // dialog: the 640 x 360 one after it goes beside.
+                    NewWindowCase{"NotOverTheDialogAfterALargePicture", WindowPoint{0, 0}, {640, 360}, {704, 0}},
+                    // A larger picture than the last one would reach past
+                    // the screen there.
+                    NewWindowCase{"NotPastTheScreen", WindowPoint{1500, 900}, {640, 360}, {704, 0}}),
+    [](const testing::TestParamInfo<NewWindowCase>& info) { return std::string(info.param.name); });
 
 TEST(VideoWindowModel, ADragMovesByTheMouseAndIsNotClamped) {
   VideoWindowModel model(nullptr);

@@ -61,6 +61,18 @@ WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowR
   return best;
 }
 
+WindowPoint PlaceNewWindow(const std::optional<WindowPoint>& last, const WindowRect& anchor, WindowSize size,
+                           const WindowRect& work, const std::vector<WindowRect>& avoid) {
+  if (last) {
+    const WindowRect there{last->x, last->y, size.width, size.height};
+    const bool onScreen = there.x >= work.x && there.y >= work.y && there.x + there.width <= work.x + work.width &&
+                          there.y + there.height <= work.y + work.height;
+    const bool clear = std::none_of(avoid.begin(), avoid.end(), [&](const WindowRect& o) { return there.Intersects(o); });
+    if (onScreen && clear) return *last;
+  }
+  return PlaceBeside(anchor, size, work, avoid);
+}
+
 WindowSize FitClientToWorkArea(WindowSize client, WindowSize room) {
   if (client.width <= 0 || client.height <= 0 || room.width <= 0 || room.height <= 0) return client;
   if (client.width <= room.width && client.height <= room.height) return client;

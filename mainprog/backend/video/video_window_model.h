@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,14 @@ struct WindowRect {
 // `work` that covers the least of them.
 WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowRect& work,
                         const std::vector<WindowRect>& avoid);
+
+// Where a new window of `size` opens: where the last one was (`last`; the
+// user may have moved it there) when it is wholly inside `work` there and
+// covers none of `avoid`; otherwise beside `anchor`, as PlaceBeside puts it.
+// A large picture's window placed over the dialog leaves no such place for
+// the windows after it.
+WindowPoint PlaceNewWindow(const std::optional<WindowPoint>& last, const WindowRect& anchor, WindowSize size,
+                           const WindowRect& work, const std::vector<WindowRect>& avoid);
 
 // `client` made small enough for `room`, both sides by the same factor, so
 // that the picture keeps its shape; unchanged when it fits.

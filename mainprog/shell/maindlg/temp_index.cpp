@@ -102,6 +102,37 @@ void TempIndexFile::Remove() {
   folder_.clear();
 }
 
+bool CopyIndexFile(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  bool copied = true;
+  for (;;) {
+    const ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; copied && done < got;) {
+      const ssize_t put = write(out, buffer.data() + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) copied = false;
+      else done += put;
+    }
+    if (!copied) break;
+  }
+  close(in);
+  if (close(out) != 0) copied = false;
+  if (!copied) unlink(to.c_str());
+  return copied;
+}
+
 int RemoveStaleTempIndexFolders(const std::string& directory) {
   const std::string base = directory.empty() ? TemporaryDirectory() : directory;
   std::error_code error;

@@ -31,6 +31,11 @@ class TempIndexFile {
   int lock_ = -1;  // held open and locked while the folder is in use
 };
 
+// Copies the index `from` into a new file `to`, made with the user's usual
+// permissions (0666 less the umask) and not the temporary file's private
+// ones. A copy that fails leaves no file behind.
+bool CopyIndexFile(const std::string& from, const std::string& to);
+
 // Removes the folders of temporary indexes under `directory` (the system's
 // temporary directory when empty) that no running program uses any more:
 // their lock can be taken, or, made before folders had one, they have not

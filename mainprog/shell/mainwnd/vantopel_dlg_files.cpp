@@ -11,6 +11,7 @@
 #include "mainprog/shell/chart/chart_bar_ctrl.h"
 #include "mainprog/shell/chart/navigator_chart_source.h"
 #include "mainprog/shell/maindlg/save_names.h"
+#include "mainprog/shell/maindlg/temp_index.h"
 #include "platform/gui/prompter.h"
 #include "platform/gui/qt_string.h"
 
@@ -31,7 +32,7 @@ void CVantopelDlg::SaveIndex() {
   const QString index = ToQString(files_->IndexPath());
   if (QFileInfo(chosen).canonicalFilePath() == QFileInfo(index).canonicalFilePath()) return;
   QFile::remove(chosen);  // the dialog asked before overwriting
-  if (!QFile::copy(index, chosen))
+  if (!CopyIndexFile(files_->IndexPath(), chosen.toStdString()))
     ShowMessage("Cannot copy the file.", "Error", MessageIcon::kError);
 }
 

@@ -93,8 +93,10 @@ void CVantopelDlg::Step(bool forward) {
 }
 
 void CVantopelDlg::GoToEnd(bool last) {
-  const int32_t count = bridge_->Navigator().GetFrameCount();
-  if (count > 0) GoToFrame(last ? count - 1 : 0, true, false);
+  if (!files_->FileOpen()) return;
+  PositionWait(true);
+  ensureVisibleOnArrival_ = true;
+  bridge_->GoToEnd(last);
 }
 
 void CVantopelDlg::PlayPause() {

@@ -168,7 +168,8 @@ struct PlusCase {
   const char* name;
   void (*change)(Plus&);
   bool parses;
-  UnsupportedTool tool;
+  UnsupportedTool tool;                          // the reason given
+  UnsupportedTool alsoUsed = UnsupportedTool::None;  // another one the picture uses
 };
 class PlusPtype : public testing::TestWithParam<PlusCase> {};
 
@@ -179,6 +180,10 @@ TEST_P(PlusPtype, IsRefusedOrMarkedAsTheToolDemands) {
   EXPECT_EQ(Parse(h, PlusPicture(p)), GetParam().parses);
   if (GetParam().parses) {
     EXPECT_EQ(h.unsupported, GetParam().tool);
+    uint32_t tools = 0;
+    for (UnsupportedTool tool : {GetParam().tool, GetParam().alsoUsed})
+      if (tool != UnsupportedTool::None) tools |= ToolBit(tool);
+    EXPECT_EQ(h.unsupportedTools, tools);
   }
 }
 
@@ -196,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PlusCase{"ModifiedQuantisation", [](Plus& p) { p.mq = 1; }, true, UnsupportedTool::ModifiedQuantisation},
                     PlusCase{"ReferencePictureSelection", [](Plus& p) { p.rps = 1; }, true,
                              UnsupportedTool::ReferencePictureSelection},
+                    // Every tool is named, the first as the reason.
+                    PlusCase{"DeblockingAndModifiedQuantisation", [](Plus& p) { p.df = p.mq = 1; }, true,
+                             UnsupportedTool::DeblockingFilter, UnsupportedTool::ModifiedQuantisation},
                     PlusCase{"IndependentSegments", [](Plus& p) { p.isd = 1; }, true, UnsupportedTool::IndependentSegments},
                     PlusCase{"ReferenceResampling", [](Plus& p) { p.rpr = 1; }, true, UnsupportedTool::ReferenceResampling},
                     PlusCase{"ReducedResolution", [](Plus& p) { p.rru = 1; }, true, UnsupportedTool::ReducedResolution},

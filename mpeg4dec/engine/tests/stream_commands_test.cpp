@@ -72,6 +72,39 @@ INSTANTIATE_TEST_SUITE_P(
                     FourccCase{"UnknownIsYV12", MakeFourCC('A', 'B', 'C', 'D'), 1, 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// H.263+ with advanced intra coding from FFmpeg, which adds modified
+// quantisation: every picture is skipped for that tool alone (advanced
+// intra coding is decoded), and a caller on any thread can learn it.
+TEST(StreamCommands, RefusedPicturesAndTheirToolsAreTold) {
+  StreamPtr s = NewStream();
+  RefusedPictures refused{-1, 1, 1};
+  EXPECT_EQ(s->Control(s.get(), 0, DECODER_CMD_GET_REFUSED, &refused, sizeof refused), 0);
+  EXPECT_EQ(refused.pictures, 0);
+  EXPECT_EQ(refused.tools, 0u);
+  s->Control(s.get(), 0, DECODER_CMD_START, nullptr, 0);
+  const std::vector<uint8_t> stream = test_support::ReadTestData("m4d_h263p_aic_mq.263");
+  // A push that skipped a picture, and only such a push, says so in the
+  // status word.
+  int64_t counted = 0;
+  const auto skipped = [&] {
+    const bool told = (s->Control(s.get(), 0, DECODER_CMD_GET_STATUS, nullptr, 0) & DECODER_STATUS_REFUSED) != 0;
+    RefusedPictures now{};
+    s->Control(s.get(), 0, DECODER_CMD_GET_REFUSED, &now, sizeof now);
+    EXPECT_EQ(told, now.pictures > counted) << "after " << counted;
+    counted = now.pictures;
+  };
+  for (const Unit& u : SplitUnits(stream)) {
+    s->Push(s.get(), stream.data() + u.begin, static_cast<int32_t>(u.end - u.begin));
+    skipped();
+  }
+  for (int i = 0; i < 4 && s->Push(s.get(), nullptr, 0) != 0; ++i) skipped();
+  ASSERT_EQ(s->Control(s.get(), 0, DECODER_CMD_GET_REFUSED, &refused, sizeof refused), 0);
+  EXPECT_GT(refused.pictures, 0);
+  EXPECT_EQ(refused.pictures, s->engine->Core()->picturesUnsupported);
+  EXPECT_EQ(refused.tools, ToolBit(UnsupportedTool::ModifiedQuantisation));
+  EXPECT_EQ(s->Control(s.get(), 0, DECODER_CMD_GET_REFUSED, &refused, sizeof refused - 1), kEngineInvalidArg);
+}
+
 TEST(StreamCommands, FormatIsRefusedBeforeAnyLayerAndGivenAfterIt) {
   StreamPtr s = NewStream();
   PictureFormat* format = nullptr;

@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QiRow{"SpecifyPropertyPages", IID_ISpecifyPropertyPages, true},
                     QiRow{"FilterObjectAlt", IID_FilterObjectAlt, true},
                     QiRow{"DecoderFrameInfo", IID_IDecoderFrameInfo, true},
+                    QiRow{"DecoderRefusals", IID_IDecoderRefusals, true},
                     QiRow{"DataBlobNotify", IID_IDataBlobNotify, true}, QiRow{"BaseFilter", IID_IBaseFilter, true},
                     QiRow{"MediaFilter", IID_IMediaFilter, true}, QiRow{"AMovieSetup", IID_IAMovieSetup, true},
                     QiRow{"Unknown", IID_IUnknown, true},

@@ -285,5 +285,36 @@ TEST(SizeChange, RefusedTheRunningGraphCannotReconnectAndTheOldTypeStays) {
   }
 }
 
+// H.263+ with advanced intra coding from FFmpeg, which adds modified
+// quantisation: no picture comes out, and the filter says how many were
+// skipped and for which tool.
+TEST(RealEngineRefusals, PicturesOfAToolTheEngineLacksAreCountedWithTheTool) {
+  const Stream stream{"m4d_h263p_aic_mq.263", dshow_test::EsKind::H263, "H263"};
+  HalcydRig rig;
+  ASSERT_EQ(rig.ConnectInput(CompressedType(stream.subtype, 352, 288)), S_OK);
+  ASSERT_EQ(rig.ConnectOutput(), S_OK);
+  ASSERT_EQ(rig.Pause(), S_OK);
+  ComPtr<mpeg4dec::IDecoderRefusals> refusals;
+  ASSERT_EQ(rig.filterRef->QueryInterface(mpeg4dec::IID_IDecoderRefusals, refusals.ReleaseAndGetVoidAddress()), S_OK);
+  EXPECT_EQ(refusals->GetRefusedPictures(nullptr), E_POINTER);
+  mpeg4dec::RefusedPictures refused{};
+  const std::vector<uint8_t> data = test_support::ReadTestData(stream.file);
+  int i = 0;
+  for (const auto& piece : dshow_test::CutElementaryStream(data, stream.kind)) {
+    FeedSample s;
+    s.bytes.assign(data.begin() + ptrdiff_t(piece.offset), data.begin() + ptrdiff_t(piece.offset + piece.size));
+    s.start = i++ * kFrame;
+    s.stop = *s.start + kFrame;
+    EXPECT_EQ(rig.Feed(s), S_OK);
+  }
+  ASSERT_EQ(refusals->GetRefusedPictures(&refused), S_OK);
+  EXPECT_GE(refused.pictures, i - 1);  // the last may wait for the end
+  EXPECT_EQ(rig.EndOfStream(), S_OK);
+  ASSERT_EQ(refusals->GetRefusedPictures(&refused), S_OK);
+  EXPECT_EQ(refused.pictures, i);
+  EXPECT_EQ(refused.tools, mpeg4dec::ToolBit(mpeg4dec::UnsupportedTool::ModifiedQuantisation));
+  EXPECT_TRUE(rig.sink->Samples().empty());
+}
+
 }  // namespace
 }  // namespace halcyd_test

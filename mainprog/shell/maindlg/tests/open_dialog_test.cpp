@@ -29,7 +29,8 @@ TEST(OpenDialog, HasItsCaptionAndProposesMpg) {
 TEST(OpenDialog, TheShownFilterListsEveryKindOfFileTheProgramOpens) {
   const std::set<std::string> shown = FirstFilterExtensions(OpenMediaDialog().filter);
   for (const char* extension : {"mpg", "mpeg", "m1v", "m2v", "vob", "m2p", "dat", "ts", "m2ts", "m2t", "trt", "264",
-                                "h264", "26l", "m4v", "263", "vc1", "mp4", "avi", "vlmix"})
+                                "h264", "26l", "m4v", "263", "vc1", "mp4", "mov", "qt", "3gp", "3g2", "avi",
+                                "vlmix"})
     EXPECT_TRUE(shown.count(extension)) << "*." << extension << " hidden";
 }
 

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/shell/info/info_dlg.h"
 #include "mainprog/shell/maindlg/command_ids.h"
@@ -115,6 +117,25 @@ TEST_F(MainDialog, AnOpenedIndexFileKeepsSaveIndexAndSurvivesBeingSavedOverItsel
   EXPECT_EQ(fs::file_size(copy), size);
   dialog_->RunCommand(kClose);
   EXPECT_TRUE(fs::is_regular_file(copy)) << "an opened index file is the user's, not a temporary one";
+}
+
+// The temporary index is private to its user; the saved copy is an
+// ordinary file of theirs, whatever their umask makes of 0666.
+TEST_F(MainDialog, ASavedIndexGetsTheUsersUsualPermissions) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2.m2v")));
+  ASSERT_EQ(fs::status(dialog_->Files().IndexPath()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  for (const auto& [mask, expected] : {std::pair{mode_t{022}, fs::perms(0644)}, std::pair{mode_t{027}, fs::perms(0640)}}) {
+    const mode_t before = umask(mask);
+    const std::string copy = tmp_.File(fmt::format("copy{:03o}.vlmix", mask));
+    prompter_.saveAnswer = ToQString(copy);
+    dialog_->RunCommand(kSaveIndex);
+    umask(before);
+    ASSERT_TRUE(fs::is_regular_file(copy));
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, expected) << fmt::format("umask {:03o}", mask);
+    EXPECT_EQ(fs::file_size(copy), fs::file_size(dialog_->Files().IndexPath()));
+  }
+  EXPECT_TRUE(prompter_.texts.isEmpty()) << prompter_.texts.join("|").toStdString();
 }
 
 // ---- About box and icons --------------------------------------------------

@@ -107,6 +107,24 @@ TEST_F(MainDialog, EnterInTheChartMaximumAppliesItAndKeepsTheProgram) {
   EXPECT_TRUE(dialog_->Files().FileOpen());
 }
 
+// In display order the last picture is the one shown last, not the one
+// stored last (a B picture shown before the P stored ahead of it): the
+// buttons go where the navigator's first and last are.
+TEST_F(MainDialog, TheFirstAndLastButtonsGoToThePicturesShownFirstAndLast) {
+  ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2_closed_gop.m2v")));
+  WaitForFields();
+  const int32_t count = dialog_->Bridge().Navigator().GetFrameCount();
+  ASSERT_EQ(count, 50);
+  ASSERT_EQ(dialog_->Settings().m_eNavigationMode, 0);
+  const auto press = [&](int id, const char* display, const char* stream) {
+    dialog_->findChild<QPushButton*>(QStringLiteral("id_%1").arg(id))->click();
+    EXPECT_TRUE(pelisk_test::Spin([&] { return Text(1006) == display && Text(1007) == stream; }, 10000))
+        << id << ": display " << Text(1006).toStdString() << ", stream " << Text(1007).toStdString();
+  };
+  press(1076, "49", "47");
+  press(1077, "0", "0");
+}
+
 TEST_F(MainDialog, TheCodeWordSwitchesTheDeveloperModeOnOnce) {
   const int before = dialog_->Settings().m_eInterlaceView;
   const int items = dialog_->ContextMenu()->actions().size();

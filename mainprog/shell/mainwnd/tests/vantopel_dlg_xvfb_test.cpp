@@ -3,6 +3,7 @@
 // fields and its type picture against FFmpeg's packet and frame lists.
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include "mainprog/backend/statistics_texts.h"
@@ -113,6 +114,47 @@ TEST_P(FirstPlacesOnX, EveryWindowIsOnTheScreenAndNoneCoversTheDialog) {
 INSTANTIATE_TEST_SUITE_P(Streams, FirstPlacesOnX,
                          testing::Values("ves_mpeg2.m2v", "mp4_h264_aac.mp4", "avi_xvid_bf1_mp3.avi"),
                          StreamTestName);
+
+// A picture too large to go beside the dialog puts its window over it; the
+// next stream's smaller window does not open where that one was but
+// beside the dialog again, wholly on the screen.
+class NextPlacesOnX : public MainDialogOnXBase {
+ protected:
+  std::string Stream() const override { return "es_h264_1080.264"; }
+  // Opens `fixture` and waits for a new video window showing its picture
+  // at `width` x `height`.
+  VideoWindow* OpenAndShow(const char* fixture, int width, int height) {
+    const QPointer<VideoWindow> before = Video();
+    dialog_->OpenMediaFile(test_support::TestDataPath(fixture));
+    if (!pelisk_test::Spin([&] { return !dialog_->Files().Opening(); }, 60000) || !dialog_->Files().FileOpen())
+      return nullptr;
+    pelisk_test::Spin(
+        [&] {
+          VideoWindow* video = Video();
+          return video && video != before.data() && VideoWindowShown() && video->Model().PictureWidth() == width &&
+                 video->Model().PictureHeight() == height;
+        },
+        10000);
+    QApplication::processEvents();
+    return Video();
+  }
+};
+
+TEST_F(NextPlacesOnX, AfterALargePictureTheNextWindowOpensBesideTheDialog) {
+  ASSERT_TRUE(Open());
+  dialog_->move(0, 0);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPointer<VideoWindow> large = Video();
+  ASSERT_NE(large, nullptr);
+  ASSERT_TRUE(pelisk_test::Spin([&] { return large->Model().PictureWidth() == 1920; }, 10000));
+  QApplication::processEvents();
+  // The case to mend: no side of the dialog has room for it.
+  ASSERT_TRUE(large->frameGeometry().intersects(dialog_->frameGeometry()));
+  VideoWindow* small = OpenAndShow("ves_mpeg2.m2v", 352, 288);
+  ASSERT_NE(small, nullptr);
+  EXPECT_TRUE(screen.contains(small->frameGeometry())) << "off the screen";
+  EXPECT_FALSE(small->frameGeometry().intersects(dialog_->frameGeometry())) << "over the dialog";
+}
 
 }  // namespace
 }  // namespace pelisk_xvfb
