@@ -352,6 +352,11 @@ TEST_P(RefusedTools, AreNamedOnceWhenTheFirstSeekMeetsThem) {
   OpenedStream stream(GetParam().fixture);
   ASSERT_NO_FATAL_FAILURE(stream.Open());
   ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  // The window has the stream's size, whether its pictures decode or not.
+  HeadlessPlaybackWindow* window = stream.parts.windows.Last();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Surface().Width(), 352);
+  EXPECT_EQ(window->Surface().Height(), 288);
   ASSERT_EQ(stream.navigator.GoToFrame(stream.navigator.GetFrameCount() - 1, true), S_OK);
   std::vector<std::string> expected;
   if (*GetParam().tools)
