@@ -29,7 +29,8 @@ int32_t FrameTypeOf(int32_t kind) {
 int64_t CountListedFrames(const CMP4SamplesTable& samples, int32_t trackID) {
   int64_t count = 0;
   const auto& records = samples.GetSamples();
-  for (auto it = records.begin(); it != records.end(); ++it) count += IsListed(*it->second, it == records.begin(), trackID);
+  for (auto it = records.begin(); it != records.end(); ++it)
+    count += IsListed(*it->second, it == records.begin(), trackID);
   return count;
 }
 

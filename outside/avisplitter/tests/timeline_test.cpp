@@ -193,7 +193,8 @@ TEST(StartForPicture, LeadingBPicturesStartFromTheKeyPictureBeforeTheirIntra) {
 // alone is shown at its own.
 TEST(PackedReferencePlaces, AReferencePackedWithABVopIsShownAtItsPlaceholder) {
   // "Ib": I packed with a B-VOP; "n": placeholder; "-": empty chunk.
-  const std::vector<std::string> chunks = {"I", "-", "Pb", "n", "Pb", "b", "n", "Ib", "b", "n", "Ib", "-", "n", "I", "P"};
+  const std::vector<std::string> chunks = {"I", "-", "Pb", "n", "Pb", "b", "n", "Ib",
+                                           "b", "n", "Ib", "-", "n", "I", "P"};
   std::vector<VopStart> firstVops;
   for (const std::string& c : chunks) {
     if (c == "-") firstVops.push_back({});
