@@ -12,8 +12,10 @@ namespace mp4demux {
 
 class CMP4MovieAtom;
 
-// The refusal of a file whose sample tables reach past its end.
+// The refusal of a file whose sample tables reach past its end, and what
+// the programs tell the user of it.
 constexpr HRESULT MP4_E_FILE_CUT = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+constexpr const char* kFileCutText = "The file is cut short: its sample table reaches past its end.";
 
 // The first byte after the data of every sample the movie's tables list
 // (0 without samples). Tables that list more samples than the file has

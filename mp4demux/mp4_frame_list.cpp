@@ -11,6 +11,13 @@
 namespace mp4demux {
 namespace {
 
+// The first record whatever its skip flag, then the records the delivery
+// steps to; pictures before the edit's start are decoded and never shown.
+bool IsListed(const MP4SampleRecord& r, bool firstRecord, int32_t trackID) {
+  if (!firstRecord && r.skip) return false;
+  return r.handler == FourCC("vide") && r.trackID == trackID && !r.preroll;
+}
+
 int32_t FrameTypeOf(int32_t kind) {
   if (kind == FrameKind_I) return FrameType_I;
   if (kind == FrameKind_P) return FrameType_P;
@@ -18,6 +25,14 @@ int32_t FrameTypeOf(int32_t kind) {
 }
 
 }  // namespace
+
+int64_t CountListedFrames(const CMP4SamplesTable& samples, int32_t trackID) {
+  int64_t count = 0;
+  const auto& records = samples.GetSamples();
+  for (auto it = records.begin(); it != records.end(); ++it)
+    count += IsListed(*it->second, it == records.begin(), trackID);
+  return count;
+}
 
 HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
   if (!count) return E_POINTER;
@@ -28,13 +43,9 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
   std::optional<int32_t> track = track_;
   for (auto it = samples.begin(); !track && it != samples.end(); ++it)
     if (it->second->handler == FourCC("vide")) track = it->second->trackID;
-  // The first record whatever its skip flag, then the records the
-  // delivery steps to.
   for (auto it = samples.begin(); it != samples.end(); ++it) {
     const MP4SampleRecord& r = *it->second;
-    if (it != samples.begin() && r.skip) continue;
-    // Pictures before the edit's start are decoded and never shown.
-    if (r.handler != FourCC("vide") || r.trackID != track || r.preroll) continue;
+    if (!track || !IsListed(r, it == samples.begin(), *track)) continue;
     MP4FrameInfo f{};
     f.sampleNumber = r.number;
     f.iFramesBefore = iFrames;

@@ -60,6 +60,9 @@ struct IMP4Analyzer : IUnknown {
 };
 constexpr IID IID_IMP4Analyzer = IMP4Analyzer::iid;
 
+// The number of records a frame list of this track holds.
+int64_t CountListedFrames(const CMP4SamplesTable& samples, int32_t trackID);
+
 class CMP4FrameList {
  public:
   explicit CMP4FrameList(const CMP4SamplesTable& samples) : samples_(samples) {}

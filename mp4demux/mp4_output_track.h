@@ -16,6 +16,7 @@ struct MP4OutputTrack {
   CMediaType mediaType;
   uint64_t firstSampleOffset = 0;
   double frameDuration = 0;  // seconds; 0 for sound
+  int64_t pictures = 0;      // video: the pictures shown, as the frame list counts them
   int32_t nalLengthSize = 4;
   // 'avc ', 'h264', 'jp2c', 'mp4 ', 'h263' or 0 for video; 'aac ', 'mp3 '
   // or 'amr ' for sound. What the delivery adds in front of the samples

@@ -9,6 +9,7 @@
 #include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/mp4_debug_log.h"
 #include "mp4demux/mp4_frame_kind.h"
+#include "mp4demux/mp4_frame_list.h"
 #include "mp4demux/mp4_media_types.h"
 #include "mp4demux/mp4_sample_record_count.h"
 #include "mp4demux/mp4_track_timing.h"
@@ -305,6 +306,7 @@ HRESULT CMP4Parser::CreateOutputs(tagMP4DemuxerParams* params) {
       continue;
     }
     if (FAILED(hr)) return hr;
+    if (accepted && out.video) out.pictures = CountListedFrames(table_, out.trackID);
     if (accepted) outputs_.push_back(std::move(out));
   }
   frameDuration_ = context.frameDuration;

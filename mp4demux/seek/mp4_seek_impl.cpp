@@ -63,13 +63,22 @@ HRESULT CSeekImpl::SetTimeFormat(const GUID* format) {
   convert(m_rtStart);
   convert(m_rtStop);
   convert(m_rtDuration);
-  return format_.SetTimeFormat(*format);
+  const HRESULT hr = format_.SetTimeFormat(*format);
+  RefreshDurationLocked();
+  return hr;
 }
 
-void CSeekImpl::RefreshDurationLocked() {
+LONGLONG CSeekImpl::DurationLocked() const {
+  if (format_.TimeFormat() == TIME_FORMAT_FRAME)
+    if (const std::optional<int64_t> frames = manager_->FrameCount()) return *frames;
   LONGLONG duration = 0;
   if (FAILED(format_.ConvertTimeFormat(&duration, nullptr, manager_->Duration(), &TIME_FORMAT_MEDIA_TIME)))
     duration = 0;
+  return duration;
+}
+
+void CSeekImpl::RefreshDurationLocked() {
+  const LONGLONG duration = DurationLocked();
   if (m_rtStop == m_rtDuration) m_rtStop = duration;
   m_rtDuration = duration;
 }
@@ -166,11 +175,10 @@ void CSeekImpl::SetFrameDuration(double units) {
   format_.SetFrameDuration(units);
 }
 
-void CSeekImpl::ResetPositions(REFERENCE_TIME duration) {
+void CSeekImpl::ResetPositions() {
   CAutoLock lock(m_pLock);
   m_rtStart = 0;
-  if (FAILED(format_.ConvertTimeFormat(&m_rtDuration, nullptr, duration, &TIME_FORMAT_MEDIA_TIME)))
-    m_rtDuration = 0;
+  m_rtDuration = DurationLocked();
   m_rtStop = m_rtDuration;
 }
 

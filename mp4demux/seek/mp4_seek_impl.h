@@ -32,7 +32,7 @@ class CSeekImpl final : public CSourceSeeking {
   const CFormatHelper& Format() const { return format_; }
   void SetFrameDuration(double units);
   // After a parse: start 0, stop at the new end.
-  void ResetPositions(REFERENCE_TIME duration);
+  void ResetPositions();
   // Seeks to `start` (media time) with the current stop and rate.
   HRESULT SeekTo(REFERENCE_TIME start);
 
@@ -45,6 +45,9 @@ class CSeekImpl final : public CSourceSeeking {
   // The duration in the current format, taken fresh from the manager; a
   // stop at the old end follows it. Called under the lock.
   void RefreshDurationLocked();
+  // The manager's duration in the current format: in frames, the pictures
+  // shown. Called under the lock.
+  LONGLONG DurationLocked() const;
 
   CSeekManager* manager_;
   CFormatHelper format_;

@@ -27,11 +27,13 @@ void CSeekManager::Init() {
   currentStart_ = 0;
   duration_ = collector_.duration;
   seeking_->SetFrameDuration(collector_.frameDuration);
-  seeking_->ResetPositions(duration_);
+  seeking_->ResetPositions();
   ready_ = true;
 }
 
 void CSeekManager::Unready() { ready_ = false; }
+
+std::optional<int64_t> CSeekManager::FrameCount() const { return collector_.VideoPictures(); }
 
 HRESULT CSeekManager::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -49,7 +51,8 @@ HRESULT CSeekManager::Seek(LONGLONG start, LONGLONG stop, double rate) {
     const bool byFrame = format.TimeFormat() == TIME_FORMAT_FRAME;
     LONGLONG startTime = 0;
     if (FAILED(format.ConvertTimeFormat(&startTime, &TIME_FORMAT_MEDIA_TIME, start, nullptr))) startTime = 0;
-    if (startTime > duration_) return E_INVALIDARG;
+    const std::optional<int64_t> frames = byFrame ? FrameCount() : std::nullopt;
+    if (frames ? start > *frames : startTime > duration_) return E_INVALIDARG;
 
     CSeekPosition position;
     const double frameDuration = format.FrameDuration();

@@ -4,6 +4,9 @@
 // seek moves all streams together: each finds its start, the reading
 // restarts where the earliest one needs it, and the target becomes time 0.
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/com/com_ptr.h"
 #include "platform/com/critsec.h"
 #include "platform/dshow/interfaces.h"
@@ -32,6 +35,10 @@ class CSeekManager {
   void Unready();
   bool IsReady() const { return ready_; }
   REFERENCE_TIME Duration() const { return duration_; }
+  // The duration in frames: the pictures shown, not the time they span
+  // (which counts a delay the track's edits put before its first picture).
+  // None without video.
+  std::optional<int64_t> FrameCount() const;
 
   // `start` and `stop` are in the seeking object's current format.
   // E_INVALIDARG when the start lies beyond the duration.

@@ -69,7 +69,7 @@ CMP4SamplesTable::Position PreviousKey(const CMP4SamplesTable& table, CMP4Sample
 }  // namespace
 
 CStreamInfoBase::CStreamInfoBase(const MP4OutputTrack& track, IMP4SampleOutput* output)
-    : frameDuration_(track.frameDuration) {
+    : frameDuration_(track.frameDuration), pictures_(track.pictures) {
   cursor_.trackID = track.trackID;
   cursor_.output = output;
   cursor_.tag = track.tag;

@@ -48,6 +48,8 @@ class CStreamInfoBase {
   bool IsConnected() const;
   int32_t TrackID() const { return cursor_.trackID; }
   double FrameDuration() const { return frameDuration_; }
+  // Video: the pictures shown (frame positions count them).
+  int64_t Pictures() const { return pictures_; }
 
   MP4StreamCursor& Cursor() { return cursor_; }
   const MP4StreamCursor& Cursor() const { return cursor_; }
@@ -58,6 +60,7 @@ class CStreamInfoBase {
   MP4SeekResult seek_;
   IMP4PullRestart* input_ = nullptr;
   double frameDuration_ = 0;  // seconds; video only
+  int64_t pictures_ = 0;      // video only
 };
 
 class CStreamInfoVideo final : public CStreamInfoBase {

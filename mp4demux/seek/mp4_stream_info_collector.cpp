@@ -59,6 +59,17 @@ std::optional<double> CStreamInfoCollector::VideoSeekTarget() const {
   return std::nullopt;
 }
 
+std::optional<int64_t> CStreamInfoCollector::VideoPictures() const {
+  const CStreamInfoBase* first = nullptr;
+  for (const CStreamInfoBase* c : cursors_) {
+    if (!dynamic_cast<const CStreamInfoVideo*>(c)) continue;
+    if (c->IsConnected()) return c->Pictures();
+    if (!first) first = c;
+  }
+  if (first) return first->Pictures();
+  return std::nullopt;
+}
+
 void CStreamInfoCollector::SeekUpdateState(CMP4SamplesTable& table) {
   try {
     bool first = true;

@@ -42,6 +42,9 @@ class CStreamInfoCollector {
   // The presentation time (seconds) of the picture the last seek found for
   // the first connected video stream; none without one.
   std::optional<double> VideoSeekTarget() const;
+  // The pictures frame positions count: those of the first connected video
+  // stream, else of the first video stream; none without video.
+  std::optional<int64_t> VideoPictures() const;
   // Run by the pull reader before it reads from a new start position: the
   // index cursor goes to the start sample of the connected stream that
   // starts earliest in the file, and every connected cursor applies its

@@ -143,7 +143,9 @@ TEST(FrameNumbers, PastTheLastSampleAreRefused) {
 // stamped 0 after the seek, and again after the re-seek in media time a
 // pause from stopped makes (pictures numbered as the frame list numbers
 // them: not those before the start the edits set, wherever the edits put
-// the pictures on the time line).
+// the pictures on the time line). The duration in frames is the number of
+// pictures shown, without the delay an edit puts before the first, so that
+// every position up to it finds its picture.
 class SeekByFrame : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SeekByFrame, ShowsTheNthPictureAtZero) {
@@ -154,6 +156,16 @@ TEST_P(SeekByFrame, ShowsTheNthPictureAtZero) {
   ConnectOnly(rig, video);
   IMediaSeeking* seeking = rig.manager->Seeking();
   ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  LONGLONG pictures = 0;
+  for (const OracleFrame& f : Frames(fixture)) pictures += f.trackID == video->TrackID();
+  LONGLONG duration = 0, stop = 0;
+  ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, pictures);
+  ASSERT_EQ(seeking->GetStopPosition(&stop), S_OK);
+  EXPECT_EQ(stop, pictures);
+  LONGLONG beyond = pictures + 1;
+  EXPECT_EQ(seeking->SetPositions(&beyond, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+            E_INVALIDARG);
   const MP4StreamCursor& cursor = video->Cursor();
   const auto firstAtZero = [&](const OracleFrame& f) {
     rig.ReadFromRestart();

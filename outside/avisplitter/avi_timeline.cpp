@@ -54,10 +54,10 @@ std::vector<uint32_t> DisplayNumbers(std::span<const char> types) {
   return numbers;
 }
 
-size_t StartForPicture(std::span<const uint32_t> displayNumbers, std::span<const uint8_t> keys, size_t decodeIndex) {
-  const uint32_t display = displayNumbers[decodeIndex];
+size_t StartForPicture(std::span<const uint32_t> keyPictureShown, std::span<const uint8_t> keys, size_t decodeIndex,
+                       uint32_t display) {
   for (size_t i = decodeIndex + 1; i-- > 0;) {
-    if (keys[i] && displayNumbers[i] <= display) return i;
+    if (keys[i] && keyPictureShown[i] <= display) return i;
   }
   return 0;
 }

@@ -30,11 +30,15 @@ constexpr char kDroppedFrame = '-';
 // Display numbers of samples with these coding types, in decoding order.
 std::vector<uint32_t> DisplayNumbers(std::span<const char> types);
 
-// The sample (decoding index) to start from so that the picture shown as
-// `display` can be decoded: the last key sample at or before it in decoding
-// order that is not shown after it (B pictures after an intra picture may
-// refer to the pictures before it).
-size_t StartForPicture(std::span<const uint32_t> displayNumbers, std::span<const uint8_t> keys, size_t decodeIndex);
+// The sample to start from so that the picture shown as `display`, brought
+// by sample `decodeIndex`, can be decoded: the last key sample at or before
+// it in decoding order whose picture is not shown after it (B pictures
+// after an intra picture may refer to the pictures before it).
+// `keyPictureShown` gives, per sample, where the picture decoding starts
+// from there is shown (its display number, unless a B-VOP is packed in
+// front of it).
+size_t StartForPicture(std::span<const uint32_t> keyPictureShown, std::span<const uint8_t> keys, size_t decodeIndex,
+                       uint32_t display);
 
 // Sample times in 100 ns units, rate/scale samples per second (or blocks of
 // `sampleSize` bytes when it is not 0; `sizes` gives each sample's bytes).

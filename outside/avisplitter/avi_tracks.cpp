@@ -98,6 +98,7 @@ bool AviTracks::Build(const avifile::AviFile& file) {
         // its first sample is taken as one.
         if (!typed && walked) track.keys[i] = i == 0;
       }
+      track.keyPictureShown = vops.packed ? PackedReferencePlaces(vops.vops) : track.display;
       track.decodeOfDisplay.resize(n);
       for (size_t i = 0; i < n; ++i) track.decodeOfDisplay[track.display[i]] = i;
       track.period = UnitsToTime(1, stream.info.scale, stream.info.rate);
@@ -155,7 +156,7 @@ std::optional<AviPass> AviTracks::PassForFrame(int64_t frame) const {
   const AviTrack* video = Video();
   if (!video || frame < 0 || frame >= int64_t(video->starts.size())) return std::nullopt;
   const size_t target = video->decodeOfDisplay[size_t(frame)];
-  const size_t start = StartForPicture(video->display, video->keys, target);
+  const size_t start = StartForPicture(video->keyPictureShown, video->keys, target, uint32_t(frame));
   return PassFrom(video->starts[target], video, start);
 }
 

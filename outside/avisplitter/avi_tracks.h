@@ -28,6 +28,10 @@ struct AviTrack {
   std::vector<uint32_t> display;          // video: display number per sample
   std::vector<uint8_t> reference;         // video: needed by samples after it (never left out)
   std::vector<size_t> decodeOfDisplay;    // video: the sample shown n-th
+  // Video: where the picture a pass starting at each sample decodes first
+  // is shown. Its display number, but a packed I-VOP is shown after the
+  // B-VOP packed in front of it, which needs the pictures before it.
+  std::vector<uint32_t> keyPictureShown;
   // Video: the times are the pictures' own, so a sample shown before the
   // start of a pass is preroll. False when they follow the decoding order.
   bool displayTimes = true;

@@ -99,6 +99,19 @@ VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits) {
   return vop;
 }
 
+std::vector<uint32_t> PackedReferencePlaces(std::span<const VopStart> firstVops) {
+  const size_t n = firstVops.size();
+  std::vector<uint32_t> places(n);
+  for (size_t i = 0; i < n; ++i) {
+    places[i] = uint32_t(i);
+    if (!IsReference(firstVops[i].type) || !firstVops[i].coded) continue;
+    size_t j = i + 1;
+    while (j < n && (firstVops[j].type == 0 || (firstVops[j].type == 'B' && firstVops[j].coded))) ++j;
+    if (j < n && !firstVops[j].coded && firstVops[j].type != 'B') places[i] = uint32_t(j);
+  }
+  return places;
+}
+
 Mpeg4SampleReader::Mpeg4SampleReader(std::span<const uint8_t> formatExtra)
     : timeBits_(VopTimeIncrementBits(formatExtra)), packed_(MarksPackedBitstream(formatExtra)) {}
 

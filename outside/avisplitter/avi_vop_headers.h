@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace avisplitter {
 
@@ -30,6 +31,13 @@ struct VopStart {
 // The first VOP in `data`. Without the time-increment width (0) or when
 // the header is cut short, the VOP counts as coded.
 VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits);
+
+// Where the picture each sample of a packed bitstream brings first is
+// shown: its own place, except for a reference VOP packed with the B-VOP
+// shown before it, which is shown where its placeholder stands (the
+// not-coded VOP after the B-VOPs that follow it). Samples without a VOP
+// (empty or unreadable chunks) are passed over on the way.
+std::vector<uint32_t> PackedReferencePlaces(std::span<const VopStart> firstVops);
 
 // Reads the first bytes of a video stream's samples, in order, and tells
 // whether the stream is MPEG-4 Part 2: the first sample with a VOP says

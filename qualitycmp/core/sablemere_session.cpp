@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 
+#include "mp4demux/mp4_cut_file.h"
 #include "qualitycmp/core/position_per_mille.h"
 #include "qualitycmp/core/source_indexing.h"
 
@@ -12,6 +13,17 @@ namespace {
 
 bool IsRawExtension(const std::string& ext) {
   return ext == "yuv" || ext == "raw" || ext == "asf" || ext == "yv12" || ext == "uyvy";
+}
+
+// The question for a media file nothing opened, after the reason when the
+// refusal gave one.
+std::string RawQuestion(const std::string& why) {
+  const std::string question = "Can't open file! Open it how RAW data?";
+  return why.empty() ? question : why + "\n" + question;
+}
+
+std::string CannotOpen(const std::string& path, const std::string& why) {
+  return "cannot open " + path + (why.empty() ? "" : ": " + why);
 }
 
 }  // namespace
@@ -302,11 +314,13 @@ void SablemereSession::Install(Side& side, std::unique_ptr<PairSource> source, c
   side.shown = -1;
 }
 
-bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path) {
+bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path, std::string* why) {
   if (!opener_) return false;
   const SourceRequest request{number, path, mediaType_, this, settings_.indexingMpeg};
   HRESULT hr = S_OK;
   std::unique_ptr<PairSource> source = opener_->OpenMediaFile(request, &hr);
+  // A cut MP4 file is refused for what it is; no other source takes it.
+  if (!source && hr == mp4demux::MP4_E_FILE_CUT) *why = mp4demux::kFileCutText;
   if (!source) source = opener_->OpenMediaFileBySystem(request, &hr);
   if (!source) return false;
   Install(side, std::move(source), path);
@@ -337,15 +351,16 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
       return;
     }
     if (!IsRawExtension(ext)) {
-      if (OpenMedia(side1_, 1, path)) {
+      std::string why;
+      if (OpenMedia(side1_, 1, path, &why)) {
         FinishFirstOpen(path);
         return;
       }
       if (quiet) {
-        Problem("cannot open " + path);
+        Problem(CannotOpen(path, why));
         return;
       }
-      if (!prompter_->AskYesNo("Can't open file! Open it how RAW data?")) return;
+      if (!prompter_->AskYesNo(RawQuestion(why))) return;
     }
     RawParameters parameters{settings_.rutWidth, settings_.rutHeight, mediaType_};
     if (!quiet) {
@@ -377,12 +392,13 @@ void SablemereSession::OpenSecondSource(const std::string& path, const std::stri
       if (!OpenGraphFile(side2_, 2, path)) return;
       opened = true;
     } else if (!IsRawExtension(ext)) {
-      opened = OpenMedia(side2_, 2, path);
+      std::string why;
+      opened = OpenMedia(side2_, 2, path, &why);
       if (!opened && quiet) {
-        Problem("cannot open " + path);
+        Problem(CannotOpen(path, why));
         return;
       }
-      if (!opened && !prompter_->AskYesNo("Can't open file! Open it how RAW data?")) return;
+      if (!opened && !prompter_->AskYesNo(RawQuestion(why))) return;
     }
     // The second raw source has the first one's size and format.
     if (!opened && !OpenRaw(side2_, 2, path, {w, h, mediaType_}, quiet)) return;

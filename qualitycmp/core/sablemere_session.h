@@ -199,7 +199,8 @@ class SablemereSession final : public SourceEventSink {
   void Say(const std::string& text);
   bool OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters, bool quiet);
   // A media file through the opener: as it is, then by the system's choice.
-  bool OpenMedia(Side& side, int number, const std::string& path);
+  // A refusal that says why sets *why to the text the user is told.
+  bool OpenMedia(Side& side, int number, const std::string& path, std::string* why);
   bool OpenGraphFile(Side& side, int number, const std::string& path);
   HRESULT SaveGraph(Side& side, const std::string& path);
   void Install(Side& side, std::unique_ptr<PairSource> source, const std::string& path);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "mp4demux/filter/mp4_splitter_filter.h"
+#include "mp4demux/mp4_cut_file.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/errors.h"
 #include "outside/rawsource/raw_source_config.h"
@@ -242,12 +244,25 @@ HRESULT CSourceGraph::ConnectFileSource() {
   ComPtr<IPin> in = FirstPin(renderer_.Get(), PINDIR_INPUT);
   if (!out || !in) return E_FAIL;
   HRESULT hr = graph_->Connect(out.Get(), in.Get());
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) return RefusalOf(out.Get(), hr);
   hr = FinishConnection();
   if (FAILED(hr)) return hr;
   // Index building runs beside the source; whatever it does, the source plays.
   if (indexingHook_) indexingHook_(*this);
   return S_OK;
+}
+
+HRESULT CSourceGraph::RefusalOf(IPin* out, HRESULT failure) {
+  // Asked again of the MP4 demultiplexer alone; the graph goes with the
+  // failed open, the demultiplexer with it.
+  ComPtr<IBaseFilter> mp4;
+  if (FAILED(CoCreateInstance(mp4demux::CLSID_MP4SplitterFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              mp4.ReleaseAndGetVoidAddress())) ||
+      FAILED(graph_->AddFilter(mp4.Get(), u"MP4 Demultiplexer")))
+    return failure;
+  const ComPtr<IPin> in = FirstPin(mp4.Get(), PINDIR_INPUT);
+  if (in && graph_->ConnectDirect(out, in.Get(), nullptr) == mp4demux::MP4_E_FILE_CUT) return mp4demux::MP4_E_FILE_CUT;
+  return failure;
 }
 
 HRESULT CSourceGraph::FinishConnection() {

@@ -5,6 +5,9 @@
 
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
 #include "spl/mpeg4/mpeg4_parser.h"
+#include "spl/ves/ves_parser.h"
+#include "spl/ves/ves_picture_hdr.h"
+#include "spl/ves/ves_start_code.h"
 
 namespace {
 
@@ -16,22 +19,40 @@ constexpr size_t kWindowSize = 256 << 10;
 
 }  // namespace
 
-int32_t Mpeg4SampleType(const uint8_t* data, size_t size) {
+namespace {
+
+// The type `typeOf` gives the first unit that starts with `code` (a picture
+// header), 2 ("B or not determined") when there is none.
+template <class Parser, class TypeOf>
+int32_t FirstPictureType(Parser& parser, const uint8_t* data, size_t size, uint8_t code, TypeOf typeOf) {
   if (size > std::numeric_limits<uint32_t>::max()) size = std::numeric_limits<uint32_t>::max();
-  SPL_MPEG4::MPEG4Parser parser;
   parser.SetData(data, uint32_t(size));
   parser.SetEndOfInput(true);
-  while (const uint8_t* unit = parser.FindNext()) {
-    if (unit[3] != kVopStartCode) continue;
-    SPL_MPEG4::MPEG4HdrVidObjPlane vop;
-    if (!vop.ParseCodingType(unit, parser.GetUnitSize())) break;
-    switch (vop.vop_coding_type) {
-      case SPL_MPEG4::Vop_P: return 1;
-      case SPL_MPEG4::Vop_B: return 2;
-      default: return 0;
-    }
-  }
+  while (const uint8_t* unit = parser.FindNext())
+    if (unit[3] == code) return typeOf(unit, parser.GetUnitSize());
   return 2;
+}
+
+}  // namespace
+
+int32_t Mpeg4SampleType(const uint8_t* data, size_t size) {
+  SPL_MPEG4::MPEG4Parser parser;
+  return FirstPictureType(parser, data, size, kVopStartCode, [](const uint8_t* unit, uint32_t unitSize) {
+    SPL_MPEG4::MPEG4HdrVidObjPlane vop;
+    if (!vop.ParseCodingType(unit, unitSize)) return 2;
+    return vop.vop_coding_type == SPL_MPEG4::Vop_P ? 1 : vop.vop_coding_type == SPL_MPEG4::Vop_B ? 2 : 0;
+  });
+}
+
+int32_t Mpeg12SampleType(const uint8_t* data, size_t size) {
+  SPL_VES::VESParser parser;
+  parser.SetPassOverSlices(true);
+  return FirstPictureType(parser, data, size, SPL_VES::kPictureStartCode, [](const uint8_t* unit, uint32_t unitSize) {
+    SPL_VES::VESPictureHdr picture;
+    if (!picture.Parse(unit, unitSize)) return 2;
+    const int32_t type = picture.picture_coding_type;
+    return type == SPL_VES::Picture_I ? 0 : type == SPL_VES::Picture_P ? 1 : 2;
+  });
 }
 
 HRESULT CAviFrameSource::Open(const std::string& fileName, int64_t mediaFileSize) {
@@ -41,8 +62,14 @@ HRESULT CAviFrameSource::Open(const std::string& fileName, int64_t mediaFileSize
   const int stream = avi_.FindStream(avifile::streamtypeVIDEO, 0);
   if (stream < 0) return E_FAIL;
   stream_ = size_t(stream);
-  SetOpened(int32_t(std::min<size_t>(avi_.Stream(stream_).samples.size(), std::numeric_limits<int32_t>::max())),
-            fileName, mediaFileSize);
+  const auto& samples = avi_.Stream(stream_).samples;
+  const size_t count = std::min<size_t>(samples.size(), std::numeric_limits<int32_t>::max());
+  // MPEG-1/2 video opens with its sequence header.
+  const auto first = std::find_if(samples.begin(), samples.begin() + ptrdiff_t(count),
+                                  [](const avifile::AviSample& s) { return s.size > 0; });
+  mpeg12_ = first != samples.begin() + ptrdiff_t(count) && ReadSample(int32_t(first - samples.begin())) &&
+            SPL_VES::IsStartCode(sample_, uint32_t(std::min<size_t>(sampleSize_, 4)), SPL_VES::kSequenceHeaderCode);
+  SetOpened(int32_t(count), fileName, mediaFileSize);
   return S_OK;
 }
 
@@ -60,7 +87,10 @@ int64_t CAviFrameSource::ReadTime(int32_t i) {
 
 int64_t CAviFrameSource::ReadSize(int32_t i) { return ReadSample(i) ? int64_t(sampleSize_) : 0; }
 
-int32_t CAviFrameSource::ReadFrameType(int32_t i) { return ReadSample(i) ? Mpeg4SampleType(sample_, sampleSize_) : 0; }
+int32_t CAviFrameSource::ReadFrameType(int32_t i) {
+  if (!ReadSample(i)) return 0;
+  return mpeg12_ ? Mpeg12SampleType(sample_, sampleSize_) : Mpeg4SampleType(sample_, sampleSize_);
+}
 
 bool CAviFrameSource::ReadSample(int32_t i) {
   if (i == sampleIndex_) return true;

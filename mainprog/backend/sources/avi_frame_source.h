@@ -1,6 +1,8 @@
 #pragma once
 // CAviFrameSource: the pictures of an AVI file's first video stream, from
-// the file's own index. Each picture is read to type it by its first VOP.
+// the file's own index. Each picture is read to type it by its first VOP,
+// or by its first picture header in MPEG-1/2 video (a stream whose first
+// picture opens with a sequence header, as the AVI splitter tells it).
 // Pictures are read through a window of many pictures, as a frame list
 // reads them in file order; the window grows to the largest picture (the
 // index gives the size, the file bounds it), whatever the format's
@@ -33,6 +35,7 @@ class CAviFrameSource final : public CFrameIndexSource {
 
   avifile::AviFile avi_;
   size_t stream_ = 0;
+  bool mpeg12_ = false;  // MPEG-1/2 video, else typed as MPEG-4 Part 2
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
   size_t windowSize_ = 0;  // bytes of window_ read
@@ -46,3 +49,6 @@ class CAviFrameSource final : public CFrameIndexSource {
 // S; 2 ("B or not determined") when the sample holds no VOP, as an N-VOP
 // placeholder or another codec's picture.
 int32_t Mpeg4SampleType(const uint8_t* data, size_t size);
+// The same of one MPEG-1/2 sample from its first picture header: 0 I, 1 P,
+// 2 B; 2 also when it holds none or a D picture (nothing refers to one).
+int32_t Mpeg12SampleType(const uint8_t* data, size_t size);

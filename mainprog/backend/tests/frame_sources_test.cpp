@@ -66,9 +66,10 @@ int VideoStream(const std::string& fixture) {
 
 // The video packets in file order with their pictures' types and display
 // rows (found by position, else by coding number).
-std::vector<Picture> OraclePictures(const std::string& fixture, bool sizesFromPackets) {
+std::vector<Picture> OraclePictures(const std::string& fixture, bool sizesFromPackets,
+                                    const std::string& packetList = ".packets.csv") {
   const int video = VideoStream(fixture);
-  const auto packets = Rows(fixture + ".packets.csv", video);
+  const auto packets = Rows(fixture + packetList, video);
   const auto frames = Rows(fixture + ".frames.csv", video);
   std::map<int64_t, size_t> rowAt;
   std::map<size_t, size_t> rowOfCoded;
@@ -168,6 +169,7 @@ struct SourceCase {
   const char* fixture;
   Kind kind;
   std::function<OpenedSource()> open;
+  const char* packetList = ".packets.csv";
 };
 
 class FrameSources : public testing::TestWithParam<SourceCase> {};
@@ -179,7 +181,7 @@ TEST_P(FrameSources, ListThePicturesAsFfmpegSeesThem) {
   CFrameIndexSource& source = *opened.source;
   ASSERT_TRUE(source.IsOpen());
   // A picture's size is its own bytes, in a multiplex too.
-  const std::vector<Picture> pictures = OraclePictures(c.fixture, true);
+  const std::vector<Picture> pictures = OraclePictures(c.fixture, true, c.packetList);
   ASSERT_EQ(source.GetFrameCount(), int32_t(pictures.size()));
   for (int32_t i = 0; i < source.GetFrameCount(); ++i) {
     SCOPED_TRACE(i);
@@ -260,6 +262,11 @@ SourceCase Demuxed(const char* fixture) {
 SourceCase Avi(const char* name, avifile_test::IndexStyle style, bool reindex) {
   return {name, "avi_mpeg4.avi", Kind::Avi, [style, reindex] { return AviSource("avi_mpeg4.avi", style, reindex); }};
 }
+// MPEG-2 video in AVI: typed by its picture headers.
+SourceCase AviMpeg2() {
+  return {"avi_mpeg2", "avi_mpeg2.avi", Kind::Avi,
+          [] { return AviSource("avi_mpeg2.avi", avifile_test::IndexStyle::None, false); }, ".avipackets.csv"};
+}
 
 void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.name; }
 
@@ -277,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Mp4, FrameSources, testing::Values(Demuxed("mp4_h264_aa
 INSTANTIATE_TEST_SUITE_P(AviFiles, FrameSources,
                          testing::Values(Avi("avi_idx1", avifile_test::IndexStyle::None, false),
                                          Avi("avi_opendml", avifile_test::IndexStyle::OpenDml, true),
-                                         Avi("avi_unindexed", avifile_test::IndexStyle::None, true)),
+                                         Avi("avi_unindexed", avifile_test::IndexStyle::None, true), AviMpeg2()),
                          CaseName);
 
 }  // namespace

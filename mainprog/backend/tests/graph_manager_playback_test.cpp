@@ -25,6 +25,8 @@ std::string StreamTestName(const ::testing::TestParamInfo<const char*>& info) {
   return name;
 }
 
+char TypeLetter(int32_t type) { return type == kFrameI ? 'I' : type == kFrameP ? 'P' : 'B'; }
+
 // Streams of every kind of splitter and decoder, with closed and open
 // groups of pictures.
 const char* const kStreams[] = {"mp4_h264_aac.mp4",     "mp4_mpeg4_aac.mp4",        "ves_mpeg2.m2v",
@@ -167,6 +169,30 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy, ::testing::ValuesIn(k
 const char* const kEditedMp4[] = {"mp4demux/edit_cut.mp4", "mp4demux/edit_delay.mp4", "mp4demux/mpeg4_sizechange.mp4"};
 INSTANTIATE_TEST_SUITE_P(EditedMp4, PlayedThrough, ::testing::ValuesIn(kEditedMp4), StreamTestName);
 INSTANTIATE_TEST_SUITE_P(EditedMp4, FrameAccuracy, ::testing::ValuesIn(kEditedMp4), StreamTestName);
+// MPEG-2 in AVI, two B pictures between references: the pictures are typed
+// (and so numbered in display order) by their picture headers, so the
+// statistics of the picture shown at a number land on the record of its
+// own type, offset and size.
+INSTANTIATE_TEST_SUITE_P(Mpeg2InAvi, PlayedThrough, ::testing::Values("avi_mpeg2.avi"), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(Mpeg2InAvi, FrameAccuracy, ::testing::Values("avi_mpeg2.avi"), StreamTestName);
+
+TEST(Mpeg2InAvi, EachRecordIsThePictureShownAtItsNumber) {
+  OpenedStream stream("avi_mpeg2.avi");
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const auto frames = test_support::ReadCsv("avi_mpeg2.avi.frames.csv");
+  const std::vector<std::string> positions = test_support::CsvColumn(frames, "pkt_pos");
+  const std::vector<std::string> types = test_support::CsvColumn(frames, "pict_type");
+  const std::vector<std::string> sizes = test_support::CsvColumn(frames, "pkt_size");
+  ASSERT_EQ(size_t(stream.navigator.GetFrameCount()), positions.size());
+  for (int32_t i = 0; i < stream.navigator.GetFrameCount(); ++i) {
+    const FrameRecord record = *stream.navigator.GetFrame(i);
+    SCOPED_TRACE("record " + std::to_string(i) + ", picture " + std::to_string(record.number));
+    ASSERT_LT(size_t(record.number), positions.size());
+    EXPECT_EQ(record.offset, std::stoll(positions[size_t(record.number)]));
+    EXPECT_EQ(record.size, std::stoi(sizes[size_t(record.number)]));
+    EXPECT_EQ(std::string(1, TypeLetter(record.type)), types[size_t(record.number)]);
+  }
+}
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
                          StreamTestName);
@@ -210,8 +236,6 @@ struct TypeMode {
 };
 
 const TypeMode kTypeModes[] = {{"I", 2, "I"}, {"P", 3, "P"}, {"B", 4, "B"}, {"IP", 5, "IP"}};
-
-char TypeLetter(int32_t type) { return type == kFrameI ? 'I' : type == kFrameP ? 'P' : 'B'; }
 
 class TypeModeSteps : public ::testing::TestWithParam<std::tuple<const char*, TypeMode>> {};
 

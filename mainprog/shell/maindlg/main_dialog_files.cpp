@@ -10,7 +10,7 @@ MainDialogFiles::MainDialogFiles(ShellEngine* engine, ShellSurface* surface, App
 std::string OpenFailureReason(HRESULT hr, int64_t fileSize) {
   if (fileSize == 0) return "The file is empty.";
   if (hr == VFW_E_UNSUPPORTED_STREAM) return "It holds no stream the program reads.";
-  if (hr == mp4demux::MP4_E_FILE_CUT) return "The file is cut short: its sample table reaches past its end.";
+  if (hr == mp4demux::MP4_E_FILE_CUT) return mp4demux::kFileCutText;
   // A system error (a file that cannot be read, say) in the system's words.
   if ((static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u) {
     const std::string system = SystemMessageText(hr);

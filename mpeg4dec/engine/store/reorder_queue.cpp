@@ -71,6 +71,17 @@ int32_t ReorderQueue::Push(FrameStore* store) {
       p.negativeTime = heldNotShown_;
       heldNotShown_ = notShown;
     }
+    // A reference whose sample lies before the start of a pass (times in
+    // decoding order: a packed bitstream seeked into) is still shown after
+    // the B pictures decoded after it: once one of them is shown, so is
+    // the reference, right after it.
+    if (heldNotShown_ && !p.negativeTime && p.time.valid) {
+      const int64_t duration = StopTime(heldTime_) - StartTime(heldTime_);
+      SetTimes(heldTime_, StartTime(p.time) + duration, StopTime(p.time) + duration);
+      heldTime_.valid = 1;
+      heldNotShown_ = false;
+      adjusted_ = true;
+    }
     entries_[count_++] = store;
   }
   ready_ = std::max(count_ - 1, 0);

@@ -3,7 +3,9 @@
 // S) is held back until the next reference arrives, so the B pictures
 // decoded after it are shown before it; a B picture whose sample time lies
 // within 100 units of the held reference's exchanges times with it, since
-// the samples carry times in decode order.
+// the samples carry times in decode order. A B picture shown after a held
+// reference that is not (its sample lay before a seek's target) makes the
+// reference shown, after it.
 
 #include <array>
 #include <cstdint>

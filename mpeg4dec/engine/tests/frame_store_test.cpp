@@ -291,6 +291,27 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"SwitchLeavesAnEarlierB", 5000, 5400, 1000, 1400, true, 1000, 1400, 5000, 5400}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A packed bitstream seeked into: the P-VOP and the B-VOP packed with it
+// come from a sample before the target (not shown), the lone B-VOP after
+// them is the target. The P-VOP is shown after it, as in full play, also
+// when no placeholder comes to give it its place (the end of the file).
+TEST(ReorderQueue, AReferenceFromBeforeTheTargetIsShownAfterTheFirstBPictureShown) {
+  QueuedPicture i(0, -1200, -800), p(1, -400, 0), packed(2, -400, 0), b(2, 0, 400);
+  for (QueuedPicture* before : {&i, &p, &packed}) before->store.picture.negativeTime = true;
+  ReorderQueue queue;
+  for (QueuedPicture* each : {&i, &p, &packed, &b}) ASSERT_EQ(queue.Push(&each->store), 0);
+  EXPECT_EQ(queue.Pop(), &i.store);
+  EXPECT_EQ(queue.Pop(), &packed.store);
+  EXPECT_EQ(queue.Pop(), &b.store);
+  EXPECT_EQ(queue.Pop(), &p.store);
+  EXPECT_TRUE(packed.store.picture.negativeTime);
+  EXPECT_FALSE(b.store.picture.negativeTime);
+  EXPECT_EQ(StartTime(b.store.picture.time), 0);
+  EXPECT_FALSE(p.store.picture.negativeTime);
+  EXPECT_EQ(StartTime(p.store.picture.time), 400);
+  EXPECT_EQ(StopTime(p.store.picture.time), 800);
+}
+
 TEST(ReorderQueue, ABPictureWithoutAHeldReferenceIsDropped) {
   QueuedPicture i(0, 0, 0), b(2, 10, 20);
   ReorderQueue queue;

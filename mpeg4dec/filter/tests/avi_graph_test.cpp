@@ -13,14 +13,13 @@
 // the splitter starts at the key picture before it with the pictures
 // before N marked as preroll.
 // A key chunk may hold an I-VOP packed with the B-VOP shown before it (its
-// place held by a not-coded VOP in the next chunk, marked as key too): a
-// seek to that chunk starts there, where the B-VOP lacks its forward
-// reference; the pictures after it still come, each at its own time.
+// place held by a not-coded VOP in the next chunk, marked as key too): that
+// B-VOP needs the P-VOP before the key chunk, so a seek to it starts at the
+// key chunk before.
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -76,18 +75,6 @@ TEST(PackedBitstreamSeek, ShowsFullPlaysPictureNFirstAndEveryOneAfterIt) {
   for (const auto& [time, md5] : full) shown.push_back(md5);
   EXPECT_EQ(shown, outside_test::FrameMd5(file + ".framemd5"));
 
-  // Key chunks whose next chunk is a key placeholder (a not-coded VOP).
-  const auto packets = test_support::ReadCsv(file + ".avipackets.csv");
-  const std::vector<std::string> chunks = test_support::CsvColumn(packets, "dts");
-  const std::vector<std::string> sizes = test_support::CsvColumn(packets, "size");
-  const std::vector<std::string> flags = test_support::CsvColumn(packets, "flags");
-  std::set<int64_t> keyWithPackedB;
-  for (size_t c = 0; c + 1 < chunks.size(); ++c)
-    if (flags[c][0] == 'K' && flags[c + 1][0] == 'K' && sizes[c + 1] == "6" &&
-        std::stoll(chunks[c + 1]) == std::stoll(chunks[c]) + 1)
-      keyWithPackedB.insert(std::stoll(chunks[c]));
-  ASSERT_EQ(keyWithPackedB.size(), 1u);
-
   LONGLONG duration = 0;
   ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
   for (const auto& [n, md5] : full) {
@@ -99,7 +86,6 @@ TEST(PackedBitstreamSeek, ShowsFullPlaysPictureNFirstAndEveryOneAfterIt) {
     ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
     std::map<int64_t, std::string> after;
     for (auto it = full.find(n); it != full.end(); ++it) after.emplace(it->first - n, it->second);
-    if (keyWithPackedB.count(n)) after.erase(0);
     EXPECT_EQ(PicturesByTime(graph), after);
   }
 }

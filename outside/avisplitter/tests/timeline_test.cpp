@@ -178,12 +178,43 @@ TEST(Mpeg4SampleReader, DecidesOnTheFirstSampleThatIsNotLayerHeadersAlone) {
 TEST(StartForPicture, LeadingBPicturesStartFromTheKeyPictureBeforeTheirIntra) {
   const std::vector<uint32_t> display = {0, 3, 1, 2, 6, 4, 5, 7};
   const std::vector<uint8_t> keys = {1, 0, 0, 0, 1, 0, 0, 0};
-  EXPECT_EQ(StartForPicture(display, keys, 3), 0u);
-  EXPECT_EQ(StartForPicture(display, keys, 5), 0u);  // shown 4th, before the I
-  EXPECT_EQ(StartForPicture(display, keys, 4), 4u);  // the I itself
-  EXPECT_EQ(StartForPicture(display, keys, 7), 4u);
+  EXPECT_EQ(StartForPicture(display, keys, 3, 2), 0u);
+  EXPECT_EQ(StartForPicture(display, keys, 5, 4), 0u);  // shown 4th, before the I
+  EXPECT_EQ(StartForPicture(display, keys, 4, 6), 4u);  // the I itself
+  EXPECT_EQ(StartForPicture(display, keys, 7, 7), 4u);
   const std::vector<uint8_t> none(display.size(), 0);
-  EXPECT_EQ(StartForPicture(display, none, 7), 0u);
+  EXPECT_EQ(StartForPicture(display, none, 7, 7), 0u);
+}
+
+// libxvid's packed bitstream, one chunk per place: a reference with the
+// B-VOP shown before it, the next B-VOP alone, a placeholder (not-coded
+// VOP) where the reference is shown. An I-VOP packed so is shown at its
+// placeholder's place, after a B-VOP that needs the group before; an I-VOP
+// alone is shown at its own.
+TEST(PackedReferencePlaces, AReferencePackedWithABVopIsShownAtItsPlaceholder) {
+  // "Ib": I packed with a B-VOP; "n": placeholder; "-": empty chunk.
+  const std::vector<std::string> chunks = {"I", "-", "Pb", "n", "Pb", "b", "n", "Ib",
+                                           "b", "n", "Ib", "-", "n", "I", "P"};
+  std::vector<VopStart> firstVops;
+  for (const std::string& c : chunks) {
+    if (c == "-") firstVops.push_back({});
+    else if (c == "n") firstVops.push_back({'P', false});
+    else firstVops.push_back({c[0] == 'b' ? 'B' : c[0], true});
+  }
+  EXPECT_EQ(PackedReferencePlaces(firstVops),
+            (std::vector<uint32_t>{0, 1, 3, 3, 6, 5, 6, 9, 8, 9, 12, 11, 12, 13, 14}));
+
+  // Seeks: the B-VOPs packed with the I-VOP (places 7 and 8) need the
+  // group before; the I-VOP's own place starts at its chunk.
+  const std::vector<uint32_t> shown = PackedReferencePlaces(firstVops);
+  std::vector<uint8_t> keys(chunks.size(), 0);
+  keys[0] = keys[7] = keys[10] = keys[13] = 1;
+  EXPECT_EQ(StartForPicture(shown, keys, 7, 7), 0u);
+  EXPECT_EQ(StartForPicture(shown, keys, 8, 8), 0u);
+  EXPECT_EQ(StartForPicture(shown, keys, 9, 9), 7u);
+  EXPECT_EQ(StartForPicture(shown, keys, 10, 10), 7u);
+  EXPECT_EQ(StartForPicture(shown, keys, 12, 12), 10u);
+  EXPECT_EQ(StartForPicture(shown, keys, 13, 13), 13u);
 }
 
 TEST(StreamTimes, BlocksOfFixedSizeSamplesCountByBytes) {

@@ -136,6 +136,7 @@ struct OpenCase {
   int mediaFileCalls, bySystemCalls, rawCalls;
   std::vector<std::string> messages;
   bool firstOpen, secondOpen;
+  std::string problemEnd = {};  // how the one problem a quiet refusal notes ends
 };
 
 class OpenOrder : public testing::TestWithParam<OpenCase> {
@@ -158,6 +159,7 @@ TEST_P(OpenOrder, TriesTheGraphThenTheSystemThenAsksForRaw) {
     WriteRawFile(raw, 352, 288, 3, 0, 128);
     return raw;
   };
+  std::vector<std::string> problems;
   {
     SablemereSession session(&plugins, &prompter, &opener);
     session.LoadSettings(true);
@@ -170,14 +172,20 @@ TEST_P(OpenOrder, TriesTheGraphThenTheSystemThenAsksForRaw) {
     session.Sync();
     EXPECT_EQ(!session.State().file1.empty(), c.firstOpen);
     EXPECT_EQ(!session.State().file2.empty(), c.secondOpen);
+    problems = session.State().problems;
   }
   EXPECT_EQ(opener.mediaFile, c.mediaFileCalls);
   EXPECT_EQ(opener.bySystem, c.bySystemCalls);
   EXPECT_EQ(opener.raw, c.rawCalls);
   EXPECT_EQ(prompter.Messages(), c.messages);
+  if (!c.problemEnd.empty()) {
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].ends_with(c.problemEnd)) << problems[0];
+  }
 }
 
 const char* const kRawPrompt = "Can't open file! Open it how RAW data?";
+const std::string kCut = "The file is cut short: its sample table reaches past its end.";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OpenOrder,
@@ -187,6 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Neither graph takes the file: the prompt, answered No.
         OpenCase{"RefusedAsksForRaw", "refuse.mkv", nullptr, false, 1, 1, 0, {kRawPrompt}, false, false},
         OpenCase{"RefusedQuietOpensNothing", "refuse.mkv", nullptr, true, 1, 1, 0, {}, false, false},
+        // A cut MP4 file: the prompt (or the quiet problem) says why.
+        OpenCase{"CutMp4SaysWhyBeforeAskingForRaw", "mp4demux/cut_faststart.mp4", nullptr, false, 1, 1, 0,
+                 {kCut + "\n" + kRawPrompt}, false, false},
+        OpenCase{"CutMp4QuietSaysWhyInItsProblem", "mp4demux/cut_faststart.mp4", nullptr, true, 1, 1, 0, {}, false,
+                 false, "cut_faststart.mp4: " + kCut},
+        OpenCase{"CutMp4AsSecondSaysWhy", "mp4_h264_aac.mp4", "mp4demux/cut_faststart.mp4", false, 2, 1, 0,
+                 {kCut + "\n" + kRawPrompt}, true, false},
         // The graph takes both files at the first try.
         OpenCase{"Mp4ByTheGraph", "mp4_h264_aac.mp4", "ts_mpeg2_mp2.ts", false, 2, 0, 0, {}, true, true},
         OpenCase{"SecondOfAnotherSizeIsClosed", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", false, 2, 0, 0,

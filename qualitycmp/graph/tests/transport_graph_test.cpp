@@ -132,6 +132,21 @@ TEST_F(GraphSourceSeek, DeliversTheTargetNextAndAMoveBeyondTheEndLeavesTheSource
   EXPECT_EQ(ShownMd5(source.LatestPicture()), expected[0]);
 }
 
+// An MP4 whose video an edit delays by 0.3 s counts its 40 pictures, not
+// the 47 frames the delay and they last: the slider's end finds the last.
+TEST_F(GraphSourceSeek, AnMp4DelayedByItsEditCountsItsPicturesAndTheLastIsFound) {
+  const auto expected = outside_test::FrameMd5("mp4demux/edit_delay.mp4.framemd5");
+  CSourceGraph source(1, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath("mp4demux/edit_delay.mp4"), MEDIASUBTYPE_YV12), S_OK);
+  ASSERT_EQ(source.SetFrameTimeFormat(), S_OK);
+  EXPECT_EQ(source.Frames(), int64_t(expected.size()));
+  source.Stop(1);
+  ASSERT_EQ(source.Seek(source.Frames() - 1, 2), S_OK);
+  const auto event = ReleaseOne(source);
+  ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture);
+  EXPECT_EQ(ShownMd5(source.LatestPicture()), expected.back());
+}
+
 TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
   CSourceGraph source(2, &log);
   ASSERT_EQ(source.OpenMediaFile(TestDataPath("ts_mpeg2_mp2.ts"), MEDIASUBTYPE_YV12), S_OK);
