@@ -19,6 +19,12 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "bench/spawned.h"
 #include "mainprog/backend/frame_list.h"
@@ -220,6 +226,8 @@ bool Measure(const fs::path& file, const fs::path& index, const char* format) {
   const int before = parts.owner.Count(EngineMessage::kEndOfStream);
   const double playCpuStart = CpuMs();
   const auto playStart = Clock::now();
+  // Under scripts/callgrind --instr-atstart=no only the playback is counted.
+  CALLGRIND_START_INSTRUMENTATION;
   navigator.Player()->PlayFromCurrentFrame();
   // Each message taken as it comes, as the program's window does: a loop
   // woken every few milliseconds would add its own processor time, about
@@ -229,6 +237,7 @@ bool Measure(const fs::path& file, const fs::path& index, const char* format) {
     posted = parts.owner.WaitBeyond(posted, std::chrono::milliseconds(100));
     navigator.Player()->PictureMessageTaken();
   }
+  CALLGRIND_STOP_INSTRUMENTATION;
   const double playMs = Ms(Clock::now() - playStart);
   const double playCpuMs = CpuMs() - playCpuStart;
   navigator.PauseAndWait(10);
