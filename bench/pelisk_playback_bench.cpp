@@ -19,6 +19,12 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "bench/spawned.h"
 #include "mainprog/backend/frame_list.h"
@@ -220,11 +226,18 @@ bool Measure(const fs::path& file, const fs::path& index, const char* format) {
   const int before = parts.owner.Count(EngineMessage::kEndOfStream);
   const double playCpuStart = CpuMs();
   const auto playStart = Clock::now();
+  // Under scripts/callgrind --instr-atstart=no only the playback is counted.
+  CALLGRIND_START_INSTRUMENTATION;
   navigator.Player()->PlayFromCurrentFrame();
+  // Each message taken as it comes, as the program's window does: a loop
+  // woken every few milliseconds would add its own processor time, about
+  // a twentieth of an MPEG-2 picture's.
+  int posted = parts.owner.WaitBeyond(0, std::chrono::milliseconds(0));
   while (parts.owner.Count(EngineMessage::kEndOfStream) == before) {
+    posted = parts.owner.WaitBeyond(posted, std::chrono::milliseconds(100));
     navigator.Player()->PictureMessageTaken();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  CALLGRIND_STOP_INSTRUMENTATION;
   const double playMs = Ms(Clock::now() - playStart);
   const double playCpuMs = CpuMs() - playCpuStart;
   navigator.PauseAndWait(10);
@@ -248,7 +261,10 @@ bool Measure(const fs::path& file, const fs::path& index, const char* format) {
   std::printf(
       "  per picture less the 5 ms pause: %.2f ms; ffmpeg -threads 1: %.2f ms; ratio %.2f (goal: at most 1.25)\n",
       perPicture - 5, ffmpeg.realMs / count, (perPicture - 5) / (ffmpeg.realMs / count));
-  // The pause costs no CPU: on a busy machine this is the steadier figure.
+  // Steadier than the wall time on a busy machine, but not free of the
+  // pause: waking from it, with the caches refilled after whatever ran on
+  // the core meanwhile, costs the streaming thread processor time that
+  // ffmpeg's uninterrupted decoding does not pay.
   std::printf("  CPU per picture: %.2f ms; ffmpeg: %.2f ms; ratio %.2f\n", playCpuMs / count, ffmpeg.cpuMs / count,
               playCpuMs / ffmpeg.cpuMs);
   seeks.Print("random paused seeks");

@@ -3,6 +3,7 @@
 // write down what they are told, and codec views without a decoder.
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +40,8 @@ class PostLog : public GraphOwner {
   void Post(EngineMessage message) override {
     std::lock_guard lock(mutex_);
     ++counts_[message];
+    ++total_;
+    posted_.notify_all();
   }
   void ResetColourMode() override { ++colourResets; }
   int Count(EngineMessage message) const {
@@ -46,11 +49,21 @@ class PostLog : public GraphOwner {
     const auto found = counts_.find(message);
     return found == counts_.end() ? 0 : found->second;
   }
+  // Waits up to `timeout` for more than `seen` messages in all, as a
+  // window's message loop waits for its next message; returns how many
+  // have come.
+  int WaitBeyond(int seen, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    posted_.wait_for(lock, timeout, [&] { return total_ > seen; });
+    return total_;
+  }
   int colourResets = 0;
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable posted_;
   std::map<EngineMessage, int> counts_;
+  int total_ = 0;
 };
 
 class FakeViewFactory : public CodecViewFactory {
