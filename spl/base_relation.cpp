@@ -11,7 +11,11 @@ namespace {
 // constructor that runs next on this thread for that address is the object's
 // own BaseRelation (the first base runs first), which claims it. One slot per
 // thread needs no lock and leaves nothing behind.
-thread_local void* tLastBlock = nullptr;
+// Aligned to a cache line, so that in a module loaded at run time the
+// thread's block never starts 16 bytes past a page: the leak checker of
+// GCC 12's sanitizers takes a block there for glibc's own, reads the 16
+// bytes before it as its bounds and crashes at exit.
+alignas(64) thread_local void* tLastBlock = nullptr;
 thread_local std::size_t tLastSize = 0;
 }  // namespace
 
