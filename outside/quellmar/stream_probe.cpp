@@ -40,28 +40,6 @@ int64_t VopPeriod(const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
   return int64_t{10'000'000} * vol.fixed_vop_time_increment / vol.vop_time_increment_resolution;
 }
 
-// The picture size an H.263 picture header gives: a standard source
-// format, or the custom format of an extended PTYPE (width (PWI + 1) * 4,
-// height PHI * 4). 0 x 0 when the header leaves it to an earlier one.
-void H263PictureSize(const SPL_H263::H263HdrPicture& p, uint32_t& width, uint32_t& height) {
-  static constexpr uint32_t kSizes[][2] = {{0, 0}, {128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
-  width = height = 0;
-  uint8_t format = p.source_format;
-  if (format == SPL_H263::Format_Extended) {
-    if (p.ufep != 1) return;
-    format = p.extended_source_format;
-    if (format == SPL_H263::Format_Custom) {
-      width = (uint32_t{p.picture_width_indication} + 1) * 4;
-      height = uint32_t{p.picture_height_indication} * 4;
-      return;
-    }
-  }
-  if (format >= 1 && format <= 5) {
-    width = kSizes[format][0];
-    height = kSizes[format][1];
-  }
-}
-
 ProbeResult Refuse() {
   ProbeResult r;
   r.hr = VFW_E_TYPE_NOT_ACCEPTED;
@@ -123,7 +101,7 @@ ProbeResult ProbeStream(const uint8_t* data, size_t bytes) {
   if (h263.Detect(data, size)) {
     ProbeResult r = Accept(Container::Elementary, Code_H263, 188, outside::VideoCodec::H263,
                            h263.GetPicture().GetFrameDuration());
-    H263PictureSize(h263.GetPicture(), r.width, r.height);
+    h263.GetPicture().GetPictureSize(r.width, r.height);
     return r;
   }
   return Refuse();

@@ -22,6 +22,25 @@ int64_t H263HdrPicture::GetFrameDuration() const {
   return int64_t{10'000'000} * (1000 + clock_conversion_code) * clock_divisor / 1'800'000;
 }
 
+void H263HdrPicture::GetPictureSize(uint32_t& width, uint32_t& height) const {
+  static constexpr uint32_t kSizes[][2] = {{0, 0}, {128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+  width = height = 0;
+  uint8_t format = source_format;
+  if (format == Format_Extended) {
+    if (ufep != 1) return;
+    format = extended_source_format;
+    if (format == Format_Custom) {
+      width = (uint32_t{picture_width_indication} + 1) * 4;
+      height = uint32_t{picture_height_indication} * 4;
+      return;
+    }
+  }
+  if (format >= Format_SubQCIF && format <= Format_16CIF) {
+    width = kSizes[format][0];
+    height = kSizes[format][1];
+  }
+}
+
 bool H263HdrPicture::Parse(const uint8_t* data, uint32_t size) {
   Reset();
   *this = H263HdrPicture();

@@ -50,6 +50,11 @@ class H263HdrPicture : public SPL::BaseHeaderSimple {
   // divisor) Hz), else kDefaultFrameDuration.
   int64_t GetFrameDuration() const;
 
+  // The picture size: a standard source format, or the custom format of a
+  // full extended PTYPE (width (PWI + 1) * 4, height PHI * 4). 0 x 0 when
+  // the header leaves it to an earlier one.
+  void GetPictureSize(uint32_t& width, uint32_t& height) const;
+
   int32_t temporal_reference = 0;
   int32_t split_screen_indicator = 0;
   int32_t document_camera_indicator = 0;
