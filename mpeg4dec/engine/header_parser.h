@@ -7,6 +7,7 @@
 
 #include "mpeg4dec/engine/core_bit_reader.h"
 #include "mpeg4dec/engine/frame_info.h"
+#include "mpeg4dec/engine/frame_period.h"
 #include "mpeg4dec/engine/header_state.h"
 #include "mpeg4dec/engine/unsupported_tool.h"
 #include "mpeg4dec/engine/vlc_tables.h"
@@ -54,6 +55,8 @@ class HeaderParser {
   LayerState layer;
   VopState vop;
   GovState gov;
+  // Learnt from the VOP times of the layer, for field direct mode.
+  FramePeriod framePeriod;
   ShortHeaderState shortHeader;
   // Why the current picture is not handed to the picture decoder: the
   // first tool it uses that the engine does not decode; every such tool

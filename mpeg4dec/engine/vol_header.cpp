@@ -298,6 +298,7 @@ bool HeaderParser::decodeVOLHead() {
   if ((shape == 1 || shape == 3) && (interlacedShapeRefused || !l.obmc_disable || l.sprite_enable != 0)) return fail();
 
   l.parsed = true;
+  framePeriod.Restart();
   reader.AlignToByte();
   FillVolSummary();
   // Layers with shape carry no size of their own: their VOP windows size

@@ -19,16 +19,18 @@ int32_t Limited(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kDirectV
 }  // namespace
 
 void VopDecoder::DeriveDirectVectors(BMacroblock& b, const MotionVector& delta, size_t colocated) {
+  const MacroblockMode& mode = modes_[colocated];
+  // Field direct counts its distances in frames and decodes whatever times
+  // the VOPs carry.
+  if (interlaced_ && mode.fieldPrediction) {
+    DeriveFieldDirectVectors(b, delta, colocated);
+    return;
+  }
   // TRD: from the past to the future reference; TRB: from the past
   // reference to this B-VOP.
   const int64_t trd = futureTime_ - pastTime_, trb = currentTime_ - pastTime_;
   if (trd == 0) {
     Fail();
-    return;
-  }
-  const MacroblockMode& mode = modes_[colocated];
-  if (interlaced_ && mode.fieldPrediction) {
-    DeriveFieldDirectVectors(b, delta, colocated);
     return;
   }
   // A transparent co-located macroblock decoded no vectors: like an intra

@@ -41,11 +41,13 @@ void VopDecoder::DeriveFieldDirectVectors(BMacroblock& b, const MotionVector& de
   const int32_t tr = c.forwardTopFieldRef & 1, br = c.forwardBottomFieldRef & 1;
   // Counted in frames: a frame of 1001 ticks (29.97 or 23.976 pictures a
   // second) is one frame as much as a frame of one tick.
+  const int64_t period = h_->framePeriod.Ticks(h_->layer);
+  // Distances that are not positive come only from damaged times: the
+  // vectors they scale stay limited and a zero divisor counts as one, and
+  // the picture is decoded all the same.
   const FieldDirectDistances d =
-      FieldDirectAdjust(h_->vop.top_field_first != 0, tr, br, FramesBetween(pastTime_, currentTime_, framePeriod_),
-                        FramesBetween(pastTime_, futureTime_, framePeriod_));
-  // A distance that is not positive is damage; it never divides.
-  if (!d.Positive()) Fail();
+      FieldDirectAdjust(h_->vop.top_field_first != 0, tr, br, FramesBetween(pastTime_, currentTime_, period),
+                        FramesBetween(pastTime_, futureTime_, period));
   auto scale = [&](const MotionVector& v, int64_t trb, int64_t trd, MotionVector& forward, MotionVector& backward) {
     trd = trd == 0 ? 1 : trd;
     auto f = [&](int32_t c, int32_t dd) { return Limited(c * trb / trd + dd); };

@@ -1,10 +1,14 @@
 // The arithmetic of interlaced prediction: field direct mode's distances
-// per field order and co-located field selectors, the vector a field
-// macroblock leaves for its neighbours, and the selector check.
+// per field order and co-located field selectors and the frame period they
+// count in, the vector a field macroblock leaves for its neighbours, and the
+// selector check.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "mpeg4dec/engine/frame_period.h"
 #include "mpeg4dec/engine/vop/vop_decoder.h"
 
 namespace mpeg4dec_test {
@@ -47,6 +51,50 @@ TEST_P(FieldDirect, AdjustsEachFieldsDistancesByFieldOrderAndSelectors) {
 
 INSTANTIATE_TEST_SUITE_P(Distances, FieldDirect, testing::ValuesIn(kDistances),
                          [](const testing::TestParamInfo<DistanceCase>& info) { return std::string(info.param.name); });
+
+// The frame period field direct mode counts in, from the VOP headers read
+// (time in ticks; B marks a B-VOP, R a new layer header).
+struct PeriodCase {
+  const char* name;
+  int32_t fixedIncrement;  // fixed_vop_time_increment, 0 without a fixed VOP rate
+  std::vector<std::pair<char, int64_t>> vops;
+  int64_t expected;
+};
+
+const PeriodCase kPeriods[] = {
+    {"NothingReadYet", 0, {}, 0},
+    // A frame lost before the first B-VOP: two frames from both references.
+    {"FirstBVopTwoFramesFromItsReferences", 0, {{'I', 0}, {'P', 4}, {'B', 2}}, 2},
+    {"TheNextBVopTellsTheFrame", 0, {{'I', 0}, {'P', 4}, {'B', 2}, {'B', 3}}, 1},
+    {"OneBVopNextToItsFutureReference", 0, {{'I', 0}, {'P', 3003}, {'B', 2002}}, 1001},
+    {"ReferencesWithoutBVops", 0, {{'I', 0}, {'P', 2}, {'P', 3}}, 1},
+    {"AFixedVopRateStatesIt", 1, {{'I', 0}, {'P', 4}, {'B', 2}}, 1},
+    // After a layer header only what follows it counts: a seek that starts
+    // there reads the same.
+    {"ALayerHeaderStartsAfresh", 0, {{'I', 0}, {'P', 2}, {'B', 1}, {'R', 0}, {'I', 8}, {'P', 12}, {'B', 10}}, 2},
+    // A B-VOP whose past reference came before the layer header.
+    {"BVopBeforeTheFirstReferenceAfterALayerHeader", 0, {{'R', 0}, {'I', 16}, {'B', 14}}, 2},
+    // A not-coded VOP holding the place of the reference it repeats.
+    {"ARepeatedTimeIsNoDistance", 0, {{'I', 0}, {'P', 2}, {'P', 2}}, 2},
+};
+
+class LayerFramePeriod : public testing::TestWithParam<PeriodCase> {};
+
+TEST_P(LayerFramePeriod, IsTheSmallestDistanceBetweenVopsSinceTheLayerHeaderUnlessFixed) {
+  const PeriodCase& c = GetParam();
+  LayerState layer;
+  layer.fixed_vop_rate = c.fixedIncrement != 0;
+  layer.fixed_vop_time_increment = c.fixedIncrement;
+  FramePeriod period;
+  for (const auto& [type, time] : c.vops) {
+    if (type == 'R') period.Restart();
+    else period.NoteVop(time, type == 'B');
+  }
+  EXPECT_EQ(period.Ticks(layer), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vops, LayerFramePeriod, testing::ValuesIn(kPeriods),
+                         [](const testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
 
 struct AverageCase {
   const char* name;

@@ -35,6 +35,7 @@ class CollectingOutput : public OutputHook {
     p.codingType = store.picture.codingType;
     // Short-header pictures have no VOP summary and are always coded.
     p.vopCoded = store.picture.info.vop.filled ? store.picture.info.vop.vop_coded : 1;
+    p.vopTime100ns = store.picture.vopTime100ns;
     const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
     p.samples.reserve(static_cast<size_t>(p.width * p.height + 2 * cw * ch));
     for (int plane = kPlaneY; plane <= kPlaneV; ++plane) {
@@ -81,7 +82,8 @@ std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bite
   std::vector<I420Picture> pictures;
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool mpeg4 = path.size() > 4 && path.substr(path.size() - 4) == ".m4v";
+  const AVCodecID named = test_support::LavcCodecOfFile(path);
+  const AVCodecID codec = named == AV_CODEC_ID_NONE ? AV_CODEC_ID_H263 : named;
   // The C kernels and the simple IDCT, as the committed oracles were made.
   test_support::LavcOptions options;
   options.vectors = options.qp = false;
@@ -89,7 +91,7 @@ std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bite
   options.bitexact = bitexact;
   options.plainC = true;
   test_support::LavcDecodeElementaryStream(
-      data.data(), data.size(), mpeg4 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_H263, options, [&](const AVFrame& frame) {
+      data.data(), data.size(), codec, options, [&](const AVFrame& frame) {
         I420Picture p;
         p.width = frame.width;
         p.height = frame.height;
@@ -117,16 +119,27 @@ std::string PictureMd5(const I420Picture& picture) {
 
 std::vector<std::string> ReadFrameMd5(const std::string& path) {
   std::vector<std::string> hashes;
+  for (FrameMd5Entry& e : ReadFrameMd5Entries(path)) hashes.push_back(std::move(e.hash));
+  return hashes;
+}
+
+std::vector<FrameMd5Entry> ReadFrameMd5Entries(const std::string& path) {
+  std::vector<FrameMd5Entry> entries;
   std::ifstream in(path);
   std::string line;
+  long long num = 0, den = 0;
   while (std::getline(in, line)) {
+    std::sscanf(line.c_str(), "#tb 0: %lld/%lld", &num, &den);
     if (line.empty() || line[0] == '#') continue;
+    // stream, dts, pts, duration, size, hash
+    long long pts = 0;
+    std::sscanf(line.c_str(), "%*d , %*d , %lld", &pts);
     const size_t comma = line.rfind(',');
     std::string hash = line.substr(comma + 1);
     hash.erase(0, hash.find_first_not_of(' '));
-    hashes.push_back(hash);
+    entries.push_back({pts, num, den, den > 0 ? double(pts) * double(num) / double(den) : 0.0, hash});
   }
-  return hashes;
+  return entries;
 }
 
 double Psnr(const I420Picture& a, const I420Picture& b) {

@@ -24,6 +24,7 @@ struct I420Picture {
   std::vector<mpeg4dec::MacroblockInfo> macroblocks;
   int codingType = 0;
   int vopCoded = 1;  // the VopSummary's vop_coded: 0 for the copy a not-coded VOP delivers
+  int64_t vopTime100ns = 0;  // the engine's: the time its VOP header gives
 };
 
 // Every picture the engine delivers for `stream`, with `idctPrecision`.
@@ -34,13 +35,21 @@ std::vector<I420Picture> DecodeWithEngine(const std::vector<uint8_t>& stream, ui
 void DecodeWithEngine(const std::vector<uint8_t>& stream, uint32_t idctPrecision, mpeg4dec::OutputHook& output,
                       const std::function<void(mpeg4dec::Mpeg4DecoderCore&)>& setUp = {});
 // Every picture libavcodec decodes from the elementary stream file `path`
-// (MPEG-4 Part 2 for .m4v, H.263 otherwise).
+// (by its extension as LavcCodecOfFile reads it, H.263 where that knows none).
 std::vector<I420Picture> DecodeWithLibavcodec(const std::string& path, bool bitexact = true);
 
 // The hex MD5 of the picture's samples, as framemd5 prints it.
 std::string PictureMd5(const I420Picture& picture);
 // The hashes of a framemd5 file, in order.
 std::vector<std::string> ReadFrameMd5(const std::string& path);
+// The same with each picture's time: its pts in the file's time base
+// (timeBaseNum / timeBaseDen seconds), and in seconds.
+struct FrameMd5Entry {
+  int64_t pts = 0, timeBaseNum = 0, timeBaseDen = 0;
+  double seconds = 0;
+  std::string hash;
+};
+std::vector<FrameMd5Entry> ReadFrameMd5Entries(const std::string& path);
 
 // PSNR of all three planes together (99 for equal pictures).
 double Psnr(const I420Picture& a, const I420Picture& b);

@@ -533,10 +533,6 @@ class VopDecoder : public PictureDecoder {
   const FrameStore* future_ = nullptr;
   bool futureGmc_ = false;
   int64_t pastTime_ = 0, futureTime_ = 0, currentTime_ = 0;
-  // Ticks per frame, the unit of field direct mode's distances; 0 until
-  // the layer's first B-VOP (of this time resolution) tells it.
-  int64_t framePeriod_ = 0;
-  int32_t framePeriodResolution_ = 0;
   // Forward and backward (0, 1): the last frame vector or top field
   // vector; 2, 3: the last bottom field vector (frame vectors set both).
   std::array<MotionVector, 4> bPredictors_{};

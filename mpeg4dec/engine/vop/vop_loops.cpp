@@ -116,14 +116,6 @@ void VopDecoder::NoteReferenceTimes() {
   const int64_t t = int64_t{h.vop.seconds} * h.layer.vop_time_increment_resolution + h.vop.vop_time_increment;
   if (h.vop.vop_coding_type == kB) {
     currentTime_ = t;
-    // The layer's frame period: the first B-VOP's distance from its past
-    // reference, as the standard takes it for field direct mode.
-    const int32_t resolution = h.layer.vop_time_increment_resolution;
-    if (framePeriodResolution_ != resolution) framePeriod_ = 0;
-    if (framePeriod_ <= 0 && currentTime_ > pastTime_) {
-      framePeriod_ = currentTime_ - pastTime_;
-      framePeriodResolution_ = resolution;
-    }
     return;
   }
   // Every reference header moves the times on, a not-coded one included.
