@@ -1,11 +1,13 @@
 #include "mp4demux/mp4_frame_list.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "mp4demux/boxes/mp4_four_cc.h"
 #include "mp4demux/mp4_frame_kind.h"
+#include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_samples_table.h"
 
 namespace mp4demux {
@@ -16,6 +18,10 @@ namespace {
 bool IsListed(const MP4SampleRecord& r, bool firstRecord, int32_t trackID) {
   if (!firstRecord && r.skip) return false;
   return r.handler == FourCC("vide") && r.trackID == trackID && !r.preroll;
+}
+
+bool IsCutIFrame(const MP4SampleRecord& r, int32_t trackID) {
+  return r.handler == FourCC("vide") && r.trackID == trackID && r.preroll && r.frameKind == FrameKind_I;
 }
 
 int32_t FrameTypeOf(int32_t kind) {
@@ -37,7 +43,6 @@ int64_t CountListedFrames(const CMP4SamplesTable& samples, int32_t trackID) {
 HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
   if (!count) return E_POINTER;
   frames_.clear();
-  std::map<int64_t, size_t> firstByTime;
   int32_t iFrames = 0;
   const auto& samples = samples_.GetSamples();
   std::optional<int32_t> track = track_;
@@ -45,26 +50,31 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
     if (it->second->handler == FourCC("vide")) track = it->second->trackID;
   for (auto it = samples.begin(); it != samples.end(); ++it) {
     const MP4SampleRecord& r = *it->second;
-    if (!track || !IsListed(r, it == samples.begin(), *track)) continue;
+    if (!track) break;
+    // An I-frame the edits leave out is still where the first pictures
+    // shown are decoded from.
+    if (IsCutIFrame(r, *track)) ++iFrames;
+    if (!IsListed(r, it == samples.begin(), *track)) continue;
     MP4FrameInfo f{};
     f.sampleNumber = r.number;
     f.iFramesBefore = iFrames;
-    f.presentationTime = static_cast<int64_t>((r.decodeStart + r.compositionOffset) * 10'000'000.0);
+    f.presentationTime = SecondsToUnits(r.decodeStart + r.compositionOffset);
     f.frameType = FrameTypeOf(r.frameKind);
     f.size = static_cast<int32_t>(r.size);
     f.offset = static_cast<int64_t>(r.offset);
-    firstByTime.try_emplace(f.presentationTime, frames_.size());
     frames_.push_back(f);
     if (r.frameKind == FrameKind_I) ++iFrames;
   }
-  // Display number: 1 + how many distinct times lie below the frame's.
-  std::vector<int64_t> times;
-  times.reserve(firstByTime.size());
-  for (const auto& entry : firstByTime) times.push_back(entry.first);
-  for (MP4FrameInfo& f : frames_) {
-    const auto above = std::upper_bound(times.begin(), times.end(), f.presentationTime);
-    f.displayNumber = static_cast<int32_t>(above - times.begin());
-  }
+  // Display number: the place by time; frames shown at the same time (a
+  // sample of no duration) keep their decode order, each a picture of its
+  // own.
+  std::vector<size_t> order(frames_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+    const MP4FrameInfo &x = frames_[a], &y = frames_[b];
+    return std::tie(x.presentationTime, x.sampleNumber) < std::tie(y.presentationTime, y.sampleNumber);
+  });
+  for (size_t rank = 0; rank < order.size(); ++rank) frames_[order[rank]].displayNumber = static_cast<int32_t>(rank + 1);
   *count = frames_.size();
   return S_OK;
 }

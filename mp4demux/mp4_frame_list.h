@@ -6,6 +6,8 @@
 //
 // The list holds the pictures a decoder shows: a sample before the start
 // its track's edit list sets is delivered to be decoded, but not listed.
+// Its I-frames still count in "I-frames before": the first pictures listed
+// are decoded from them.
 //
 // The list holds one video track, the one the delivery sends (the samples
 // of other video tracks, with or without pins of their own, would make
@@ -31,8 +33,8 @@ class CMP4SamplesTable;
 // The record layout shared with the main program (little-endian, 40 bytes).
 struct MP4FrameInfo {
   int32_t sampleNumber;   // within the video track, from 1
-  int32_t displayNumber;  // 1-based position in display order
-  int32_t iFramesBefore;  // I-frames earlier in the list
+  int32_t displayNumber;  // 1-based position in display order (time, then decode order)
+  int32_t iFramesBefore;  // I-frames decoded before it, those the edits leave out included
   int32_t reserved;
   int64_t presentationTime;  // 100 ns
   int32_t frameType;         // 0 I, 1 P, 2 B or not determined

@@ -7,6 +7,8 @@
 #include "mp4demux/boxes/mp4_movie_atom.h"
 #include "mp4demux/mp4_demuxer_params.h"
 #include "mp4demux/mp4_frame_kind.h"
+#include "mp4demux/mp4_h263_entries.h"
+#include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_samples_table.h"
 
 namespace mp4demux {
@@ -39,14 +41,14 @@ VideoRow VideoRowFor(uint32_t code) {
     return {code, VideoBlock::Info, FourccGuid(MakeFourcc("MJ2C")), MakeFourcc("MJ2C"), FourCC("jp2c")};
   if (code == FourCC("mp4v"))
     return {code, VideoBlock::Info2, FourccGuid(MakeFourcc("mp4v")), MakeFourcc("mp4v"), FourCC("mp4 ")};
-  if (code == FourCC("s263"))
+  if (IsH263Entry(code))
     return {code, VideoBlock::Info2, FourccGuid(MakeFourcc("h263")), MakeFourcc("h263"), FourCC("h263")};
   return {code, VideoBlock::Info2, GUID_NULL, 0, 0};
 }
 
 bool AcceptsVideo(const MP4SampleDescription& d) {
   const uint32_t c = d.format;
-  return c == FourCC("avc1") || c == FourCC("h264") || c == FourCC("s263") || d.objectTypeIndication == 0x20 ||
+  return c == FourCC("avc1") || c == FourCC("h264") || IsH263Entry(c) || d.objectTypeIndication == 0x20 ||
          c == FourCC("mj2c") || c == FourCC("mjp2");
 }
 
@@ -133,7 +135,7 @@ HRESULT BuildVideoOutput(const CMP4TrackAtom& track, MP4MediaTypeContext& contex
   // The track's own duration per sample: a video track shorter or longer
   // than the others keeps its own frame rate.
   const double trackDuration = samples.GetTrackDuration(trackID);
-  const auto F = static_cast<REFERENCE_TIME>(trackDuration / count * 10'000'000.0);
+  const REFERENCE_TIME F = SecondsToUnits(trackDuration / count);
 
   switch (row.block) {
     case VideoBlock::Mpeg2: {

@@ -10,7 +10,9 @@
 #include "mp4demux/mp4_debug_log.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/mp4_frame_list.h"
+#include "mp4demux/mp4_h263_entries.h"
 #include "mp4demux/mp4_media_types.h"
+#include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_sample_record_count.h"
 #include "mp4demux/mp4_track_timing.h"
 
@@ -41,7 +43,7 @@ bool IsIndexedHandler(uint32_t handler) {
 
 bool HasFrameKinds(uint32_t format) {
   return format == FourCC("avc1") || format == FourCC("h264") || format == FourCC("mp4v") ||
-         format == FourCC("s263");
+         IsH263Entry(format);
 }
 
 uint32_t MediaTimescale(const CMP4TrackAtom& track) {
@@ -71,8 +73,12 @@ HRESULT CMP4Parser::Parse(IAsyncReader* reader, tagMP4DemuxerParams* params) {
     // A movie without any sample to deliver (a fragmented file's, whose
     // samples are in the fragments) is no file to play; a single empty
     // track only goes without a pin.
-    if (movie_->GetTracks().empty() || table_.GetSamples().empty()) return E_FAIL;
-    duration_ = static_cast<int64_t>(presentationEnd_ * 10'000'000.0);
+    if (movie_->GetTracks().empty() || table_.GetSamples().empty()) {
+      if (!fragments_) return E_FAIL;
+      MP4DebugLog::Text("The samples are in movie fragments, which are not read\n");
+      return MP4_E_FRAGMENTED;
+    }
+    duration_ = SecondsToUnits(presentationEnd_);
     const HRESULT hr = CreateOutputs(params);
     if (FAILED(hr)) return E_FAIL;
     return outputs_.empty() ? E_NOTIMPL : S_OK;
@@ -89,7 +95,7 @@ void CMP4Parser::Reset() {
   records_.clear();
   outputs_.clear();
   mdatOffset_ = moovOffset_ = fileSize_ = 0;
-  boxPastEnd_ = false;
+  boxPastEnd_ = mediaDataPastEnd_ = fileType_ = fragments_ = false;
   presentationEnd_ = 0;
   duration_ = 0;
   frameDuration_ = 20'000'000.0;
@@ -112,6 +118,7 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
       return E_OUTOFMEMORY;
     }
     boxPastEnd_ = true;
+    mediaDataPastEnd_ = fileType_ && header.GetType() == FourCC("mdat");
     char type[5];
     CMP4BaseAtom::TypeToText(header.GetType(), type);
     LogLine("Box '%s' at %llu claims %llu bytes, the file ends %llu bytes after it\n", type, ULL(header.GetPosition()),
@@ -125,6 +132,7 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
     return FAILED(box.Read(stream_)) ? E_FAIL : S_OK;
   }
   if (type == FourCC("ftyp")) {
+    fileType_ = true;
     CMP4FileTypeAtom box(header);
     return FAILED(box.Read(stream_)) ? E_FAIL : S_OK;
   }
@@ -144,6 +152,7 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
     movie_ = std::move(movie);
     return FAILED(hr) ? E_FAIL : S_OK;
   }
+  if (type == FourCC("moof")) fragments_ = true;
   if (type == FourCC("uuid")) {
     CMP4ExtendedAtom box(header);
     return box.Read(stream_);
@@ -153,6 +162,11 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
 }
 
 HRESULT CMP4Parser::RefuseUnreadBox() {
+  if (mediaDataPastEnd_ && !movie_) {
+    LogLine("The file is cut short: it holds %llu bytes and ends in its media data, before any movie box\n",
+            ULL(fileSize_));
+    return MP4_E_NO_MOVIE;
+  }
   if (!boxPastEnd_ || !movie_) return E_FAIL;
   const uint64_t end = SampleDataEnd(*movie_, fileSize_);
   if (end <= fileSize_) return E_FAIL;

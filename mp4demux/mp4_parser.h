@@ -63,7 +63,9 @@ class CMP4Parser {
  private:
   HRESULT ReadTopLevelBox();
   // A top-level box that could not be read: MP4_E_FILE_CUT when one
-  // claimed bytes past the end and the sample tables do too, else E_FAIL.
+  // claimed bytes past the end and the sample tables do too,
+  // MP4_E_NO_MOVIE when the file ended in its media data before any movie
+  // box, else E_FAIL.
   HRESULT RefuseUnreadBox();
   HRESULT BuildIndex();
   // *end: raised to when the track's last shown sample ends (seconds).
@@ -80,6 +82,9 @@ class CMP4Parser {
   uint64_t moovOffset_ = 0;
   uint64_t fileSize_ = 0;
   bool boxPastEnd_ = false;  // a top-level box claimed more bytes than the file holds
+  bool mediaDataPastEnd_ = false;  // that box was the media data of a file that named its type
+  bool fileType_ = false;          // a 'ftyp' box was read
+  bool fragments_ = false;         // a 'moof' box was seen
   int64_t duration_ = 0;
   double presentationEnd_ = 0;  // seconds
   double frameDuration_ = 20'000'000.0;

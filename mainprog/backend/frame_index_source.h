@@ -27,6 +27,11 @@ class CFrameIndexSource {
   // are stamped on); the time itself unless the source knows better.
   int64_t GetSampleTime(int32_t i) { return Valid(i) ? ReadSampleTime(i) : 0; }
 
+  // Whether the first pictures listed are decoded from an intra picture
+  // the list leaves out (one an MP4 cut keeps only to decode from): they
+  // are shown then, not only from the first intra picture listed on.
+  bool DecodesFromBeforeTheList() { return opened_ && count_ > 0 && ReadDecodesFromBeforeTheList(); }
+
   int32_t GetFrameCount() const { return opened_ ? count_ : 0; }
   bool IsOpen() const { return opened_; }
   const std::string& StreamText() const { return streamText_; }
@@ -40,6 +45,7 @@ class CFrameIndexSource {
   virtual int64_t ReadSize(int32_t i) = 0;
   virtual int64_t ReadTime(int32_t i) = 0;
   virtual int64_t ReadSampleTime(int32_t i) { return ReadTime(i); }
+  virtual bool ReadDecodesFromBeforeTheList() { return false; }
 
   // For Open: what it found.
   void SetOpened(int32_t count, const std::string& fileName, int64_t mediaFileSize) {

@@ -17,7 +17,9 @@ HRESULT CMNavigator::BuildFrameList(CFrameIndexSource& source, int32_t kind, int
   if (list_.records.empty()) return E_FAIL;
   list_.CheckVariableFrameRate();
   firstIntra_ = -1;
-  for (size_t i = 0; i < list_.records.size() && firstIntra_ < 0; ++i)
+  // Pictures decoded from an intra picture before the list can be shown.
+  const bool decodable = source.DecodesFromBeforeTheList();
+  for (size_t i = 0; i < list_.records.size() && firstIntra_ < 0 && !decodable; ++i)
     if (list_.records[i].type == kFrameI) firstIntra_ = static_cast<int32_t>(i);
   listBuilt_ = true;
   list_.ComputeAverages(mediaFileSize);

@@ -149,7 +149,8 @@ class CMNavigator {
   int64_t duration_ = 0;
   std::atomic<bool> opened_{false};
   std::atomic<int32_t> current_{0};
-  // The position of the first intra picture in stream order (-1: none).
+  // The position of the first intra picture in stream order (-1: none, or
+  // the first pictures are decoded from one before the list).
   int32_t firstIntra_ = -1;
   std::atomic<int64_t> unknownNumbers_{0};
   StatisticsStore stats_;

@@ -25,6 +25,7 @@ CSeekManager::~CSeekManager() = default;
 
 void CSeekManager::Init() {
   currentStart_ = 0;
+  currentFrame_.reset();
   duration_ = collector_.duration;
   seeking_->SetFrameDuration(collector_.frameDuration);
   seeking_->ResetPositions();
@@ -83,6 +84,9 @@ HRESULT CSeekManager::Seek(LONGLONG start, LONGLONG stop, double rate) {
     // A later re-seek goes by media time: the picture found must be found
     // again, wherever the track's edits put it on the time line.
     currentStart_ = startTime;
+    // Two pictures can share a time (a sample of no duration): a seek to
+    // a picture is replayed in pictures.
+    currentFrame_ = byFrame ? std::optional<LONGLONG>(start) : std::nullopt;
     const std::optional<double> target = byFrame ? collector_.VideoSeekTarget() : std::nullopt;
     if (target && *target >= 0 && *target < 9.2e11) currentStart_ = std::llround(*target * 10'000'000.0);
     return S_OK;
@@ -95,8 +99,8 @@ HRESULT CSeekManager::Seek(LONGLONG start, LONGLONG stop, double rate) {
 HRESULT CSeekManager::Reseek() {
   GUID previous = TIME_FORMAT_MEDIA_TIME;
   seeking_->GetTimeFormat(&previous);
-  seeking_->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
-  LONGLONG start = currentStart_;
+  seeking_->SetTimeFormat(currentFrame_ ? &TIME_FORMAT_FRAME : &TIME_FORMAT_MEDIA_TIME);
+  LONGLONG start = currentFrame_ ? *currentFrame_ : currentStart_;
   const HRESULT hr = seeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
   seeking_->SetTimeFormat(&previous);
   return hr;

@@ -43,7 +43,8 @@ class CSeekManager {
   // `start` and `stop` are in the seeking object's current format.
   // E_INVALIDARG when the start lies beyond the duration.
   HRESULT Seek(LONGLONG start, LONGLONG stop, double rate);
-  // The last start again in media time (the filter pausing from stopped).
+  // The last start again (the filter pausing from stopped): a seek to a
+  // picture again to that picture, any other in media time.
   HRESULT Reseek();
   REFERENCE_TIME CurrentStart() const { return currentStart_; }
   void SetRate(double rate) { rate_ = rate; }
@@ -60,6 +61,7 @@ class CSeekManager {
   bool ready_ = false;
   REFERENCE_TIME duration_ = 0;
   REFERENCE_TIME currentStart_ = 0;
+  std::optional<LONGLONG> currentFrame_;  // the last seek's picture, when it went to one
   double rate_ = 1.0;
   CSeekImpl* seeking_ = nullptr;            // owned through seekingUnknown_
   CSeekPositionImpl* position_ = nullptr;   // owned through positionUnknown_

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "mp4demux/mp4_debug_log.h"
+#include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_samples_table.h"
 #include "mp4demux/seek/mp4_frame_to_sample.h"
 #include "mp4demux/seek/mp4_pull_restart.h"
@@ -16,12 +17,7 @@ constexpr double kUnitsPerSecond = 10'000'000.0;
 
 double PresentationTime(const MP4SampleRecord& r) { return r.decodeStart + r.compositionOffset; }
 
-REFERENCE_TIME ToUnits(double seconds) {
-  const double units = seconds * kUnitsPerSecond;
-  if (!(units > -9.2e18)) return INT64_MIN;
-  if (!(units < 9.2e18)) return INT64_MAX;
-  return static_cast<REFERENCE_TIME>(units);
-}
+REFERENCE_TIME ToUnits(double seconds) { return SecondsToUnits(seconds); }
 
 double ToSeconds(REFERENCE_TIME units) { return static_cast<double>(units) / kUnitsPerSecond; }
 
@@ -147,7 +143,11 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     for (auto it = key; it != target; ++it) {
       const MP4SampleRecord& p = *it->second;
       if (p.trackID != track || p.skip) continue;
-      result.preroll.push_back({ToUnits(PresentationTime(p) - result.timeOrigin), p.offset});
+      // One shown at the target's own time (before it, a sample of no
+      // duration) is stamped just before it, so it is not shown instead.
+      REFERENCE_TIME time = ToUnits(PresentationTime(p) - result.timeOrigin);
+      if (time == 0 && p.number < r.number) time = -1;
+      result.preroll.push_back({time, p.offset});
     }
     seek_ = std::move(result);
   } catch (const std::exception&) {

@@ -46,7 +46,11 @@ TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlac
   ASSERT_EQ(frames.size(), packets.size());
 
   static const std::map<char, int32_t> kTypes = {{'I', FrameType_I}, {'P', FrameType_P}, {'B', FrameType_B}};
+  // The key pictures the edits leave out are decoded before the first
+  // picture listed.
   int32_t iFrames = 0;
+  for (const OraclePacket& p : Packets(fixture))
+    iFrames += p.codecType == "video" && p.discard && p.key;
   for (const MP4FrameInfo& f : frames) {
     const auto at = static_cast<uint64_t>(f.offset);
     ASSERT_TRUE(decoded.contains(at)) << at;
@@ -67,7 +71,9 @@ TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlac
 // samples in order.
 const char* const kSingleVideo[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4", "h263_aac.3gp",  "version1.mp4",
                                     "h264_interlaced.mp4", "h264_sar43.mp4", "hint.mp4", "psp.mp4",
-                                    "mpeg4_aac.mov",  "h264_444.mp4", "edit_delay.mp4", "edit_cut.mp4"};
+                                    "mpeg4_aac.mov",  "h264_444.mp4", "edit_delay.mp4", "edit_cut.mp4",
+                                    "cut_later_i.mp4", "cut_later_i_mpeg4.mp4", "h263.mov", "h263_upper.mov",
+                                    "zero_sample.3gp", "zero_samples.mp4"};
 INSTANTIATE_TEST_SUITE_P(Demux, FrameListAgainstFFmpeg, ::testing::ValuesIn(kSingleVideo),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
@@ -103,7 +109,8 @@ TEST(FrameList, LeavesARunningDeliveryAlone) {
 }
 
 // Records made by hand: the four frames of the picture I P B B (shown as
-// I B B P), two frames shown at the same time, sound records left out.
+// I B B P), two frames shown at the same time (the first of no duration:
+// each is a picture of its own, in decode order), sound records left out.
 TEST(FrameList, NumbersFramesInDisplayOrder) {
   struct Made {
     int32_t kind;
@@ -130,7 +137,7 @@ TEST(FrameList, NumbersFramesInDisplayOrder) {
   CMP4FrameList analyzer(table);
   const std::vector<MP4FrameInfo> frames = List(analyzer);
   ASSERT_EQ(frames.size(), 5u);
-  const int32_t display[] = {1, 4, 2, 3, 3};
+  const int32_t display[] = {1, 5, 2, 3, 4};
   const int32_t types[] = {FrameType_I, FrameType_P, FrameType_B, FrameType_B, FrameType_B};
   const int32_t iBefore[] = {0, 1, 1, 1, 1};
   for (size_t i = 0; i < frames.size(); ++i) {

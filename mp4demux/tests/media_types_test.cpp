@@ -142,6 +142,9 @@ TEST_P(Info2MediaType, CarriesThePictureAndTheConfigurationAfterTheHeader) {
 const Info2Case kInfo2Cases[] = {
     {"mpeg4_mp2.mp4", FourccGuid(MakeFourcc("mp4v")), MakeFourcc("mp4v"), 400'000, 11, 9, FourCC("mp4 ")},
     {"h263_aac.3gp", FourccGuid(MakeFourcc("h263")), MakeFourcc("h263"), 666'666, 0, 0, FourCC("h263")},
+    // QuickTime's own entries for H.263.
+    {"h263.mov", FourccGuid(MakeFourcc("h263")), MakeFourcc("h263"), 666'666, 0, 0, FourCC("h263")},
+    {"h263_upper.mov", FourccGuid(MakeFourcc("h263")), MakeFourcc("h263"), 666'666, 0, 0, FourCC("h263")},
 };
 INSTANTIATE_TEST_SUITE_P(Demux, Info2MediaType, ::testing::ValuesIn(kInfo2Cases),
                          [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });

@@ -195,7 +195,45 @@ TEST_P(SeekByFrame, ShowsTheNthPictureAtZero) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SeekByFrame, ::testing::Values("mpeg4_mp2.mp4", "edit_cut.mp4", "edit_delay.mp4"),
+// cut_later_i*: the pictures shown before the first I listed are decoded
+// from the one the edit leaves out; zero_sample*: samples of no duration
+// share their time with the next and are pictures of their own.
+INSTANTIATE_TEST_SUITE_P(Fixtures, SeekByFrame,
+                         ::testing::Values("mpeg4_mp2.mp4", "edit_cut.mp4", "edit_delay.mp4", "cut_later_i.mp4",
+                                           "cut_later_i_mpeg4.mp4", "zero_sample.3gp", "zero_samples.mp4",
+                                           "h263.mov"),
+                         FixtureName);
+
+// Times past what 100 ns units hold (an empty edit of 2^63-1, deltas of
+// 2^32-1 at time scale 1): the duration is pinned to the end of the range,
+// the frame list's times never go back, and the file plays from its start.
+class HugeTimes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HugeTimes, KeepTheFilePlayable) {
+  SeekRig rig(GetParam());
+  ASSERT_EQ(rig.file->result, S_OK);
+  IMediaSeeking* seeking = rig.manager->Seeking();
+  LONGLONG duration = 0;
+  ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_GT(duration, 0);
+  LONGLONG start = 0;
+  ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+  rig.ReadFromRestart();
+  EXPECT_FALSE(rig.OutputOf(rig.Video())->Frames().empty());
+  CMP4FrameList list(rig.file->parser.GetSamplesTable());
+  uint64_t count = 0;
+  ASSERT_EQ(list.BuildFrameList(&count), S_OK);
+  ASSERT_GT(count, 0u);
+  int64_t last = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    MP4FrameInfo f{};
+    ASSERT_EQ(list.GetFrameInfo(static_cast<int64_t>(i), &f), S_OK);
+    EXPECT_GE(f.presentationTime, last) << i;
+    last = f.presentationTime;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, HugeTimes, ::testing::Values("huge_empty_edit.mp4", "huge_deltas.mp4"),
                          FixtureName);
 
 TEST(Seek, BeyondTheDurationIsRefusedAndMovesNothing) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mp4demux/boxes/mp4_four_cc.h"
-#include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_refusals.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/tests/demux_harness.h"
 #include "mp4demux/tests/ffprobe_oracles.h"
@@ -105,8 +105,10 @@ const PinCase kPinCases[] = {
     {"h264_text.mp4", S_OK, {{"Video Output 0", 1}}},
     {"mpeg4_twos.mov", S_OK, {{"Video Output 0", 1}}},
     {"two_video.mp4", S_OK, {{"Video Output 0", 1}, {"Video Output 1", 2}}},
-    // An empty movie box (the samples are in fragments) is refused.
-    {"fragmented.mp4", E_FAIL, {}},
+    // An empty movie box (the samples are in fragments) is refused as
+    // fragmented; a movie-last file cut in its media data as cut.
+    {"fragmented.mp4", MP4_E_FRAGMENTED, {}},
+    {"cut_before_movie.mp4", MP4_E_NO_MOVIE, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Mp4, OutputTracks, ::testing::ValuesIn(kPinCases),
                          [](const ::testing::TestParamInfo<PinCase>& info) {

@@ -21,6 +21,8 @@ class CDemuxFrameSource final : public CFrameIndexSource {
   int32_t ReadNumber(int32_t i) override { return Record(i).displayNumber - 1; }
   int64_t ReadSize(int32_t i) override { return Record(i).size; }
   int64_t ReadTime(int32_t i) override { return Record(i).presentationTime; }
+  // The edits left out an I-frame decoded before the first picture listed.
+  bool ReadDecodesFromBeforeTheList() override { return Record(0).iFramesBefore > 0; }
 
  private:
   // Record i, or a record of zeros (display number 0) when the

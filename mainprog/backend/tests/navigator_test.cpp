@@ -154,6 +154,35 @@ TEST(CMNavigator, ACutCaptureOpensAtItsFirstIntraPictureAndGoesThereForThePictur
   EXPECT_EQ(o.player.seeks, (std::vector<int32_t>{5, 5, 5, 5, 5, 6}));
 }
 
+// An MP4 cut by its edits: the pictures ahead of the first intra picture
+// listed are decoded from the one the edits leave out, and are shown.
+TEST(CMNavigator, ACutMP4ShowsThePicturesAheadOfItsFirstListedIntraPicture) {
+  std::vector<TablePicture> pictures = PicturesOfTypes("PBBIBBP");
+  const int32_t numbers[] = {2, 0, 1, 5, 3, 4, 6};
+  for (size_t i = 0; i < pictures.size(); ++i) pictures[i].number = numbers[i];
+  SettingsStore settings;
+  settings.Publish(AppSettings{});
+  RecordingNotifier notifier;
+  ScriptedPlayer player;
+  CMNavigator navigator(&settings, nullptr, &notifier);
+  auto source = std::make_unique<TableSource>(pictures);
+  source->decodesFromBefore = true;
+  source->Open("cut.mp4", 123456);
+  ASSERT_EQ(navigator.OpenFrameList(std::move(source), &player, kStreamMpeg, "/videos/cut.mp4", 123456), S_OK);
+  EXPECT_EQ(navigator.CurrentPosition(), 0);
+  for (int32_t target : {1, 2, 4, 5, 0}) {
+    ASSERT_EQ(navigator.GoToFrame(target, true), S_OK) << target;
+    EXPECT_EQ(navigator.CurrentPosition(), target) << target;
+  }
+  ASSERT_EQ(navigator.GoToFirstFrame(), S_OK);
+  EXPECT_EQ(navigator.CurrentPosition(), 1);
+  ASSERT_EQ(navigator.GoToPrevFrame(), S_OK);
+  EXPECT_EQ(navigator.CurrentPosition(), 1);
+  ASSERT_EQ(navigator.GoToNextFrame(), S_OK);
+  EXPECT_EQ(navigator.CurrentPosition(), 2);
+  EXPECT_EQ(player.seeks, (std::vector<int32_t>{0, 1, 3, 4, 2, 0, 1}));
+}
+
 TEST(CMNavigator, LookupsTakeTheLaterPictureTheFirstOfDuplicatesAndStayPastTheEnd) {
   std::vector<TablePicture> pictures = PicturesOfTypes("IPPPP");
   pictures[3].offset = pictures[2].offset;  // a repeated offset

@@ -26,12 +26,16 @@ class TableSource : public CFrameIndexSource {
   }
   HRESULT OpenIndexFile(const std::string&, std::string*) override { return E_NOTIMPL; }
 
+  // As an MP4 cut whose edits leave out the intra picture it starts from.
+  bool decodesFromBefore = false;
+
  protected:
   int64_t ReadOffset(int32_t i) override { return At(i).offset; }
   int32_t ReadFrameType(int32_t i) override { return At(i).type; }
   int32_t ReadNumber(int32_t i) override { return At(i).number; }
   int64_t ReadSize(int32_t i) override { return At(i).size; }
   int64_t ReadTime(int32_t i) override { return At(i).time; }
+  bool ReadDecodesFromBeforeTheList() override { return decodesFromBefore; }
 
  private:
   const TablePicture& At(int32_t i) const { return pictures_[static_cast<size_t>(i)]; }
