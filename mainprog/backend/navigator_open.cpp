@@ -10,7 +10,7 @@
 #include "mainprog/backend/sources/avi_frame_source.h"
 #include "mainprog/backend/sources/demux_frame_source.h"
 #include "mainprog/backend/sources/index_file_frame_source.h"
-#include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_refusals.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ HRESULT CMNavigator::Open(const std::string& indexFile, const std::string& media
     // No demultiplexer or splitter took the file: the owner says so.
     const bool unread = *kind == kStreamNone;
     fail();
-    if (built == mp4demux::MP4_E_FILE_CUT) return built;
+    if (mp4demux::IsMP4Refusal(built)) return built;
     return unread ? VFW_E_UNSUPPORTED_STREAM : E_FAIL;
   }
 

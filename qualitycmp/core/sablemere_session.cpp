@@ -5,7 +5,7 @@
 #include <cstring>
 #include <future>
 
-#include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_refusals.h"
 #include "qualitycmp/core/position_per_mille.h"
 #include "qualitycmp/core/source_indexing.h"
 
@@ -319,8 +319,9 @@ bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path
   const SourceRequest request{number, path, mediaType_, this, settings_.indexingMpeg};
   HRESULT hr = S_OK;
   std::unique_ptr<PairSource> source = opener_->OpenMediaFile(request, &hr);
-  // A cut MP4 file is refused for what it is; no other source takes it.
-  if (!source && hr == mp4demux::MP4_E_FILE_CUT) *why = mp4demux::kFileCutText;
+  // A cut or fragmented MP4 file is refused for what it is; no other
+  // source takes it.
+  if (!source && mp4demux::IsMP4Refusal(hr)) *why = mp4demux::MP4RefusalText(hr);
   if (!source) source = opener_->OpenMediaFileBySystem(request, &hr);
   if (!source) return false;
   Install(side, std::move(source), path);

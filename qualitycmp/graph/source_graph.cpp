@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "mp4demux/filter/mp4_splitter_filter.h"
-#include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_refusals.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/errors.h"
 #include "outside/rawsource/raw_source_config.h"
@@ -261,8 +261,9 @@ HRESULT CSourceGraph::RefusalOf(IPin* out, HRESULT failure) {
       FAILED(graph_->AddFilter(mp4.Get(), u"MP4 Demultiplexer")))
     return failure;
   const ComPtr<IPin> in = FirstPin(mp4.Get(), PINDIR_INPUT);
-  if (in && graph_->ConnectDirect(out, in.Get(), nullptr) == mp4demux::MP4_E_FILE_CUT) return mp4demux::MP4_E_FILE_CUT;
-  return failure;
+  if (!in) return failure;
+  const HRESULT refusal = graph_->ConnectDirect(out, in.Get(), nullptr);
+  return mp4demux::IsMP4Refusal(refusal) ? refusal : failure;
 }
 
 HRESULT CSourceGraph::FinishConnection() {

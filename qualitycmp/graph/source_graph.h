@@ -120,9 +120,9 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
  private:
   HRESULT AddFileSource(const std::string& path, ComPtr<IBaseFilter>* source);
   HRESULT ConnectFileSource();
-  // Why the file source's output `out` connected to nothing: MP4_E_FILE_CUT
-  // when the MP4 demultiplexer refuses the file as cut short, else
-  // `failure` (graph building tells no filter's reason).
+  // Why the file source's output `out` connected to nothing: the MP4
+  // demultiplexer's refusal when it refuses the file as cut short or
+  // fragmented, else `failure` (graph building tells no filter's reason).
   HRESULT RefusalOf(IPin* out, HRESULT failure);
   // After the file source was added (`hr` its result): the renderer, the
   // connection, the decoder settings; torn down on failure.

@@ -3,7 +3,8 @@
 // stamp the seek target at time 0, so a picture's time names it even when
 // pictures before it were dropped or concealed: it is the picture whose
 // time lies nearest to the target's time plus the sample's, within half a
-// frame period. Only a picture without a time falls back on counting.
+// frame period. Only a picture without a time falls back on counting, and
+// so do pictures that share a time.
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "mainprog/backend/graph/container_names.h"
 #include "mainprog/backend/navigator.h"
-#include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_refusals.h"
 #include "moduleconfig/interfaces.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "platform/com/variant.h"
@@ -79,8 +79,9 @@ HRESULT CGraphManager::BuildPlaybackGraph(const std::string& mediaFile, int32_t*
   else if (SUCCEEDED(AddAviSplitter()))
     *kind = kStreamAvi;
   kind_ = *kind;
-  // A cut MP4 file is refused for what it is, not as one nothing reads.
-  if (*kind == kStreamNone && mp4 == mp4demux::MP4_E_FILE_CUT) return fail(mp4);
+  // A cut or fragmented MP4 file is refused for what it is, not as one
+  // nothing reads.
+  if (*kind == kStreamNone && mp4demux::IsMP4Refusal(mp4)) return fail(mp4);
 
   const auto settings = Settings();
   const bool internal = settings->m_bInternalMode != 0;

@@ -169,6 +169,17 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfStream, FrameAccuracy, ::testing::ValuesIn(k
 const char* const kEditedMp4[] = {"mp4demux/edit_cut.mp4", "mp4demux/edit_delay.mp4", "mp4demux/mpeg4_sizechange.mp4"};
 INSTANTIATE_TEST_SUITE_P(EditedMp4, PlayedThrough, ::testing::ValuesIn(kEditedMp4), StreamTestName);
 INSTANTIATE_TEST_SUITE_P(EditedMp4, FrameAccuracy, ::testing::ValuesIn(kEditedMp4), StreamTestName);
+// Ordinary MP4 files: cut ahead of a later I picture (the pictures before
+// it decoded from the one the edit leaves out), samples of no duration
+// (two pictures at one time), H.263 in QuickTime.
+const char* const kOrdinaryMp4[] = {"mp4demux/cut_later_i.mp4", "mp4demux/cut_later_i_mpeg4.mp4",
+                                    "mp4demux/zero_sample.3gp", "mp4demux/h263.mov"};
+INSTANTIATE_TEST_SUITE_P(OrdinaryMp4, PlayedThrough, ::testing::ValuesIn(kOrdinaryMp4), StreamTestName);
+INSTANTIATE_TEST_SUITE_P(OrdinaryMp4, FrameAccuracy, ::testing::ValuesIn(kOrdinaryMp4), StreamTestName);
+// MPEG-4 Visual with B pictures and samples of no duration: going to a
+// picture shows it.
+INSTANTIATE_TEST_SUITE_P(ZeroDurationBPictures, FrameAccuracy, ::testing::Values("mp4demux/zero_samples.mp4"),
+                         StreamTestName);
 // MPEG-2 in AVI, two B pictures between references: the pictures are typed
 // (and so numbered in display order) by their picture headers, so the
 // statistics of the picture shown at a number land on the record of its

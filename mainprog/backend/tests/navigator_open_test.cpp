@@ -5,12 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "mainprog/backend/frame_list.h"
 #include "mainprog/backend/navigator.h"
 #include "mainprog/backend/tests/engine_parts.h"
 #include "mainprog/backend/tests/pelisk_components.h"
-#include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_refusals.h"
 #include "tests/dshow/temp_registry.h"
 #include "tests/support/test_data.h"
 
@@ -105,12 +106,18 @@ TEST_F(NavigatorOpen, ARefusedFileLeavesNothingOpen) {
   EXPECT_EQ(navigator.PlayPause(), E_POINTER);
 }
 
-// A movie-first MP4 file cut inside its media data: refused as cut.
-TEST_F(NavigatorOpen, ACutMp4FileIsRefusedAsCut) {
-  int32_t kind = 0;
-  EXPECT_EQ(Open("mp4demux/cut_faststart.mp4", &kind), mp4demux::MP4_E_FILE_CUT);
-  EXPECT_EQ(navigator.Player(), nullptr);
-  EXPECT_FALSE(navigator.IsOpen());
+// MP4 files refused for what they are: a movie-first file cut inside its
+// media data, a movie-last one cut before its movie box, a fragmented one.
+TEST_F(NavigatorOpen, CutAndFragmentedMp4FilesAreRefusedForWhatTheyAre) {
+  const std::pair<const char*, HRESULT> cases[] = {{"mp4demux/cut_faststart.mp4", mp4demux::MP4_E_FILE_CUT},
+                                                    {"mp4demux/cut_before_movie.mp4", mp4demux::MP4_E_NO_MOVIE},
+                                                    {"mp4demux/fragmented.mp4", mp4demux::MP4_E_FRAGMENTED}};
+  for (const auto& [file, refusal] : cases) {
+    int32_t kind = 0;
+    EXPECT_EQ(Open(file, &kind), refusal) << file;
+    EXPECT_EQ(navigator.Player(), nullptr) << file;
+    EXPECT_FALSE(navigator.IsOpen()) << file;
+  }
 }
 
 TEST_F(NavigatorOpen, AnIndexOfAnotherFileIsRefused) {

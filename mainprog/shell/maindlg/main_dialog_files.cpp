@@ -1,6 +1,6 @@
 #include "mainprog/shell/maindlg/main_dialog_files.h"
 
-#include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_refusals.h"
 #include "platform/com/system_message.h"
 #include "platform/file/file.h"
 
@@ -10,7 +10,7 @@ MainDialogFiles::MainDialogFiles(ShellEngine* engine, ShellSurface* surface, App
 std::string OpenFailureReason(HRESULT hr, int64_t fileSize) {
   if (fileSize == 0) return "The file is empty.";
   if (hr == VFW_E_UNSUPPORTED_STREAM) return "It holds no stream the program reads.";
-  if (hr == mp4demux::MP4_E_FILE_CUT) return mp4demux::kFileCutText;
+  if (const char* refusal = mp4demux::MP4RefusalText(hr)) return refusal;
   // A system error (a file that cannot be read, say) in the system's words.
   if ((static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u) {
     const std::string system = SystemMessageText(hr);

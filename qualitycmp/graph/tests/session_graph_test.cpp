@@ -186,6 +186,8 @@ TEST_P(OpenOrder, TriesTheGraphThenTheSystemThenAsksForRaw) {
 
 const char* const kRawPrompt = "Can't open file! Open it how RAW data?";
 const std::string kCut = "The file is cut short: its sample table reaches past its end.";
+const std::string kCutBeforeMovie = "The file is cut short: it ends before its movie box.";
+const std::string kFragmented = "The file is fragmented: the program does not read movie fragments.";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OpenOrder,
@@ -202,6 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                  false, "cut_faststart.mp4: " + kCut},
         OpenCase{"CutMp4AsSecondSaysWhy", "mp4_h264_aac.mp4", "mp4demux/cut_faststart.mp4", false, 2, 1, 0,
                  {kCut + "\n" + kRawPrompt}, true, false},
+        // A movie-last MP4 file cut before its movie box, a fragmented one.
+        OpenCase{"CutBeforeItsMovieSaysWhy", "mp4demux/cut_before_movie.mp4", nullptr, false, 1, 1, 0,
+                 {kCutBeforeMovie + "\n" + kRawPrompt}, false, false},
+        OpenCase{"FragmentedSaysWhy", "mp4demux/fragmented.mp4", nullptr, false, 1, 1, 0,
+                 {kFragmented + "\n" + kRawPrompt}, false, false},
         // The graph takes both files at the first try.
         OpenCase{"Mp4ByTheGraph", "mp4_h264_aac.mp4", "ts_mpeg2_mp2.ts", false, 2, 0, 0, {}, true, true},
         OpenCase{"SecondOfAnotherSizeIsClosed", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", false, 2, 0, 0,
@@ -211,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
         // An H.263 elementary stream has the size of its picture headers,
         // the same as the stream in 3GP.
         OpenCase{"H263ElementaryAndIn3gp", "mp4demux/h263_aac.3gp.v0.h263", "mp4demux/h263_aac.3gp", false, 2, 0, 0, {},
-                 true, true}),
+                 true, true},
+        // H.263 in QuickTime, sample entries 'h263' and 'H263'.
+        OpenCase{"H263InQuickTime", "mp4demux/h263.mov", "mp4demux/h263_upper.mov", false, 2, 0, 0, {}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

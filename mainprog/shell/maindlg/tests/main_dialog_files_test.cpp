@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_refusals.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -188,6 +188,8 @@ TEST_F(MainDialogFilesTest, AnEngineFailureNamesTheFileAndWhyAndRemovesTheTempor
       {clip, VFW_E_UNSUPPORTED_STREAM, "It holds no stream the program reads."},
       {clip, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "Access is denied."},
       {clip, mp4demux::MP4_E_FILE_CUT, "The file is cut short: its sample table reaches past its end."},
+      {clip, mp4demux::MP4_E_NO_MOVIE, "The file is cut short: it ends before its movie box."},
+      {clip, mp4demux::MP4_E_FRAGMENTED, "The file is fragmented: the program does not read movie fragments."},
       {empty, VFW_E_UNSUPPORTED_STREAM, "The file is empty."},
   };
   for (const Case& c : cases) {
