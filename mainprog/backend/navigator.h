@@ -42,6 +42,9 @@ class CMNavigator {
   // The media file an index file names: S_OK, or the reader's answer.
   static HRESULT GetMediaFileFromIndex(const std::string& indexFile, std::string* mediaFile);
   CGraphManager* Player() const { return manager_.get(); }
+  // After a failed Open: the FourCC of the video no decoder of the program
+  // takes (empty for any other failure).
+  const std::string& UndecodedVideoFormat() const { return undecodedVideo_; }
 
   // Playing and pausing; E_POINTER when no stream is open.
   HRESULT PlayPause();
@@ -147,6 +150,7 @@ class CMNavigator {
   int64_t mediaFileSize_ = 0;
   int32_t kind_ = kStreamNone;
   int64_t duration_ = 0;
+  std::string undecodedVideo_;
   std::atomic<bool> opened_{false};
   std::atomic<int32_t> current_{0};
   // The position of the first intra picture in stream order (-1: none, or

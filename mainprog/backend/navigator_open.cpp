@@ -93,6 +93,7 @@ HRESULT CMNavigator::OpenFrameSource(int32_t kind, const std::string& indexFile,
 HRESULT CMNavigator::Open(const std::string& indexFile, const std::string& mediaFile, int32_t* kind) {
   if (!kind) return E_POINTER;
   Close();
+  undecodedVideo_.clear();
   int64_t size = 0;
   HRESULT hr = MediaFileSize(mediaFile, &size);
   if (FAILED(hr)) return hr;
@@ -105,6 +106,7 @@ HRESULT CMNavigator::Open(const std::string& indexFile, const std::string& media
   if (const HRESULT built = manager_->BuildPlaybackGraph(mediaFile, kind); FAILED(built)) {
     // No demultiplexer or splitter took the file: the owner says so.
     const bool unread = *kind == kStreamNone;
+    undecodedVideo_ = manager_->UndecodedVideoFormat();
     fail();
     if (mp4demux::IsMP4Refusal(built)) return built;
     return unread ? VFW_E_UNSUPPORTED_STREAM : E_FAIL;

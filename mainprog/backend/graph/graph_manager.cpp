@@ -1,6 +1,7 @@
 #include "mainprog/backend/graph/graph_manager.h"
 
 #include "mainprog/backend/graph/container_names.h"
+#include "mainprog/backend/graph/video_format_name.h"
 #include "mainprog/backend/navigator.h"
 #include "mp4demux/mp4_refusals.h"
 #include "moduleconfig/interfaces.h"
@@ -182,8 +183,11 @@ HRESULT CGraphManager::ConnectDecoderToRenderer() {
   // Without a splitter that took the file there is nothing to render.
   if (!videoPin_) return E_FAIL;
   hr = graph_->Render(videoPin_.Get());
+  const bool decoded = HasConnectedPin(avcDecoder_) || HasConnectedPin(mpeg2Decoder_) || HasConnectedPin(mpeg4Decoder_);
+  // Which video no decoder took, for the refusal to name it.
+  if (!decoded) undecodedVideo_ = VideoFormatName(videoPin_.Get());
   if (FAILED(hr)) return hr;
-  if (!HasConnectedPin(avcDecoder_) && !HasConnectedPin(mpeg2Decoder_) && !HasConnectedPin(mpeg4Decoder_)) {
+  if (!decoded) {
     Message("Cannot find Decoder. \n(Unsupported format)");
     return E_FAIL;
   }

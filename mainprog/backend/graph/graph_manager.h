@@ -45,6 +45,9 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   // Builds the whole graph for `mediaFile`; *kind gets the stream kind of
   // the splitter that took the file (left as it was when none did).
   HRESULT BuildPlaybackGraph(const std::string& mediaFile, int32_t* kind);
+  // After a failed build: the FourCC of the video no decoder took (empty
+  // when a decoder took it or it has none).
+  const std::string& UndecodedVideoFormat() const { return undecodedVideo_; }
   // Hands the index to the MPEG demultiplexer, which seeks by it.
   HRESULT CheckDemultiplexerVersion(IMediaIndex* index);
 
@@ -121,6 +124,7 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   FilterWrapper source_, aviSplitter_, mpegDemux_, mp4Demux_, renderFilter_;
   FilterWrapper avcDecoder_, mpeg4Decoder_, mpeg2Decoder_;
   PinWrapper videoPin_, audioPin_;
+  std::string undecodedVideo_;  // the FourCC of the video no decoder took
   std::string mediaFile_;
   int32_t kind_ = 0;
   int codecKind_ = kCodecNone;

@@ -7,10 +7,11 @@
 MainDialogFiles::MainDialogFiles(ShellEngine* engine, ShellSurface* surface, AppSettings* settings)
     : engine_(engine), surface_(surface), settings_(settings), recent_(settings->m_strRecentFile) {}
 
-std::string OpenFailureReason(HRESULT hr, int64_t fileSize) {
+std::string OpenFailureReason(HRESULT hr, int64_t fileSize, const std::string& undecodedVideo) {
   if (fileSize == 0) return "The file is empty.";
   if (hr == VFW_E_UNSUPPORTED_STREAM) return "It holds no stream the program reads.";
   if (const char* refusal = mp4demux::MP4RefusalText(hr)) return refusal;
+  if (!undecodedVideo.empty()) return "The program does not decode its video format " + undecodedVideo + ".";
   // A system error (a file that cannot be read, say) in the system's words.
   if ((static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u) {
     const std::string system = SystemMessageText(hr);
@@ -28,7 +29,7 @@ std::string CantOpenFileText(const std::string& mediaPath, const std::string& in
 
 std::string MainDialogFiles::FailureText(HRESULT hr) const {
   return CantOpenFileText(mediaPath_, indexKind_ == IndexKind::kUserIndex ? indexPath_ : std::string(),
-                          OpenFailureReason(hr, mediaSize_));
+                          OpenFailureReason(hr, mediaSize_, engine_->UndecodedVideoFormat()));
 }
 
 HRESULT MainDialogFiles::OpenMediaFile(const std::string& path) {

@@ -60,10 +60,12 @@ class MainDialogFiles {
   std::string indexPath_;
 };
 
-// Why a file did not open, from the engine's answer and the file's size
-// (-1 unknown): an empty file, one no demultiplexer takes, a system error,
-// or a stream that could not be read.
-std::string OpenFailureReason(HRESULT hr, int64_t fileSize);
+// Why a file did not open, from the engine's answer, the file's size (-1
+// unknown) and the FourCC of video no decoder took (empty: none): an empty
+// file, one no demultiplexer takes, an MP4 file cut short or fragmented, a
+// video format the program does not decode, a system error, or a stream
+// that could not be read.
+std::string OpenFailureReason(HRESULT hr, int64_t fileSize, const std::string& undecodedVideo = {});
 // "Can't open the file." naming the media file, the index file when there
 // is one to name (empty: none), and the reason.
 std::string CantOpenFileText(const std::string& mediaPath, const std::string& indexPath, const std::string& reason);

@@ -18,6 +18,9 @@ class ShellEngine {
   virtual void Open(const std::string& indexFile, const std::string& mediaFile, bool buildIndex) = 0;
   virtual void Close() = 0;
   virtual void SetUseClock(bool useClock) = 0;
+  // After a failed open: the FourCC of the video no decoder of the program
+  // takes (empty for any other failure).
+  virtual std::string UndecodedVideoFormat() const { return {}; }
 };
 
 // The dialog's own reactions, in the order the file commands need them.

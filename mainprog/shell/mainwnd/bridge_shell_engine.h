@@ -17,6 +17,7 @@ class BridgeShellEngine final : public ShellEngine {
   }
   void Close() override { bridge_->Close(); }
   void SetUseClock(bool useClock) override { bridge_->SetUseClock(useClock); }
+  std::string UndecodedVideoFormat() const override { return bridge_->Navigator().UndecodedVideoFormat(); }
 
  private:
   EngineBridge* bridge_;

@@ -154,14 +154,16 @@ TEST_F(MainDialog, EngineMessagesShowTheIconTheyAskFor) {
 }
 
 // FFmpeg's own "FMP4" code is none of those the MPEG-4 decoder takes, so no
-// graph is built for such a file.
+// graph is built for such a file, and the refusal names the code.
 TEST_F(MainDialog, AnAviFileOfACodeTheDecoderDoesNotTakeIsRefused) {
   RegisterClassComponents(PELISK_PROGRAM_FOLDER);
-  dialog_->OpenMediaFile(test_support::TestDataPath("avi_mpeg4.avi"));
+  const std::string path = test_support::TestDataPath("avi_mpeg4.avi");
+  dialog_->OpenMediaFile(path);
   ASSERT_TRUE(WaitForOpen());
   EXPECT_FALSE(dialog_->Files().FileOpen());
   ASSERT_EQ(prompter_.texts.size(), 1);
-  EXPECT_TRUE(prompter_.texts[0].startsWith("Can't open the file.\nMedia file : ")) << prompter_.texts[0].toStdString();
+  EXPECT_EQ(prompter_.texts[0], ToQString("Can't open the file.\nMedia file : " + path +
+                                          "\nThe program does not decode its video format FMP4."));
   EXPECT_TRUE(CursorRestored());
 }
 

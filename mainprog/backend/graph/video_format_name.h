@@ -1,0 +1,12 @@
+#pragma once
+// The FourCC of the video a splitter offers, for telling the user which
+// video format no decoder of the program takes.
+
+#include <string>
+
+#include "platform/dshow/interfaces.h"
+
+// The compression code of the first video type `pin` offers (its bitmap
+// header's, else its subtype's) as four characters; empty when there is
+// none or it is not printable.
+std::string VideoFormatName(IPin* pin);
