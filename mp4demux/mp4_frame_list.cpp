@@ -74,7 +74,8 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
     const MP4FrameInfo &x = frames_[a], &y = frames_[b];
     return std::tie(x.presentationTime, x.sampleNumber) < std::tie(y.presentationTime, y.sampleNumber);
   });
-  for (size_t rank = 0; rank < order.size(); ++rank) frames_[order[rank]].displayNumber = static_cast<int32_t>(rank + 1);
+  for (size_t rank = 0; rank < order.size(); ++rank)
+    frames_[order[rank]].displayNumber = static_cast<int32_t>(rank + 1);
   *count = frames_.size();
   return S_OK;
 }

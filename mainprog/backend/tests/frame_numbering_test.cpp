@@ -60,7 +60,8 @@ TEST_F(PictureNaming, ATargetNotInTheListFallsBackOnTheCount) {
 // the next picture; away from such a pair the time still names the picture.
 TEST(PictureNamingAtASharedTime, TheCountTellsThePairApart) {
   std::vector<TablePicture> pictures;
-  for (int32_t i = 0; i < 7; ++i) pictures.push_back({i * 1000, i == 0 ? 0 : 1, i, 1000, (i <= 3 ? i : i - 1) * kPeriod});
+  for (int32_t i = 0; i < 7; ++i)
+    pictures.push_back({i * 1000, i == 0 ? 0 : 1, i, 1000, (i <= 3 ? i : i - 1) * kPeriod});
   auto source = std::make_unique<TableSource>(pictures);
   source->Open("table", 7000);
   CMNavigator navigator{nullptr, nullptr, nullptr};
