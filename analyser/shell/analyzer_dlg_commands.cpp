@@ -191,8 +191,9 @@ void CAnalyzerDlg::OnAbout() {
 }
 
 void CAnalyzerDlg::OnHelp() {
-  if (!OpenHelp(QCoreApplication::applicationDirPath()))
-    prompter_->Message(this, QStringLiteral("Failed to launch help."), windowTitle(), MessageIcon::kWarning);
+  // When nothing shows the page, where it is or should be is said.
+  const QString folder = QCoreApplication::applicationDirPath();
+  if (!OpenHelp(folder)) prompter_->Message(this, HelpNotShownText(folder), windowTitle(), MessageIcon::kWarning);
 }
 
 void CAnalyzerDlg::OnScrollBarAction(int action) {

@@ -1,9 +1,11 @@
 #pragma once
-// The help file "Tanvore.chm" beside the program, opened by the desktop's
+// The help page "Tanvore.html" beside the program, opened by the desktop's
 // viewer for it.
 
 #include <QString>
 
 QString HelpFilePath(const QString& programDirectory);
-// Opens the help file; false when it is missing or nothing could open it.
+// Opens the help page; false when it is missing or nothing could open it.
 bool OpenHelp(const QString& programDirectory);
+// What to tell the user when the page did not show.
+QString HelpNotShownText(const QString& programDirectory);

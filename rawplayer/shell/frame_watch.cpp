@@ -9,6 +9,14 @@ FrameWatch::FrameWatch(QWidget* dialog, QWidget* source, std::function<QRect(con
   dialogFramed_ = FramedNow(dialog);
   sourceFramed_ = FramedNow(source);
   if (source) source->installEventFilter(this);
+  // A window system that frames nothing is given up on after a while.
+  constexpr int kPollMs = 20;
+  constexpr int kPolls = 250;
+  connect(&poll_, &QTimer::timeout, this, [this] {
+    Check();
+    if (Ended() || !dialog_ || ++polls_ >= kPolls) poll_.stop();
+  });
+  if (!Ended()) poll_.start(kPollMs);
 }
 
 bool FrameWatch::FramedNow(const QWidget* window) const {

@@ -3,11 +3,14 @@
 // the window system puts round them, which it may do only after they were
 // placed: a placement made before counted no frame, or took the dialog's
 // for the source window's. Each frame that comes places them again; the
-// watch ends once both have theirs, or the source window goes.
+// watch ends once both have theirs, or the source window goes. A frame may
+// come without any event on the window (the window system says its size
+// apart from the move), so the frames are also looked at on a timer.
 
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -34,4 +37,6 @@ class FrameWatch : public QObject {
   std::function<void()> place_;
   bool dialogFramed_;
   bool sourceFramed_;
+  QTimer poll_;
+  int polls_ = 0;
 };

@@ -235,14 +235,29 @@ bool CQorvDlg::Open(const QString& path) {
 
 QSize CQorvDlg::Decoration(const QWidget* window) const { return frameOf(window).size() - window->size(); }
 
-QPoint CQorvDlg::PlaceForSource(QSize sourceFrame, std::optional<QPoint> lastSource) {
+QSize CQorvDlg::InspectorFrameSize() const {
   // The inspector's frame is as large as its contents and the dialog's frame.
-  const QSize inspector = (inspector_->isVisible() ? inspector_->size() : inspector_->sizeHint()) + Decoration(this);
+  return (inspector_->isVisible() ? inspector_->size() : inspector_->sizeHint()) + Decoration(this);
+}
+
+QRect CQorvDlg::ScreenArea() const {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const SourceWindowPlacement place = PlaceSourceWindow(screen ? screen->availableGeometry() : QRect(),
-                                                        frameOf(this), inspector, sourceFrame, lastSource);
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+QPoint CQorvDlg::PlaceForSource(QSize sourceFrame, std::optional<QPoint> lastSource) {
+  // The inspector's place is kept free while it is hidden: it may show.
+  const SourceWindowPlacement place =
+      PlaceSourceWindow(ScreenArea(), frameOf(this), InspectorFrameSize(), sourceFrame, lastSource);
   if (place.dialog) move(*place.dialog);
   return place.source;
+}
+
+std::vector<QRect> CQorvDlg::FramesToKeepClear() const {
+  std::vector<QRect> frames;
+  if (isVisible()) frames.push_back(frameOf(this));
+  if (inspector_ && inspector_->isVisible()) frames.push_back(frameOf(inspector_));
+  return frames;
 }
 
 void CQorvDlg::PlaceAgain() {
@@ -252,6 +267,8 @@ void CQorvDlg::PlaceAgain() {
   const QSize frame = Decoration(source);
   const QSize sourceFrame = source->size() + (frame.isNull() ? Decoration(this) : frame);
   source->move(PlaceForSource(sourceFrame, frameOf(source).topLeft()));
+  if (inspector_->isVisible()) PlaceInspector();
+  views_.PlaceWindows();
 }
 
 void CQorvDlg::WarnOfCutPicture(const PictureFile& file) {
@@ -358,8 +375,12 @@ void CQorvDlg::WheelStep(int delta) {
 
 void CQorvDlg::PlaceInspector() {
   if (!inspector_) return;
-  const QRect frame = frameOf(this);
-  inspector_->move(frame.x() + frame.width(), frame.y());
+  // Against the dialog's top-right corner where that is on the screen and
+  // clear of the picture.
+  const CRender* source = views_.Window(kKindSource);
+  const QRect place =
+      PlaceInspectorWindow(ScreenArea(), frameOf(this), InspectorFrameSize(), source ? frameOf(source) : QRect());
+  inspector_->move(place.topLeft());
 }
 
 void CQorvDlg::ToggleInspector() {

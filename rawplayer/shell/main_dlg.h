@@ -73,6 +73,7 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   void OnPictureEscape() override { reject(); }
   void AttachAccelerators(QWidget* window) override;
   Prompter& Prompts() override { return *prompter_; }
+  std::vector<QRect> FramesToKeepClear() const override;
 
   // Cancel, Esc and the close box: the settings are saved and the program ends.
   void reject() override;
@@ -100,6 +101,10 @@ class CQorvDlg : public QDialog, public PictureWindowHost {
   // the screen and clear of the dialog and the inspector, or the dialog
   // moves clear of it. `lastSource` is where the previous one stood.
   QPoint PlaceForSource(QSize sourceFrame, std::optional<QPoint> lastSource);
+  // The inspector's frame size, the dialog's frame standing for its own
+  // until it has one.
+  QSize InspectorFrameSize() const;
+  QRect ScreenArea() const;
   // The source window placed again, where it stands, with the frames known
   // now.
   void PlaceAgain();

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,7 +26,14 @@ CDlgPar::CDlgPar(ViewerSettings* settings, QWidget* parent) : QDialog(parent), s
     format_->addItem(QString::fromLatin1(name));
     format_->setItemData(format_->count() - 1, QString::fromLatin1(planes), Qt::ToolTipRole);
   }
+  // The chosen format's plane order stands beside the list, not only in
+  // the entries' tooltips.
+  auto* planes = new QLabel(this);
+  planes->setObjectName(QStringLiteral("planes"));
+  connect(format_, &QComboBox::currentIndexChanged, planes,
+          [this, planes](int index) { planes->setText(format_->itemData(index, Qt::ToolTipRole).toString()); });
   format_->setCurrentIndex(settings->initialFileMode - 1);
+  planes->setText(format_->currentData(Qt::ToolTipRole).toString());
   width_ = gui::Named(new QLineEdit(QString::number(settings->initialWidth), this), 1021);
   height_ = gui::Named(new QLineEdit(QString::number(settings->initialHeight), this), 1020);
   rate_ = gui::Named(new QLineEdit(QString::number(settings->initialRate), this), 1006);
@@ -34,7 +43,10 @@ CDlgPar::CDlgPar(ViewerSettings* settings, QWidget* parent) : QDialog(parent), s
   connect(buttons, &QDialogButtonBox::accepted, this, &CDlgPar::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CDlgPar::reject);
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("format:"), format_);
+  auto* formatRow = new QHBoxLayout;
+  formatRow->addWidget(format_);
+  formatRow->addWidget(planes, 1);
+  form->addRow(QStringLiteral("format:"), formatRow);
   form->addRow(QStringLiteral("width:"), width_);
   form->addRow(QStringLiteral("height:"), height_);
   form->addRow(QStringLiteral("rate:"), rate_);

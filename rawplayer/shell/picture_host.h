@@ -2,6 +2,9 @@
 // What the picture windows ask of the program around them: the main
 // dialog answers for its inspector, its keys and its commands.
 
+#include <QRect>
+#include <vector>
+
 #include "platform/gui/prompter.h"
 
 class QWidget;
@@ -22,4 +25,7 @@ class PictureWindowHost {
   // Gives a window of the program the keys of the main dialog.
   virtual void AttachAccelerators(QWidget* window) = 0;
   virtual Prompter& Prompts() = 0;
+  // The frames the reference and difference windows keep clear of where
+  // the screen has room (the main dialog's and the inspector's).
+  virtual std::vector<QRect> FramesToKeepClear() const { return {}; }
 };

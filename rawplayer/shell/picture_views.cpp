@@ -122,7 +122,7 @@ void CPictureViews::PlaceWindows() {
   const QRect frame = source->frameGeometry();
   const QScreen* screen = source->screen() ? source->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : frame;
-  const std::array<QPoint, 2> corners = PlaceReferenceWindows(area, frame, renderOrder_);
+  const std::array<QPoint, 2> corners = PlaceReferenceWindows(area, frame, renderOrder_, host_->FramesToKeepClear());
   if (windows_[kKindOriginal]) windows_[kKindOriginal]->move(corners[0]);
   if (windows_[kKindResult]) windows_[kKindResult]->move(corners[1]);
 }

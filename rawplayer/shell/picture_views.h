@@ -51,6 +51,9 @@ class CPictureViews {
   // Titles the difference window after the mode.
   void SetDiffMode(int mode);
   void ActivateWindow(int kind);
+  // The reference and difference windows against the source window, in the
+  // arrangement, clear of the dialog where the screen has room.
+  void PlaceWindows();
 
   // The windows of a newly opened source (its window's frame at `topLeft`)
   // or reference; the windows of a closed one go, their zoom positions kept
@@ -76,7 +79,6 @@ class CPictureViews {
   void CreateWindow(int kind, const QString& title);
   void DestroyWindow(int kind);
   void ConvertInto(int kind, const uint8_t* picture);
-  void PlaceWindows();
 
   CYuvPicture* doc_;
   PictureWindowHost* host_;

@@ -11,40 +11,134 @@ QPoint KeepOnScreen(const QRect& screen, QPoint corner, QSize size) {
 
 namespace {
 
-// The inspector's frame against the dialog's top-right corner.
-QRect InspectorBeside(const QRect& dialog, QSize inspector) {
-  return inspector.isEmpty() ? QRect() : QRect(QPoint(dialog.right() + 1, dialog.top()), inspector);
+bool CoversAny(const QRect& frame, const std::vector<QRect>& avoid) {
+  return std::any_of(avoid.begin(), avoid.end(), [&](const QRect& r) { return frame.intersects(r); });
 }
+
+int64_t Area(const QRect& r) { return r.isEmpty() ? 0 : int64_t{r.width()} * r.height(); }
 
 // How much of the dialog and the inspector a picture there covers.
 int64_t Covered(const QRect& picture, const QRect& dialog, const QRect& inspector) {
-  int64_t area = 0;
-  for (const QRect& r : {dialog, inspector}) {
-    const QRect both = picture.intersected(r);
-    area += int64_t{both.width()} * both.height();
+  return Area(picture.intersected(dialog)) + Area(picture.intersected(inspector));
+}
+
+// The dialog's frame at `corner`, and the inspector's beside it.
+struct DialogFrames {
+  QRect dialog;
+  QRect inspector;
+};
+
+DialogFrames DialogAt(const QRect& screen, QPoint corner, QSize dialog, QSize inspector, const QRect& picture) {
+  const QRect moved(corner, dialog);
+  return {moved, PlaceInspectorWindow(screen, moved, inspector, picture)};
+}
+
+// The dialog and the inspector, where they stand, clear of the picture and
+// of each other, and wholly on the screen.
+bool Clear(const QRect& screen, const QRect& picture, const DialogFrames& at) {
+  if (!screen.contains(at.dialog) || picture.intersects(at.dialog)) return false;
+  if (at.inspector.isEmpty()) return true;
+  return screen.contains(at.inspector) && !picture.intersects(at.inspector) && !at.dialog.intersects(at.inspector);
+}
+
+// The dialog (and the inspector) under the picture, as the program first
+// arranged them: with the picture at `corner` when `moveUp` is not set, or
+// raised (and moved sideways) as far as it takes to make room under it.
+std::optional<SourceWindowPlacement> DialogUnder(const QRect& screen, const QRect& dialog, QSize inspector,
+                                                 QSize sourceFrame, QPoint corner, bool moveUp) {
+  QPoint picture = corner;
+  if (moveUp) {
+    const int width = std::max(sourceFrame.width(), dialog.width());
+    picture = KeepOnScreen(screen, corner, QSize(width, sourceFrame.height() + dialog.height()));
   }
-  return area;
+  const QRect frame(picture, sourceFrame);
+  if (!screen.contains(frame)) return std::nullopt;
+  const QPoint under(picture.x(), picture.y() + sourceFrame.height());
+  if (!Clear(screen, frame, DialogAt(screen, under, dialog.size(), inspector, frame))) return std::nullopt;
+  return SourceWindowPlacement{picture, under};
+}
+
+// The dialog moved clear of the picture, the inspector against its
+// top-right corner; the picture at one of `corners`.
+std::optional<SourceWindowPlacement> DialogElsewhere(const QRect& screen, const QRect& dialog, QSize inspector,
+                                                     QSize sourceFrame, const std::vector<QPoint>& corners) {
+  const QSize both(dialog.width() + inspector.width(), std::max(dialog.height(), inspector.height()));
+  for (const QPoint& corner : corners) {
+    const QRect frame(corner, sourceFrame);
+    if (!screen.contains(frame)) continue;
+    const std::optional<QPoint> spot = ClearSpot(screen, both, {frame}, dialog.topLeft());
+    if (spot && Clear(screen, frame, DialogAt(screen, *spot, dialog.size(), inspector, frame)))
+      return SourceWindowPlacement{corner, *spot};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
+std::optional<QPoint> ClearSpot(const QRect& screen, QSize size, const std::vector<QRect>& avoid, QPoint near) {
+  if (screen.isEmpty() || size.isEmpty()) return std::nullopt;
+  // The nearest clear place lies against a screen edge or a side of what
+  // is avoided, or in line with `near`.
+  std::vector<int> xs = {near.x(), screen.left(), screen.left() + screen.width() - size.width()};
+  std::vector<int> ys = {near.y(), screen.top(), screen.top() + screen.height() - size.height()};
+  for (const QRect& r : avoid) {
+    if (r.isEmpty()) continue;
+    xs.insert(xs.end(), {r.left() - size.width(), r.left() + r.width()});
+    ys.insert(ys.end(), {r.top() - size.height(), r.top() + r.height()});
+  }
+  std::optional<QPoint> best;
+  int64_t bestDistance = 0;
+  for (const int x : xs) {
+    for (const int y : ys) {
+      const QRect frame(QPoint(x, y), size);
+      if (!screen.contains(frame) || CoversAny(frame, avoid)) continue;
+      const int64_t dx = int64_t{x} - near.x(), dy = int64_t{y} - near.y();
+      const int64_t distance = dx * dx + dy * dy;
+      if (!best || distance < bestDistance) {
+        best = QPoint(x, y);
+        bestDistance = distance;
+      }
+    }
+  }
+  return best;
+}
+
+QRect PlaceInspectorWindow(const QRect& screen, const QRect& dialog, QSize inspector, const QRect& picture) {
+  if (inspector.isEmpty()) return {};
+  const QPoint corner(dialog.left() + dialog.width(), dialog.top());
+  if (screen.isEmpty()) return {corner, inspector};
+  std::optional<QPoint> spot = ClearSpot(screen, inspector, {dialog, picture}, corner);
+  if (!spot) spot = ClearSpot(screen, inspector, {dialog}, corner);
+  return {spot.value_or(KeepOnScreen(screen, corner, inspector)), inspector};
+}
+
 SourceWindowPlacement PlaceSourceWindow(const QRect& screen, const QRect& dialog, QSize inspector, QSize sourceFrame,
                                         std::optional<QPoint> lastSource) {
-  SourceWindowPlacement out;
-  out.source = KeepOnScreen(screen, lastSource.value_or(dialog.topLeft()), sourceFrame);
-  const QRect inspectorFrame = InspectorBeside(dialog, inspector);
-  if (Covered(QRect(out.source, sourceFrame), dialog, inspectorFrame) == 0) return out;
+  const QPoint wanted = KeepOnScreen(screen, lastSource.value_or(dialog.topLeft()), sourceFrame);
+  const QRect inspectorFrame = PlaceInspectorWindow(screen, dialog, inspector);
+  if (Covered(QRect(wanted, sourceFrame), dialog, inspectorFrame) == 0) return {wanted, std::nullopt};
   // The dialog and its inspector under the picture, when the screen has
   // room for them there.
-  const QPoint below(out.source.x(), out.source.y() + sourceFrame.height());
-  const QPoint shift = below - dialog.topLeft();
-  if (screen.contains(dialog.translated(shift)) && screen.contains(inspectorFrame.translated(shift))) {
-    out.dialog = below;
-    return out;
-  }
+  if (auto under = DialogUnder(screen, dialog, inspector, sourceFrame, wanted, false)) return *under;
+  // The picture where it is clear of them, as near as may be.
+  if (auto spot = ClearSpot(screen, sourceFrame, {dialog, inspectorFrame}, wanted)) return {*spot, std::nullopt};
+  // The picture raised to make room for them under it.
+  if (auto under = DialogUnder(screen, dialog, inspector, sourceFrame, wanted, true)) return *under;
+  // The picture where it was, or in a corner of the screen, and the dialog
+  // moved clear of it.
+  const QPoint far(screen.left() + screen.width() - sourceFrame.width(),
+                   screen.top() + screen.height() - sourceFrame.height());
+  if (auto elsewhere = DialogElsewhere(
+          screen, dialog, inspector, sourceFrame,
+          {wanted, screen.topLeft(), QPoint(far.x(), screen.top()), QPoint(screen.left(), far.y()), far}))
+    return *elsewhere;
+  // Without the inspector, which then covers what it must: the dialog under
+  // the picture, or clear of it.
+  if (auto under = DialogUnder(screen, dialog, QSize(), sourceFrame, wanted, true)) return *under;
   // Otherwise the picture beside them, right of the inspector or left of
   // the dialog; where neither side has room, where it covers the least.
-  const int right = inspectorFrame.isEmpty() ? dialog.right() : inspectorFrame.right();
+  SourceWindowPlacement out{wanted, std::nullopt};
+  const int right = inspectorFrame.isEmpty() ? dialog.right() : std::max(dialog.right(), inspectorFrame.right());
   int64_t least = Covered(QRect(out.source, sourceFrame), dialog, inspectorFrame);
   for (const QPoint beside :
        {QPoint(right + 1, dialog.top()), QPoint(dialog.left() - sourceFrame.width(), dialog.top())}) {
@@ -59,18 +153,39 @@ SourceWindowPlacement PlaceSourceWindow(const QRect& screen, const QRect& dialog
   return out;
 }
 
-std::array<QPoint, 2> PlaceReferenceWindows(const QRect& screen, const QRect& source, int order) {
+std::array<QPoint, 2> PlaceReferenceWindows(const QRect& screen, const QRect& source, int order,
+                                            const std::vector<QRect>& avoid) {
   constexpr int kStep = 100;
   int step = 0;
   if (order == kCascaded) {
     // Rightwards, as the arrangement is; leftwards when only that side
-    // holds the whole cascade.
+    // holds the whole cascade, or holds it clear of the dialog.
+    const auto cascadeClear = [&](int s) {
+      for (int k = 1; k <= 2; ++k)
+        if (CoversAny(QRect(KeepOnScreen(screen, source.topLeft() + QPoint(k * s, 0), source.size()), source.size()),
+                      avoid))
+          return false;
+      return true;
+    };
     const bool rightFits = source.right() + 2 * kStep <= screen.right();
     const bool leftFits = source.left() - 2 * kStep >= screen.left();
     step = !rightFits && leftFits ? -kStep : kStep;
+    const bool otherFits = step > 0 ? leftFits : rightFits;
+    if (!cascadeClear(step) && otherFits && cascadeClear(-step)) step = -step;
   }
   std::array<QPoint, 2> corners;
   for (int k = 0; k < 2; ++k)
     corners[k] = KeepOnScreen(screen, source.topLeft() + QPoint((k + 1) * step, 0), source.size());
+  if (order != kCascaded) return corners;
+  // A window over the dialog goes where it is clear of it, the difference
+  // window apart from the reference where the screen allows.
+  for (int k = 0; k < 2; ++k) {
+    if (!CoversAny(QRect(corners[k], source.size()), avoid)) continue;
+    std::vector<QRect> apart = avoid;
+    if (k == 1) apart.push_back(QRect(corners[0], source.size()));
+    std::optional<QPoint> spot = ClearSpot(screen, source.size(), apart, corners[k]);
+    if (!spot && k == 1) spot = ClearSpot(screen, source.size(), avoid, corners[k]);
+    if (spot) corners[k] = *spot;
+  }
   return corners;
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMimeData>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "analyser/shell/element_view.h"
+#include "analyser/shell/help.h"
 #include "analyser/shell/hex_dlg.h"
 #include "analyser/shell/menu_resources.h"
 #include "analyser/shell/owner_draw_menu.h"
@@ -581,10 +585,26 @@ TEST_F(AnalyzerDlgTest, ToolButtonsCarryTheirTooltipsAndEveryCommandIsEnabled) {
   EXPECT_GE(dlg->minimumHeight(), 430);
 }
 
-TEST_F(AnalyzerDlgTest, F1WithoutAHelpFileBesideTheProgramSaysSo) {
+TEST_F(AnalyzerDlgTest, F1WithoutAHelpPageBesideTheProgramSaysWhereItBelongs) {
+  const QString folder = QCoreApplication::applicationDirPath();
+  if (QFileInfo(HelpFilePath(folder)).exists()) GTEST_SKIP() << "a page beside the tests";
   QTest::keyClick(dlg.get(), Qt::Key_F1);
   ASSERT_EQ(prompter->messages.size(), 1u);
-  EXPECT_EQ(prompter->messages[0].first, "Failed to launch help.");
+  EXPECT_TRUE(prompter->messages[0].first.startsWith("The help page Tanvore.html is not found"))
+      << prompter->messages[0].first.toStdString();
+  EXPECT_TRUE(prompter->messages[0].first.endsWith(QDir::toNativeSeparators(HelpFilePath(folder))));
+}
+
+// The page the program is built with lies beside it and names what the
+// window offers.
+TEST(TanvoreHelp, PageBesideTheProgramNamesEveryCommand) {
+  QFile page(HelpFilePath(QStringLiteral(TANVORE_PROGRAM_FOLDER)));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+  const QString text = QString::fromUtf8(page.readAll());
+  for (const char* command : {"Open", "Stop", "Start", "Restart parse", "Open All", "Close All", "Show All",
+                              "Hide All", "OverHead:", "Find", "F3", "Report", "Times Dynamics",
+                              "Save information about stream", "HEX Viewer", "F1"})
+    EXPECT_TRUE(text.contains(QLatin1String(command))) << command;
 }
 
 TEST_F(AnalyzerDlgTest, TheCommandLineFileOpensOnlyAfterTheWindowHasShown) {

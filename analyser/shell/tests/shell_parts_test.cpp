@@ -257,9 +257,9 @@ TEST(Overhead, ATransportStreamFixturesOverheadIsWhatItsBytesDoNotCarryForItsStr
                 fmt::sprintf(" (%3.2f %%)", static_cast<double>(overhead) * 100.0 / static_cast<double>(ts.size())));
 }
 
-TEST(Help, IsTheChmFileBesideTheProgramAndFailsWhenMissing) {
+TEST(Help, IsThePageBesideTheProgramAndFailsWhenMissing) {
   test_support::TempDir dir;
-  EXPECT_EQ(HelpFilePath(QString::fromStdString(dir.Path())), QString::fromStdString(dir.File("Tanvore.chm")));
+  EXPECT_EQ(HelpFilePath(QString::fromStdString(dir.Path())), QString::fromStdString(dir.File("Tanvore.html")));
   EXPECT_FALSE(OpenHelp(QString::fromStdString(dir.Path())));
 }
 

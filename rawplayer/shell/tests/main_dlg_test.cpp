@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -337,9 +338,27 @@ TEST_F(MainDlg, ParameterDialogSaysEachFormatsPlaneOrder) {
   const char* const names[] = {"IYUV", "YV12", "YV16", "UYVY"};
   const char* const planes[] = {"planes Y, U, V (4:2:0)", "planes Y, V, U (4:2:0)", "planes Y, U, V (4:2:2)",
                                 "packed U, Y, V, Y (4:2:2)"};
+  auto* shown = dialog.findChild<QLabel*>(QStringLiteral("planes"));
+  ASSERT_NE(shown, nullptr) << "the plane order beside the list";
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(combo->itemText(k), QLatin1String(names[k]));
     EXPECT_EQ(combo->itemData(k, Qt::ToolTipRole).toString(), QLatin1String(planes[k]));
+  }
+  // The chosen entry's, as the choice changes.
+  for (int k : {0, 3, 1, 2, 0}) {
+    combo->setCurrentIndex(k);
+    EXPECT_EQ(shown->text(), QLatin1String(planes[k])) << k;
+  }
+}
+
+TEST_F(MainDlg, ParameterDialogShowsTheStoredFormatsPlaneOrderAtOnce) {
+  const std::pair<int, const char*> stored[] = {{1, "planes Y, U, V (4:2:0)"}, {2, "planes Y, V, U (4:2:0)"},
+                                                 {4, "packed U, Y, V, Y (4:2:2)"}};
+  for (const auto& [mode, planes] : stored) {
+    ViewerSettings settings;
+    settings.initialFileMode = mode;
+    CDlgPar dialog(&settings, nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("planes"))->text(), QLatin1String(planes)) << mode;
   }
 }
 

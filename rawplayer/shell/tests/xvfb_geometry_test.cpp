@@ -134,9 +134,10 @@ TEST_F(OnXServer, ScreenShowsEachWindowsPicture) {
 
 // A PAL picture beside a dialog in the middle of the screen, with its
 // reference: every window wholly on the screen, the reference and the
-// difference apart, and the inspector clear of the source picture. The
-// dialog stands where the picture has room right of it, but not right of
-// the inspector, and none under it.
+// difference clear of the dialog, and the inspector clear of the source
+// picture. The dialog stands where the picture has room right of it, but
+// not right of the inspector, and none under it; a cascade from the
+// picture would cover the dialog.
 class PalOnXServer : public QorvTest {};
 
 TEST_F(PalOnXServer, EveryWindowIsWhollyOnTheScreenAndTheInspectorClearOfThePicture) {
@@ -163,8 +164,9 @@ TEST_F(PalOnXServer, EveryWindowIsWhollyOnTheScreenAndTheInspectorClearOfThePict
   const QRect source = ServerGeometry(dlg->Views().Window(kKindSource));
   EXPECT_FALSE(source.intersects(ServerGeometry(dlg.get())));
   EXPECT_FALSE(source.intersects(ServerGeometry(dlg->Inspector()))) << "the inspector covers the picture";
-  EXPECT_EQ(ServerGeometry(dlg->Views().Window(kKindOriginal)).topLeft(), source.topLeft() + QPoint(100, 0));
-  EXPECT_EQ(ServerGeometry(dlg->Views().Window(kKindResult)).topLeft(), source.topLeft() + QPoint(200, 0));
+  for (int kind : {kKindOriginal, kKindResult})
+    EXPECT_FALSE(ServerGeometry(dlg->Views().Window(kind)).intersects(ServerGeometry(dlg.get())))
+        << "window " << kind << " over the dialog";
 }
 
 // A window manager frames the windows only after they were placed (as when
@@ -194,6 +196,30 @@ TEST_F(FramedOnXServer, WindowsFramedAfterTheyWerePlacedArePlacedAgainClearOfEac
   EXPECT_EQ(dlg->pos(), picture + QPoint(0, 144 + frame.height()));
   EXPECT_FALSE(dlg->frameOf(source).intersects(dlg->frameOf(dlg.get())));
   EXPECT_TRUE(WaitForCorner(dlg.get(), dlg->pos()));
+}
+
+// The frame may come with no event on either window (the window system
+// gives its size apart from the move, or at high load after the last
+// move): the windows are placed again all the same.
+TEST_F(FramedOnXServer, AFrameThatComesWithoutAnEventStillPlacesTheWindowsAgain) {
+  bool framed = false;
+  const QSize frame(4, 34);
+  dlg->frameOf = [&](const QWidget* w) { return QRect(w->pos(), w->size() + (framed ? frame : QSize(0, 0))); };
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), kWaitMs));
+  dlg->move(600, 200);
+  ASSERT_TRUE(WaitForCorner(dlg.get(), QPoint(600, 200)));
+  ASSERT_TRUE(OpenQcif());
+  CRender* source = dlg->Views().Window(kKindSource);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(source, kWaitMs));
+  const QPoint picture = source->pos();
+  ASSERT_TRUE(WaitForCorner(dlg.get(), picture + QPoint(0, 144)));
+  QTest::qWait(100);  // every event of the placement is over
+
+  framed = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->pos() == picture + QPoint(0, 144 + frame.height()); }, kWaitMs))
+      << "the dialog's title bar over the picture";
+  EXPECT_EQ(source->pos(), picture) << "the picture stays";
 }
 
 // Started with a file without a header: its parameters are asked while the
