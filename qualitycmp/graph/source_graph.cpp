@@ -22,6 +22,9 @@ namespace {
 constexpr auto kStateWait = std::chrono::seconds(3);
 constexpr auto kStatePoll = std::chrono::milliseconds(100);
 
+// Splitters whose frame positions are time slots, a dropped frame's too.
+constexpr CLSID kTimeSlotSplitters[] = {MakeGuid("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}")};  // AVI splitter
+
 // Filter names are at most 127 characters.
 std::u16string FilterNameOf(const std::u16string& path) { return path.substr(0, 127); }
 
@@ -345,15 +348,41 @@ void CSourceGraph::Run() { RunGraph(); }
 
 void CSourceGraph::Pause() { PauseGraph(); }
 
+ComPtr<IBaseFilter> CSourceGraph::FilterOfClass(std::span<const CLSID> classes) const {
+  if (!graph_) return {};
+  ComPtr<IEnumFilters> all;
+  if (FAILED(graph_->EnumFilters(all.ReleaseAndGetAddressOf())) || !all) return {};
+  ComPtr<IBaseFilter> filter;
+  for (int n = 0; n < 1024 && all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter; ++n) {
+    CLSID clsid = GUID_NULL;
+    if (FAILED(filter->GetClassID(&clsid))) continue;
+    if (std::find(classes.begin(), classes.end(), clsid) != classes.end()) return filter;
+  }
+  return {};
+}
+
+int64_t CSourceGraph::ThousandFrames() const {
+  // The AVI splitter keeps a frame position for every dropped frame (an
+  // empty chunk), so a picture's position is its time in frames. The MP4
+  // demultiplexer and an MPEG index count pictures whatever their times;
+  // raw pictures are only ever counted.
+  if (!positionable_ || !seeking_ || !FilterOfClass(kTimeSlotSplitters)) return 0;
+  LONGLONG time = 0;
+  if (FAILED(seeking_->ConvertTimeFormat(&time, &TIME_FORMAT_MEDIA_TIME, 1000, &TIME_FORMAT_FRAME))) return 0;
+  return time > 0 ? time : 0;
+}
+
 void CSourceGraph::Stop(uint64_t epoch) {
   // The streaming threads have left the renderer once the graph stopped,
   // so nothing of the old epoch is announced after this.
   StopGraph();
+  const int64_t thousandFrames = ThousandFrames();
   {
     std::lock_guard<std::mutex> hold(mutex_);
     drawJob_.Wait();
     epoch_ = epoch;
     delivered_ = 0;
+    numbering_.Restart(0, thousandFrames);
   }
   // Running again at once: the first picture waits for its release.
   RunGraph();
@@ -365,11 +394,14 @@ HRESULT CSourceGraph::Seek(int64_t picture, uint64_t epoch) {
   // renderer; the first picture after the move is `picture` itself.
   HRESULT hr = picture < 0 ? E_INVALIDARG : SeekGraph(picture);
   if (SUCCEEDED(hr)) {
+    const int64_t thousandFrames = ThousandFrames();
     {
       std::lock_guard<std::mutex> hold(mutex_);
       drawJob_.Wait();
       epoch_ = epoch;
       delivered_ = picture;
+      // The pictures' times count from the position moved to.
+      numbering_.Restart(picture, thousandFrames);
     }
     hr = RunGraph();
   }
@@ -454,7 +486,7 @@ void CSourceGraph::PostLocked(SourceEvent::Kind kind, const std::string& text) {
   if (events_) events_->Post({kind, number_, epoch_, delivered_, text});
 }
 
-HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
+HRESULT CSourceGraph::OnFrame(CVideoFrame* picture, std::optional<int64_t> start) {
   if (!picture) return E_POINTER;
   const int w = picture->Width(), h = picture->Height();
   std::lock_guard<std::mutex> hold(mutex_);
@@ -472,6 +504,7 @@ HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
   // The picture before is still being drawn from latest_.
   drawJob_.Wait();
   latest_.Assign(*picture);
+  delivered_ = numbering_.Next(start);
   PostLocked(SourceEvent::Kind::kPicture, {});
   // Drawn while this thread reads the next picture; the session takes its
   // own copy of latest_ meanwhile, as the drawing only reads it.

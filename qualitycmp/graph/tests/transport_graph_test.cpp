@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <sstream>
+#include <utility>
 
 #include "outside/common/tests/decoder_test_support.h"
 #include "qualitycmp/core/tests/session_fixture.h"
@@ -145,6 +148,58 @@ TEST_F(GraphSourceSeek, AnMp4DelayedByItsEditCountsItsPicturesAndTheLastIsFound)
   const auto event = ReleaseOne(source);
   ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture);
   EXPECT_EQ(ShownMd5(source.LatestPicture()), expected.back());
+}
+
+// The pictures of a framemd5 oracle with their pts.
+std::vector<std::pair<int64_t, std::string>> FramesWithPts(const std::string& oracleFile) {
+  const std::vector<uint8_t> bytes = test_support::ReadTestData(oracleFile);
+  std::istringstream text(std::string(bytes.begin(), bytes.end()));
+  std::vector<std::pair<int64_t, std::string>> frames;
+  std::string line;
+  while (std::getline(text, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string stream, dts, pts;
+    std::getline(fields, stream, ',');
+    std::getline(fields, dts, ',');
+    std::getline(fields, pts, ',');
+    std::string hash = line.substr(line.rfind(',') + 1);
+    hash.erase(0, hash.find_first_not_of(' '));
+    frames.emplace_back(std::stoll(pts), hash);
+  }
+  return frames;
+}
+
+// An AVI keeps a frame position for every dropped frame, so a picture's
+// number is its frame slot: full play and every move give each picture the
+// one number, whichever slot the move went to.
+TEST_F(GraphSourceSeek, AnAviWithDroppedFramesNumbersEachPictureByItsSlotHoweverReached) {
+  const auto frames = FramesWithPts("sablemere/dropped_frames.avi.framemd5");
+  ASSERT_EQ(frames.size(), 45u);
+  std::map<int64_t, std::string> bySlot(frames.begin(), frames.end());
+  CSourceGraph source(1, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath("sablemere/dropped_frames.avi"), MEDIASUBTYPE_YV12), S_OK);
+  ASSERT_EQ(source.SetFrameTimeFormat(), S_OK);
+  source.Stop(1);
+  for (const auto& [slot, md5] : frames) {
+    const auto event = ReleaseOne(source);
+    ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture) << "slot " << slot;
+    EXPECT_EQ(event->picture, slot);
+    EXPECT_EQ(ShownMd5(source.LatestPicture()), md5) << "slot " << slot;
+  }
+  const int64_t slots = frames.back().first + 1;
+  for (int64_t target = 0; target < slots; ++target) {
+    SCOPED_TRACE("moved to " + std::to_string(target));
+    ASSERT_EQ(source.Seek(target, 10 + uint64_t(target)), S_OK);
+    // The first picture is the first at or after the slot moved to.
+    auto expected = bySlot.lower_bound(target);
+    for (int k = 0; k < 3 && expected != bySlot.end(); ++k, ++expected) {
+      const auto event = ReleaseOne(source);
+      ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture);
+      EXPECT_EQ(event->picture, expected->first);
+      EXPECT_EQ(ShownMd5(source.LatestPicture()), expected->second) << "picture " << event->picture;
+    }
+  }
 }
 
 TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
