@@ -6,6 +6,7 @@
 
 #include "mp4demux/filter/mp4_splitter_filter.h"
 #include "mp4demux/mp4_cut_file.h"
+#include "outside/avifile/avi_file.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/errors.h"
 #include "outside/rawsource/raw_source_config.h"
@@ -290,7 +291,24 @@ HRESULT CSourceGraph::SetFrameTimeFormat() {
   if (hr != S_OK) return hr;
   hr = seeking_->SetTimeFormat(&TIME_FORMAT_FRAME);
   positionable_ = hr == S_OK;
+  if (positionable_) LoadEmptySlots();
   return hr;
+}
+
+void CSourceGraph::LoadEmptySlots() {
+  // An AVI splitter gives every video chunk a frame position; an empty
+  // chunk (a dropped frame) shows no picture.
+  if (!FilterOfClass(kTimeSlotSplitters)) return;
+  avifile::AviFile file;
+  if (FAILED(file.Open(title_))) return;
+  const int video = file.FindStream(avifile::streamtypeVIDEO, 0);
+  if (video < 0) return;
+  std::vector<int64_t> empty;
+  const auto& samples = file.Stream(size_t(video)).samples;
+  for (size_t i = 0; i < samples.size(); ++i)
+    if (samples[i].size == 0) empty.push_back(int64_t(i));
+  std::lock_guard<std::mutex> hold(mutex_);
+  numbering_.SetEmptySlots(std::move(empty));
 }
 
 // ---- state
@@ -392,7 +410,12 @@ HRESULT CSourceGraph::Seek(int64_t picture, uint64_t epoch) {
   if (!positionable_) return E_NOTIMPL;
   // Stopped while it moves, so no streaming thread is left in the
   // renderer; the first picture after the move is `picture` itself.
-  HRESULT hr = picture < 0 ? E_INVALIDARG : SeekGraph(picture);
+  int64_t slot = picture;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    slot = numbering_.SlotOf(picture);
+  }
+  HRESULT hr = picture < 0 ? E_INVALIDARG : SeekGraph(slot);
   if (SUCCEEDED(hr)) {
     const int64_t thousandFrames = ThousandFrames();
     {
@@ -401,7 +424,7 @@ HRESULT CSourceGraph::Seek(int64_t picture, uint64_t epoch) {
       epoch_ = epoch;
       delivered_ = picture;
       // The pictures' times count from the position moved to.
-      numbering_.Restart(picture, thousandFrames);
+      numbering_.Restart(slot, thousandFrames);
     }
     hr = RunGraph();
   }
@@ -461,7 +484,9 @@ int CSourceGraph::Format() const {
 int64_t CSourceGraph::Frames() const {
   LONGLONG duration = 0;
   if (!positionable_ || !seeking_ || FAILED(seeking_->GetDuration(&duration)) || duration <= 0) return -1;
-  return duration;
+  std::lock_guard<std::mutex> hold(mutex_);
+  // Positions of empty chunks hold no picture.
+  return std::max<int64_t>(duration - numbering_.EmptySlots(), 1);
 }
 
 int CSourceGraph::PositionPerMille() const {

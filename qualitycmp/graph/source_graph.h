@@ -139,6 +139,8 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   // The time of 1000 frames where the source's frame positions are its
   // pictures' times in frames, else 0 (the pictures are counted).
   int64_t ThousandFrames() const;
+  // The frame positions of an AVI's empty video chunks, for numbering_.
+  void LoadEmptySlots();
   // Has drawJob_ draw latest_ into the window, outlined.
   void DrawLocked();
   void PostLocked(SourceEvent::Kind kind, const std::string& text);
@@ -175,7 +177,7 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   int lockedWidth_ = 0, lockedHeight_ = 0;  // the first picture's size, for good
   uint64_t epoch_ = 0;
   int64_t delivered_ = 0;  // the number of the next picture
-  PictureNumbering numbering_;
+  PictureNumbering numbering_;  // picture numbers from frame positions and times
   CVideoFrame latest_;
   std::unique_ptr<SourceSurface> surface_;
   std::optional<SourceOutline> outline_;  // none until the session sets one

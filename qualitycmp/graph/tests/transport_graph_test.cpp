@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <optional>
-#include <sstream>
-#include <utility>
 
 #include "outside/common/tests/decoder_test_support.h"
 #include "qualitycmp/core/tests/session_fixture.h"
@@ -150,57 +148,51 @@ TEST_F(GraphSourceSeek, AnMp4DelayedByItsEditCountsItsPicturesAndTheLastIsFound)
   EXPECT_EQ(ShownMd5(source.LatestPicture()), expected.back());
 }
 
-// The pictures of a framemd5 oracle with their pts.
-std::vector<std::pair<int64_t, std::string>> FramesWithPts(const std::string& oracleFile) {
-  const std::vector<uint8_t> bytes = test_support::ReadTestData(oracleFile);
-  std::istringstream text(std::string(bytes.begin(), bytes.end()));
-  std::vector<std::pair<int64_t, std::string>> frames;
-  std::string line;
-  while (std::getline(text, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string stream, dts, pts;
-    std::getline(fields, stream, ',');
-    std::getline(fields, dts, ',');
-    std::getline(fields, pts, ',');
-    std::string hash = line.substr(line.rfind(',') + 1);
-    hash.erase(0, hash.find_first_not_of(' '));
-    frames.emplace_back(std::stoll(pts), hash);
-  }
-  return frames;
-}
+struct AviCase {
+  const char* name;
+  const char* file;
+  size_t pictures;
+};
 
-// An AVI keeps a frame position for every dropped frame, so a picture's
-// number is its frame slot: full play and every move give each picture the
-// one number, whichever slot the move went to.
-TEST_F(GraphSourceSeek, AnAviWithDroppedFramesNumbersEachPictureByItsSlotHoweverReached) {
-  const auto frames = FramesWithPts("sablemere/dropped_frames.avi.framemd5");
-  ASSERT_EQ(frames.size(), 45u);
-  std::map<int64_t, std::string> bySlot(frames.begin(), frames.end());
+class AviPictureNumbers : public GraphSourceSeek, public testing::WithParamInterface<AviCase> {};
+
+// An AVI keeps a frame position for every empty chunk (a dropped frame,
+// or the delay of a packed B-VOP), which shows no picture: picture n is n
+// in full play, after a move to n and on from there, wherever the empty
+// chunks lie.
+TEST_P(AviPictureNumbers, AreFullPlaysNumbersHoweverThePicturesWereReached) {
+  const auto expected = outside_test::FrameMd5(std::string(GetParam().file) + ".framemd5");
+  ASSERT_EQ(expected.size(), GetParam().pictures);
+  const int64_t pictures = int64_t(expected.size());
   CSourceGraph source(1, &log);
-  ASSERT_EQ(source.OpenMediaFile(TestDataPath("sablemere/dropped_frames.avi"), MEDIASUBTYPE_YV12), S_OK);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath(GetParam().file), MEDIASUBTYPE_YV12), S_OK);
   ASSERT_EQ(source.SetFrameTimeFormat(), S_OK);
+  EXPECT_EQ(source.Frames(), pictures);
   source.Stop(1);
-  for (const auto& [slot, md5] : frames) {
+  for (int64_t n = 0; n < pictures; ++n) {
     const auto event = ReleaseOne(source);
-    ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture) << "slot " << slot;
-    EXPECT_EQ(event->picture, slot);
-    EXPECT_EQ(ShownMd5(source.LatestPicture()), md5) << "slot " << slot;
+    ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture) << "picture " << n;
+    EXPECT_EQ(event->picture, n);
+    EXPECT_EQ(ShownMd5(source.LatestPicture()), expected[size_t(n)]) << "picture " << n;
   }
-  const int64_t slots = frames.back().first + 1;
-  for (int64_t target = 0; target < slots; ++target) {
+  for (int64_t target = 0; target < pictures; ++target) {
     SCOPED_TRACE("moved to " + std::to_string(target));
     ASSERT_EQ(source.Seek(target, 10 + uint64_t(target)), S_OK);
-    // The first picture is the first at or after the slot moved to.
-    auto expected = bySlot.lower_bound(target);
-    for (int k = 0; k < 3 && expected != bySlot.end(); ++k, ++expected) {
+    for (int64_t n = target; n < std::min(target + 3, pictures); ++n) {
       const auto event = ReleaseOne(source);
       ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture);
-      EXPECT_EQ(event->picture, expected->first);
-      EXPECT_EQ(ShownMd5(source.LatestPicture()), expected->second) << "picture " << event->picture;
+      EXPECT_EQ(event->picture, n);
+      EXPECT_EQ(ShownMd5(source.LatestPicture()), expected[size_t(n)]) << "picture " << n;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, AviPictureNumbers,
+                         testing::Values(AviCase{"DroppedFrames", "sablemere/dropped_frames.avi", 45},
+                                         AviCase{"XvidDroppedFrames", "avi_xvid_dropped.avi", 24},
+                                         AviCase{"XvidBFrame", "avi_xvid_bf1_mp3.avi", 50},
+                                         AviCase{"PackedXvidBFrames", "avi_xvid_packed.avi", 58}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
   CSourceGraph source(2, &log);
