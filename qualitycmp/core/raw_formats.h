@@ -29,3 +29,6 @@ inline std::string ShownRawFormat(const std::string& stored) {
   const int k = RawFormatIndex(stored);
   return k < 0 ? stored : kRawFormats[static_cast<size_t>(k)].shown;
 }
+
+// Whether a stored name is the packed 4:2:2 format; the others are 4:2:0.
+inline bool IsPackedMediaType(const std::string& stored) { return stored == "UYVY"; }

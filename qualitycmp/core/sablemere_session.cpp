@@ -7,6 +7,7 @@
 
 #include "mp4demux/mp4_refusals.h"
 #include "qualitycmp/core/position_per_mille.h"
+#include "qualitycmp/core/raw_formats.h"
 #include "qualitycmp/core/source_indexing.h"
 
 namespace {
@@ -344,6 +345,8 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
     noRow_ = true;
     DoStop();
     DoCloseBoth();
+    // Nothing is open now: the pictures are of the format the settings name.
+    mediaType_ = settings_.mediaType;
     problems_.clear();
     csvProblemsFrom_ = 0;
     endOfStream_ = false;
@@ -363,7 +366,9 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
       }
       if (!prompter_->AskYesNo(RawQuestion(why))) return;
     }
-    RawParameters parameters{settings_.rutWidth, settings_.rutHeight, mediaType_};
+    // A raw file is read in the format the settings name now, whatever the
+    // source open before it was.
+    RawParameters parameters{settings_.rutWidth, settings_.rutHeight, settings_.mediaType};
     if (!quiet) {
       if (!prompter_->AskRawParameters(&parameters)) return;
       if (parameters.width > 0 && parameters.height > 0) StoreRawSize(parameters.width, parameters.height);
@@ -401,8 +406,23 @@ void SablemereSession::OpenSecondSource(const std::string& path, const std::stri
       }
       if (!opened && !prompter_->AskYesNo(RawQuestion(why))) return;
     }
-    // The second raw source has the first one's size and format.
-    if (!opened && !OpenRaw(side2_, 2, path, {w, h, mediaType_}, quiet)) return;
+    // The second raw source has the first one's size and is read in the
+    // format the settings name now; its pictures must be of the first
+    // source's kind, 4:2:0 or 4:2:2.
+    if (!opened) {
+      const std::string& rawType = settings_.mediaType;
+      if (IsPackedMediaType(rawType) != IsPackedMediaType(mediaType_)) {
+        const std::string message = "The raw format " + ShownRawFormat(rawType) +
+                                    " does not match the pictures of Source 1 (" + ShownRawFormat(mediaType_) + ").";
+        if (quiet)
+          Problem(message);
+        else
+          prompter_->Message(message);
+        return;
+      }
+      if (!OpenRaw(side2_, 2, path, {w, h, rawType}, quiet)) return;
+      mediaType_ = rawType;
+    }
     if (side2_.source->Width() != w || side2_.source->Height() != h) {
       const std::string message = "VideoSize of Source 1 not equal VideoSize of Source 2!";
       DoCloseSecond();

@@ -159,6 +159,10 @@ void CSablemereRenderer::Deliver(IMediaSample* sample, uint64_t generation) {
     return;
   }
   const int64_t length = sample->GetActualDataLength();
+  REFERENCE_TIME start = 0, stop = 0;
+  const HRESULT timed = sample->GetTime(&start, &stop);
+  const std::optional<int64_t> time = timed == S_OK || timed == VFW_S_NO_STOP_TIME ? std::optional<int64_t>(start)
+                                                                                    : std::nullopt;
   std::unique_lock<std::mutex> hold(pictureLock_);
   // Released before the source was stopped: the picture belongs to a run
   // that is over.
@@ -197,7 +201,7 @@ void CSablemereRenderer::Deliver(IMediaSample* sample, uint64_t generation) {
   // Called with the picture lock held (never a graph lock), so a new offset
   // cannot change the copy while the source takes it. A refused picture
   // is reported by the source itself.
-  if (sink_) sink_->OnFrame(&work_);
+  if (sink_) sink_->OnFrame(&work_, time);
 }
 
 void CSablemereRenderer::ShiftAndDeliverLocked() {

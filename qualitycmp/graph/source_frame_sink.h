@@ -2,6 +2,8 @@
 // What the comparison renderer tells the source that owns it. Called on the
 // graph's streaming thread.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/com/hresult.h"
@@ -10,9 +12,10 @@
 class ISourceFrameSink {
  public:
   virtual ~ISourceFrameSink() = default;
-  // One released picture, already shifted by the picture offset. E_FAIL
-  // when the source refuses it (another size than its first picture).
-  virtual HRESULT OnFrame(CVideoFrame* picture) = 0;
+  // One released picture, already shifted by the picture offset, with its
+  // sample's start time (none when the sample has none). E_FAIL when the
+  // source refuses it (another size than its first picture).
+  virtual HRESULT OnFrame(CVideoFrame* picture, std::optional<int64_t> start) = 0;
   // The picture on show again, moved by a new offset: not a new picture.
   virtual void OnPictureMoved(CVideoFrame* picture) = 0;
   // The connected type's size as the renderer shows it (columns, rows).

@@ -6,6 +6,7 @@
 
 #include "mp4demux/filter/mp4_splitter_filter.h"
 #include "mp4demux/mp4_refusals.h"
+#include "outside/avifile/avi_file.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/errors.h"
 #include "outside/rawsource/raw_source_config.h"
@@ -21,6 +22,9 @@ namespace {
 // How long a state change may stay intermediate before the caller goes on.
 constexpr auto kStateWait = std::chrono::seconds(3);
 constexpr auto kStatePoll = std::chrono::milliseconds(100);
+
+// Splitters whose frame positions are time slots, a dropped frame's too.
+constexpr CLSID kTimeSlotSplitters[] = {MakeGuid("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}")};  // AVI splitter
 
 // Filter names are at most 127 characters.
 std::u16string FilterNameOf(const std::u16string& path) { return path.substr(0, 127); }
@@ -288,7 +292,24 @@ HRESULT CSourceGraph::SetFrameTimeFormat() {
   if (hr != S_OK) return hr;
   hr = seeking_->SetTimeFormat(&TIME_FORMAT_FRAME);
   positionable_ = hr == S_OK;
+  if (positionable_) LoadEmptySlots();
   return hr;
+}
+
+void CSourceGraph::LoadEmptySlots() {
+  // An AVI splitter gives every video chunk a frame position; an empty
+  // chunk (a dropped frame) shows no picture.
+  if (!FilterOfClass(kTimeSlotSplitters)) return;
+  avifile::AviFile file;
+  if (FAILED(file.Open(title_))) return;
+  const int video = file.FindStream(avifile::streamtypeVIDEO, 0);
+  if (video < 0) return;
+  std::vector<int64_t> empty;
+  const auto& samples = file.Stream(size_t(video)).samples;
+  for (size_t i = 0; i < samples.size(); ++i)
+    if (samples[i].size == 0) empty.push_back(int64_t(i));
+  std::lock_guard<std::mutex> hold(mutex_);
+  numbering_.SetEmptySlots(std::move(empty));
 }
 
 // ---- state
@@ -346,15 +367,41 @@ void CSourceGraph::Run() { RunGraph(); }
 
 void CSourceGraph::Pause() { PauseGraph(); }
 
+ComPtr<IBaseFilter> CSourceGraph::FilterOfClass(std::span<const CLSID> classes) const {
+  if (!graph_) return {};
+  ComPtr<IEnumFilters> all;
+  if (FAILED(graph_->EnumFilters(all.ReleaseAndGetAddressOf())) || !all) return {};
+  ComPtr<IBaseFilter> filter;
+  for (int n = 0; n < 1024 && all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter; ++n) {
+    CLSID clsid = GUID_NULL;
+    if (FAILED(filter->GetClassID(&clsid))) continue;
+    if (std::find(classes.begin(), classes.end(), clsid) != classes.end()) return filter;
+  }
+  return {};
+}
+
+int64_t CSourceGraph::ThousandFrames() const {
+  // The AVI splitter keeps a frame position for every dropped frame (an
+  // empty chunk), so a picture's position is its time in frames. The MP4
+  // demultiplexer and an MPEG index count pictures whatever their times;
+  // raw pictures are only ever counted.
+  if (!positionable_ || !seeking_ || !FilterOfClass(kTimeSlotSplitters)) return 0;
+  LONGLONG time = 0;
+  if (FAILED(seeking_->ConvertTimeFormat(&time, &TIME_FORMAT_MEDIA_TIME, 1000, &TIME_FORMAT_FRAME))) return 0;
+  return time > 0 ? time : 0;
+}
+
 void CSourceGraph::Stop(uint64_t epoch) {
   // The streaming threads have left the renderer once the graph stopped,
   // so nothing of the old epoch is announced after this.
   StopGraph();
+  const int64_t thousandFrames = ThousandFrames();
   {
     std::lock_guard<std::mutex> hold(mutex_);
     drawJob_.Wait();
     epoch_ = epoch;
     delivered_ = 0;
+    numbering_.Restart(0, thousandFrames);
   }
   // Running again at once: the first picture waits for its release.
   RunGraph();
@@ -364,13 +411,21 @@ HRESULT CSourceGraph::Seek(int64_t picture, uint64_t epoch) {
   if (!positionable_) return E_NOTIMPL;
   // Stopped while it moves, so no streaming thread is left in the
   // renderer; the first picture after the move is `picture` itself.
-  HRESULT hr = picture < 0 ? E_INVALIDARG : SeekGraph(picture);
+  int64_t slot = picture;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    slot = numbering_.SlotOf(picture);
+  }
+  HRESULT hr = picture < 0 ? E_INVALIDARG : SeekGraph(slot);
   if (SUCCEEDED(hr)) {
+    const int64_t thousandFrames = ThousandFrames();
     {
       std::lock_guard<std::mutex> hold(mutex_);
       drawJob_.Wait();
       epoch_ = epoch;
       delivered_ = picture;
+      // The pictures' times count from the position moved to.
+      numbering_.Restart(slot, thousandFrames);
     }
     hr = RunGraph();
   }
@@ -430,7 +485,9 @@ int CSourceGraph::Format() const {
 int64_t CSourceGraph::Frames() const {
   LONGLONG duration = 0;
   if (!positionable_ || !seeking_ || FAILED(seeking_->GetDuration(&duration)) || duration <= 0) return -1;
-  return duration;
+  std::lock_guard<std::mutex> hold(mutex_);
+  // Positions of empty chunks hold no picture.
+  return std::max<int64_t>(duration - numbering_.EmptySlots(), 1);
 }
 
 int CSourceGraph::PositionPerMille() const {
@@ -455,7 +512,7 @@ void CSourceGraph::PostLocked(SourceEvent::Kind kind, const std::string& text) {
   if (events_) events_->Post({kind, number_, epoch_, delivered_, text});
 }
 
-HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
+HRESULT CSourceGraph::OnFrame(CVideoFrame* picture, std::optional<int64_t> start) {
   if (!picture) return E_POINTER;
   const int w = picture->Width(), h = picture->Height();
   std::lock_guard<std::mutex> hold(mutex_);
@@ -473,6 +530,7 @@ HRESULT CSourceGraph::OnFrame(CVideoFrame* picture) {
   // The picture before is still being drawn from latest_.
   drawJob_.Wait();
   latest_.Assign(*picture);
+  delivered_ = numbering_.Next(start);
   PostLocked(SourceEvent::Kind::kPicture, {});
   // Drawn while this thread reads the next picture; the session takes its
   // own copy of latest_ meanwhile, as the drawing only reads it.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "indexbuilder/mpg_file_indexator_if.h"
@@ -20,6 +21,7 @@
 #include "qualitycmp/core/parallel_job.h"
 #include "qualitycmp/core/source_indexing.h"
 #include "qualitycmp/graph/index_reader_client.h"
+#include "qualitycmp/graph/picture_numbering.h"
 #include "qualitycmp/graph/sablemere_renderer.h"
 #include "qualitycmp/graph/source_frame_sink.h"
 #include "qualitycmp/graph/source_surface.h"
@@ -111,7 +113,7 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   const CVideoFrame& LatestPicture() const override { return latest_; }
 
   // ---- ISourceFrameSink (the renderer's streaming thread)
-  HRESULT OnFrame(CVideoFrame* picture) override;
+  HRESULT OnFrame(CVideoFrame* picture, std::optional<int64_t> start) override;
   void OnPictureMoved(CVideoFrame* picture) override;
   HRESULT SetSize(int width, int height) override;
   void OnEndOfStream() override;
@@ -134,9 +136,16 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   HRESULT WaitForState();
   // Stops the graph and positions it at `picture` (frames).
   HRESULT SeekGraph(int64_t picture);
+  // The time of 1000 frames where the source's frame positions are its
+  // pictures' times in frames, else 0 (the pictures are counted).
+  int64_t ThousandFrames() const;
+  // The frame positions of an AVI's empty video chunks, for numbering_.
+  void LoadEmptySlots();
   // Has drawJob_ draw latest_ into the window, outlined.
   void DrawLocked();
   void PostLocked(SourceEvent::Kind kind, const std::string& text);
+  // The first filter in the graph of one of `classes`, or null.
+  ComPtr<IBaseFilter> FilterOfClass(std::span<const CLSID> classes) const;
   // The MPEG demultiplexer in the graph, or null.
   ComPtr<IBaseFilter> Demultiplexer() const;
   // Stops a build, detaches the index and deletes its file.
@@ -167,7 +176,8 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   int width_ = 0, height_ = 0;
   int lockedWidth_ = 0, lockedHeight_ = 0;  // the first picture's size, for good
   uint64_t epoch_ = 0;
-  int64_t delivered_ = 0;  // pictures announced since the last Stop
+  int64_t delivered_ = 0;  // the number of the next picture
+  PictureNumbering numbering_;  // picture numbers from frame positions and times
   CVideoFrame latest_;
   std::unique_ptr<SourceSurface> surface_;
   std::optional<SourceOutline> outline_;  // none until the session sets one

@@ -34,20 +34,7 @@ bool NamesFile(const std::string& stored, const std::string& indexFile, const st
 
 }  // namespace
 
-ComPtr<IBaseFilter> CSourceGraph::Demultiplexer() const {
-  if (!graph_) return {};
-  ComPtr<IEnumFilters> all;
-  if (FAILED(graph_->EnumFilters(all.ReleaseAndGetAddressOf())) || !all) return {};
-  ComPtr<IBaseFilter> filter;
-  for (int n = 0; n < 1024 && all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK && filter; ++n) {
-    CLSID clsid = GUID_NULL;
-    if (FAILED(filter->GetClassID(&clsid))) continue;
-    if (std::find(std::begin(kMpegDemultiplexers), std::end(kMpegDemultiplexers), clsid) !=
-        std::end(kMpegDemultiplexers))
-      return filter;
-  }
-  return {};
-}
+ComPtr<IBaseFilter> CSourceGraph::Demultiplexer() const { return FilterOfClass(kMpegDemultiplexers); }
 
 HRESULT CSourceGraph::StartIndexing(const std::string& mediaPath, const std::string& indexPath) {
   if (!Demultiplexer() || indexPath.empty()) return E_FAIL;

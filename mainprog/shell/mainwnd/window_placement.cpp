@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/gui/screen_placement.h"
+
 namespace {
 
 QScreen* ScreenAt(const QPoint& point) {
@@ -67,19 +69,7 @@ class FramedPlacement : public QObject {
 
 }  // namespace
 
-void PlaceInWorkArea(QWidget* window, WindowPoint stored) {
-  const QPoint wanted(stored.x, stored.y);
-  const QScreen* screen = ScreenAt(wanted);
-  if (!screen) {
-    window->move(wanted);
-    return;
-  }
-  const QRect area = screen->availableGeometry();
-  const QSize size = window->frameGeometry().size();
-  const WindowPoint at = ClampToWorkArea({area.width(), area.height()}, {size.width(), size.height()},
-                                         {wanted.x() - area.left(), wanted.y() - area.top()});
-  window->move(area.left() + at.x, area.top() + at.y);
-}
+void PlaceInWorkArea(QWidget* window, WindowPoint stored) { PlaceOnScreen(window, QPoint(stored.x, stored.y)); }
 
 void PlaceMainWindows(QWidget* dialog, QWidget* info, WindowPoint mainStored, WindowPoint infoStored) {
   PlaceInWorkArea(dialog, mainStored);

@@ -470,4 +470,65 @@ TEST_F(SessionEnd, TheRewindLeavesBothSourcesOnTheFirstPairComputedOnce) {
   EXPECT_EQ(state.values[0], "100.0000");
 }
 
+// The raw format chosen in the settings after the first source opened is the
+// one a raw second source is read in.
+struct LaterRawFormatCase {
+  std::string name;
+  std::string secondFormat;
+  bool opens;
+};
+
+class SessionLaterRawFormat : public testing::TestWithParam<LaterRawFormatCase> {
+ protected:
+  test_support::ScopedRegistry registry_;
+  test_support::TempDir dir_;
+};
+
+// Y, then the first chroma plane, then the second, each of one value.
+void WritePlanes(const std::string& path, int w, int h, int y, int c1, int c2) {
+  std::ofstream out(path, std::ios::binary);
+  out << std::string(size_t(w) * size_t(h), char(y)) << std::string(size_t(w) * size_t(h) / 4, char(c1))
+      << std::string(size_t(w) * size_t(h) / 4, char(c2));
+}
+
+TEST_P(SessionLaterRawFormat, ReadsTheSecondSourceInTheFormatChosenLast) {
+  const auto& p = GetParam();
+  // The first source's chroma planes are alike, so its own order does not
+  // matter; the second is I420 with U like the first's and V unlike.
+  WritePlanes(dir_.File("a.yuv"), 16, 8, 50, 100, 100);
+  WritePlanes(dir_.File("b.yuv"), 16, 8, 50, 100, 140);
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  RecordingPrompter prompter;
+  SablemereSession session(&plugins, &prompter);
+  StoreRawSettings(16, 8, "YV12", ";PSNR;");
+  session.LoadSettings(true);
+  session.OpenFirstSource(dir_.File("a.yuv"), "yuv", true);
+  session.Sync();
+  StoreRawSettings(16, 8, p.secondFormat, ";PSNR;");
+  session.LoadSettings(true);
+  session.OpenSecondSource(dir_.File("b.yuv"), "yuv", true);
+  session.Sync();
+  if (!p.opens) {
+    EXPECT_TRUE(session.State().file2.empty());
+    ASSERT_EQ(session.State().problems.size(), 1u);
+    EXPECT_EQ(session.State().problems[0],
+              "The raw format UYVY (U, Y, V, Y) does not match the pictures of Source 1 (YV12 (Y, V, U)).");
+    return;
+  }
+  for (int k = 0; k < 2000 && session.State().pairsComputed == 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  WaitIdle(session);
+  const SessionState state = session.State();
+  ASSERT_GT(state.pairsComputed, 0);
+  EXPECT_EQ(state.mediaType, p.secondFormat);
+  const double u = std::stod(state.values[1]), v = std::stod(state.values[2]);
+  EXPECT_GT(u, v) << "U " << u << ", V " << v << ": the chroma planes are swapped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SessionLaterRawFormat,
+                         testing::Values(LaterRawFormatCase{"I420", "YV12 R", true},
+                                         LaterRawFormatCase{"PackedAfterPlanar", "UYVY", false}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace

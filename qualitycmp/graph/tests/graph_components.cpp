@@ -15,7 +15,8 @@ std::string RegisteredComponents::File(const std::string& name) {
 
 RegisteredComponents::RegisteredComponents() {
   RegisterBuiltinClasses();
-  for (const char* file : {"Dunmarrow.so", "Quellmar.so", "Caldrith.so", "Ostrevin.so", "Halcyd.so", "RawSource.so"}) {
+  for (const char* file : {"Dunmarrow.so", "Quellmar.so", "Caldrith.so", "Ostrevin.so", "Halcyd.so", "RawSource.so",
+                           "AviSplitter.so"}) {
     // Loaded once for the whole program: libraries they pull in (the
     // codecs' thread pools) keep what they allocated until exit instead of
     // being unloaded under it between tests.

@@ -18,7 +18,7 @@ Delivered RecordingSink::Copy(const CVideoFrame& picture) {
   return d;
 }
 
-HRESULT RecordingSink::OnFrame(CVideoFrame* picture) {
+HRESULT RecordingSink::OnFrame(CVideoFrame* picture, std::optional<int64_t>) {
   Delivered d = Copy(*picture);
   std::lock_guard<std::mutex> hold(mutex_);
   pictures_.push_back(std::move(d));

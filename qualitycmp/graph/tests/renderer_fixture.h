@@ -22,7 +22,7 @@ struct Delivered {
 
 class RecordingSink final : public ISourceFrameSink {
  public:
-  HRESULT OnFrame(CVideoFrame* picture) override;
+  HRESULT OnFrame(CVideoFrame* picture, std::optional<int64_t> start) override;
   void OnPictureMoved(CVideoFrame* picture) override;
   HRESULT SetSize(int width, int height) override;
   void OnEndOfStream() override;

@@ -195,14 +195,14 @@ TEST_F(SourceGraphTest, PicturesOfAnotherSizeThanTheFirstAreRefusedAsAnError) {
   CVideoFrame first, other;
   first.SetType(CVideoFrame::kYv12, 16, 8);
   other.SetType(CVideoFrame::kYv12, 32, 8);
-  EXPECT_EQ(source.OnFrame(&first), S_OK);
-  EXPECT_EQ(source.OnFrame(&other), E_FAIL);
+  EXPECT_EQ(source.OnFrame(&first, std::nullopt), S_OK);
+  EXPECT_EQ(source.OnFrame(&other, std::nullopt), E_FAIL);
   EXPECT_EQ(source.LatestPicture().Width(), 16);
   ASSERT_EQ(log.Count(), 2u);
   EXPECT_EQ(log.Next(0)->kind, SourceEvent::Kind::kPicture);
   EXPECT_EQ(log.Next(1)->kind, SourceEvent::Kind::kError);
   // The size stays fixed for good.
-  EXPECT_EQ(source.OnFrame(&first), S_OK);
+  EXPECT_EQ(source.OnFrame(&first, std::nullopt), S_OK);
 }
 
 TEST_F(SourceGraphTest, TheSystemsChoiceOfThePlainFileSourceFails) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "outside/common/tests/decoder_test_support.h"
@@ -146,6 +147,52 @@ TEST_F(GraphSourceSeek, AnMp4DelayedByItsEditCountsItsPicturesAndTheLastIsFound)
   ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture);
   EXPECT_EQ(ShownMd5(source.LatestPicture()), expected.back());
 }
+
+struct AviCase {
+  const char* name;
+  const char* file;
+  size_t pictures;
+};
+
+class AviPictureNumbers : public GraphSourceSeek, public testing::WithParamInterface<AviCase> {};
+
+// An AVI keeps a frame position for every empty chunk (a dropped frame,
+// or the delay of a packed B-VOP), which shows no picture: picture n is n
+// in full play, after a move to n and on from there, wherever the empty
+// chunks lie.
+TEST_P(AviPictureNumbers, AreFullPlaysNumbersHoweverThePicturesWereReached) {
+  const auto expected = outside_test::FrameMd5(std::string(GetParam().file) + ".framemd5");
+  ASSERT_EQ(expected.size(), GetParam().pictures);
+  const int64_t pictures = int64_t(expected.size());
+  CSourceGraph source(1, &log);
+  ASSERT_EQ(source.OpenMediaFile(TestDataPath(GetParam().file), MEDIASUBTYPE_YV12), S_OK);
+  ASSERT_EQ(source.SetFrameTimeFormat(), S_OK);
+  EXPECT_EQ(source.Frames(), pictures);
+  source.Stop(1);
+  for (int64_t n = 0; n < pictures; ++n) {
+    const auto event = ReleaseOne(source);
+    ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture) << "picture " << n;
+    EXPECT_EQ(event->picture, n);
+    EXPECT_EQ(ShownMd5(source.LatestPicture()), expected[size_t(n)]) << "picture " << n;
+  }
+  for (int64_t target = 0; target < pictures; ++target) {
+    SCOPED_TRACE("moved to " + std::to_string(target));
+    ASSERT_EQ(source.Seek(target, 10 + uint64_t(target)), S_OK);
+    for (int64_t n = target; n < std::min(target + 3, pictures); ++n) {
+      const auto event = ReleaseOne(source);
+      ASSERT_TRUE(event && event->kind == SourceEvent::Kind::kPicture);
+      EXPECT_EQ(event->picture, n);
+      EXPECT_EQ(ShownMd5(source.LatestPicture()), expected[size_t(n)]) << "picture " << n;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AviPictureNumbers,
+                         testing::Values(AviCase{"DroppedFrames", "sablemere/dropped_frames.avi", 45},
+                                         AviCase{"XvidDroppedFrames", "avi_xvid_dropped.avi", 24},
+                                         AviCase{"XvidBFrame", "avi_xvid_bf1_mp3.avi", 50},
+                                         AviCase{"PackedXvidBFrames", "avi_xvid_packed.avi", 58}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
   CSourceGraph source(2, &log);

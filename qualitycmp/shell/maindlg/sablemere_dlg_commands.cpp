@@ -16,6 +16,7 @@
 
 #include "platform/gui/help_file.h"
 #include "platform/gui/prompter.h"
+#include "platform/gui/screen_placement.h"
 #include "qualitycmp/core/crop_region.h"
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/shell/maindlg/sablemere_dlg.h"
@@ -44,9 +45,9 @@ void CSablemereDlg::CloseSecondStream() { session_->CloseSecondStream(); }
 void CSablemereDlg::LoadSettings(bool suppressDialog) {
   SablemereSettings stored;
   const bool keyExists = LoadSablemereSettings(&stored);
-  // The first load puts the dialog where it was left, unless the settings
-  // dialog comes up first.
-  if (firstLoad_ && !FirstLoadShowsSettingsDialog(keyExists, stored)) move(stored.left, stored.top);
+  // The first load puts the dialog where it was left, wholly on this
+  // screen, unless the settings dialog comes up first.
+  if (firstLoad_ && !FirstLoadShowsSettingsDialog(keyExists, stored)) PlaceOnScreen(this, {stored.left, stored.top});
   firstLoad_ = false;
   indexingMpeg_ = stored.indexingMpeg;
   firstPathFolder_ = QString::fromStdString(stored.firstPathFolder);

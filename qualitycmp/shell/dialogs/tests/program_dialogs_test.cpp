@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 
 #include "qualitycmp/core/sablemere_settings.h"
 #include "qualitycmp/core/tests/session_fixture.h"
@@ -105,7 +109,16 @@ TEST_P(ProgramFirstStart, ShowsTheSettingsOrPutsTheDialogWhereItWasLeft) {
   ASSERT_TRUE(ProcessUntil([&] { return metrics->count() > 0 && (shown || !c.settingsShown); }));
   if (!c.settingsShown) QTest::qWait(1500);
   EXPECT_EQ(shown, c.settingsShown);
-  EXPECT_EQ(program.Dialog().pos(), c.movedToStoredPlace ? QPoint(1280, 40) : QPoint(10, 20));
+  if (!c.movedToStoredPlace) {
+    EXPECT_EQ(program.Dialog().pos(), QPoint(10, 20));
+    return;
+  }
+  // The stored place, moved the least to lie wholly on this screen.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect frame = program.Dialog().frameGeometry();
+  EXPECT_EQ(frame.top(), 40);
+  EXPECT_EQ(frame.left(), std::min(1280, area.left() + area.width() - frame.width()));
+  EXPECT_TRUE(area.contains(frame));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, ProgramFirstStart,

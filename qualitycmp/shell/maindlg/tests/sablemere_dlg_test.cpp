@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -532,6 +534,23 @@ TEST_F(DialogTest, ALeftDragMovesTheDialog) {
   QApplication::sendEvent(area, &move);
   QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(35, 25));
   EXPECT_EQ(dialog->frameGeometry().topLeft() - before, QPoint(30, 20));
+}
+
+// A place stored on a larger display puts the dialog wholly on this screen.
+TEST_F(DialogTest, TheStoredPlaceOffTheScreenIsBroughtOntoIt) {
+  Start();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  SablemereSettings stored;
+  LoadSablemereSettings(&stored);
+  stored.left = area.right() - 60;
+  stored.top = area.bottom() - 40;
+  ASSERT_TRUE(SaveWindowState(stored));
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  LoadSettings();
+  EXPECT_TRUE(area.contains(dialog->frameGeometry())) << dialog->frameGeometry().x() << ","
+                                                      << dialog->frameGeometry().y() << " in " << area.width()
+                                                      << " x " << area.height();
 }
 
 TEST_F(DialogTest, TheRawQuestionIsAskedOnTheWindowThreadAndNotAfterClosing) {
