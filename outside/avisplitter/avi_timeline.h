@@ -7,8 +7,12 @@
 // pictures after a reference picture R (decoding index R) are shown first
 // and take R…R+k−1, R itself takes R+k. A sample whose type cannot be read
 // (a damaged chunk, another codec) counts as a B picture, never as a
-// reference. An empty chunk is a dropped frame: it holds its own time
-// slot, and the pictures take the other slots in their display order.
+// reference. An empty chunk is a dropped frame. Chunks are written by
+// their decoding stamps, one per time slot: without B pictures a dropped
+// frame holds its own slot; with them the stamps run one picture behind
+// the display, so an empty chunk after n pictures is the frame dropped
+// before the picture shown (n−1)-th (the neighbour of the reference
+// decoded before it), not a slot of its own later on.
 
 #include <cstddef>
 #include <cstdint>

@@ -51,8 +51,12 @@ class AvUnitDecoder {
   void SetExportSideData(bool exportSideData) { exportSideData_ = exportSideData; }
   void SetUnitObserver(UnitObserver observer) { unitObserver_ = std::move(observer); }
   // The samples' times follow the decoding order (AVI): the pictures take
-  // them in display order instead of keeping their own.
-  void SetTimesInDecodingOrder(bool decodingOrder) { timesInDecodingOrder_ = decodingOrder; }
+  // them in display order instead of keeping their own. `slots`: the times
+  // are the chunks' own frame slots (see DecodingOrderTimes).
+  void SetTimesInDecodingOrder(bool decodingOrder, bool slots = false) {
+    timesInDecodingOrder_ = decodingOrder;
+    decodingOrderTimes_.SetTimesAreSlots(slots);
+  }
   void Close();
 
   // Decodes the bytes of one sample; pictures that are ready go to `sink`.

@@ -27,6 +27,18 @@ UnitStamp DecodingOrderTimes::Take(const UnitStamp& own, int reorderDepth) {
   out.start = earliest->first;
   out.stop = earliest->second.stop;
   out.hasStop = earliest->second.hasStop;
+  const auto newest = std::prev(times_.end());
+  if (slots_ && times_.size() > 1 && newest->second.hasStop && newest->second.stop > newest->first) {
+    // In unsigned arithmetic: the differences of any two times fit, and
+    // the slot taken lies between the earliest and the newest time.
+    const uint64_t frame = uint64_t(newest->second.stop) - uint64_t(newest->first);
+    const uint64_t back = times_.size() - 1;
+    if (frame <= (uint64_t(newest->first) - uint64_t(earliest->first)) / back) {
+      out.start = int64_t(uint64_t(newest->first) - back * frame);
+      out.stop = int64_t(uint64_t(out.start) + frame);
+      out.hasStop = true;
+    }
+  }
   times_.erase(earliest);
   return out;
 }

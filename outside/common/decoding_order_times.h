@@ -25,6 +25,14 @@ class DecodingOrderTimes {
   // back before it outputs one. A picture of an untimed sample keeps its
   // stamp.
   UnitStamp Take(const UnitStamp& own, int reorderDepth);
+  // Times that are frame slots, one per chunk, where a dropped frame left
+  // a slot empty: in decoding order the empty slot comes where the chunk
+  // stamps (which run `reorderDepth` pictures behind the display) skip
+  // it, not where the picture it stands beside is shown. A picture leaves
+  // when the sample `reorderDepth` pictures after it went in, so it takes
+  // the slot that many frames before the newest time (the frame being the
+  // newest sample's length), or the earliest time when that is later.
+  void SetTimesAreSlots(bool slots) { slots_ = slots; }
   void Clear() { times_.clear(); }
 
  private:
@@ -33,6 +41,7 @@ class DecodingOrderTimes {
     bool hasStop;
   };
   std::multimap<int64_t, Time> times_;  // by start
+  bool slots_ = false;
 };
 
 }  // namespace outside

@@ -105,7 +105,9 @@ HRESULT COutsideDecoder::StartStream(const CMediaType& mt) {
     CAutoLock recordsLock(&recordsLock_);
     records_->Restart(headers_.units);
   }
-  decoder_.SetTimesInDecodingOrder(TimesInDecodingOrder(mt));
+  // No AVI splitter reads H.264 slice types: its samples keep their chunks'
+  // slots, where MPEG-1/2 ones may carry their pictures' display times.
+  decoder_.SetTimesInDecodingOrder(TimesInDecodingOrder(mt), kind_.h264);
   if (!decoder_.Open(codec, headers_.units)) return E_FAIL;
   layout_ = {EvenUp(headers_.width), EvenUp(headers_.height), headers_.chromaFormat == 2};
   errors_ = 0;

@@ -40,7 +40,12 @@ int32_t Mpeg4SampleType(const uint8_t* data, size_t size) {
   return FirstPictureType(parser, data, size, kVopStartCode, [](const uint8_t* unit, uint32_t unitSize) {
     SPL_MPEG4::MPEG4HdrVidObjPlane vop;
     if (!vop.ParseCodingType(unit, unitSize)) return 2;
-    return vop.vop_coding_type == SPL_MPEG4::Vop_P ? 1 : vop.vop_coding_type == SPL_MPEG4::Vop_B ? 2 : 0;
+    // S-VOPs are predicted from the picture before them, as P-VOPs are.
+    switch (vop.vop_coding_type) {
+      case SPL_MPEG4::Vop_I: return 0;
+      case SPL_MPEG4::Vop_B: return 2;
+      default: return 1;
+    }
   });
 }
 

@@ -45,9 +45,12 @@ class CAviFrameSource final : public CFrameIndexSource {
 };
 
 // The picture type of one MPEG-4 Part 2 sample from its first VOP header
-// (GOV and other headers before it are passed over): 1 P, 2 B, 0 for I and
-// S; 2 ("B or not determined") when the sample holds no VOP, as an N-VOP
-// placeholder or another codec's picture.
+// (GOV and other headers before it are passed over): 0 I, 1 for P and S
+// (GMC pictures are predicted like P pictures), 2 B. A not-coded VOP (the
+// placeholder of a packed bitstream) has the type of the reference it
+// stands for, so it is typed as that picture. 2 ("B or not determined")
+// when the sample holds no VOP, as a one-byte N-VOP placeholder or another
+// codec's picture.
 int32_t Mpeg4SampleType(const uint8_t* data, size_t size);
 // The same of one MPEG-1/2 sample from its first picture header: 0 I, 1 P,
 // 2 B; 2 also when it holds none or a D picture (nothing refers to one).

@@ -63,17 +63,20 @@ TEST(AviFrameSource, TypesEachPictureByItsFirstVopAndAPictureWithoutOneAsUndeter
       Concat({Unit(0xB0, {0xF5}), Unit(0xB5, {0x09}), Gov(), Vop(0)}),  // I after sequence headers and a GOV
       Concat({Gov(), Vop(1)}),                                          // P after a GOV
       Concat({Vop(2)}),
-      Concat({Vop(3)}),                 // S counts as I
+      Concat({Vop(3)}),                 // an S-VOP (GMC) is predicted as a P-VOP is
       Concat({Unit(0xB2, {0x41})}),     // user data only: no VOP
       Bytes{0x7F},                      // an N-VOP placeholder of one byte
       Bytes{},                          // a dropped frame
+      // libxvid's six-byte not-coded VOPs stand for the reference before them.
+      Bytes{0, 0, 1, 0xB6, 0xD3, 0x4F},  // for an S-VOP
+      Bytes{0, 0, 1, 0xB6, 0x13, 0x4F},  // for an I-VOP
   };
   CAviFrameSource source;
   const std::string path = WriteAvi(dir, 0, pictures);
   ASSERT_EQ(source.Open(path, int64_t(std::filesystem::file_size(path))), S_OK);
-  ASSERT_EQ(source.GetFrameCount(), 7);
-  const int32_t types[] = {0, 1, 2, 0, 2, 2, 2};
-  for (int32_t i = 0; i < 7; ++i) {
+  ASSERT_EQ(source.GetFrameCount(), 9);
+  const int32_t types[] = {0, 1, 2, 1, 2, 2, 2, 1, 0};
+  for (int32_t i = 0; i < 9; ++i) {
     EXPECT_EQ(source.GetFrameType(i), types[i]) << i;
     // Sizes come from the index whatever biSizeImage (0 here) says.
     EXPECT_EQ(source.GetSize(i), int64_t(pictures[size_t(i)].size())) << i;

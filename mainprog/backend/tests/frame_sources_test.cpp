@@ -268,6 +268,35 @@ SourceCase AviMpeg2() {
           [] { return AviSource("avi_mpeg2.avi", avifile_test::IndexStyle::None, false); }, ".avipackets.csv"};
 }
 
+// libxvid's GMC pictures in a packed AVI: S-VOPs and the six-byte
+// not-coded VOPs standing for them are P-like, never intra pictures.
+TEST(AviFrameSource, TypesSpritePicturesAndTheirPlaceholdersAsPredicted) {
+  const char* fixture = "avi_xvid_gmc_bf2.avi";
+  const auto frames = test_support::ReadCsv(std::string(fixture) + ".frames.csv");
+  const auto ffmpegTypes = test_support::CsvColumn(frames, "pict_type");
+  const auto count = [&](const char* type) { return std::count(ffmpegTypes.begin(), ffmpegTypes.end(), type); };
+  ASSERT_GT(count("S"), 0) << "the fixture has S-VOPs";
+  const auto chunks = test_support::ReadCsv(std::string(fixture) + ".avipackets.csv");
+  const auto sizes = test_support::CsvColumn(chunks, "size");
+  const OpenedSource opened = AviSource(fixture, avifile_test::IndexStyle::None, false);
+  CFrameIndexSource& source = *opened.source;
+  int64_t rows[3] = {};
+  int64_t placeholders = 0;
+  for (int32_t i = 0; i < source.GetFrameCount(); ++i) {
+    const int32_t type = source.GetFrameType(i);
+    ASSERT_TRUE(type >= 0 && type <= 2) << i;
+    ++rows[type];
+    if (source.GetSize(i) == 6) {
+      ++placeholders;
+      EXPECT_EQ(type, 1) << "placeholder " << i;
+    }
+  }
+  ASSERT_EQ(placeholders, std::count(sizes.begin(), sizes.end(), "6"));
+  ASSERT_GT(placeholders, 0) << "the fixture has not-coded VOPs";
+  EXPECT_EQ(rows[0], count("I"));
+  EXPECT_EQ(rows[1], count("P") + count("S") + placeholders);
+}
+
 void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.name; }
 
 std::string CaseName(const testing::TestParamInfo<SourceCase>& info) {

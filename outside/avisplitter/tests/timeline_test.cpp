@@ -34,10 +34,16 @@ const NumberingCase kNumbering[] = {
     {"OpenGop", "IPBBIBBP", {0, 3, 1, 2, 6, 4, 5, 7}},
     {"SpriteIsAReference", "ISB", {0, 2, 1}},
     {"UnreadSampleCountsAsB", "IP?", {0, 2, 1}},
-    // A dropped frame holds its own slot; the pictures take the others.
+    // Without B pictures a dropped frame holds its own slot.
     {"DroppedFrameKeepsItsSlot", "IP-PP-P", {0, 1, 2, 3, 4, 5, 6}},
-    {"DroppedFrameBetweenGroups", "IPBB-PBB", {0, 3, 1, 2, 4, 7, 5, 6}},
-    {"DroppedFrameAfterAReference", "IPB-B", {0, 4, 1, 3, 2}},
+    // With them chunks run one picture behind the display: an empty chunk
+    // after a reference's B pictures is that reference's dropped neighbour.
+    {"DroppedFrameBeforeTheReference", "IPB-PBPB", {0, 3, 1, 2, 5, 4, 7, 6}},
+    {"DroppedFrameBetweenGroups", "IPBB-PBB", {0, 4, 1, 2, 3, 7, 5, 6}},
+    {"DroppedFrameBetweenBPictures", "IPB-B", {0, 4, 1, 2, 3}},
+    {"DroppedFramesInARow", "IPB--PB", {0, 4, 1, 2, 3, 6, 5}},
+    {"DroppedFrameFirst", "-IPB", {0, 1, 3, 2}},
+    {"DroppedFrameAfterTheFirstReference", "I-PB", {1, 0, 3, 2}},
     {"NothingReadable", "???", {0, 1, 2}},
     {"Empty", "", {}},
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "outside/common/decoding_order_times.h"
 
 namespace outside {
@@ -51,6 +53,48 @@ TEST(DecodingOrderTimes, ATimeLeftByAPictureNeverShownIsDropped) {
   EXPECT_EQ(times.Take(Frame(3), 2).start, 30);
   times.Add(Frame(6));
   EXPECT_EQ(times.Take(Frame(4), 2).start, 40);
+}
+
+// Chunk slots with two empty ones (2 and 7), two pictures held back: the
+// chunks' stamps run two pictures behind the display, so each picture
+// takes the slot two frames before the newest sample's (the one whose
+// decoding let it out), and the drained ones the slots after that: the
+// empty chunk at 7 is the frame missing between the pictures at 4 and 6.
+TEST(DecodingOrderTimes, SlotsWithDroppedFramesGoToThePicturesAroundTheGap) {
+  DecodingOrderTimes times;
+  times.SetTimesAreSlots(true);
+  const int64_t chunks[] = {0, 1, 3, 4, 5, 6, 8, 9};
+  const int64_t shown[] = {1, 2, 3, 4, 6, 7, 8, 9};
+  size_t out = 0;
+  for (size_t i = 0; i < std::size(chunks); ++i) {
+    times.Add(Frame(chunks[i]));
+    if (i < 2) continue;
+    const UnitStamp s = times.Take(Frame(0), 2);
+    EXPECT_EQ(s.start, shown[out] * 10) << "picture " << out;
+    EXPECT_EQ(s.stop, shown[out] * 10 + 10) << "picture " << out;
+    ++out;
+  }
+  for (; out < std::size(shown); ++out) EXPECT_EQ(times.Take(Frame(0), 2).start, shown[out] * 10) << "picture " << out;
+}
+
+TEST(DecodingOrderTimes, SlotsWithoutGapsAreTakenInOrder) {
+  DecodingOrderTimes slots, plain;
+  slots.SetTimesAreSlots(true);
+  for (int n = 0; n < 6; ++n) {
+    slots.Add(Frame(n));
+    plain.Add(Frame(n));
+    if (n >= 1) {
+      EXPECT_EQ(slots.Take(Frame(0), 1).start, plain.Take(Frame(0), 1).start);
+    }
+  }
+  // Times that are no slots (stopping where they start) are taken as they are.
+  DecodingOrderTimes untimed;
+  untimed.SetTimesAreSlots(true);
+  UnitStamp a = Frame(0), b = Frame(5);
+  a.hasStop = b.hasStop = false;
+  untimed.Add(a);
+  untimed.Add(b);
+  EXPECT_EQ(untimed.Take(Frame(0), 1).start, 0);
 }
 
 TEST(DecodingOrderTimes, UntimedPicturesKeepTheirStamp) {

@@ -1,0 +1,80 @@
+// Captures that dropped frames, coded with B pictures: the chunks follow
+// the decoding stamps, so each empty chunk lies a picture late against the
+// display. Through each decoder every picture comes at FFmpeg's time for
+// it (give or take one delay for the whole file), and a seek to a picture
+// shows it first, then what full play shows after it, at the same times.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "outside/avisplitter/tests/avi_graph.h"
+#include "outside/common/tests/decoder_test_support.h"
+#include "tests/support/test_data.h"
+
+namespace avisplitter::testing {
+namespace {
+
+constexpr REFERENCE_TIME kFrame = 400'000;
+
+struct DropsCase {
+  const char* fixture;
+  AviGraph::Decoder decoder;
+};
+
+// FFmpeg's time of each picture in display order, in frames; -1 for the
+// pictures it leaves untimed (those drained from the decoder at the end).
+std::vector<int64_t> FfmpegTimes(const std::string& fixture) {
+  const auto rows = test_support::ReadCsv(fixture + ".frametimes.csv");
+  std::vector<int64_t> times;
+  for (const std::string& t : test_support::CsvColumn(rows, "best_effort_timestamp"))
+    times.push_back(t.empty() ? -1 : std::stoll(t));
+  return times;
+}
+
+class ReorderedDrops : public ::testing::TestWithParam<DropsCase> {};
+
+TEST_P(ReorderedDrops, EveryPictureComesAtFfmpegsTimeAndSeeksAgreeWithFullPlay) {
+  const std::string fixture = GetParam().fixture;
+  const std::vector<std::string> expected = outside_test::FrameMd5(fixture + ".framemd5");
+  const std::vector<int64_t> ffmpeg = FfmpegTimes(fixture);
+  ASSERT_EQ(ffmpeg.size(), expected.size());
+  AviGraph graph;
+  ASSERT_EQ(graph.Open(test_support::TestDataPath(fixture)), S_OK);
+  ASSERT_EQ(graph.RenderVideoThroughDecoder(GetParam().decoder), S_OK);
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
+  ASSERT_TRUE(seeking);
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  ASSERT_EQ(graph.PictureMd5s(), expected);
+  const auto all = graph.Sink(0)->Samples();
+  ASSERT_EQ(all.size(), ffmpeg.size());
+  const int64_t delay = ffmpeg[0] * kFrame - all[0].start;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (ffmpeg[i] >= 0) {
+      EXPECT_EQ(all[i].start + delay, ffmpeg[i] * kFrame) << "picture " << i;
+    }
+    if (i > 0) {
+      EXPECT_GT(all[i].start, all[i - 1].start) << "picture " << i;
+    }
+  }
+  for (size_t n = 0; n < all.size(); ++n) {
+    SCOPED_TRACE("picture " + std::to_string(n));
+    ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), all[n].start / kFrame));
+    EXPECT_EQ(graph.PictureMd5s(), std::vector<std::string>(expected.begin() + ptrdiff_t(n), expected.end()));
+    const auto got = graph.Sink(0)->Samples();
+    for (size_t k = 0; k < got.size() && n + k < all.size(); ++k)
+      EXPECT_EQ(got[k].start, all[n + k].start - all[n].start) << "picture " << n + k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReorderedDrops,
+                         ::testing::Values(DropsCase{"avi_drops_dx50_bf1.avi", AviGraph::Decoder::Mpeg4},
+                                           DropsCase{"avi_drops_xvid_bf2.avi", AviGraph::Decoder::Mpeg4},
+                                           DropsCase{"avi_drops_mpg2_bf2.avi", AviGraph::Decoder::Mpeg2},
+                                           DropsCase{"avi_drops_h264_bf2.avi", AviGraph::Decoder::H264}),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
+
+}  // namespace
+}  // namespace avisplitter::testing
