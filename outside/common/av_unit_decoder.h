@@ -51,11 +51,11 @@ class AvUnitDecoder {
   void SetExportSideData(bool exportSideData) { exportSideData_ = exportSideData; }
   void SetUnitObserver(UnitObserver observer) { unitObserver_ = std::move(observer); }
   // The samples' times follow the decoding order (AVI): the pictures take
-  // them in display order instead of keeping their own. `slots`: the times
+  // them in display order instead of keeping their own. `timesAreSlots`: the times
   // are the chunks' own frame slots (see DecodingOrderTimes).
-  void SetTimesInDecodingOrder(bool decodingOrder, bool slots = false) {
+  void SetTimesInDecodingOrder(bool decodingOrder, bool timesAreSlots = false) {
     timesInDecodingOrder_ = decodingOrder;
-    decodingOrderTimes_.SetTimesAreSlots(slots);
+    decodingOrderTimes_.SetTimesAreSlots(timesAreSlots);
   }
   void Close();
 

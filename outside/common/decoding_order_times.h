@@ -32,7 +32,7 @@ class DecodingOrderTimes {
   // when the sample `reorderDepth` pictures after it went in, so it takes
   // the slot that many frames before the newest time (the frame being the
   // newest sample's length), or the earliest time when that is later.
-  void SetTimesAreSlots(bool slots) { slots_ = slots; }
+  void SetTimesAreSlots(bool areSlots) { slots_ = areSlots; }
   void Clear() { times_.clear(); }
 
  private:
