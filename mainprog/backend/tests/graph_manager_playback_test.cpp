@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(HeadCut, CutCapture,
                          StreamTestName);
 
 // The picture-type modes: each step lands on the next (or previous)
-// record, in stream order, of the mode's types, as FFmpeg types the
+// record, in display order, of the mode's types, as FFmpeg types the
 // picture with that display number, and shows that picture.
 struct TypeMode {
   const char* name;
@@ -276,18 +276,26 @@ TEST_P(TypeModeSteps, LandOnThePicturesOfTheModesTypesEachWay) {
     return landed;
   };
 
+  // The records of the mode's types shown after (before) `start`, nearest
+  // first.
+  const auto numberOf = [&](int32_t position) { return stream.navigator.GetFrame(position)->number; };
+  const auto expectedFrom = [&](int32_t start, bool forward) {
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < count; ++i)
+      if (stopsAt(i) && (forward ? numberOf(i) > numberOf(start) : numberOf(i) < numberOf(start))) positions.push_back(i);
+    std::sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) {
+      return forward ? numberOf(a) < numberOf(b) : numberOf(a) > numberOf(b);
+    });
+    return positions;
+  };
+
   ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
-  std::vector<int32_t> forward;
-  for (int32_t i = 1; i < count; ++i)
-    if (stopsAt(i)) forward.push_back(i);
+  const std::vector<int32_t> forward = expectedFrom(0, true);
   ASSERT_FALSE(forward.empty());
   EXPECT_EQ(walk(true), forward);
 
   ASSERT_EQ(stream.navigator.GoToFrame(count - 1, true), S_OK);
-  std::vector<int32_t> backward;
-  for (int32_t i = count - 2; i >= 0; --i)
-    if (stopsAt(i)) backward.push_back(i);
-  EXPECT_EQ(walk(false), backward);
+  EXPECT_EQ(walk(false), expectedFrom(count - 1, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealStreams, TypeModeSteps,
