@@ -45,6 +45,13 @@ HRESULT CMNavigator::OpenFrameList(std::unique_ptr<CFrameIndexSource> source, Na
   return S_OK;
 }
 
+void CMNavigator::SetDuration(int64_t duration) {
+  duration_ = duration;
+  if (list_.byTime.Empty()) return;
+  const int64_t last = list_.records[static_cast<size_t>(list_.byTime.PositionAt(list_.byTime.Size() - 1))].time;
+  if (duration < last && last <= INT64_MAX - 2 * HalfFramePeriod()) duration_ = last + 2 * HalfFramePeriod();
+}
+
 void CMNavigator::Close() {
   opened_.store(false, std::memory_order_release);
   if (manager_ && listBuilt_) {

@@ -134,7 +134,7 @@ HRESULT CMNavigator::Open(const std::string& indexFile, const std::string& media
 
   manager_->Pause(false);
   manager_->WaitForStableState();
-  duration_ = manager_->GetDuration();
+  SetDuration(manager_->GetDuration());
   PauseAndWait(10);
   // Last: the per-frame path stores statistics from here on.
   opened_.store(true, std::memory_order_release);

@@ -168,6 +168,16 @@ TEST(CMNavigator, ACutCaptureOpensAtItsFirstIntraPictureAndGoesThereForThePictur
   EXPECT_EQ(o.player.seeks, (std::vector<int32_t>{5, 5, 5, 5, 5, 6}));
 }
 
+TEST(CMNavigator, TheDurationIsNeverShorterThanTheLastPictureTime) {
+  Opened o(PicturesOfTypes("IPPP"));  // 0.0, 0.04, 0.08, 0.12 s
+  o.navigator.SetDuration(1'000'000);
+  EXPECT_EQ(o.navigator.Duration(), 1'600'000);
+  o.navigator.SetDuration(1'200'000);  // the last picture's own time
+  EXPECT_EQ(o.navigator.Duration(), 1'200'000);
+  o.navigator.SetDuration(5'000'000);
+  EXPECT_EQ(o.navigator.Duration(), 5'000'000);
+}
+
 TEST(CMNavigator, LookupsTakeTheLaterPictureTheFirstOfDuplicatesAndStayPastTheEnd) {
   std::vector<TablePicture> pictures = PicturesOfTypes("IPPPP");
   pictures[3].offset = pictures[2].offset;  // a repeated offset
