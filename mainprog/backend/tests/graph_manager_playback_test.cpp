@@ -397,6 +397,18 @@ TEST_P(RefusedTools, AreNamedOnceWhenTheFirstSeekMeetsThem) {
   EXPECT_EQ(stream.parts.messages.Texts(), expected);
 }
 
+TEST(RefusedTools, SavingThePictureOfAStreamWithNoneShownSaysWhyAndWritesNothing) {
+  OpenedStream stream("es_h263p_loop.263");
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  const std::string target = stream.dir.File("picture.bmp");
+  EXPECT_EQ(stream.navigator.SavePicture(target), E_POINTER);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_FALSE(stream.parts.messages.Texts().empty());
+  EXPECT_EQ(stream.parts.messages.Texts().back(),
+            "Error: The decoder has shown no picture of this stream, so there is no picture to save.");
+}
+
 INSTANTIATE_TEST_SUITE_P(H263Plus, RefusedTools,
                          ::testing::Values(RefusedCase{"m4d_h263p_aic_mq.263", "modified quantisation (Annex T)"},
                                            RefusedCase{"es_h263p_loop.263", "deblocking filter (Annex J)"},
