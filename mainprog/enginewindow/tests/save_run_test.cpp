@@ -32,6 +32,12 @@ TEST_P(EngineSaveRun, ExitsWithAStatusThatSaysWhatHappened) {
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("VELORAN_REGISTRY_DIR"), QString::fromStdString(dir.File("registry")));
   environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(dir.Path()));
+  // Under the address sanitizer the exit status is the program's own: the
+  // engine's leaks are checked in process by its own tests, with the leak
+  // checker settings those modules need.
+  const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(PELISK_PROGRAM_FOLDER "/pelisk-engine"),
                 {QString::fromStdString(media), QStringLiteral("--frame"), QString::number(run.frame),
