@@ -6,6 +6,10 @@
 #include "platform/gui/colorref.h"
 #include "platform/registry/registry.h"
 
+// The chart bar and type picture of a picture whose type is unknown: one
+// fixed colour, apart from the three types' own.
+constexpr COLORREF kUnknownTypeColour = 0x808080;
+
 struct ChartBarColors {
   ChartBarColors() { SetDefaults(); }
   void SetDefaults();

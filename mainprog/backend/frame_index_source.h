@@ -19,7 +19,7 @@ class CFrameIndexSource {
   virtual HRESULT OpenIndexFile(const std::string& indexFile, std::string* mediaFile) = 0;
 
   int64_t GetOffset(int32_t i) { return Valid(i) ? ReadOffset(i) : 0; }
-  int32_t GetFrameType(int32_t i) { return Valid(i) ? ReadFrameType(i) : 0; }  // 0 I, 1 P, 2 B
+  int32_t GetFrameType(int32_t i) { return Valid(i) ? ReadFrameType(i) : 0; }  // 0 I, 1 P, 2 B, 3 unknown
   int32_t GetNumber(int32_t i) { return Valid(i) ? ReadNumber(i) : 0; }       // display order
   int64_t GetSize(int32_t i) { return Valid(i) ? ReadSize(i) : 0; }           // bytes
   int64_t GetTime(int32_t i) { return Valid(i) ? ReadTime(i) : 0; }           // 100 ns units

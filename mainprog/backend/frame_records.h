@@ -32,7 +32,9 @@ static_assert(offsetof(FrameStatistics, coefficientPercent) == 12);
 static_assert(offsetof(FrameStatistics, minMvX) == 32);
 static_assert(offsetof(FrameStatistics, minQp) == 80);
 
-enum FrameType : int32_t { kFrameI = 0, kFrameP = 1, kFrameB = 2 };
+// kFrameUnknown: a picture the stream gives no type for (a damaged header,
+// or a kind without a letter of its own); it starts no group of pictures.
+enum FrameType : int32_t { kFrameI = 0, kFrameP = 1, kFrameB = 2, kFrameUnknown = 3 };
 
 // One picture of the open stream, in stream order, without its statistics
 // (the frame list keeps those apart: most pictures of a long file are never

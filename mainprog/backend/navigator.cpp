@@ -47,6 +47,13 @@ HRESULT CMNavigator::OpenFrameList(std::unique_ptr<CFrameIndexSource> source, Na
   return S_OK;
 }
 
+void CMNavigator::SetDuration(int64_t duration) {
+  duration_ = duration;
+  if (list_.byTime.Empty()) return;
+  const int64_t last = list_.records[static_cast<size_t>(list_.byTime.PositionAt(list_.byTime.Size() - 1))].time;
+  if (duration < last && last <= INT64_MAX - 2 * HalfFramePeriod()) duration_ = last + 2 * HalfFramePeriod();
+}
+
 void CMNavigator::Close() {
   opened_.store(false, std::memory_order_release);
   if (manager_ && listBuilt_) {
@@ -146,9 +153,23 @@ HRESULT CMNavigator::GoToFrame(int32_t i, bool force) {
 
 int32_t CMNavigator::StepTarget(int32_t mode, int32_t c, bool forward) const {
   const int32_t n = GetFrameCount();
+  // The nearest picture of the wanted kinds in display order: stream order
+  // would pass over a reference picture shown right after the B pictures
+  // stored behind it.
   const auto nearestOfType = [&](auto wanted) {
-    for (int32_t i = forward ? c + 1 : c - 1; i >= 0 && i < n; i += forward ? 1 : -1)
-      if (wanted(list_.records[static_cast<size_t>(i)].type)) return i;
+    if (c < 0 || c >= n) return c;
+    const int32_t number = list_.records[static_cast<size_t>(c)].number;
+    if (forward) {
+      for (size_t k = list_.byNumber.UpperBound(number); k < list_.byNumber.Size(); ++k) {
+        const int32_t i = list_.byNumber.PositionAt(k);
+        if (wanted(list_.records[static_cast<size_t>(i)].type)) return i;
+      }
+    } else {
+      for (size_t k = list_.byNumber.LowerBound(number); k-- > 0;) {
+        const int32_t i = list_.byNumber.PositionAt(k);
+        if (wanted(list_.records[static_cast<size_t>(i)].type)) return i;
+      }
+    }
     return c;
   };
   switch (mode) {

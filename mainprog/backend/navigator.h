@@ -64,7 +64,10 @@ class CMNavigator {
   // E_FAIL for an empty list.
   HRESULT OpenFrameList(std::unique_ptr<CFrameIndexSource> source, NavigatorPlayer* player, int32_t kind,
                         const std::string& mediaFile, int64_t mediaFileSize);
-  void SetDuration(int64_t duration) { duration_ = duration; }
+  // The stream's duration as the player gives it; never shorter than the
+  // list's last picture time (a cut capture's player may say less), which
+  // then lasts one frame period.
+  void SetDuration(int64_t duration);
   void Close();
   bool IsOpen() const { return opened_.load(std::memory_order_acquire); }
 

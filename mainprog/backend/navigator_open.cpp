@@ -136,7 +136,7 @@ HRESULT CMNavigator::Open(const std::string& indexFile, const std::string& media
 
   manager_->Pause(false);
   manager_->WaitForStableState();
-  duration_ = manager_->GetDuration();
+  SetDuration(manager_->GetDuration());
   PauseAndWait(10);
   // Last: the per-frame path stores statistics from here on.
   opened_.store(true, std::memory_order_release);
@@ -191,5 +191,14 @@ HRESULT CMNavigator::GetMbInfoText(std::string* text) {
   return IsOpen() && manager_ && text ? manager_->GetMbInfoText(text) : E_POINTER;
 }
 HRESULT CMNavigator::SavePicture(const std::string& path) {
-  return IsOpen() && manager_ ? manager_->SavePicture(path) : E_POINTER;
+  if (!IsOpen() || !manager_) return E_POINTER;
+  const HRESULT hr = manager_->SavePicture(path);
+  if (FAILED(hr) && notifier_) {
+    // No picture at all (the decoder refused every one so far) is told
+    // apart from a file that could not be written.
+    notifier_->Message(hr == E_POINTER ? "The decoder has shown no picture of this stream, so there is no picture to save."
+                                       : "Can't create the file.",
+                       "Error", MessageIcon::kError);
+  }
+  return hr;
 }

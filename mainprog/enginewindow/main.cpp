@@ -1,16 +1,34 @@
 // The bare test window over Pelisk's engine: `pelisk-engine FILE` opens a
 // media or index file, shows its pictures in the video window and steps
 // through them. `--overlay NAME` (repeated) switches overlays on;
-// `--frame N --save FILE` saves display picture N as shown, then quits.
+// `--frame N --save FILE` saves display picture N as shown, then quits:
+// with 0 when the file was written, kNotOpened, kNotReached or kNotSaved
+// (with a line on stderr) when it was not.
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
+#include <cstdio>
 
 #include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/enginewindow/engine_test_window.h"
+#include "mainprog/shell/mainwnd/class_components.h"
 #include "platform/dshow/registration.h"
 #include "platform/gui/prompter.h"
+
+namespace {
+
+// Exit statuses of a --save run (a wrong command line gives 1).
+constexpr int kNotOpened = 2;
+constexpr int kNotReached = 3;
+constexpr int kNotSaved = 4;
+
+void Fail(int status, const QString& line) {
+  std::fprintf(stderr, "pelisk-engine: %s\n", line.toLocal8Bit().constData());
+  QApplication::exit(status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,6 +37,8 @@ int main(int argc, char** argv) {
 
   // The graph, the file source and the clock, by class id.
   RegisterBuiltinClasses();
+  // The AVI splitter and the graph viewer are made by class id alone.
+  RegisterClassComponents(QCoreApplication::applicationDirPath().toStdString());
   AppSettings loaded;
   loaded.Load();
   SettingsStore settings;
@@ -59,15 +79,33 @@ int main(int argc, char** argv) {
     });
   }
   if (parser.isSet(save)) {
-    const std::string file = parser.value(save).toStdString();
-    // The first answer after opening is the go to the frame asked for.
-    QObject::connect(&bridge, &EngineBridge::opened, &window, [&bridge](qint32 result, qint32) {
-      if (FAILED(result)) QApplication::exit(1);
+    const QString file = parser.value(save);
+    const QString media = parser.positionalArguments().value(0);
+    // What the engine says (why a file is refused, why no picture was
+    // saved) goes to stderr too: the window closes at once.
+    QObject::connect(&bridge, &EngineBridge::message, &window, [](const QString& text, const QString& caption, int) {
+      std::fprintf(stderr, "pelisk-engine: %s: %s\n", caption.toLocal8Bit().constData(),
+                   text.toLocal8Bit().constData());
     });
-    QObject::connect(&bridge, &EngineBridge::positioned, &window, [&bridge, file](qint32 result, qint32) {
-      bridge.SavePicture(file);
-      bridge.Flush();
-      QApplication::exit(SUCCEEDED(result) ? 0 : 1);
+    QObject::connect(&bridge, &EngineBridge::opened, &window, [media](qint32 result, qint32) {
+      if (FAILED(result))
+        Fail(kNotOpened, QStringLiteral("%1 was not opened (0x%2)").arg(media).arg(quint32(result), 8, 16, QChar('0')));
+    });
+    // The first answer after opening is the go to the frame asked for.
+    QObject::connect(&bridge, &EngineBridge::positioned, &window, [&bridge, file, target](qint32 result, qint32) {
+      if (FAILED(result)) {
+        Fail(kNotReached, QStringLiteral("display picture %1 was not reached (0x%2)")
+                              .arg(target)
+                              .arg(quint32(result), 8, 16, QChar('0')));
+        return;
+      }
+      bridge.SavePicture(file.toStdString());
+    });
+    QObject::connect(&bridge, &EngineBridge::pictureSaved, &window, [file](qint32 result) {
+      if (FAILED(result))
+        Fail(kNotSaved, QStringLiteral("no picture was saved to %1 (0x%2)").arg(file).arg(quint32(result), 8, 16, QChar('0')));
+      else
+        QApplication::exit(0);
     });
   }
   if (!parser.positionalArguments().isEmpty()) window.OpenFile(parser.positionalArguments().at(0).toStdString());

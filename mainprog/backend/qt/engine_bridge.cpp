@@ -97,7 +97,7 @@ void EngineBridge::SetUseClock(bool useClock) {
 }
 
 void EngineBridge::SavePicture(const std::string& path) {
-  engine_.Post([this, path] { navigator_.SavePicture(path); });
+  engine_.Post([this, path] { emit pictureSaved(navigator_.SavePicture(path)); });
 }
 
 void EngineBridge::SaveStatistics(const std::string& path) {

@@ -54,6 +54,7 @@ class EngineBridge : public QObject,
   void PlayPause();
   void PauseAndWait(int attempts);
   void SetUseClock(bool useClock);
+  // Answers with pictureSaved().
   void SavePicture(const std::string& path);
   void SaveStatistics(const std::string& path);
   void ShowVideoWindow(bool show);
@@ -90,6 +91,7 @@ class EngineBridge : public QObject,
   void engineMessage(int message);
   void opened(qint32 result, qint32 kind);
   void positioned(qint32 result, qint32 position);
+  void pictureSaved(qint32 result);
   void message(const QString& text, const QString& caption, int icon);
   void indexProgress(int percent);
   // The viewer's text, or the failure and whether the viewer itself could

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "mainprog/backend/frame_records.h"
 #include "mainprog/backend/graph/component_loader.h"
 #include "mainprog/backend/sources/mix_header_check.h"
 #include "mainprog/backend/sources/picture_measures.h"
@@ -111,7 +112,12 @@ const CIndexFileFrameSource::Entry& CIndexFileFrameSource::EntryAt(int32_t i) {
   Bstr code;
   if (SUCCEEDED(item->get_TypeCode(code.Out()))) {
     const std::u16string_view text = BstrView(code.Get());
-    entry.type = text.empty() ? 0 : text[0] == u'B' ? 2 : text[0] == u'P' ? 1 : 0;
+    // No code is the reader's answer for an entry typed "0": a picture
+    // whose type the builder could not tell (a damaged header).
+    entry.type = text.empty() || text == u"0" ? kFrameUnknown
+                 : text[0] == u'B'            ? kFrameB
+                 : text[0] == u'P'            ? kFrameP
+                                              : kFrameI;
   }
   return entry;
 }

@@ -61,6 +61,21 @@ INSTANTIATE_TEST_SUITE_P(Starts, FrameListGop,
                          ::testing::Values(GopCase{"IBBPIBP", {0, 0, 0, 0, 1, 1, 1}},
                                            GopCase{"PBBIPI", {0, 0, 0, 1, 1, 2}}));
 
+TEST(FrameList, APictureOfUnknownTypeStartsNoGroupAndCountsOnlyInTheTotal) {
+  std::vector<TablePicture> pictures = PicturesOfTypes("IPBBPBBIBB");
+  pictures[2].type = kFrameUnknown;
+  const auto list = Built(pictures);
+  std::vector<int32_t> gops, types;
+  for (const FrameEntry& r : list->records) {
+    gops.push_back(r.gop);
+    types.push_back(r.type);
+  }
+  EXPECT_EQ(gops, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(types[2], kFrameUnknown);
+  EXPECT_EQ(list->figures.largestSizeOfType[kFrameI], 1007);
+  EXPECT_EQ(list->figures.averageSizeOfType[kFrameB], (1003 + 1005 + 1006 + 1008 + 1009) / 5);
+}
+
 TEST(FrameList, FiguresCompareSizesWithoutSignAndPerType) {
   std::vector<TablePicture> pictures = PicturesOfTypes("IPBP");
   pictures[0].size = 0x80000000LL;  // above int32: the largest, not the smallest

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "mainprog/backend/frame_list.h"
 #include "mainprog/backend/graph/ds_graph.h"
 #include "mainprog/backend/indexing/index_builder_client.h"
 #include "mainprog/backend/sources/avi_frame_source.h"
@@ -252,6 +253,23 @@ INSTANTIATE_TEST_SUITE_P(Multiplexes, MeasuredIndexSources,
                          [](const testing::TestParamInfo<const char*>& info) {
                            return test_support::FixtureTestName(info.param);
                          });
+
+// A B picture whose coding type reads 5 (the third picture header): its
+// type is unknown, so it starts no group of pictures of its own.
+TEST(IndexFileFrameSource, ADamagedPictureIsOfUnknownTypeAndKeepsItsGroup) {
+  pelisk_test::BuiltComponents components;
+  const OpenedSource opened = IndexedSource("ves_mpeg2_damaged_type.m2v");
+  CFrameIndexSource& source = *opened.source;
+  ASSERT_EQ(source.GetFrameCount(), 12);
+  FrameList list;
+  list.Build(source, kStreamMpeg, nullptr);
+  ASSERT_EQ(list.records.size(), 12u);
+  for (size_t i = 0; i < list.records.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list.records[i].type, i == 0 ? kFrameI : i == 2 ? kFrameUnknown : i % 3 == 1 ? kFrameP : kFrameB);
+    EXPECT_EQ(list.records[i].gop, 0);
+  }
+}
 
 SourceCase Indexed(const char* fixture) {
   return {fixture, fixture, Kind::Index, [fixture] { return IndexedSource(fixture); }};

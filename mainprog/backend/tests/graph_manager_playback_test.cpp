@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(HeadCut, CutCapture,
                          StreamTestName);
 
 // The picture-type modes: each step lands on the next (or previous)
-// record, in stream order, of the mode's types, as FFmpeg types the
+// record, in display order, of the mode's types, as FFmpeg types the
 // picture with that display number, and shows that picture.
 struct TypeMode {
   const char* name;
@@ -287,18 +287,26 @@ TEST_P(TypeModeSteps, LandOnThePicturesOfTheModesTypesEachWay) {
     return landed;
   };
 
+  // The records of the mode's types shown after (before) `start`, nearest
+  // first.
+  const auto numberOf = [&](int32_t position) { return stream.navigator.GetFrame(position)->number; };
+  const auto expectedFrom = [&](int32_t start, bool forward) {
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < count; ++i)
+      if (stopsAt(i) && (forward ? numberOf(i) > numberOf(start) : numberOf(i) < numberOf(start))) positions.push_back(i);
+    std::sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) {
+      return forward ? numberOf(a) < numberOf(b) : numberOf(a) > numberOf(b);
+    });
+    return positions;
+  };
+
   ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
-  std::vector<int32_t> forward;
-  for (int32_t i = 1; i < count; ++i)
-    if (stopsAt(i)) forward.push_back(i);
+  const std::vector<int32_t> forward = expectedFrom(0, true);
   ASSERT_FALSE(forward.empty());
   EXPECT_EQ(walk(true), forward);
 
   ASSERT_EQ(stream.navigator.GoToFrame(count - 1, true), S_OK);
-  std::vector<int32_t> backward;
-  for (int32_t i = count - 2; i >= 0; --i)
-    if (stopsAt(i)) backward.push_back(i);
-  EXPECT_EQ(walk(false), backward);
+  EXPECT_EQ(walk(false), expectedFrom(count - 1, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealStreams, TypeModeSteps,
@@ -398,6 +406,18 @@ TEST_P(RefusedTools, AreNamedOnceWhenTheFirstSeekMeetsThem) {
     expected.push_back(std::string("Warning: The stream uses coding tools the decoder does not support: ") +
                        GetParam().tools + ".\nPictures that use them are not decoded and not shown.");
   EXPECT_EQ(stream.parts.messages.Texts(), expected);
+}
+
+TEST(RefusedTools, SavingThePictureOfAStreamWithNoneShownSaysWhyAndWritesNothing) {
+  OpenedStream stream("es_h263p_loop.263");
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  const std::string target = stream.dir.File("picture.bmp");
+  EXPECT_EQ(stream.navigator.SavePicture(target), E_POINTER);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_FALSE(stream.parts.messages.Texts().empty());
+  EXPECT_EQ(stream.parts.messages.Texts().back(),
+            "Error: The decoder has shown no picture of this stream, so there is no picture to save.");
 }
 
 INSTANTIATE_TEST_SUITE_P(H263Plus, RefusedTools,

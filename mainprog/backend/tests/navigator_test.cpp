@@ -114,6 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"IModeNext", "IPBBIP", {}, 2, 0, kNext, {}, S_OK, {4}, 4},
         NavigationCase{"BModePrevious", "IBPBP", {}, 4, 4, kPrev, {}, S_OK, {3}, 3},
         NavigationCase{"IPModeSkipsB", "IBBPB", {}, 5, 0, kNext, {}, S_OK, {3}, 3},
+        // Two B pictures stored behind each reference picture: the kinds'
+        // modes step in display order (numbers 0 3 1 2 6 4 5 9 7 8).
+        NavigationCase{"PModeNextFromBIsTheReferenceShownNext", "IPBBPBBPBB", {0, 3, 1, 2, 6, 4, 5, 9, 7, 8}, 3, 2,
+                       kNext, {}, S_OK, {3}, 1},
+        NavigationCase{"PModePreviousFromBIsTheReferenceShownBefore", "IPBBPBBPBB", {0, 3, 1, 2, 6, 4, 5, 9, 7, 8},
+                       3, 6, kPrev, {}, S_OK, {3}, 1},
+        NavigationCase{"IPModeNextFromBIsTheReferenceShownNext", "IPBBPBBPBB", {0, 3, 1, 2, 6, 4, 5, 9, 7, 8}, 5, 5,
+                       kNext, {}, S_OK, {6}, 4},
+        NavigationCase{"IPModePreviousFromBIsTheReferenceShownBefore", "IPBBPBBPBB", {0, 3, 1, 2, 6, 4, 5, 9, 7, 8},
+                       5, 9, kPrev, {}, S_OK, {6}, 4},
+        NavigationCase{"BModeNextFromAReferenceIsTheBShownNext", "IPBBPBBPBB", {0, 3, 1, 2, 6, 4, 5, 9, 7, 8}, 4, 1,
+                       kNext, {}, S_OK, {4}, 5},
+        NavigationCase{"IModePreviousFromBIsTheIntraShownBefore", "IPBBIBBPBB", {0, 3, 1, 2, 6, 4, 5, 9, 7, 8}, 2, 6,
+                       kPrev, {}, S_OK, {0}, 0},
         NavigationCase{"DisplayNextFollowsNumbers", "IPBB", {0, 3, 1, 2}, 0, 0, kNext, {}, S_OK, {1}, 2},
         NavigationCase{"DisplayNextOverAGapTakesTheFirstAbove", "IPPP", {0, 1, 4, 6}, 0, 1, kNext, {}, S_OK, {4}, 2},
         NavigationCase{"DisplayPreviousOverAGapTakesTheLastBelow", "IPPP", {0, 1, 4, 6}, 0, 2, kPrev, {}, S_OK, {1}, 1},
@@ -181,6 +195,16 @@ TEST(CMNavigator, ACutMP4ShowsThePicturesAheadOfItsFirstListedIntraPicture) {
   ASSERT_EQ(navigator.GoToNextFrame(), S_OK);
   EXPECT_EQ(navigator.CurrentPosition(), 2);
   EXPECT_EQ(player.seeks, (std::vector<int32_t>{0, 1, 3, 4, 2, 0, 1}));
+}
+
+TEST(CMNavigator, TheDurationIsNeverShorterThanTheLastPictureTime) {
+  Opened o(PicturesOfTypes("IPPP"));  // 0.0, 0.04, 0.08, 0.12 s
+  o.navigator.SetDuration(1'000'000);
+  EXPECT_EQ(o.navigator.Duration(), 1'600'000);
+  o.navigator.SetDuration(1'200'000);  // the last picture's own time
+  EXPECT_EQ(o.navigator.Duration(), 1'200'000);
+  o.navigator.SetDuration(5'000'000);
+  EXPECT_EQ(o.navigator.Duration(), 5'000'000);
 }
 
 TEST(CMNavigator, LookupsTakeTheLaterPictureTheFirstOfDuplicatesAndStayPastTheEnd) {

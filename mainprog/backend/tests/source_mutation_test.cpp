@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "indexreader/tests/mix_test_writer.h"
+#include "mainprog/backend/frame_records.h"
 #include "mainprog/backend/indexing/index_builder_client.h"
 #include "mainprog/backend/sources/avi_frame_source.h"
 #include "mainprog/backend/sources/index_file_frame_source.h"
@@ -31,7 +32,7 @@ void ReadEveryPicture(CFrameIndexSource& source) {
     source.GetNumber(i);
     source.GetTime(i);
     const int32_t type = source.GetFrameType(i);
-    ASSERT_TRUE(type >= 0 && type <= 2);
+    ASSERT_TRUE(type >= kFrameI && type <= kFrameUnknown);
   }
 }
 

@@ -20,7 +20,10 @@ struct TypeColours {
 };
 
 TypeColours ColoursOfType(const ChartBarColors& c, int32_t type) {
-  const COLORREF fill = type == kFrameI ? c.m_clrIFrame : type == kFrameP ? c.m_clrPFrame : c.m_clrBFrame;
+  const COLORREF fill = type == kFrameI   ? c.m_clrIFrame
+                        : type == kFrameP ? c.m_clrPFrame
+                        : type == kFrameB ? c.m_clrBFrame
+                                          : kUnknownTypeColour;
   return {ToQColor(fill), ToQColor(chart::OutlineColour(fill))};
 }
 

@@ -16,7 +16,7 @@ struct FrameInfoTexts {
   std::string time;           // 1008: frame time " / " duration
   std::string offset;         // 1010
   std::string captionSuffix;  // " (" frame time ")", after the fitted path
-  int32_t type = -1;          // kFrameI/P/B, -1: the "no frame" picture
+  int32_t type = -1;          // kFrameI/P/B/Unknown, -1: the "no frame" picture
   bool operator==(const FrameInfoTexts&) const = default;
 };
 

@@ -55,14 +55,15 @@ QIcon ToolbarIcon(int id) {
 }
 
 QPixmap FrameTypePicture(int resource, const ChartBarColors& colours) {
-  const COLORREF fills[] = {colours.m_clrIFrame, colours.m_clrPFrame, colours.m_clrBFrame};
-  if (resource < 131 || resource > 133) return Load(QStringLiteral("frame_type_134"));
+  const COLORREF fills[] = {colours.m_clrIFrame, colours.m_clrPFrame, colours.m_clrBFrame, kUnknownTypeColour};
+  if (resource < 131 || resource > 135 || resource == 134) return Load(QStringLiteral("frame_type_134"));
   // The type's letter in white on a rounded square of its chart colour.
   QPixmap pixmap(24, 24);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor fill = ToQColor(fills[resource - 131]);
+  const int slot = resource == 135 ? 3 : resource - 131;
+  const QColor fill = ToQColor(fills[slot]);
   p.setPen(fill.darker(150));
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 4, 4);
@@ -71,7 +72,7 @@ QPixmap FrameTypePicture(int resource, const ChartBarColors& colours) {
   font.setPixelSize(15);
   p.setFont(font);
   p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString(QLatin1Char("IPB"[resource - 131])));
+  p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString(QLatin1Char("IPB?"[slot])));
   return pixmap;
 }
 

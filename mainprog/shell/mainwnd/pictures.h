@@ -13,8 +13,9 @@
 QIcon ButtonIcon(int resource);
 // The toolbar button of command `id` (16 x 15).
 QIcon ToolbarIcon(int id);
-// Frame-type pictures: 131 I, 132 P, 133 B, 134 no frame. A type's
-// picture is drawn in the colour its bars have in the chart.
+// Frame-type pictures: 131 I, 132 P, 133 B, 134 no frame, 135 type
+// unknown ("?"). A type's picture is drawn in the colour its bars have in
+// the chart.
 QPixmap FrameTypePicture(int resource, const ChartBarColors& colours);
 // The program's icon: a film frame over a bitrate chart, 16 and 32 pixels.
 QIcon ProgramIcon();

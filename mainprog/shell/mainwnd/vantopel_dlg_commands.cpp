@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
@@ -251,12 +252,19 @@ void CVantopelDlg::OnGraphDescribed(qint32 result, bool created, const QString& 
 }
 
 void CVantopelDlg::ShowHelp() {
-  if (OpenHelpFile(ToQString(GetAppDirectory()), QStringLiteral("Pelisk.html"))) return;
+  const QString folder = ToQString(GetAppDirectory());
+  const QString page = QStringLiteral("Pelisk.html");
+  if (OpenHelpFile(folder, page)) return;
   // One box at a time: Help asked again while it is open adds none.
   if (helpShown_) return;
   helpShown_ = true;
-  prompter_->Message(this, QStringLiteral("Help file (Pelisk.chm) is not found, please re-install the application."),
-                     QStringLiteral("Error"), MessageIcon::kError);
+  // A page that is there but that no program showed is not missing: say
+  // where it is, so that it can be opened by hand.
+  if (QFileInfo(HelpFilePath(folder, page)).isFile())
+    prompter_->Message(this, HelpNotShownText(folder, page), QStringLiteral("Pelisk"), MessageIcon::kWarning);
+  else
+    prompter_->Message(this, QStringLiteral("Help file (Pelisk.chm) is not found, please re-install the application."),
+                       QStringLiteral("Error"), MessageIcon::kError);
   helpShown_ = false;
 }
 

@@ -206,9 +206,11 @@ void CVantopelDlg::UpdateFrameInfo() {
     fields_[1009]->setText(ToQString(texts.size));
     fields_[1008]->setText(ToQString(texts.time));
     fields_[1010]->setText(ToQString(texts.offset));
-    const bool known = texts.type >= 0 && texts.type <= 2;
-    typePicture_->setPixmap(FrameTypePicture(known ? 131 + texts.type : 134, settings_.m_chartBarColors));
-    typePicture_->setProperty("picture", known ? 131 + texts.type : 134);
+    const int picture = texts.type >= kFrameI && texts.type <= kFrameB ? 131 + texts.type
+                        : texts.type == kFrameUnknown                 ? 135
+                                                                      : 134;
+    typePicture_->setPixmap(FrameTypePicture(picture, settings_.m_chartBarColors));
+    typePicture_->setProperty("picture", picture);
   }
   const ChartLabels labels = ChartLabelsOf(static_cast<int32_t>(chartSource_->ChartMaximum()));
   scaleLabels_[0]->setText(ToQString(labels.quarter));

@@ -63,6 +63,16 @@ TEST(ChartPainter, BarsAreOutlinedUpToZoomTwo) {
   }
 }
 
+TEST(ChartPainter, APictureOfUnknownTypeHasItsOwnColour) {
+  FakeChartSource source = HalfBars();
+  source.frames[1].type = kFrameUnknown;
+  const AppSettings settings = ChartSettings();
+  const QImage image = ChartPainter(source, settings).Paint(0, 4);
+  EXPECT_EQ(PixelAt(image, 0, 100), kI);
+  EXPECT_EQ(PixelAt(image, 1, 100), kUnknownTypeColour);
+  EXPECT_EQ(PixelAt(image, 2, 100), kB);
+}
+
 TEST(ChartPainter, ZoomThreeDrawsOnlyTheLeftEdge) {
   const FakeChartSource source = HalfBars();
   const AppSettings settings = ChartSettings();

@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QPushButton>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "mainprog/shell/mainwnd/about_dlg.h"
 #include "mainprog/shell/mainwnd/main_dialog_errors.h"
 #include "mainprog/shell/mainwnd/tests/main_dialog_fixture.h"
+#include "platform/gui/help_file.h"
 #include "platform/gui/qt_string.h"
 #include "tests/support/test_data.h"
 
@@ -197,6 +199,16 @@ TEST_F(MainDialog, HelpOpensThePageBesideTheProgramWithoutAMessage) {
   dialog_->findChild<QAction*>("key_help")->trigger();  // F1
   EXPECT_EQ(urls_.opened, (QList<QUrl>{page, page}));
   EXPECT_TRUE(prompter_.texts.isEmpty());
+}
+
+TEST_F(MainDialog, AHelpPageThatNothingShowsIsNamedWhereItIs) {
+  // No handler: the offscreen desktop opens nothing.
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  dialog_->RunCommand(kHelpContents);
+  ASSERT_EQ(prompter_.texts.size(), 1);
+  EXPECT_EQ(prompter_.texts[0], HelpNotShownText(QStringLiteral(PELISK_PROGRAM_FOLDER), QStringLiteral("Pelisk.html")));
+  EXPECT_TRUE(prompter_.texts[0].contains(QStringLiteral(PELISK_PROGRAM_FOLDER "/Pelisk.html")));
+  EXPECT_EQ(prompter_.captions, QStringList{"Pelisk"});
 }
 
 TEST_F(MainDialog, AMissingHelpPageIsReportedOnceAtATime) {
