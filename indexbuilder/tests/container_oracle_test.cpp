@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(ProgramStream, ContainerIndex,
                                          ContainerFixture{"ps_mp2_late_audio.vob", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_two_video.mpg", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_ac3_lpcm.vob", kProgram, u"M2PR"},
-                                         ContainerFixture{"ps_h264.vob", kProgram, u"M2PR", true}),
+                                         ContainerFixture{"ps_h264.vob", kProgram, u"M2PR", true},
+                                         ContainerFixture{"ps_mp2_broken_markers.vob", kProgram, u"M2PR"}),
                          ContainerName);
 
 constexpr const char* kTransport = "MPEG2 Transport Stream";
@@ -172,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(TransportStream, ContainerIndex,
                          ContainerName);
 
 INSTANTIATE_TEST_SUITE_P(SystemStream, ContainerIndex,
-                         testing::Values(ContainerFixture{"sys_mpeg1.mpg", "MPEG1 System Stream", u"M1SS"}),
+                         testing::Values(ContainerFixture{"sys_mpeg1.mpg", "MPEG1 System Stream", u"M1SS"},
+                                         ContainerFixture{"vcd_broken_pack_markers.mpg", "MPEG1 System Stream", u"M1SS"},
+                                         ContainerFixture{"vcd_broken_pes_markers.mpg", "MPEG1 System Stream", u"M1SS"}),
                          ContainerName);
 
 }  // namespace

@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "ps_mp2.vob", "ps_mp2_late_audio.vob", "ps_two_video.mpg", "sys_mpeg1.mpg", "ves_mpeg1.m1v",
                       "ves_mpeg2.m2v", "ves_mpeg2_422.m2v", "ves_mpeg2_closed_gop.m2v", "ves_mpeg2_interlaced.m2v",
                       "ves_mpeg2_matrices.m2v", "es_h264.264", "es_h264_interlaced.264", "es_h264_open_gop.264",
-                      "es_h264_pyramid.264", "es_mpeg4.m4v"),
+                      "es_h264_pyramid.264", "es_mpeg4.m4v", "ps_mp2_broken_markers.vob", "vcd_broken_pack_markers.mpg",
+                      "vcd_broken_pes_markers.mpg"),
     [](const auto& info) { return FixtureTestName(info.param); });
 
 }  // namespace
