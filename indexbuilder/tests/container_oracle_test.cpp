@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(TransportStream, ContainerIndex,
                                          ContainerFixture{"ts_s302m_24.ts", kTransport, u"M2TR"},
                                          ContainerFixture{"ts_two_programs.ts", kTransport, u"M2TR"},
                                          ContainerFixture{"m2ts_h264_ac3.m2ts", kTransport, u"M2TR", true, 4},
-                                         ContainerFixture{"ts_h264_latm.ts", kTransport, u"M2TR", true}),
+                                         ContainerFixture{"ts_h264_latm.ts", kTransport, u"M2TR", true},
+                                         ContainerFixture{"ts_h264_late_pmt_video.ts", kTransport, u"M2TR", true}),
                          ContainerName);
 
 INSTANTIATE_TEST_SUITE_P(SystemStream, ContainerIndex,
