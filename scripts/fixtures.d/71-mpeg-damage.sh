@@ -5,8 +5,8 @@
 #   system headers' markers; a VCD, its packets' PTS/DTS markers. FFmpeg
 #   reads them all as if whole.
 # - An H.264 transport stream with one IDR picture (its only SPS/PPS) whose
-#   first PMTs (version 0) leave the video out; the later ones (version 1)
-#   add it.
+#   PMTs in the first two thirds (version 0, long after its audio is known)
+#   leave the video out; the later ones (version 1) add it.
 # - An MPEG-1 elementary stream whose first P picture of its second group
 #   has coding type 0: FFmpeg drops that picture alone.
 # - MPEG-1 video in AVI (FFmpeg's FourCC mpg1) and MPEG-2 video in AVI
@@ -118,7 +118,7 @@ late_pmt_entry() {
 
 $FF -f lavfi -i testsrc2=size=176x144:rate=25 $A -t 2 -pix_fmt yuv420p -c:v libx264 -g 1000 -bf 2 -c:a mp2 \
   $BX -f mpegts whole.ts
-late_pmt_entry $(($(stat -c %s whole.ts) / 3 / 188 * 188)) 256 <whole.ts >ts_h264_late_pmt_video.ts
+late_pmt_entry $(($(stat -c %s whole.ts) * 2 / 3 / 188 * 188)) 256 <whole.ts >ts_h264_late_pmt_video.ts
 rm whole.ts
 
 # The first P picture of the second group gets coding type 0.
