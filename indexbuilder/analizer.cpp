@@ -231,7 +231,8 @@ HRESULT CAnalizer::DetectStream(bool foreign) {
       SPL_PS::DetectPES::IsPESStream(data, size, SPL_INDEX::kCheckPESHeaderFields))
     return StartContainer(SPL_INDEX::E_Container::ProgramStream, Kind_ProgramStream);
   SPL_SS::SSSystemStreamDescriptor ss;
-  if (ss.Detect(data, size) || ss.DetectPackets(data, size))
+  if (ss.Detect(data, size, SPL_INDEX::kCheckPESHeaderFields) ||
+      ss.DetectPackets(data, size, SPL_INDEX::kCheckPESHeaderFields))
     return StartContainer(SPL_INDEX::E_Container::SystemStream, Kind_SystemStream);
   SPL_PVA::PVAStreamDescriptor pva;
   if (pva.Detect(data, size)) return StartContainer(SPL_INDEX::E_Container::PVA, Kind_PVA);

@@ -66,6 +66,20 @@ PictureBase* GOPBase::FindByNumber(int32_t number) const {
   return it != byNumber_.end() && it->number == number ? it->picture : nullptr;
 }
 
+bool GOPBase::MoveLater(PictureBase* picture, int32_t number) {
+  if (number > maxNumber_ + kWindowStep || HoldsNumber(number)) return false;
+  auto it = std::find_if(byNumber_.begin(), byNumber_.end(), [&](const Numbered& n) { return n.picture == picture; });
+  if (it == byNumber_.end() || it->number >= number) return false;
+  byNumber_.erase(it);
+  byNumber_.insert(LowerBound(number), Numbered{number, picture});
+  maxNumber_ = std::max(maxNumber_, number);
+  if (number >= lastShownNumber_) {
+    lastShown_ = picture;
+    lastShownNumber_ = number;
+  }
+  return true;
+}
+
 int64_t GOPBase::ComputeTimes(int32_t start, int64_t t0) {
   auto first = LowerBound(start);
   if (first == byNumber_.end()) first = byNumber_.begin();

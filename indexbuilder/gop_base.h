@@ -50,6 +50,9 @@ class GOPBase {
   // Coding order; null past the end.
   PictureBase* GetAt(size_t i) const { return i < pictures_.size() ? pictures_[i].get() : nullptr; }
   PictureBase* FindByNumber(int32_t number) const;
+  // Shows a picture the group holds at a higher number that no picture
+  // holds and the window allows; false (nothing changes) otherwise.
+  bool MoveLater(PictureBase* picture, int32_t number);
   // The picture shown last (the later one in coding order on equal numbers).
   PictureBase* LastInDisplayOrder() const { return lastShown_; }
 

@@ -28,6 +28,8 @@ class PictureBase {
 
   // The number the group orders its pictures by (display order).
   virtual int32_t GetNumber() const { return number_; }
+  // Shows the picture at another number; only before its group takes it.
+  void SetNumber(int32_t number) { number_ = number; }
 
   int64_t presentationTime = kMissingTime;
   int64_t displayTime = kMissingTime;

@@ -20,6 +20,7 @@ int32_t CSequenceMPEG2::FramePeriodOf(const SPL_VES::VESSeqHdr& header) {
 void CSequenceMPEG2::ResetState() {
   CSequenceBase::ResetState();
   current_.reset();
+  lastReference_ = nullptr;
   gop_.Clear();
   newGop_ = false;
   skipping_ = false;
@@ -77,6 +78,7 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
 
 void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) {
   if (!indexing_) return;
+  if (unreadable_) HoldReferenceOverLostOne(unreadable_->header);
   unreadable_.reset();
   const int32_t type = header.picture_coding_type;
   if (!header.IsValid() || (type != SPL_VES::Picture_I && type != SPL_VES::Picture_P && type != SPL_VES::Picture_B)) {
@@ -95,12 +97,26 @@ void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHd
   StartPicture(header, offset, time);
 }
 
+void CSequenceMPEG2::HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost) {
+  // A header shown later than the last reference picture was a reference
+  // picture too. A decoder that loses it shows the reference before only
+  // when the next one comes, so that one is shown where the lost one would
+  // have been: after the B pictures between them.
+  if (!lastReference_ || newGop_ || lost.temporal_reference <= lastReference_->temporal_reference) return;
+  if (lastReference_ == current_.get())
+    current_->SetNumber(lost.temporal_reference);
+  else
+    gop_.MoveLater(lastReference_, lost.temporal_reference);
+}
+
 void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time) {
   if (current_) {
     if (header.temporal_reference == current_->temporal_reference && !newGop_) return;
     CloseCurrentPicture(header.picture_coding_type == SPL_VES::Picture_I);
   }
   current_ = gop_.NewPicture<PictureMpeg>(header);
+  const int32_t type = header.picture_coding_type;
+  if (type == SPL_VES::Picture_I || type == SPL_VES::Picture_P) lastReference_ = current_.get();
   current_->presentationTime = time;
   current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   currentDuration_ = framePeriod_;
@@ -116,6 +132,7 @@ void CSequenceMPEG2::CloseCurrentPicture(bool groupEnds) {
 }
 
 void CSequenceMPEG2::FlushGop() {
+  lastReference_ = nullptr;
   if (gop_.IsEmpty()) return;
   time_ = gop_.ComputeTimes(gop_.GetMinNumber(), time_);
   EmitGop(gop_, [](const PictureBase& picture, int32_t* type) {

@@ -44,6 +44,9 @@ class CSequenceMPEG2 : public CSequenceBase {
   // The picture of header begins (unless it is the second field of the
   // picture under way).
   void StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time);
+  // A damaged header (lost) was passed over before the next one: the last
+  // reference picture may be shown where the lost picture would have been.
+  void HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost);
   void FlushGop();
 
   GOPBase gop_;
@@ -52,6 +55,8 @@ class CSequenceMPEG2 : public CSequenceBase {
   int32_t framePeriod_ = kDefaultPictureDuration;
   int32_t currentDuration_ = kDefaultPictureDuration;
   std::unique_ptr<PictureMpeg> current_;
+  // The group's last I or P picture (current_ or one the group holds).
+  PictureMpeg* lastReference_ = nullptr;
   bool progressiveSequence_ = false;
   // The last picture header was passed over: its extension is too.
   bool skipping_ = false;

@@ -47,9 +47,9 @@ bool IsUnusedIn(const SPL_TS::TSTransportStream& stream, const SPL::StreamID& id
   auto* pidStream = dynamic_cast<SPL_TS::TSStreamPID*>(stream.FindPIDStream(static_cast<uint16_t>(id.pid)));
   return id.isTS && pidStream && pidStream->GetProgramStream().IsUnusedStream(id);
 }
-bool IsPreScanCompleteIn(SPL_TS::TSTransportStream& stream) {
-  return stream.IsDetected(false) || stream.IsVideoDetected();
-}
+// Only video ends the pre-scan: while the tables name none, a later
+// version of them may add it.
+bool IsPreScanCompleteIn(SPL_TS::TSTransportStream& stream) { return stream.IsVideoDetected(); }
 
 template <class Stream>
 bool RestartLateDetectionIn(Stream& stream) {

@@ -15,7 +15,9 @@
 //   their marker bits (HasValidPTS tells whether the time is usable), a
 //   flagged field PES_header_data_length leaves no room for is not read, a
 //   header longer than its packet ends with it; such a header still hands
-//   its payload on. The container probes read them so too.
+//   its payload on. MPEG-1 packet headers likewise; pack and system headers
+//   are read whatever their marker bits hold. The container probes read
+//   them so too.
 // - In-place reassembly of units cut by packet boundaries: 1 MiB.
 // - Transport streams (SPL_TS::TSOptions): the stream types it indexes or
 //   must recognise; the PMT's CRC_32 checked; PMTs on PIDs 0x1FC8-0x1FCF
@@ -64,7 +66,8 @@ const SPL_TS::TSOptions& IndexTSOptions();
 // PMT sections on one PID after which a missing PMT is given up.
 inline constexpr uint32_t kPMTGraceSections = 10;
 
-// PES headers: their flagged fields are read as far as they go, not checked.
+// PES headers: their flagged fields are read as far as they go, not checked;
+// pack and system headers' marker bits are not checked either.
 inline constexpr bool kCheckPESHeaderFields = false;
 
 // Bytes an in-place processor reassembles of a unit cut by packet bounds.

@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(ProgramStream, ContainerIndex,
                                          ContainerFixture{"ps_mp2_late_audio.vob", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_two_video.mpg", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_ac3_lpcm.vob", kProgram, u"M2PR"},
-                                         ContainerFixture{"ps_h264.vob", kProgram, u"M2PR", true}),
+                                         ContainerFixture{"ps_h264.vob", kProgram, u"M2PR", true},
+                                         ContainerFixture{"ps_mp2_broken_markers.vob", kProgram, u"M2PR"}),
                          ContainerName);
 
 constexpr const char* kTransport = "MPEG2 Transport Stream";
@@ -168,11 +169,14 @@ INSTANTIATE_TEST_SUITE_P(TransportStream, ContainerIndex,
                                          ContainerFixture{"ts_s302m_24.ts", kTransport, u"M2TR"},
                                          ContainerFixture{"ts_two_programs.ts", kTransport, u"M2TR"},
                                          ContainerFixture{"m2ts_h264_ac3.m2ts", kTransport, u"M2TR", true, 4},
-                                         ContainerFixture{"ts_h264_latm.ts", kTransport, u"M2TR", true}),
+                                         ContainerFixture{"ts_h264_latm.ts", kTransport, u"M2TR", true},
+                                         ContainerFixture{"ts_h264_late_pmt_video.ts", kTransport, u"M2TR", true}),
                          ContainerName);
 
 INSTANTIATE_TEST_SUITE_P(SystemStream, ContainerIndex,
-                         testing::Values(ContainerFixture{"sys_mpeg1.mpg", "MPEG1 System Stream", u"M1SS"}),
+                         testing::Values(ContainerFixture{"sys_mpeg1.mpg", "MPEG1 System Stream", u"M1SS"},
+                                         ContainerFixture{"vcd_broken_pack_markers.mpg", "MPEG1 System Stream", u"M1SS"},
+                                         ContainerFixture{"vcd_broken_pes_markers.mpg", "MPEG1 System Stream", u"M1SS"}),
                          ContainerName);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,32 @@ INSTANTIATE_TEST_SUITE_P(
                     CodingTypeCase{"Type7", "ves_mpeg2.m2v", 0, 7},
                     CodingTypeCase{"Type5InATransportStream", "ts_mpeg2_open_gop.ts", 188, 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// MPEG-1 has no extension to find a damaged picture's type by: the first
+// P picture of the second group, typed 0, is lost to a decoder, which then
+// shows the I picture before it where the P would have been, after the two
+// B pictures that follow. Every entry is a picture FFmpeg shows, at its
+// packet, numbered and timed in FFmpeg's display order.
+TEST(DamagedHeader, AnMpeg1ReferenceTypedZeroLeavesTheOneBeforeShownInItsPlace) {
+  const std::string name = "ves_mpeg1_lost_p.m1v";
+  const auto frames = test_support::ReadCsv(name + ".frames.csv");
+  const std::vector<std::string> types = test_support::CsvColumn(frames, "pict_type");
+  const std::vector<std::string> positions = test_support::CsvColumn(frames, "pkt_pos");
+  std::map<int64_t, size_t> rowOf;
+  for (size_t row = 0; row < positions.size(); ++row) rowOf[std::stoll(positions[row])] = row;
+
+  const index_test::IndexedBytes index = index_test::IndexBytes(test_support::ReadTestData(name), ".m1v");
+  EXPECT_EQ(index.status, S_INDEX_DAMAGED_STREAM);
+  ASSERT_EQ(index.mix.entries.size(), types.size());
+  for (size_t i = 0; i < index.mix.entries.size(); ++i) {
+    const MpegMIX::MIX_INDEX_ENTRY& entry = index.mix.entries[i];
+    ASSERT_TRUE(rowOf.count(entry.offset)) << "entry " << i;
+    const size_t row = rowOf.at(entry.offset);
+    EXPECT_EQ(index_test::TypeText(entry), types[row]) << "entry " << i;
+    EXPECT_EQ(entry.number, static_cast<int32_t>(row)) << "entry " << i;
+    EXPECT_EQ(entry.time, static_cast<int64_t>(row) * 400'000) << "entry " << i;
+  }
+}
 
 TEST(DamagedHeader, AnMpeg4VopDamagedIntoASpriteVopLosesOnlyItself) {
   const std::vector<uint8_t> whole = test_support::ReadTestData("es_mpeg4.m4v");

@@ -10,10 +10,12 @@ namespace {
 
 constexpr GUID kMpeg1Packet = MakeGuid("{E436EB80-524F-11CE-9F53-0020AF0BA770}");
 // The MPEG demultiplexer's types, and the compression codes an AVI file
-// names MPEG-2 video by (one picture per chunk, in decoding order).
+// names MPEG-1 and MPEG-2 video by (one picture per chunk, in decoding order).
 constexpr GUID kSubtypes[] = {MEDIASUBTYPE_MPEG2_VIDEO,         MEDIASUBTYPE_MPEG1Payload,
                               kMpeg1Packet,                     FourccGuid(MakeFourcc("mpg2")),
-                              FourccGuid(MakeFourcc("MPG2")),   FourccGuid(MakeFourcc("mp2v"))};
+                              FourccGuid(MakeFourcc("MPG2")),   FourccGuid(MakeFourcc("mp2v")),
+                              FourccGuid(MakeFourcc("mpg1")),   FourccGuid(MakeFourcc("MPEG")),
+                              FourccGuid(MakeFourcc("MMES")),   FourccGuid(MakeFourcc("DVR "))};
 // The address of the record of the picture just delivered.
 constexpr GUID kRecordParam = MakeGuid("{81A015E4-A01F-4745-9355-5731AD89BA5F}");
 std::unique_ptr<PictureRecords> MakeRecords() { return std::make_unique<OstrevinRecords>(); }
@@ -23,6 +25,8 @@ const DecoderKind kKind = {&CLSID_Ostrevin, "Veloran MPEG-2 Video Decoder", fals
 const AMOVIESETUP_MEDIATYPE kInputTypes[] = {
     {&MEDIATYPE_Video, &kSubtypes[0]}, {&MEDIATYPE_Video, &kSubtypes[1]}, {&MEDIATYPE_Video, &kSubtypes[2]},
     {&MEDIATYPE_Video, &kSubtypes[3]}, {&MEDIATYPE_Video, &kSubtypes[4]}, {&MEDIATYPE_Video, &kSubtypes[5]},
+    {&MEDIATYPE_Video, &kSubtypes[6]}, {&MEDIATYPE_Video, &kSubtypes[7]}, {&MEDIATYPE_Video, &kSubtypes[8]},
+    {&MEDIATYPE_Video, &kSubtypes[9]},
 };
 static_assert(std::size(kInputTypes) == std::size(kSubtypes));
 const AMOVIESETUP_PIN kPins[] = {

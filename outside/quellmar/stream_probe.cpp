@@ -61,7 +61,9 @@ ProbeResult ProbeStream(const uint8_t* data, size_t bytes) {
       SPL_PS::DetectPES::IsPESStream(data, size, SPL_INDEX::kCheckPESHeaderFields))
     return Accept(Container::Program, Code_ProgramStream);
   SPL_SS::SSSystemStreamDescriptor ss;
-  if (ss.Detect(data, size) || ss.DetectPackets(data, size)) return Accept(Container::System, Code_SystemStream);
+  if (ss.Detect(data, size, SPL_INDEX::kCheckPESHeaderFields) ||
+      ss.DetectPackets(data, size, SPL_INDEX::kCheckPESHeaderFields))
+    return Accept(Container::System, Code_SystemStream);
   SPL_PVA::PVAStreamDescriptor pva;
   if (pva.Detect(data, size)) return Accept(Container::Pva, Code_PVA);
 

@@ -31,7 +31,7 @@ bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size, bool checkFi
   const uint8_t* const end = data + size;
   auto left = [end](const uint8_t* p) { return static_cast<uint32_t>(end - p); };
   while (const uint8_t* p = parser.FindNext()) {
-    if (pack.Parse(p, left(p))) {
+    if (pack.Parse(p, left(p), checkFields)) {
       if (pesSeen) return true;
       packSeen = true;
       continue;
@@ -46,7 +46,7 @@ bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size, bool checkFi
     parser.Skip(packetSize);
     const uint8_t* next = parser.FindNext();
     if (!next) return false;
-    if (pack.Parse(next, left(next))) return true;
+    if (pack.Parse(next, left(next), checkFields)) return true;
     if (pes.Parse(next, left(next), true, checkFields)) {
       pesSeen = true;
       if (packSeen) return true;

@@ -20,8 +20,9 @@ class DetectPES {
 
   // MPEG-2 pack headers and PES packets: a pack header after a PES packet,
   // or a PES packet followed exactly at its length by a pack header or (once
-  // a pack header was seen) another PES packet. checkFields: PES headers
-  // are read as the parse that follows reads them (PSPesPacket::Parse).
+  // a pack header was seen) another PES packet. checkFields: PES and pack
+  // headers are read as the parse that follows reads them
+  // (SystemsParserConsumer::SetCheckHeaderFields).
   static bool IsProgramStream(const uint8_t* data, uint32_t size, bool checkFields = true);
   // A chain of more than four PES packets, each starting where the length
   // of the one before says (packets without length are followed to the

@@ -7,14 +7,10 @@
 
 namespace SPL_PS {
 
-namespace {
-constexpr uint32_t kPackHeaderSize = 14;  // through pack_stuffing_length
-}
-
-bool PSPackHeader::Parse(const uint8_t* data, uint32_t size) {
+bool PSPackHeader::Parse(const uint8_t* data, uint32_t size, bool checkMarkers) {
   Reset();
   if (!data || size < 5 || !IsMPEG2Pack(data)) return false;
-  if (size < kPackHeaderSize) {
+  if (size < kSize) {
     truncated_ = true;
     return false;
   }
@@ -29,7 +25,7 @@ bool PSPackHeader::Parse(const uint8_t* data, uint32_t size) {
   markers &= (head >> 16 & 1) != 0;
   MuxRate = static_cast<uint32_t>(head & 0xFFFF) << 6 | last >> 2;
   markers &= (last >> 1 & 1) != 0 && (last & 1) != 0;
-  valid_ = markers;
+  valid_ = markers || !checkMarkers;
   return valid_;
 }
 

@@ -11,12 +11,18 @@ bool PSProgramStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
   return false;
 }
 
+// The search goes on after the header: one whose marker bits are damaged
+// may hold bytes that read as a start code.
 bool PSProgramStream::OnPackHeader(SPL::BaseEventParser<PSPackHeader>* event, SPL::EventResult* result) {
-  return AnnounceUnit(ProgramStream_PackHeader, event, result);
+  AnnounceUnit(ProgramStream_PackHeader, event, result);
+  result->consumed = PSPackHeader::kSize;
+  return true;
 }
 
 bool PSProgramStream::OnSysHeader(SPL::BaseEventParser<PSSysPackHeader>* event, SPL::EventResult* result) {
-  return AnnounceUnit(ProgramStream_SystemHeader, event, result);
+  AnnounceUnit(ProgramStream_SystemHeader, event, result);
+  result->consumed = event->GetHeader()->header_length + 6u;
+  return true;
 }
 
 bool PSProgramStream::OnPesPacket(SPL::BaseEventParser<PSPesPacket>* event, SPL::EventResult* result) {

@@ -9,7 +9,7 @@ constexpr uint32_t kFixedSize = 12;   // start code to the reserved bits
 constexpr uint32_t kEntryBits = 24;   // stream_id, '11', P-STD bound scale and size
 }  // namespace
 
-bool PSSysPackHeader::Parse(const uint8_t* data, uint32_t size) {
+bool PSSysPackHeader::Parse(const uint8_t* data, uint32_t size, bool checkMarkers) {
   if (!data || size < 4 || data[0] != 0 || data[1] != 0 || data[2] != 1 || data[3] != 0xBB) {
     Reset();
     return false;
@@ -42,7 +42,7 @@ bool PSSysPackHeader::Parse(const uint8_t* data, uint32_t size) {
   video_bound = static_cast<uint8_t>(r.ReadBits(5));
   packet_rate_restriction_flag = static_cast<uint8_t>(r.ReadBits(1));
   r.SkipBits(7);
-  if (!ok) return false;
+  if (!ok && checkMarkers) return false;
   while (r.GetBitsLeft() >= kEntryBits && r.PeekBits(1) == 1) {
     const uint16_t id = static_cast<uint16_t>(r.ReadBits(8));
     if (r.ReadBits(2) != 3) return false;

@@ -15,8 +15,10 @@ class PSSysPackHeader : public SPL::BaseHeaderSimple {
   // Valid when the whole header (header_length + 6 bytes) is in the data and
   // every marker bit and stream entry's '11' is right. The stream loop ends
   // at the first entry that does not start with a 1 bit or at the end of the
-  // header; the first kMaxStreams entries are kept.
-  bool Parse(const uint8_t* data, uint32_t size) override;
+  // header; the first kMaxStreams entries are kept. With checkMarkers
+  // false the marker bits are not looked at.
+  bool Parse(const uint8_t* data, uint32_t size) override { return Parse(data, size, true); }
+  bool Parse(const uint8_t* data, uint32_t size, bool checkMarkers);
 
   uint16_t header_length = 0;
   uint32_t rate_bound = 0;      // units of 50 bytes/s

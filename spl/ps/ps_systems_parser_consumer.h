@@ -28,11 +28,11 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
     SPL::BaseEvent* event = nullptr;
     switch (data[3]) {
       case 0xBA:
-        if (pack_.Parse(data, size)) event = &packEvent_;
+        if (pack_.Parse(data, size, checkFields_)) event = &packEvent_;
         incomplete_ = pack_.IsTruncated();
         break;
       case 0xBB:
-        if (system_.Parse(data, size)) event = &systemEvent_;
+        if (system_.Parse(data, size, checkFields_)) event = &systemEvent_;
         incomplete_ = system_.IsTruncated();
         break;
       default:
@@ -52,7 +52,8 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
   void Reset() override { incomplete_ = false; }
   // Whether PES headers whose flagged fields are damaged (time stamp
   // markers) or do not fit the header or the packet are refused (the
-  // default) or read as far as they go (PSPesPacket::Parse).
+  // default) or read as far as they go (PSPesPacket::Parse); read so, pack
+  // and system headers are taken whatever their marker bits hold.
   void SetCheckHeaderFields(bool check) { checkFields_ = check; }
   bool IsIncomplete() const override { return incomplete_; }
 
@@ -69,7 +70,7 @@ class SystemsParserConsumer : public SPL::BaseParserConsumer {
     if constexpr (requires { packet_.Parse(data, size, true, true); })
       return packet_.Parse(data, size, true, checkFields_);
     else
-      return packet_.Parse(data, size);
+      return packet_.Parse(data, size, checkFields_);
   }
 
   Pack pack_;

@@ -5,23 +5,19 @@
 
 namespace SPL_SS {
 
-namespace {
-constexpr uint32_t kPackHeaderSize = 12;
-}
-
-bool SSHdrPack::Parse(const uint8_t* data, uint32_t size) {
+bool SSHdrPack::Parse(const uint8_t* data, uint32_t size, bool checkMarkers) {
   Reset();
   if (!data || size < 5 || !IsMPEG1Pack(data)) return false;
-  if (size < kPackHeaderSize) {
+  if (size < kSize) {
     truncated_ = true;
     return false;
   }
-  SPL::BitstreamReader r(data + 4, kPackHeaderSize - 4);
+  SPL::BitstreamReader r(data + 4, kSize - 4);
   r.SkipBits(4);  // '0010'
   const bool markers = SPL_PS::ReadTimeStamp(r, &SCR);
   r.SkipBits(1);  // marker_bit, not checked
   MuxRate = r.ReadBits(22);
-  valid_ = markers;
+  valid_ = markers || !checkMarkers;
   return valid_;
 }
 

@@ -6,7 +6,7 @@
 
 namespace SPL_SS {
 
-bool SSHdrPacket::Parse(const uint8_t* data, uint32_t size) {
+bool SSHdrPacket::Parse(const uint8_t* data, uint32_t size, bool checkMarkers) {
   Reset();
   if (!data || size < 4 || !SPL_PS::PSPesPacket::IsPESStartCode(data)) return false;
   // The header ends inside the data and, when the length is given, inside
@@ -47,11 +47,18 @@ bool SSHdrPacket::Parse(const uint8_t* data, uint32_t size) {
   r.SkipBits(4);
   int64_t pts = 0;
   int64_t dts = 0;
-  if (!SPL_PS::ReadTimeStamp(r, &pts)) return false;
-  if (stamps == 10 && (r.ReadBits(4) != 1 || !SPL_PS::ReadTimeStamp(r, &dts))) return false;
-  PTS = pts;
-  has_PTS = 1;
-  if (stamps == 10) {
+  const bool ptsSound = SPL_PS::ReadTimeStamp(r, &pts);
+  bool dtsSound = stamps == 10;
+  if (dtsSound) {
+    dtsSound = r.ReadBits(4) == 1;
+    dtsSound &= SPL_PS::ReadTimeStamp(r, &dts);
+  }
+  if (checkMarkers && !(ptsSound && (stamps == 5 || dtsSound))) return false;
+  if (ptsSound) {
+    PTS = pts;
+    has_PTS = 1;
+  }
+  if (dtsSound) {
     DTS = dts;
     has_DTS = 1;
   }

@@ -16,8 +16,11 @@ class SSHdrPacket : public SPL::BaseHeaderSimple {
   // has at most 16 stuffing bytes, its time stamps have their prefixes and
   // marker bits, and (for a packet with a length) the byte after stuffing
   // and STD fields is a time-stamp prefix or 0x0F. A header cut by the end
-  // of the data fails as truncated.
-  bool Parse(const uint8_t* data, uint32_t size) override;
+  // of the data fails as truncated. With checkMarkers false a time stamp
+  // whose marker bits (or DTS prefix) are broken is not taken, and the
+  // header is still valid.
+  bool Parse(const uint8_t* data, uint32_t size) override { return Parse(data, size, true); }
+  bool Parse(const uint8_t* data, uint32_t size, bool checkMarkers);
   // Clears every field.
   void Reset() override { *this = SSHdrPacket(); }
 

@@ -11,12 +11,18 @@ bool SSSystemStream::OnEvent(SPL::BaseEvent* event, SPL::EventResult* result) {
   return false;
 }
 
+// The search goes on after the header: one whose marker bits are damaged
+// may hold bytes that read as a start code.
 bool SSSystemStream::OnPackHeader(SPL::BaseEventParser<SSHdrPack>* event, SPL::EventResult* result) {
-  return AnnounceUnit(SystemStream_PackHeader, event, result);
+  AnnounceUnit(SystemStream_PackHeader, event, result);
+  result->consumed = SSHdrPack::kSize;
+  return true;
 }
 
 bool SSSystemStream::OnSysHeader(SPL::BaseEventParser<SPL_PS::PSSysPackHeader>* event, SPL::EventResult* result) {
-  return AnnounceUnit(SystemStream_SystemHeader, event, result);
+  AnnounceUnit(SystemStream_SystemHeader, event, result);
+  result->consumed = event->GetHeader()->header_length + 6u;
+  return true;
 }
 
 bool SSSystemStream::OnPacket(SPL::BaseEventParser<SSHdrPacket>* event, SPL::EventResult* result) {

@@ -10,12 +10,14 @@ namespace SPL_SS {
 
 class SSSystemStreamDescriptor : public SPL::BaseStreamDetector {
  public:
-  // Six MPEG-1 pack headers anywhere in the data.
-  bool Detect(const uint8_t* data, uint32_t size);
+  // Six MPEG-1 pack headers anywhere in the data. checkMarkers: headers
+  // are read as the parse that follows reads them
+  // (SystemsParserConsumer::SetCheckHeaderFields).
+  bool Detect(const uint8_t* data, uint32_t size, bool checkMarkers = true);
   // A chain of more than four MPEG-1 packets, each starting where the
   // length of the one before says (packets without length are followed to
   // the next start code with a packet header).
-  bool DetectPackets(const uint8_t* data, uint32_t size);
+  bool DetectPackets(const uint8_t* data, uint32_t size, bool checkMarkers = true);
 };
 
 }  // namespace SPL_SS

@@ -378,6 +378,29 @@ TEST(PackHeader, RefusesMpeg1PacksBrokenMarkersAndWaitsForCutOnes) {
   EXPECT_TRUE(header.IsTruncated());
 }
 
+// As damaged captures have them: every marker bit cleared, nothing else.
+TEST(PackHeader, UncheckedMarkersAreNotLookedAt) {
+  auto broken = PackHeader(0x1ABCDEF01, 299, 0x3FFFFF);
+  for (const auto& [at, mask] : {std::pair{4, 0x04}, {6, 0x04}, {8, 0x04}, {9, 0x01}, {12, 0x03}})
+    broken[at] &= static_cast<uint8_t>(~mask);
+  SPL_PS::PSPackHeader header;
+  EXPECT_FALSE(header.Parse(broken.data(), static_cast<uint32_t>(broken.size())));
+  ASSERT_TRUE(header.Parse(broken.data(), static_cast<uint32_t>(broken.size()), false));
+  EXPECT_EQ(header.SCR, 0x1ABCDEF01);
+  EXPECT_EQ(header.SCR_extension, 299);
+  EXPECT_EQ(header.MuxRate, 0x3FFFFFu);
+}
+
+TEST(SystemHeader, UncheckedMarkersAreNotLookedAt) {
+  auto broken = SystemHeader({0xE0, 0xC0});
+  for (const auto& [at, mask] : {std::pair{6, 0x80}, {8, 0x01}, {10, 0x20}}) broken[at] &= static_cast<uint8_t>(~mask);
+  SPL_PS::PSSysPackHeader header;
+  EXPECT_FALSE(header.Parse(broken.data(), static_cast<uint32_t>(broken.size())));
+  ASSERT_TRUE(header.Parse(broken.data(), static_cast<uint32_t>(broken.size()), false));
+  EXPECT_EQ(header.rate_bound, 0x4000u);
+  EXPECT_EQ(header.stream_count, 2);
+}
+
 TEST(SystemHeader, ListsItsStreams) {
   const auto unit = SystemHeader({0xE0, 0xC0, 0xBD});
   SPL_PS::PSSysPackHeader header;

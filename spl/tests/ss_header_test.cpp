@@ -40,6 +40,16 @@ TEST(SSHdrPack, RefusesMpeg2PacksAndBrokenMarkers) {
   EXPECT_TRUE(pack.IsTruncated());
 }
 
+TEST(SSHdrPack, UncheckedMarkersAreNotLookedAt) {
+  auto broken = Mpeg1Pack(0x1FFFFFFFF);
+  for (const auto& [at, mask] : {std::pair{4, 0x01}, {6, 0x01}, {8, 0x01}, {9, 0x80}, {11, 0x01}})
+    broken[at] &= static_cast<uint8_t>(~mask);
+  SPL_SS::SSHdrPack pack;
+  EXPECT_FALSE(pack.Parse(broken.data(), static_cast<uint32_t>(broken.size())));
+  ASSERT_TRUE(pack.Parse(broken.data(), static_cast<uint32_t>(broken.size()), false));
+  EXPECT_EQ(pack.SCR, 0x1FFFFFFFF);
+}
+
 std::vector<uint8_t> Payload(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
 
 Mpeg1Options Options(int stuffing, bool std, int64_t pts = -1, int64_t dts = -1) {
@@ -107,6 +117,35 @@ TEST_P(SSPacketHeader, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SSPacketHeader, testing::ValuesIn(kPacketCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Unchecked, a time stamp with a broken marker (or DTS prefix) is not
+// taken and the header still is, to its end.
+TEST(SSPacketHeaderFields, UncheckedBrokenTimeStampsAreLeftOut) {
+  struct Case {
+    size_t at;
+    uint8_t mask;
+    bool pts, dts;
+  };
+  // PTS in bytes 8 to 12, DTS (prefix 0001) in 13 to 17.
+  for (const Case& c : {Case{8, 0x01, false, true}, Case{10, 0x01, false, true}, Case{12, 0x01, false, true},
+                        Case{13, 0x10, true, false}, Case{13, 0x01, true, false}, Case{17, 0x01, true, false}}) {
+    SCOPED_TRACE(c.at);
+    auto unit = Mpeg1Packet(0xE0, Payload(10), Options(0, true, 9000, 5400));
+    unit.at(c.at) &= static_cast<uint8_t>(~c.mask);
+    SSHdrPacket header;
+    EXPECT_FALSE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size())));
+    ASSERT_TRUE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size()), false));
+    EXPECT_EQ(header.header_size, 18u);
+    EXPECT_EQ(header.has_PTS != 0, c.pts);
+    EXPECT_EQ(header.has_DTS != 0, c.dts);
+    if (c.pts) {
+      EXPECT_EQ(header.PTS, 9000);
+    }
+    if (c.dts) {
+      EXPECT_EQ(header.DTS, 5400);
+    }
+  }
+}
 
 TEST(SSPacketHeaderFields, AHeaderWithoutTimeStampsClearsThoseOfTheLastOne) {
   SSHdrPacket header;

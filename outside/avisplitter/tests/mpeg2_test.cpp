@@ -1,8 +1,9 @@
-// MPEG-2 video in AVI (FourCC mpg2, open groups with B pictures): the
-// splitter reads each picture's coding type for its display time, the
-// MPEG-2 decoder takes the stream and shows every picture FFmpeg decodes
-// at its display time; after a seek to any picture (the B pictures of an
-// open group refer to the group before) that picture comes first, at 0.
+// MPEG-2 video in AVI (open groups with B pictures) under each FourCC
+// muxers give it, and MPEG-1 video (FFmpeg's mpg1): the splitter reads each
+// picture's coding type for its display time, the MPEG-2 decoder takes the
+// stream and shows every picture FFmpeg decodes at its display time; after
+// a seek to any picture (the B pictures of an open group refer to the group
+// before) that picture comes first, at 0.
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,23 @@ namespace avisplitter::testing {
 namespace {
 
 constexpr REFERENCE_TIME kFrame = 400'000;
-constexpr const char* kFixture = "avi_mpeg2.avi";
 
-TEST(Mpeg2InAvi, PlaysAndSeeksThroughTheMpeg2Decoder) {
-  const std::vector<std::string> expected = outside_test::FrameMd5(std::string(kFixture) + ".framemd5");
+struct TaggedVideo {
+  const char* fixture;
+  const char* fourcc;
+};
+
+class MpegVideoInAvi : public ::testing::TestWithParam<TaggedVideo> {};
+
+TEST_P(MpegVideoInAvi, PlaysAndSeeksThroughTheMpeg2Decoder) {
+  const std::string fixture = GetParam().fixture;
+  const std::vector<std::string> expected = outside_test::FrameMd5(fixture + ".framemd5");
+  ASSERT_FALSE(expected.empty());
   AviGraph graph;
-  ASSERT_EQ(graph.Open(test_support::TestDataPath(kFixture)), S_OK);
+  ASSERT_EQ(graph.Open(test_support::TestDataPath(fixture)), S_OK);
   CMediaType offered;
   ASSERT_EQ(graph.Output(0)->GetMediaType(0, &offered), S_OK);
-  EXPECT_EQ(offered.subtype, FourccGuid(MakeFourcc("mpg2")));
+  EXPECT_EQ(offered.subtype, FourccGuid(MakeFourcc(GetParam().fourcc)));
   ASSERT_EQ(graph.RenderVideoThroughDecoder(AviGraph::Decoder::Mpeg2), S_OK);
   const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
   ASSERT_TRUE(seeking);
@@ -42,6 +51,13 @@ TEST(Mpeg2InAvi, PlaysAndSeeksThroughTheMpeg2Decoder) {
     for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].start, int64_t(k) * kFrame) << "picture " << n + k;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MpegVideoInAvi,
+                         ::testing::Values(TaggedVideo{"avi_mpeg2.avi", "mpg2"}, TaggedVideo{"avi_mpeg1.avi", "mpg1"},
+                                         TaggedVideo{"avi_mpeg2_MPEG.avi", "MPEG"},
+                                         TaggedVideo{"avi_mpeg2_MMES.avi", "MMES"},
+                                         TaggedVideo{"avi_mpeg2_DVR.avi", "DVR "}),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
 
 }  // namespace
 }  // namespace avisplitter::testing

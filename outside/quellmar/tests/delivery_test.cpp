@@ -89,6 +89,23 @@ TEST_P(DeliveryTest, PiecesOfAnySizeGiveTheSamePictures) {
   }
 }
 
+// The first PMTs leave the video out and a later version adds it: its
+// first packets, with the only parameter sets, are read again from the
+// file's start.
+TEST(DeliveryTest, VideoThatALaterPmtVersionAddsComesWhole) {
+  const std::string fixture = "ts_h264_late_pmt_video.ts";
+  std::vector<OutputStream> outputs;
+  const Delivered d = Demux(ReadTestData(fixture), 65536, &outputs);
+  ASSERT_FALSE(outputs.empty());
+  EXPECT_EQ(outputs[0].stream.cls, StreamClass::Video);
+  EXPECT_FALSE(outputs[0].headers.empty());
+  std::vector<size_t> sizes;
+  for (const auto& p : d.pictures) sizes.push_back(p.size());
+  EXPECT_EQ(sizes, OracleVideoSizes(fixture));
+  ASSERT_FALSE(d.sync.empty());
+  EXPECT_TRUE(d.sync.front());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, DeliveryTest,
     ::testing::Values("ts_h264_aac.ts", "ts_h264_slices_hrd.ts", "ts_mpeg2_ac3.ts", "ts_mpeg2_ac3_system_b.ts",
@@ -97,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "ps_mp2.vob", "ps_mp2_late_audio.vob", "ps_two_video.mpg", "sys_mpeg1.mpg", "ves_mpeg1.m1v",
                       "ves_mpeg2.m2v", "ves_mpeg2_422.m2v", "ves_mpeg2_closed_gop.m2v", "ves_mpeg2_interlaced.m2v",
                       "ves_mpeg2_matrices.m2v", "es_h264.264", "es_h264_interlaced.264", "es_h264_open_gop.264",
-                      "es_h264_pyramid.264", "es_mpeg4.m4v"),
+                      "es_h264_pyramid.264", "es_mpeg4.m4v", "ps_mp2_broken_markers.vob", "vcd_broken_pack_markers.mpg",
+                      "vcd_broken_pes_markers.mpg"),
     [](const auto& info) { return FixtureTestName(info.param); });
 
 }  // namespace
