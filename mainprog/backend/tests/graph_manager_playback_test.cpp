@@ -176,8 +176,10 @@ const char* const kOrdinaryMp4[] = {"mp4demux/cut_later_i.mp4", "mp4demux/cut_la
                                     "mp4demux/zero_sample.3gp", "mp4demux/h263.mov"};
 INSTANTIATE_TEST_SUITE_P(OrdinaryMp4, PlayedThrough, ::testing::ValuesIn(kOrdinaryMp4), StreamTestName);
 INSTANTIATE_TEST_SUITE_P(OrdinaryMp4, FrameAccuracy, ::testing::ValuesIn(kOrdinaryMp4), StreamTestName);
-// MPEG-4 Visual with B pictures and samples of no duration: going to a
-// picture shows it.
+// MPEG-4 Visual with B pictures and samples of no duration: playing puts
+// each picture on its own record, and going to a picture shows it.
+INSTANTIATE_TEST_SUITE_P(ZeroDurationBPictures, PlayedThrough, ::testing::Values("mp4demux/zero_samples.mp4"),
+                         StreamTestName);
 INSTANTIATE_TEST_SUITE_P(ZeroDurationBPictures, FrameAccuracy, ::testing::Values("mp4demux/zero_samples.mp4"),
                          StreamTestName);
 // MPEG-2 in AVI, two B pictures between references: the pictures are typed

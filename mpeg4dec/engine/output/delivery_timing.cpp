@@ -3,6 +3,11 @@
 #include "mpeg4dec/engine/store/reorder_queue.h"
 
 namespace mpeg4dec {
+namespace {
+
+constexpr int32_t kBCodingType = 2;
+
+}  // namespace
 
 void DeliveryTiming::Complete(FrameStore& s) {
   PictureTimeRecord& t = s.picture.time;
@@ -30,7 +35,12 @@ void DeliveryTiming::Complete(FrameStore& s) {
   SetTimes(t, start, stop);
   if (nextTimed) {
     PictureTimeRecord& nt = n->picture.time;
-    if (StartTime(nt) <= start + kTimeSlack) SetTimes(nt, stop, stop);
+    // A B picture at the same time keeps it: its time is its own sample's,
+    // both are shown then (a sample of no duration), and moving it would
+    // delay every picture after it. A reference there holds a time the
+    // queue's exchanges left it, and is moved past this picture.
+    const bool sharedByB = n->picture.codingType == kBCodingType && StartTime(nt) >= start;
+    if (StartTime(nt) <= start + kTimeSlack && !sharedByB) SetTimes(nt, stop, stop);
     SetTimes(t, start, StartTime(nt));
   }
   if (n && n->picture.vopCoded == 0 && n->picture.vopTimeIncrement == s.picture.vopTimeIncrement)

@@ -18,7 +18,7 @@ class DeliveryTiming {
  public:
   void Reset() { *this = DeliveryTiming{}; }
   // Completes the times of `s` (and of the picture after it, `s.next`,
-  // when they collide with its own).
+  // when that is a reference whose time collides with its own).
   void Complete(FrameStore& s);
 
  private:

@@ -460,6 +460,28 @@ TEST(DeliveryTiming, WithoutANextPictureTheDistanceToTheLastOneGivesTheDuration)
   EXPECT_EQ(StopTime(b.picture.time), 601000);
 }
 
+// Two samples at one time (the first of no duration): a B picture after
+// its like keeps the time, and the one before it lasts until then.
+TEST(DeliveryTiming, ANextBPictureAtTheSameTimeKeepsIt) {
+  for (const int64_t nextStart : {int64_t{1000}, int64_t{1050}}) {
+    SCOPED_TRACE(nextStart);
+    FrameStore s, n;
+    SetTimes(s.picture.time, 1000, 0);
+    s.picture.time.valid = 1;
+    s.picture.vopTime100ns = 0;
+    SetTimes(n.picture.time, nextStart, 0);
+    n.picture.time.valid = 1;
+    n.picture.vopTime100ns = 400000;
+    n.picture.codingType = 2;
+    s.next = &n;
+    DeliveryTiming timing;
+    timing.Complete(s);
+    EXPECT_EQ(StartTime(s.picture.time), 1000);
+    EXPECT_EQ(StopTime(s.picture.time), nextStart);
+    EXPECT_EQ(StartTime(n.picture.time), nextStart);
+  }
+}
+
 TEST(DeliveryTiming, ANotCodedNextPictureWithTheSameTimeIncrementTakesTheRecord) {
   FrameStore s, n;
   SetTimes(s.picture.time, 1000, 2000);
