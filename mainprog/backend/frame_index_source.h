@@ -28,6 +28,9 @@ class CFrameIndexSource {
   int64_t GetSampleTime(int32_t i) { return Valid(i) ? ReadSampleTime(i) : 0; }
 
   int32_t GetFrameCount() const { return opened_ ? count_ : 0; }
+  // An AVI whose chunks are shown in their own order (a packed MPEG-4
+  // bitstream), not reordered from decoding order by their types.
+  virtual bool ShownInChunkOrder() const { return false; }
   bool IsOpen() const { return opened_; }
   const std::string& StreamText() const { return streamText_; }
   const std::string& FileName() const { return fileName_; }
