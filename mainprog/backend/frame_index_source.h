@@ -33,6 +33,9 @@ class CFrameIndexSource {
   bool DecodesFromBeforeTheList() { return opened_ && count_ > 0 && ReadDecodesFromBeforeTheList(); }
 
   int32_t GetFrameCount() const { return opened_ ? count_ : 0; }
+  // An AVI whose chunks are shown in their own order (a packed MPEG-4
+  // bitstream), not reordered from decoding order by their types.
+  virtual bool ShownInChunkOrder() const { return false; }
   bool IsOpen() const { return opened_; }
   const std::string& StreamText() const { return streamText_; }
   const std::string& FileName() const { return fileName_; }

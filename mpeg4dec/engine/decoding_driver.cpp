@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "mpeg4dec/engine/engine_trace.h"
 #include "mpeg4dec/engine/sprite/static_sprite_step.h"
@@ -56,6 +57,7 @@ void Mpeg4DecoderCore::ClearInput() {
   times_.clear();
   primed_ = referencesKept_ = false;
   referenceTimeValid_ = false;
+  lastVopOffset_.reset();
   waitingForI_ = false;
   volSeen = false;
   headers.streamMode = kStreamModeNone;
@@ -67,7 +69,8 @@ void Mpeg4DecoderCore::ClearInput() {
 }
 
 void Mpeg4DecoderCore::RecordSample(size_t size, const SampleTimeInfo& time) {
-  const uint64_t end = streamBytes_ + size;
+  const uint64_t begin = streamBytes_;
+  const uint64_t end = begin + size;
   streamBytes_ = end;
   SampleTimeInfo t = time;
   // Bytes of a sample without a time take the time of the sample before.
@@ -78,10 +81,11 @@ void Mpeg4DecoderCore::RecordSample(size_t size, const SampleTimeInfo& time) {
   if (!times_.empty() && times_.back().time.start == t.start && times_.back().time.valid == t.valid &&
       times_.back().time.negative == t.negative) {
     times_.back().end = end;
+    times_.back().lastBegin = begin;
   } else if (times_.size() >= kMaxTimeEntries) {
-    times_.back() = TimeEntry{end, t};
+    times_.back() = TimeEntry{begin, begin, end, t};
   } else {
-    times_.push_back(TimeEntry{end, t});
+    times_.push_back(TimeEntry{begin, begin, end, t});
   }
 }
 
@@ -267,21 +271,28 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     // the reference before it in the sample after a packed pair: it stands
     // for the B-VOP that came early and shows nothing new. A not-coded VOP
     // with nothing before it to repeat shows nothing either.
+    const uint64_t vopOffset = bufferBase_ + begin;
+    const std::optional<uint64_t> previousVop = std::exchange(lastVopOffset_, vopOffset);
     if (coded == 0 && h.vop.vop_coding_type != kB &&
         (!referenceTimeValid_ || h.vop.vopTime100ns == lastRefTime_)) {
       // Its sample holds the place where the reference it repeats is shown:
       // the reference takes its time. Without this, after a seek the
       // reference keeps the time of the sample its header came in (before
       // the target, so never shown) or, packed with a B-VOP that cannot be
-      // decoded, the time of that B-VOP.
-      if (referenceTimeValid_)
-        if (const TimeEntry* t = TimeAt(bufferBase_ + begin + h.reader.BytePosition())) {
-          PictureTimeRecord time{};
-          SplitTime(t->time.start, time.startLow, time.startHigh);
-          SplitTime(t->time.stop, time.stopLow, time.stopHigh);
-          time.valid = 1;
-          reorder.RetimeReference(h.vop.vopTime100ns, time, t->time.negative != 0);
-        }
+      // decoded, the time of that B-VOP. Cut from a stream at VOP starts,
+      // it comes in the sample of the VOP before it, whose time is not the
+      // reference's: then it holds no place, and the reference keeps the
+      // time of its own sample.
+      const TimeEntry* t = TimeAt(vopOffset + h.reader.BytePosition());
+      const bool holdsPlace = t && (!previousVop || t->begin > *previousVop ||
+                                    (t->lastBegin > *previousVop && t->lastBegin <= vopOffset));
+      if (referenceTimeValid_ && holdsPlace) {
+        PictureTimeRecord time{};
+        SplitTime(t->time.start, time.startLow, time.startHigh);
+        SplitTime(t->time.stop, time.stopLow, time.stopHigh);
+        time.valid = 1;
+        reorder.RetimeReference(h.vop.vopTime100ns, time, t->time.negative != 0);
+      }
       return UnitOutcome::Next;
     }
     h.unsupported = UnsupportedTool::None;

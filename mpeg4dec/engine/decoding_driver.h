@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "mpeg4dec/engine/decoder_commands.h"
@@ -111,7 +112,10 @@ class Mpeg4DecoderCore {
 
  private:
   struct TimeEntry {
-    uint64_t end;  // stream offset one past the sample's last byte
+    // Samples of the same time share an entry: stream offsets of the first
+    // one's first byte, of the last one's first byte, and one past the last
+    // one's last byte.
+    uint64_t begin, lastBegin, end;
     SampleTimeInfo time;
   };
   // Retry: a picture was delivered and the unit is read again on the next
@@ -175,6 +179,8 @@ class Mpeg4DecoderCore {
   // lastRefTime_ is the time of a reference seen since the stream (re)started.
   bool referenceTimeValid_ = false;
   int32_t bSinceRef_ = 0;
+  // Stream offset of the last VOP read since the stream (re)started.
+  std::optional<uint64_t> lastVopOffset_;
 };
 
 }  // namespace mpeg4dec

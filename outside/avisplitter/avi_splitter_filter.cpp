@@ -193,7 +193,7 @@ bool CAviSplitterFilter::HasVideo() {
 LONGLONG CAviSplitterFilter::FrameCount() {
   CAutoLock lock(&filterLock_);
   const AviTrack* video = tracks_.Video();
-  return video ? LONGLONG(video->starts.size()) : 0;
+  return video ? LONGLONG(video->frames) : 0;
 }
 
 LONGLONG CAviSplitterFilter::FramePeriod() {

@@ -55,6 +55,18 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
   return out;
 }
 
+// Display numbers of a packed bitstream: the delay chunks hold no place,
+// the chunks after them take one each from the I-VOP's on (FFmpeg shows
+// them so, after a constant delay). The delay chunks take the numbers past
+// the last picture, which no frame count reaches.
+void PlaceAfterEncoderDelay(std::span<const uint32_t> sizes, std::vector<uint32_t>& display) {
+  const size_t delay = PackedDelayChunks(sizes);
+  const size_t n = display.size();
+  if (delay == 0) return;
+  for (size_t i = 1; i <= delay; ++i) display[i] = uint32_t(n - delay - 1 + i);
+  for (size_t i = delay + 1; i < n; ++i) display[i] = uint32_t(i - delay);
+}
+
 }  // namespace
 
 bool AviTracks::Build(const avifile::AviFile& file) {
@@ -88,6 +100,7 @@ bool AviTracks::Build(const avifile::AviFile& file) {
         track.display = DisplayNumbers(types);
         for (size_t i = 0; i < n; ++i) track.reference[i] = IsReference(types[i]);
       }
+      if (vops.packed) PlaceAfterEncoderDelay(sizes, track.display);
       const bool typed = vops.mpeg4 || vops.mpeg2;
       track.displayTimes = typed;
       for (size_t i = 0; i < n; ++i) {
@@ -98,12 +111,19 @@ bool AviTracks::Build(const avifile::AviFile& file) {
         // its first sample is taken as one.
         if (!typed && walked) track.keys[i] = i == 0;
       }
-      track.keyPictureShown = vops.packed ? PackedReferencePlaces(vops.vops) : track.display;
+      track.keyPictureShown = track.display;
+      if (vops.packed) {
+        const std::vector<uint32_t> places = PackedReferencePlaces(vops.vops);
+        for (size_t i = 0; i < n; ++i) track.keyPictureShown[i] = track.display[places[i]];
+      }
       track.decodeOfDisplay.resize(n);
       for (size_t i = 0; i < n; ++i) track.decodeOfDisplay[track.display[i]] = i;
       track.period = UnitsToTime(1, stream.info.scale, stream.info.rate);
       track.starts.resize(n);
       for (size_t i = 0; i < n; ++i) track.starts[i] = UnitsToTime(track.display[i], stream.info.scale, stream.info.rate);
+      track.frames = n - (vops.packed ? PackedDelayChunks(sizes) : 0);
+      // The encoder's delay chunks come with the picture before them.
+      for (size_t i = 1; i <= n - track.frames; ++i) track.starts[i] = track.starts[0];
     } else {
       if (walked) std::fill(track.keys.begin(), track.keys.end(), uint8_t{1});
       track.starts = StreamTimes(stream.info.scale, stream.info.rate, stream.info.sampleSize, sizes);
@@ -154,7 +174,7 @@ AviPass AviTracks::PassFrom(int64_t origin, const AviTrack* video, size_t videoS
 
 std::optional<AviPass> AviTracks::PassForFrame(int64_t frame) const {
   const AviTrack* video = Video();
-  if (!video || frame < 0 || frame >= int64_t(video->starts.size())) return std::nullopt;
+  if (!video || frame < 0 || frame >= int64_t(video->frames)) return std::nullopt;
   const size_t target = video->decodeOfDisplay[size_t(frame)];
   const size_t start = StartForPicture(video->keyPictureShown, video->keys, target, uint32_t(frame));
   return PassFrom(video->starts[target], video, start);
@@ -163,7 +183,7 @@ std::optional<AviPass> AviTracks::PassForFrame(int64_t frame) const {
 std::optional<AviPass> AviTracks::PassForTime(int64_t time) const {
   if (time < 0 || time > Duration()) return std::nullopt;
   if (const AviTrack* video = Video(); video && !video->starts.empty() && video->period > 0) {
-    const int64_t frame = std::min<int64_t>(time / video->period, int64_t(video->starts.size()) - 1);
+    const int64_t frame = std::min<int64_t>(time / video->period, int64_t(video->frames) - 1);
     return PassForFrame(frame);
   }
   return PassFrom(time, nullptr, 0);

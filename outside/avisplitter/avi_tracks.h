@@ -35,6 +35,8 @@ struct AviTrack {
   // Video: the times are the pictures' own, so a sample shown before the
   // start of a pass is preroll. False when they follow the decoding order.
   bool displayTimes = true;
+  // Video: the places pictures are shown at (display numbers below it).
+  size_t frames = 0;
   int64_t period = 0;                     // one video frame or audio unit
   uint32_t largest = 0;                   // bytes of the largest sample
   int64_t Duration() const { return starts.empty() ? 0 : starts.back() + period; }

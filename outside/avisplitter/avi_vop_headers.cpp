@@ -112,6 +112,13 @@ std::vector<uint32_t> PackedReferencePlaces(std::span<const VopStart> firstVops)
   return places;
 }
 
+size_t PackedDelayChunks(std::span<const uint32_t> sizes) {
+  if (sizes.empty() || sizes[0] == 0) return 0;
+  size_t n = 0;
+  while (1 + n < sizes.size() && sizes[1 + n] == 0) ++n;
+  return 1 + n < sizes.size() ? n : 0;
+}
+
 Mpeg4SampleReader::Mpeg4SampleReader(std::span<const uint8_t> formatExtra)
     : timeBits_(VopTimeIncrementBits(formatExtra)), packed_(MarksPackedBitstream(formatExtra)) {}
 

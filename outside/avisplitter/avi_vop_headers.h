@@ -9,6 +9,7 @@
 // placeholder in the chunk that follows, so that every chunk stands for
 // one picture in display order.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,6 +39,12 @@ VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits);
 // not-coded VOP after the B-VOPs that follow it). Samples without a VOP
 // (empty or unreadable chunks) are passed over on the way.
 std::vector<uint32_t> PackedReferencePlaces(std::span<const VopStart> firstVops);
+
+// A packed bitstream opens with an I-VOP and one empty chunk for each B-VOP
+// packed into the chunk after them: the encoder's delay, not dropped
+// frames. Their count, from the samples' sizes (0 when the stream is
+// nothing else after its first sample).
+size_t PackedDelayChunks(std::span<const uint32_t> sizes);
 
 // Reads the first bytes of a video stream's samples, in order, and tells
 // whether the stream is MPEG-4 Part 2: the first sample with a VOP says

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
+#include "outside/avisplitter/avi_vop_headers.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
 #include "spl/mpeg4/mpeg4_parser.h"
 #include "spl/ves/ves_parser.h"
@@ -72,15 +74,27 @@ HRESULT CAviFrameSource::Open(const std::string& fileName, int64_t mediaFileSize
   // MPEG-1/2 video opens with its sequence header.
   const auto first = std::find_if(samples.begin(), samples.begin() + ptrdiff_t(count),
                                   [](const avifile::AviSample& s) { return s.size > 0; });
-  mpeg12_ = first != samples.begin() + ptrdiff_t(count) && ReadSample(int32_t(first - samples.begin())) &&
+  const bool firstRead = first != samples.begin() + ptrdiff_t(count) && ReadSample(int32_t(first - samples.begin()));
+  mpeg12_ = firstRead &&
             SPL_VES::IsStartCode(sample_, uint32_t(std::min<size_t>(sampleSize_, 4)), SPL_VES::kSequenceHeaderCode);
-  SetOpened(int32_t(count), fileName, mediaFileSize);
+  // The packed mark is in the layer's user data: in the format or the first sample.
+  const std::vector<uint8_t>& format = avi_.Stream(stream_).format;
+  packed_ = !mpeg12_ && ((format.size() > kBitmapInfoHeaderSize &&
+                          avisplitter::MarksPackedBitstream(std::span(format).subspan(kBitmapInfoHeaderSize))) ||
+                         (firstRead && avisplitter::MarksPackedBitstream({sample_, sampleSize_})));
+  delay_ = 0;
+  if (packed_) {
+    std::vector<uint32_t> sizes(count);
+    for (size_t i = 0; i < count; ++i) sizes[i] = samples[i].size;
+    delay_ = avisplitter::PackedDelayChunks(sizes);
+  }
+  SetOpened(int32_t(count - delay_), fileName, mediaFileSize);
   return S_OK;
 }
 
 HRESULT CAviFrameSource::OpenIndexFile(const std::string&, std::string*) { return E_NOTIMPL; }
 
-int64_t CAviFrameSource::ReadOffset(int32_t i) { return avi_.Stream(stream_).samples[size_t(i)].offset; }
+int64_t CAviFrameSource::ReadOffset(int32_t i) { return avi_.Stream(stream_).samples[SampleOf(i)].offset; }
 
 int64_t CAviFrameSource::ReadTime(int32_t i) {
   const avifile::AviStreamInfo& info = avi_.Stream(stream_).info;
@@ -90,10 +104,10 @@ int64_t CAviFrameSource::ReadTime(int32_t i) {
   return time > (unsigned __int128)std::numeric_limits<int64_t>::max() ? 0 : int64_t(time);
 }
 
-int64_t CAviFrameSource::ReadSize(int32_t i) { return ReadSample(i) ? int64_t(sampleSize_) : 0; }
+int64_t CAviFrameSource::ReadSize(int32_t i) { return ReadSample(int32_t(SampleOf(i))) ? int64_t(sampleSize_) : 0; }
 
 int32_t CAviFrameSource::ReadFrameType(int32_t i) {
-  if (!ReadSample(i)) return 0;
+  if (!ReadSample(int32_t(SampleOf(i)))) return 0;
   return mpeg12_ ? Mpeg12SampleType(sample_, sampleSize_) : Mpeg4SampleType(sample_, sampleSize_);
 }
 

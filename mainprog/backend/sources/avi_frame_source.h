@@ -7,6 +7,10 @@
 // reads them in file order; the window grows to the largest picture (the
 // index gives the size, the file bounds it), whatever the format's
 // biSizeImage says.
+//
+// A packed MPEG-4 bitstream is listed as the AVI splitter delivers it: each
+// chunk shown in its own place, the empty chunks of the encoder's delay
+// after the first one left out.
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +23,7 @@ class CAviFrameSource final : public CFrameIndexSource {
   // E_FAIL for a file that is no AVI or has no video stream.
   HRESULT Open(const std::string& fileName, int64_t mediaFileSize) override;
   HRESULT OpenIndexFile(const std::string& indexFile, std::string* mediaFile) override;
+  bool ShownInChunkOrder() const override { return packed_; }
 
  protected:
   int64_t ReadOffset(int32_t i) override;
@@ -32,10 +37,14 @@ class CAviFrameSource final : public CFrameIndexSource {
   // offset on when it does not hold it; false when its format or the read
   // fails.
   bool ReadSample(int32_t i);
+  // The sample listed i-th.
+  size_t SampleOf(int32_t i) const { return size_t(i) + (i > 0 ? delay_ : 0); }
 
   avifile::AviFile avi_;
   size_t stream_ = 0;
   bool mpeg12_ = false;  // MPEG-1/2 video, else typed as MPEG-4 Part 2
+  bool packed_ = false;  // a packed MPEG-4 bitstream
+  size_t delay_ = 0;     // its empty chunks after the first, left out
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
   size_t windowSize_ = 0;  // bytes of window_ read

@@ -206,6 +206,29 @@ TEST(Mpeg2InAvi, EachRecordIsThePictureShownAtItsNumber) {
     EXPECT_EQ(std::string(1, TypeLetter(record.type)), types[size_t(record.number)]);
   }
 }
+// libxvid's packed bitstream in AVI, with one and with two B-VOPs: empty
+// chunks of the encoder's delay after the first, a placeholder chunk after
+// each packed pair. Record N is FFmpeg's picture N, from the first one on,
+// and going to it shows that picture.
+const char* const kPackedAvi[] = {"xvid_packed_bf1.avi", "xvid_packed_bf2.avi"};
+INSTANTIATE_TEST_SUITE_P(PackedXvidAvi, PlayedThrough, ::testing::ValuesIn(kPackedAvi), StreamTestName);
+
+class PackedXvidAvi : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PackedXvidAvi, GoingToEachRecordShowsFfmpegsPictureOfItsNumber) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(size_t(stream.navigator.GetFrameCount()), stream.expected.size());
+  for (int32_t i = 0; i < stream.navigator.GetFrameCount(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    EXPECT_EQ(stream.navigator.GetFrame(i)->number, i);
+    ASSERT_EQ(stream.navigator.GoToFrame(i, true), S_OK);
+    EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(i)]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PackedXvidAvi, ::testing::ValuesIn(kPackedAvi), StreamTestName);
+
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
                          StreamTestName);

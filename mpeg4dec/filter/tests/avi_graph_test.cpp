@@ -90,4 +90,43 @@ TEST(PackedBitstreamSeek, ShowsFullPlaysPictureNFirstAndEveryOneAfterIt) {
   }
 }
 
+// libxvid's packed bitstream with one and with two B-VOPs, whose first
+// chunk (the I-VOP) is followed by an empty chunk for each B-VOP: the
+// encoder's delay, not dropped frames. FFmpeg's picture N is shown at
+// place N, in full play and after a seek to any picture.
+class PackedBitstreamPlaces : public testing::TestWithParam<const char*> {};
+
+TEST_P(PackedBitstreamPlaces, FfmpegsPictureNIsShownAtPlaceN) {
+  const std::string file = GetParam();
+  const std::vector<std::string> expected = outside_test::FrameMd5(file + ".framemd5");
+  AviGraph graph;
+  ASSERT_EQ(graph.Open(test_support::TestDataPath(file)), S_OK);
+  ASSERT_EQ(graph.RenderVideoThroughDecoder(), S_OK);
+  const ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink(0);
+  ASSERT_TRUE(seeking);
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  LONGLONG duration = 0;
+  ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, LONGLONG(expected.size()));
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
+  std::map<int64_t, std::string> places;
+  for (size_t n = 0; n < expected.size(); ++n) places.emplace(int64_t(n), expected[n]);
+  EXPECT_EQ(PicturesByTime(graph), places);
+
+  for (size_t n = 0; n < expected.size(); ++n) {
+    SCOPED_TRACE(n);
+    graph.Sink(0)->Clear();
+    LONGLONG position = LONGLONG(n);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
+    std::map<int64_t, std::string> after;
+    for (size_t k = n; k < expected.size(); ++k) after.emplace(int64_t(k - n), expected[k]);
+    EXPECT_EQ(PicturesByTime(graph), after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PackedBitstreamPlaces, testing::Values("xvid_packed_bf1.avi", "xvid_packed_bf2.avi"),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param); });
+
 }  // namespace

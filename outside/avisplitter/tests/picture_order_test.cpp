@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, H264ThroughDecoder,
 
 // libxvid's packed bitstream: P and B in one chunk, a not-coded VOP in the
 // next (which the index marks as a key picture when it stands for an I).
-// Every chunk already stands for one picture in display order.
+// Every chunk already stands for one picture in display order, but for the
+// empty chunks of the encoder's delay after the first, which come with it.
 TEST(PackedBitstream, KeepsTheChunksInFileOrderAndSeeksFromACodedIntraPicture) {
   const std::vector<OraclePacket> video = OraclePackets("avi_xvid_packed.avi")[0];
   test_support::TempDir dir;
@@ -151,18 +152,23 @@ TEST(PackedBitstream, KeepsTheChunksInFileOrderAndSeeksFromACodedIntraPicture) {
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.WaitForEndOfStream(20000));
   const auto all = graph.Sink(0)->Samples();
-  // The two empty chunks libxvid leaves after the first are chunks too.
+  // The two empty chunks libxvid leaves after the first are delivered with
+  // it and hold no place.
   ASSERT_EQ(all.size(), video.size() + 2);
-  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].start, int64_t(i) * kFrame) << "chunk " << i;
-
-  // Chunk 14 is a 6-byte placeholder for an I-VOP, marked as key in the
-  // index; the coded I-VOP is in chunk 12.
-  ASSERT_EQ(all[14].actual, 6);
+  for (size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(all[i].start, int64_t(i < 3 ? 0 : i - 2) * kFrame) << "chunk " << i;
+  LONGLONG frames = 0;
   ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink(0);
   ASSERT_TRUE(seeking);
   ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_EQ(seeking->GetDuration(&frames), S_OK);
+  EXPECT_EQ(frames, LONGLONG(video.size()));
+
+  // Chunk 14 (place 12) is a 6-byte placeholder for an I-VOP, marked as
+  // key in the index; the coded I-VOP is in chunk 12.
+  ASSERT_EQ(all[14].actual, 6);
   graph.Sink(0)->Clear();
-  LONGLONG position = 14;
+  LONGLONG position = 12;
   ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
   ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
   const auto got = graph.Sink(0)->Samples();

@@ -113,6 +113,27 @@ TEST_P(IndexedMpegSource, IsIndexedInTheCacheFolderAndThenPositionedAtEveryAsked
 INSTANTIATE_TEST_SUITE_P(Files, IndexedMpegSource, testing::Values("ts_mpeg2_mp2.ts", "ts_h264_aac.ts", "ps_mp2.vob"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
+// libxvid's packed bitstream cut at VOP starts: the not-coded VOP after
+// each B-VOP comes in the B-VOP's sample. Every picture is reachable at
+// its own number.
+class PackedXvidMpegSource : public SourceIndexingTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PackedXvidMpegSource, IsPositionedAtEachOfItsPictures) {
+  const std::string file = GetParam();
+  const auto expected = outside_test::FrameMd5(file + ".framemd5");
+  ASSERT_GT(expected.size(), 10u);
+  auto source = OpenIndexed(file);
+  ASSERT_TRUE(PollToEnd(*source).attached);
+  ASSERT_EQ(source->Frames(), int64_t(expected.size()));
+  for (size_t n = 0; n < expected.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(PictureAt(*source, log, LONGLONG(n)), expected[n]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PackedXvidMpegSource, testing::Values("xvid_packed_bf1.m4v", "xvid_packed_bf1.ts"),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param); });
+
 TEST_F(SourceIndexingTest, AnMp4IsNeverIndexed) {
   FakeIndexBuilder builder({}, components.Tarsenel());
   auto source = OpenIndexed("mp4_h264_aac.mp4");
