@@ -16,11 +16,12 @@ HRESULT CMNavigator::BuildFrameList(CFrameIndexSource& source, int32_t kind, int
   list_.BuildMaps(progress_);
   if (list_.records.empty()) return E_FAIL;
   list_.CheckVariableFrameRate();
-  firstIntra_ = -1;
+  firstShowable_ = -1;
+  startSeen_ = false;
   // Pictures decoded from an intra picture before the list can be shown.
   const bool decodable = source.DecodesFromBeforeTheList();
-  for (size_t i = 0; i < list_.records.size() && firstIntra_ < 0 && !decodable; ++i)
-    if (list_.records[i].type == kFrameI) firstIntra_ = static_cast<int32_t>(i);
+  for (size_t i = 0; i < list_.records.size() && firstShowable_ < 0 && !decodable; ++i)
+    if (list_.records[i].type == kFrameI) firstShowable_ = static_cast<int32_t>(i);
   listBuilt_ = true;
   list_.ComputeAverages(mediaFileSize);
   std::lock_guard<std::mutex> lock(statsMutex_);
@@ -64,7 +65,8 @@ void CMNavigator::Close() {
   // it is emptied.
   manager_.reset();
   listBuilt_ = false;
-  firstIntra_ = -1;
+  firstShowable_ = -1;
+  startSeen_ = false;
   {
     std::lock_guard<std::mutex> lock(statsMutex_);
     list_.Clear();
@@ -133,15 +135,30 @@ int64_t CMNavigator::HalfFramePeriod() const {
 
 HRESULT CMNavigator::SeekTo(int32_t position) {
   if (!player_) return E_FAIL;
-  if (FAILED(player_->SeekToFrame(list_.records[static_cast<size_t>(position)].number, true))) return E_FAIL;
-  current_.store(position, std::memory_order_release);
+  const int32_t number = list_.records[static_cast<size_t>(position)].number;
+  // The first picture shown or the first stored, as far as known showable.
+  const bool toTheStart = !startSeen_ && (position == ShowablePosition(0) ||
+                                          (!list_.byNumber.Empty() &&
+                                           position == ShowablePosition(list_.byNumber.PositionAt(0))));
+  storedPosition_.store(-1, std::memory_order_release);
+  if (FAILED(player_->SeekToFrame(number, true))) return E_FAIL;
+  int32_t shown = position;
+  const int32_t stored = storedPosition_.load(std::memory_order_acquire);
+  if (toTheStart && stored >= 0) {
+    startSeen_ = true;
+    // The decoder could show nothing ahead of this picture (a cut without
+    // an intra picture waits for parameter sets and a recovery point):
+    // the pictures ahead go to it, and the fields are its own.
+    if (list_.records[static_cast<size_t>(stored)].number > number) firstShowable_ = shown = stored;
+  }
+  current_.store(shown, std::memory_order_release);
   return S_OK;
 }
 
 int32_t CMNavigator::ShowablePosition(int32_t position) const {
-  if (firstIntra_ < 0 || position < 0 || position >= GetFrameCount()) return position;
-  const int32_t intra = list_.records[static_cast<size_t>(firstIntra_)].number;
-  return list_.records[static_cast<size_t>(position)].number < intra ? firstIntra_ : position;
+  if (firstShowable_ < 0 || position < 0 || position >= GetFrameCount()) return position;
+  const int32_t first = list_.records[static_cast<size_t>(firstShowable_)].number;
+  return list_.records[static_cast<size_t>(position)].number < first ? firstShowable_ : position;
 }
 
 HRESULT CMNavigator::GoToFrame(int32_t i, bool force) {
@@ -248,6 +265,7 @@ bool CMNavigator::StoreStatistics(int32_t number, const FrameStatistics& stats) 
     return false;
   }
   current_.store(*position, std::memory_order_release);
+  storedPosition_.store(*position, std::memory_order_release);
   std::lock_guard<std::mutex> lock(statsMutex_);
   stats_.Set(static_cast<size_t>(*position), stats);
   return true;

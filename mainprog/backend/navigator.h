@@ -92,7 +92,10 @@ class CMNavigator {
   // 0 done or nothing to do, 1 target outside the list, E_FAIL seek failed.
   // A picture shown before the stream's first intra picture (a capture cut
   // inside a group of pictures) cannot be decoded: going to one goes to
-  // that intra picture, the first one the decoder shows.
+  // that intra picture, the first one the decoder shows. When the first
+  // seek to the stream's start shows a later picture (a cut capture with
+  // periodic intra refresh waits for parameter sets and a recovery point),
+  // that picture is the first shown instead, and the current one.
   HRESULT GoToFrame(int32_t i, bool force);
   HRESULT GoToPrevFrame();
   HRESULT GoToNextFrame();
@@ -125,7 +128,7 @@ class CMNavigator {
   // The step rule of `mode` from `c`; `c` when there is no target.
   int32_t StepTarget(int32_t mode, int32_t c, bool forward) const;
   HRESULT SeekTo(int32_t position);
-  // `position`, or the first intra picture when it is shown before that one.
+  // `position`, or the first showable picture when it is shown before that one.
   int32_t ShowablePosition(int32_t position) const;
   // The previous or next picture by the navigation mode's rule.
   HRESULT Step(bool forward);
@@ -156,9 +159,15 @@ class CMNavigator {
   std::string undecodedVideo_;
   std::atomic<bool> opened_{false};
   std::atomic<int32_t> current_{0};
-  // The position of the first intra picture in stream order (-1: none, or
-  // the first pictures are decoded from one before the list).
-  int32_t firstIntra_ = -1;
+  // The position of the first picture the decoder can show, in stream order
+  // (-1: none known, or the first pictures are decoded from one before the
+  // list): the first intra picture, until the first seek to the start
+  // shows a later one.
+  int32_t firstShowable_ = -1;
+  bool startSeen_ = false;  // a seek to the start has shown a picture
+  // The position of the last picture given statistics (-1: none since the
+  // seek began).
+  std::atomic<int32_t> storedPosition_{-1};
   std::atomic<int64_t> unknownNumbers_{0};
   StatisticsStore stats_;
   mutable std::mutex statsMutex_;  // guards stats_

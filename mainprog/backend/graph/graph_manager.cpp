@@ -248,6 +248,7 @@ HRESULT CGraphManager::SeekToFrame(int32_t frame, bool pauseFirst) {
   if (pauseFirst) Pause(false);
   seekTarget_.store(frame, std::memory_order_release);
   pictureCounter_.store(frame, std::memory_order_release);
+  seeked_.store(true, std::memory_order_release);
   LONGLONG position = frame;
   HRESULT hr = seeking_->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
   if (FAILED(hr)) return hr;

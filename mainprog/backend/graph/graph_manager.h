@@ -153,6 +153,8 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   // picture without a time carries.
   std::atomic<int64_t> seekTarget_{0};
   std::atomic<int64_t> pictureCounter_{0};
+  // A seek has been made: the demultiplexer's times count from its target.
+  std::atomic<bool> seeked_{false};
   std::atomic<bool> firstPicture_{true};
   std::atomic<bool> pictureMessagePending_{false};
 };

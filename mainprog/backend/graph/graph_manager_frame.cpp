@@ -11,8 +11,14 @@
 std::optional<int32_t> CGraphManager::FrameNumberOf(const CQuorvelVideoSample& sample) {
   const int64_t counted = pictureCounter_.fetch_add(1, std::memory_order_acq_rel);
   if (!parts_.navigator) return std::nullopt;
+  // The renderer counts times from the first picture it got. After a seek
+  // the demultiplexer's own times put the target at 0: the first picture
+  // is a later one when the decoder could show none before it (a cut
+  // capture waiting for parameter sets and a recovery point).
+  int64_t start = sample.Start();
+  if (seeked_.load(std::memory_order_acquire) && sample.HasTime()) start += sample.Base();
   return DisplayNumberOf(*parts_.navigator, static_cast<int32_t>(seekTarget_.load(std::memory_order_acquire)),
-                         sample.HasTime(), sample.Start(), counted);
+                         sample.HasTime(), start, counted);
 }
 
 HRESULT CGraphManager::OnFrame(CQuorvelVideoSample* sample) {

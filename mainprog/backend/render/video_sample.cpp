@@ -163,6 +163,7 @@ HRESULT CQuorvelVideoSample::SetTimes(IMediaSample* sample, int64_t base) {
   std::lock_guard lock(lock_);
   start_ = start;
   stop_ = stop;
+  base_ = base;
   timed_ = SUCCEEDED(hr);
   return hr;
 }

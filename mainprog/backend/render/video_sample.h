@@ -61,6 +61,8 @@ class CQuorvelVideoSample {
   uint8_t* Bits() { return buffer_.get(); }
   int64_t Start() const { return start_; }
   int64_t Stop() const { return stop_; }
+  // The `base` the times were taken less.
+  int64_t Base() const { return base_; }
   // Whether the upstream sample carried a start time.
   bool HasTime() const { return timed_; }
   // Upstream samples too short for the picture they should hold.
@@ -83,7 +85,7 @@ class CQuorvelVideoSample {
   std::unique_ptr<uint8_t[]> buffer_;
   // Where the visible picture lies in the upstream picture.
   int stride_ = 0, fullHeight_ = 0, left_ = 0, top_ = 0;
-  int64_t start_ = 0, stop_ = 0;
+  int64_t start_ = 0, stop_ = 0, base_ = 0;
   bool timed_ = false;
   std::atomic<int64_t> dropped_{0};
 };

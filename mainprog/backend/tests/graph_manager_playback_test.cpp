@@ -261,6 +261,9 @@ TEST_P(CutCapture, GoingToPictureZeroAndEverySeventhShowsTheRightPicture) {
 INSTANTIATE_TEST_SUITE_P(HeadCut, CutCapture,
                          ::testing::Values("cut_ts_mpeg2.ts", "cut_ps_mp2.vob", "cut_es_h264.264", "cut_ts_h264.ts"),
                          StreamTestName);
+// Periodic intra refresh: no intra picture at all, and FFmpeg shows nothing
+// until the parameter sets repeat with a recovery point.
+INSTANTIATE_TEST_SUITE_P(IntraRefreshCut, CutCapture, ::testing::Values("cut_ts_h264_refresh.ts"), StreamTestName);
 
 // The picture-type modes: each step lands on the next (or previous)
 // record, in display order, of the mode's types, as FFmpeg types the

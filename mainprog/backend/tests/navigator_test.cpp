@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,13 +19,20 @@
 namespace {
 
 // Seeks as the graph would answer them: every display number in `failing`
-// fails; every request is logged.
+// fails; every request is logged. With a navigator, a seek that succeeds
+// delivers a picture to it as the decoder would: the one `shows` names for
+// the target, else the target itself; none for a number in `silent`.
 class ScriptedPlayer : public NavigatorPlayer {
  public:
   HRESULT SeekToFrame(int32_t frame, bool pauseFirst) override {
     seeks.push_back(frame);
     EXPECT_TRUE(pauseFirst);
-    return failing.count(frame) ? E_FAIL : S_OK;
+    if (failing.count(frame)) return E_FAIL;
+    if (navigator && !silent.count(frame)) {
+      const auto shown = shows.find(frame);
+      navigator->StoreStatistics(shown == shows.end() ? frame : shown->second, FrameStatistics{});
+    }
+    return S_OK;
   }
   HRESULT GetFileInfoText(StreamDescription* d) override {
     *d = description;
@@ -33,6 +41,9 @@ class ScriptedPlayer : public NavigatorPlayer {
   std::set<int32_t> failing;
   std::vector<int32_t> seeks;
   StreamDescription description;
+  CMNavigator* navigator = nullptr;
+  std::map<int32_t, int32_t> shows;
+  std::set<int32_t> silent;
 };
 
 class RecordingNotifier : public Notifier {
@@ -195,6 +206,92 @@ TEST(CMNavigator, ACutMP4ShowsThePicturesAheadOfItsFirstListedIntraPicture) {
   ASSERT_EQ(navigator.GoToNextFrame(), S_OK);
   EXPECT_EQ(navigator.CurrentPosition(), 2);
   EXPECT_EQ(player.seeks, (std::vector<int32_t>{0, 1, 3, 4, 2, 0, 1}));
+}
+
+// A capture with periodic intra refresh cut at its fifth picture holds no
+// intra picture: from the start the decoder shows nothing ahead of display
+// 3, the first picture after the first parameter sets and recovery point.
+struct RefreshCase {
+  const char* label;
+  int mode;
+  int32_t start;
+  Step step;
+  std::vector<int32_t> seeks;  // after the start's
+  int32_t position;
+};
+
+class CMNavigatorRefresh : public ::testing::TestWithParam<RefreshCase> {};
+
+TEST_P(CMNavigatorRefresh, PicturesAheadOfTheFirstShownGoToIt) {
+  const RefreshCase& c = GetParam();
+  Opened o(PicturesOfTypes("PPPPPP"), kStreamMpeg, c.mode);
+  ASSERT_EQ(o.result, S_OK);
+  o.player.navigator = &o.navigator;
+  o.player.shows = {{0, 3}, {1, 3}, {2, 3}};
+  ASSERT_EQ(o.navigator.GoToFrame(c.start, true), S_OK);
+  o.player.seeks.clear();
+  const HRESULT hr = c.step == kNext   ? o.navigator.GoToNextFrame()
+                     : c.step == kPrev ? o.navigator.GoToPrevFrame()
+                     : c.step == kFirst ? o.navigator.GoToFirstFrame()
+                                        : o.navigator.GoToLastFrame();
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(o.player.seeks, c.seeks);
+  EXPECT_EQ(o.navigator.CurrentPosition(), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CMNavigatorRefresh,
+    ::testing::Values(RefreshCase{"DisplayFirstFromTheFirstShownStays", 0, 0, kFirst, {}, 3},
+                      RefreshCase{"StreamFirstFromTheFirstShownStays", 1, 0, kFirst, {}, 3},
+                      RefreshCase{"DisplayPreviousOfTheFirstShownStays", 0, 0, kPrev, {}, 3},
+                      RefreshCase{"StreamPreviousOfTheFirstShownStays", 1, 0, kPrev, {}, 3},
+                      RefreshCase{"PPreviousOfTheFirstShownStays", 3, 0, kPrev, {}, 3},
+                      RefreshCase{"DisplayNextOfTheFirstShown", 0, 0, kNext, {4}, 4},
+                      RefreshCase{"DisplayFirstFromLaterFindsTheFirstShown", 0, 5, kFirst, {0}, 3},
+                      RefreshCase{"StreamFirstFromLaterFindsTheFirstShown", 1, 5, kFirst, {0}, 3},
+                      RefreshCase{"DisplayPreviousFromLaterMayShowTheTarget", 0, 5, kPrev, {4}, 4}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CMNavigator, ACutCaptureWithoutIntraPicturesShowsTheFieldsOfThePictureTheDecoderShows) {
+  Opened o(PicturesOfTypes("PPPPPP"));
+  ASSERT_EQ(o.result, S_OK);
+  o.player.navigator = &o.navigator;
+  o.player.shows = {{0, 3}, {1, 3}, {2, 3}};
+  o.player.silent = {0};  // the first seek shows nothing: nothing is learnt
+  ASSERT_EQ(o.navigator.GoToFrame(0, true), S_OK);
+  EXPECT_EQ(o.navigator.CurrentPosition(), 0);
+  o.player.silent.clear();
+  ASSERT_EQ(o.navigator.GoToFrame(0, true), S_OK);
+  ASSERT_EQ(o.navigator.CurrentPosition(), 3);
+  const std::optional<FrameRecord> shown = o.navigator.GetCurrentFrame();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->number, 3);
+  EXPECT_EQ(shown->time, 1'200'000);
+  EXPECT_EQ(shown->type, kFrameP);
+  for (int32_t target : {1, 2, 0}) {
+    ASSERT_EQ(o.navigator.GoToFrame(target, true), S_OK) << target;
+    EXPECT_EQ(o.navigator.CurrentPosition(), 3) << target;
+  }
+  EXPECT_EQ(o.player.seeks, (std::vector<int32_t>{0, 0, 3, 3, 3}));
+}
+
+TEST(CMNavigator, OnlyTheFirstSeekToTheStartThatShowsAPictureTellsWhereShowingStarts) {
+  Opened o(PicturesOfTypes("IPPPPP"));
+  ASSERT_EQ(o.result, S_OK);
+  o.player.navigator = &o.navigator;
+  // A seek to a later picture shows a later one still: nothing is learnt.
+  o.player.shows = {{4, 5}};
+  ASSERT_EQ(o.navigator.GoToFrame(4, true), S_OK);
+  EXPECT_EQ(o.navigator.CurrentPosition(), 4);
+  // The start shows itself; a picture of a running stream that comes
+  // through a later seek to the start changes nothing.
+  ASSERT_EQ(o.navigator.GoToFrame(0, true), S_OK);
+  o.player.shows = {{0, 5}};
+  ASSERT_EQ(o.navigator.GoToFrame(1, true), S_OK);
+  ASSERT_EQ(o.navigator.GoToFirstFrame(), S_OK);
+  EXPECT_EQ(o.navigator.CurrentPosition(), 0);
+  ASSERT_EQ(o.navigator.GoToFrame(2, true), S_OK);
+  EXPECT_EQ(o.navigator.CurrentPosition(), 2);
 }
 
 TEST(CMNavigator, TheDurationIsNeverShorterThanTheLastPictureTime) {
