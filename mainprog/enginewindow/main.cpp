@@ -9,9 +9,12 @@
 #include <QCommandLineParser>
 #include <QScreen>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "mainprog/backend/qt/engine_bridge.h"
 #include "mainprog/enginewindow/engine_test_window.h"
+#include "mainprog/shell/maindlg/main_dialog_files.h"
 #include "mainprog/shell/mainwnd/class_components.h"
 #include "platform/dshow/registration.h"
 #include "platform/gui/prompter.h"
@@ -87,9 +90,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pelisk-engine: %s: %s\n", caption.toLocal8Bit().constData(),
                    text.toLocal8Bit().constData());
     });
-    QObject::connect(&bridge, &EngineBridge::opened, &window, [media](qint32 result, qint32) {
-      if (FAILED(result))
-        Fail(kNotOpened, QStringLiteral("%1 was not opened (0x%2)").arg(media).arg(quint32(result), 8, 16, QChar('0')));
+    // Why, in the words the main program's message uses: a refused video
+    // format fails with no message from the engine.
+    QObject::connect(&bridge, &EngineBridge::opened, &window, [&bridge, media](qint32 result, qint32) {
+      if (SUCCEEDED(result)) return;
+      std::error_code error;
+      const auto size = std::filesystem::file_size(media.toStdString(), error);
+      const std::string reason =
+          OpenFailureReason(result, error ? -1 : int64_t(size), bridge.Navigator().UndecodedVideoFormat());
+      Fail(kNotOpened, QStringLiteral("%1 was not opened (0x%2): %3")
+                           .arg(media)
+                           .arg(quint32(result), 8, 16, QChar('0'))
+                           .arg(QString::fromStdString(reason)));
     });
     // The first answer after opening is the go to the frame asked for.
     QObject::connect(&bridge, &EngineBridge::positioned, &window, [&bridge, file, target](qint32 result, qint32) {

@@ -66,7 +66,7 @@ class QtPlaybackWindow : public PlaybackWindow {
   }
 
   void UpdateWindowSize(int width, int height, int scaleMode) override {
-    OnWidget([=](VideoWindow& widget) { widget.UpdateWindowSize(width, height, scaleMode); });
+    OnWidget([=, factory = factory_](VideoWindow& widget) { factory->ResizeWidget(&widget, width, height, scaleMode); });
   }
 
   void Show(int showCommand) override {
@@ -139,7 +139,7 @@ void QtVideoWindowFactory::MakeWidget(const std::shared_ptr<VideoWindowLink>& li
   links_.push_back(link);
   const int scale = settings_ ? settings_->Current()->m_nVideoScale : 0;
   widget->UpdateWindowSize(width, height, scale);
-  PlaceWidget(widget);
+  PlaceWidget(widget, lastPlace_);
 
   // Connected after the first size: the window's creation tells nothing.
   connect(widget, &VideoWindow::SelectionMoved, this, [this, link] {
@@ -163,10 +163,16 @@ void QtVideoWindowFactory::MakeWidget(const std::shared_ptr<VideoWindowLink>& li
   emit windowCreated(widget);
 }
 
-void QtVideoWindowFactory::PlaceWidget(VideoWindow* widget) {
+void QtVideoWindowFactory::ResizeWidget(VideoWindow* widget, int width, int height, int scaleMode) {
+  widget->UpdateWindowSize(width, height, scaleMode);
+  // A larger window may now reach over the owner where it stands.
+  PlaceWidget(widget, widget->pos());
+}
+
+void QtVideoWindowFactory::PlaceWidget(VideoWindow* widget, const std::optional<QPoint>& wanted) {
   QScreen* screen = owner_ && owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
   if (!owner_ || !screen) {
-    if (lastPlace_) widget->move(*lastPlace_);  // kept inside the screen when shown
+    if (wanted) widget->move(*wanted);  // kept inside the screen when shown
     return;
   }
   const auto rect = [](const QRect& r) { return WindowRect{r.x(), r.y(), r.width(), r.height()}; };
@@ -178,7 +184,7 @@ void QtVideoWindowFactory::PlaceWidget(VideoWindow* widget) {
   // The frame a window manager will add is that of the owner's.
   const QSize frame = widget->size() + (owner_->frameGeometry().size() - owner_->size());
   std::optional<WindowPoint> last;
-  if (lastPlace_) last = WindowPoint{lastPlace_->x(), lastPlace_->y()};
+  if (wanted) last = WindowPoint{wanted->x(), wanted->y()};
   const WindowPoint at = PlaceNewWindow(last, rect(owner_->frameGeometry()), {frame.width(), frame.height()},
                                         rect(screen->availableGeometry()), shown);
   widget->move(at.x, at.y);

@@ -66,9 +66,12 @@ class QtVideoWindowFactory : public QObject, public VideoWindowFactory {
   // User interface thread.
   void MakeWidget(const std::shared_ptr<VideoWindowLink>& link, int width, int height);
   void DeleteWidget(const std::shared_ptr<VideoWindowLink>& link);
-  // A new widget's first place: where the last one was when it fits there
-  // on the screen over none of the windows shown, or else beside the owner.
-  void PlaceWidget(VideoWindow* widget);
+  // A widget's place: `wanted` (where the last one was, or where a resized
+  // one is) when it fits there on the screen over none of the windows
+  // shown, or else beside the owner.
+  void PlaceWidget(VideoWindow* widget, const std::optional<QPoint>& wanted);
+  // A new size (the scale changed): the widget is placed again.
+  void ResizeWidget(VideoWindow* widget, int width, int height, int scaleMode);
 
   SettingsStore* settings_;
   MbRectQuery* query_;

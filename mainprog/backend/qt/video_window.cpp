@@ -61,8 +61,13 @@ void VideoWindow::UpdateWindowSize(int width, int height, int scaleMode) {
   WindowSize client = model_.ClientSize(scaleMode);
   if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
     // The frame a window manager adds takes room too.
-    const QSize room = screen->availableGeometry().size() - (frameGeometry().size() - size());
-    client = FitClientToWorkArea(client, {room.width(), room.height()});
+    const auto frameOf = [](const QWidget* w) {
+      const QSize frame = w ? w->frameGeometry().size() - w->size() : QSize(0, 0);
+      return WindowSize{frame.width(), frame.height()};
+    };
+    const QSize work = screen->availableGeometry().size();
+    client = FitClientToWorkArea(
+        client, RoomForClient({work.width(), work.height()}, frameOf(this), frameOf(parentWidget())));
   }
   resize(client.width, client.height);
   ClampAndMove();

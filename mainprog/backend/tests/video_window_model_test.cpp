@@ -135,10 +135,77 @@ INSTANTIATE_TEST_SUITE_P(
                     // No room right of a dialog at the right edge: left of it.
                     BesideCase{"LeftAtTheScreensRightEdge", {1220, 0, 700, 1200}, {352, 288}, {}, {864, 0}},
                     // Too big for any side: moved in so it is whole, where it
-                    // covers the least of the dialog (below, 20 rows of it).
-                    BesideCase{"TooBigForAnySide", {0, 0, 700, 500}, {1280, 720}, {}, {0, 480}},
-                    BesideCase{"ADialogFillingTheScreen", {0, 0, 1700, 1000}, {1280, 720}, {}, {0, 480}}),
+                    // covers the least of the dialog (its corner, 60 x 20).
+                    BesideCase{"TooBigForAnySide", {0, 0, 700, 500}, {1280, 720}, {}, {640, 480}},
+                    BesideCase{"ADialogFillingTheScreen", {0, 0, 1700, 1000}, {1280, 720}, {}, {640, 480}}),
     [](const testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
+
+struct SmallScreenCase {
+  const char* name;
+  std::optional<WindowPoint> last;  // where the window was, if anywhere
+  WindowSize size;
+  std::vector<WindowRect> others;  // shown besides the dialog
+  WindowPoint expected;
+};
+
+class SmallScreenCases : public testing::TestWithParam<SmallScreenCase> {};
+
+// On a 1024 x 768 screen, beside a 763 x 408 dialog at (2, 20): a window
+// goes where it covers no window when there is such a place, else where it
+// covers the least of them.
+TEST_P(SmallScreenCases, TakesAFreePlaceOrTheLeastCoveredOne) {
+  const SmallScreenCase& c = GetParam();
+  const WindowRect dialog{2, 20, 763, 408};
+  std::vector<WindowRect> avoid{dialog};
+  avoid.insert(avoid.end(), c.others.begin(), c.others.end());
+  EXPECT_EQ(PlaceNewWindow(c.last, dialog, c.size, {0, 0, 1024, 768}, avoid), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallScreenCases,
+    testing::Values(
+        SmallScreenCase{"CifBelowTheDialog", std::nullopt, {352, 288}, {}, {2, 432}},
+        // The information window takes the place below; right of it is free,
+        // though beside the dialog is not.
+        SmallScreenCase{"CifRightOfTheInformationWindow", std::nullopt, {352, 288}, {{2, 432, 400, 300}}, {406, 432}},
+        // 854 x 480 fits nowhere clear: in the bottom right corner it covers
+        // 595 x 140 of the dialog, less than anywhere else.
+        SmallScreenCase{"WideWindowInTheLeastCoveredCorner", std::nullopt, {854, 480}, {}, {170, 288}},
+        // After a scale change a 720 x 480 window at (480, 20) stands over
+        // half of the dialog: it moves to where it covers the least.
+        SmallScreenCase{"ResizedWindowOverTheDialogMoves", WindowPoint{480, 20}, {720, 480}, {}, {304, 288}},
+        SmallScreenCase{"ResizedWindowClearOfTheDialogStays", WindowPoint{2, 432}, {360, 240}, {}, {2, 432}}),
+    [](const testing::TestParamInfo<SmallScreenCase>& info) { return std::string(info.param.name); });
+
+struct RoomCase {
+  const char* name;
+  WindowSize frame, ownerFrame, room;
+};
+
+class RoomForClientCases : public testing::TestWithParam<RoomCase> {};
+
+// A 1920 x 1080 work area.
+TEST_P(RoomForClientCases, LeavesRoomForTheFrame) {
+  const RoomCase& c = GetParam();
+  EXPECT_EQ(RoomForClient({1920, 1080}, c.frame, c.ownerFrame), c.room);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomForClientCases,
+    testing::Values(RoomCase{"ItsOwnFrame", {10, 36}, {2, 30}, {1910, 1044}},
+                    // Not shown yet, so not framed yet: the owner's frame
+                    // stands for its own.
+                    RoomCase{"NotShownYet", {0, 0}, {2, 30}, {1918, 1050}},
+                    RoomCase{"NoWindowManager", {0, 0}, {0, 0}, {1920, 1080}}),
+    [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+// A new 200 % window of a 720 x 576 picture, framed as its owner is, fits
+// the screen once it is framed.
+TEST(VideoWindowModel, ANewDoubleSizeWindowFitsTheScreenWithItsFrame) {
+  const WindowSize client = FitClientToWorkArea({1440, 1152}, RoomForClient({1920, 1080}, {0, 0}, {2, 30}));
+  EXPECT_EQ(client, (WindowSize{1312, 1050}));
+  EXPECT_LE(client.height + 30, 1080);
+}
 
 struct NewWindowCase {
   const char* name;

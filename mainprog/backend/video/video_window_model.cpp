@@ -1,6 +1,8 @@
 #include "mainprog/backend/video/video_window_model.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 
@@ -36,28 +38,52 @@ int64_t Overlap(const WindowRect& a, const WindowRect& b) {
 WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowRect& work,
                         const std::vector<WindowRect>& avoid) {
   constexpr int kGap = 4;
-  const WindowPoint candidates[] = {{anchor.x + anchor.width + kGap, anchor.y},
-                                    {anchor.x, anchor.y + anchor.height + kGap},
-                                    {anchor.x - size.width - kGap, anchor.y},
-                                    {anchor.x, anchor.y - size.height - kGap}};
   const auto inside = [&](WindowPoint p) {
     p.x = std::max(work.x, std::min(p.x, work.x + work.width - size.width));
     p.y = std::max(work.y, std::min(p.y, work.y + work.height - size.height));
     return p;
   };
-  WindowPoint best = inside(candidates[0]);
-  int64_t bestCovered = -1;
-  for (const WindowPoint& wanted : candidates) {
-    const WindowPoint p = inside(wanted);
+  const auto covered = [&](WindowPoint p) {
     const WindowRect placed{p.x, p.y, size.width, size.height};
-    int64_t covered = 0;
-    for (const WindowRect& other : avoid) covered += Overlap(placed, other);
-    if (covered == 0) return p;
-    if (bestCovered < 0 || covered < bestCovered) {
-      best = p;
-      bestCovered = covered;
-    }
+    int64_t sum = 0;
+    for (const WindowRect& other : avoid) sum += Overlap(placed, other);
+    return sum;
+  };
+  const WindowPoint sides[] = {{anchor.x + anchor.width + kGap, anchor.y},
+                               {anchor.x, anchor.y + anchor.height + kGap},
+                               {anchor.x - size.width - kGap, anchor.y},
+                               {anchor.x, anchor.y - size.height - kGap}};
+  for (const WindowPoint& wanted : sides)
+    if (covered(inside(wanted)) == 0) return inside(wanted);
+  // No side is free: every place whose edges meet the work area's or another
+  // window's (the least covered place is among them), the least covered
+  // one, and of those the nearest to the anchor.
+  std::vector<int> xs{work.x, work.x + work.width - size.width}, ys{work.y, work.y + work.height - size.height};
+  for (const WindowRect& o : avoid) {
+    xs.insert(xs.end(), {o.x, o.x + o.width + kGap, o.x - size.width - kGap, o.x + o.width - size.width});
+    ys.insert(ys.end(), {o.y, o.y + o.height + kGap, o.y - size.height - kGap, o.y + o.height - size.height});
   }
+  // How far from the anchor: the gap between the two, then the distance
+  // between their corners.
+  const auto distance = [&](WindowPoint p) {
+    const int64_t dx = std::max<int64_t>(
+        {0, int64_t(anchor.x) - (int64_t(p.x) + size.width), int64_t(p.x) - (int64_t(anchor.x) + anchor.width)});
+    const int64_t dy = std::max<int64_t>(
+        {0, int64_t(anchor.y) - (int64_t(p.y) + size.height), int64_t(p.y) - (int64_t(anchor.y) + anchor.height)});
+    const int64_t corners = std::abs(int64_t(p.x) - anchor.x) + std::abs(int64_t(p.y) - anchor.y);
+    return std::pair{dx + dy, corners};
+  };
+  WindowPoint best = inside(sides[0]);
+  std::pair bestKey{covered(best), distance(best)};
+  for (const int x : xs)
+    for (const int y : ys) {
+      const WindowPoint p = inside({x, y});
+      const std::pair key{covered(p), distance(p)};
+      if (key < bestKey) {
+        best = p;
+        bestKey = key;
+      }
+    }
   return best;
 }
 
@@ -71,6 +97,11 @@ WindowPoint PlaceNewWindow(const std::optional<WindowPoint>& last, const WindowR
     if (onScreen && clear) return *last;
   }
   return PlaceBeside(anchor, size, work, avoid);
+}
+
+WindowSize RoomForClient(WindowSize work, WindowSize frame, WindowSize ownerFrame) {
+  if (frame.width == 0 && frame.height == 0) frame = ownerFrame;
+  return {work.width - frame.width, work.height - frame.height};
 }
 
 WindowSize FitClientToWorkArea(WindowSize client, WindowSize room) {

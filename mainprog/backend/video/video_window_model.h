@@ -53,8 +53,9 @@ struct WindowRect {
 
 // Where a window of `size` (frame included) goes when it first opens: right
 // of `anchor`, else below, left or above it, wholly inside `work` and over
-// none of `avoid` (the anchor among them); failing that, the place inside
-// `work` that covers the least of them.
+// none of `avoid` (the anchor among them); failing that, anywhere inside
+// `work` over none of them, or else where it covers the least of them, the
+// nearest to `anchor` among equals.
 WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowRect& work,
                         const std::vector<WindowRect>& avoid);
 
@@ -65,6 +66,11 @@ WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowR
 // the windows after it.
 WindowPoint PlaceNewWindow(const std::optional<WindowPoint>& last, const WindowRect& anchor, WindowSize size,
                            const WindowRect& work, const std::vector<WindowRect>& avoid);
+
+// The room a client area has in a work area of `work` inside the window's
+// `frame`; a window not yet shown has no frame yet, and its owner's
+// (`ownerFrame`) stands for it.
+WindowSize RoomForClient(WindowSize work, WindowSize frame, WindowSize ownerFrame);
 
 // `client` made small enough for `room`, both sides by the same factor, so
 // that the picture keeps its shape; unchanged when it fits.

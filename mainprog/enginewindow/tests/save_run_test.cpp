@@ -55,7 +55,12 @@ TEST_P(EngineSaveRun, ExitsWithAStatusThatSaysWhatHappened) {
 INSTANTIATE_TEST_SUITE_P(
     Files, EngineSaveRun,
     ::testing::Values(SaveRun{"Mpeg2", "ves_mpeg2.m2v", 5, 0, ""},
+                      // Through the AVI splitter, made by class id alone.
+                      SaveRun{"Avi", "avi_xvid_packed.avi", 3, 0, ""},
                       SaveRun{"Missing", "", 0, 2, "none.m2v was not opened"},
+                      // The splitter takes it, no decoder takes FFmpeg's own code.
+                      SaveRun{"AviOfAnUndecodedFormat", "avi_mpeg4.avi", 0, 2,
+                              "was not opened (0x80004005): The program does not decode its video format FMP4."},
                       SaveRun{"RefusedTools", "es_h263p_loop.263", 0, 4, "there is no picture to save"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -156,5 +156,31 @@ TEST_F(NextPlacesOnX, AfterALargePictureTheNextWindowOpensBesideTheDialog) {
   EXPECT_FALSE(small->frameGeometry().intersects(dialog_->frameGeometry())) << "over the dialog";
 }
 
+// A window the user put above the dialog grows down over it at 200 %: it
+// moves clear of the dialog, wholly on the screen.
+class ScaledPlacesOnX : public MainDialogOnXBase {
+ protected:
+  std::string Stream() const override { return "ves_mpeg2.m2v"; }
+};
+
+TEST_F(ScaledPlacesOnX, AWindowThatGrowsOverTheDialogMovesClearOfIt) {
+  ASSERT_TRUE(Open());
+  dialog_->move(0, 400);
+  QPointer<VideoWindow> video = Video();
+  ASSERT_NE(video, nullptr);
+  QApplication::processEvents();
+  const QRect dialog = dialog_->frameGeometry();
+  video->move(0, dialog.top() - video->frameGeometry().height() - 4);
+  QApplication::processEvents();
+  ASSERT_FALSE(video->frameGeometry().intersects(dialog));
+  const int width = video->width();
+  dialog_->RunCommand(pelisk_cmd::kScale200);
+  ASSERT_TRUE(pelisk_test::Spin([&] { return video && video->width() > width; }, 10000));
+  QApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(video->frameGeometry())) << "off the screen";
+  EXPECT_FALSE(video->frameGeometry().intersects(dialog_->frameGeometry())) << "over the dialog";
+}
+
 }  // namespace
 }  // namespace pelisk_xvfb
