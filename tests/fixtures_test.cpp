@@ -43,6 +43,7 @@ const std::map<std::string, std::vector<std::string>>& CsvColumns() {
         "coded_picture_number", "display_picture_number"}},
       {"mvs", {"picture", "w", "h", "x", "y", "mv_x", "mv_y"}},
       {"avipackets", {"stream_index", "codec_type", "dts", "dts_time", "size", "pos", "flags"}},
+      {"frametimes", {"pict_type", "best_effort_timestamp"}},
       {"streams",
        {"index", "id", "codec_type", "codec_name", "profile", "level", "width", "height", "pix_fmt", "field_order",
         "sample_rate", "channels", "bit_rate"}},

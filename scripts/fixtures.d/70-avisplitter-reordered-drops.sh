@@ -3,7 +3,7 @@
 # picture between references and tagged XVID with two, MPEG-2 (mpg2) and
 # x264 with two. The chunks follow the decoding stamps, so an empty chunk
 # lies one picture late against the display. Oracles: the chunks
-# (FILE.avipackets.csv: stream, dts = chunk index, size), each picture's
+# (FILE.avipackets.csv, dts = chunk index), each picture's
 # time as FFmpeg gives it, in display order (FILE.frametimes.csv:
 # best_effort_timestamp in frames, empty for the last pictures, which
 # leave the decoder when it is drained), streams and picture MD5s.
@@ -17,7 +17,7 @@ $FF -f lavfi -i "$DROPS" -t 2 -fps_mode passthrough -pix_fmt yuv420p -c:v mpeg2v
 $FF -f lavfi -i "$DROPS" -t 2 -fps_mode passthrough -pix_fmt yuv420p -c:v libx264 -bf 2 -g 25 -sc_threshold 0 \
   $BX -f avi avi_drops_h264_bf2.avi
 for f in avi_drops_dx50_bf1.avi avi_drops_xvid_bf2.avi avi_drops_mpg2_bf2.avi avi_drops_h264_bf2.avi; do
-  probe_csv packet stream_index,codec_type,dts,size "$f" >"$f.avipackets.csv"
+  probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$f" >"$f.avipackets.csv"
   probe_csv frame pict_type,best_effort_timestamp "$f" -select_streams v >"$f.frametimes.csv"
   oracle_streams "$f"
   oracle_framemd5 "$f"
