@@ -7,6 +7,7 @@
 #include "mp4demux/filter/mp4_splitter_filter.h"
 #include "mp4demux/mp4_refusals.h"
 #include "outside/avifile/avi_file.h"
+#include "outside/avisplitter/avi_tracks.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/errors.h"
 #include "outside/rawsource/raw_source_config.h"
@@ -298,16 +299,19 @@ HRESULT CSourceGraph::SetFrameTimeFormat() {
 
 void CSourceGraph::LoadEmptySlots() {
   // An AVI splitter gives every video chunk a frame position; an empty
-  // chunk (a dropped frame) shows no picture.
+  // chunk (a dropped frame) shows no picture. Its position is the one the
+  // splitter gives it (with B pictures, beside the reference before it), and
+  // the delay chunks of a packed bitstream hold none.
   if (!FilterOfClass(kTimeSlotSplitters)) return;
   avifile::AviFile file;
   if (FAILED(file.Open(title_))) return;
-  const int video = file.FindStream(avifile::streamtypeVIDEO, 0);
-  if (video < 0) return;
+  avisplitter::AviTracks tracks;
+  if (!tracks.Build(file) || !tracks.Video()) return;
+  const avisplitter::AviTrack& video = *tracks.Video();
+  const auto& samples = file.Stream(video.stream).samples;
   std::vector<int64_t> empty;
-  const auto& samples = file.Stream(size_t(video)).samples;
-  for (size_t i = 0; i < samples.size(); ++i)
-    if (samples[i].size == 0) empty.push_back(int64_t(i));
+  for (size_t i = 0; i < samples.size() && i < video.display.size(); ++i)
+    if (samples[i].size == 0 && video.display[i] < video.frames) empty.push_back(int64_t(video.display[i]));
   std::lock_guard<std::mutex> hold(mutex_);
   numbering_.SetEmptySlots(std::move(empty));
 }

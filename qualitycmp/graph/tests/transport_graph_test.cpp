@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(Files, AviPictureNumbers,
                          testing::Values(AviCase{"DroppedFrames", "sablemere/dropped_frames.avi", 45},
                                          AviCase{"XvidDroppedFrames", "avi_xvid_dropped.avi", 24},
                                          AviCase{"XvidBFrame", "avi_xvid_bf1_mp3.avi", 50},
-                                         AviCase{"PackedXvidBFrames", "avi_xvid_packed.avi", 58}),
+                                         AviCase{"PackedXvidBFrames", "avi_xvid_packed.avi", 58},
+                                         AviCase{"BFrameDroppedFrames", "avi_drops_dx50_bf1.avi", 40},
+                                         AviCase{"TwoBFramesDroppedFrames", "avi_drops_xvid_bf2.avi", 40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
