@@ -17,6 +17,9 @@ void DeliveryTiming::Complete(FrameStore& s) {
   const bool lastTimed = last_.valid != 0;
   int64_t start = StartTime(t), stop = StopTime(t);
   const int64_t v = s.picture.vopTime100ns;
+  // The call before moved this picture's time: it is not its sample's.
+  const bool movedHere = movedNext_ == &s;
+  movedNext_ = nullptr;
 
   if (nextTimed && StartTime(n->picture.time) > start + kTimeSlack) {
     stop = StartTime(n->picture.time);
@@ -35,12 +38,16 @@ void DeliveryTiming::Complete(FrameStore& s) {
   SetTimes(t, start, stop);
   if (nextTimed) {
     PictureTimeRecord& nt = n->picture.time;
-    // A B picture at the same time keeps it: its time is its own sample's,
-    // both are shown then (a sample of no duration), and moving it would
-    // delay every picture after it. A reference there holds a time the
-    // queue's exchanges left it, and is moved past this picture.
-    const bool sharedByB = n->picture.codingType == kBCodingType && StartTime(nt) >= start;
-    if (StartTime(nt) <= start + kTimeSlack && !sharedByB) SetTimes(nt, stop, stop);
+    // A picture at the same time keeps it when that is its own sample's
+    // time: both are shown then (a sample of no duration), and moving it
+    // would delay every picture after it. A reference meeting a picture
+    // that was itself moved (the samples carry times in decoding order)
+    // holds a time the moves left it, and is moved past this picture too.
+    const bool ownTime = StartTime(nt) >= start && (n->picture.codingType == kBCodingType || !movedHere);
+    if (StartTime(nt) <= start + kTimeSlack && !ownTime) {
+      SetTimes(nt, stop, stop);
+      movedNext_ = n;
+    }
     SetTimes(t, start, StartTime(nt));
   }
   if (n && n->picture.vopCoded == 0 && n->picture.vopTimeIncrement == s.picture.vopTimeIncrement)

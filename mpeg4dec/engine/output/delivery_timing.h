@@ -18,13 +18,15 @@ class DeliveryTiming {
  public:
   void Reset() { *this = DeliveryTiming{}; }
   // Completes the times of `s` (and of the picture after it, `s.next`,
-  // when that is a reference whose time collides with its own).
+  // when that one's time comes before its own, or is a reference meeting
+  // a time this call's picture was moved to). Called in display order.
   void Complete(FrameStore& s);
 
  private:
   PictureTimeRecord last_{};
   int64_t lastVopTime_ = -1;
   int32_t distance_ = 0;
+  const FrameStore* movedNext_ = nullptr;  // the picture whose time the last call moved
 };
 
 }  // namespace mpeg4dec

@@ -435,8 +435,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DeliveryTimes,
     testing::Values(
         TimingCase{"NextLaterGivesTheStop", 1000, 0, true, 0, true, 5000, true, 400000, 1000, 5000, 5000, 5001},
-        TimingCase{"NextWithin100IsMovedToTheStop", 1000, 0, true, 0, true, 1050, true, 400000, 1000, 401000, 401000,
-                   401000},
         TimingCase{"NextEarlierIsMovedToTheStop", 1000, 0, true, 0, true, 500, true, 200000, 1000, 201000, 201000,
                    201000},
         TimingCase{"NoTimesGiveFortyMilliseconds", 1000, 0, true, -1, false, 0, false, 0, 1000, 401000, 0, 0},
@@ -460,26 +458,53 @@ TEST(DeliveryTiming, WithoutANextPictureTheDistanceToTheLastOneGivesTheDuration)
   EXPECT_EQ(StopTime(b.picture.time), 601000);
 }
 
-// Two samples at one time (the first of no duration): a B picture after
-// its like keeps the time, and the one before it lasts until then.
-TEST(DeliveryTiming, ANextBPictureAtTheSameTimeKeepsIt) {
-  for (const int64_t nextStart : {int64_t{1000}, int64_t{1050}}) {
-    SCOPED_TRACE(nextStart);
-    FrameStore s, n;
-    SetTimes(s.picture.time, 1000, 0);
-    s.picture.time.valid = 1;
-    s.picture.vopTime100ns = 0;
-    SetTimes(n.picture.time, nextStart, 0);
-    n.picture.time.valid = 1;
-    n.picture.vopTime100ns = 400000;
-    n.picture.codingType = 2;
-    s.next = &n;
-    DeliveryTiming timing;
-    timing.Complete(s);
-    EXPECT_EQ(StartTime(s.picture.time), 1000);
-    EXPECT_EQ(StopTime(s.picture.time), nextStart);
-    EXPECT_EQ(StartTime(n.picture.time), nextStart);
+// Two samples at one time (the first of no duration): the picture after
+// its like, B or reference, keeps the time, and the one before it lasts
+// until then.
+TEST(DeliveryTiming, ANextPictureAtTheSameTimeKeepsIt) {
+  for (const int32_t codingType : {2, 1}) {
+    for (const int64_t nextStart : {int64_t{1000}, int64_t{1050}}) {
+      SCOPED_TRACE("coding type " + std::to_string(codingType) + ", next at " + std::to_string(nextStart));
+      FrameStore s, n;
+      SetTimes(s.picture.time, 1000, 0);
+      s.picture.time.valid = 1;
+      s.picture.vopTime100ns = 0;
+      SetTimes(n.picture.time, nextStart, 0);
+      n.picture.time.valid = 1;
+      n.picture.vopTime100ns = 400000;
+      n.picture.codingType = codingType;
+      s.next = &n;
+      DeliveryTiming timing;
+      timing.Complete(s);
+      EXPECT_EQ(StartTime(s.picture.time), 1000);
+      EXPECT_EQ(StopTime(s.picture.time), nextStart);
+      EXPECT_EQ(StartTime(n.picture.time), nextStart);
+    }
   }
+}
+
+// Sample times in decoding order: a reference shown after its B pictures
+// is moved past them, and the reference after it, whose time the moved
+// one now holds, is moved on in turn rather than shown at the same time.
+TEST(DeliveryTiming, AReferenceMeetingAMovedPictureIsMovedPastIt) {
+  FrameStore a, b, c;
+  for (FrameStore* p : {&a, &b, &c}) p->picture.time.valid = 1;
+  SetTimes(a.picture.time, 1000, 0);
+  a.picture.vopTime100ns = 0;
+  a.picture.codingType = 2;
+  SetTimes(b.picture.time, 500, 0);
+  b.picture.vopTime100ns = 400000;
+  SetTimes(c.picture.time, 401000, 0);
+  c.picture.vopTime100ns = 800000;
+  a.next = &b;
+  b.next = &c;
+  DeliveryTiming timing;
+  timing.Complete(a);
+  EXPECT_EQ(StartTime(b.picture.time), 401000);
+  timing.Complete(b);
+  EXPECT_EQ(StartTime(b.picture.time), 401000);
+  EXPECT_EQ(StopTime(b.picture.time), 801000);
+  EXPECT_EQ(StartTime(c.picture.time), 801000);
 }
 
 TEST(DeliveryTiming, ANotCodedNextPictureWithTheSameTimeIncrementTakesTheRecord) {
