@@ -21,6 +21,7 @@
 #include "outside/common/tests/hang_watchdog.h"
 #include "outside/ostrevin/ostrevin_filter.h"
 #include "outside/quellmar/quellmar_filter.h"
+#include "outside/quellmar/tests/component_index.h"
 #include "outside/quellmar/tests/index_fake.h"
 #include "platform/com/bstr.h"
 #include "platform/com/module_loader.h"
@@ -38,30 +39,6 @@ namespace {
 
 using namespace outside_test;
 using dshow_test::CaptureSink;
-
-// The entry structures the comparison program attaches, as it compares them.
-const char* const kAcceptedEntryStructs[] = {"{E6EC4B79-3952-4BB5-8BE9-826D48A025C8}",
-                                             "{E6EC4B9B-3952-4BB5-8BE9-826D48A025C8}"};
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The first index of the reader whose entry structure is accepted.
-ComPtr<IMediaIndex> AcceptedIndex(IMIxReader2* reader) {
-  int32_t count = 0;
-  if (FAILED(reader->get_IndexesCount(&count))) return {};
-  for (int32_t n = 0; n < count; ++n) {
-    ComPtr<IMediaIndex> index;
-    if (reader->get_Index(n, index.ReleaseAndGetAddressOf()) != S_OK) continue;
-    Bstr owned;
-    if (FAILED(index->get_EntryStructGuid(owned.Out()))) continue;
-    for (const char* accepted : kAcceptedEntryStructs)
-      if (Upper(owned.Utf8()) == accepted) return index;
-  }
-  return {};
-}
 
 struct FileCase {
   const char* file;
@@ -272,28 +249,10 @@ TEST_P(FrameSeek, WhilePausedTheHeldPictureIsTheTarget) {
 // and read back by the index reader component: the index whose entry
 // structure the comparison program accepts.
 void ComponentIndex(const std::string& file, test_support::TempDir& dir, ComPtr<IMediaIndex>* index) {
-  const std::string indexPath = dir.File("index1.vlmix");
-  HMODULE builder = CoLoadLibrary(TARSENEL_PATH);
-  HMODULE reader = CoLoadLibrary(MORVALE_PATH);
-  ASSERT_TRUE(builder && reader) << CoLastLoadError();
-  {
-    ComPtr<IMpgFileIndexator2> indexer;
-    ASSERT_EQ(CoCreateInstanceFromModule(builder, CLSID_MpgFileIndexator, IID_IMpgFileIndexator2,
-                                         indexer.ReleaseAndGetVoidAddress()),
-              S_OK);
-    Bstr media(test_support::TestDataPath(file)), output(indexPath), type(kAcceptedEntryStructs[0]);
-    ASSERT_EQ(indexer->put_InputMediaFile(media.Get()), S_OK);
-    ASSERT_EQ(indexer->put_OutputIndexFile(output.Get()), S_OK);
-    ASSERT_EQ(indexer->put_IndexTypeGUID(type.Get()), S_OK);
-    ASSERT_EQ(indexer->StartIndexing(), S_OK);
-    ASSERT_EQ(indexer->WaitIndexingComplete(), S_OK);
-  }
-  ComPtr<IMIxReader2> mix;
-  ASSERT_EQ(CoCreateInstanceFromModule(reader, CLSID_MIxReader, IID_IMIxReader2, mix.ReleaseAndGetVoidAddress()), S_OK);
-  Bstr indexName(indexPath);
-  ASSERT_EQ(mix->put_IndexFileName(indexName.Get()), S_OK);
-  *index = AcceptedIndex(mix.Get());
-  ASSERT_TRUE(*index);
+  ASSERT_EQ(quellmar::testing::ComponentIndex(test_support::TestDataPath(file), dir.File("index1.vlmix"), TARSENEL_PATH,
+                                              MORVALE_PATH, index),
+            S_OK)
+      << CoLastLoadError();
 }
 
 TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {

@@ -1,0 +1,66 @@
+// Every sweep file through the graph a player builds for it: full play
+// shows FFmpeg's pictures in its order at its times (plus one constant),
+// and after a seek to any picture N the pictures are full play's from N on.
+
+#include <gtest/gtest.h>
+
+#include "mpeg4dec/filter/tests/full_play_seeks.h"
+#include "tests/sweep/sweep_graph.h"
+#include "tests/sweep/sweep_rows.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+// FFmpeg prints times in whole microseconds; ours are in 100 ns units.
+constexpr int64_t kTimeTolerance = 10;
+// Every sweep file runs at 25 pictures/s.
+constexpr REFERENCE_TIME kFramePeriod = 400000;
+
+class GraphSweep : public testing::TestWithParam<sweep::Row> {};
+
+TEST_P(GraphSweep, FullPlayIsFfmpegsAndEverySeekIsFullPlaysFromThere) {
+  const sweep::Row& row = GetParam();
+  SWEEP_SKIP_UNLESS_CHECKED(row.graph);
+  sweep::SweepGraph graph;
+  const HRESULT opened = graph.Open(row);
+  if (row.graph.kind == sweep::Expectation::Kind::Refused) {
+    EXPECT_TRUE(FAILED(opened)) << "expected a refusal: " << row.graph.text;
+    return;
+  }
+  ASSERT_EQ(opened, S_OK);
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(kWaitMs));
+  const std::vector<mpeg4dec_test::ShownPicture> full = mpeg4dec_test::ShownPictures(graph.Sink());
+  const std::vector<sweep::FfmpegPicture> ffmpeg = sweep::FfmpegPictures(row);
+  // The deliberate differences: one picture more than FFmpeg shows, before
+  // its first (the picture straddling a cut MP4's edit start) or after its
+  // last (a B-VOP packed into an AVI's last chunk, which FFmpeg leaves in
+  // its decoder); or FFmpeg's own times set aside.
+  const sweep::Difference difference = sweep::DifferenceOf(row.graph);
+  const size_t first = difference == sweep::Difference::ExtraFirstPicture ? 1 : 0;
+  const size_t extra = difference == sweep::Difference::ExtraFirstPicture ||
+                               difference == sweep::Difference::ExtraLastPicture
+                           ? 1
+                           : 0;
+  ASSERT_EQ(full.size(), ffmpeg.size() + extra) << "pictures in full play";
+  for (size_t i = 0; i < ffmpeg.size(); ++i) {
+    EXPECT_EQ(full[first + i].md5, ffmpeg[i].md5) << "picture " << first + i;
+    if (difference != sweep::Difference::FfmpegTimes && ffmpeg[i].time && ffmpeg[0].time) {
+      EXPECT_NEAR(full[first + i].start - full[first].start, *ffmpeg[i].time - *ffmpeg[0].time, kTimeTolerance)
+          << "picture " << first + i;
+    }
+  }
+  if (HasFailure()) return;
+  // The AVI splitter counts frame slots, the empty chunks of dropped frames
+  // too: a picture's position is its time in frames. The others count
+  // pictures.
+  const bool slots = row.container.starts_with("AVI");
+  mpeg4dec_test::ExpectSeeksAgreeWithFullPlay(graph.Sink(), graph.FrameSeeking(), full, [&](size_t n) {
+    return slots ? LONGLONG(full[n].start / kFramePeriod) : LONGLONG(n);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GraphSweep, testing::ValuesIn(sweep::Rows()),
+                         [](const testing::TestParamInfo<sweep::Row>& info) { return sweep::RowName(info.param); });
+
+}  // namespace
