@@ -44,7 +44,7 @@ TEST_P(SablemereSweep, EachPictureCarriesFullPlaysNumberAfterFullPlayAndEveryMov
     return;
   }
   ASSERT_EQ(opened, S_OK);
-  if (!source.Positionable()) {
+  if (sweep::ThroughMpegDemultiplexer(row)) {
     const auto index = graph_test::BuildIndex(TARSENEL_PATH, MORVALE_PATH, sweep::PathOf(row), dir.File("i.vlmix"));
     ASSERT_EQ(graph_test::AttachIndex(source, index.Get()), S_OK);
   }

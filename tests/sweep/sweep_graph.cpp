@@ -29,11 +29,10 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 bool IsoMedia(const Row& row) {
   return StartsWith(row.container, "MP4") || StartsWith(row.container, "MOV") || StartsWith(row.container, "3GP");
 }
-bool ThroughQuellmar(const Row& row) { return !StartsWith(row.container, "AVI") && !IsoMedia(row); }
 
 ComPtr<IBaseFilter> DemultiplexerFor(const Row& row) {
   HRESULT hr = S_OK;
-  if (ThroughQuellmar(row)) return AsFilter(quellmar::CQuellmarFilter::CreateInstance(nullptr, &hr));
+  if (ThroughMpegDemultiplexer(row)) return AsFilter(quellmar::CQuellmarFilter::CreateInstance(nullptr, &hr));
   if (IsoMedia(row)) return AsFilter(mp4demux::CMP4SplitterFilter::CreateInstance(nullptr, &hr));
   return AsFilter(avisplitter::CAviSplitterFilter::CreateInstance(nullptr, &hr));
 }
@@ -112,7 +111,7 @@ HRESULT SweepGraph::Open(const Row& row) {
   if (FAILED(hr = graph_->ConnectDirect(videoOut.Get(), decoderIn.Get(), nullptr))) return hr;
   const ComPtr<IPin> decoderOut = PinOf(decoder_.Get(), PINDIR_OUTPUT, false);
   if (FAILED(hr = graph_->ConnectDirect(decoderOut.Get(), sink_->Input(), nullptr))) return hr;
-  if (ThroughQuellmar(row) && FAILED(hr = AttachIndex(row)))
+  if (ThroughMpegDemultiplexer(row) && FAILED(hr = AttachIndex(row)))
     return hr;
   if (FAILED(hr = decoderOut->QueryInterface(IID_IMediaSeeking, seeking_.ReleaseAndGetVoidAddress()))) return hr;
   return seeking_->SetTimeFormat(&TIME_FORMAT_FRAME);

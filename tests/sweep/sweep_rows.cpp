@@ -76,6 +76,12 @@ std::string RowName(const Row& row) {
   return name;
 }
 
+bool ThroughMpegDemultiplexer(const Row& row) {
+  for (const char* other : {"AVI", "MP4", "MOV", "3GP"})
+    if (row.container.starts_with(other)) return false;
+  return true;
+}
+
 std::string PathOf(const Row& row) { return test_support::TestDataPath("sweep/" + row.file); }
 
 std::vector<FfmpegPicture> FfmpegPictures(const Row& row) {

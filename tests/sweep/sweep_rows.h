@@ -47,6 +47,10 @@ struct FfmpegPicture {
 };
 std::vector<FfmpegPicture> FfmpegPictures(const Row& row);
 
+// Files the MPEG demultiplexer reads (with the index builder's index):
+// all but AVI and ISO media files.
+bool ThroughMpegDemultiplexer(const Row& row);
+
 // testdata/sweep/FILE as a path.
 std::string PathOf(const Row& row);
 
