@@ -151,7 +151,9 @@ for f in mpeg4.mp4 mpeg4.mov h264b2.mp4 h264b2.mov h263.3gp xvid.mp4; do
 done
 
 # Jittered variable rate: a 1/50 s time scale rounds pairs of neighbours to
-# one time (ffprobe: pictures sharing a best-effort time in every file).
+# one time stamp (ffprobe: with B pictures two pictures share a pts, and
+# FFmpeg's best-effort time moves the second one tick on; without B, x264
+# leaves the times irregular but none shared).
 for f in h264b2.mp4 h264b2.mov h264pyr.mp4 h264b2.ts h264nb.mp4; do
   coding=${f%.*} ext=${f##*.}
   $FF -f lavfi -i "$S,setpts='(N/25+0.012*sin(N*1.7))/TB'" -t 1 -fps_mode passthrough -pix_fmt yuv420p \
@@ -159,7 +161,11 @@ for f in h264b2.mp4 h264b2.mov h264pyr.mp4 h264b2.ts h264nb.mp4; do
     "${coding}_jitter.$ext"
 done
 
-# Cuts with -ss on a stream copy, on a picture time and between two.
+# Cuts with -ss on a stream copy, on a picture time and between two
+# (ffprobe: MP4/MOV start at the I picture before the cut and carry an
+# edit; TS/PS start at the I picture, whose open group's two leading B
+# pictures FFmpeg drops; the AVI copies start at the first chunk, a key
+# frame, so they hold the whole 1.6 s).
 for f in mpeg4.mp4 h264b2.mp4 h264pyr.mp4 mpeg4.mov h264b2.mov h264b2.ts mpeg2.ts mpeg2.mpg mpeg4.avi h264b2.avi; do
   coding=${f%.*} ext=${f##*.}
   encode "$coding" whole "$ext" 1.6
