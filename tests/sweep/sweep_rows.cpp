@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -97,6 +98,11 @@ std::vector<FfmpegPicture> FfmpegPictures(const Row& row) {
     pictures.push_back(std::move(p));
   }
   return pictures;
+}
+
+bool CheckKnownFaults() {
+  static const bool check = std::getenv("VELORAN_SWEEP_FAULTS") != nullptr;
+  return check;
 }
 
 }  // namespace sweep

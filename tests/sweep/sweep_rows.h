@@ -54,6 +54,10 @@ bool ThroughMpegDemultiplexer(const Row& row);
 // testdata/sweep/FILE as a path.
 std::string PathOf(const Row& row);
 
+// True when VELORAN_SWEEP_FAULTS is set: rows marked as known faults are
+// checked too, to see which a change has mended.
+bool CheckKnownFaults();
+
 }  // namespace sweep
 
 // Skips the current test unless the consumer's cell asks for a check: "-"
@@ -62,6 +66,7 @@ std::string PathOf(const Row& row);
   do {                                                                                \
     if ((expectation).kind == ::sweep::Expectation::Kind::NotTaken)                   \
       GTEST_SKIP() << "not taken by this consumer";                                   \
-    if ((expectation).kind == ::sweep::Expectation::Kind::Fault)                      \
+    if ((expectation).kind == ::sweep::Expectation::Kind::Fault &&                    \
+        !::sweep::CheckKnownFaults())                                                 \
       GTEST_SKIP() << "known fault: " << (expectation).text;                          \
   } while (0)
