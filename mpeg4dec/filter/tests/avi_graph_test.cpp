@@ -19,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "mpeg4dec/filter/tests/full_play_seeks.h"
 #include "outside/avisplitter/tests/avi_graph.h"
 #include "outside/common/tests/decoder_test_support.h"
 #include "tests/support/test_data.h"
@@ -30,6 +32,8 @@
 namespace {
 
 using avisplitter::testing::AviGraph;
+using mpeg4dec_test::ExpectSeeksAgreeWithFullPlay;
+using mpeg4dec_test::ShownPictures;
 constexpr REFERENCE_TIME kFrame = 400'000;
 
 // The pictures the sink holds, by their time in frames.
@@ -75,19 +79,9 @@ TEST(PackedBitstreamSeek, ShowsFullPlaysPictureNFirstAndEveryOneAfterIt) {
   for (const auto& [time, md5] : full) shown.push_back(md5);
   EXPECT_EQ(shown, outside_test::FrameMd5(file + ".framemd5"));
 
-  LONGLONG duration = 0;
-  ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
-  for (const auto& [n, md5] : full) {
-    if (n >= duration) break;
-    SCOPED_TRACE(n);
-    graph.Sink(0)->Clear();
-    LONGLONG position = n;
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
-    std::map<int64_t, std::string> after;
-    for (auto it = full.find(n); it != full.end(); ++it) after.emplace(it->first - n, it->second);
-    EXPECT_EQ(PicturesByTime(graph), after);
-  }
+  // Every picture is at a place of its own, its time in frames.
+  ExpectSeeksAgreeWithFullPlay(graph.Sink(0), seeking.Get(), ShownPictures(graph.Sink(0)),
+                               [&](size_t n) { return std::next(full.begin(), ptrdiff_t(n))->first; });
 }
 
 // libxvid's packed bitstream with one and with two B-VOPs, whose first
@@ -114,16 +108,8 @@ TEST_P(PackedBitstreamPlaces, FfmpegsPictureNIsShownAtPlaceN) {
   for (size_t n = 0; n < expected.size(); ++n) places.emplace(int64_t(n), expected[n]);
   EXPECT_EQ(PicturesByTime(graph), places);
 
-  for (size_t n = 0; n < expected.size(); ++n) {
-    SCOPED_TRACE(n);
-    graph.Sink(0)->Clear();
-    LONGLONG position = LONGLONG(n);
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    ASSERT_TRUE(graph.Sink(0)->WaitForEndOfStream(20000));
-    std::map<int64_t, std::string> after;
-    for (size_t k = n; k < expected.size(); ++k) after.emplace(int64_t(k - n), expected[k]);
-    EXPECT_EQ(PicturesByTime(graph), after);
-  }
+  ExpectSeeksAgreeWithFullPlay(graph.Sink(0), seeking.Get(), ShownPictures(graph.Sink(0)),
+                               [](size_t n) { return LONGLONG(n); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PackedBitstreamPlaces, testing::Values("xvid_packed_bf1.avi", "xvid_packed_bf2.avi"),
