@@ -8,7 +8,8 @@
 # - libxvid's packed bitstream with two B-VOPs and a group of 12 pictures:
 #   each P- and I-VOP packed with the B-VOP shown before it, a not-coded
 #   VOP (flagged key after an I-VOP) holding the place the reference is
-#   shown at.
+#   shown at. 51 frames, so that it ends with the placeholder of an I-VOP
+#   (FFmpeg shows every coded picture).
 # - libxvid with global motion compensation and one B-VOP, as an elementary
 #   stream and in MP4 (S-VOPs, unpacked in MP4).
 #
@@ -24,7 +25,7 @@ $FF -f lavfi -i "$QCIF,select='not(eq(mod(n\,3)\,1))'" -t 1 -fps_mode passthroug
   -vtag XVID -bf 0 -g 25 -q:v 4 $BX -f avi avi_drop3rd_xvid.avi
 $FF -f lavfi -i "$QCIF,select='not(eq(n\,1))'" -t 1 -fps_mode passthrough -pix_fmt yuv420p -c:v mpeg4 -vtag DX50 \
   -bf 2 -g 25 -q:v 4 $BX -f avi avi_drop2_dx50_bf2.avi
-$FF -f lavfi -i "$QCIF,scroll=h=0.013:v=0.007" -t 2 -pix_fmt yuv420p -c:v libxvid -bf 2 -g 12 -q:v 4 $BX \
+$FF -f lavfi -i "$QCIF,scroll=h=0.013:v=0.007" -frames:v 51 -pix_fmt yuv420p -c:v libxvid -bf 2 -g 12 -q:v 4 $BX \
   -f avi avi_xvid_packed_g12.avi
 GMCSRC="testsrc2=size=176x144:rate=25,scroll=h=0.01:v=0.005"
 $FF -f lavfi -i "$GMCSRC" -frames:v 25 -pix_fmt yuv420p -c:v libxvid -gmc 1 -bf 1 -g 300 -qscale:v 8 $BX \
