@@ -24,9 +24,15 @@ bool IsCutIFrame(const MP4SampleRecord& r, int32_t trackID) {
   return r.handler == FourCC("vide") && r.trackID == trackID && r.preroll && r.frameKind == FrameKind_I;
 }
 
-int32_t FrameTypeOf(int32_t kind) {
-  if (kind == FrameKind_I) return FrameType_I;
-  if (kind == FrameKind_P) return FrameType_P;
+// vop_coding_type of an S-VOP, whose kind is not determined.
+constexpr uint8_t kSpriteVop = 3;
+
+int32_t FrameTypeOf(const MP4SampleRecord& r) {
+  if (r.frameKind == FrameKind_I) return FrameType_I;
+  // S-VOPs (global motion compensation) are predicted from the picture
+  // before them, as P pictures are.
+  if (r.frameKind == FrameKind_P || (r.frameKind == FrameKind_Unknown && r.pictureType == kSpriteVop))
+    return FrameType_P;
   return FrameType_B;  // B, or a kind that could not be told
 }
 
@@ -59,7 +65,7 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
     f.sampleNumber = r.number;
     f.iFramesBefore = iFrames;
     f.presentationTime = SecondsToUnits(r.decodeStart + r.compositionOffset);
-    f.frameType = FrameTypeOf(r.frameKind);
+    f.frameType = FrameTypeOf(r);
     f.size = static_cast<int32_t>(r.size);
     f.offset = static_cast<int64_t>(r.offset);
     frames_.push_back(f);

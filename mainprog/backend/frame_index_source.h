@@ -23,6 +23,10 @@ class CFrameIndexSource {
   int32_t GetNumber(int32_t i) { return Valid(i) ? ReadNumber(i) : 0; }       // display order
   int64_t GetSize(int32_t i) { return Valid(i) ? ReadSize(i) : 0; }           // bytes
   int64_t GetTime(int32_t i) { return Valid(i) ? ReadTime(i) : 0; }           // 100 ns units
+  // The frame the player seeks to for the picture: its display number,
+  // unless the source places pictures otherwise (an AVI splitter's frames
+  // count dropped ones too).
+  int32_t GetSeekFrame(int32_t i) { return Valid(i) ? ReadSeekFrame(i) : 0; }
   // The picture's time on the demultiplexer's time line (which its samples
   // are stamped on); the time itself unless the source knows better.
   int64_t GetSampleTime(int32_t i) { return Valid(i) ? ReadSampleTime(i) : 0; }
@@ -33,9 +37,9 @@ class CFrameIndexSource {
   bool DecodesFromBeforeTheList() { return opened_ && count_ > 0 && ReadDecodesFromBeforeTheList(); }
 
   int32_t GetFrameCount() const { return opened_ ? count_ : 0; }
-  // An AVI whose chunks are shown in their own order (a packed MPEG-4
-  // bitstream), not reordered from decoding order by their types.
-  virtual bool ShownInChunkOrder() const { return false; }
+  // An AVI source that numbers, times and places its pictures itself; the
+  // pictures of other AVI sources are numbered from their types.
+  virtual bool NumbersItsPictures() const { return false; }
   bool IsOpen() const { return opened_; }
   const std::string& StreamText() const { return streamText_; }
   const std::string& FileName() const { return fileName_; }
@@ -48,6 +52,7 @@ class CFrameIndexSource {
   virtual int64_t ReadSize(int32_t i) = 0;
   virtual int64_t ReadTime(int32_t i) = 0;
   virtual int64_t ReadSampleTime(int32_t i) { return ReadTime(i); }
+  virtual int32_t ReadSeekFrame(int32_t i) { return ReadNumber(i); }
   virtual bool ReadDecodesFromBeforeTheList() { return false; }
 
   // For Open: what it found.

@@ -72,6 +72,7 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
     if (type == kFrameI) ++gop;
     FrameEntry r;
     r.number = source.GetNumber(i);
+    r.frame = source.GetSeekFrame(i);
     r.index = i;
     r.gop = gop;
     r.type = type;
@@ -90,11 +91,14 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
     }
     percent.At(i);
   }
-  if (kind == kStreamAvi) {
-    if (!source.ShownInChunkOrder()) RenumberIntoDisplayOrder(records);
+  if (kind == kStreamAvi && !source.NumbersItsPictures()) {
+    RenumberIntoDisplayOrder(records);
     // The source's times belong to decoding slots; a picture is shown in the
     // slot of its display number.
-    for (FrameEntry& r : records) r.time = r.sampleTime = source.GetTime(r.number);
+    for (FrameEntry& r : records) {
+      r.frame = r.number;
+      r.time = r.sampleTime = source.GetTime(r.number);
+    }
   }
   figures.averageSize = n > 0 ? static_cast<int32_t>(total / n) : 0;
   for (int t = 0; t < 3; ++t) {

@@ -40,7 +40,10 @@ enum FrameType : int32_t { kFrameI = 0, kFrameP = 1, kFrameB = 2, kFrameUnknown 
 // (the frame list keeps those apart: most pictures of a long file are never
 // shown).
 struct FrameEntry {
-  int32_t number = 0;  // display order; also the seek position in frames
+  int32_t number = 0;  // display order
+  // The position in frames the player seeks to for it: its number, but in
+  // an AVI file the splitter's frames count dropped ones too.
+  int32_t frame = 0;
   int32_t index = 0;   // own position in the list
   int32_t gop = 0;     // counted by I pictures
   int32_t type = kFrameI;

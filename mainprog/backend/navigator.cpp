@@ -129,6 +129,12 @@ std::optional<int64_t> CMNavigator::TimeOfNumber(int32_t number) const {
   return list_.records[static_cast<size_t>(*position)].sampleTime;
 }
 
+int32_t CMNavigator::SeekFrameOf(int32_t number) const {
+  if (!listBuilt_) return number;
+  const std::optional<int32_t> position = list_.byNumber.Find(number);
+  return position ? list_.records[static_cast<size_t>(*position)].frame : number;
+}
+
 int64_t CMNavigator::HalfFramePeriod() const {
   return static_cast<int64_t>(10'000'000.0 / EstimateFrameRate() / 2);
 }

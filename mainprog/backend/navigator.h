@@ -86,6 +86,10 @@ class CMNavigator {
   std::optional<int32_t> NumberNearTime(int64_t time, int64_t tolerance) const;
   // The sample time of the picture with display number `number`.
   std::optional<int64_t> TimeOfNumber(int32_t number) const;
+  // The position in frames the player seeks to for display number `number`
+  // (in an AVI file the splitter's frames count dropped ones too); the
+  // number itself when no picture has it.
+  int32_t SeekFrameOf(int32_t number) const;
   // Half the time between two pictures, from the frame rate estimate.
   int64_t HalfFramePeriod() const;
 

@@ -67,6 +67,8 @@ HRESULT CMNavigator::OpenFrameSource(int32_t kind, const std::string& indexFile,
       // Another file's index would put that file's pictures on this one.
       if (!SameFile(indexed->StreamText(), mediaFile)) return E_FAIL;
       if (FAILED(manager_->CheckDemultiplexerVersion(indexed->Index()))) return E_FAIL;
+      // The MPEG-4 decoder's pictures without a letter are S-VOPs.
+      indexed->SetLetterlessEntriesPredicted(manager_->CodecKindConnected() == kCodecMpeg4);
       // Not fatal: the index's sizes and times are kept.
       indexed->MeasurePictures(mediaFile, progress_);
       *source = std::move(indexed);

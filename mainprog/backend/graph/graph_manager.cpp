@@ -249,7 +249,9 @@ HRESULT CGraphManager::SeekToFrame(int32_t frame, bool pauseFirst) {
   seekTarget_.store(frame, std::memory_order_release);
   pictureCounter_.store(frame, std::memory_order_release);
   seeked_.store(true, std::memory_order_release);
-  LONGLONG position = frame;
+  // The pictures are named by their display numbers; the splitter may count
+  // its frames otherwise.
+  LONGLONG position = parts_.navigator ? parts_.navigator->SeekFrameOf(frame) : frame;
   HRESULT hr = seeking_->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
   if (FAILED(hr)) return hr;
   // A graph that never settles fails the seek rather than hold the engine.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <span>
 
+#include "mainprog/backend/frame_records.h"
+#include "outside/avisplitter/avi_tracks.h"
 #include "outside/avisplitter/avi_vop_headers.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
 #include "spl/mpeg4/mpeg4_parser.h"
@@ -18,6 +20,13 @@ constexpr size_t kBitmapInfoHeaderSize = 40;
 constexpr int64_t kUnitsPerSecond = 10'000'000;
 // Small enough to stay in the cache while its pictures are typed.
 constexpr size_t kWindowSize = 256 << 10;
+
+// Where the VOP start code at or after `from` begins, `size` when none does.
+size_t FindVop(const uint8_t* data, size_t size, size_t from) {
+  for (size_t i = from; i + 3 < size; ++i)
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == kVopStartCode) return i;
+  return size;
+}
 
 }  // namespace
 
@@ -65,59 +74,122 @@ int32_t Mpeg12SampleType(const uint8_t* data, size_t size) {
 HRESULT CAviFrameSource::Open(const std::string& fileName, int64_t mediaFileSize) {
   sampleIndex_ = -1;
   windowSize_ = 0;
+  rows_.clear();
   if (FAILED(avi_.Open(fileName))) return E_FAIL;
   const int stream = avi_.FindStream(avifile::streamtypeVIDEO, 0);
   if (stream < 0) return E_FAIL;
   stream_ = size_t(stream);
   const auto& samples = avi_.Stream(stream_).samples;
-  const size_t count = std::min<size_t>(samples.size(), std::numeric_limits<int32_t>::max());
   // MPEG-1/2 video opens with its sequence header.
-  const auto first = std::find_if(samples.begin(), samples.begin() + ptrdiff_t(count),
-                                  [](const avifile::AviSample& s) { return s.size > 0; });
-  const bool firstRead = first != samples.begin() + ptrdiff_t(count) && ReadSample(int32_t(first - samples.begin()));
-  mpeg12_ = firstRead &&
-            SPL_VES::IsStartCode(sample_, uint32_t(std::min<size_t>(sampleSize_, 4)), SPL_VES::kSequenceHeaderCode);
-  // The packed mark is in the layer's user data: in the format or the first sample.
-  const std::vector<uint8_t>& format = avi_.Stream(stream_).format;
-  packed_ = !mpeg12_ && ((format.size() > kBitmapInfoHeaderSize &&
-                          avisplitter::MarksPackedBitstream(std::span(format).subspan(kBitmapInfoHeaderSize))) ||
-                         (firstRead && avisplitter::MarksPackedBitstream({sample_, sampleSize_})));
-  delay_ = 0;
-  if (packed_) {
-    std::vector<uint32_t> sizes(count);
-    for (size_t i = 0; i < count; ++i) sizes[i] = samples[i].size;
-    delay_ = avisplitter::PackedDelayChunks(sizes);
-  }
-  SetOpened(int32_t(count - delay_), fileName, mediaFileSize);
+  const auto first =
+      std::find_if(samples.begin(), samples.end(), [](const avifile::AviSample& s) { return s.size > 0; });
+  const bool mpeg12 = first != samples.end() && ReadSample(size_t(first - samples.begin())) &&
+                      SPL_VES::IsStartCode(sample_, uint32_t(std::min<size_t>(sampleSize_, 4)),
+                                           SPL_VES::kSequenceHeaderCode);
+  // The splitter places the pictures of the codecs whose types it reads.
+  avisplitter::AviTracks tracks;
+  const avisplitter::AviTrack* video = tracks.Build(avi_) ? tracks.Video() : nullptr;
+  if (video && video->stream == stream_ && video->displayTimes && video->display.size() == samples.size())
+    ListPlacedPictures(*video, mpeg12);
+  else
+    ListChunks();
+  SetOpened(int32_t(std::min<size_t>(rows_.size(), std::numeric_limits<int32_t>::max())), fileName, mediaFileSize);
   return S_OK;
 }
 
 HRESULT CAviFrameSource::OpenIndexFile(const std::string&, std::string*) { return E_NOTIMPL; }
 
-int64_t CAviFrameSource::ReadOffset(int32_t i) { return avi_.Stream(stream_).samples[SampleOf(i)].offset; }
+void CAviFrameSource::ListPlacedPictures(const avisplitter::AviTrack& track, bool mpeg12) {
+  const auto& samples = avi_.Stream(stream_).samples;
+  const std::vector<uint8_t>& format = avi_.Stream(stream_).format;
+  const size_t n = samples.size();
+  // The picture each chunk shows, by its own bytes: its own, until a
+  // packed bitstream says otherwise.
+  std::vector<Row> shown(n);
+  std::vector<avisplitter::VopStart> vops(n);
+  std::vector<size_t> second(n, 0);  // where a second VOP starts, 0 for none
+  std::vector<int32_t> secondType(n, kFrameB);
+  avisplitter::Mpeg4SampleReader reader(format.size() > kBitmapInfoHeaderSize
+                                            ? std::span(format).subspan(kBitmapInfoHeaderSize)
+                                            : std::span<const uint8_t>());
+  for (size_t i = 0; i < n; ++i) {
+    shown[i].offset = samples[i].offset;
+    shown[i].size = samples[i].size;
+    shown[i].type = kFrameB;
+    if (samples[i].size == 0 || !ReadSample(i)) continue;
+    if (mpeg12) {
+      shown[i].type = Mpeg12SampleType(sample_, sampleSize_);
+      continue;
+    }
+    vops[i] = reader.Read({sample_, sampleSize_});
+    shown[i].type = Mpeg4SampleType(sample_, sampleSize_);
+    const size_t vop = FindVop(sample_, sampleSize_, 0);
+    if (const size_t next = vop < sampleSize_ ? FindVop(sample_, sampleSize_, vop + 4) : sampleSize_;
+        next < sampleSize_) {
+      second[i] = next;
+      secondType[i] = Mpeg4SampleType(sample_ + next, sampleSize_ - next);
+    }
+  }
+  if (!mpeg12 && reader.IsPacked()) {
+    // A reference packed with the B-VOP shown before it: the B-VOP is
+    // shown at the chunk's place, the reference at its placeholder's.
+    const std::vector<uint32_t> places = avisplitter::PackedReferencePlaces(vops);
+    for (size_t i = 0; i < n; ++i) {
+      if (places[i] == i || second[i] == 0) continue;
+      Row& reference = shown[places[i]];
+      reference.offset = samples[i].offset;
+      reference.size = int64_t(second[i]);
+      reference.type = shown[i].type;
+      shown[i].offset = samples[i].offset + int64_t(second[i]);
+      shown[i].size = int64_t(samples[i].size) - int64_t(second[i]);
+      shown[i].type = secondType[i];
+    }
+  }
+  // Numbered by the places of the pictures shown, in chunk order.
+  std::vector<uint32_t> places;
+  for (size_t i = 0; i < n; ++i)
+    if (samples[i].size > 0 && track.display[i] < track.frames) places.push_back(track.display[i]);
+  std::sort(places.begin(), places.end());
+  for (size_t i = 0; i < n; ++i) {
+    if (samples[i].size == 0 || track.display[i] >= track.frames) continue;
+    Row row = shown[i];
+    row.frame = int32_t(track.display[i]);
+    row.number = int32_t(std::lower_bound(places.begin(), places.end(), track.display[i]) - places.begin());
+    row.time = track.starts[i];
+    rows_.push_back(row);
+  }
+}
 
-int64_t CAviFrameSource::ReadTime(int32_t i) {
+void CAviFrameSource::ListChunks() {
+  const auto& samples = avi_.Stream(stream_).samples;
+  const size_t count = std::min<size_t>(samples.size(), std::numeric_limits<int32_t>::max());
+  rows_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    Row& row = rows_[i];
+    row.offset = samples[i].offset;
+    row.size = samples[i].size;
+    // Nothing here reads the types of other codecs.
+    row.type = kFrameB;
+    row.number = row.frame = int32_t(i);
+    row.time = SlotTime(i);
+  }
+}
+
+int64_t CAviFrameSource::SlotTime(uint64_t slot) const {
   const avifile::AviStreamInfo& info = avi_.Stream(stream_).info;
   if (info.rate == 0) return 0;
-  // i × scale × 10^7 needs up to 86 bits.
-  const unsigned __int128 time = (unsigned __int128)(uint32_t(i)) * info.scale * kUnitsPerSecond / info.rate;
+  // slot × scale × 10^7 needs up to 86 bits.
+  const unsigned __int128 time = (unsigned __int128)slot * info.scale * kUnitsPerSecond / info.rate;
   return time > (unsigned __int128)std::numeric_limits<int64_t>::max() ? 0 : int64_t(time);
 }
 
-int64_t CAviFrameSource::ReadSize(int32_t i) { return ReadSample(int32_t(SampleOf(i))) ? int64_t(sampleSize_) : 0; }
-
-int32_t CAviFrameSource::ReadFrameType(int32_t i) {
-  if (!ReadSample(int32_t(SampleOf(i)))) return 0;
-  return mpeg12_ ? Mpeg12SampleType(sample_, sampleSize_) : Mpeg4SampleType(sample_, sampleSize_);
-}
-
-bool CAviFrameSource::ReadSample(int32_t i) {
-  if (i == sampleIndex_) return true;
+bool CAviFrameSource::ReadSample(size_t i) {
+  if (int64_t(i) == sampleIndex_) return true;
   // Pictures are described by a BITMAPINFOHEADER, or a longer header that
   // starts with one.
   if (avi_.Stream(stream_).format.size() < kBitmapInfoHeaderSize) return false;
   sampleIndex_ = -1;
-  const avifile::AviSample& sample = avi_.Stream(stream_).samples[size_t(i)];
+  const avifile::AviSample& sample = avi_.Stream(stream_).samples[i];
   const bool inWindow = sample.offset >= windowStart_ && sample.offset - windowStart_ + int64_t(sample.size) <= int64_t(windowSize_);
   if (!inWindow) {
     // The index keeps samples within the file, so the window stays bounded by it.
@@ -130,6 +202,6 @@ bool CAviFrameSource::ReadSample(int32_t i) {
   }
   sample_ = window_.data() + (sample.offset - windowStart_);
   sampleSize_ = sample.size;
-  sampleIndex_ = i;
+  sampleIndex_ = int64_t(i);
   return true;
 }

@@ -113,8 +113,10 @@ const CIndexFileFrameSource::Entry& CIndexFileFrameSource::EntryAt(int32_t i) {
   if (SUCCEEDED(item->get_TypeCode(code.Out()))) {
     const std::u16string_view text = BstrView(code.Get());
     // No code is the reader's answer for an entry typed "0": a picture
-    // whose type the builder could not tell (a damaged header).
-    entry.type = text.empty() || text == u"0" ? kFrameUnknown
+    // whose type the builder could not tell (a damaged header), or one of
+    // a kind without a letter (an S-VOP).
+    const bool letterless = text.empty() || text == u"0";
+    entry.type = letterless ? (letterlessPredicted_ ? kFrameP : kFrameUnknown)
                  : text[0] == u'B'            ? kFrameB
                  : text[0] == u'P'            ? kFrameP
                                               : kFrameI;

@@ -41,6 +41,14 @@ class CIndexFileFrameSource final : public CFrameIndexSource {
   // read keeps the index's. Call after Open.
   HRESULT MeasurePictures(const std::string& mediaFile, ProgressSink* progress);
 
+  // The stream is MPEG-4 Part 2 (or H.263): its entries without a letter
+  // ("0") are S-VOPs, predicted from the picture before them as P pictures
+  // are (or H.263 PB frames), so they are typed P.
+  void SetLetterlessEntriesPredicted(bool predicted) {
+    letterlessPredicted_ = predicted;
+    recent_[0] = recent_[1] = Entry();
+  }
+
  protected:
   int64_t ReadOffset(int32_t i) override;
   int32_t ReadFrameType(int32_t i) override;
@@ -62,6 +70,7 @@ class CIndexFileFrameSource final : public CFrameIndexSource {
   const Entry& EntryAt(int32_t i);
 
   ComPtr<IMediaIndex> index_;
+  bool letterlessPredicted_ = false;
   Entry recent_[2];
   // From MeasurePictures: sizes (0 where no picture matched) and times.
   std::vector<int64_t> sizes_;

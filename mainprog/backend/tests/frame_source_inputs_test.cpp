@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 
 #include "indexreader/tests/mix_test_writer.h"
 #include "mainprog/backend/frame_list.h"
@@ -74,14 +75,20 @@ TEST(AviFrameSource, TypesEachPictureByItsFirstVopAndAPictureWithoutOneAsUndeter
   CAviFrameSource source;
   const std::string path = WriteAvi(dir, 0, pictures);
   ASSERT_EQ(source.Open(path, int64_t(std::filesystem::file_size(path))), S_OK);
-  ASSERT_EQ(source.GetFrameCount(), 9);
-  const int32_t types[] = {0, 1, 2, 1, 2, 2, 2, 1, 0};
-  for (int32_t i = 0; i < 9; ++i) {
+  // The dropped frame shows no picture: it has no record, the others keep
+  // their chunk order.
+  ASSERT_EQ(source.GetFrameCount(), 8);
+  const size_t chunks[] = {0, 1, 2, 3, 4, 5, 7, 8};
+  const int32_t types[] = {0, 1, 2, 1, 2, 2, 1, 0};
+  std::set<int32_t> numbers;
+  for (int32_t i = 0; i < 8; ++i) {
     EXPECT_EQ(source.GetFrameType(i), types[i]) << i;
     // Sizes come from the index whatever biSizeImage (0 here) says.
-    EXPECT_EQ(source.GetSize(i), int64_t(pictures[size_t(i)].size())) << i;
-    EXPECT_EQ(source.GetNumber(i), i);
+    EXPECT_EQ(source.GetSize(i), int64_t(pictures[chunks[i]].size())) << i;
+    numbers.insert(source.GetNumber(i));
   }
+  // Numbered in display order, each picture once.
+  EXPECT_EQ(numbers, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   std::string media;
   EXPECT_EQ(source.OpenIndexFile(path, &media), E_NOTIMPL);
 }

@@ -42,7 +42,8 @@ struct Picture {
   int32_t number = 0;
 };
 
-int32_t TypeCode(const std::string& type) { return type == "B" ? 2 : type == "P" ? 1 : 0; }
+// S-VOPs are predicted from the picture before them, as P pictures are.
+int32_t TypeCode(const std::string& type) { return type == "B" ? 2 : type == "P" || type == "S" ? 1 : 0; }
 
 // Rows of a fixture's CSV oracle as maps, for one stream.
 std::vector<std::map<std::string, std::string>> Rows(const std::string& csv, int stream) {
@@ -194,10 +195,11 @@ TEST_P(FrameSources, ListThePicturesAsFfmpegSeesThem) {
       EXPECT_EQ(source.GetSize(i), picture.size);
     }
     EXPECT_EQ(source.GetFrameType(i), picture.type);
-    // AVI pictures are numbered in file order; the navigator reorders them.
-    EXPECT_EQ(source.GetNumber(i), c.kind == Kind::Avi ? i : picture.number);
+    EXPECT_EQ(source.GetNumber(i), picture.number);
     if (c.kind == Kind::Avi) {
-      EXPECT_EQ(source.GetTime(i), int64_t(i) * 400'000);
+      // Each shown at its own place, which the splitter seeks to.
+      EXPECT_EQ(source.GetTime(i), int64_t(picture.number) * 400'000);
+      EXPECT_EQ(source.GetSeekFrame(i), picture.number);
     }
   }
   EXPECT_EQ(source.GetOffset(source.GetFrameCount()), 0);
@@ -286,33 +288,95 @@ SourceCase AviMpeg2() {
           [] { return AviSource("avi_mpeg2.avi", avifile_test::IndexStyle::None, false); }, ".avipackets.csv"};
 }
 
-// libxvid's GMC pictures in a packed AVI: S-VOPs and the six-byte
-// not-coded VOPs standing for them are P-like, never intra pictures.
-TEST(AviFrameSource, TypesSpritePicturesAndTheirPlaceholdersAsPredicted) {
-  const char* fixture = "avi_xvid_gmc_bf2.avi";
-  const auto frames = test_support::ReadCsv(std::string(fixture) + ".frames.csv");
-  const auto ffmpegTypes = test_support::CsvColumn(frames, "pict_type");
-  const auto count = [&](const char* type) { return std::count(ffmpegTypes.begin(), ffmpegTypes.end(), type); };
-  ASSERT_GT(count("S"), 0) << "the fixture has S-VOPs";
-  const auto chunks = test_support::ReadCsv(std::string(fixture) + ".avipackets.csv");
+// Packed bitstreams (one and two B-VOPs, I- and P-VOPs and S-VOPs packed
+// with the B-VOP shown before them): the picture shown at the place of a
+// chunk that holds a reference and a B-VOP is the B-VOP, and at the
+// placeholder's place that reference. Each row is typed as FFmpeg types the
+// picture it shows (S-VOPs P-like) and sized by that picture's own bytes,
+// which lie within one chunk; only the six-byte placeholders belong to no
+// picture.
+class PackedAviRows : public testing::TestWithParam<const char*> {};
+
+TEST_P(PackedAviRows, AreThePicturesShownAtTheirPlacesWithTheirOwnBytes) {
+  const std::string fixture = GetParam();
+  const auto types = test_support::CsvColumn(test_support::ReadCsv(fixture + ".frames.csv"), "pict_type");
+  const auto chunks = test_support::ReadCsv(fixture + ".avipackets.csv");
+  const auto positions = test_support::CsvColumn(chunks, "pos");
   const auto sizes = test_support::CsvColumn(chunks, "size");
+  std::map<int64_t, int64_t> chunkAt;  // offset -> size
+  int64_t chunkBytes = 0, placeholderBytes = 0;
+  for (size_t c = 0; c < sizes.size(); ++c) {
+    const int64_t size = std::stoll(sizes[c]);
+    if (size == 0) continue;
+    chunkAt[std::stoll(positions[c])] = size;
+    chunkBytes += size;
+    if (size == 6) placeholderBytes += size;
+  }
+  ASSERT_GT(placeholderBytes, 0) << "the fixture is packed";
   const OpenedSource opened = AviSource(fixture, avifile_test::IndexStyle::None, false);
   CFrameIndexSource& source = *opened.source;
-  int64_t rows[3] = {};
-  int64_t placeholders = 0;
+  ASSERT_EQ(source.GetFrameCount(), int32_t(types.size()));
+  int64_t shownBytes = 0;
+  int32_t intra = 0;
   for (int32_t i = 0; i < source.GetFrameCount(); ++i) {
-    const int32_t type = source.GetFrameType(i);
-    ASSERT_TRUE(type >= 0 && type <= 2) << i;
-    ++rows[type];
-    if (source.GetSize(i) == 6) {
-      ++placeholders;
-      EXPECT_EQ(type, 1) << "placeholder " << i;
-    }
+    SCOPED_TRACE(i);
+    EXPECT_EQ(source.GetNumber(i), i);
+    EXPECT_EQ(source.GetFrameType(i), TypeCode(types[size_t(i)]));
+    intra += source.GetFrameType(i) == 0;
+    const int64_t offset = source.GetOffset(i), size = source.GetSize(i);
+    auto chunk = chunkAt.upper_bound(offset);
+    ASSERT_NE(chunk, chunkAt.begin());
+    --chunk;
+    EXPECT_LE(offset + size, chunk->first + chunk->second);
+    EXPECT_GT(size, 6);
+    shownBytes += size;
   }
-  ASSERT_EQ(placeholders, std::count(sizes.begin(), sizes.end(), "6"));
-  ASSERT_GT(placeholders, 0) << "the fixture has not-coded VOPs";
-  EXPECT_EQ(rows[0], count("I"));
-  EXPECT_EQ(rows[1], count("P") + count("S") + placeholders);
+  EXPECT_EQ(shownBytes + placeholderBytes, chunkBytes);
+  EXPECT_EQ(intra, std::count(types.begin(), types.end(), "I"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PackedAviRows,
+                         testing::Values("xvid_packed_bf1.avi", "xvid_packed_bf2.avi", "avi_xvid_packed_g12.avi",
+                                         "avi_xvid_gmc_bf2.avi"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return test_support::FixtureTestName(info.param);
+                         });
+
+// S-VOPs (libxvid's global motion compensation) are P-like in every
+// source: in MP4, sample by sample as FFmpeg types the picture it codes;
+// in an indexed elementary stream, whose entries give them no letter, once
+// the stream is known to be MPEG-4 Part 2 (until then a picture without a
+// letter is one of unknown type).
+TEST(SpritePictures, AreTypedPInMp4) {
+  pelisk_test::BuiltComponents components;
+  const std::string fixture = "xvid_gmc_bf1.mp4";
+  const auto frames = Rows(fixture + ".frames.csv", 0);
+  std::map<int32_t, std::string> typeOfCoded;
+  for (const auto& row : frames) typeOfCoded[std::stoi(row.at("coded_picture_number"))] = row.at("pict_type");
+  ASSERT_TRUE(std::any_of(frames.begin(), frames.end(), [](const auto& row) { return row.at("pict_type") == "S"; }));
+  const OpenedSource opened = DemuxSource(fixture);
+  CFrameIndexSource& source = *opened.source;
+  ASSERT_GE(source.GetFrameCount(), int32_t(typeOfCoded.size()));
+  for (const auto& [coded, type] : typeOfCoded) EXPECT_EQ(source.GetFrameType(coded), TypeCode(type)) << coded;
+}
+
+TEST(SpritePictures, AreTypedPInAnIndexedElementaryStreamOfMpeg4) {
+  pelisk_test::BuiltComponents components;
+  const std::string fixture = "xvid_gmc_bf1.m4v";
+  const auto types = test_support::CsvColumn(test_support::ReadCsv(fixture + ".frames.csv"), "pict_type");
+  ASSERT_NE(std::count(types.begin(), types.end(), "S"), 0);
+  const OpenedSource opened = IndexedSource(fixture);
+  auto& source = static_cast<CIndexFileFrameSource&>(*opened.source);
+  ASSERT_EQ(source.GetFrameCount(), int32_t(types.size()));
+  int32_t unknown = 0;
+  for (int32_t i = 0; i < source.GetFrameCount(); ++i) unknown += source.GetFrameType(i) == kFrameUnknown;
+  EXPECT_EQ(unknown, std::count(types.begin(), types.end(), "S"));
+  source.SetLetterlessEntriesPredicted(true);
+  for (int32_t i = 0; i < source.GetFrameCount(); ++i) {
+    const int32_t number = source.GetNumber(i);
+    ASSERT_LT(size_t(number), types.size());
+    EXPECT_EQ(source.GetFrameType(i), TypeCode(types[size_t(number)])) << i;
+  }
 }
 
 void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.name; }

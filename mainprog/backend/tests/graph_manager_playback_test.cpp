@@ -229,6 +229,50 @@ TEST_P(PackedXvidAvi, GoingToEachRecordShowsFfmpegsPictureOfItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PackedXvidAvi, ::testing::ValuesIn(kPackedAvi), StreamTestName);
 
+// Pictures numbered and typed as FFmpeg shows them: AVI captures that
+// dropped frames (the second one, every third, every fifth; with and
+// without B pictures; MPEG-4 Part 2 of several tags and MPEG-2), packed
+// bitstreams (I- and P-VOPs each packed with the B-VOP shown before them)
+// and S-VOPs, in AVI and in an indexed elementary stream. Display number N
+// is FFmpeg's picture N, of its type (S-VOPs P-like), and going to it shows
+// that picture, picture 0 included.
+std::vector<std::string> FfmpegTypes(const std::string& fixture) {
+  for (const char* oracle : {".frames.csv", ".frametimes.csv"}) {
+    if (std::filesystem::exists(test_support::TestDataPath(fixture + oracle)))
+      return test_support::CsvColumn(test_support::ReadCsv(fixture + oracle), "pict_type");
+  }
+  return {};
+}
+
+class NumberedAsShown : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NumberedAsShown, EachNumberIsFfmpegsPictureOfThatNumberAndType) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const std::vector<std::string> types = FfmpegTypes(GetParam());
+  ASSERT_FALSE(types.empty());
+  ASSERT_EQ(size_t(stream.navigator.GetFrameCount()), types.size());
+  for (int32_t n = 0; n < int32_t(types.size()); ++n) {
+    SCOPED_TRACE("picture " + std::to_string(n));
+    const int32_t position = stream.navigator.FrameIndexFromSample(n);
+    ASSERT_EQ(stream.navigator.GetFrame(position)->number, n);
+    const std::string& type = types[size_t(n)];
+    EXPECT_EQ(TypeLetter(stream.navigator.GetFrame(position)->type), type == "S" ? 'P' : type.at(0));
+    if (stream.expected.empty()) continue;
+    ASSERT_EQ(stream.navigator.GoToFrame(position, true), S_OK);
+    EXPECT_EQ(stream.navigator.CurrentPosition(), position);
+    EXPECT_EQ(stream.ShownHash(), stream.expected[size_t(n)]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NumberedAsShown,
+                         ::testing::Values("avi_drop2_dx50.avi", "avi_drop2_mpg2.avi", "avi_drop3rd_xvid.avi",
+                                           "avi_drop2_dx50_bf2.avi", "avi_drops_dx50_bf1.avi",
+                                           "avi_drops_xvid_bf2.avi", "avi_drops_mpg2_bf2.avi",
+                                           "avi_xvid_packed_g12.avi", "xvid_packed_bf1.avi", "xvid_packed_bf2.avi",
+                                           "avi_xvid_gmc_bf2.avi", "xvid_gmc_bf1.m4v"),
+                         StreamTestName);
+
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
                          StreamTestName);
