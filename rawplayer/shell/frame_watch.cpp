@@ -22,6 +22,7 @@ FrameWatch::FrameWatch(QWidget* dialog, QWidget* source, std::function<QRect(con
   dialogFrame_ = Decoration(dialog);
   sourceFrame_ = Decoration(source);
   placedClear_ = !Overlap();
+  placedDialog_ = frameOf_(dialog);
   if (Framed()) sinceFramed_.start();
   if (source) source->installEventFilter(this);
   sinceStart_.start();
@@ -53,6 +54,7 @@ bool FrameWatch::Overlap() const {
 void FrameWatch::Place() {
   place_();
   placedClear_ = !Overlap();
+  placedDialog_ = dialog_ ? frameOf_(dialog_) : QRect();
 }
 
 void FrameWatch::Check() {
@@ -66,7 +68,10 @@ void FrameWatch::Check() {
     Place();
     return;
   }
-  if (Framed() && placedClear_ && Overlap() && replacements_ < kMaxReplacements) {
+  // Only the dialog's move is the window system's: the picture is the
+  // user's to move.
+  if (Framed() && placedClear_ && frameOf_(dialog_) != placedDialog_ && Overlap() &&
+      replacements_ < kMaxReplacements) {
     ++replacements_;
     Place();
   }

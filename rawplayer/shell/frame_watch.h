@@ -6,8 +6,8 @@
 // places them again. A frame may come without any event on the window
 // (the window system says its size apart from the move), so the frames are
 // also looked at on a timer, for as long as one is missing. Once both are
-// framed, the window system may still carry out an earlier move: for a
-// short while, a window that comes to stand over the other one it was
+// framed, the window system may still carry out an earlier move of the
+// dialog: for a short while, a dialog moved back over the picture it was
 // placed clear of is placed again.
 
 #include <QElapsedTimer>
@@ -34,7 +34,7 @@ class FrameWatch : public QObject {
 
  private:
   QSize Decoration(const QWidget* window) const;
-  bool Framed() const { return !dialogFrame_.isNull() && !sourceFrame_.isNull(); }
+  bool Framed() const { return dialogFrame_.isValid() && sourceFrame_.isValid(); }
   bool Overlap() const;
   void Place();
 
@@ -45,6 +45,7 @@ class FrameWatch : public QObject {
   QSize dialogFrame_;
   QSize sourceFrame_;
   bool placedClear_ = false;  // the last placement left them clear of each other
+  QRect placedDialog_;        // where it left the dialog's frame
   int replacements_ = 0;      // placements again once both were framed
   QElapsedTimer sinceFramed_;
   QTimer poll_;
