@@ -264,6 +264,7 @@ TEST_P(UndecodedAvi, IsRefusedByItsFourCCWithoutAskingForRaw) {
   EXPECT_TRUE(prompter.proposedFormats.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(FourCCs, UndecodedAvi, testing::Values("FMP4", "DIV3", "MP43", "MP42", "MJPG"));
+INSTANTIATE_TEST_SUITE_P(FourCCs, UndecodedAvi, testing::Values("FMP4", "DIV3", "MP43", "MP42", "MJPG"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
