@@ -32,3 +32,11 @@ inline std::string ShownRawFormat(const std::string& stored) {
 
 // Whether a stored name is the packed 4:2:2 format; the others are 4:2:0.
 inline bool IsPackedMediaType(const std::string& stored) { return stored == "UYVY"; }
+
+// The format the dialog names: those the open raw sources are read in
+// (both, first source first, when they differ), else the stored one.
+inline std::string ShownFormatsInUse(const std::string& stored, const std::string& raw1, const std::string& raw2) {
+  if (raw1.empty() && raw2.empty()) return ShownRawFormat(stored);
+  if (raw1.empty() || raw2.empty() || raw1 == raw2) return ShownRawFormat(raw1.empty() ? raw2 : raw1);
+  return ShownRawFormat(raw1) + " / " + ShownRawFormat(raw2);
+}

@@ -23,6 +23,9 @@ std::string RawQuestion(const std::string& why) {
   return why.empty() ? question : why + "\n" + question;
 }
 
+// The refusal of a file the program reads but cannot show.
+std::string CannotOpenText(const std::string& why) { return "Can't open file! " + why; }
+
 std::string CannotOpen(const std::string& path, const std::string& why) {
   return "cannot open " + path + (why.empty() ? "" : ": " + why);
 }
@@ -103,6 +106,7 @@ void SablemereSession::Publish() {
   state_.file1 = side1_.file;
   state_.file2 = side2_.file;
   state_.mediaType = mediaType_;
+  state_.formatShown = ShownFormatsInUse(settings_.mediaType, side1_.rawFormat, side2_.rawFormat);
   state_.width = side1_.source ? side1_.source->Width() : 0;
   state_.height = side1_.source ? side1_.source->Height() : 0;
   state_.stopped = stopped_;
@@ -188,6 +192,19 @@ void SablemereSession::LoadTaskSettings(const std::string& metrics) {
 void SablemereSession::DoLoadSettings(bool suppressDialog, const std::string* taskMetrics) {
   SablemereSettings loaded;
   const bool exists = LoadSablemereSettings(&loaded);
+  const bool showDialog = firstLoad_ && FirstLoadShowsSettingsDialog(exists, loaded);
+  firstLoad_ = false;
+  ApplySettings(loaded, taskMetrics);
+  if (!showDialog || suppressDialog) return;
+  prompter_->ShowSettingsDialog();
+  // What the dialog stored holds for all that waits behind it, a file named
+  // on the command line too.
+  SablemereSettings chosen;
+  LoadSablemereSettings(&chosen);
+  ApplySettings(chosen, taskMetrics);
+}
+
+void SablemereSession::ApplySettings(SablemereSettings loaded, const std::string* taskMetrics) {
   if (side1_.file.empty()) mediaType_ = loaded.mediaType;
   separator_ = loaded.separator;
   if (taskMetrics) {
@@ -199,8 +216,6 @@ void SablemereSession::DoLoadSettings(bool suppressDialog, const std::string* ta
     visualisation_ = loaded.visualisationMode;
   }
   settings_ = loaded;
-  const bool showDialog = firstLoad_ && FirstLoadShowsSettingsDialog(exists, loaded);
-  firstLoad_ = false;
   selected_.clear();
   if (plugins_) {
     std::vector<MetricListEntry> list;
@@ -210,7 +225,6 @@ void SablemereSession::DoLoadSettings(bool suppressDialog, const std::string* ta
   selectedShown_ = 0;
   DoResetMetrics();
   noRow_ = true;
-  if (showDialog && !suppressDialog) prompter_->ShowSettingsDialog();
 }
 
 void SablemereSession::SelectMetric(int item) {
@@ -266,6 +280,7 @@ bool SablemereSession::OpenRaw(Side& side, int number, const std::string& path, 
     return false;
   }
   Install(side, std::move(opened), path);
+  side.rawFormat = parameters.mediaType;
   return true;
 }
 
@@ -310,19 +325,27 @@ void SablemereSession::Install(Side& side, std::unique_ptr<PairSource> source, c
   source->Stop(epoch_);
   side.source = std::move(source);
   side.file = path;
+  side.rawFormat.clear();
   side.ready = side.outstanding = side.ended = false;
   side.epoch = epoch_;
   side.shown = -1;
 }
 
-bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path, std::string* why) {
+bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path, std::string* why,
+                                 bool* undecodable) {
   if (!opener_) return false;
-  const SourceRequest request{number, path, mediaType_, this, settings_.indexingMpeg};
+  std::string refusal;
+  const SourceRequest request{number, path, mediaType_, this, settings_.indexingMpeg, &refusal};
   HRESULT hr = S_OK;
   std::unique_ptr<PairSource> source = opener_->OpenMediaFile(request, &hr);
   // A cut or fragmented MP4 file is refused for what it is; no other
   // source takes it.
   if (!source && mp4demux::IsMP4Refusal(hr)) *why = mp4demux::MP4RefusalText(hr);
+  // A container whose video no decoder takes is no raw file.
+  if (!source && !refusal.empty()) {
+    *why = refusal;
+    *undecodable = true;
+  }
   if (!source) source = opener_->OpenMediaFileBySystem(request, &hr);
   if (!source) return false;
   Install(side, std::move(source), path);
@@ -356,12 +379,17 @@ void SablemereSession::OpenFirstSource(const std::string& path, const std::strin
     }
     if (!IsRawExtension(ext)) {
       std::string why;
-      if (OpenMedia(side1_, 1, path, &why)) {
+      bool undecodable = false;
+      if (OpenMedia(side1_, 1, path, &why, &undecodable)) {
         FinishFirstOpen(path);
         return;
       }
       if (quiet) {
         Problem(CannotOpen(path, why));
+        return;
+      }
+      if (undecodable) {
+        prompter_->Message(CannotOpenText(why));
         return;
       }
       if (!prompter_->AskYesNo(RawQuestion(why))) return;
@@ -399,9 +427,14 @@ void SablemereSession::OpenSecondSource(const std::string& path, const std::stri
       opened = true;
     } else if (!IsRawExtension(ext)) {
       std::string why;
-      opened = OpenMedia(side2_, 2, path, &why);
+      bool undecodable = false;
+      opened = OpenMedia(side2_, 2, path, &why, &undecodable);
       if (!opened && quiet) {
         Problem(CannotOpen(path, why));
+        return;
+      }
+      if (!opened && undecodable) {
+        prompter_->Message(CannotOpenText(why));
         return;
       }
       if (!opened && !prompter_->AskYesNo(RawQuestion(why))) return;
@@ -467,6 +500,8 @@ void SablemereSession::DoCloseBoth() {
   side1_.source.reset();
   side1_.file.clear();
   side2_.file.clear();
+  side1_.rawFormat.clear();
+  side2_.rawFormat.clear();
   side1_.ready = side2_.ready = false;
   lastPair_ = -1;
 }
@@ -476,6 +511,7 @@ void SablemereSession::DoCloseSecond() {
   if (side1_.file.empty()) return;
   side2_.source.reset();
   side2_.file.clear();
+  side2_.rawFormat.clear();
   lastPair_ = -1;
 }
 

@@ -60,6 +60,7 @@ class SessionPrompter {
 struct SessionState {
   std::string file1, file2;  // empty while not open
   std::string mediaType;
+  std::string formatShown;  // the label: the raw formats in use, else the stored one
   int width = 0, height = 0;
   bool stopped = true;
   bool held = true;
@@ -171,6 +172,7 @@ class SablemereSession final : public SourceEventSink {
     std::unique_ptr<PairSource> source;
     CVideoFrame frame;        // the session's copy of the latest picture
     std::string file;
+    std::string rawFormat;    // the raw format it is read in, empty for media
     bool ready = false;       // a picture arrived since the last pair
     bool outstanding = false; // released, picture or end not yet here
     bool ended = false;
@@ -186,6 +188,7 @@ class SablemereSession final : public SourceEventSink {
   void Loop();
   // `taskMetrics` (may be null) replaces the stored metrics for a task.
   void DoLoadSettings(bool suppressDialog, const std::string* taskMetrics);
+  void ApplySettings(SablemereSettings loaded, const std::string* taskMetrics);
   void Handle(const SourceEvent& event);
   void Release(Side& side);
   void ReleaseBoth();
@@ -199,8 +202,10 @@ class SablemereSession final : public SourceEventSink {
   void Say(const std::string& text);
   bool OpenRaw(Side& side, int number, const std::string& path, const RawParameters& parameters, bool quiet);
   // A media file through the opener: as it is, then by the system's choice.
-  // A refusal that says why sets *why to the text the user is told.
-  bool OpenMedia(Side& side, int number, const std::string& path, std::string* why);
+  // A refusal that says why sets *why to the text the user is told;
+  // *undecodable is set when the file is of a container the program reads
+  // whose video no decoder takes (no raw file, then).
+  bool OpenMedia(Side& side, int number, const std::string& path, std::string* why, bool* undecodable);
   bool OpenGraphFile(Side& side, int number, const std::string& path);
   HRESULT SaveGraph(Side& side, const std::string& path);
   void Install(Side& side, std::unique_ptr<PairSource> source, const std::string& path);

@@ -17,6 +17,9 @@ struct SourceRequest {
   std::string mediaType;  // "YV12", "YV12 R" or "UYVY": the pictures' format
   SourceEventSink* events = nullptr;
   bool indexMpeg = false;  // build a picture index of an MPEG program or transport stream
+  // Where a media open that failed on a file of a container the program
+  // reads says why (its video is of a format no decoder takes); may be null.
+  std::string* refusal = nullptr;
 };
 
 class SourceOpener {

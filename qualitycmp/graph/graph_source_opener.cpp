@@ -1,6 +1,7 @@
 #include "qualitycmp/graph/graph_source_opener.h"
 
 #include "platform/dshow/errors.h"
+#include "platform/dshow/graph/video_format_name.h"
 #include "qualitycmp/graph/index_file_place.h"
 
 std::unique_ptr<PairSource> GraphSourceOpener::Positioned(std::unique_ptr<CSourceGraph> source) {
@@ -20,7 +21,11 @@ std::unique_ptr<PairSource> GraphSourceOpener::Open(const SourceRequest& request
     });
   }
   *hr = (source.get()->*open)(request.path, SubtypeOfMediaType(request.mediaType));
-  if (FAILED(*hr)) return nullptr;
+  if (FAILED(*hr)) {
+    if (request.refusal && !source->UndecodedVideo().empty())
+      *request.refusal = UndecodedVideoText(source->UndecodedVideo());
+    return nullptr;
+  }
   return Positioned(std::move(source));
 }
 

@@ -11,8 +11,10 @@
 #include "platform/com/module_loader.h"
 #include "platform/dshow/errors.h"
 #include "outside/rawsource/raw_source_config.h"
+#include "platform/dshow/filterregistry.h"
 #include "platform/dshow/graph/graphfile.h"
 #include "platform/dshow/graph/pin_walk.h"
+#include "platform/dshow/graph/video_format_name.h"
 #include "platform/text/utf.h"
 #include "qualitycmp/core/position_per_mille.h"
 #include "qualitycmp/core/result_picture.h"
@@ -52,6 +54,7 @@ CSourceGraph::~CSourceGraph() { TearDown(); }
 
 HRESULT CSourceGraph::CreateGraph() {
   TearDown();
+  undecodedVideo_.clear();
   return CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                           graph_.ReleaseAndGetVoidAddress());
 }
@@ -268,7 +271,41 @@ HRESULT CSourceGraph::RefusalOf(IPin* out, HRESULT failure) {
   const ComPtr<IPin> in = FirstPin(mp4.Get(), PINDIR_INPUT);
   if (!in) return failure;
   const HRESULT refusal = graph_->ConnectDirect(out, in.Get(), nullptr);
-  return mp4demux::IsMP4Refusal(refusal) ? refusal : failure;
+  if (mp4demux::IsMP4Refusal(refusal)) return refusal;
+  graph_->RemoveFilter(mp4.Get());
+  undecodedVideo_ = VideoNoDecoderTakes(out);
+  return failure;
+}
+
+std::string CSourceGraph::VideoNoDecoderTakes(IPin* out) {
+  // Each filter joins the graph only to be asked; the graph goes with the
+  // failed open.
+  auto join = [&](const RegisteredFilter& candidate, IPin* pin) -> ComPtr<IBaseFilter> {
+    ComPtr<IBaseFilter> filter;
+    if (FAILED(CoCreateInstance(candidate.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                filter.ReleaseAndGetVoidAddress())) ||
+        FAILED(graph_->AddFilter(filter.Get(), Utf8ToUtf16(candidate.name).c_str())))
+      return {};
+    const ComPtr<IPin> in = FirstPin(filter.Get(), PINDIR_INPUT);
+    if (in && SUCCEEDED(graph_->ConnectDirect(pin, in.Get(), nullptr))) return filter;
+    graph_->RemoveFilter(filter.Get());
+    return {};
+  };
+  auto decoded = [&](IPin* video) {
+    for (const RegisteredFilter& candidate : filter_registry::Candidates(pin_walk::OfferedTypes(video)))
+      if (join(candidate, video)) return true;
+    return false;
+  };
+  for (const RegisteredFilter& candidate : filter_registry::Candidates(pin_walk::OfferedTypes(out))) {
+    const ComPtr<IBaseFilter> splitter = join(candidate, out);
+    if (!splitter) continue;
+    for (const ComPtr<IPin>& video : pin_walk::Pins(splitter.Get(), PINDIR_OUTPUT)) {
+      const std::string name = VideoFormatName(video.Get());
+      if (!name.empty()) return decoded(video.Get()) ? std::string() : name;
+    }
+    graph_->RemoveFilter(splitter.Get());
+  }
+  return {};
 }
 
 HRESULT CSourceGraph::FinishConnection() {

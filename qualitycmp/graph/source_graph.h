@@ -92,6 +92,9 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   IGraphBuilder* Graph() const { return graph_.Get(); }
   CSablemereRenderer* Renderer() const { return renderer_.Get(); }
   const std::string& Title() const { return title_; }
+  // After a failed open of a media file: the FourCC of its video when a
+  // splitter took the file and no decoder its video; else empty.
+  const std::string& UndecodedVideo() const { return undecodedVideo_; }
 
   // ---- PairSource
   void Run() override;
@@ -124,8 +127,12 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   HRESULT ConnectFileSource();
   // Why the file source's output `out` connected to nothing: the MP4
   // demultiplexer's refusal when it refuses the file as cut short or
-  // fragmented, else `failure` (graph building tells no filter's reason).
+  // fragmented, else `failure` (graph building tells no filter's reason),
+  // with the FourCC of a splitter's video no decoder takes noted.
   HRESULT RefusalOf(IPin* out, HRESULT failure);
+  // The FourCC of the video of the first splitter that takes `out` when no
+  // decoder takes that video; empty otherwise.
+  std::string VideoNoDecoderTakes(IPin* out);
   // After the file source was added (`hr` its result): the renderer, the
   // connection, the decoder settings; torn down on failure.
   HRESULT ConnectMediaFile(HRESULT hr, const GUID& subtype);
@@ -164,6 +171,7 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   int64_t trailingBytes_ = 0;  // after the raw file's last whole picture
   ComPtr<CSablemereRenderer> renderer_;
   std::string title_;
+  std::string undecodedVideo_;
   GUID subtype_ = GUID_NULL;
   bool positionable_ = false;
   ComPtr<IMpgFileIndexator> indexer_;  // while a build runs

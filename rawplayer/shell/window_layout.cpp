@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <tuple>
 
 QPoint KeepOnScreen(const QRect& screen, QPoint corner, QSize size) {
   const int x = std::max(screen.left(), std::min(corner.x(), screen.left() + screen.width() - size.width()));
@@ -20,6 +22,12 @@ int64_t Area(const QRect& r) { return r.isEmpty() ? 0 : int64_t{r.width()} * r.h
 // How much of the dialog and the inspector a picture there covers.
 int64_t Covered(const QRect& picture, const QRect& dialog, const QRect& inspector) {
   return Area(picture.intersected(dialog)) + Area(picture.intersected(inspector));
+}
+
+// On the screen as far as it fits: a frame larger than the screen starts
+// at its edge.
+bool OnScreen(const QRect& screen, const QRect& frame) {
+  return KeepOnScreen(screen, frame.topLeft(), frame.size()) == frame.topLeft();
 }
 
 // The dialog's frame at `corner`, and the inspector's beside it.
@@ -52,7 +60,7 @@ std::optional<SourceWindowPlacement> DialogUnder(const QRect& screen, const QRec
     picture = KeepOnScreen(screen, corner, QSize(width, sourceFrame.height() + dialog.height()));
   }
   const QRect frame(picture, sourceFrame);
-  if (!screen.contains(frame)) return std::nullopt;
+  if (!OnScreen(screen, frame)) return std::nullopt;
   const QPoint under(picture.x(), picture.y() + sourceFrame.height());
   if (!Clear(screen, frame, DialogAt(screen, under, dialog.size(), inspector, frame))) return std::nullopt;
   return SourceWindowPlacement{picture, under};
@@ -65,12 +73,56 @@ std::optional<SourceWindowPlacement> DialogElsewhere(const QRect& screen, const 
   const QSize both(dialog.width() + inspector.width(), std::max(dialog.height(), inspector.height()));
   for (const QPoint& corner : corners) {
     const QRect frame(corner, sourceFrame);
-    if (!screen.contains(frame)) continue;
+    if (!OnScreen(screen, frame)) continue;
     const std::optional<QPoint> spot = ClearSpot(screen, both, {frame}, dialog.topLeft());
     if (spot && Clear(screen, frame, DialogAt(screen, *spot, dialog.size(), inspector, frame)))
       return SourceWindowPlacement{corner, *spot};
   }
   return std::nullopt;
+}
+
+// Where the picture covers the least of the dialog, then of the
+// inspector: the picture where it was wanted or against the screen's
+// edges, the dialog wholly on the screen against the picture's sides or
+// the screen's edges (side by side as well as stacked); of equal covers,
+// the one that moves them least.
+SourceWindowPlacement LeastCovering(const QRect& screen, const QRect& dialog, QSize inspector, QSize sourceFrame,
+                                    QPoint wanted) {
+  const QSize size = dialog.size();
+  const auto distance = [](QPoint a, QPoint b) { return int64_t{std::abs(a.x() - b.x())} + std::abs(a.y() - b.y()); };
+  struct Cost {
+    int64_t dialog, inspector, moved;
+    bool operator<(const Cost& o) const {
+      return std::tie(dialog, inspector, moved) < std::tie(o.dialog, o.inspector, o.moved);
+    }
+  };
+  std::optional<Cost> least;
+  SourceWindowPlacement out{wanted, std::nullopt};
+  const int pictureRight = screen.left() + screen.width() - sourceFrame.width();
+  const int pictureBottom = screen.top() + screen.height() - sourceFrame.height();
+  for (const int px : {wanted.x(), screen.left(), pictureRight}) {
+    for (const int py : {wanted.y(), screen.top(), pictureBottom}) {
+      const QRect frame(KeepOnScreen(screen, QPoint(px, py), sourceFrame), sourceFrame);
+      const int xs[] = {dialog.left(), screen.left(), screen.left() + screen.width() - size.width(),
+                        frame.left() - size.width(), frame.left() + frame.width(), frame.left()};
+      const int ys[] = {dialog.top(), screen.top(), screen.top() + screen.height() - size.height(),
+                        frame.top() - size.height(), frame.top() + frame.height(), frame.top()};
+      for (const int dx : xs) {
+        for (const int dy : ys) {
+          const QPoint corner = KeepOnScreen(screen, QPoint(dx, dy), size);
+          const DialogFrames at = DialogAt(screen, corner, size, inspector, frame);
+          const Cost cost{Area(frame.intersected(at.dialog)),
+                          Area(frame.intersected(at.inspector)) + Area(at.dialog.intersected(at.inspector)),
+                          distance(frame.topLeft(), wanted) + distance(corner, dialog.topLeft())};
+          if (least && !(cost < *least)) continue;
+          least = cost;
+          out.source = frame.topLeft();
+          out.dialog = corner == dialog.topLeft() ? std::nullopt : std::optional<QPoint>(corner);
+        }
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -128,29 +180,15 @@ SourceWindowPlacement PlaceSourceWindow(const QRect& screen, const QRect& dialog
   // moved clear of it.
   const QPoint far(screen.left() + screen.width() - sourceFrame.width(),
                    screen.top() + screen.height() - sourceFrame.height());
-  if (auto elsewhere = DialogElsewhere(
-          screen, dialog, inspector, sourceFrame,
-          {wanted, screen.topLeft(), QPoint(far.x(), screen.top()), QPoint(screen.left(), far.y()), far}))
-    return *elsewhere;
+  const std::vector<QPoint> corners = {wanted, screen.topLeft(), QPoint(far.x(), screen.top()),
+                                       QPoint(screen.left(), far.y()), far};
+  if (auto elsewhere = DialogElsewhere(screen, dialog, inspector, sourceFrame, corners)) return *elsewhere;
   // Without the inspector, which then covers what it must: the dialog under
-  // the picture, or clear of it.
+  // the picture, or beside it.
   if (auto under = DialogUnder(screen, dialog, QSize(), sourceFrame, wanted, true)) return *under;
-  // Otherwise the picture beside them, right of the inspector or left of
-  // the dialog; where neither side has room, where it covers the least.
-  SourceWindowPlacement out{wanted, std::nullopt};
-  const int right = inspectorFrame.isEmpty() ? dialog.right() : std::max(dialog.right(), inspectorFrame.right());
-  int64_t least = Covered(QRect(out.source, sourceFrame), dialog, inspectorFrame);
-  for (const QPoint beside :
-       {QPoint(right + 1, dialog.top()), QPoint(dialog.left() - sourceFrame.width(), dialog.top())}) {
-    const QPoint corner = KeepOnScreen(screen, beside, sourceFrame);
-    const int64_t covered = Covered(QRect(corner, sourceFrame), dialog, inspectorFrame);
-    if (covered < least) {
-      least = covered;
-      out.source = corner;
-    }
-    if (covered == 0) break;
-  }
-  return out;
+  if (auto beside = DialogElsewhere(screen, dialog, QSize(), sourceFrame, corners)) return *beside;
+  // Where no place is clear, the one that covers least.
+  return LeastCovering(screen, dialog, inspector, sourceFrame, wanted);
 }
 
 std::array<QPoint, 2> PlaceReferenceWindows(const QRect& screen, const QRect& source, int order,

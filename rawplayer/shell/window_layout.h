@@ -38,8 +38,10 @@ struct SourceWindowPlacement {
 // The picture stands there (or at the dialog's corner) when that is clear
 // of the dialog and the inspector; else the dialog goes under the picture
 // where they fit; else the picture goes where it is clear of them; else
-// picture and dialog go where they are clear of each other; only what
-// cannot fit is overlapped, as little as may be.
+// picture and dialog go where they are clear of each other, stacked or
+// side by side (the inspector's place given up before the dialog's); else
+// where the picture covers the least of the dialog. A picture larger than
+// the screen starts at its edge.
 SourceWindowPlacement PlaceSourceWindow(const QRect& screen, const QRect& dialog, QSize inspector, QSize sourceFrame,
                                         std::optional<QPoint> lastSource);
 

@@ -1,13 +1,13 @@
 #include "mainprog/backend/graph/graph_manager.h"
 
 #include "mainprog/backend/graph/container_names.h"
-#include "mainprog/backend/graph/video_format_name.h"
 #include "mainprog/backend/navigator.h"
 #include "mp4demux/mp4_refusals.h"
 #include "moduleconfig/interfaces.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "platform/com/variant.h"
 #include "platform/dshow/errors.h"
+#include "platform/dshow/graph/video_format_name.h"
 #include "platform/dshow/guids.h"
 #include "platform/text/utf.h"
 

@@ -2,6 +2,7 @@
 
 #include "mp4demux/mp4_refusals.h"
 #include "platform/com/system_message.h"
+#include "platform/dshow/graph/video_format_name.h"
 #include "platform/file/file.h"
 
 MainDialogFiles::MainDialogFiles(ShellEngine* engine, ShellSurface* surface, AppSettings* settings)
@@ -11,7 +12,7 @@ std::string OpenFailureReason(HRESULT hr, int64_t fileSize, const std::string& u
   if (fileSize == 0) return "The file is empty.";
   if (hr == VFW_E_UNSUPPORTED_STREAM) return "It holds no stream the program reads.";
   if (const char* refusal = mp4demux::MP4RefusalText(hr)) return refusal;
-  if (!undecodedVideo.empty()) return "The program does not decode its video format " + undecodedVideo + ".";
+  if (!undecodedVideo.empty()) return UndecodedVideoText(undecodedVideo);
   // A system error (a file that cannot be read, say) in the system's words.
   if ((static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u) {
     const std::string system = SystemMessageText(hr);

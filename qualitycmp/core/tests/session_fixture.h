@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,10 +31,16 @@ class RecordingPrompter final : public SessionPrompter {
     return false;
   }
   bool AskRawParameters(RawParameters* parameters) override {
+    proposedFormats.push_back(parameters->mediaType);
+    const std::string proposed = parameters->mediaType;
     *parameters = raw;
+    if (keepProposedFormat) parameters->mediaType = proposed;
     return accept;
   }
-  void ShowSettingsDialog() override { ++settingsDialogs; }
+  void ShowSettingsDialog() override {
+    ++settingsDialogs;
+    if (settingsDialog) settingsDialog();
+  }
   std::vector<std::string> Messages() const {
     std::lock_guard<std::mutex> hold(mutex_);
     return messages_;
@@ -41,6 +48,9 @@ class RecordingPrompter final : public SessionPrompter {
 
   RawParameters raw;
   bool accept = true;
+  bool keepProposedFormat = false;     // the format proposed is accepted as it is
+  std::vector<std::string> proposedFormats;  // by each raw parameters question
+  std::function<void()> settingsDialog;  // what the user does in the settings dialog
   std::atomic<int> settingsDialogs{0};
 
  private:

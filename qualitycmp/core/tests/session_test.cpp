@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "qualitycmp/core/raw_formats.h"
 #include "qualitycmp/core/result_picture.h"
 #include "qualitycmp/core/tests/recording_metric.h"
 #include "qualitycmp/core/tests/session_fixture.h"
@@ -530,5 +531,83 @@ INSTANTIATE_TEST_SUITE_P(Formats, SessionLaterRawFormat,
                          testing::Values(LaterRawFormatCase{"I420", "YV12 R", true},
                                          LaterRawFormatCase{"PackedAfterPlanar", "UYVY", false}),
                          [](const auto& info) { return info.param.name; });
+
+// At the first start the settings dialog comes before the file named on the
+// command line: the raw format chosen there is the one proposed for it and
+// the one it is read in.
+TEST(SessionFirstStart, ReadsTheCommandLineFileInTheFormatJustChosen) {
+  test_support::ScopedRegistry registry;
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  RecordingPrompter prompter;
+  prompter.settingsDialog = [] { StoreRawSettings(64, 48, "YV12 R", ";PSNR;"); };
+  prompter.raw = {64, 48, "YV12"};
+  prompter.keepProposedFormat = true;
+  SablemereSession session(&plugins, &prompter);
+  session.LoadSettings(false);
+  session.OpenFirstSource(TestDataPath("sablemere/small420_dist.yuv"), "yuv", false);
+  session.OpenSecondSource(TestDataPath("sablemere/small420_ref.yuv"), "yuv", false);
+  for (int k = 0; k < 2000 && session.State().pairsComputed == 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  WaitIdle(session);
+  EXPECT_EQ(prompter.settingsDialogs, 1);
+  EXPECT_EQ(prompter.proposedFormats, std::vector<std::string>({"YV12 R"}));
+  const SessionState state = session.State();
+  ASSERT_GT(state.pairsComputed, 0);
+  EXPECT_EQ(state.formatShown, "I420 (Y, U, V)");
+  const auto frame = PsnrLog("sablemere/small420_psnr.log").at(0);
+  EXPECT_NEAR(std::stod(state.values[1]), frame.at("psnr_u"), 0.01);
+  EXPECT_NEAR(std::stod(state.values[2]), frame.at("psnr_v"), 0.01);
+}
+
+// The dialog names the raw format each raw source is read in, both when
+// they differ, and the stored one while no raw source is open.
+struct ShownFormatCase {
+  std::string name;
+  std::string first;        // the format source 1 is opened in
+  std::string stored;       // the stored format when source 2 opens
+  std::string shownFirst;   // with source 1 alone
+  std::string shownBoth;    // with both
+};
+
+class SessionShownFormat : public testing::TestWithParam<ShownFormatCase> {
+ protected:
+  test_support::ScopedRegistry registry_;
+};
+
+TEST_P(SessionShownFormat, NamesTheFormatsInUse) {
+  const auto& p = GetParam();
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  RecordingPrompter prompter;
+  prompter.raw = {64, 48, p.first};
+  SablemereSession session(&plugins, &prompter);
+  StoreRawSettings(64, 48, "YV12 R", ";PSNR;");
+  session.LoadSettings(true);
+  session.Sync();
+  EXPECT_EQ(session.State().formatShown, "I420 (Y, U, V)");
+  session.OpenFirstSource(TestDataPath("sablemere/small420_dist.yuv"), "yuv", false);
+  session.Sync();
+  EXPECT_EQ(session.State().formatShown, p.shownFirst);
+  StoreRawSettings(64, 48, p.stored, ";PSNR;");
+  session.LoadSettings(true);
+  session.OpenSecondSource(TestDataPath("sablemere/small420_ref.yuv"), "yuv", false);
+  session.Sync();
+  ASSERT_FALSE(session.State().file2.empty());
+  EXPECT_EQ(session.State().formatShown, p.shownBoth);
+  session.CloseSecondStream();
+  session.Sync();
+  EXPECT_EQ(session.State().formatShown, p.shownFirst);
+  session.CloseBothStreams();
+  session.Sync();
+  EXPECT_EQ(session.State().formatShown, ShownRawFormat(p.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionShownFormat,
+    testing::Values(ShownFormatCase{"OneFormat", "YV12 R", "YV12 R", "I420 (Y, U, V)", "I420 (Y, U, V)"},
+                    ShownFormatCase{"TwoPlaneOrders", "YV12", "YV12 R", "YV12 (Y, V, U)",
+                                    "YV12 (Y, V, U) / I420 (Y, U, V)"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "outside/avifile/tests/avi_test_builder.h"
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/graph/graph_source_opener.h"
 #include "qualitycmp/graph/tests/dawdling_surface.h"
@@ -185,6 +186,7 @@ TEST_P(OpenOrder, TriesTheGraphThenTheSystemThenAsksForRaw) {
 }
 
 const char* const kRawPrompt = "Can't open file! Open it how RAW data?";
+const std::string kUndecoded = "The program does not decode its video format ";
 const std::string kCut = "The file is cut short: its sample table reaches past its end.";
 const std::string kCutBeforeMovie = "The file is cut short: it ends before its movie box.";
 const std::string kFragmented = "The file is fragmented: the program does not read movie fragments.";
@@ -209,6 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {kCutBeforeMovie + "\n" + kRawPrompt}, false, false},
         OpenCase{"FragmentedSaysWhy", "mp4demux/fragmented.mp4", nullptr, false, 1, 1, 0,
                  {kFragmented + "\n" + kRawPrompt}, false, false},
+        // An AVI whose video no decoder takes: said so, no raw offered.
+        OpenCase{"UndecodedAviSaysItsFormat", "avi_mpeg4.avi", nullptr, false, 1, 1, 0,
+                 {"Can't open file! " + kUndecoded + "FMP4."}, false, false},
+        OpenCase{"UndecodedAviQuietSaysItsFormatInItsProblem", "avi_mpeg4.avi", nullptr, true, 1, 1, 0, {}, false,
+                 false, "avi_mpeg4.avi: " + kUndecoded + "FMP4."},
+        OpenCase{"UndecodedAviAsSecondSaysItsFormat", "mp4_h264_aac.mp4", "avi_div3.avi", false, 2, 1, 0,
+                 {"Can't open file! " + kUndecoded + "DIV3."}, true, false},
         // The graph takes both files at the first try.
         OpenCase{"Mp4ByTheGraph", "mp4_h264_aac.mp4", "ts_mpeg2_mp2.ts", false, 2, 0, 0, {}, true, true},
         OpenCase{"SecondOfAnotherSizeIsClosed", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", false, 2, 0, 0,
@@ -222,5 +231,40 @@ INSTANTIATE_TEST_SUITE_P(
         // H.263 in QuickTime, sample entries 'h263' and 'H263'.
         OpenCase{"H263InQuickTime", "mp4demux/h263.mov", "mp4demux/h263_upper.mov", false, 2, 0, 0, {}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// AVIs of the video formats no decoder of the suite takes, each named.
+class UndecodedAvi : public testing::TestWithParam<const char*> {
+ protected:
+  graph_test::RegisteredComponents components;
+  test_support::TempDir dir;
+};
+
+TEST_P(UndecodedAvi, IsRefusedByItsFourCCWithoutAskingForRaw) {
+  const std::string fourcc = GetParam();
+  avifile_test::TestStream video;
+  video.handler = fourcc;
+  video.format = avifile_test::BitmapInfoHeader(176, 144, fourcc, 176 * 144 * 3 / 2);
+  std::vector<avifile_test::TestSample> samples;
+  for (uint8_t k = 0; k < 5; ++k) samples.push_back({0, std::vector<uint8_t>(64, k)});
+  const std::string path = dir.File("video.avi");
+  avifile_test::WriteFile(path, avifile_test::BuildAvi({video}, samples, avifile_test::IndexStyle::Idx1Relative));
+  StoreRawSettings(176, 144, "YV12", ";PSNR;");
+  MetricPluginHost plugins;
+  plugins.Load(QUALITYCMP_PLUGIN_DIR, [](const std::string& m) { ADD_FAILURE() << m; });
+  RecordingPrompter prompter;
+  GraphSourceOpener opener;
+  {
+    SablemereSession session(&plugins, &prompter, &opener);
+    session.LoadSettings(true);
+    session.OpenFirstSource(path, "avi", false);
+    session.Sync();
+    EXPECT_TRUE(session.State().file1.empty());
+  }
+  EXPECT_EQ(prompter.Messages(), std::vector<std::string>({"Can't open file! " + kUndecoded + fourcc + "."}));
+  EXPECT_TRUE(prompter.proposedFormats.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FourCCs, UndecodedAvi, testing::Values("FMP4", "DIV3", "MP43", "MP42", "MJPG"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -121,6 +121,8 @@ class CSablemereDlg : public QDialog {
   QWidget* Control(int id) const;
 
   // Commands (sablemere_dlg_commands.cpp).
+  // Either open button asks for a metric first while none is selected.
+  bool MetricsSelected();
   void OnLoadFirst();
   void OnLoadSecond();
   void OnRun();

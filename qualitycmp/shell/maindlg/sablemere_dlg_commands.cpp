@@ -71,12 +71,15 @@ void CSablemereDlg::SaveWindowState() {
   ::SaveWindowState(state);
 }
 
+bool CSablemereDlg::MetricsSelected() {
+  if (static_cast<QComboBox*>(Control(1020))->count() > 0) return true;
+  prompter_->Message(this, QStringLiteral("Not metrics selected! Select metric in settings."), kCaption,
+                     MessageIcon::kWarning);
+  return false;
+}
+
 void CSablemereDlg::OnLoadFirst() {
-  if (static_cast<QComboBox*>(Control(1020))->count() == 0) {
-    prompter_->Message(this, QStringLiteral("Not metrics selected! Select metric in settings."), kCaption,
-                       MessageIcon::kWarning);
-    return;
-  }
+  if (!MetricsSelected()) return;
   const QString path = prompter_->AskOpenFileFrom(this, QStringLiteral(" Source 1 (*.*)"), firstPathFolder_);
   if (path.isEmpty()) return;
   OpenFirstSource(path, Extension(path), false);
@@ -84,7 +87,7 @@ void CSablemereDlg::OnLoadFirst() {
 }
 
 void CSablemereDlg::OnLoadSecond() {
-  if (static_cast<QComboBox*>(Control(1020))->count() == 0) return;
+  if (!MetricsSelected()) return;
   const QString path = prompter_->AskOpenFileFrom(this, QStringLiteral(" Source 2 (*.*)"), secondPathFolder_);
   if (path.isEmpty()) return;
   OpenSecondSource(path, Extension(path), false);

@@ -9,7 +9,6 @@
 #include <QSlider>
 #include <QSpinBox>
 
-#include "qualitycmp/core/raw_formats.h"
 #include "qualitycmp/shell/maindlg/sablemere_dlg.h"
 
 namespace {
@@ -282,7 +281,7 @@ void CSablemereDlg::ApplyState() {
   static_cast<QLabel*>(Control(1046))
       ->setText(s.file1.empty() ? QString() : QStringLiteral("%1 x %2").arg(s.width).arg(s.height));
   // The planes' order, as the dialogs name the formats.
-  static_cast<QLabel*>(Control(1055))->setText(QString::fromStdString(ShownRawFormat(s.mediaType)));
+  static_cast<QLabel*>(Control(1055))->setText(QString::fromStdString(s.formatShown));
   static_cast<QLabel*>(Control(1054))
       ->setText(s.shownNumber1 < 0 && s.shownNumber2 < 0
                     ? QString()

@@ -67,8 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         // the dialog under it.
         PlaceCase{"WithoutRoomOnEitherSideTheDialogGoesUnderTheRaisedPicture", {700, 485}, {720, 576}, {}, {700, 394},
                   QPoint(700, 394 + 576)},
-        // Larger than the screen beside the dialog: on the screen's corner.
-        PlaceCase{"APictureAsWideAsTheScreenStaysOnIt", {750, 485}, {1920, 1080}, {}, {0, 120}, {}, false}),
+        // Larger than the screen beside the dialog: on the screen's corner,
+        // the dialog moved to the top, where the picture covers least of it.
+        PlaceCase{"APictureAsWideAsTheScreenStaysOnIt", {750, 485}, {1920, 1080}, {}, {0, 120}, QPoint(750, 0),
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pictures with frames (borders of 2, a title bar of 30) on the screens
@@ -122,6 +124,53 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"PalPictureOnFullHdBesideTheDialog", kFullHd, {720, 576}, {}, {1170, 425}, {}},
         ScreenCase{"VgaPictureOnXgaRaisedOverTheDialog", kXga, {640, 480}, {}, {302, 24}, QPoint(302, 538)},
         ScreenCase{"VgaPictureOnXgaWithTheInspector", kXga, {640, 480}, kInspector, {302, 24}, QPoint(302, 538)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window manager's frames (borders of 1, a title bar of 22) round a
+// dialog of 479 x 178 in the middle of the screen, its inspector's place
+// kept: where no place is clear of both, the dialog goes beside the
+// picture, or the picture covers the least of it that the screen allows.
+const QSize kThinFrame(2, 23);
+const QSize kFramedDialog(479, 178);
+
+struct TightCase {
+  const char* name;
+  QRect screen;
+  QSize picture;
+  QPoint source;
+  QPoint dialog;
+  QSize covered = {0, 0};  // the part of the dialog under the picture
+};
+
+class SourceWindowOnTightScreens : public ::testing::TestWithParam<TightCase> {};
+
+TEST_P(SourceWindowOnTightScreens, CoversTheLeastOfTheDialogSideBySideIncluded) {
+  const TightCase& c = GetParam();
+  const QRect dialog(QPoint((c.screen.width() - kFramedDialog.width()) / 2,
+                            (c.screen.height() - kFramedDialog.height()) / 2),
+                     kFramedDialog);
+  const QSize frame = c.picture + kThinFrame;
+  const auto place = PlaceSourceWindow(c.screen, dialog, kInspector, frame, std::nullopt);
+  EXPECT_EQ(place.source, c.source);
+  EXPECT_EQ(place.dialog.value_or(dialog.topLeft()), c.dialog);
+  const QRect dialogAfter(c.dialog, kFramedDialog);
+  EXPECT_TRUE(c.screen.contains(dialogAfter)) << "the dialog off the screen";
+  EXPECT_EQ(QRect(place.source, frame).intersected(dialogAfter).size(), c.covered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceWindowOnTightScreens,
+    ::testing::Values(
+        // Side by side fits where the inspector's place does not.
+        TightCase{"PortraitPictureBesideTheDialog", kXga, {360, 640}, {0, 0}, {362, 295}},
+        // Stacked, 9 rows over; beside the dialog, 177 columns.
+        TightCase{"PalPictureCoversNineRowsOfTheDialog", kXga, {720, 576}, {302, 169}, {0, 0}, {177, 9}},
+        TightCase{"SvgaPictureCoversTheLeastItMust", kXga, {800, 600}, {0, 145}, {545, 0}, {257, 33}},
+        // Wider than the screen: from its left edge, the dialog wholly on it.
+        TightCase{"WidePalPictureCoversNineRowsOfTheDialog", kXga, {1024, 576}, {0, 169}, {0, 0}, {479, 9}},
+        // Stacking fits under a strip wider than the screen.
+        TightCase{"StripOnFullHdWithTheDialogUnderIt", kFullHd, {1920, 256}, {0, 451}, {0, 730}},
+        TightCase{"StripOnXgaWithTheDialogClearOfIt", kXga, {1920, 256}, {0, 0}, {245, 295}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InspectorWindowPlacement, StandsAgainstTheDialogsTopRightCornerWhereThatIsClear) {

@@ -172,53 +172,71 @@ TEST_F(PalOnXServer, EveryWindowIsWhollyOnTheScreenAndTheInspectorClearOfThePict
 // A window manager frames the windows only after they were placed (as when
 // the program starts with a file): the windows are placed again with their
 // frames, the picture where it was and the dialog clear of it.
-class FramedOnXServer : public QorvTest {};
+class FramedOnXServer : public QorvTest {
+ protected:
+  // The dialog at (600, 200), the QCIF file opened there with no frame
+  // yet; `framed` gives every window borders of 2 and a title bar of 30.
+  void OpenUnframed() {
+    dlg->frameOf = [this](const QWidget* w) { return QRect(w->pos(), w->size() + (framed ? kFrame : QSize(0, 0))); };
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), kWaitMs));
+    dlg->move(600, 200);
+    ASSERT_TRUE(WaitForCorner(dlg.get(), QPoint(600, 200)));
+    ASSERT_TRUE(OpenQcif());
+    source = dlg->Views().Window(kKindSource);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(source, kWaitMs));
+    picture = source->pos();
+    ASSERT_TRUE(WaitForCorner(dlg.get(), picture + QPoint(0, 144))) << "placed as windows without frames";
+  }
+  // Where the dialog stands once the frames are counted.
+  QPoint Under() const { return picture + QPoint(0, 144 + kFrame.height()); }
+
+  static constexpr QSize kFrame{4, 34};
+  bool framed = false;
+  CRender* source = nullptr;
+  QPoint picture;
+};
 
 TEST_F(FramedOnXServer, WindowsFramedAfterTheyWerePlacedArePlacedAgainClearOfEachOther) {
-  bool framed = false;
-  const QSize frame(4, 34);  // borders of 2, a title bar of 30
-  dlg->frameOf = [&](const QWidget* w) { return QRect(w->pos(), w->size() + (framed ? frame : QSize(0, 0))); };
-  dlg->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), kWaitMs));
-  dlg->move(600, 200);
-  ASSERT_TRUE(WaitForCorner(dlg.get(), QPoint(600, 200)));
-  ASSERT_TRUE(OpenQcif());
-  CRender* source = dlg->Views().Window(kKindSource);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(source, kWaitMs));
-  const QPoint picture = source->pos();
-  ASSERT_EQ(dlg->pos(), picture + QPoint(0, 144)) << "placed as windows without frames";
-
+  ASSERT_NO_FATAL_FAILURE(OpenUnframed());
   framed = true;
   ASSERT_TRUE(dlg->frameOf(source).intersects(dlg->frameOf(dlg.get())));
   QMoveEvent moved(source->pos(), source->pos());
   QCoreApplication::sendEvent(source, &moved);
   EXPECT_EQ(source->pos(), picture) << "the picture stays";
-  EXPECT_EQ(dlg->pos(), picture + QPoint(0, 144 + frame.height()));
+  EXPECT_EQ(dlg->pos(), Under());
   EXPECT_FALSE(dlg->frameOf(source).intersects(dlg->frameOf(dlg.get())));
   EXPECT_TRUE(WaitForCorner(dlg.get(), dlg->pos()));
 }
 
 // The frame may come with no event on either window (the window system
 // gives its size apart from the move, or at high load after the last
-// move): the windows are placed again all the same.
+// move), and however late: the windows are placed again all the same.
 TEST_F(FramedOnXServer, AFrameThatComesWithoutAnEventStillPlacesTheWindowsAgain) {
-  bool framed = false;
-  const QSize frame(4, 34);
-  dlg->frameOf = [&](const QWidget* w) { return QRect(w->pos(), w->size() + (framed ? frame : QSize(0, 0))); };
-  dlg->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), kWaitMs));
-  dlg->move(600, 200);
-  ASSERT_TRUE(WaitForCorner(dlg.get(), QPoint(600, 200)));
-  ASSERT_TRUE(OpenQcif());
-  CRender* source = dlg->Views().Window(kKindSource);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(source, kWaitMs));
-  const QPoint picture = source->pos();
-  ASSERT_TRUE(WaitForCorner(dlg.get(), picture + QPoint(0, 144)));
-  QTest::qWait(100);  // every event of the placement is over
+  for (const int lateMs : {100, 6000}) {
+    SCOPED_TRACE(lateMs);
+    TearDown();
+    SetUp();
+    framed = false;
+    ASSERT_NO_FATAL_FAILURE(OpenUnframed());
+    QTest::qWait(lateMs);  // every event of the placement is over
+    framed = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->pos() == Under(); }, kWaitMs))
+        << "the dialog's title bar over the picture";
+    EXPECT_EQ(source->pos(), picture) << "the picture stays";
+  }
+}
 
+// The window system carries out a move it was asked for before the frames
+// came only after they came, putting the dialog's title bar back over the
+// picture: the windows are placed again.
+TEST_F(FramedOnXServer, AMoveTheWindowSystemMakesAfterTheFramesCameIsUndone) {
+  ASSERT_NO_FATAL_FAILURE(OpenUnframed());
   framed = true;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->pos() == picture + QPoint(0, 144 + frame.height()); }, kWaitMs))
-      << "the dialog's title bar over the picture";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->pos() == Under(); }, kWaitMs));
+  dlg->move(picture + QPoint(0, 144 + kFrame.height() - 20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->pos() == Under(); }, kWaitMs))
+      << "the dialog's title bar over the picture's bottom 20 rows";
   EXPECT_EQ(source->pos(), picture) << "the picture stays";
 }
 

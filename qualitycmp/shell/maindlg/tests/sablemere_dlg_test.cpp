@@ -286,7 +286,7 @@ TEST_F(DialogTest, ASecondSourceOfAnotherSizeIsRefused) {
   EXPECT_FALSE(windows.Exists(SablemereWindows::kResult));
 }
 
-TEST_F(DialogTest, WithoutAMetricTheFirstOpenButtonSaysSoAndTheSecondIsSilent) {
+TEST_F(DialogTest, WithoutAMetricEitherOpenButtonSaysSoAndOpensNothing) {
   struct Case {
     const char* name;
     std::string metrics;
@@ -306,7 +306,7 @@ TEST_F(DialogTest, WithoutAMetricTheFirstOpenButtonSaysSoAndTheSecondIsSilent) {
     EXPECT_TRUE(prompter.openFilters.isEmpty());
     Find<QPushButton>(1003)->setEnabled(true);
     QTest::mouseClick(Find<QPushButton>(1003), Qt::LeftButton);
-    EXPECT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages, QStringList(2, "Not metrics selected! Select metric in settings."));
     EXPECT_TRUE(prompter.openFilters.isEmpty());
     prompter.messages.clear();
   }

@@ -1,4 +1,4 @@
-#include "mainprog/backend/graph/video_format_name.h"
+#include "platform/dshow/graph/video_format_name.h"
 
 #include "platform/dshow/graph/pin_walk.h"
 #include "platform/dshow/guids.h"
@@ -27,4 +27,8 @@ std::string VideoFormatName(IPin* pin) {
     if (!name.empty()) return name;
   }
   return {};
+}
+
+std::string UndecodedVideoText(const std::string& fourcc) {
+  return "The program does not decode its video format " + fourcc + ".";
 }
