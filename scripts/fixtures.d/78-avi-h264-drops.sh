@@ -10,9 +10,12 @@
 #   a pyramid, 256x144 at 25;
 # - one frame of every seven dropped, two B pictures in a pyramid, 176x144
 #   at 29.97;
-# - the frame right after each IDR picture dropped (an IDR every 25
-#   pictures), two B pictures in a pyramid, 160x120 at 25: the first
-#   picture is shown a frame after its chunk's slot;
+# - the second frame and one of every 25 after it dropped, an IDR picture
+#   every 25 pictures, two B pictures in a pyramid, 160x120 at 25: the
+#   empty chunks lie right after the IDR pictures' chunks (the frames
+#   dropped before the later ones come late against the display), so each
+#   IDR picture is shown a frame after its chunk's slot, where the last
+#   picture before it is shown;
 # - runs of two dropped (frames 3 and 4 of every nine), two B pictures no
 #   picture refers to, 176x144 at 25;
 # - the second frame and every eighth after it dropped, no B pictures,
@@ -23,7 +26,7 @@ $FF -f lavfi -i "testsrc2=size=256x144:rate=25,$SRC,select='not(between(mod(n\,1
   $X264 -bf 3 -x264-params b-pyramid=normal $BX -f avi avi_h264_bf3_runs.avi
 $FF -f lavfi -i "testsrc2=size=176x144:rate=30000/1001,$SRC,select='not(eq(mod(n\,7)\,3))'" -t 2 \
   $X264 -bf 2 -x264-params b-pyramid=normal $BX -f avi avi_h264_bf2_sevenths.avi
-$FF -f lavfi -i "testsrc2=size=160x120:rate=25,$SRC,select='not(eq(n\,1)+eq(n\,27)+eq(n\,53))'" -t 2.4 \
+$FF -f lavfi -i "testsrc2=size=160x120:rate=25,$SRC,select='not(eq(mod(n\,25)\,1))'" -t 2.4 \
   $X264 -bf 2 -x264-params b-pyramid=normal $BX -f avi avi_h264_idr_drops.avi
 $FF -f lavfi -i "testsrc2=size=176x144:rate=25,$SRC,select='not(between(mod(n\,9)\,3\,4))'" -t 1.6 \
   $X264 -bf 2 -x264-params b-pyramid=none $BX -f avi avi_h264_bf2_flat_pairs.avi
