@@ -157,6 +157,7 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       if (vops.packed) PlaceAfterEncoderDelay(sizes, track.display);
       const bool typed = vops.mpeg4 || vops.mpeg2;
       track.displayTimes = typed;
+      track.keepsEarlierBPictures = vops.mpeg4;
       for (size_t i = 0; i < n; ++i) {
         // A placeholder is no picture to start from, whatever the index says.
         const bool intra = vops.vops[i].type == 'I' && vops.vops[i].coded;

@@ -49,6 +49,10 @@ struct AviTrack {
   // chunk's less the frames the pictures' times lag their chunks' (fewer
   // at the start, before that many pictures came).
   std::vector<int64_t> dropped;
+  // Video: B pictures shown before a pass's start are delivered all the
+  // same, as preroll (MPEG-4 Part 2: its decoder learns the frame period
+  // of field direct mode from every VOP since the layer header).
+  bool keepsEarlierBPictures = false;
   int64_t period = 0;                     // one video frame or audio unit
   uint32_t largest = 0;                   // bytes of the largest sample
   int64_t Duration() const { return starts.empty() ? 0 : starts.back() + period; }
@@ -56,9 +60,9 @@ struct AviTrack {
 
 // Where a pass of delivery starts: the first sample of each track, and the
 // time that becomes time 0. A pass leaves out the B pictures shown before
-// time 0: nothing refers to them and nothing shows them (those right after
-// the intra picture a pass starts at even refer to a picture the pass does
-// not deliver).
+// time 0 unless the track keeps them: nothing refers to them and nothing
+// shows them (those right after the intra picture a pass starts at even
+// refer to a picture the pass does not deliver).
 struct AviPass {
   std::vector<size_t> first;
   int64_t origin = 0;
