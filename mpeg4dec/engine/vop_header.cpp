@@ -59,7 +59,13 @@ void HeaderParser::ParseGroupOfVop() {
   gov.broken_link = static_cast<uint8_t>(reader.ReadBit());
   gov.brokenLinkFlag = gov.broken_link && !gov.closed_gov;
   gov.seen = 1;
-  if (reader.Overrun()) vopError = 1;
+  if (reader.Overrun()) {
+    vopError = 1;
+    return;
+  }
+  // The next I- or P-VOP counts its seconds from the time code, whatever
+  // was read before (a seek lands here with the seconds of another place).
+  vop.timeBaseLast = static_cast<int32_t>((hours * 60 + minutes) * 60 + seconds);
 }
 
 void ReadWarpingPoints(CoreBitReader& reader, const VlcTable& dmvLength, int points, WarpingPoint* out, int32_t& error) {

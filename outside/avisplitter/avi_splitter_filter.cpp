@@ -132,7 +132,7 @@ void CAviSplitterFilter::ReadLoop() {
     if (pick == tracks.size()) break;
     const AviTrack& track = tracks[pick];
     const size_t i = next[pick]++;
-    if (track.video && !track.reference[i] && track.starts[i] < pass_.origin) continue;
+    if (track.video && !track.reference[i] && !track.keepsEarlierBPictures && track.starts[i] < pass_.origin) continue;
     const avifile::AviSample& sample = file_->Stream(track.stream).samples[i];
     // An empty audio chunk is padding (a picture's is a repeated picture).
     if (!track.video && sample.size == 0) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "outside/avisplitter/avi_h264_headers.h"
 #include "outside/avisplitter/avi_mpeg2_headers.h"
 #include "outside/avisplitter/avi_timeline.h"
 #include "outside/avisplitter/avi_vop_headers.h"
@@ -67,6 +68,59 @@ void PlaceAfterEncoderDelay(std::span<const uint32_t> sizes, std::vector<uint32_
   for (size_t i = delay + 1; i < n; ++i) display[i] = uint32_t(i - delay);
 }
 
+// The pictures the decoder of a stream in decoding order holds back: what
+// the H.264 sequence header in the format's bytes or in the first chunk
+// says, 0 for any other codec.
+uint32_t ReorderDepth(const avifile::AviFile& file, const avifile::AviStream& stream) {
+  // Enough for the headers an encoder writes before the sequence header.
+  constexpr size_t kHeaderProbeBytes = 4096;
+  if (stream.format.size() > kBitmapHeaderBytes) {
+    if (const auto depth = H264ReorderDepth(std::span<const uint8_t>(stream.format).subspan(kBitmapHeaderBytes)))
+      return *depth;
+  }
+  for (const avifile::AviSample& sample : stream.samples) {
+    if (sample.size == 0) continue;
+    std::vector<uint8_t> head(std::min<size_t>(sample.size, kHeaderProbeBytes));
+    size_t read = 0;
+    if (FAILED(file.ReadBytes(sample.offset, head.data(), head.size(), &read))) return 0;
+    return H264ReorderDepth({head.data(), read}).value_or(0);
+  }
+  return 0;
+}
+
+// Where the picture of each key chunk of a stream in decoding order is
+// shown: the decoder lets it out with the chunk `depth` pictures later and
+// gives it that chunk's slot less `depth` frames, so it is shown as many
+// slots after its own as empty chunks lie between (at the end of the
+// stream, those up to the last picture).
+void PlaceKeyPicturesAsShown(std::span<const uint32_t> sizes, uint32_t depth, std::vector<uint32_t>& shown) {
+  std::vector<size_t> coded;
+  for (size_t i = 0; i < sizes.size(); ++i)
+    if (sizes[i] != 0) coded.push_back(i);
+  for (size_t p = 0; p < coded.size(); ++p) {
+    const size_t later = std::min(p + depth, coded.size() - 1);
+    shown[coded[p]] = uint32_t(coded[later] - (later - p));
+  }
+}
+
+// Where each empty chunk leaves a frame without a picture, as the track's
+// pictures are timed (see AviTrack::dropped).
+std::vector<int64_t> DroppedFramePositions(const AviTrack& track, std::span<const uint32_t> sizes) {
+  std::vector<int64_t> dropped;
+  size_t coded = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    if (sizes[i] != 0) {
+      ++coded;
+    } else if (!track.displayTimes) {
+      dropped.push_back(int64_t(i) - int64_t(std::min<size_t>(track.reorderDepth, coded)));
+    } else if (track.display[i] < track.frames) {
+      dropped.push_back(int64_t(track.display[i]));
+    }
+  }
+  std::sort(dropped.begin(), dropped.end());
+  return dropped;
+}
+
 }  // namespace
 
 bool AviTracks::Build(const avifile::AviFile& file) {
@@ -103,6 +157,7 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       if (vops.packed) PlaceAfterEncoderDelay(sizes, track.display);
       const bool typed = vops.mpeg4 || vops.mpeg2;
       track.displayTimes = typed;
+      track.keepsEarlierBPictures = vops.mpeg4;
       for (size_t i = 0; i < n; ++i) {
         // A placeholder is no picture to start from, whatever the index says.
         const bool intra = vops.vops[i].type == 'I' && vops.vops[i].coded;
@@ -111,7 +166,9 @@ bool AviTracks::Build(const avifile::AviFile& file) {
         // its first sample is taken as one.
         if (!typed && walked) track.keys[i] = i == 0;
       }
+      if (!typed) track.reorderDepth = ReorderDepth(file, stream);
       track.keyPictureShown = track.display;
+      if (!typed) PlaceKeyPicturesAsShown(sizes, track.reorderDepth, track.keyPictureShown);
       if (vops.packed) {
         const std::vector<uint32_t> places = PackedReferencePlaces(vops.vops);
         for (size_t i = 0; i < n; ++i) track.keyPictureShown[i] = track.display[places[i]];
@@ -124,6 +181,7 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       track.frames = n - (vops.packed ? PackedDelayChunks(sizes) : 0);
       // The encoder's delay chunks come with the picture before them.
       for (size_t i = 1; i <= n - track.frames; ++i) track.starts[i] = track.starts[0];
+      track.dropped = DroppedFramePositions(track, sizes);
     } else {
       if (walked) std::fill(track.keys.begin(), track.keys.end(), uint8_t{1});
       track.starts = StreamTimes(stream.info.scale, stream.info.rate, stream.info.sampleSize, sizes);

@@ -9,7 +9,8 @@
 // picture's own time. A packed MPEG-4 bitstream, and every other codec,
 // keeps the order of its chunks: for other codecs that is the decoding
 // order, and the decoder gives the times to its pictures in display order,
-// as with any AVI splitter.
+// as with any AVI splitter: each picture the time of the chunk that let it
+// out, less the frames the decoder holds back (H.264 says how many).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,13 +31,28 @@ struct AviTrack {
   std::vector<size_t> decodeOfDisplay;    // video: the sample shown n-th
   // Video: where the picture a pass starting at each sample decodes first
   // is shown. Its display number, but a packed I-VOP is shown after the
-  // B-VOP packed in front of it, which needs the pictures before it.
+  // B-VOP packed in front of it, which needs the pictures before it, and in
+  // decoding order a picture is shown a slot later for each empty chunk
+  // among the pictures the decoder holds back with it.
   std::vector<uint32_t> keyPictureShown;
   // Video: the times are the pictures' own, so a sample shown before the
   // start of a pass is preroll. False when they follow the decoding order.
   bool displayTimes = true;
   // Video: the places pictures are shown at (display numbers below it).
   size_t frames = 0;
+  // Video in decoding order: the pictures its decoder holds back before it
+  // shows one (0 unless an H.264 sequence header says more).
+  uint32_t reorderDepth = 0;
+  // Video: the frame positions that show no picture (a dropped frame's
+  // empty chunk), ascending, as the pictures are timed: where display
+  // numbers are given, the empty chunk's; in decoding order, the empty
+  // chunk's less the frames the pictures' times lag their chunks' (fewer
+  // at the start, before that many pictures came).
+  std::vector<int64_t> dropped;
+  // Video: B pictures shown before a pass's start are delivered all the
+  // same, as preroll (MPEG-4 Part 2: its decoder learns the frame period
+  // of field direct mode from every VOP since the layer header).
+  bool keepsEarlierBPictures = false;
   int64_t period = 0;                     // one video frame or audio unit
   uint32_t largest = 0;                   // bytes of the largest sample
   int64_t Duration() const { return starts.empty() ? 0 : starts.back() + period; }
@@ -44,9 +60,9 @@ struct AviTrack {
 
 // Where a pass of delivery starts: the first sample of each track, and the
 // time that becomes time 0. A pass leaves out the B pictures shown before
-// time 0: nothing refers to them and nothing shows them (those right after
-// the intra picture a pass starts at even refer to a picture the pass does
-// not deliver).
+// time 0 unless the track keeps them: nothing refers to them and nothing
+// shows them (those right after the intra picture a pass starts at even
+// refer to a picture the pass does not deliver).
 struct AviPass {
   std::vector<size_t> first;
   int64_t origin = 0;

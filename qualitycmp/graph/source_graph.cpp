@@ -336,19 +336,15 @@ HRESULT CSourceGraph::SetFrameTimeFormat() {
 
 void CSourceGraph::LoadEmptySlots() {
   // An AVI splitter gives every video chunk a frame position; an empty
-  // chunk (a dropped frame) shows no picture. Its position is the one the
-  // splitter gives it (with B pictures, beside the reference before it), and
-  // the delay chunks of a packed bitstream hold none.
+  // chunk (a dropped frame) shows no picture. Where it leaves its gap is
+  // where the splitter and the decoder time the pictures around it (see
+  // AviTrack::dropped); the delay chunks of a packed bitstream leave none.
   if (!FilterOfClass(kTimeSlotSplitters)) return;
   avifile::AviFile file;
   if (FAILED(file.Open(title_))) return;
   avisplitter::AviTracks tracks;
   if (!tracks.Build(file) || !tracks.Video()) return;
-  const avisplitter::AviTrack& video = *tracks.Video();
-  const auto& samples = file.Stream(video.stream).samples;
-  std::vector<int64_t> empty;
-  for (size_t i = 0; i < samples.size() && i < video.display.size(); ++i)
-    if (samples[i].size == 0 && video.display[i] < video.frames) empty.push_back(int64_t(video.display[i]));
+  std::vector<int64_t> empty = tracks.Video()->dropped;
   std::lock_guard<std::mutex> hold(mutex_);
   numbering_.SetEmptySlots(std::move(empty));
 }

@@ -81,4 +81,50 @@ TEST(DroppedSourceFrameAvi, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
                                [&](size_t n) { return LONGLONG(full[n].start / kAviFrame); });
 }
 
+// Captures that dropped frames inside a group, with two and three B-VOPs:
+// after a seek the decoder reads the same VOPs since the layer header as
+// in full play (the B-VOPs shown before the target too), so field direct
+// macroblocks count their distances in the same frame period.
+struct InterlacedCase {
+  const char* stream;  // without extension: .m4v, .mp4 and .avi of one encode
+  double aviFrame;     // 100 ns
+};
+
+class InterlacedDrops : public testing::TestWithParam<InterlacedCase> {};
+
+TEST_P(InterlacedDrops, SeeksInAviAndMp4AgreeWithFullPlay) {
+  const std::string stream = GetParam().stream;
+  {
+    SCOPED_TRACE("MP4");
+    mpeg4dec_test::Mp4DecodingGraph graph;
+    ASSERT_EQ(graph.Open(test_support::TestDataPath(stream + ".mp4")), S_OK);
+    const ComPtr<IMediaSeeking> seeking = graph.FrameSeeking();
+    ASSERT_TRUE(seeking);
+    ASSERT_TRUE(graph.Run());
+    ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(kWaitMs));
+    const std::vector<ShownPicture> full = ShownPictures(graph.Sink());
+    ExpectFullPlay(full, stream + ".m4v");
+    ExpectSeeksAgreeWithFullPlay(graph.Sink(), seeking.Get(), full, [](size_t n) { return LONGLONG(n); });
+  }
+  SCOPED_TRACE("AVI");
+  AviGraph graph;
+  ASSERT_EQ(graph.Open(test_support::TestDataPath(stream + ".avi")), S_OK);
+  ASSERT_EQ(graph.RenderVideoThroughDecoder(), S_OK);
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
+  ASSERT_TRUE(seeking);
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(graph.WaitForEndOfStream(kWaitMs));
+  const std::vector<ShownPicture> full = ShownPictures(graph.Sink(0));
+  ASSERT_EQ(full.size(), test_support::ReadCsv(stream + ".avi.avipackets.csv").size() - 1);
+  ExpectFullPlay(full, stream + ".m4v");
+  const double frame = GetParam().aviFrame;
+  ExpectSeeksAgreeWithFullPlay(graph.Sink(0), seeking.Get(), full,
+                               [&](size_t n) { return LONGLONG(std::llround(double(full[n].start) / frame)); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, InterlacedDrops,
+                         testing::Values(InterlacedCase{"m4d_ilace_drops_tff", 400'000.0},
+                                         InterlacedCase{"m4d_ilace_drops_bff", 10'000'000.0 * 1001 / 30'000}),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param.stream); });
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@
 namespace avisplitter::testing {
 namespace {
 
-constexpr REFERENCE_TIME kFrame = 400'000;
+constexpr double kPal = 400'000;
+constexpr double kNtsc = 10'000'000.0 * 1001 / 30'000;
 
 struct DropsCase {
   const char* fixture;
   AviGraph::Decoder decoder;
+  double frame = kPal;  // 100 ns
 };
 
 // FFmpeg's time of each picture in display order, in frames; -1 for the
@@ -50,10 +53,14 @@ TEST_P(ReorderedDrops, EveryPictureComesAtFfmpegsTimeAndSeeksAgreeWithFullPlay) 
   ASSERT_EQ(graph.PictureMd5s(), expected);
   const auto all = graph.Sink(0)->Samples();
   ASSERT_EQ(all.size(), ffmpeg.size());
-  const int64_t delay = ffmpeg[0] * kFrame - all[0].start;
+  // At 29.97 the splitter's frame times are rounded to 100 ns.
+  const double frame = GetParam().frame;
+  constexpr double kRounding = 2;
+  auto frames = [frame](REFERENCE_TIME t) { return std::llround(double(t) / frame); };
   for (size_t i = 0; i < all.size(); ++i) {
     if (ffmpeg[i] >= 0) {
-      EXPECT_EQ(all[i].start + delay, ffmpeg[i] * kFrame) << "picture " << i;
+      EXPECT_NEAR(double(all[i].start - all[0].start), double(ffmpeg[i] - ffmpeg[0]) * frame, kRounding)
+          << "picture " << i;
     }
     if (i > 0) {
       EXPECT_GT(all[i].start, all[i - 1].start) << "picture " << i;
@@ -61,11 +68,11 @@ TEST_P(ReorderedDrops, EveryPictureComesAtFfmpegsTimeAndSeeksAgreeWithFullPlay) 
   }
   for (size_t n = 0; n < all.size(); ++n) {
     SCOPED_TRACE("picture " + std::to_string(n));
-    ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), all[n].start / kFrame));
+    ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), frames(all[n].start)));
     EXPECT_EQ(graph.PictureMd5s(), std::vector<std::string>(expected.begin() + ptrdiff_t(n), expected.end()));
     const auto got = graph.Sink(0)->Samples();
     for (size_t k = 0; k < got.size() && n + k < all.size(); ++k)
-      EXPECT_EQ(got[k].start, all[n + k].start - all[n].start) << "picture " << n + k;
+      EXPECT_NEAR(double(got[k].start), double(all[n + k].start - all[n].start), kRounding) << "picture " << n + k;
   }
 }
 
@@ -73,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReorderedDrops,
                          ::testing::Values(DropsCase{"avi_drops_dx50_bf1.avi", AviGraph::Decoder::Mpeg4},
                                            DropsCase{"avi_drops_xvid_bf2.avi", AviGraph::Decoder::Mpeg4},
                                            DropsCase{"avi_drops_mpg2_bf2.avi", AviGraph::Decoder::Mpeg2},
-                                           DropsCase{"avi_drops_h264_bf2.avi", AviGraph::Decoder::H264}),
+                                           DropsCase{"avi_drops_h264_bf2.avi", AviGraph::Decoder::H264},
+                                           DropsCase{"avi_h264_bf3_runs.avi", AviGraph::Decoder::H264},
+                                           DropsCase{"avi_h264_bf2_sevenths.avi", AviGraph::Decoder::H264, kNtsc},
+                                           DropsCase{"avi_h264_idr_drops.avi", AviGraph::Decoder::H264},
+                                           DropsCase{"avi_h264_bf2_flat_pairs.avi", AviGraph::Decoder::H264},
+                                           DropsCase{"avi_h264_bf0_eighths.avi", AviGraph::Decoder::H264, kNtsc}),
                          [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
 
 }  // namespace

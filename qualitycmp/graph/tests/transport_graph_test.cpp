@@ -193,7 +193,13 @@ INSTANTIATE_TEST_SUITE_P(Files, AviPictureNumbers,
                                          AviCase{"XvidBFrame", "avi_xvid_bf1_mp3.avi", 50},
                                          AviCase{"PackedXvidBFrames", "avi_xvid_packed.avi", 58},
                                          AviCase{"BFrameDroppedFrames", "avi_drops_dx50_bf1.avi", 40},
-                                         AviCase{"TwoBFramesDroppedFrames", "avi_drops_xvid_bf2.avi", 40}),
+                                         AviCase{"TwoBFramesDroppedFrames", "avi_drops_xvid_bf2.avi", 40},
+                                         AviCase{"H264BPyramidDroppedFrames", "avi_drops_h264_bf2.avi", 40},
+                                         AviCase{"H264RunsOfThreeDropped", "avi_h264_bf3_runs.avi", 28},
+                                         AviCase{"H264EverySeventhDropped", "avi_h264_bf2_sevenths.avi", 51},
+                                         AviCase{"H264DroppedAfterEachIdr", "avi_h264_idr_drops.avi", 57},
+                                         AviCase{"H264PlainBFramesPairsDropped", "avi_h264_bf2_flat_pairs.avi", 31},
+                                         AviCase{"H264NoBFramesDroppedFrames", "avi_h264_bf0_eighths.avi", 42}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
