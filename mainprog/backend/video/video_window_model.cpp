@@ -59,9 +59,13 @@ WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowR
   // window's (the least covered place is among them), the least covered
   // one, and of those the nearest to the anchor.
   std::vector<int> xs{work.x, work.x + work.width - size.width}, ys{work.y, work.y + work.height - size.height};
+  // Beside each window both at the gap and touching it: a clear strip
+  // exactly the window's size has room only for the touching place.
   for (const WindowRect& o : avoid) {
-    xs.insert(xs.end(), {o.x, o.x + o.width + kGap, o.x - size.width - kGap, o.x + o.width - size.width});
-    ys.insert(ys.end(), {o.y, o.y + o.height + kGap, o.y - size.height - kGap, o.y + o.height - size.height});
+    xs.insert(xs.end(), {o.x, o.x + o.width + kGap, o.x + o.width, o.x - size.width - kGap, o.x - size.width,
+                         o.x + o.width - size.width});
+    ys.insert(ys.end(), {o.y, o.y + o.height + kGap, o.y + o.height, o.y - size.height - kGap, o.y - size.height,
+                         o.y + o.height - size.height});
   }
   // How far from the anchor: the gap between the two, then the distance
   // between their corners.
@@ -112,6 +116,17 @@ WindowSize FitClientToWorkArea(WindowSize client, WindowSize room) {
   if (int64_t(room.width) * h <= int64_t(room.height) * w)
     return {room.width, static_cast<int>(std::max<int64_t>(1, h * room.width / w))};
   return {static_cast<int>(std::max<int64_t>(1, w * room.height / h)), room.height};
+}
+
+WindowSize NewWindowClientSize(int width, int height, int scaleMode, WindowSize room) {
+  // The scales from a quarter (1) to four times (5); any other mode is 100 %.
+  const int largest = scaleMode >= 1 && scaleMode <= 5 ? scaleMode : 3;
+  const bool known = room.width > 0 && room.height > 0;
+  for (int mode = largest; known && mode >= 1; --mode) {
+    const WindowSize client{Scale(width, mode), Scale(height, mode)};
+    if (client.width <= room.width && client.height <= room.height) return client;
+  }
+  return FitClientToWorkArea({Scale(width, largest), Scale(height, largest)}, room);
 }
 
 WindowPoint ClampToWorkArea(WindowSize work, WindowSize client, WindowPoint p) {
