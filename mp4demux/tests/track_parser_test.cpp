@@ -222,7 +222,8 @@ const FileCase kFileCases[] = {
      MP4_E_MOVIE_CUT},
     {"MovieLastCutInsideItsMovieBox",
      [](const Bytes& f) {
-       const Bytes last = Cat({Slice(f, FindBox(f, {"ftyp"})), Slice(f, FindBox(f, {"mdat"})), Slice(f, FindBox(f, {"moov"}))});
+       const Bytes last =
+           Cat({Slice(f, FindBox(f, {"ftyp"})), Slice(f, FindBox(f, {"mdat"})), Slice(f, FindBox(f, {"moov"}))});
        return Bytes(last.begin(), last.end() - 600);
      },
      MP4_E_MOVIE_CUT},

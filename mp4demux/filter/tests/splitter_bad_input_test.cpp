@@ -82,9 +82,10 @@ TEST(SplitterBadInput, AFileCutShortIsRefusedAsCut) {
   const std::vector<uint8_t> whole = Fixture("mpeg4_mp2.mp4");
   const test_support::FoundBox moov = test_support::FindBox(whole, {"moov"});
   ASSERT_GT(moov.size, 0u);
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(moov.offset + 600));
   SplitterGraph cutInMovie;
-  EXPECT_EQ(ConnectBytes(cutInMovie, std::vector<uint8_t>(whole.begin(), whole.begin() + long(moov.offset + 600)), &source),
-            MP4_E_MOVIE_CUT);
+  ComPtr<ScriptedSource> cutSource;
+  EXPECT_EQ(ConnectBytes(cutInMovie, cut, &cutSource), MP4_E_MOVIE_CUT);
   EXPECT_EQ(cutInMovie.Splitter()->GetPinCount(), 1);
 }
 
