@@ -95,15 +95,15 @@ int main(int argc, char** argv) {
       bridge.GoToFrame(bridge.Navigator().PositionOfNumber(target).value_or(-1), true);
     });
   }
+  // What the engine says (why a file is refused, that it is read only in
+  // part, why no picture was saved) goes to stderr too: a --save run's
+  // window closes at once.
+  QObject::connect(&bridge, &EngineBridge::message, &window, [](const QString& text, const QString& caption, int) {
+    std::fprintf(stderr, "pelisk-engine: %s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+  });
   if (parser.isSet(save)) {
     const QString file = parser.value(save);
     const QString media = parser.positionalArguments().value(0);
-    // What the engine says (why a file is refused, why no picture was
-    // saved) goes to stderr too: the window closes at once.
-    QObject::connect(&bridge, &EngineBridge::message, &window, [](const QString& text, const QString& caption, int) {
-      std::fprintf(stderr, "pelisk-engine: %s: %s\n", caption.toLocal8Bit().constData(),
-                   text.toLocal8Bit().constData());
-    });
     // Why, in the words the main program's message uses: a refused video
     // format fails with no message from the engine.
     QObject::connect(&bridge, &EngineBridge::opened, &window, [&bridge, media](qint32 result, qint32) {

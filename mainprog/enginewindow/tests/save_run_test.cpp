@@ -86,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveRun{"AviPastTheLastPicture", "avi_xvid_packed.avi", 58, 3, "display picture 58 was not reached"},
                       SaveRun{"Mp4PastTheLastPicture", "mp4_h264_aac.mp4", 50, 3, "display picture 50 was not reached"},
                       SaveRun{"TsPastTheLastPicture", "ts_mpeg2_mp2.ts", 250, 3, "display picture 250 was not reached"},
+                      // Only the pictures of the movie box: 25 of 100.
+                      SaveRun{"Mp4FragmentedAfterItsMovieBox", "mp4demux/frag_keyframe.mp4", 24, 0,
+                              "pelisk-engine: Warning: The file is fragmented: only the pictures in its movie box are "
+                              "shown. 3 movie fragments were left unread."},
+                      SaveRun{"Mp4PastItsMovieBox", "mp4demux/frag_keyframe.mp4", 25, 3,
+                              "display picture 25 was not reached"},
                       SaveRun{"Missing", "", 0, 2, "none.m2v was not opened"},
                       // The splitter takes it, no decoder takes FFmpeg's own code.
                       SaveRun{"AviOfAnUndecodedFormat", "avi_mpeg4.avi", 0, 2,
