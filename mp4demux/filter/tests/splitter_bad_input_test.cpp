@@ -107,7 +107,9 @@ TEST(SplitterBadInput, AFileFragmentedAfterItsMovieBoxPlaysTheMovieBoxAndCountsT
   ASSERT_EQ(g.Run(), S_OK);
   ASSERT_TRUE(g.WaitForEndOfStream(20000));
   EXPECT_EQ(g.Graph()->Count(EC_ERRORABORT), 0);
-  EXPECT_EQ(g.Sink(0)->SampleCount(), 25u);
+  // The 25 pictures of the movie box, the parameter sets before the first.
+  EXPECT_EQ(g.Splitter()->Parser().GetSamplesTable().GetTrackSampleCount(1), 25);
+  EXPECT_EQ(g.Sink(0)->SampleCount(), 26u);
 }
 
 // ---- damaged files through the whole filter ---------------------------------
