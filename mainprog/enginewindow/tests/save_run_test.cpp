@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Run {
+struct EngineRun {
   int status = -1;
   std::string out;
   std::string errors;
@@ -21,7 +21,7 @@ struct Run {
 
 // Runs the program as a user does, with a registry and temporary folder of
 // its own in `dir`.
-Run RunEngine(const test_support::TempDir& dir, const QStringList& arguments) {
+EngineRun RunEngine(const test_support::TempDir& dir, const QStringList& arguments) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -36,7 +36,7 @@ Run RunEngine(const test_support::TempDir& dir, const QStringList& arguments) {
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(QString::fromStdString(dir.Path()));
   process.start(QStringLiteral(PELISK_PROGRAM_FOLDER "/pelisk-engine"), arguments);
-  Run run;
+  EngineRun run;
   if (!process.waitForFinished(120'000)) {
     process.kill();
     process.waitForFinished();
@@ -64,7 +64,7 @@ TEST_P(EngineSaveRun, ExitsWithAStatusThatSaysWhatHappened) {
   test_support::TempDir dir;
   const std::string media = *run.fixture ? test_support::TestDataPath(run.fixture) : dir.File("none.m2v");
   const std::string bitmap = dir.File("shot.bmp");
-  const Run done = RunEngine(dir, {QString::fromStdString(media), QStringLiteral("--frame"), QString::number(run.frame),
+  const EngineRun done = RunEngine(dir, {QString::fromStdString(media), QStringLiteral("--frame"), QString::number(run.frame),
                                    QStringLiteral("--save"), QString::fromStdString(bitmap)});
   EXPECT_EQ(done.status, run.status) << done.errors;
   EXPECT_EQ(std::filesystem::exists(bitmap), run.status == 0);
@@ -113,7 +113,7 @@ TEST_P(EngineWrongCommandLine, ExitsWithOneAndSaysWhyOnStderr) {
   for (const char* argument : GetParam().arguments)
     arguments << (std::string(argument) == "FILE" ? QString::fromStdString(test_support::TestDataPath("ves_mpeg2.m2v"))
                                                   : QString::fromUtf8(argument));
-  const Run done = RunEngine(dir, arguments);
+  const EngineRun done = RunEngine(dir, arguments);
   EXPECT_EQ(done.status, 1) << done.errors;
   EXPECT_NE(done.errors.find(GetParam().stderrHas), std::string::npos) << done.errors;
   // The usage follows on stdout.
