@@ -74,10 +74,12 @@ HRESULT CMP4Parser::Parse(IAsyncReader* reader, tagMP4DemuxerParams* params) {
     // samples are in the fragments) is no file to play; a single empty
     // track only goes without a pin.
     if (movie_->GetTracks().empty() || table_.GetSamples().empty()) {
-      if (!fragments_) return E_FAIL;
+      if (fragments_ == 0) return E_FAIL;
       MP4DebugLog::Text("The samples are in movie fragments, which are not read\n");
       return MP4_E_FRAGMENTED;
     }
+    if (fragments_ > 0)
+      LogLine("Only the samples of the movie box are read: %u movie fragments after it are not\n", fragments_);
     duration_ = SecondsToUnits(presentationEnd_);
     const HRESULT hr = CreateOutputs(params);
     if (FAILED(hr)) return E_FAIL;
@@ -95,7 +97,8 @@ void CMP4Parser::Reset() {
   records_.clear();
   outputs_.clear();
   mdatOffset_ = moovOffset_ = fileSize_ = 0;
-  boxPastEnd_ = mediaDataPastEnd_ = fileType_ = fragments_ = false;
+  boxPastEnd_ = mediaDataPastEnd_ = movieCut_ = fileType_ = false;
+  fragments_ = 0;
   presentationEnd_ = 0;
   duration_ = 0;
   frameDuration_ = 20'000'000.0;
@@ -119,6 +122,7 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
     }
     boxPastEnd_ = true;
     mediaDataPastEnd_ = fileType_ && header.GetType() == FourCC("mdat");
+    movieCut_ = header.GetType() == FourCC("moov");
     char type[5];
     CMP4BaseAtom::TypeToText(header.GetType(), type);
     LogLine("Box '%s' at %llu claims %llu bytes, the file ends %llu bytes after it\n", type, ULL(header.GetPosition()),
@@ -152,7 +156,7 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
     movie_ = std::move(movie);
     return FAILED(hr) ? E_FAIL : S_OK;
   }
-  if (type == FourCC("moof")) fragments_ = true;
+  if (type == FourCC("moof")) ++fragments_;
   if (type == FourCC("uuid")) {
     CMP4ExtendedAtom box(header);
     return box.Read(stream_);
@@ -162,6 +166,10 @@ HRESULT CMP4Parser::ReadTopLevelBox() {
 }
 
 HRESULT CMP4Parser::RefuseUnreadBox() {
+  if (movieCut_) {
+    LogLine("The file is cut short: it holds %llu bytes and ends inside its movie box\n", ULL(fileSize_));
+    return MP4_E_MOVIE_CUT;
+  }
   if (mediaDataPastEnd_ && !movie_) {
     LogLine("The file is cut short: it holds %llu bytes and ends in its media data, before any movie box\n",
             ULL(fileSize_));

@@ -28,10 +28,11 @@ class CMP4Parser {
   virtual ~CMP4Parser();
 
   // S_OK when at least one track gets a pin; E_NOTIMPL when none does;
-  // MP4_E_FILE_CUT for a file cut short (its sample tables reach past its
-  // end); E_FAIL for a reader that does not hold the whole file, a file
-  // without a movie box or with a box that cannot be read. The parameter record,
-  // when given, receives the values of the tracks that get pins.
+  // one of the refusals of mp4_refusals.h for a file cut short or one whose
+  // samples are all in movie fragments; E_FAIL for a reader that does not
+  // hold the whole file, a file without a movie box or with a box that
+  // cannot be read. The parameter record, when given, receives the values
+  // of the tracks that get pins.
   HRESULT Parse(IAsyncReader* reader, tagMP4DemuxerParams* params = nullptr);
   void Reset();
   // The byte stream rewinds and the index cursor returns to the first entry.
@@ -59,10 +60,14 @@ class CMP4Parser {
   double GetFrameDuration() const { return frameDuration_; }
   uint64_t GetMovieOffset() const { return moovOffset_; }
   uint64_t GetMediaDataOffset() const { return mdatOffset_; }
+  // The movie fragments ('moof' boxes) of a file whose movie box holds
+  // samples too: only the movie box's samples are delivered.
+  uint32_t GetUnreadFragments() const { return fragments_; }
 
  private:
   HRESULT ReadTopLevelBox();
-  // A top-level box that could not be read: MP4_E_FILE_CUT when one
+  // A top-level box that could not be read: MP4_E_MOVIE_CUT when it was
+  // the movie box and claimed bytes past the end, MP4_E_FILE_CUT when one
   // claimed bytes past the end and the sample tables do too,
   // MP4_E_NO_MOVIE when the file ended in its media data before any movie
   // box, else E_FAIL.
@@ -84,7 +89,8 @@ class CMP4Parser {
   bool boxPastEnd_ = false;  // a top-level box claimed more bytes than the file holds
   bool mediaDataPastEnd_ = false;  // that box was the media data of a file that named its type
   bool fileType_ = false;          // a 'ftyp' box was read
-  bool fragments_ = false;         // a 'moof' box was seen
+  bool movieCut_ = false;          // that box was the movie box
+  uint32_t fragments_ = 0;         // 'moof' boxes seen
   int64_t duration_ = 0;
   double presentationEnd_ = 0;  // seconds
   double frameDuration_ = 20'000'000.0;

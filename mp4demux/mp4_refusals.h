@@ -10,6 +10,9 @@ namespace mp4demux {
 // before its file was finished, a download broken off).
 constexpr HRESULT MP4_E_FILE_CUT = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
 constexpr const char* kFileCutText = "The file is cut short: its sample table reaches past its end.";
+// A file cut inside its movie box: the box claims more bytes than are left.
+constexpr HRESULT MP4_E_MOVIE_CUT = HRESULT_FROM_WIN32(1392);  // ERROR_FILE_CORRUPT
+constexpr const char* kMovieCutText = "The file is cut short: it ends inside its movie box.";
 // A movie-last file cut inside its media data: its movie box never came.
 constexpr HRESULT MP4_E_NO_MOVIE = HRESULT_FROM_WIN32(1006);  // ERROR_FILE_INVALID
 constexpr const char* kNoMovieText = "The file is cut short: it ends before its movie box.";
@@ -20,6 +23,7 @@ constexpr const char* kFragmentedText = "The file is fragmented: the program doe
 // The text of one of the refusals above; null for any other result.
 constexpr const char* MP4RefusalText(HRESULT hr) {
   if (hr == MP4_E_FILE_CUT) return kFileCutText;
+  if (hr == MP4_E_MOVIE_CUT) return kMovieCutText;
   if (hr == MP4_E_NO_MOVIE) return kNoMovieText;
   if (hr == MP4_E_FRAGMENTED) return kFragmentedText;
   return nullptr;

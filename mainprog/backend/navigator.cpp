@@ -91,8 +91,10 @@ std::optional<FrameRecord> CMNavigator::GetFrame(int32_t i) const {
 }
 
 int32_t CMNavigator::FrameIndexFromSample(int32_t number) const {
-  return list_.byNumber.Find(number).value_or(CurrentPosition());
+  return PositionOfNumber(number).value_or(CurrentPosition());
 }
+
+std::optional<int32_t> CMNavigator::PositionOfNumber(int32_t number) const { return list_.byNumber.Find(number); }
 
 int32_t CMNavigator::FindFrameByOffset(int64_t offset) const {
   const size_t i = list_.byOffset.LowerBound(offset);

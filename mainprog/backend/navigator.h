@@ -78,6 +78,9 @@ class CMNavigator {
   int32_t CurrentPosition() const { return current_.load(std::memory_order_acquire); }
 
   int32_t FrameIndexFromSample(int32_t number) const;
+  // The list position of the picture with display number `number`; none
+  // when no picture has it (past the last one, say).
+  std::optional<int32_t> PositionOfNumber(int32_t number) const;
   int32_t FindFrameByOffset(int64_t offset) const;
   int32_t FindFrameByTime(int64_t time) const;
   // The display number of the picture whose sample time (the time the

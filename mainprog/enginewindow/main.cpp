@@ -31,6 +31,12 @@ void Fail(int status, const QString& line) {
   QApplication::exit(status);
 }
 
+// A wrong command line: why on stderr, the usage on stdout, status 1.
+[[noreturn]] void WrongCommandLine(QCommandLineParser& parser, const QString& reason) {
+  std::fprintf(stderr, "pelisk-engine: %s\n", reason.toLocal8Bit().constData());
+  parser.showHelp(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,26 +76,34 @@ int main(int argc, char** argv) {
   parser.addOptions({overlay, frame, save});
   parser.process(app);
   for (const QString& name : parser.values(overlay))
-    if (!window.ShowOverlay(name)) parser.showHelp(1);
+    if (!window.ShowOverlay(name))
+      WrongCommandLine(parser, QStringLiteral("there is no overlay \"%1\"").arg(name));
   bool frameGiven = false;
   const int target = parser.value(frame).toInt(&frameGiven);
-  if (parser.isSet(frame) && (!frameGiven || target < 0)) parser.showHelp(1);
-  if (parser.isSet(save) && !frameGiven) parser.showHelp(1);
+  if (parser.isSet(frame) && (!frameGiven || target < 0))
+    WrongCommandLine(parser,
+                     QStringLiteral("--frame takes a display number of 0 or more, not \"%1\"").arg(parser.value(frame)));
+  if (parser.isSet(save) && !frameGiven) WrongCommandLine(parser, QStringLiteral("--save needs --frame"));
+  if (parser.isSet(save) && parser.positionalArguments().isEmpty())
+    WrongCommandLine(parser, QStringLiteral("--save needs a file to open"));
   EngineBridge& bridge = window.Bridge();
   if (frameGiven) {
     QObject::connect(&bridge, &EngineBridge::opened, &window, [&bridge, target](qint32 result, qint32) {
-      if (SUCCEEDED(result)) bridge.GoToFrame(bridge.Navigator().FrameIndexFromSample(target), true);
+      if (FAILED(result)) return;
+      // A number no picture has goes nowhere: the navigator answers that
+      // the position lies outside the list.
+      bridge.GoToFrame(bridge.Navigator().PositionOfNumber(target).value_or(-1), true);
     });
   }
+  // What the engine says (why a file is refused, that it is read only in
+  // part, why no picture was saved) goes to stderr too: a --save run's
+  // window closes at once.
+  QObject::connect(&bridge, &EngineBridge::message, &window, [](const QString& text, const QString& caption, int) {
+    std::fprintf(stderr, "pelisk-engine: %s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+  });
   if (parser.isSet(save)) {
     const QString file = parser.value(save);
     const QString media = parser.positionalArguments().value(0);
-    // What the engine says (why a file is refused, why no picture was
-    // saved) goes to stderr too: the window closes at once.
-    QObject::connect(&bridge, &EngineBridge::message, &window, [](const QString& text, const QString& caption, int) {
-      std::fprintf(stderr, "pelisk-engine: %s: %s\n", caption.toLocal8Bit().constData(),
-                   text.toLocal8Bit().constData());
-    });
     // Why, in the words the main program's message uses: a refused video
     // format fails with no message from the engine.
     QObject::connect(&bridge, &EngineBridge::opened, &window, [&bridge, media](qint32 result, qint32) {
@@ -103,9 +117,17 @@ int main(int argc, char** argv) {
                            .arg(quint32(result), 8, 16, QChar('0'))
                            .arg(QString::fromStdString(reason)));
     });
-    // The first answer after opening is the go to the frame asked for.
+    // The first answer after opening is the go to the frame asked for;
+    // S_FALSE is a picture outside the list, no success.
     QObject::connect(&bridge, &EngineBridge::positioned, &window, [&bridge, file, target](qint32 result, qint32) {
-      if (FAILED(result)) {
+      if (result == S_FALSE) {
+        Fail(kNotReached, QStringLiteral("display picture %1 was not reached: the stream has no picture of that "
+                                         "number (the last is %2)")
+                              .arg(target)
+                              .arg(bridge.Navigator().Figures().largestNumber));
+        return;
+      }
+      if (result != S_OK) {
         Fail(kNotReached, QStringLiteral("display picture %1 was not reached (0x%2)")
                               .arg(target)
                               .arg(quint32(result), 8, 16, QChar('0')));

@@ -91,6 +91,7 @@ HRESULT CMP4SplitterFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
   if (riid == IID_IPersist || riid == IID_IPersistStream || riid == IID_IModuleConfig)
     return GetInterface(static_cast<IModuleConfig*>(&config_), ppv);
   if (riid == IID_IMP4Analyzer) return GetInterface(&analyzer_, ppv);
+  if (riid == IMP4UnreadFragments::iid) return GetInterface(&fragments_, ppv);
   // The filter has no property pages.
   if (riid == IID_ISpecifyPropertyPages) {
     if (ppv) *ppv = nullptr;
@@ -412,6 +413,14 @@ int32_t CMP4SplitterFilter::ListedVideoTrack() {
 HRESULT CMP4SplitterFilter::Analyzer::GetFrameInfo(int64_t index, MP4FrameInfo* info) {
   CAutoLock lock(&filter_->framesLock_);
   return filter_->frames_.GetFrameInfo(index, info);
+}
+
+HRESULT CMP4SplitterFilter::Fragments::GetUnreadFragments(uint32_t* count) {
+  if (!count) return E_POINTER;
+  // The parse runs while the input pin connects, under the filter lock.
+  CAutoLock lock(&filter_->filterLock_);
+  *count = filter_->InputPin() && filter_->InputPin()->IsConnected() ? filter_->parser_.GetUnreadFragments() : 0;
+  return S_OK;
 }
 
 }  // namespace mp4demux

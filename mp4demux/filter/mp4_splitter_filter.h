@@ -22,6 +22,7 @@
 #include "mp4demux/mp4_demuxer_params.h"
 #include "mp4demux/mp4_frame_list.h"
 #include "mp4demux/mp4_parser.h"
+#include "mp4demux/mp4_unread_fragments.h"
 #include "mp4demux/seek/mp4_seek_manager.h"
 #include "mp4demux/seek/mp4_stream_info_collector.h"
 #include "platform/dshow/filter.h"
@@ -109,6 +110,19 @@ class CMP4SplitterFilter : public CBaseFilter {
     CMP4SplitterFilter* filter_;
   };
 
+  // The movie fragments left unread, as a COM interface of the filter.
+  class Fragments : public IMP4UnreadFragments {
+   public:
+    explicit Fragments(CMP4SplitterFilter* filter) : filter_(filter) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return filter_->GetOwner()->QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return filter_->GetOwner()->AddRef(); }
+    ULONG Release() override { return filter_->GetOwner()->Release(); }
+    HRESULT GetUnreadFragments(uint32_t* count) override;
+
+   private:
+    CMP4SplitterFilter* filter_;
+  };
+
   MP4DebugLogSession log_;
   CCritSec filterLock_;
   CCritSec receiveLock_;
@@ -128,6 +142,7 @@ class CMP4SplitterFilter : public CBaseFilter {
   CMP4FrameList frames_;
   CCritSec framesLock_;
   Analyzer analyzer_{this};
+  Fragments fragments_{this};
 };
 
 }  // namespace mp4demux

@@ -13,6 +13,7 @@
 #include "mp4demux/mp4_frame_list.h"
 #include "mp4demux/tests/demux_harness.h"
 #include "mp4demux/tests/ffprobe_oracles.h"
+#include "tests/support/mp4_builder.h"
 #include "tests/support/test_data.h"
 
 namespace mp4demux {
@@ -76,6 +77,40 @@ const char* const kSingleVideo[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4", "h263_aac
                                     "zero_sample.3gp", "zero_samples.mp4"};
 INSTANTIATE_TEST_SUITE_P(Demux, FrameListAgainstFFmpeg, ::testing::ValuesIn(kSingleVideo),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
+
+// A file whose movie box holds its first fragment and whose movie
+// fragments hold the rest: the list holds the pictures of the movie box as
+// FFmpeg decodes them, and the parser counts the fragments it leaves
+// unread (none in a file without fragments).
+TEST(FrameList, HoldsThePicturesOfTheMovieBoxOfAFileFragmentedAfterIt) {
+  const std::string fixture = "frag_keyframe.mp4";
+  auto file = ParseFixture(fixture);
+  ASSERT_EQ(file->result, S_OK);
+  EXPECT_EQ(file->parser.GetUnreadFragments(), 3u);
+  const uint64_t firstFragment = test_support::FindBox(file->bytes, {"moof"}).offset;
+  ASSERT_GT(firstFragment, 0u);
+  CMP4FrameList analyzer(file->parser.GetSamplesTable());
+  const std::vector<MP4FrameInfo> frames = List(analyzer);
+
+  std::map<uint64_t, OracleFrame> decoded;
+  for (const OracleFrame& f : Frames(fixture)) decoded[f.pos] = f;
+  size_t inMovie = 0;
+  for (const OraclePacket& p : Packets(fixture)) inMovie += p.codecType == "video" && p.pos < firstFragment;
+  EXPECT_EQ(inMovie, 25u);
+  ASSERT_EQ(frames.size(), inMovie);
+  static const std::map<char, int32_t> kTypes = {{'I', FrameType_I}, {'P', FrameType_P}, {'B', FrameType_B}};
+  for (const MP4FrameInfo& f : frames) {
+    const auto at = static_cast<uint64_t>(f.offset);
+    ASSERT_LT(at, firstFragment);
+    ASSERT_TRUE(decoded.contains(at)) << at;
+    EXPECT_EQ(f.frameType, kTypes.at(decoded[at].pictType)) << at;
+    EXPECT_EQ(f.displayNumber, decoded[at].displayIndex + 1) << at;
+  }
+
+  auto whole = ParseFixture("h264_aac.mp4");
+  ASSERT_EQ(whole->result, S_OK);
+  EXPECT_EQ(whole->parser.GetUnreadFragments(), 0u);
+}
 
 TEST(FrameList, IsTheSameOnARepeatedCall) {
   auto file = ParseFixture("h264_aac.mp4");

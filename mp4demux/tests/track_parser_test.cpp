@@ -212,6 +212,21 @@ const FileCase kFileCases[] = {
     // The data box claims more bytes than the file holds, and so do the
     // sample tables: a file cut short, refused for that.
     {"MediaDataPastTheEnd", [](const Bytes& f) { return Bytes(f.begin(), f.end() - 100); }, MP4_E_FILE_CUT},
+    // The movie box claims more bytes than the file holds: a file cut
+    // inside it, movie first or movie last, refused as cut short.
+    {"MovieFirstCutInsideItsMovieBox",
+     [](const Bytes& f) {
+       const test_support::FoundBox moov = FindBox(f, {"moov"});
+       return Bytes(f.begin(), f.begin() + static_cast<ptrdiff_t>(moov.offset + moov.size / 2));
+     },
+     MP4_E_MOVIE_CUT},
+    {"MovieLastCutInsideItsMovieBox",
+     [](const Bytes& f) {
+       const Bytes last =
+           Cat({Slice(f, FindBox(f, {"ftyp"})), Slice(f, FindBox(f, {"mdat"})), Slice(f, FindBox(f, {"moov"}))});
+       return Bytes(last.begin(), last.end() - 600);
+     },
+     MP4_E_MOVIE_CUT},
 };
 INSTANTIATE_TEST_SUITE_P(Mp4, WholeFile, ::testing::ValuesIn(kFileCases),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });

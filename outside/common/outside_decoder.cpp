@@ -1,12 +1,14 @@
 #include "outside/common/outside_decoder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "outside/common/outside_media_types.h"
 #include "platform/dshow/errors.h"
 #include "platform/dshow/guids.h"
 
@@ -19,12 +21,13 @@ bool IsMpeg1(const CMediaType& mt, const StreamHeaders& headers) {
   // MPEG-1 has no sequence extension; a type without headers goes by subtype.
   static constexpr GUID kMpeg1Payload = MEDIASUBTYPE_MPEG1Payload;
   static constexpr GUID kMpeg1Packet = MakeGuid("{E436EB80-524F-11CE-9F53-0020AF0BA770}");
-  static constexpr GUID kMpeg1InAvi = FourccGuid(MakeFourcc("mpg1"));
   const auto& u = headers.units;
   for (size_t i = 0; i + 3 < u.size(); ++i)
     if (u[i] == 0 && u[i + 1] == 0 && u[i + 2] == 1 && u[i + 3] == 0xB5) return false;
   if (!u.empty()) return true;
-  return mt.subtype == kMpeg1Payload || mt.subtype == kMpeg1Packet || mt.subtype == kMpeg1InAvi;
+  return mt.subtype == kMpeg1Payload || mt.subtype == kMpeg1Packet ||
+         std::find(std::begin(kMpeg1AviSubtypes), std::end(kMpeg1AviSubtypes), mt.subtype) !=
+             std::end(kMpeg1AviSubtypes);
 }
 
 // The VfW form of a type is what an AVI splitter offers, and AVI files

@@ -24,6 +24,19 @@ constexpr GUID MEDIASUBTYPE_MP4V = FourccGuid(MakeFourcc("mp4v"));
 constexpr GUID MEDIASUBTYPE_H263 = FourccGuid(MakeFourcc("H263"));
 constexpr GUID MEDIASUBTYPE_WVC1 = FourccGuid(MakeFourcc("WVC1"));
 
+// The compression codes AVI files name MPEG-1 and MPEG-2 video by (one
+// picture per chunk, in decoding order; FFmpeg reads each as plain MPEG-1
+// or MPEG-2 video), as the AVI splitter offers them for subtypes.
+constexpr GUID kMpeg1AviSubtypes[] = {FourccGuid(MakeFourcc("mpg1")), FourccGuid(MakeFourcc("MPG1")),
+                                      FourccGuid(MakeFourcc("PIM1")), FourccGuid(MakeFourcc("XMPG"))};
+constexpr GUID kMpeg2AviSubtypes[] = {
+    FourccGuid(MakeFourcc("mpg2")), FourccGuid(MakeFourcc("MPG2")), FourccGuid(MakeFourcc("mp2v")),
+    FourccGuid(MakeFourcc("MPEG")), FourccGuid(MakeFourcc("MMES")), FourccGuid(MakeFourcc("DVR ")),
+    FourccGuid(MakeFourcc("PIM2")), FourccGuid(MakeFourcc("LMP2")), FourccGuid(MakeFourcc("slif")),
+    FourccGuid(MakeFourcc("EM2V")), FourccGuid(MakeFourcc("M701")), FourccGuid(MakeFourcc("M702")),
+    FourccGuid(MakeFourcc("M703")), FourccGuid(MakeFourcc("M704")), FourccGuid(MakeFourcc("M705")),
+    FourccGuid(MakeFourcc("mpgv"))};
+
 // Audio.
 constexpr GUID MEDIASUBTYPE_MPEG1AudioPayload = MakeGuid("{E436EB87-524F-11CE-9F53-0020AF0BA770}");
 constexpr GUID MEDIASUBTYPE_MPEG2_AUDIO = MakeGuid("{E06D802B-DB46-11CF-B4D1-00805F6CBBEA}");

@@ -67,4 +67,7 @@ class PairSource {
   virtual bool Positionable() const = 0;
   // The last delivered picture; read it with CVideoFrame::Assign.
   virtual const CVideoFrame& LatestPicture() const = 0;
+  // What the user should know of the source once it opened (a file that
+  // plays only in part, say); empty for nothing.
+  virtual std::string OpenNotice() const { return {}; }
 };

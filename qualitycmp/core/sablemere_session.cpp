@@ -329,6 +329,13 @@ void SablemereSession::Install(Side& side, std::unique_ptr<PairSource> source, c
   side.ready = side.outstanding = side.ended = false;
   side.epoch = epoch_;
   side.shown = -1;
+  // A file that plays only in part says so; unattended, the problem list.
+  if (const std::string notice = side.source->OpenNotice(); !notice.empty()) {
+    if (unattended_)
+      Problem((&side == &side1_ ? "first" : "second") + std::string(" source: ") + notice);
+    else
+      prompter_->Message(notice);
+  }
 }
 
 bool SablemereSession::OpenMedia(Side& side, int number, const std::string& path, std::string* why,

@@ -114,6 +114,8 @@ class CSourceGraph final : public PairSource, public SourceIndexing, public ISou
   int PositionPerMille() const override;
   bool Positionable() const override;
   const CVideoFrame& LatestPicture() const override { return latest_; }
+  // (source_graph_notice.cpp)
+  std::string OpenNotice() const override;
 
   // ---- ISourceFrameSink (the renderer's streaming thread)
   HRESULT OnFrame(CVideoFrame* picture, std::optional<int64_t> start) override;

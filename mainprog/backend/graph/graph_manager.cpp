@@ -3,6 +3,7 @@
 #include "mainprog/backend/graph/container_names.h"
 #include "mainprog/backend/navigator.h"
 #include "mp4demux/mp4_refusals.h"
+#include "mp4demux/mp4_unread_fragments.h"
 #include "moduleconfig/interfaces.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "platform/com/variant.h"
@@ -101,7 +102,18 @@ HRESULT CGraphManager::BuildPlaybackGraph(const std::string& mediaFile, int32_t*
   if (!window_) return fail(FAILED(hr) ? hr : E_FAIL);
   window_->SetTitle(mediaFile);
   if (seeking_) seeking_->SetTimeFormat(&TIME_FORMAT_FRAME);
+  if (kind_ == kStreamMp4) TellUnreadFragments();
   return S_OK;
+}
+
+void CGraphManager::TellUnreadFragments() {
+  ComPtr<mp4demux::IMP4UnreadFragments> fragments;
+  uint32_t count = 0;
+  if (!parts_.notifier || !mp4Demux_ ||
+      FAILED(mp4Demux_.Get()->QueryInterface(mp4demux::IMP4UnreadFragments::iid, fragments.ReleaseAndGetVoidAddress())) ||
+      FAILED(fragments->GetUnreadFragments(&count)) || count == 0)
+    return;
+  parts_.notifier->Message(mp4demux::UnreadFragmentsText(count), "Warning", MessageIcon::kWarning);
 }
 
 HRESULT CGraphManager::AddFileSource(const std::string& mediaFile) {

@@ -111,6 +111,8 @@ class CGraphManager : public CDSPlayer, public NavigatorPlayer, public IFrameSin
   // The frame number a delivered picture carries.
   std::optional<int32_t> FrameNumberOf(const CQuorvelVideoSample& sample);
   void Message(const char* text);
+  // Tells the user when the MP4 demultiplexer left movie fragments unread.
+  void TellUnreadFragments();
   // Draws into the back buffer and canvas and publishes, or publishes the
   // picture to be drawn when shown; renderLock_ held.
   HRESULT RenderLocked();

@@ -138,7 +138,7 @@ void QtVideoWindowFactory::MakeWidget(const std::shared_ptr<VideoWindowLink>& li
   link->widget = widget;
   links_.push_back(link);
   const int scale = settings_ ? settings_->Current()->m_nVideoScale : 0;
-  widget->UpdateWindowSize(width, height, scale);
+  widget->OpenWindowSize(width, height, scale);
   PlaceWidget(widget, lastPlace_);
 
   // Connected after the first size: the window's creation tells nothing.

@@ -55,20 +55,30 @@ void VideoWindow::SetPictureSize(int width, int height) {
   ClampAndMove();
 }
 
+WindowSize VideoWindow::RoomOnScreen() const {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  // The frame a window manager adds takes room too.
+  const auto frameOf = [](const QWidget* w) {
+    const QSize frame = w ? w->frameGeometry().size() - w->size() : QSize(0, 0);
+    return WindowSize{frame.width(), frame.height()};
+  };
+  const QSize work = screen->availableGeometry().size();
+  return RoomForClient({work.width(), work.height()}, frameOf(this), frameOf(parentWidget()));
+}
+
 void VideoWindow::UpdateWindowSize(int width, int height, int scaleMode) {
   model_.SetPictureSize(width, height);
   setMaximumSize(model_.MaximumClientSize().width, model_.MaximumClientSize().height);
-  WindowSize client = model_.ClientSize(scaleMode);
-  if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-    // The frame a window manager adds takes room too.
-    const auto frameOf = [](const QWidget* w) {
-      const QSize frame = w ? w->frameGeometry().size() - w->size() : QSize(0, 0);
-      return WindowSize{frame.width(), frame.height()};
-    };
-    const QSize work = screen->availableGeometry().size();
-    client = FitClientToWorkArea(
-        client, RoomForClient({work.width(), work.height()}, frameOf(this), frameOf(parentWidget())));
-  }
+  const WindowSize client = FitClientToWorkArea(model_.ClientSize(scaleMode), RoomOnScreen());
+  resize(client.width, client.height);
+  ClampAndMove();
+}
+
+void VideoWindow::OpenWindowSize(int width, int height, int scaleMode) {
+  model_.SetPictureSize(width, height);
+  setMaximumSize(model_.MaximumClientSize().width, model_.MaximumClientSize().height);
+  const WindowSize client = NewWindowClientSize(width, height, scaleMode, RoomOnScreen());
   resize(client.width, client.height);
   ClampAndMove();
 }

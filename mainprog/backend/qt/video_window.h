@@ -41,6 +41,9 @@ class VideoWindow : public gui::ZoomableView, public VideoWindowSink {
   // Client area Scale(width) × Scale(height), clamped to the work area,
   // then moved into it.
   void UpdateWindowSize(int width, int height, int scaleMode);
+  // The size a new window opens with: the picture at the largest scale, up
+  // to `scaleMode`, at which it fits the work area; then moved into it.
+  void OpenWindowSize(int width, int height, int scaleMode);
   // The window's title: the path shortened in its middle until it fits.
   void SetTitle(const std::string& path);
   // The picture as shown, outline included, as a bitmap file.
@@ -73,6 +76,8 @@ class VideoWindow : public gui::ZoomableView, public VideoWindowSink {
 
  private:
   void ShowPublished();
+  // The room the client area has in the work area (none known: 0 x 0).
+  WindowSize RoomOnScreen() const;
   // Clamps the window's corner into the work area and moves there, as a
   // queued call.
   void ClampAndMove();

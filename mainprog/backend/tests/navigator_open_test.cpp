@@ -107,17 +107,39 @@ TEST_F(NavigatorOpen, ARefusedFileLeavesNothingOpen) {
 }
 
 // MP4 files refused for what they are: a movie-first file cut inside its
-// media data, a movie-last one cut before its movie box, a fragmented one.
+// media data, a movie-last one cut before its movie box and one cut inside
+// it, a fragmented one.
 TEST_F(NavigatorOpen, CutAndFragmentedMp4FilesAreRefusedForWhatTheyAre) {
-  const std::pair<const char*, HRESULT> cases[] = {{"mp4demux/cut_faststart.mp4", mp4demux::MP4_E_FILE_CUT},
-                                                    {"mp4demux/cut_before_movie.mp4", mp4demux::MP4_E_NO_MOVIE},
-                                                    {"mp4demux/fragmented.mp4", mp4demux::MP4_E_FRAGMENTED}};
+  const std::vector<uint8_t> whole = test_support::ReadTestData("mp4_h264_aac.mp4");  // movie last
+  const std::string cutInMovie = dir.File("cut_in_movie.mp4");
+  std::ofstream(cutInMovie, std::ios::binary)
+      .write(reinterpret_cast<const char*>(whole.data()), std::streamsize(whole.size() - 600));
+  const std::pair<std::string, HRESULT> cases[] = {
+      {test_support::TestDataPath("mp4demux/cut_faststart.mp4"), mp4demux::MP4_E_FILE_CUT},
+      {test_support::TestDataPath("mp4demux/cut_before_movie.mp4"), mp4demux::MP4_E_NO_MOVIE},
+      {cutInMovie, mp4demux::MP4_E_MOVIE_CUT},
+      {test_support::TestDataPath("mp4demux/fragmented.mp4"), mp4demux::MP4_E_FRAGMENTED}};
   for (const auto& [file, refusal] : cases) {
     int32_t kind = 0;
-    EXPECT_EQ(Open(file, &kind), refusal) << file;
+    EXPECT_EQ(navigator.Open(index, file, &kind), refusal) << file;
     EXPECT_EQ(navigator.Player(), nullptr) << file;
     EXPECT_FALSE(navigator.IsOpen()) << file;
   }
+}
+
+// A file whose movie box holds its first fragment opens with the pictures
+// of the movie box, and a warning says how many fragments were left unread.
+TEST_F(NavigatorOpen, AnMp4FileFragmentedAfterItsMovieBoxOpensWithAWarning) {
+  int32_t kind = 0;
+  ASSERT_EQ(Open("mp4demux/frag_keyframe.mp4", &kind), S_OK);
+  EXPECT_EQ(kind, kStreamMp4);
+  EXPECT_EQ(navigator.GetFrameCount(), 25);
+  EXPECT_EQ(parts.messages.Texts(),
+            std::vector<std::string>{"Warning: The file is fragmented: only the pictures in its movie box are shown. 3 "
+                                     "movie fragments were left unread."});
+  navigator.Close();
+  ASSERT_EQ(Open("mp4_h264_aac.mp4", &kind), S_OK);
+  EXPECT_EQ(parts.messages.Texts().size(), 1u) << "a whole file opens without a word";
 }
 
 TEST_F(NavigatorOpen, AnIndexOfAnotherFileIsRefused) {

@@ -140,6 +140,48 @@ INSTANTIATE_TEST_SUITE_P(
                     BesideCase{"ADialogFillingTheScreen", {0, 0, 1700, 1000}, {1280, 720}, {}, {640, 480}}),
     [](const testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
 
+// A clear strip exactly the window's size, between the dialog (rows 0–29)
+// and another window (rows 80–119) of a 100 x 120 work area: the window
+// goes there, touching both, not over the dialog at the gap's place.
+TEST(PlaceBeside, TakesAClearStripThatOnlyTheTouchingPlaceFits) {
+  const WindowRect dialog{0, 0, 100, 30};
+  EXPECT_EQ(PlaceBeside(dialog, {100, 50}, {0, 0, 100, 120}, {dialog, {0, 80, 100, 40}}), (WindowPoint{0, 30}));
+  // The same across: a column between a dialog on the left and a window on
+  // the right.
+  const WindowRect left{0, 0, 30, 100};
+  EXPECT_EQ(PlaceBeside(left, {50, 100}, {0, 0, 120, 100}, {left, {80, 0, 40, 100}}), (WindowPoint{30, 0}));
+}
+
+struct NewClientCase {
+  const char* name;
+  WindowSize picture;
+  int scaleMode;
+  WindowSize room;
+  WindowSize expected;
+};
+
+class NewClientCases : public testing::TestWithParam<NewClientCase> {};
+
+TEST_P(NewClientCases, OpensAtTheLargestScaleThatFits) {
+  const NewClientCase& c = GetParam();
+  EXPECT_EQ(NewWindowClientSize(c.picture.width, c.picture.height, c.scaleMode, c.room), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewClientCases,
+    testing::Values(NewClientCase{"AtTheScaleSet", {352, 288}, 4, {1918, 1050}, {704, 576}},
+                    // 200 % of 720 x 576 is taller than a framed 1080-row
+                    // screen: 100 %.
+                    NewClientCase{"OneScaleDown", {720, 576}, 4, {1918, 1050}, {720, 576}},
+                    NewClientCase{"TwoScalesDown", {720, 576}, 5, {1000, 700}, {720, 576}},
+                    NewClientCase{"HalfOfAWidePicture", {1920, 1080}, 3, {1918, 1050}, {960, 540}},
+                    // Not even a quarter fits: the picture at the scale set,
+                    // made small enough.
+                    NewClientCase{"NoScaleFits", {8192, 4096}, 3, {1000, 700}, {1000, 500}},
+                    NewClientCase{"NoRoomKnown", {720, 576}, 5, {0, 0}, {2880, 2304}},
+                    NewClientCase{"AnotherModeIsFullSize", {720, 576}, 0, {1918, 1050}, {720, 576}}),
+    [](const testing::TestParamInfo<NewClientCase>& info) { return std::string(info.param.name); });
+
 struct SmallScreenCase {
   const char* name;
   std::optional<WindowPoint> last;  // where the window was, if anywhere

@@ -58,11 +58,6 @@ WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowR
   // No side is free: every place whose edges meet the work area's or another
   // window's (the least covered place is among them), the least covered
   // one, and of those the nearest to the anchor.
-  std::vector<int> xs{work.x, work.x + work.width - size.width}, ys{work.y, work.y + work.height - size.height};
-  for (const WindowRect& o : avoid) {
-    xs.insert(xs.end(), {o.x, o.x + o.width + kGap, o.x - size.width - kGap, o.x + o.width - size.width});
-    ys.insert(ys.end(), {o.y, o.y + o.height + kGap, o.y - size.height - kGap, o.y + o.height - size.height});
-  }
   // How far from the anchor: the gap between the two, then the distance
   // between their corners.
   const auto distance = [&](WindowPoint p) {
@@ -73,17 +68,33 @@ WindowPoint PlaceBeside(const WindowRect& anchor, WindowSize size, const WindowR
     const int64_t corners = std::abs(int64_t(p.x) - anchor.x) + std::abs(int64_t(p.y) - anchor.y);
     return std::pair{dx + dy, corners};
   };
+  std::vector<int> xs{work.x, work.x + work.width - size.width}, ys{work.y, work.y + work.height - size.height};
+  for (const WindowRect& o : avoid) {
+    xs.insert(xs.end(), {o.x, o.x + o.width + kGap, o.x - size.width - kGap, o.x + o.width - size.width});
+    ys.insert(ys.end(), {o.y, o.y + o.height + kGap, o.y - size.height - kGap, o.y + o.height - size.height});
+  }
   WindowPoint best = inside(sides[0]);
   std::pair bestKey{covered(best), distance(best)};
-  for (const int x : xs)
-    for (const int y : ys) {
-      const WindowPoint p = inside({x, y});
-      const std::pair key{covered(p), distance(p)};
-      if (key < bestKey) {
-        best = p;
-        bestKey = key;
+  const auto search = [&] {
+    for (const int x : xs)
+      for (const int y : ys) {
+        const WindowPoint p = inside({x, y});
+        const std::pair key{covered(p), distance(p)};
+        if (key < bestKey) {
+          best = p;
+          bestKey = key;
+        }
       }
-    }
+  };
+  search();
+  if (bestKey.first == 0) return best;
+  // Nothing clear at the gap: the places touching the windows too, for a
+  // clear strip exactly the window's size.
+  for (const WindowRect& o : avoid) {
+    xs.insert(xs.end(), {o.x + o.width, o.x - size.width});
+    ys.insert(ys.end(), {o.y + o.height, o.y - size.height});
+  }
+  search();
   return best;
 }
 
@@ -112,6 +123,17 @@ WindowSize FitClientToWorkArea(WindowSize client, WindowSize room) {
   if (int64_t(room.width) * h <= int64_t(room.height) * w)
     return {room.width, static_cast<int>(std::max<int64_t>(1, h * room.width / w))};
   return {static_cast<int>(std::max<int64_t>(1, w * room.height / h)), room.height};
+}
+
+WindowSize NewWindowClientSize(int width, int height, int scaleMode, WindowSize room) {
+  // The scales from a quarter (1) to four times (5); any other mode is 100 %.
+  const int largest = scaleMode >= 1 && scaleMode <= 5 ? scaleMode : 3;
+  const bool known = room.width > 0 && room.height > 0;
+  for (int mode = largest; known && mode >= 1; --mode) {
+    const WindowSize client{Scale(width, mode), Scale(height, mode)};
+    if (client.width <= room.width && client.height <= room.height) return client;
+  }
+  return FitClientToWorkArea({Scale(width, largest), Scale(height, largest)}, room);
 }
 
 WindowPoint ClampToWorkArea(WindowSize work, WindowSize client, WindowPoint p) {

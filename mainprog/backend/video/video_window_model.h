@@ -76,6 +76,11 @@ WindowSize RoomForClient(WindowSize work, WindowSize frame, WindowSize ownerFram
 // that the picture keeps its shape; unchanged when it fits.
 WindowSize FitClientToWorkArea(WindowSize client, WindowSize room);
 
+// The client area a new window opens with: the picture at the largest
+// video scale, no larger than `scaleMode`, that fits `room`; when not even
+// a quarter fits, the picture at `scaleMode` made small enough for it.
+WindowSize NewWindowClientSize(int width, int height, int scaleMode, WindowSize room);
+
 // The window's top-left corner moved so that a client area of `client`
 // lies inside a work area of `work` (its width and height are compared, as
 // the corner is taken relative to it).

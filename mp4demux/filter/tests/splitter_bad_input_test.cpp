@@ -7,6 +7,7 @@
 
 #include "mp4demux/filter/tests/scripted_source.h"
 #include "mp4demux/mp4_cut_file.h"
+#include "mp4demux/mp4_unread_fragments.h"
 #include "mp4demux/filter/tests/splitter_graph.h"
 #include "mp4demux/tests/mp4_mutations.h"
 #include "platform/dshow/errors.h"
@@ -70,13 +71,45 @@ TEST(SplitterBadInput, MediaDataLongerThanTheFileIsRefusedAtConnection) {
   EXPECT_EQ(g.Splitter()->GetPinCount(), 1);
 }
 
-// Cut inside its media data, the file is refused with the reason, which
-// the programs turn into their message.
+// Cut inside its media data or inside its movie box, the file is refused
+// with the reason, which the programs turn into their message.
 TEST(SplitterBadInput, AFileCutShortIsRefusedAsCut) {
   SplitterGraph g;
   ComPtr<ScriptedSource> source;
   EXPECT_EQ(ConnectBytes(g, Fixture("cut_faststart.mp4"), &source), MP4_E_FILE_CUT);
   EXPECT_EQ(g.Splitter()->GetPinCount(), 1);
+
+  const std::vector<uint8_t> whole = Fixture("mpeg4_mp2.mp4");
+  const test_support::FoundBox moov = test_support::FindBox(whole, {"moov"});
+  ASSERT_GT(moov.size, 0u);
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(moov.offset + 600));
+  SplitterGraph cutInMovie;
+  ComPtr<ScriptedSource> cutSource;
+  EXPECT_EQ(ConnectBytes(cutInMovie, cut, &cutSource), MP4_E_MOVIE_CUT);
+  EXPECT_EQ(cutInMovie.Splitter()->GetPinCount(), 1);
+}
+
+// A file whose movie box holds its first fragment plays what the movie box
+// holds, and the filter tells how many movie fragments it left unread.
+TEST(SplitterBadInput, AFileFragmentedAfterItsMovieBoxPlaysTheMovieBoxAndCountsTheRest) {
+  SplitterGraph g;
+  ComPtr<IMP4UnreadFragments> fragments;
+  ASSERT_EQ(g.Splitter()->QueryInterface(IMP4UnreadFragments::iid, fragments.ReleaseAndGetVoidAddress()), S_OK);
+  uint32_t count = 7;
+  EXPECT_EQ(fragments->GetUnreadFragments(&count), S_OK);
+  EXPECT_EQ(count, 0u) << "nothing connected";
+  EXPECT_EQ(fragments->GetUnreadFragments(nullptr), E_POINTER);
+  ComPtr<ScriptedSource> source;
+  ASSERT_EQ(ConnectBytes(g, Fixture("frag_keyframe.mp4"), &source), S_OK);
+  EXPECT_EQ(fragments->GetUnreadFragments(&count), S_OK);
+  EXPECT_EQ(count, 3u);
+  g.AttachSinks();
+  ASSERT_EQ(g.Run(), S_OK);
+  ASSERT_TRUE(g.WaitForEndOfStream(20000));
+  EXPECT_EQ(g.Graph()->Count(EC_ERRORABORT), 0);
+  // The 25 pictures of the movie box, the parameter sets before the first.
+  EXPECT_EQ(g.Splitter()->Parser().GetSamplesTable().GetTrackSampleCount(1), 25);
+  EXPECT_EQ(g.Sink(0)->SampleCount(), 26u);
 }
 
 // ---- damaged files through the whole filter ---------------------------------

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -131,7 +132,7 @@ class CountingOpener final : public SourceOpener {
 
 struct OpenCase {
   const char* name;
-  const char* first;   // test data, or "raw" for a raw file made here
+  const char* first;   // test data, or "raw" for a raw file made here, "movie-cut" for a cut MP4 file
   const char* second;  // null: only the first is opened
   bool quiet;
   int mediaFileCalls, bySystemCalls, rawCalls;
@@ -155,6 +156,14 @@ TEST_P(OpenOrder, TriesTheGraphThenTheSystemThenAsksForRaw) {
   prompter.raw = {352, 288, "YV12"};
   CountingOpener opener;
   auto path = [&](const char* name) {
+    if (std::string(name) == "movie-cut") {
+      // A movie-last file without its last 600 bytes: cut inside its movie box.
+      const std::vector<uint8_t> whole = test_support::ReadTestData("mp4_h264_aac.mp4");
+      const std::string cut = dir.File("movie_cut.mp4");
+      std::ofstream(cut, std::ios::binary)
+          .write(reinterpret_cast<const char*>(whole.data()), std::streamsize(whole.size() - 600));
+      return cut;
+    }
     if (std::string(name) != "raw") return TestDataPath(name);
     const std::string raw = dir.File("pictures.yuv");
     WriteRawFile(raw, 352, 288, 3, 0, 128);
@@ -190,6 +199,9 @@ const std::string kUndecoded = "The program does not decode its video format ";
 const std::string kCut = "The file is cut short: its sample table reaches past its end.";
 const std::string kCutBeforeMovie = "The file is cut short: it ends before its movie box.";
 const std::string kFragmented = "The file is fragmented: the program does not read movie fragments.";
+const std::string kCutInMovie = "The file is cut short: it ends inside its movie box.";
+const std::string kPlayedInPart =
+    "The file is fragmented: only the pictures in its movie box are shown. 3 movie fragments were left unread.";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OpenOrder,
@@ -218,6 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
                  false, "avi_mpeg4.avi: " + kUndecoded + "FMP4."},
         OpenCase{"UndecodedAviAsSecondSaysItsFormat", "mp4_h264_aac.mp4", "avi_div3.avi", false, 2, 1, 0,
                  {"Can't open file! " + kUndecoded + "DIV3."}, true, false},
+        OpenCase{"CutInsideItsMovieSaysWhy", "movie-cut", nullptr, false, 1, 1, 0, {kCutInMovie + "\n" + kRawPrompt},
+                 false, false},
+        // Fragmented after a movie box that holds pictures: those play, and
+        // the user learns how much was left unread.
+        OpenCase{"FragmentedAfterItsMovieOpensWithAWarning", "mp4demux/frag_keyframe.mp4", nullptr, false, 1, 0, 0,
+                 {kPlayedInPart}, true, false},
+        OpenCase{"FragmentedAfterItsMovieQuietNotesAProblem", "mp4demux/frag_keyframe.mp4", nullptr, true, 1, 0, 0, {},
+                 true, false, kPlayedInPart},
         // The graph takes both files at the first try.
         OpenCase{"Mp4ByTheGraph", "mp4_h264_aac.mp4", "ts_mpeg2_mp2.ts", false, 2, 0, 0, {}, true, true},
         OpenCase{"SecondOfAnotherSizeIsClosed", "mp4_h264_aac.mp4", "sablemere/qcif_h264.mp4", false, 2, 0, 0,

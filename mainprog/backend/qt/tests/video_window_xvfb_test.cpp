@@ -5,9 +5,11 @@
 #include <QTest>
 #include <algorithm>
 
+#include "mainprog/backend/qt/qt_video_window_factory.h"
 #include "mainprog/backend/qt/tests/test_prompter.h"
 #include "mainprog/backend/qt/video_window.h"
 #include "mainprog/backend/render/render_frame.h"
+#include "mainprog/backend/settings_store.h"
 #include "mainprog/backend/tests/video_types.h"
 
 namespace {
@@ -98,6 +100,31 @@ TEST_P(VideoWindowOnXServer, ColourBarsAndTheOutlineReachTheScreen) {
   }
   // Just inside the outline the bar is untouched.
   EXPECT_EQ(shot.pixel(33 * factor, 17 * factor) & 0xFFFFFF, cyan & 0xFFFFFF);
+}
+
+// A new window at a scale too large for the 1920 x 1200 screen opens at
+// the largest scale that fits, not squeezed to some size between scales:
+// 720 x 576 at 400 % (2880 x 2304) opens at 200 %.
+TEST(NewVideoWindowOnXServer, OpensAtTheLargestScaleThatFitsTheScreen) {
+  AppSettings settings;
+  settings.m_nVideoScale = 5;
+  SettingsStore store;
+  store.Publish(settings);
+  TestPrompter prompter;
+  QWidget owner;
+  owner.resize(700, 500);
+  owner.show();
+  QtVideoWindowFactory factory(&store, nullptr, &prompter, &owner);
+  HRESULT hr = E_FAIL;
+  std::unique_ptr<PlaybackWindow> window = factory.Create(720, 576, nullptr, &hr);
+  ASSERT_EQ(hr, S_OK);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return factory.Window() && factory.Window()->isVisible(); }, kWaitMs));
+  QApplication::processEvents();
+  VideoWindow* shown = factory.Window();
+  EXPECT_EQ(shown->size(), QSize(1440, 1152));
+  EXPECT_TRUE(shown->screen()->availableGeometry().contains(shown->frameGeometry())) << "off the screen";
+  window.reset();
+  QApplication::processEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, VideoWindowOnXServer, testing::Values(3, 4),
