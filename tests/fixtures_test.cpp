@@ -44,6 +44,7 @@ const std::map<std::string, std::vector<std::string>>& CsvColumns() {
       {"mvs", {"picture", "w", "h", "x", "y", "mv_x", "mv_y"}},
       {"avipackets", {"stream_index", "codec_type", "dts", "dts_time", "size", "pos", "flags"}},
       {"frametimes", {"pict_type", "best_effort_timestamp"}},
+      {"shown", {"pict_type", "pts", "pkt_dts", "best_effort_timestamp", "pkt_pos"}},
       {"streams",
        {"index", "id", "codec_type", "codec_name", "profile", "level", "width", "height", "pix_fmt", "field_order",
         "sample_rate", "channels", "bit_rate"}},
