@@ -14,6 +14,8 @@ namespace mp4demux {
 namespace {
 
 constexpr double kUnitsPerSecond = 10'000'000.0;
+// No stream shows a picture further than this many samples before its own.
+constexpr int kReorderReach = 64;
 
 double PresentationTime(const MP4SampleRecord& r) { return r.decodeStart + r.compositionOffset; }
 
@@ -143,11 +145,22 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     for (auto it = key; it != target; ++it) {
       const MP4SampleRecord& p = *it->second;
       if (p.trackID != track || p.skip) continue;
-      // One shown at the target's own time (before it, a sample of no
-      // duration) is stamped just before it, so it is not shown instead.
+      // One shown at the target's own time but before it (a sample of no
+      // duration, times rounded to one) is stamped just before it, so it
+      // is not shown instead.
       REFERENCE_TIME time = ToUnits(PresentationTime(p) - result.timeOrigin);
-      if (time == 0 && p.number < r.number) time = -1;
+      if (time == 0 && p.shownPlace < r.shownPlace) time = -1;
       result.preroll.push_back({time, p.offset});
+    }
+    // So is one stored after the target and shown before it at its time.
+    int reach = kReorderReach;
+    for (auto it = std::next(target); it != table.End() && reach > 0; ++it) {
+      const MP4SampleRecord& p = *it->second;
+      if (p.trackID != track || p.skip) continue;
+      if (p.syncOffset == p.offset) break;
+      --reach;
+      if (p.shownPlace < r.shownPlace && ToUnits(PresentationTime(p) - result.timeOrigin) == 0)
+        result.preroll.push_back({-1, p.offset});
     }
     seek_ = std::move(result);
   } catch (const std::exception&) {

@@ -229,6 +229,39 @@ TEST_P(PackedXvidAvi, GoingToEachRecordShowsFfmpegsPictureOfItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PackedXvidAvi, ::testing::ValuesIn(kPackedAvi), StreamTestName);
 
+// MP4, QuickTime and 3GP files whose pictures are shown in another order
+// than their sample times say: B pictures without composition offsets
+// (AVIs copied into MP4, libxvid written straight, packed or not; H.264
+// with and without a B pyramid) and pictures that share a presentation
+// time. Record N carries FFmpeg's number for its sample, and going to it
+// shows FFmpeg's picture of that number.
+const char* const kShownOrderMp4[] = {
+    "mp4demux/nocts_mpeg4_bf2.mp4",       "mp4demux/nocts_mpeg4_bf1.mov",    "mp4demux/nocts_xvid_bf1.mp4",
+    "mp4demux/nocts_xvid_bf2.3gp",        "mp4demux/nocts_xvid_packed_bf2.mp4", "mp4demux/nocts_h264_bf2.mp4",
+    "mp4demux/nocts_h264_pyramid.mov",    "mp4demux/shared_mpeg4_bf1.mov",   "mp4demux/shared_h264_bf2.mp4",
+    "mp4demux/shared_jitter_h264.mp4",    "mp4demux/shared_jitter_h264_bf3.3gp"};
+INSTANTIATE_TEST_SUITE_P(ShownOrderMp4, PlayedThrough, ::testing::ValuesIn(kShownOrderMp4), StreamTestName);
+
+class ShownOrderMp4 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShownOrderMp4, EachRecordIsFfmpegsPictureOfItsNumberAndGoingThereShowsIt) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  const auto shown = test_support::ReadCsv(std::string(GetParam()) + ".shown.csv");
+  const std::vector<std::string> positions = test_support::CsvColumn(shown, "pkt_pos");
+  ASSERT_EQ(size_t(stream.navigator.GetFrameCount()), positions.size());
+  for (int32_t i = 0; i < stream.navigator.GetFrameCount(); ++i) {
+    const FrameRecord record = *stream.navigator.GetFrame(i);
+    SCOPED_TRACE("record " + std::to_string(i) + ", picture " + std::to_string(record.number));
+    ASSERT_LT(size_t(record.number), positions.size());
+    EXPECT_EQ(record.offset, std::stoll(positions[size_t(record.number)]));
+    ASSERT_EQ(stream.navigator.GoToFrame(i, true), S_OK);
+    EXPECT_EQ(stream.ShownHash(), stream.ExpectedAt(i));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ShownOrderMp4, ::testing::ValuesIn(kShownOrderMp4), StreamTestName);
+
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
                          StreamTestName);
