@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(Demux, FrameListAgainstFFmpeg, ::testing::ValuesIn(kSin
 // as FFmpeg's do give or take one delay: the decoding time of the sample
 // that makes FFmpeg put the picture out (the first picture, which its own
 // time puts out, and those drained at the end aside) where the file has no
-// composition offsets, its presentation time where it has.
+// composition offsets, its presentation time where it has. (A packed
+// MPEG-4 stream is in display order already; FFmpeg credits its pictures
+// to other samples than the ones that hold their places, so it is checked
+// through the decoder instead.)
 struct ShownOrderCase {
   const char* fixture;
   const char* oracleTime;  // column of FILE.shown.csv
@@ -133,7 +136,7 @@ TEST_P(ShownOrder, NumbersPicturesAsFfmpegShowsThemAndTimesThemInThatOrder) {
 const ShownOrderCase kShownOrder[] = {
     {"nocts_mpeg4_bf2.mp4", "pkt_dts"},       {"nocts_mpeg4_bf1.mov", "pkt_dts"},
     {"nocts_xvid_bf1.mp4", "pkt_dts"},        {"nocts_xvid_bf2.3gp", "pkt_dts"},
-    {"nocts_xvid_packed_bf2.mp4", "pkt_dts"}, {"nocts_h264_bf2.mp4", "pkt_dts"},
+    {"nocts_h264_bf2.mp4", "pkt_dts"},
     {"nocts_h264_pyramid.mov", "pkt_dts"},    {"shared_mpeg4_bf1.mov", "pts"},
     {"shared_h264_bf2.mp4", "pts"},           {"shared_jitter_h264.mp4", "pts"},
     {"shared_jitter_h264_bf3.3gp", "pts"},

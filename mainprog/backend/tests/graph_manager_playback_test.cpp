@@ -233,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PackedXvidAvi, ::testing::ValuesIn(kPackedAvi), 
 // than their sample times say: B pictures without composition offsets
 // (AVIs copied into MP4, libxvid written straight, packed or not; H.264
 // with and without a B pyramid) and pictures that share a presentation
-// time. Record N carries FFmpeg's number for its sample, and going to it
-// shows FFmpeg's picture of that number.
+// time. Going to each record shows FFmpeg's picture of the record's number
+// (the numbers themselves are the frame list's, checked with it).
 const char* const kShownOrderMp4[] = {
     "mp4demux/nocts_mpeg4_bf2.mp4",       "mp4demux/nocts_mpeg4_bf1.mov",    "mp4demux/nocts_xvid_bf1.mp4",
     "mp4demux/nocts_xvid_bf2.3gp",        "mp4demux/nocts_xvid_packed_bf2.mp4", "mp4demux/nocts_h264_bf2.mp4",
@@ -244,17 +244,12 @@ INSTANTIATE_TEST_SUITE_P(ShownOrderMp4, PlayedThrough, ::testing::ValuesIn(kShow
 
 class ShownOrderMp4 : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ShownOrderMp4, EachRecordIsFfmpegsPictureOfItsNumberAndGoingThereShowsIt) {
+TEST_P(ShownOrderMp4, GoingToEachRecordShowsFfmpegsPictureOfItsNumber) {
   OpenedStream stream(GetParam());
   ASSERT_NO_FATAL_FAILURE(stream.Open());
-  const auto shown = test_support::ReadCsv(std::string(GetParam()) + ".shown.csv");
-  const std::vector<std::string> positions = test_support::CsvColumn(shown, "pkt_pos");
-  ASSERT_EQ(size_t(stream.navigator.GetFrameCount()), positions.size());
+  ASSERT_EQ(size_t(stream.navigator.GetFrameCount()), stream.expected.size());
   for (int32_t i = 0; i < stream.navigator.GetFrameCount(); ++i) {
-    const FrameRecord record = *stream.navigator.GetFrame(i);
-    SCOPED_TRACE("record " + std::to_string(i) + ", picture " + std::to_string(record.number));
-    ASSERT_LT(size_t(record.number), positions.size());
-    EXPECT_EQ(record.offset, std::stoll(positions[size_t(record.number)]));
+    SCOPED_TRACE("record " + std::to_string(i) + ", picture " + std::to_string(stream.navigator.GetFrame(i)->number));
     ASSERT_EQ(stream.navigator.GoToFrame(i, true), S_OK);
     EXPECT_EQ(stream.ShownHash(), stream.ExpectedAt(i));
   }
