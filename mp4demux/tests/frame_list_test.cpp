@@ -68,9 +68,8 @@ TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlac
   }
 }
 
-// Not xvid.mp4: its samples pack a P and a B picture together, which
-// FFmpeg's decoder shows one sample late; the file's own times keep the
-// samples in order.
+// Not xvid.mp4: its B-VOPs come without composition offsets, so FFmpeg's
+// packet times are decoding times (see ShownOrder below).
 const char* const kSingleVideo[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4", "h263_aac.3gp",  "version1.mp4",
                                     "h264_interlaced.mp4", "h264_sar43.mp4", "hint.mp4", "psp.mp4",
                                     "mpeg4_aac.mov",  "h264_444.mp4", "edit_delay.mp4", "edit_cut.mp4",
