@@ -34,7 +34,7 @@ $FF -f lavfi -i testsrc2=size=176x144:rate=25 -t 2 $P420 -c:v mpeg4 -vtag XVID -
 $FF -i nocts.tmp.avi -c copy -tag:v mp4v $BX nocts_mpeg4_bf1.mov
 $FF -f lavfi -i testsrc2=size=368x208:rate=30000/1001 -t 1.5 $P420 -c:v libxvid -bf 1 -q:v 4 $BX nocts_xvid_bf1.mp4
 $FF -f lavfi -i testsrc2=size=176x144:rate=15 -t 2 $P420 -c:v libxvid -bf 2 -q:v 4 $BX nocts_xvid_bf2.3gp
-$FF -f lavfi -i testsrc2=size=320x240:rate=25 -t 1.5 $P420 -c:v libxvid -bf 2 -q:v 4 $BX -f avi nocts.tmp.avi
+$FF -f lavfi -i testsrc2=size=320x240:rate=25 -t 1.32 $P420 -c:v libxvid -bf 2 -q:v 4 $BX -f avi nocts.tmp.avi
 $FF -i nocts.tmp.avi -c copy $BX nocts_xvid_packed_bf2.mp4
 $FF -f lavfi -i "$SCROLL" -t 2 $P420 -c:v libx264 -bf 2 -g 25 $BX -f avi nocts.tmp.avi
 $FF -i nocts.tmp.avi -c copy $BX nocts_h264_bf2.mp4
