@@ -29,6 +29,8 @@ constexpr uint32_t kAudioHeaderBytes = 4;
 // largest size.
 constexpr int kPackedLooks = 4;
 constexpr uint32_t kPackedSampleBytes = 4 << 20;
+// The largest sample that is a not-coded VOP standing for a packed reference.
+constexpr uint32_t kPlaceholderBytes = 8;
 
 unsigned long long ULL(uint64_t value) { return value; }
 
@@ -338,7 +340,10 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
   if (format == FourCC("mp4v")) {
     // A packed stream (a B-VOP stored behind its reference, a placeholder
     // in the reference's place) is already in display order.
-    if (IsPacked(samples)) return decodingOrder;
+    if (IsPacked(samples)) {
+      MarkPackedLeadingB(samples);
+      return decodingOrder;
+    }
   } else if (format == FourCC("avc1") || format == FourCC("h264")) {
     const uint8_t* config = nullptr;
     const uint32_t configSize = track.GetDecoderConfig(&config);
@@ -356,6 +361,24 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
     }
   }
   return ShownPlaces(facts);
+}
+
+void CMP4Parser::MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples) {
+  for (MP4SampleRecord* r : samples) {
+    if (r->syncOffset != r->offset || r->offset > fileSize_ || r->size > fileSize_ - r->offset ||
+        r->size > kPackedSampleBytes)
+      continue;
+    std::vector<uint8_t> bytes(r->size);
+    if (!FetchSample(r->offset, 0, r->size, bytes.data())) continue;
+    int vops = 0;
+    for (size_t k = 0; k + 4 < bytes.size(); ++k) {
+      if (bytes[k] != 0 || bytes[k + 1] != 0 || bytes[k + 2] != 1 || bytes[k + 3] != 0xB6) continue;
+      // vop_coding_type 2: a B-VOP.
+      if (++vops == 2) r->packedB = (bytes[k + 4] >> 6) == 2;
+    }
+    // A VOP of a few header bytes codes no macroblock: a placeholder.
+    r->placeholderKey = vops == 1 && r->size <= kPlaceholderBytes;
+  }
 }
 
 bool CMP4Parser::IsPacked(const std::vector<MP4SampleRecord*>& samples) {

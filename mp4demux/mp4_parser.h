@@ -77,6 +77,8 @@ class CMP4Parser {
   // Whether an MPEG-4 Visual track stores its B-VOPs packed behind their
   // references.
   bool IsPacked(const std::vector<MP4SampleRecord*>& samples);
+  // Sets `packedB` of the sync samples of a packed track that hold a B-VOP.
+  void MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples);
   HRESULT CreateOutputs(tagMP4DemuxerParams* params);
   bool FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination);
 

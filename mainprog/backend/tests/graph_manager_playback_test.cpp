@@ -255,15 +255,7 @@ TEST_P(ShownOrderMp4, GoingToEachRecordShowsFfmpegsPictureOfItsNumber) {
   }
 }
 
-// Not yet the packed stream: its B-VOPs packed behind a sync sample refer
-// to the group before it, and going to them starts at that sample.
-INSTANTIATE_TEST_SUITE_P(Files, ShownOrderMp4,
-                         ::testing::Values("mp4demux/nocts_mpeg4_bf2.mp4", "mp4demux/nocts_mpeg4_bf1.mov",
-                                           "mp4demux/nocts_xvid_bf1.mp4", "mp4demux/nocts_xvid_bf2.3gp",
-                                           "mp4demux/nocts_h264_bf2.mp4", "mp4demux/nocts_h264_pyramid.mov",
-                                           "mp4demux/shared_mpeg4_bf1.mov", "mp4demux/shared_h264_bf2.mp4",
-                                           "mp4demux/shared_jitter_h264.mp4", "mp4demux/shared_jitter_h264_bf3.3gp"),
-                         StreamTestName);
+INSTANTIATE_TEST_SUITE_P(Files, ShownOrderMp4, ::testing::ValuesIn(kShownOrderMp4), StreamTestName);
 
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),

@@ -31,16 +31,12 @@ struct ShownOrderFile {
   // time, aside), else "pts".
   const char* oracleTime;
   int64_t timeScale;  // the video track's
-  // Seeks checked too. Not yet in a packed stream: the B-VOPs packed behind
-  // a sync sample refer to the group before it, and a seek to them starts
-  // at that sample.
-  bool seeks = true;
 };
 
 const ShownOrderFile kFiles[] = {
     {"nocts_mpeg4_bf2.mp4", false, "pkt_dts", 12800},   {"nocts_mpeg4_bf1.mov", false, "pkt_dts", 12800},
     {"nocts_xvid_bf1.mp4", false, "pkt_dts", 30000},    {"nocts_xvid_bf2.3gp", false, "pkt_dts", 15360},
-    {"nocts_xvid_packed_bf2.mp4", false, "pkt_dts", 12800, false},
+    {"nocts_xvid_packed_bf2.mp4", false, "pkt_dts", 12800},
     {"nocts_h264_bf2.mp4", true, "pkt_dts", 12800},     {"nocts_h264_pyramid.mov", true, "pkt_dts", 12800},
     {"shared_mpeg4_bf1.mov", false, "pts", 12800},      {"shared_h264_bf2.mp4", true, "pts", 12800},
     {"shared_jitter_h264.mp4", true, "pts", 90000},     {"shared_jitter_h264_bf3.3gp", true, "pts", 90000},
@@ -76,8 +72,7 @@ TEST_P(ShownOrderMp4, FullPlayIsFfmpegsAndSeeksAgreeWithIt) {
     if (!delay) delay = oracle - full[i].start;
     EXPECT_NEAR(full[i].start + *delay, oracle, 2) << "picture " << i;
   }
-  if (f.seeks)
-    mpeg4dec_test::ExpectSeeksAgreeWithFullPlay(graph.Sink(), seeking.Get(), full, [](size_t n) { return LONGLONG(n); });
+  mpeg4dec_test::ExpectSeeksAgreeWithFullPlay(graph.Sink(), seeking.Get(), full, [](size_t n) { return LONGLONG(n); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ShownOrderMp4, ::testing::ValuesIn(kFiles),
