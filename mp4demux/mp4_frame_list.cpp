@@ -50,6 +50,7 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
   if (!count) return E_POINTER;
   frames_.clear();
   int32_t iFrames = 0;
+  std::vector<int32_t> shownPlaces;
   const auto& samples = samples_.GetSamples();
   std::optional<int32_t> track = track_;
   for (auto it = samples.begin(); !track && it != samples.end(); ++it)
@@ -69,16 +70,17 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
     f.size = static_cast<int32_t>(r.size);
     f.offset = static_cast<int64_t>(r.offset);
     frames_.push_back(f);
+    shownPlaces.push_back(r.shownPlace);
     if (r.frameKind == FrameKind_I) ++iFrames;
   }
   // Display number: the place by time; frames shown at the same time (a
-  // sample of no duration) keep their decode order, each a picture of its
-  // own.
+  // sample of no duration) come in the order a decoder shows them, each a
+  // picture of its own.
   std::vector<size_t> order(frames_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-    const MP4FrameInfo &x = frames_[a], &y = frames_[b];
-    return std::tie(x.presentationTime, x.sampleNumber) < std::tie(y.presentationTime, y.sampleNumber);
+  std::sort(order.begin(), order.end(), [this, &shownPlaces](size_t a, size_t b) {
+    return std::tie(frames_[a].presentationTime, shownPlaces[a]) <
+           std::tie(frames_[b].presentationTime, shownPlaces[b]);
   });
   for (size_t rank = 0; rank < order.size(); ++rank)
     frames_[order[rank]].displayNumber = static_cast<int32_t>(rank + 1);

@@ -8,12 +8,14 @@
 #include "mp4demux/boxes/mp4_file_type_atom.h"
 #include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/mp4_debug_log.h"
+#include "mp4demux/mp4_avc_order_count.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/mp4_frame_list.h"
 #include "mp4demux/mp4_h263_entries.h"
 #include "mp4demux/mp4_media_types.h"
 #include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_sample_record_count.h"
+#include "mp4demux/mp4_shown_order.h"
 #include "mp4demux/mp4_track_timing.h"
 
 namespace mp4demux {
@@ -23,6 +25,12 @@ namespace {
 constexpr uint64_t kMinimumBoxBytes = 57;
 // MPEG audio frame header bytes looked at for the layer.
 constexpr uint32_t kAudioHeaderBytes = 4;
+// Samples read whole to tell a packed MPEG-4 Visual stream, and their
+// largest size.
+constexpr int kPackedLooks = 4;
+constexpr uint32_t kPackedSampleBytes = 4 << 20;
+// The largest sample that is a not-coded VOP standing for a packed reference.
+constexpr uint32_t kPlaceholderBytes = 8;
 
 unsigned long long ULL(uint64_t value) { return value; }
 
@@ -44,6 +52,14 @@ bool IsIndexedHandler(uint32_t handler) {
 bool HasFrameKinds(uint32_t format) {
   return format == FourCC("avc1") || format == FourCC("h264") || format == FourCC("mp4v") ||
          IsH263Entry(format);
+}
+
+// Whether two samples are presented at one time.
+bool SharesPresentationTime(const std::vector<double>& decodeUnits, const std::vector<double>& offsetUnits) {
+  std::vector<double> times(decodeUnits.size());
+  for (size_t i = 0; i < times.size(); ++i) times[i] = decodeUnits[i] + offsetUnits[i];
+  std::sort(times.begin(), times.end());
+  return std::adjacent_find(times.begin(), times.end()) != times.end();
 }
 
 uint32_t MediaTimescale(const CMP4TrackAtom& track) {
@@ -237,8 +253,11 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
   const bool kinds = handler == FourCC("vide") && description && HasFrameKinds(description->format);
   const int32_t nalLengthSize = description ? NalLengthSize(description->nalLengthSizeMinusOne) : 4;
 
+  // The samples in decoding order, with their times in media units.
+  const size_t first = records_.size();
+  std::vector<double> decodeUnits, offsetUnits, durationUnits;
   double decodeStart = 0;
-  double decodeUnits = 0;
+  double units = 0;
   for (uint32_t j = 1; j <= samples && records_.size() < total; ++j) {
     MP4SampleInformation info;
     if (FAILED(stbl->GetNextSampleInformation(&info))) break;
@@ -261,21 +280,10 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
       // Offsets are signed whatever the box version says.
       signedOffset = static_cast<int64_t>(static_cast<int32_t>(offset));
     }
-    if (timing.followsEdits) {
-      PlaceOnEdit(timing, timescale, decodeUnits, static_cast<double>(signedOffset), info.duration, &r);
-    } else if (composed) {
-      // The shift makes the first sample's presentation start near its
-      // decode start; kept whole, so a long reorder delay is not cut, and
-      // rounded to nearest: with durations that a frame rate does not
-      // divide evenly the offset can fall a unit short of a whole number
-      // of them, which must still count as that number.
-      if (j == 1 && info.duration >= 1)
-        shift = std::llround(static_cast<double>(signedOffset) / static_cast<double>(info.duration));
-      r.compositionOffset = (static_cast<double>(signedOffset) - static_cast<double>(shift) * info.duration) /
-                            static_cast<double>(timescale);
-    }
-    decodeUnits += info.duration;
-    if (!r.preroll) *end = std::max(*end, r.decodeEnd + r.compositionOffset);
+    decodeUnits.push_back(units);
+    offsetUnits.push_back(static_cast<double>(signedOffset));
+    durationUnits.push_back(info.duration);
+    units += info.duration;
 
     // A sample the file does not hold has no kind to find; its claimed
     // size must not size a buffer either.
@@ -289,9 +297,114 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
       r.frameKind = kind.kind;
       r.pictureType = kind.rawType;
     }
+  }
+
+  // Without composition offsets every sample is stamped at its decoding
+  // time, though a decoder shows a B picture before the reference decoded
+  // ahead of it: the pictures take those times in the order they are shown.
+  // With offsets, pictures presented at one time are ordered as shown.
+  for (size_t i = first; i < records_.size(); ++i) records_[i].shownPlace = static_cast<int32_t>(i - first);
+  const bool offsets = std::any_of(offsetUnits.begin(), offsetUnits.end(), [](double o) { return o != 0; });
+  if (kinds && (!offsets || SharesPresentationTime(decodeUnits, offsetUnits))) {
+    std::vector<MP4SampleRecord*> trackSamples;
+    for (size_t i = first; i < records_.size(); ++i) trackSamples.push_back(&records_[i]);
+    const std::vector<size_t> places = ShownPlacesOf(track, *description, nalLengthSize, trackSamples);
+    for (size_t i = 0; i < places.size(); ++i) {
+      trackSamples[i]->shownPlace = static_cast<int32_t>(places[i]);
+      if (!offsets) offsetUnits[i] = decodeUnits[places[i]] - decodeUnits[i];
+    }
+  }
+
+  for (size_t i = 0; i < decodeUnits.size(); ++i) {
+    MP4SampleRecord& r = records_[first + i];
+    if (timing.followsEdits) {
+      PlaceOnEdit(timing, timescale, decodeUnits[i], offsetUnits[i], durationUnits[i], &r);
+    } else if (composed) {
+      // The shift makes the first sample's presentation start near its
+      // decode start; kept whole, so a long reorder delay is not cut, and
+      // rounded to nearest: with durations that a frame rate does not
+      // divide evenly the offset can fall a unit short of a whole number
+      // of them, which must still count as that number.
+      if (i == 0 && durationUnits[i] >= 1) shift = std::llround(offsetUnits[i] / durationUnits[i]);
+      r.compositionOffset = (offsetUnits[i] - static_cast<double>(shift) * durationUnits[i]) / timescale;
+    } else {
+      r.compositionOffset = offsetUnits[i] / timescale;
+    }
+    if (!r.preroll) *end = std::max(*end, r.decodeEnd + r.compositionOffset);
     table_.AddSample(&r);
   }
   return S_OK;
+}
+
+std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const MP4SampleDescription& description,
+                                               int32_t nalLengthSize,
+                                               const std::vector<MP4SampleRecord*>& samples) {
+  std::vector<MP4ShownOrderFacts> facts(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) facts[i].kind = samples[i]->frameKind;
+  std::vector<size_t> decodingOrder(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) decodingOrder[i] = i;
+  if (!HoldsBPictures(facts)) return decodingOrder;
+  const uint32_t format = description.format;
+  if (format == FourCC("mp4v")) {
+    // A packed stream (a B-VOP stored behind its reference, a placeholder
+    // in the reference's place) is already in display order.
+    if (IsPacked(samples)) {
+      MarkPackedLeadingB(samples);
+      return decodingOrder;
+    }
+  } else if (format == FourCC("avc1") || format == FourCC("h264")) {
+    const uint8_t* config = nullptr;
+    const uint32_t configSize = track.GetDecoderConfig(&config);
+    MP4AvcOrderCounter counter(config, configSize);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const MP4SampleRecord& r = *samples[i];
+      if (r.offset > fileSize_ || r.size > fileSize_ - r.offset) break;
+      const std::optional<MP4AvcOrder> order =
+          counter.Next(nalLengthSize, r.size, [&](uint32_t position, uint32_t length, uint8_t* destination) {
+            return FetchSample(r.offset, position, length, destination);
+          });
+      if (!order) break;
+      facts[i].orderCount = order->count;
+      facts[i].idr = order->idr;
+    }
+  }
+  return ShownPlaces(facts);
+}
+
+void CMP4Parser::MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples) {
+  for (MP4SampleRecord* r : samples) {
+    if (r->syncOffset != r->offset || r->offset > fileSize_ || r->size > fileSize_ - r->offset ||
+        r->size > kPackedSampleBytes)
+      continue;
+    std::vector<uint8_t> bytes(r->size);
+    if (!FetchSample(r->offset, 0, r->size, bytes.data())) continue;
+    int vops = 0;
+    for (size_t k = 0; k + 4 < bytes.size(); ++k) {
+      if (bytes[k] != 0 || bytes[k + 1] != 0 || bytes[k + 2] != 1 || bytes[k + 3] != 0xB6) continue;
+      // vop_coding_type 2: a B-VOP.
+      if (++vops == 2) r->packedB = (bytes[k + 4] >> 6) == 2;
+    }
+    // A VOP of a few header bytes codes no macroblock: a placeholder.
+    r->placeholderKey = vops == 1 && r->size <= kPlaceholderBytes;
+  }
+}
+
+bool CMP4Parser::IsPacked(const std::vector<MP4SampleRecord*>& samples) {
+  // The first references stored right before a B-VOP tell: packing is the
+  // whole stream's.
+  int looked = 0;
+  for (size_t i = 0; i + 1 < samples.size() && looked < kPackedLooks; ++i) {
+    const MP4SampleRecord& r = *samples[i];
+    if (r.frameKind == FrameKind_B || samples[i + 1]->frameKind != FrameKind_B) continue;
+    if (r.offset > fileSize_ || r.size > fileSize_ - r.offset || r.size > kPackedSampleBytes) continue;
+    ++looked;
+    std::vector<uint8_t> bytes(r.size);
+    if (!FetchSample(r.offset, 0, r.size, bytes.data())) continue;
+    int vops = 0;
+    for (size_t k = 0; k + 3 < bytes.size(); ++k)
+      if (bytes[k] == 0 && bytes[k + 1] == 0 && bytes[k + 2] == 1 && bytes[k + 3] == 0xB6 && ++vops == 2) return true;
+  }
+  return false;
 }
 
 bool CMP4Parser::FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination) {

@@ -75,6 +75,15 @@ class CMP4Parser {
   HRESULT BuildIndex();
   // *end: raised to when the track's last shown sample ends (seconds).
   HRESULT IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end);
+  // For a video track without composition offsets: the place each sample
+  // (in decoding order) is shown at.
+  std::vector<size_t> ShownPlacesOf(const CMP4TrackAtom& track, const MP4SampleDescription& description,
+                                    int32_t nalLengthSize, const std::vector<MP4SampleRecord*>& samples);
+  // Whether an MPEG-4 Visual track stores its B-VOPs packed behind their
+  // references.
+  bool IsPacked(const std::vector<MP4SampleRecord*>& samples);
+  // Sets `packedB` of the sync samples of a packed track that hold a B-VOP.
+  void MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples);
   HRESULT CreateOutputs(tagMP4DemuxerParams* params);
   bool FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination);
 

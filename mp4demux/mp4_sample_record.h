@@ -21,6 +21,17 @@ struct MP4SampleRecord {
   // to be decoded (stamped before that point), never shown or listed.
   int32_t preroll = 0;
   double compositionOffset = 0;  // seconds; presentation = decode start + this
+  // Video: the sample's place among its track's samples in the order a
+  // decoder shows them (decoding order, B pictures before the reference
+  // decoded ahead of them); orders samples presented at one time.
+  int32_t shownPlace = 0;
+  // 1: a sync sample of a packed MPEG-4 Visual stream holding a B-VOP
+  // behind its reference; that B-VOP, and those stored right after it,
+  // refer to the group before the sample.
+  int32_t packedB = 0;
+  // 1: a sync sample of a packed stream that only holds the placeholder of
+  // the reference packed in the sync sample before it: decoding starts there.
+  int32_t placeholderKey = 0;
   int32_t frameKind = 0;         // video: 1 I, 2 P, 3 B, 0 not determined
   uint8_t pictureType = 0;
 };

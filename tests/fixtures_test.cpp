@@ -47,6 +47,7 @@ const std::map<std::string, std::vector<std::string>>& CsvColumns() {
       {"pictures",
        {"pict_type", "key_frame", "best_effort_timestamp", "best_effort_timestamp_time", "pts", "pkt_dts", "pkt_pos",
         "interlaced_frame"}},
+      {"shown", {"pict_type", "pts", "pkt_dts", "best_effort_timestamp", "pkt_pos"}},
       {"streams",
        {"index", "id", "codec_type", "codec_name", "profile", "level", "width", "height", "pix_fmt", "field_order",
         "sample_rate", "channels", "bit_rate"}},

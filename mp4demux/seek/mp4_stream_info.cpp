@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "mp4demux/mp4_debug_log.h"
+#include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_samples_table.h"
 #include "mp4demux/seek/mp4_frame_to_sample.h"
@@ -14,6 +15,8 @@ namespace mp4demux {
 namespace {
 
 constexpr double kUnitsPerSecond = 10'000'000.0;
+// No stream shows a picture further than this many samples before its own.
+constexpr int kReorderReach = 64;
 
 double PresentationTime(const MP4SampleRecord& r) { return r.decodeStart + r.compositionOffset; }
 
@@ -50,16 +53,33 @@ MP4SeekResult StartOfTrack(const CMP4SamplesTable& table, int32_t trackID, const
   return result;
 }
 
-// The track's own sync sample stored before `key`; `key` itself when
-// there is none.
+// The track's own sync sample stored before `key` (not a packed
+// reference's placeholder, which decodes nothing); `key` itself when there
+// is none.
 CMP4SamplesTable::Position PreviousKey(const CMP4SamplesTable& table, CMP4SamplesTable::Position key,
                                        int32_t trackID) {
   for (auto it = key; it != table.GetSamples().begin();) {
     --it;
     const MP4SampleRecord& p = *it->second;
-    if (p.trackID == trackID && p.syncOffset == p.offset) return it;
+    if (p.trackID == trackID && p.syncOffset == p.offset && !p.placeholderKey) return it;
   }
   return key;
+}
+
+// Whether `target` is a B-VOP packed behind the sync sample `key` (the key
+// itself, or a B sample stored right after it): shown before the key's
+// reference, it refers to the group before.
+bool LeadsPackedKey(const CMP4SamplesTable& table, CMP4SamplesTable::Position key,
+                    CMP4SamplesTable::Position target, int32_t trackID) {
+  if (!key->second->packedB) return false;
+  if (key == target) return true;
+  for (auto it = std::next(key); it != table.End(); ++it) {
+    const MP4SampleRecord& p = *it->second;
+    if (p.trackID != trackID) continue;
+    if (p.frameKind != FrameKind_B) return false;
+    if (it == target) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -128,10 +148,14 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     auto key = target;
     while (key->second->offset != keyOffset && key != table.GetSamples().begin()) --key;
     if (key->second->offset != keyOffset) key = target;
+    // A packed reference's placeholder decodes nothing: its reference is in
+    // the sync sample before it.
+    if (key->second->placeholderKey) key = PreviousKey(table, key, track);
     // A picture shown before its key sample (a leading picture of an open
     // group) refers to the group before it too: decoding starts at that
     // group's key sample.
-    if (PresentationTime(r) < PresentationTime(*key->second)) key = PreviousKey(table, key, track);
+    if (PresentationTime(r) < PresentationTime(*key->second) || LeadsPackedKey(table, key, target, track))
+      key = PreviousKey(table, key, track);
 
     MP4SeekResult result;
     result.stopSample = StopSampleFor(table, track, position);
@@ -143,11 +167,22 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     for (auto it = key; it != target; ++it) {
       const MP4SampleRecord& p = *it->second;
       if (p.trackID != track || p.skip) continue;
-      // One shown at the target's own time (before it, a sample of no
-      // duration) is stamped just before it, so it is not shown instead.
+      // One shown at the target's own time but before it (a sample of no
+      // duration, times rounded to one) is stamped just before it, so it
+      // is not shown instead.
       REFERENCE_TIME time = ToUnits(PresentationTime(p) - result.timeOrigin);
-      if (time == 0 && p.number < r.number) time = -1;
+      if (time == 0 && p.shownPlace < r.shownPlace) time = -1;
       result.preroll.push_back({time, p.offset});
+    }
+    // So is one stored after the target and shown before it at its time.
+    int reach = kReorderReach;
+    for (auto it = std::next(target); it != table.End() && reach > 0; ++it) {
+      const MP4SampleRecord& p = *it->second;
+      if (p.trackID != track || p.skip) continue;
+      if (p.syncOffset == p.offset) break;
+      --reach;
+      if (p.shownPlace < r.shownPlace && ToUnits(PresentationTime(p) - result.timeOrigin) == 0)
+        result.preroll.push_back({-1, p.offset});
     }
     seek_ = std::move(result);
   } catch (const std::exception&) {

@@ -169,11 +169,14 @@ TEST_P(DeliveredTimes, MatchFFmpegPacketsOfEveryTrack) {
 // Besides files whose edits only take away the reorder delay, the AAC
 // priming frame or the MP3 and MP2 encoder delays: a video track delayed by
 // a leading empty edit, and both tracks cut by their edits' media times (15
-// pictures and 29 AAC frames before the cut).
-const char* const kTimedFixtures[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4",  "h263_aac.3gp",  "version1.mp4",
-                                      "h264_sar43.mp4", "hint.mp4",       "psp.mp4",       "mpeg4_aac.mov",
-                                      "h264_mp3.mp4",   "two_video.mp4",  "xvid.mp4",      "h264_timescale2e9.mp4",
-                                      "edit_delay.mp4", "edit_cut.mp4"};
+// pictures and 29 AAC frames before the cut). Not xvid.mp4: its B-VOPs
+// come without composition offsets, so its pictures take the sample times
+// in the order they are shown, not FFmpeg's decoding times (the nocts_*
+// files of the frame-list tests hold such tracks to FFmpeg's order).
+const char* const kTimedFixtures[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4", "h263_aac.3gp",          "version1.mp4",
+                                      "h264_sar43.mp4", "hint.mp4",      "psp.mp4",               "mpeg4_aac.mov",
+                                      "h264_mp3.mp4",   "two_video.mp4", "h264_timescale2e9.mp4", "edit_delay.mp4",
+                                      "edit_cut.mp4"};
 INSTANTIATE_TEST_SUITE_P(Demux, DeliveredTimes, ::testing::ValuesIn(kTimedFixtures),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,9 +69,8 @@ TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlac
   }
 }
 
-// Not xvid.mp4: its samples pack a P and a B picture together, which
-// FFmpeg's decoder shows one sample late; the file's own times keep the
-// samples in order.
+// Not xvid.mp4: its B-VOPs come without composition offsets, so FFmpeg's
+// packet times are decoding times (see ShownOrder below).
 const char* const kSingleVideo[] = {"h264_aac.mp4",   "mpeg4_mp2.mp4", "h263_aac.3gp",  "version1.mp4",
                                     "h264_interlaced.mp4", "h264_sar43.mp4", "hint.mp4", "psp.mp4",
                                     "mpeg4_aac.mov",  "h264_444.mp4", "edit_delay.mp4", "edit_cut.mp4",
@@ -111,6 +112,71 @@ TEST(FrameList, HoldsThePicturesOfTheMovieBoxOfAFileFragmentedAfterIt) {
   ASSERT_EQ(whole->result, S_OK);
   EXPECT_EQ(whole->parser.GetUnreadFragments(), 0u);
 }
+
+// Files whose pictures are shown in another order than their sample times
+// say: B pictures without composition offsets (every sample stamped at its
+// decoding time), and pictures that share a presentation time. The list
+// numbers each picture where FFmpeg shows it; its times run in that order,
+// as FFmpeg's do give or take one delay: the decoding time of the sample
+// that makes FFmpeg put the picture out (the first picture, which its own
+// time puts out, and those drained at the end aside) where the file has no
+// composition offsets, its presentation time where it has. (A packed
+// MPEG-4 stream is in display order already; FFmpeg credits its pictures
+// to other samples than the ones that hold their places, so it is checked
+// through the decoder instead.)
+struct ShownOrderCase {
+  const char* fixture;
+  const char* oracleTime;  // column of FILE.shown.csv
+};
+
+class ShownOrder : public ::testing::TestWithParam<ShownOrderCase> {};
+
+TEST_P(ShownOrder, NumbersPicturesAsFfmpegShowsThemAndTimesThemInThatOrder) {
+  const std::string fixture = GetParam().fixture;
+  auto file = ParseFixture(fixture);
+  ASSERT_EQ(file->result, S_OK);
+  CMP4FrameList analyzer(file->parser.GetSamplesTable());
+  const std::vector<MP4FrameInfo> frames = List(analyzer);
+  const auto shown = test_support::ReadCsv("mp4demux/" + fixture + ".shown.csv");
+  const std::vector<std::string> positions = test_support::CsvColumn(shown, "pkt_pos");
+  const std::vector<std::string> times = test_support::CsvColumn(shown, GetParam().oracleTime);
+  const std::vector<std::string> types = test_support::CsvColumn(shown, "pict_type");
+  ASSERT_EQ(frames.size(), positions.size());
+
+  std::vector<MP4FrameInfo> byNumber(frames.size());
+  for (const MP4FrameInfo& f : frames) {
+    ASSERT_GE(f.displayNumber, 1);
+    ASSERT_LE(size_t(f.displayNumber), frames.size());
+    byNumber[size_t(f.displayNumber - 1)] = f;
+  }
+  const double timescale = file->parser.GetMovie()->GetTrack(1)->GetTimescale();
+  const bool decodingTimes = std::string(GetParam().oracleTime) == "pkt_dts";
+  std::optional<int64_t> delay;
+  for (size_t n = 0; n < byNumber.size(); ++n) {
+    SCOPED_TRACE("picture " + std::to_string(n));
+    const MP4FrameInfo& f = byNumber[n];
+    EXPECT_EQ(f.offset, std::stoll(positions[n]));
+    EXPECT_EQ(f.frameType, (std::map<std::string, int32_t>{{"I", 0}, {"P", 1}, {"B", 2}}).at(types[n]));
+    if (n > 0) {
+      EXPECT_GE(f.presentationTime, byNumber[n - 1].presentationTime + (decodingTimes ? 1 : 0));
+    }
+    if (times[n].empty() || (decodingTimes && n == 0)) continue;
+    const auto oracle = static_cast<int64_t>(std::llround(std::stod(times[n]) * 1e7 / timescale));
+    if (!delay) delay = oracle - f.presentationTime;
+    EXPECT_NEAR(static_cast<double>(f.presentationTime + *delay), static_cast<double>(oracle), 1.0);
+  }
+}
+
+const ShownOrderCase kShownOrder[] = {
+    {"nocts_mpeg4_bf2.mp4", "pkt_dts"},       {"nocts_mpeg4_bf1.mov", "pkt_dts"},
+    {"nocts_xvid_bf1.mp4", "pkt_dts"},        {"nocts_xvid_bf2.3gp", "pkt_dts"},
+    {"nocts_h264_bf2.mp4", "pkt_dts"},
+    {"nocts_h264_pyramid.mov", "pkt_dts"},    {"shared_mpeg4_bf1.mov", "pts"},
+    {"shared_h264_bf2.mp4", "pts"},           {"shared_jitter_h264.mp4", "pts"},
+    {"shared_jitter_h264_bf3.3gp", "pts"},
+};
+INSTANTIATE_TEST_SUITE_P(Demux, ShownOrder, ::testing::ValuesIn(kShownOrder),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
 
 TEST(FrameList, IsTheSameOnARepeatedCall) {
   auto file = ParseFixture("h264_aac.mp4");

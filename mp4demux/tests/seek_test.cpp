@@ -55,14 +55,33 @@ std::string FixtureName(const ::testing::TestParamInfo<const char*>& info) {
   return name;
 }
 
-// Fixtures with pictures stored out of display order and without.
-const char* const kVideoFixtures[] = {"h264_aac.mp4", "h264_444.mp4", "mpeg4_mp2.mp4", "xvid.mp4", "h263_aac.3gp",
+// Fixtures with pictures stored out of display order and without, whose
+// FFmpeg packet times are presentation times (not xvid.mp4, whose B-VOPs
+// come without composition offsets).
+const char* const kVideoFixtures[] = {"h264_aac.mp4", "h264_444.mp4", "mpeg4_mp2.mp4", "h263_aac.3gp",
                                       "mpeg4_aac.mov", "h264_ac3.mp4", "edit_delay.mp4", "edit_cut.mp4"};
-// The same, less the one whose B pictures are packed behind their P
-// pictures: its container shows every sample in stored order, only the
-// decoder puts them back in place.
-const char* const kReorderedByContainer[] = {"h264_aac.mp4",  "h264_444.mp4", "mpeg4_mp2.mp4", "h263_aac.3gp",
-                                             "mpeg4_aac.mov", "h264_ac3.mp4", "edit_delay.mp4", "edit_cut.mp4"};
+// The same, with files whose pictures are shown in another order than their
+// sample times say: B pictures without composition offsets, pictures that
+// share a time.
+const char* const kReorderedByContainer[] = {"h264_aac.mp4",
+                                             "h264_444.mp4",
+                                             "mpeg4_mp2.mp4",
+                                             "h263_aac.3gp",
+                                             "mpeg4_aac.mov",
+                                             "h264_ac3.mp4",
+                                             "edit_delay.mp4",
+                                             "edit_cut.mp4",
+                                             "xvid.mp4",
+                                             "nocts_mpeg4_bf2.mp4",
+                                             "nocts_mpeg4_bf1.mov",
+                                             "nocts_xvid_bf1.mp4",
+                                             "nocts_xvid_bf2.3gp",
+                                             "nocts_h264_bf2.mp4",
+                                             "nocts_h264_pyramid.mov",
+                                             "shared_mpeg4_bf1.mov",
+                                             "shared_h264_bf2.mp4",
+                                             "shared_jitter_h264.mp4",
+                                             "shared_jitter_h264_bf3.3gp"};
 
 class SeekToPacket : public ::testing::TestWithParam<const char*> {};
 

@@ -52,6 +52,15 @@ oracle_frames() {
     "$1" -select_streams v >"$1.frames.csv"
 }
 
+# FILE.shown.csv: every decoded picture of the first video stream in output
+# order with its times in the stream's time base: the presentation time
+# ffprobe gives it, the decoding time of the packet that made the decoder
+# put it out (empty for those drained at the end), its best-effort time,
+# and the file position of its own packet.
+oracle_shown() {
+  probe_csv frame pict_type,pts,pkt_dts,best_effort_timestamp,pkt_pos "$1" -select_streams v:0 >"$1.shown.csv"
+}
+
 # FILE.streams.csv: one row per stream. id is the PID (TS) or stream id (PS)
 # as ffprobe prints it, empty for elementary streams.
 oracle_streams() {

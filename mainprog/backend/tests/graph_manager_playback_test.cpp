@@ -272,6 +272,33 @@ INSTANTIATE_TEST_SUITE_P(Files, NumberedAsShown,
                                            "avi_xvid_packed_g12.avi", "xvid_packed_bf1.avi", "xvid_packed_bf2.avi",
                                            "avi_xvid_gmc_bf2.avi", "xvid_gmc_bf1.m4v"),
                          StreamTestName);
+// MP4, QuickTime and 3GP files whose pictures are shown in another order
+// than their sample times say: B pictures without composition offsets
+// (AVIs copied into MP4, libxvid written straight, packed or not; H.264
+// with and without a B pyramid) and pictures that share a presentation
+// time. Going to each record shows FFmpeg's picture of the record's number
+// (the numbers themselves are the frame list's, checked with it).
+const char* const kShownOrderMp4[] = {
+    "mp4demux/nocts_mpeg4_bf2.mp4",       "mp4demux/nocts_mpeg4_bf1.mov",    "mp4demux/nocts_xvid_bf1.mp4",
+    "mp4demux/nocts_xvid_bf2.3gp",        "mp4demux/nocts_xvid_packed_bf2.mp4", "mp4demux/nocts_h264_bf2.mp4",
+    "mp4demux/nocts_h264_pyramid.mov",    "mp4demux/shared_mpeg4_bf1.mov",   "mp4demux/shared_h264_bf2.mp4",
+    "mp4demux/shared_jitter_h264.mp4",    "mp4demux/shared_jitter_h264_bf3.3gp"};
+INSTANTIATE_TEST_SUITE_P(ShownOrderMp4, PlayedThrough, ::testing::ValuesIn(kShownOrderMp4), StreamTestName);
+
+class ShownOrderMp4 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShownOrderMp4, GoingToEachRecordShowsFfmpegsPictureOfItsNumber) {
+  OpenedStream stream(GetParam());
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(size_t(stream.navigator.GetFrameCount()), stream.expected.size());
+  for (int32_t i = 0; i < stream.navigator.GetFrameCount(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i) + ", picture " + std::to_string(stream.navigator.GetFrame(i)->number));
+    ASSERT_EQ(stream.navigator.GoToFrame(i, true), S_OK);
+    EXPECT_EQ(stream.ShownHash(), stream.ExpectedAt(i));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ShownOrderMp4, ::testing::ValuesIn(kShownOrderMp4), StreamTestName);
 
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),

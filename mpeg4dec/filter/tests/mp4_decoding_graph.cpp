@@ -1,6 +1,7 @@
 #include "mpeg4dec/filter/tests/mp4_decoding_graph.h"
 
 #include "mpeg4dec/filter/decoder_filter.h"
+#include "outside/caldrith/caldrith_filter.h"
 #include "platform/com/module_loader.h"
 #include "platform/dshow/graph/filtergraph.h"
 #include "platform/dshow/registration.h"
@@ -24,7 +25,7 @@ Mp4DecodingGraph::~Mp4DecodingGraph() {
   if (control_) control_->Stop();
 }
 
-HRESULT Mp4DecodingGraph::Open(const std::string& path) {
+HRESULT Mp4DecodingGraph::Open(const std::string& path, bool h264) {
   HRESULT hr = graph_->AddSourceFilter(Utf8ToUtf16(path).c_str(), u"AsyncReader", source_.ReleaseAndGetAddressOf());
   if (FAILED(hr)) return hr;
   ComPtr<IPin> out;
@@ -34,7 +35,7 @@ HRESULT Mp4DecodingGraph::Open(const std::string& path) {
   if (FAILED(hr = graph_->ConnectDirect(out.Get(), splitter_->GetPin(0), nullptr))) return hr;
 
   ComPtr<IBaseFilter> decoder;
-  CUnknown* made = mpeg4dec::CMpeg4DecoderFilter::CreateInstance(nullptr, &hr);
+  CUnknown* made = h264 ? outside::CreateCaldrith(nullptr, &hr) : mpeg4dec::CMpeg4DecoderFilter::CreateInstance(nullptr, &hr);
   if (!made) return hr;
   made->NonDelegatingQueryInterface(IID_IBaseFilter, decoder.ReleaseAndGetVoidAddress());
   graph_->AddFilter(decoder.Get(), u"Decoder");

@@ -1,7 +1,7 @@
 #pragma once
 // A filter graph as a player builds it for an MP4 file: the file source,
-// Dunmarrow, the MPEG-4 decoder filter (with its default, exact IDCT) and
-// one YV12 capture sink on the video.
+// Dunmarrow, the MPEG-4 decoder filter (with its default, exact IDCT) or
+// Caldrith for H.264, and one YV12 capture sink on the video.
 
 #include <string>
 
@@ -20,7 +20,7 @@ class Mp4DecodingGraph {
 
   // Loads `path`, connects it to the demultiplexer and renders the first
   // video output through the decoder to the sink.
-  HRESULT Open(const std::string& path);
+  HRESULT Open(const std::string& path, bool h264 = false);
   bool Run();
   dshow_test::CaptureSink* Sink() const { return sink_.Get(); }
   // Seeking as the sink reaches it, counting in pictures; null when refused.
