@@ -80,7 +80,12 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
 
 void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) {
   if (!indexing_) return;
-  if (unreadable_) HoldReferenceOverLostOne(unreadable_->header, header);
+  if (unreadable_) {
+    HoldReferenceOverLostOne(unreadable_->header, header);
+    // The lost picture's bytes stay with the picture before, and so do the
+    // headers that led it: the next picture starts at its own header.
+    pendingOffset_ = kMissingOffset;
+  }
   unreadable_.reset();
   const int32_t type = header.picture_coding_type;
   if (!header.IsValid() || (type != SPL_VES::Picture_I && type != SPL_VES::Picture_P && type != SPL_VES::Picture_B)) {

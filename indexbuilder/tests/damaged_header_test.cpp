@@ -129,16 +129,6 @@ TEST_P(LostMpeg1Reference, LeavesTheOneBeforeShownInItsPlace) {
   const std::vector<std::string> positions = test_support::CsvColumn(frames, "pkt_pos");
   std::map<int64_t, size_t> rowOf;
   for (size_t row = 0; row < positions.size(); ++row) rowOf[std::stoll(positions[row])] = row;
-  // A lost picture that opened its group leaves FFmpeg a packet of no
-  // picture (the group's headers and the lost one): the picture after it
-  // takes that packet's offset, with the headers it needs.
-  const std::vector<std::string> packets =
-      test_support::CsvColumn(test_support::ReadCsv(name + ".packets.csv"), "pos");
-  for (size_t p = 0; p + 1 < packets.size(); ++p) {
-    const int64_t pos = std::stoll(packets[p]);
-    if (!rowOf.count(pos) && rowOf.count(std::stoll(packets[p + 1])))
-      rowOf[pos] = rowOf.at(std::stoll(packets[p + 1]));
-  }
 
   const index_test::IndexedBytes index = index_test::IndexBytes(test_support::ReadTestData(name), ".m1v");
   EXPECT_EQ(index.status, S_INDEX_DAMAGED_STREAM);
