@@ -200,7 +200,13 @@ HRESULT CAnalizer::PreScan() {
   // cannot make opening a file read all of it.
   for (bool again = true, restarted = false; again;) {
     bool ended = false;
-    while (!ended && bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize()) <= kPreScanLimit) {
+    // Video the tables name but whose first packet has not come is looked
+    // for to the file's end; from where it comes it has the bound's bytes.
+    int64_t limit = kPreScanLimit;
+    while (!ended) {
+      const int64_t scanned = bufferOffset_ + static_cast<int64_t>(buffer_.GetDataSize());
+      if (container_->AwaitsNamedVideo()) limit = std::max(limit, scanned + kPreScanLimit);
+      if (scanned > limit) break;
       hr = ReadStep(kStepSize, &ended);
       if (FAILED(hr)) return hr;
       if (container_->IsPreScanComplete()) break;

@@ -23,6 +23,8 @@ void CSequenceMPEG2::ResetState() {
   lastReference_ = nullptr;
   gop_.Clear();
   newGop_ = false;
+  numberShift_ = 0;
+  joinLostAt_.reset();
   skipping_ = false;
   unreadable_.reset();
   pendingOffset_ = kMissingOffset;
@@ -78,7 +80,12 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
 
 void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) {
   if (!indexing_) return;
-  if (unreadable_) HoldReferenceOverLostOne(unreadable_->header);
+  if (unreadable_) {
+    HoldReferenceOverLostOne(unreadable_->header, header);
+    // The lost picture's bytes stay with the picture before, and so do the
+    // headers that led it: the next picture starts at its own header.
+    pendingOffset_ = kMissingOffset;
+  }
   unreadable_.reset();
   const int32_t type = header.picture_coding_type;
   if (!header.IsValid() || (type != SPL_VES::Picture_I && type != SPL_VES::Picture_P && type != SPL_VES::Picture_B)) {
@@ -97,16 +104,26 @@ void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHd
   StartPicture(header, offset, time);
 }
 
-void CSequenceMPEG2::HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost) {
+void CSequenceMPEG2::HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost, const SPL_VES::VESPictureHdr& next) {
   // A header shown later than the last reference picture was a reference
   // picture too. A decoder that loses it shows the reference before only
   // when the next one comes, so that one is shown where the lost one would
   // have been: after the B pictures between them.
-  if (!lastReference_ || newGop_ || lost.temporal_reference <= lastReference_->temporal_reference) return;
+  if (!lastReference_) return;
+  if (newGop_) {
+    // The group's opening reference is lost, and B pictures shown before it
+    // follow: they are shown before the last reference of the group before,
+    // which their group cannot do without, so the two groups are one.
+    if (next.picture_coding_type == SPL_VES::Picture_B && next.temporal_reference < lost.temporal_reference)
+      joinLostAt_ = lost.temporal_reference;
+    return;
+  }
+  const int32_t number = lost.temporal_reference + numberShift_;
+  if (number <= lastReference_->GetNumber()) return;
   if (lastReference_ == current_.get())
-    current_->SetNumber(lost.temporal_reference);
+    current_->SetNumber(number);
   else
-    gop_.MoveLater(lastReference_, lost.temporal_reference);
+    gop_.MoveLater(lastReference_, number);
 }
 
 void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time) {
@@ -114,7 +131,9 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
     if (header.temporal_reference == current_->temporal_reference && !newGop_) return;
     CloseCurrentPicture(header.picture_coding_type == SPL_VES::Picture_I);
   }
+  if (joinLostAt_) JoinNextGroup();
   current_ = gop_.NewPicture<PictureMpeg>(header);
+  if (numberShift_ != 0) current_->SetNumber(current_->GetNumber() + numberShift_);
   const int32_t type = header.picture_coding_type;
   if (type == SPL_VES::Picture_I || type == SPL_VES::Picture_P) lastReference_ = current_.get();
   current_->presentationTime = time;
@@ -128,11 +147,20 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
 void CSequenceMPEG2::CloseCurrentPicture(bool groupEnds) {
   current_->duration = currentDuration_;
   gop_.AddPicture(std::move(current_));
-  if (newGop_ || groupEnds) FlushGop();
+  if ((newGop_ || groupEnds) && !joinLostAt_) FlushGop();
+}
+
+void CSequenceMPEG2::JoinNextGroup() {
+  // The next group's numbers follow this one's; its lost reference's place
+  // goes to the last reference.
+  numberShift_ = gop_.GetMaxNumber() + 1;
+  if (lastReference_) gop_.MoveLater(lastReference_, *joinLostAt_ + numberShift_);
+  joinLostAt_.reset();
 }
 
 void CSequenceMPEG2::FlushGop() {
   lastReference_ = nullptr;
+  numberShift_ = 0;
   if (gop_.IsEmpty()) return;
   time_ = gop_.ComputeTimes(gop_.GetMinNumber(), time_);
   EmitGop(gop_, [](const PictureBase& picture, int32_t* type) {

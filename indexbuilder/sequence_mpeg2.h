@@ -46,7 +46,10 @@ class CSequenceMPEG2 : public CSequenceBase {
   void StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time);
   // A damaged header (lost) was passed over before the next one: the last
   // reference picture may be shown where the lost picture would have been.
-  void HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost);
+  void HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost, const SPL_VES::VESPictureHdr& next);
+  // The group goes on with the pictures of the next one, whose opening
+  // reference was lost (joinLostAt_).
+  void JoinNextGroup();
   void FlushGop();
 
   GOPBase gop_;
@@ -57,6 +60,11 @@ class CSequenceMPEG2 : public CSequenceBase {
   std::unique_ptr<PictureMpeg> current_;
   // The group's last I or P picture (current_ or one the group holds).
   PictureMpeg* lastReference_ = nullptr;
+  // Added to the temporal references of a group joined to the one before.
+  int32_t numberShift_ = 0;
+  // The temporal reference of a group's lost opening reference, until the
+  // group is joined to the one before.
+  std::optional<int32_t> joinLostAt_;
   bool progressiveSequence_ = false;
   // The last picture header was passed over: its extension is too.
   bool skipping_ = false;

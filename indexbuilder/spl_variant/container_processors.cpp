@@ -52,6 +52,13 @@ bool IsUnusedIn(const SPL_TS::TSTransportStream& stream, const SPL::StreamID& id
 bool IsPreScanCompleteIn(SPL_TS::TSTransportStream& stream) { return stream.IsVideoDetected(); }
 
 template <class Stream>
+bool AwaitsNamedVideoIn(Stream& stream) {
+  (void)stream;
+  return false;
+}
+bool AwaitsNamedVideoIn(SPL_TS::TSTransportStream& stream) { return stream.AwaitsNamedVideo(); }
+
+template <class Stream>
 bool RestartLateDetectionIn(Stream& stream) {
   (void)stream;
   return false;
@@ -75,6 +82,7 @@ class Container final : public ContainerProcessor {
   void Listen(SPL::BaseNotify* listener) override { processor_.GetStream().AddListener(listener); }
   bool IsDetected(bool any) override { return processor_.GetStream().IsDetected(any); }
   bool IsPreScanComplete() override { return IsPreScanCompleteIn(processor_.GetStream()); }
+  bool AwaitsNamedVideo() override { return AwaitsNamedVideoIn(processor_.GetStream()); }
   void EndDetection() override { processor_.GetStream().ResetDetection(); }
   bool RestartLateDetection() override { return RestartLateDetectionIn(processor_.GetStream()); }
   void FollowOnly(const SPL::StreamID& id) override { FollowOnlyIn(processor_.GetStream(), id); }

@@ -32,6 +32,10 @@ class ContainerProcessor {
   // are complete and every video PID is detected. Program and system
   // streams always scan to the bound: a stream may start late.
   virtual bool IsPreScanComplete() = 0;
+  // The pre-scan goes on past its byte bound: no video is detected and the
+  // tables of a transport stream name a video stream that has had no
+  // packet yet, which may come late.
+  virtual bool AwaitsNamedVideo() = 0;
   // The detecting streams become their final streams, which are announced.
   virtual void EndDetection() = 0;
   // Streams found only after their first packets had been passed over (a

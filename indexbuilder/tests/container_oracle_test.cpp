@@ -15,6 +15,7 @@
 #include <string>
 
 #include "indexbuilder/tests/index_run.h"
+#include "spl/tests/ts_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
@@ -136,6 +137,33 @@ TEST(ContainerAgainstElementary, TransportStreamIndexesThePicturesOfItsElementar
   }
 }
 
+// The tables name the video from the start, but its first packet comes
+// only after more than the pre-scan's bytes of other packets (a capture at
+// a high mux rate whose video starts late): it is looked for until it
+// comes. The entries are the file's own, moved by the stretch.
+TEST(ContainerAgainstItself, VideoPastThePreScanBoundIsLookedForUntilItComes) {
+  for (const char* name : {"ts_mpeg2_mp2.ts", "ts_h264_aac.ts"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> ts = test_support::ReadTestData(name);
+    const std::vector<uint8_t> late =
+        spl_test::WithNullPacketsBefore(ts, 0x100, static_cast<size_t>(CAnalizer::kPreScanLimit) + 300'000);
+    const int64_t moved = static_cast<int64_t>(late.size() - ts.size());
+    const index_test::IndexedBytes plain = index_test::IndexBytes(ts, ".ts");
+    const index_test::IndexedBytes stretched = index_test::IndexBytes(late, ".ts");
+    ASSERT_EQ(stretched.status, plain.status);
+    ASSERT_FALSE(plain.mix.entries.empty());
+    ASSERT_EQ(stretched.mix.entries.size(), plain.mix.entries.size());
+    for (size_t i = 0; i < plain.mix.entries.size(); ++i) {
+      const MpegMIX::MIX_INDEX_ENTRY& want = plain.mix.entries[i];
+      const MpegMIX::MIX_INDEX_ENTRY& got = stretched.mix.entries[i];
+      EXPECT_EQ(got.offset, want.offset + moved) << "entry " << i;
+      EXPECT_EQ(got.number, want.number) << "entry " << i;
+      EXPECT_EQ(got.time, want.time) << "entry " << i;
+      EXPECT_EQ(index_test::TypeText(got), index_test::TypeText(want)) << "entry " << i;
+    }
+  }
+}
+
 std::string ContainerName(const testing::TestParamInfo<ContainerFixture>& info) {
   return test_support::FixtureTestName(info.param.file);
 }
@@ -150,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(ProgramStream, ContainerIndex,
                                          ContainerFixture{"ps_two_video.mpg", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_ac3_lpcm.vob", kProgram, u"M2PR"},
                                          ContainerFixture{"ps_h264.vob", kProgram, u"M2PR", true},
-                                         ContainerFixture{"ps_mp2_broken_markers.vob", kProgram, u"M2PR"}),
+                                         ContainerFixture{"ps_mp2_broken_markers.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_scr_reads_E0.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_scr_reads_C0.vob", kProgram, u"M2PR"},
+                                         ContainerFixture{"ps_header_length_bit15.vob", kProgram, u"M2PR"}),
                          ContainerName);
 
 constexpr const char* kTransport = "MPEG2 Transport Stream";
@@ -176,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(TransportStream, ContainerIndex,
 INSTANTIATE_TEST_SUITE_P(SystemStream, ContainerIndex,
                          testing::Values(ContainerFixture{"sys_mpeg1.mpg", "MPEG1 System Stream", u"M1SS"},
                                          ContainerFixture{"vcd_broken_pack_markers.mpg", "MPEG1 System Stream", u"M1SS"},
-                                         ContainerFixture{"vcd_broken_pes_markers.mpg", "MPEG1 System Stream", u"M1SS"}),
+                                         ContainerFixture{"vcd_broken_pes_markers.mpg", "MPEG1 System Stream", u"M1SS"},
+                                         ContainerFixture{"sys_header_length_bit12.mpg", "MPEG1 System Stream", u"M1SS"}),
                          ContainerName);
 
 }  // namespace

@@ -113,13 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CodingTypeCase{"Type5InATransportStream", "ts_mpeg2_open_gop.ts", 188, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// MPEG-1 has no extension to find a damaged picture's type by: the first
-// P picture of the second group, typed 0, is lost to a decoder, which then
-// shows the I picture before it where the P would have been, after the two
-// B pictures that follow. Every entry is a picture FFmpeg shows, at its
-// packet, numbered and timed in FFmpeg's display order.
-TEST(DamagedHeader, AnMpeg1ReferenceTypedZeroLeavesTheOneBeforeShownInItsPlace) {
-  const std::string name = "ves_mpeg1_lost_p.m1v";
+// MPEG-1 has no extension to find a damaged picture's type by: a reference
+// picture typed 0 is lost to a decoder, which then shows the reference
+// before it where the lost one would have been, after the B pictures that
+// follow. So with the first P picture of the second group, and with the I
+// picture that opens a group (the reference before is then the last P
+// picture of the group before). Every entry is a picture FFmpeg shows, at
+// its packet, numbered and timed in FFmpeg's display order.
+class LostMpeg1Reference : public testing::TestWithParam<const char*> {};
+
+TEST_P(LostMpeg1Reference, LeavesTheOneBeforeShownInItsPlace) {
+  const std::string name = GetParam();
   const auto frames = test_support::ReadCsv(name + ".frames.csv");
   const std::vector<std::string> types = test_support::CsvColumn(frames, "pict_type");
   const std::vector<std::string> positions = test_support::CsvColumn(frames, "pkt_pos");
@@ -138,6 +142,9 @@ TEST(DamagedHeader, AnMpeg1ReferenceTypedZeroLeavesTheOneBeforeShownInItsPlace) 
     EXPECT_EQ(entry.time, static_cast<int64_t>(row) * 400'000) << "entry " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, LostMpeg1Reference, testing::Values("ves_mpeg1_lost_p.m1v", "ves_mpeg1_lost_gop_i.m1v"),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 TEST(DamagedHeader, AnMpeg4VopDamagedIntoASpriteVopLosesOnlyItself) {
   const std::vector<uint8_t> whole = test_support::ReadTestData("es_mpeg4.m4v");

@@ -142,7 +142,10 @@ void DemuxSession::FlushAudio(size_t index) {
 int64_t DemuxSession::FeedUntil(const Reader& read, int64_t offset, int64_t limit,
                                 const std::function<bool()>& done) {
   std::vector<uint8_t> block(kPrescanStep);
-  while (offset < limit) {
+  const int64_t bound = limit;
+  while (true) {
+    if (demuxer_->AwaitsNamedVideo()) limit = std::max(limit, offset + bound);
+    if (offset >= limit) break;
     const size_t got = read(offset, block.data(), block.size());
     if (got == 0) {
       Finish();
@@ -175,18 +178,21 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   // The index builder's pre-scan finds the streams (an elementary stream's
   // one is known at once); a second look from the start takes each video
   // stream's first picture for its headers.
+  // Video found past the bound has its headers looked for as far.
+  int64_t headersLimit = limit;
   if (!demuxer_->DetectionComplete()) {
-    FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
+    int64_t reached = FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
     // As the index builder: a stream learned only after its first packets
     // and not detected since is read again from the file's start, once.
     if (demuxer_->RestartLateDetection()) {
       Reset();
-      FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
+      reached = FeedUntil(read, 0, limit, [this] { return demuxer_->DetectionComplete(); });
     }
+    if (reached > limit) headersLimit = reached + limit;
   }
-  if (!demuxer_->EndDetection()) return false;
+  if (!demuxer_->EndDetection() || outputs_.empty()) return false;
   Reset();
-  FeedUntil(read, 0, limit, [this] { return HeadersKnown(); });
+  FeedUntil(read, 0, headersLimit, [this] { return HeadersKnown(); });
   for (auto& cut : cuts_) cut->cutter.Finish();
   // Audio streams follow the video streams.
   for (const DemuxStream& s : found_) {

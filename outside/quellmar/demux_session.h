@@ -74,7 +74,8 @@ class DemuxSession {
   void OnPicture(size_t index, PictureUnit&& unit);
   std::optional<size_t> IndexOf(uint32_t key) const;
   // Feeds from `offset` until `done` says so, `limit` is reached or the
-  // file ends (which finishes the parse); the offset reached.
+  // file ends (which finishes the parse); the offset reached. While the
+  // demultiplexer awaits named video the bound stays `limit` bytes ahead.
   int64_t FeedUntil(const Reader& read, int64_t offset, int64_t limit, const std::function<bool()>& done);
   bool HeadersKnown() const;
 

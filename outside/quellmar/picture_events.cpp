@@ -83,6 +83,9 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
     case SPL_VES::PictureHdr: {
       const auto* parsed = SPL::HeaderEventOf<SPL_VES::VESPictureHdr>(event);
       if (!parsed) return;
+      // A lost picture's bytes stay with the picture before, and so do the
+      // headers that led it: the next picture starts at its own header.
+      if (unreadable_ && newGroup_) cutter_.KeepLeadInPicture();
       unreadable_.reset();
       const Found found = Take(*event);
       const SPL_VES::VESPictureHdr& header = *parsed->GetHeader();

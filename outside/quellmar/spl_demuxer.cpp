@@ -135,6 +135,8 @@ bool SplDemuxer::DetectionComplete() {
   return !processor_ || (processor_->IsPreScanComplete() && processor_->IsDetected(false));
 }
 
+bool SplDemuxer::AwaitsNamedVideo() { return processor_ && processor_->AwaitsNamedVideo(); }
+
 bool SplDemuxer::EndDetection() {
   if (!processor_) {
     // The one stream of an elementary stream, known from the start.

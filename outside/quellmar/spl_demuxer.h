@@ -88,6 +88,9 @@ class SplDemuxer final : public SPL_INDEX::ContainerListener {
   // its streams detected, both PVA streams); program and system streams
   // are read to the caller's bound, as a stream may start late.
   bool DetectionComplete();
+  // No video is detected yet and a transport stream's tables name video
+  // whose first packet has not come: the caller reads on past its bound.
+  bool AwaitsNamedVideo();
   // Ends detection: the streams found are announced, in the index
   // builder's order. False when none was.
   bool EndDetection();

@@ -2,10 +2,6 @@
 # video stream's bytes as FFmpeg copies them out (the PES payloads, in file
 # order), for every multiplex and elementary video stream it reads.
 
-oracle_video_md5() {
-  ffmpeg -hide_banner -loglevel error -nostdin -i "$1" -map 0:v:0 -c copy -f data - | md5sum | cut -d' ' -f1 >"$1.video.md5"
-}
-
 for f in ts_h264_aac.ts ts_h264_slices_hrd.ts ts_mpeg2_ac3.ts ts_mpeg2_ac3_system_b.ts ts_mpeg2_mp2.ts \
          ts_mpeg2_mp2_late_audio.ts ts_mpeg2_mp2_spliced.ts ts_mpeg4_aac.ts ts_pcrgap.ts ts_two_programs.ts m2ts_h264_ac3.m2ts \
          ps_ac3.vob ps_ac3_lpcm.vob ps_h264.vob ps_mp2.vob ps_mp2_late_audio.vob ps_two_video.mpg sys_mpeg1.mpg \

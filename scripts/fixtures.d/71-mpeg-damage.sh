@@ -16,10 +16,6 @@
 # FFmpeg copies them (FILE.video.md5) for the program and system streams;
 # framemd5 for the AVI files.
 
-oracle_video_md5() {
-  ffmpeg -hide_banner -loglevel error -nostdin -i "$1" -map 0:v:0 -c copy -f data - | md5sum | cut -d' ' -f1 >"$1.video.md5"
-}
-
 # Clears marker bits in a program or system stream, walked unit by unit by
 # the lengths: $1 is a comma list of packs (pack headers), system (system
 # headers) and pes (MPEG-1 packets' PTS/DTS).

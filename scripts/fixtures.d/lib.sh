@@ -68,6 +68,12 @@ oracle_streams() {
     "$1" >"$1.streams.csv"
 }
 
+# FILE.video.md5: the MD5 of the first video stream's bytes as FFmpeg copies
+# them out (the PES payloads, in file order).
+oracle_video_md5() {
+  ffmpeg -hide_banner -loglevel error -nostdin -i "$1" -map 0:v:0 -c copy -f data - | md5sum | cut -d' ' -f1 >"$1.video.md5"
+}
+
 # FILE.trace.txt: the header syntax FFmpeg's trace_headers filter reads from
 # the video stream (MPEG-2, H.264), with the "[trace_headers @ 0x…] " prefix
 # dropped because the address changes from run to run. A trace longer than

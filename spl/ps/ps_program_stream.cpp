@@ -21,7 +21,7 @@ bool PSProgramStream::OnPackHeader(SPL::BaseEventParser<PSPackHeader>* event, SP
 
 bool PSProgramStream::OnSysHeader(SPL::BaseEventParser<PSSysPackHeader>* event, SPL::EventResult* result) {
   AnnounceUnit(ProgramStream_SystemHeader, event, result);
-  result->consumed = event->GetHeader()->header_length + 6u;
+  result->consumed = event->GetHeader()->read_size;
   return true;
 }
 

@@ -15,6 +15,7 @@ bool PSSysPackHeader::Parse(const uint8_t* data, uint32_t size, bool checkMarker
     return false;
   }
   stream_count = 0;
+  read_size = 0;
   Reset();
   if (size < 6) {
     truncated_ = true;
@@ -43,12 +44,15 @@ bool PSSysPackHeader::Parse(const uint8_t* data, uint32_t size, bool checkMarker
   packet_rate_restriction_flag = static_cast<uint8_t>(r.ReadBits(1));
   r.SkipBits(7);
   if (!ok && checkMarkers) return false;
+  uint32_t entries = 0;
   while (r.GetBitsLeft() >= kEntryBits && r.PeekBits(1) == 1) {
     const uint16_t id = static_cast<uint16_t>(r.ReadBits(8));
     if (r.ReadBits(2) != 3) return false;
     r.SkipBits(14);  // P-STD_buffer_bound_scale, P-STD_buffer_size_bound
     if (stream_count < kMaxStreams) stream_ids[stream_count++] = id;
+    ++entries;
   }
+  read_size = kFixedSize + entries * (kEntryBits / 8);
   valid_ = true;
   return true;
 }

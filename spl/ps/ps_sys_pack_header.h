@@ -32,6 +32,10 @@ class PSSysPackHeader : public SPL::BaseHeaderSimple {
   uint8_t packet_rate_restriction_flag = 0;
   uint16_t stream_ids[kMaxStreams] = {};
   uint8_t stream_count = 0;  // entries in stream_ids
+  // Bytes of the fixed fields and of every stream entry read: where the
+  // header ends whatever header_length says (one damaged bit there could
+  // otherwise hide up to 64 KiB of the units behind it).
+  uint32_t read_size = 0;
 };
 
 }  // namespace SPL_PS

@@ -21,7 +21,7 @@ bool SSSystemStream::OnPackHeader(SPL::BaseEventParser<SSHdrPack>* event, SPL::E
 
 bool SSSystemStream::OnSysHeader(SPL::BaseEventParser<SPL_PS::PSSysPackHeader>* event, SPL::EventResult* result) {
   AnnounceUnit(SystemStream_SystemHeader, event, result);
-  result->consumed = event->GetHeader()->header_length + 6u;
+  result->consumed = event->GetHeader()->read_size;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
@@ -434,6 +435,33 @@ TEST(SystemHeader, StreamLoopEndsWithTheHeaderLength) {
   SPL_PS::PSSysPackHeader header;
   ASSERT_TRUE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size())));
   EXPECT_EQ(header.stream_count, 2);
+}
+
+// What the header takes is its fixed fields and the entries read, whatever
+// header_length says: one flipped bit there may claim up to 64 KiB more
+// (the units after it), or leave entries out of the header.
+TEST(SystemHeader, TakesItsFieldsAndEntriesWhateverItsLengthSays) {
+  const auto whole = SystemHeader({0xE0, 0xC0});
+  ASSERT_EQ(whole.size(), 18u);
+  struct Case {
+    int bit;
+    uint32_t size;
+  };
+  for (const Case& c : {Case{-1, 18}, Case{12, 18}, Case{15, 18}, Case{0, 18}, Case{1, 18}, Case{2, 12}}) {
+    SCOPED_TRACE(c.bit);
+    auto unit = whole;
+    if (c.bit >= 0) {
+      const uint16_t length = static_cast<uint16_t>((unit[4] << 8 | unit[5]) ^ (1 << c.bit));
+      unit[4] = static_cast<uint8_t>(length >> 8);
+      unit[5] = static_cast<uint8_t>(length);
+    }
+    // A packet start follows, and zero bytes as far as the length reaches.
+    unit.insert(unit.end(), {0x00, 0x00, 0x01, 0xE0});
+    unit.resize(std::max<size_t>(unit.size(), 6u + (unit[4] << 8 | unit[5])), 0x00);
+    SPL_PS::PSSysPackHeader header;
+    ASSERT_TRUE(header.Parse(unit.data(), static_cast<uint32_t>(unit.size()), false));
+    EXPECT_EQ(header.read_size, c.size);
+  }
 }
 
 TEST(SystemHeader, RefusesEntriesWithoutTheirOnesAndWaitsForCutHeaders) {

@@ -136,4 +136,19 @@ std::vector<uint8_t> WithPacketSize(const std::vector<uint8_t>& ts188, uint32_t 
   return out;
 }
 
+std::vector<uint8_t> WithNullPacketsBefore(const std::vector<uint8_t>& ts188, uint16_t pid, size_t bytes) {
+  size_t first = 0;
+  while (first + kPacket <= ts188.size() && ((ts188[first + 1] & 0x1F) << 8 | ts188[first + 2]) != pid) first += kPacket;
+  std::vector<uint8_t> null(kPacket, 0xFF);
+  null[0] = 0x47;
+  null[1] = 0x1F;
+  null[2] = 0xFF;
+  null[3] = 0x10;
+  std::vector<uint8_t> out(ts188.begin(), ts188.begin() + static_cast<std::ptrdiff_t>(first));
+  out.reserve(ts188.size() + bytes + kPacket);
+  while (out.size() < first + bytes) out.insert(out.end(), null.begin(), null.end());
+  out.insert(out.end(), ts188.begin() + static_cast<std::ptrdiff_t>(first), ts188.end());
+  return out;
+}
+
 }  // namespace spl_test

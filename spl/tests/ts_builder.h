@@ -65,4 +65,8 @@ std::vector<uint8_t> PesPackets(uint16_t pid, const std::vector<uint8_t>& pes, u
 // their 16 parity bytes), or before each with prefix.
 std::vector<uint8_t> WithPacketSize(const std::vector<uint8_t>& ts188, uint32_t packetSize, bool prefix = false);
 
+// 188-byte packets with null packets (PID 0x1FFF) of at least `bytes` in
+// all before the first packet of pid.
+std::vector<uint8_t> WithNullPacketsBefore(const std::vector<uint8_t>& ts188, uint16_t pid, size_t bytes);
+
 }  // namespace spl_test

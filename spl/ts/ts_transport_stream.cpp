@@ -612,6 +612,17 @@ bool TSTransportStream::IsVideoDetected() {
   return video;
 }
 
+bool TSTransportStream::AwaitsNamedVideo() {
+  bool awaited = false;
+  for (TSStreamPIDBase* stream : pidStreams_) {
+    if (!stream || IsTablePID(stream->GetPID()) || !IsVideoStreamType(stream->GetStreamType())) continue;
+    auto* pes = dynamic_cast<TSStreamPID*>(stream);
+    if (stream->IsDetected(true) || (pes && !pes->GetProgramStream().GetAnnouncedStreams().empty())) return false;
+    awaited |= pes && pes->GetProgramStream().GetDetectingStreams().empty();
+  }
+  return awaited;
+}
+
 bool TSTransportStream::RestartLateDetection() {
   bool any = false;
   for (uint16_t pid : latePIDs_) {

@@ -85,6 +85,11 @@ class TSTransportStream : public SPL::BaseStream,
   // and every such stream knows its format: a user that follows video
   // need not wait for the other PIDs.
   bool IsVideoDetected();
+  // No video PID stream knows its format (nor has announced it), and the
+  // tables name one that has had no PES packet yet: a user that follows
+  // video goes on looking for it (its first packet may come late, after a
+  // long stretch of other PIDs).
+  bool AwaitsNamedVideo();
   // Ends every PID stream's detection (its final streams are announced on
   // its program stream); PID streams made later detect as they go.
   virtual void ResetDetection();

@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Files, MultiplexSession,
                                          MultiplexCase{"ps_mp2.vob", Kind::kStreamProgram, "Program", 50},
                                          MultiplexCase{"ps_lpcm.vob", Kind::kStreamProgram, "Program", 50},
                                          MultiplexCase{"ps_two_video.mpg", Kind::kStreamProgram, "Program", 100},
-                                         MultiplexCase{"sys_mpeg1.mpg", Kind::kStreamSystem, "System", 50}),
+                                         MultiplexCase{"sys_mpeg1.mpg", Kind::kStreamSystem, "System", 50},
+                                         MultiplexCase{"sys_header_length_bit12.mpg", Kind::kStreamSystem, "System", 25},
+                                         MultiplexCase{"ps_header_length_bit15.vob", Kind::kStreamProgram, "Program", 50}),
                          [](const auto& info) {
                            std::string name;
                            for (const char* p = info.param.file; *p && *p != '.'; ++p)

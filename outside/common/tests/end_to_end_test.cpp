@@ -55,6 +55,11 @@ const FileCase kFiles[] = {
     {"ves_mpeg2_422.m2v", false, ".uyvy422.framemd5", true},
     {"es_h264_high422.264", false, ".uyvy422.framemd5", true},
     {"es_h264_444.264", false},
+    // One damaged field each: a packet start in a pack header, a wrong system header length,
+    // a lost group-opening I picture.
+    {"ps_scr_reads_E0.vob", false},      {"ps_scr_reads_C0.vob", false},
+    {"sys_header_length_bit12.mpg", false}, {"ps_header_length_bit15.vob", false},
+    {"ves_mpeg1_lost_gop_i.m1v", false},
 };
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -287,6 +292,39 @@ TEST_P(FrameSeek, IndexBuiltAndReadByTheComponentsPositionsByPicture) {
     ASSERT_EQ(got.size(), expected.size() - n);
     EXPECT_EQ(got.front().start, 0);
     EXPECT_EQ(graph.PictureMd5(got.front()), expected[n]);
+  }
+  EXPECT_EQ(slot->SetIndex(nullptr), S_OK);
+}
+
+// MPEG-1 whose group-opening I picture (49 in file order) is typed 0:
+// FFmpeg shows the three B pictures after it, then the last P picture of
+// the group before. With the index builder's index, a seek to any picture
+// of the two groups it joins shows FFmpeg's picture first.
+TEST(LostGroupOpeningPicture, SeeksShowFfmpegsPicturesAroundIt) {
+  RegisterBuiltinClasses();
+  const std::string file = "ves_mpeg1_lost_gop_i.m1v";
+  test_support::TempDir dir;
+  ComPtr<IMediaIndex> index;
+  ASSERT_NO_FATAL_FAILURE(ComponentIndex(file, dir, &index));
+  RenderedGraph graph({file.c_str(), false});
+  ASSERT_EQ(graph.Render(), S_OK);
+  ComPtr<quellmar::IQuellmarIndex> slot;
+  ASSERT_EQ(graph.Demultiplexer()->QueryInterface(quellmar::IQuellmarIndex::iid, slot.ReleaseAndGetVoidAddress()), S_OK);
+  ASSERT_EQ(slot->SetIndex(index.Get()), S_OK);
+  ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink();
+  ASSERT_TRUE(seeking);
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
+  ASSERT_TRUE(graph.RunToEnd());
+  for (size_t n = 33; n < 60; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<dshow_test::CapturedSample> got;
+    ASSERT_NO_FATAL_FAILURE(PlayFromPicture(graph, seeking.Get(), n, &got));
+    ASSERT_EQ(got.size(), expected.size() - n);
+    EXPECT_EQ(got.front().start, 0);
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(graph.PictureMd5(got[k]), expected[n + k]) << "picture " << n + k;
+    // Each picture after the first at its own time.
+    for (size_t k = 1; k < 5; ++k) EXPECT_EQ(got[k].start, got[0].start + REFERENCE_TIME(k) * 400'000) << "picture " << n + k;
   }
   EXPECT_EQ(slot->SetIndex(nullptr), S_OK);
 }

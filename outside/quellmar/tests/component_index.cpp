@@ -51,7 +51,8 @@ HRESULT ComponentIndex(const std::string& mediaPath, const std::string& indexPat
         FAILED(hr = indexer->put_OutputIndexFile(output.Get())) || FAILED(hr = indexer->put_IndexTypeGUID(type.Get())) ||
         FAILED(hr = indexer->StartIndexing()))
       return hr;
-    if ((hr = indexer->WaitIndexingComplete()) != S_OK) return FAILED(hr) ? hr : E_FAIL;
+    // A damaged stream indexes with a success status of its own.
+    if (FAILED(hr = indexer->WaitIndexingComplete())) return hr;
   }
   ComPtr<IMIxReader2> mix;
   if (FAILED(hr = CoCreateInstanceFromModule(reader, CLSID_MIxReader, IID_IMIxReader2, mix.ReleaseAndGetVoidAddress())))

@@ -9,6 +9,7 @@
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/tests/memory_reader.h"
 #include "outside/quellmar/tests/video_md5.h"
+#include "spl/tests/ts_builder.h"
 #include "tests/support/test_data.h"
 
 namespace quellmar {
@@ -106,6 +107,22 @@ TEST(DeliveryTest, VideoThatALaterPmtVersionAddsComesWhole) {
   EXPECT_TRUE(d.sync.front());
 }
 
+// The tables name the video from the start, but its first packet comes
+// only after more than the pre-scan's bound of other packets: it is looked
+// for until it comes, and delivered whole.
+TEST(DeliveryTest, VideoPastThePrescanBoundComesWhole) {
+  for (const char* fixture : {"ts_mpeg2_mp2.ts", "ts_h264_aac.ts"}) {
+    SCOPED_TRACE(fixture);
+    const std::vector<uint8_t> file = spl_test::WithNullPacketsBefore(ReadTestData(fixture), 0x100, 10'300'000);
+    std::vector<OutputStream> outputs;
+    const Delivered d = Demux(file, 65536, &outputs);
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(outputs[0].stream.cls, StreamClass::Video);
+    EXPECT_FALSE(outputs[0].headers.empty());
+    EXPECT_EQ(Md5Hex(d.pictures, [](const auto& p) -> const auto& { return p; }), OracleVideoMd5(fixture));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, DeliveryTest,
     ::testing::Values("ts_h264_aac.ts", "ts_h264_slices_hrd.ts", "ts_mpeg2_ac3.ts", "ts_mpeg2_ac3_system_b.ts",
@@ -115,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "ves_mpeg2.m2v", "ves_mpeg2_422.m2v", "ves_mpeg2_closed_gop.m2v", "ves_mpeg2_interlaced.m2v",
                       "ves_mpeg2_matrices.m2v", "es_h264.264", "es_h264_interlaced.264", "es_h264_open_gop.264",
                       "es_h264_pyramid.264", "es_mpeg4.m4v", "ps_mp2_broken_markers.vob", "vcd_broken_pack_markers.mpg",
-                      "vcd_broken_pes_markers.mpg"),
+                      "vcd_broken_pes_markers.mpg", "ps_scr_reads_E0.vob", "ps_scr_reads_C0.vob",
+                      "sys_header_length_bit12.mpg", "ps_header_length_bit15.vob"),
     [](const auto& info) { return FixtureTestName(info.param); });
 
 }  // namespace

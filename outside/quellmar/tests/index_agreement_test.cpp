@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "ts_mpeg2_ac3_system_b.ts", "ts_mpeg2_mp2.ts", "ts_mpeg2_mp2_late_audio.ts",
                       "ts_mpeg2_open_gop.ts", "ts_mpeg4_aac.ts", "ts_pcrgap.ts", "ts_two_programs.ts", "ves_mpeg1.m1v",
                       "ves_mpeg2.m2v", "ves_mpeg2_422.m2v", "ves_mpeg2_closed_gop.m2v", "ves_mpeg2_interlaced.m2v",
-                      "ves_mpeg2_matrices.m2v"),
+                      "ves_mpeg2_matrices.m2v", "ps_scr_reads_E0.vob", "ps_scr_reads_C0.vob",
+                      "sys_header_length_bit12.mpg", "ps_header_length_bit15.vob"),
     [](const auto& info) { return FixtureTestName(info.param); });
 
 // Streams as captured, not as encoded: cut at an arbitrary byte (inside a
@@ -124,6 +125,9 @@ size_t NthStartCode(const std::vector<uint8_t>& bytes, uint8_t code, int n) {
 }
 
 // An MPEG-2 picture header of coding type 4 (D) before the sixth picture.
+// A fixture damaged as it was made.
+std::vector<uint8_t> AsMade(std::vector<uint8_t> bytes) { return bytes; }
+
 std::vector<uint8_t> WithDPictureHeader(std::vector<uint8_t> bytes) {
   static const uint8_t kHeader[] = {0, 0, 1, 0, 0x00, 0x27, 0xFF, 0xF8};
   const size_t at = NthStartCode(bytes, 0x00, 5);
@@ -223,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CapturedCase{"Mpeg2CodingType5", "ves_mpeg2.m2v", &WithBPictureOfType5<0>, true},
                       CapturedCase{"TsMpeg2CodingType5", "ts_mpeg2_open_gop.ts", &WithBPictureOfType5<188>, true},
                       CapturedCase{"Mpeg4DamagedVop", "es_mpeg4.m4v", &WithSpriteVop},
+                      CapturedCase{"Mpeg1LostP", "ves_mpeg1_lost_p.m1v", &AsMade, true},
+                      CapturedCase{"Mpeg1LostGroupOpeningI", "ves_mpeg1_lost_gop_i.m1v", &AsMade, true},
                       CapturedCase{"Mpeg4NotCodedVopOfItsOwnTime", "es_mpeg4.m4v", &WithNotCodedPVop, true},
                       // The only parameter sets come before the first tables,
                       // which are damaged or lost; PMTs with spare bytes.

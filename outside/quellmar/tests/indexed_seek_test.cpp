@@ -27,7 +27,8 @@ std::vector<FakeEntry> IndexedEntries(const std::string& fixture) {
   TempDir dir;
   const std::string path = dir.File("index.vlmix");
   CAnalizer analyzer;
-  EXPECT_EQ(index_test::IndexFile(analyzer, TestDataPath(fixture), path), S_OK);
+  // A damaged stream indexes with a success status of its own.
+  EXPECT_TRUE(SUCCEEDED(index_test::IndexFile(analyzer, TestDataPath(fixture), path)));
   std::vector<FakeEntry> out;
   for (const MpegMIX::MIX_INDEX_ENTRY& e : index_test::ReadMix(path).entries) {
     FakeEntry entry;
@@ -138,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, IndexedSeekTest,
                          ::testing::Values("ps_mp2.vob", "ps_h264.vob", "sys_mpeg1.mpg", "ts_mpeg2_mp2.ts",
                                            "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "ves_mpeg2.m2v",
                                            "cut_ts_mpeg2.ts", "cut_ps_mp2.vob", "cut_es_h264.264", "cut_ts_h264.ts",
-                                           "es_h264_scenecut.264", "ts_h264_scenecut.ts"),
+                                           "es_h264_scenecut.264", "ts_h264_scenecut.ts", "ps_scr_reads_E0.vob",
+                                           "ps_scr_reads_C0.vob", "sys_header_length_bit12.mpg",
+                                           "ps_header_length_bit15.vob", "ves_mpeg1_lost_gop_i.m1v"),
                          [](const auto& info) { return FixtureTestName(info.param); });
 
 // Whether H.264 bytes hold an IDR slice.
