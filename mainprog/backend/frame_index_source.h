@@ -33,9 +33,10 @@ class CFrameIndexSource {
   bool DecodesFromBeforeTheList() { return opened_ && count_ > 0 && ReadDecodesFromBeforeTheList(); }
 
   int32_t GetFrameCount() const { return opened_ ? count_ : 0; }
-  // An AVI whose chunks are shown in their own order (a packed MPEG-4
-  // bitstream), not reordered from decoding order by their types.
-  virtual bool ShownInChunkOrder() const { return false; }
+  // An AVI source that gives each picture its display number and the time
+  // of its display slot itself; otherwise its pictures are renumbered from
+  // decoding order by their types and take the times of those numbers.
+  virtual bool GivesDisplayNumbers() const { return false; }
   bool IsOpen() const { return opened_; }
   const std::string& StreamText() const { return streamText_; }
   const std::string& FileName() const { return fileName_; }

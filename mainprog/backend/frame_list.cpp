@@ -90,8 +90,8 @@ void FrameList::Build(CFrameIndexSource& source, int32_t kind, ProgressSink* pro
     }
     percent.At(i);
   }
-  if (kind == kStreamAvi) {
-    if (!source.ShownInChunkOrder()) RenumberIntoDisplayOrder(records);
+  if (kind == kStreamAvi && !source.GivesDisplayNumbers()) {
+    RenumberIntoDisplayOrder(records);
     // The source's times belong to decoding slots; a picture is shown in the
     // slot of its display number.
     for (FrameEntry& r : records) r.time = r.sampleTime = source.GetTime(r.number);

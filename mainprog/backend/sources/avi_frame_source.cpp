@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <span>
 
-#include "outside/avisplitter/avi_vop_headers.h"
+#include "outside/avisplitter/avi_timeline.h"
+#include "outside/avisplitter/avi_tracks.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
 #include "spl/mpeg4/mpeg4_parser.h"
 #include "spl/ves/ves_parser.h"
@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint8_t kVopStartCode = 0xB6;
 constexpr size_t kBitmapInfoHeaderSize = 40;
-constexpr int64_t kUnitsPerSecond = 10'000'000;
 // Small enough to stay in the cache while its pictures are typed.
 constexpr size_t kWindowSize = 256 << 10;
 
@@ -77,18 +76,19 @@ HRESULT CAviFrameSource::Open(const std::string& fileName, int64_t mediaFileSize
   const bool firstRead = first != samples.begin() + ptrdiff_t(count) && ReadSample(int32_t(first - samples.begin()));
   mpeg12_ = firstRead &&
             SPL_VES::IsStartCode(sample_, uint32_t(std::min<size_t>(sampleSize_, 4)), SPL_VES::kSequenceHeaderCode);
-  // The packed mark is in the layer's user data: in the format or the first sample.
-  const std::vector<uint8_t>& format = avi_.Stream(stream_).format;
-  packed_ = !mpeg12_ && ((format.size() > kBitmapInfoHeaderSize &&
-                          avisplitter::MarksPackedBitstream(std::span(format).subspan(kBitmapInfoHeaderSize))) ||
-                         (firstRead && avisplitter::MarksPackedBitstream({sample_, sampleSize_})));
-  delay_ = 0;
-  if (packed_) {
-    std::vector<uint32_t> sizes(count);
-    for (size_t i = 0; i < count; ++i) sizes[i] = samples[i].size;
-    delay_ = avisplitter::PackedDelayChunks(sizes);
+  listed_.clear();
+  avisplitter::AviTracks tracks;
+  const avisplitter::AviTrack* video = tracks.Build(avi_) ? tracks.Video() : nullptr;
+  if (video && video->stream == stream_) {
+    for (size_t i = 0; i < count; ++i)
+      if (video->display[i] < video->frames) listed_.push_back({i, video->display[i]});
+    // A packed reference shown after the last chunk's place.
+    if (listed_.size() < video->frames && video->frames - 1 <= std::numeric_limits<int32_t>::max())
+      listed_.push_back({video->decodeOfDisplay[video->frames - 1], uint32_t(video->frames - 1)});
+  } else {
+    for (size_t i = 0; i < count; ++i) listed_.push_back({i, uint32_t(i)});
   }
-  SetOpened(int32_t(count - delay_), fileName, mediaFileSize);
+  SetOpened(int32_t(listed_.size()), fileName, mediaFileSize);
   return S_OK;
 }
 
@@ -98,10 +98,7 @@ int64_t CAviFrameSource::ReadOffset(int32_t i) { return avi_.Stream(stream_).sam
 
 int64_t CAviFrameSource::ReadTime(int32_t i) {
   const avifile::AviStreamInfo& info = avi_.Stream(stream_).info;
-  if (info.rate == 0) return 0;
-  // i × scale × 10^7 needs up to 86 bits.
-  const unsigned __int128 time = (unsigned __int128)(uint32_t(i)) * info.scale * kUnitsPerSecond / info.rate;
-  return time > (unsigned __int128)std::numeric_limits<int64_t>::max() ? 0 : int64_t(time);
+  return avisplitter::UnitsToTime(listed_[size_t(i)].number, info.scale, info.rate);
 }
 
 int64_t CAviFrameSource::ReadSize(int32_t i) { return ReadSample(int32_t(SampleOf(i))) ? int64_t(sampleSize_) : 0; }

@@ -8,9 +8,10 @@
 // index gives the size, the file bounds it), whatever the format's
 // biSizeImage says.
 //
-// A packed MPEG-4 bitstream is listed as the AVI splitter delivers it: each
-// chunk shown in its own place, the empty chunks of the encoder's delay
-// after the first one left out.
+// Pictures are listed in file order with the display numbers and times the
+// AVI splitter gives them: the empty chunks of dropped frames in the slots
+// it gives them, those that hold no slot left out, a packed reference shown
+// after the last chunk's place listed last with the chunk that brings it.
 
 #include <cstdint>
 #include <vector>
@@ -23,12 +24,12 @@ class CAviFrameSource final : public CFrameIndexSource {
   // E_FAIL for a file that is no AVI or has no video stream.
   HRESULT Open(const std::string& fileName, int64_t mediaFileSize) override;
   HRESULT OpenIndexFile(const std::string& indexFile, std::string* mediaFile) override;
-  bool ShownInChunkOrder() const override { return packed_; }
+  bool GivesDisplayNumbers() const override { return true; }
 
  protected:
   int64_t ReadOffset(int32_t i) override;
   int32_t ReadFrameType(int32_t i) override;
-  int32_t ReadNumber(int32_t i) override { return i; }
+  int32_t ReadNumber(int32_t i) override { return int32_t(listed_[size_t(i)].number); }
   int64_t ReadSize(int32_t i) override;
   int64_t ReadTime(int32_t i) override;
 
@@ -37,14 +38,17 @@ class CAviFrameSource final : public CFrameIndexSource {
   // offset on when it does not hold it; false when its format or the read
   // fails.
   bool ReadSample(int32_t i);
-  // The sample listed i-th.
-  size_t SampleOf(int32_t i) const { return size_t(i) + (i > 0 ? delay_ : 0); }
+  // A picture place: the sample that brings it and its display number.
+  struct Listed {
+    size_t sample = 0;
+    uint32_t number = 0;
+  };
+  size_t SampleOf(int32_t i) const { return listed_[size_t(i)].sample; }
 
   avifile::AviFile avi_;
   size_t stream_ = 0;
   bool mpeg12_ = false;  // MPEG-1/2 video, else typed as MPEG-4 Part 2
-  bool packed_ = false;  // a packed MPEG-4 bitstream
-  size_t delay_ = 0;     // its empty chunks after the first, left out
+  std::vector<Listed> listed_;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
   size_t windowSize_ = 0;  // bytes of window_ read

@@ -76,11 +76,15 @@ TEST(AviFrameSource, TypesEachPictureByItsFirstVopAndAPictureWithoutOneAsUndeter
   ASSERT_EQ(source.Open(path, int64_t(std::filesystem::file_size(path))), S_OK);
   ASSERT_EQ(source.GetFrameCount(), 9);
   const int32_t types[] = {0, 1, 2, 1, 2, 2, 2, 1, 0};
+  // As the AVI splitter shows them: the B picture before the P, the samples
+  // without a VOP as B pictures, the dropped frame (after six pictures held
+  // back by one) before the picture shown fifth, the S-VOP.
+  const int32_t numbers[] = {0, 2, 1, 6, 3, 4, 5, 7, 8};
   for (int32_t i = 0; i < 9; ++i) {
     EXPECT_EQ(source.GetFrameType(i), types[i]) << i;
     // Sizes come from the index whatever biSizeImage (0 here) says.
     EXPECT_EQ(source.GetSize(i), int64_t(pictures[size_t(i)].size())) << i;
-    EXPECT_EQ(source.GetNumber(i), i);
+    EXPECT_EQ(source.GetNumber(i), numbers[i]) << i;
   }
   std::string media;
   EXPECT_EQ(source.OpenIndexFile(path, &media), E_NOTIMPL);

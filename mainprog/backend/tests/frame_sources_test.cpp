@@ -194,10 +194,10 @@ TEST_P(FrameSources, ListThePicturesAsFfmpegSeesThem) {
       EXPECT_EQ(source.GetSize(i), picture.size);
     }
     EXPECT_EQ(source.GetFrameType(i), picture.type);
-    // AVI pictures are numbered in file order; the navigator reorders them.
-    EXPECT_EQ(source.GetNumber(i), c.kind == Kind::Avi ? i : picture.number);
+    EXPECT_EQ(source.GetNumber(i), picture.number);
+    // An AVI picture is shown in the frame slot of its number.
     if (c.kind == Kind::Avi) {
-      EXPECT_EQ(source.GetTime(i), int64_t(i) * 400'000);
+      EXPECT_EQ(source.GetTime(i), int64_t(picture.number) * 400'000);
     }
   }
   EXPECT_EQ(source.GetOffset(source.GetFrameCount()), 0);
