@@ -275,9 +275,9 @@ TEST_P(AviFramePositions, GoingToEachPicturesNumberShowsWhatFullPlayShowedThere)
 
 INSTANTIATE_TEST_SUITE_P(Files, AviFramePositions,
                          ::testing::Values(AviSlotCase{"avi_drops_mpg2_bf0.avi", -1},
-                                           AviSlotCase{"avi_drops_xvid_packed_bf2.avi", -1},
+                                           AviSlotCase{"avi_drops_xvid_packed_bf2.avi", 53},
                                            AviSlotCase{"avi_drops_xvid_packed_bf1.avi", -1},
-                                           AviSlotCase{"avi_xvid_packed_held_b.avi", -1},
+                                           AviSlotCase{"avi_xvid_packed_held_b.avi", 38},
                                            AviSlotCase{"avi_drops_xvid_bf2.avi", -1}),
                          [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
 

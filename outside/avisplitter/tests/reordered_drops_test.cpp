@@ -100,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DropsCase{"avi_drops_mpg2_bf0.avi", AviGraph::Decoder::Mpeg2, 1001, 30000},
                       DropsCase{"avi_drops_MPG2_bf0.avi", AviGraph::Decoder::Mpeg2},
                       // Packed bitstreams: one chunk a place in file order.
-                      DropsCase{"avi_drops_xvid_packed_bf2.avi", AviGraph::Decoder::Mpeg4, 1, 25, -1},
+                      DropsCase{"avi_drops_xvid_packed_bf2.avi", AviGraph::Decoder::Mpeg4, 1, 25, 53},
                       DropsCase{"avi_drops_xvid_packed_bf1.avi", AviGraph::Decoder::Mpeg4, 1001, 30000},
                       // Ending on a reference packed with a B-VOP: the
                       // reference is shown after the last place.
-                      DropsCase{"avi_xvid_packed_held_b.avi", AviGraph::Decoder::Mpeg4, 1001, 30000, -1},
-                      DropsCase{"avi_xvid_packed_held_pb.avi", AviGraph::Decoder::Mpeg4, 1001, 30000, -1}),
+                      DropsCase{"avi_xvid_packed_held_b.avi", AviGraph::Decoder::Mpeg4, 1001, 30000, 38},
+                      DropsCase{"avi_xvid_packed_held_pb.avi", AviGraph::Decoder::Mpeg4, 1001, 30000, 37}),
     [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
 
 }  // namespace
