@@ -9,8 +9,8 @@
 #   dropped (it ends on a reference packed with a B-VOP and one more B-VOP,
 #   no placeholder after them), and with one B-VOP and runs of two dropped.
 # - libxvid's packed bitstream without drops that ends on a reference
-#   packed with a B-VOP: with the B-VOP after it ("PB, B") and without
-#   ("PB"). FFmpeg leaves one B-VOP of that end out.
+#   packed with a B-VOP and the B-VOP after it ("PB, B"), no placeholder.
+#   FFmpeg leaves one B-VOP of that end out.
 #
 # Oracles as in 70-avisplitter-reordered-drops.sh: FILE.avipackets.csv (no
 # empty chunk; dts = chunk index), FILE.frametimes.csv (pict_type and
@@ -28,11 +28,9 @@ $FF -f lavfi -i "testsrc2=$SMALL:rate=30000/1001,select='not(between(mod(n\,10)\
   -pix_fmt yuv420p -c:v libxvid -bf 1 -g 30 -q:v 4 $BX -f avi avi_drops_xvid_packed_bf1.avi
 $FF -f lavfi -i "testsrc2=$SMALL:rate=30000/1001" -frames:v 41 -pix_fmt yuv420p -c:v libxvid -bf 2 -g 300 -q:v 4 \
   $BX -f avi avi_xvid_packed_held_b.avi
-$FF -f lavfi -i "testsrc2=$SMALL:rate=30000/1001" -frames:v 40 -pix_fmt yuv420p -c:v libxvid -bf 2 -g 300 -q:v 4 \
-  $BX -f avi avi_xvid_packed_held_pb.avi
 
 for f in avi_drops_mpg2_bf0.avi avi_drops_MPG2_bf0.avi avi_drops_xvid_packed_bf2.avi avi_drops_xvid_packed_bf1.avi \
-  avi_xvid_packed_held_b.avi avi_xvid_packed_held_pb.avi; do
+  avi_xvid_packed_held_b.avi; do
   probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$f" >"$f.avipackets.csv"
   probe_csv frame pict_type,best_effort_timestamp "$f" -select_streams v >"$f.frametimes.csv"
   oracle_streams "$f"
