@@ -193,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(Files, AviPictureNumbers,
                                          AviCase{"XvidBFrame", "avi_xvid_bf1_mp3.avi", 50},
                                          AviCase{"PackedXvidBFrames", "avi_xvid_packed.avi", 58},
                                          AviCase{"BFrameDroppedFrames", "avi_drops_dx50_bf1.avi", 40},
-                                         AviCase{"TwoBFramesDroppedFrames", "avi_drops_xvid_bf2.avi", 40}),
+                                         AviCase{"TwoBFramesDroppedFrames", "avi_drops_xvid_bf2.avi", 40},
+                                         AviCase{"Mpeg2WithoutBDroppedFrames", "avi_drops_mpg2_bf0.avi", 58},
+                                         AviCase{"PackedXvidDroppedFrames", "avi_drops_xvid_packed_bf1.avi", 47}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
