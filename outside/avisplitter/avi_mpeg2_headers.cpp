@@ -5,6 +5,13 @@ namespace {
 
 constexpr uint8_t kPicture = 0x00;
 constexpr uint8_t kSequenceHeader = 0xB3;
+constexpr uint8_t kExtension = 0xB5;
+constexpr uint8_t kSequenceExtensionId = 1;
+// low_delay: after the identifier (4 bits), profile and level (8),
+// progressive_sequence (1), chroma_format (2), the size extensions (2 + 2),
+// bit_rate_extension (12), a marker (1) and vbv_buffer_size_extension (8).
+constexpr size_t kLowDelayByte = 4 + 5;
+constexpr uint8_t kLowDelayBit = 0x80;
 
 bool StartCodeAt(std::span<const uint8_t> data, size_t i, uint8_t code) {
   return data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == code;
@@ -28,6 +35,14 @@ char PictureCodingType(std::span<const uint8_t> data) {
     }
   }
   return 0;
+}
+
+bool SequenceHasLowDelay(std::span<const uint8_t> data) {
+  for (size_t i = 0; i + kLowDelayByte < data.size(); ++i) {
+    if (!StartCodeAt(data, i, kExtension) || (data[i + 4] >> 4) != kSequenceExtensionId) continue;
+    return (data[i + kLowDelayByte] & kLowDelayBit) != 0;
+  }
+  return false;
 }
 
 }  // namespace avisplitter

@@ -16,4 +16,9 @@ bool StartsWithSequenceHeader(std::span<const uint8_t> data);
 // 0 when there is none or it is of another type (a D picture).
 char PictureCodingType(std::span<const uint8_t> data);
 
+// Whether the first sequence extension in `data` sets low_delay: the stream
+// has no B pictures and a decoder shows each picture as it is decoded. Not
+// so without one (MPEG-1): a decoder holds a picture back.
+bool SequenceHasLowDelay(std::span<const uint8_t> data);
+
 }  // namespace avisplitter

@@ -37,38 +37,40 @@ std::vector<uint32_t> PictureOrder(std::span<const char> types) {
 
 }  // namespace
 
-std::vector<uint32_t> DisplayNumbers(std::span<const char> types) {
+FrameNumbers DisplayNumbers(std::span<const char> types, PictureShowing showing) {
   std::vector<char> pictureTypes;
-  std::vector<uint32_t> samples;                // the picture samples, in decoding order
-  std::vector<std::vector<uint32_t>> dropped;  // per picture: the empty chunks shown just before it
+  std::vector<uint32_t> samples;  // the picture samples, in decoding order
   for (size_t i = 0; i < types.size(); ++i) {
     if (types[i] == kDroppedFrame) continue;
     pictureTypes.push_back(types[i]);
     samples.push_back(uint32_t(i));
   }
-  dropped.resize(samples.size() + 1);
-  // With B pictures the chunks follow the decoding stamps, which run one
-  // picture behind the display: the gap left by a dropped frame comes one
-  // picture late in the file.
-  const size_t lag = std::find(pictureTypes.begin(), pictureTypes.end(), 'B') != pictureTypes.end() ? 1 : 0;
+  // Per picture: the empty chunks shown just before it (the last: after
+  // every picture).
+  std::vector<std::vector<uint32_t>> dropped(samples.size() + 1);
+  std::vector<uint32_t> leading;  // the empty chunks ahead of the first picture shown
+  const size_t lag = showing.delayed ? 1 : 0;
   size_t before = 0;  // pictures before the chunk, in decoding order
   for (size_t i = 0; i < types.size(); ++i) {
-    if (types[i] != kDroppedFrame) {
-      ++before;
-      continue;
-    }
-    dropped[before > lag ? before - lag : 0].push_back(uint32_t(i));
+    if (types[i] != kDroppedFrame) ++before;
+    else if (before <= lag) leading.push_back(uint32_t(i));
+    else dropped[before - lag].push_back(uint32_t(i));
   }
-  const std::vector<uint32_t> order = PictureOrder(pictureTypes);
-  std::vector<uint32_t> shown(samples.size());  // the picture sample shown n-th among pictures
-  for (size_t j = 0; j < order.size(); ++j) shown[order[j]] = samples[j];
-  std::vector<uint32_t> numbers(types.size());
+  std::vector<uint32_t> shown = samples;  // the picture sample shown n-th among pictures
+  if (!showing.fileOrder) {
+    const std::vector<uint32_t> order = PictureOrder(pictureTypes);
+    for (size_t j = 0; j < order.size(); ++j) shown[order[j]] = samples[j];
+  }
+  FrameNumbers out;
+  out.display.resize(types.size());
   uint32_t next = 0;
   for (size_t r = 0; r <= shown.size(); ++r) {
-    for (uint32_t empty : dropped[r]) numbers[empty] = next++;
-    if (r < shown.size()) numbers[shown[r]] = next++;
+    for (uint32_t empty : dropped[r]) out.display[empty] = next++;
+    if (r < shown.size()) out.display[shown[r]] = next++;
   }
-  return numbers;
+  out.frames = next;
+  for (uint32_t empty : leading) out.display[empty] = next++;
+  return out;
 }
 
 size_t StartForPicture(std::span<const uint32_t> keyPictureShown, std::span<const uint8_t> keys, size_t decodeIndex,

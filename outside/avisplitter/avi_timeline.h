@@ -7,12 +7,17 @@
 // pictures after a reference picture R (decoding index R) are shown first
 // and take R…R+k−1, R itself takes R+k. A sample whose type cannot be read
 // (a damaged chunk, another codec) counts as a B picture, never as a
-// reference. An empty chunk is a dropped frame. Chunks are written by
-// their decoding stamps, one per time slot: without B pictures a dropped
-// frame holds its own slot; with them the stamps run one picture behind
-// the display, so an empty chunk after n pictures is the frame dropped
-// before the picture shown (n−1)-th (the neighbour of the reference
-// decoded before it), not a slot of its own later on.
+// reference. A packed bitstream is shown in file order, one chunk a place.
+//
+// An empty chunk is a frame slot without a picture. Chunks are written by
+// their decoding stamps, one per slot. Where the decoder shows each
+// picture as it is decoded, a picture is shown in its own chunk's slot and
+// an empty chunk holds its own slot. Where it holds one picture back (B
+// pictures, packed B-VOPs, MPEG-1/2 without low delay) each picture is
+// shown in the slot of the chunk that brings the next one: an empty chunk
+// after n pictures is a frame missing before the picture shown (n−1)-th.
+// Empty chunks ahead of the first shown picture (the slots a delayed
+// encoder leaves before its second chunk, as libxvid's delay) hold no slot.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +36,21 @@ bool IsReference(char type);
 // The type of an empty chunk (a dropped frame) for DisplayNumbers.
 constexpr char kDroppedFrame = '-';
 
+// How a decoder shows the pictures of a stream's samples.
+struct PictureShowing {
+  bool fileOrder = false;  // in file order (a packed bitstream), else by coding types
+  bool delayed = false;    // one picture held back: the chunks run a picture behind
+};
+
+struct FrameNumbers {
+  std::vector<uint32_t> display;  // per sample
+  // Display numbers below this are frame positions; the empty chunks that
+  // hold no slot take the numbers from here on.
+  size_t frames = 0;
+};
+
 // Display numbers of samples with these coding types, in decoding order.
-std::vector<uint32_t> DisplayNumbers(std::span<const char> types);
+FrameNumbers DisplayNumbers(std::span<const char> types, PictureShowing showing);
 
 // The sample to start from so that the picture shown as `display`, brought
 // by sample `decodeIndex`, can be decoded: the last key sample at or before

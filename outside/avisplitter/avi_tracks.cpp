@@ -18,13 +18,19 @@ constexpr size_t kTypeProbeBytes = 256;
 // bytes (for MPEG-4 Part 2 often its layer headers).
 constexpr size_t kBitmapHeaderBytes = 40;
 
+// Bytes of a chunk read to find a B-VOP packed after its reference: far
+// more than any picture of a size the decoders take.
+constexpr size_t kPackedChunkBytes = 16 << 20;
+
 // The first VOP (or MPEG-1/2 picture) of each video sample, and what the
-// stream's headers say: MPEG-4 Part 2 or not, packed or not, MPEG-1/2.
+// stream's headers say: MPEG-4 Part 2 or not, packed or not, MPEG-1/2 and
+// whether it has low delay.
 struct VideoSamples {
   std::vector<VopStart> vops;
   bool mpeg4 = false;
   bool packed = false;
   bool mpeg2 = false;
+  bool lowDelay = false;
 };
 
 VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviStream& stream) {
@@ -43,7 +49,10 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
     if (FAILED(file.ReadBytes(sample.offset, head, std::min<size_t>(sample.size, sizeof head), &read)) || read == 0)
       continue;
     // MPEG-1/2 video opens with its sequence header.
-    if (std::exchange(first, false)) out.mpeg2 = StartsWithSequenceHeader({head, read});
+    if (std::exchange(first, false)) {
+      out.mpeg2 = StartsWithSequenceHeader({head, read});
+      out.lowDelay = out.mpeg2 && SequenceHasLowDelay({head, read});
+    }
     if (out.mpeg2) {
       out.vops[i].type = PictureCodingType({head, read});
       continue;
@@ -56,16 +65,18 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
   return out;
 }
 
-// Display numbers of a packed bitstream: the delay chunks hold no place,
-// the chunks after them take one each from the I-VOP's on (FFmpeg shows
-// them so, after a constant delay). The delay chunks take the numbers past
-// the last picture, which no frame count reaches.
-void PlaceAfterEncoderDelay(std::span<const uint32_t> sizes, std::vector<uint32_t>& display) {
-  const size_t delay = PackedDelayChunks(sizes);
-  const size_t n = display.size();
-  if (delay == 0) return;
-  for (size_t i = 1; i <= delay; ++i) display[i] = uint32_t(n - delay - 1 + i);
-  for (size_t i = delay + 1; i < n; ++i) display[i] = uint32_t(i - delay);
+// The chunk of a packed bitstream that brings a reference shown after the
+// last place (packed with a B-VOP, the file ending before its
+// placeholder), or none.
+std::optional<size_t> ReferenceShownLast(const avifile::AviFile& file, const avifile::AviStream& stream,
+                                         std::span<const VopStart> vops) {
+  const std::optional<size_t> last = LastReferenceWithoutPlaceholder(vops);
+  if (!last) return std::nullopt;
+  const avifile::AviSample& sample = stream.samples[*last];
+  std::vector<uint8_t> bytes(std::min<size_t>(sample.size, kPackedChunkBytes));
+  size_t read = 0;
+  if (FAILED(file.ReadBytes(sample.offset, bytes.data(), bytes.size(), &read))) return std::nullopt;
+  return PacksBVop({bytes.data(), read}) ? last : std::nullopt;
 }
 
 // The pictures the decoder of a stream in decoding order holds back: what
@@ -145,17 +156,33 @@ bool AviTracks::Build(const avifile::AviFile& file) {
     if (video) {
       const VideoSamples vops = ReadVideoSamples(file, stream);
       const size_t n = sizes.size();
+      const bool typed = vops.mpeg4 || vops.mpeg2;
       track.reference.assign(n, 1);
       track.display.resize(n);
       for (size_t i = 0; i < n; ++i) track.display[i] = uint32_t(i);
-      if ((vops.mpeg4 && !vops.packed) || vops.mpeg2) {
+      track.frames = n;
+      std::optional<size_t> shownLast;
+      if (typed) {
         std::vector<char> types(n);
         for (size_t i = 0; i < n; ++i) types[i] = sizes[i] == 0 ? kDroppedFrame : vops.vops[i].type;
-        track.display = DisplayNumbers(types);
-        for (size_t i = 0; i < n; ++i) track.reference[i] = IsReference(types[i]);
+        // FFmpeg's decoders hold a picture back unless the stream says it
+        // has no B pictures (MPEG-4 Part 2: until its first B-VOP).
+        const bool hasB = std::find(types.begin(), types.end(), 'B') != types.end();
+        const PictureShowing showing{vops.packed, vops.packed || hasB || (vops.mpeg2 && !vops.lowDelay)};
+        FrameNumbers numbers = DisplayNumbers(types, showing);
+        track.display = std::move(numbers.display);
+        track.frames = numbers.frames;
+        if (!vops.packed)
+          for (size_t i = 0; i < n; ++i) track.reference[i] = IsReference(types[i]);
+        if (vops.packed) shownLast = ReferenceShownLast(file, stream, vops.vops);
       }
-      if (vops.packed) PlaceAfterEncoderDelay(sizes, track.display);
-      const bool typed = vops.mpeg4 || vops.mpeg2;
+      if (shownLast) {
+        // Its place follows the last one: the numbers of the chunks that
+        // hold no slot move up by one.
+        for (uint32_t& d : track.display)
+          if (d >= track.frames) ++d;
+        ++track.frames;
+      }
       track.displayTimes = typed;
       track.keepsEarlierBPictures = vops.mpeg4;
       for (size_t i = 0; i < n; ++i) {
@@ -172,15 +199,20 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       if (vops.packed) {
         const std::vector<uint32_t> places = PackedReferencePlaces(vops.vops);
         for (size_t i = 0; i < n; ++i) track.keyPictureShown[i] = track.display[places[i]];
+        if (shownLast) track.keyPictureShown[*shownLast] = uint32_t(track.frames - 1);
       }
-      track.decodeOfDisplay.resize(n);
+      track.decodeOfDisplay.resize(n + (shownLast ? 1 : 0));
       for (size_t i = 0; i < n; ++i) track.decodeOfDisplay[track.display[i]] = i;
+      if (shownLast) track.decodeOfDisplay[track.frames - 1] = *shownLast;
+      track.scale = stream.info.scale;
+      track.rate = stream.info.rate;
       track.period = UnitsToTime(1, stream.info.scale, stream.info.rate);
       track.starts.resize(n);
-      for (size_t i = 0; i < n; ++i) track.starts[i] = UnitsToTime(track.display[i], stream.info.scale, stream.info.rate);
-      track.frames = n - (vops.packed ? PackedDelayChunks(sizes) : 0);
-      // The encoder's delay chunks come with the picture before them.
-      for (size_t i = 1; i <= n - track.frames; ++i) track.starts[i] = track.starts[0];
+      for (size_t i = 0; i < n; ++i) {
+        // A chunk that holds no slot comes with the one before it.
+        if (track.display[i] < track.frames) track.starts[i] = track.FrameStart(track.display[i]);
+        else track.starts[i] = i > 0 ? track.starts[i - 1] : 0;
+      }
       track.dropped = DroppedFramePositions(track, sizes);
     } else {
       if (walked) std::fill(track.keys.begin(), track.keys.end(), uint8_t{1});
@@ -235,7 +267,7 @@ std::optional<AviPass> AviTracks::PassForFrame(int64_t frame) const {
   if (!video || frame < 0 || frame >= int64_t(video->frames)) return std::nullopt;
   const size_t target = video->decodeOfDisplay[size_t(frame)];
   const size_t start = StartForPicture(video->keyPictureShown, video->keys, target, uint32_t(frame));
-  return PassFrom(video->starts[target], video, start);
+  return PassFrom(video->FrameStart(size_t(frame)), video, start);
 }
 
 std::optional<AviPass> AviTracks::PassForTime(int64_t time) const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "outside/avifile/avi_file.h"
+#include "outside/avisplitter/avi_timeline.h"
 
 namespace avisplitter {
 
@@ -39,6 +40,8 @@ struct AviTrack {
   // start of a pass is preroll. False when they follow the decoding order.
   bool displayTimes = true;
   // Video: the places pictures are shown at (display numbers below it).
+  // One more than the chunks that hold a slot when a packed reference is
+  // shown after the last of them (decodeOfDisplay gives its chunk).
   size_t frames = 0;
   // Video in decoding order: the pictures its decoder holds back before it
   // shows one (0 unless an H.264 sequence header says more).
@@ -54,8 +57,14 @@ struct AviTrack {
   // of field direct mode from every VOP since the layer header).
   bool keepsEarlierBPictures = false;
   int64_t period = 0;                     // one video frame or audio unit
+  uint32_t scale = 0, rate = 0;           // video: the stream's frame rate
   uint32_t largest = 0;                   // bytes of the largest sample
-  int64_t Duration() const { return starts.empty() ? 0 : starts.back() + period; }
+  // Video: where frame position `frame` starts.
+  int64_t FrameStart(size_t frame) const { return UnitsToTime(frame, scale, rate); }
+  int64_t Duration() const {
+    if (video) return FrameStart(frames);
+    return starts.empty() ? 0 : starts.back() + period;
+  }
 };
 
 // Where a pass of delivery starts: the first sample of each track, and the

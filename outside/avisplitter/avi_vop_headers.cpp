@@ -112,11 +112,23 @@ std::vector<uint32_t> PackedReferencePlaces(std::span<const VopStart> firstVops)
   return places;
 }
 
-size_t PackedDelayChunks(std::span<const uint32_t> sizes) {
-  if (sizes.empty() || sizes[0] == 0) return 0;
-  size_t n = 0;
-  while (1 + n < sizes.size() && sizes[1 + n] == 0) ++n;
-  return 1 + n < sizes.size() ? n : 0;
+std::optional<size_t> LastReferenceWithoutPlaceholder(std::span<const VopStart> firstVops) {
+  for (size_t i = firstVops.size(); i-- > 0;) {
+    const VopStart& vop = firstVops[i];
+    if (vop.type == 0 || vop.type == 'B') continue;
+    if (!vop.coded) return std::nullopt;  // a placeholder
+    return i;
+  }
+  return std::nullopt;
+}
+
+bool PacksBVop(std::span<const uint8_t> data) {
+  const size_t first = FindStartCode(data, kVop, kVop);
+  if (first >= data.size()) return false;
+  for (size_t at = FindStartCode(data, kVop, kVop, first + 4); at < data.size();
+       at = FindStartCode(data, kVop, kVop, at + 4))
+    if (VopCodingType(data.subspan(at)) == 'B') return true;
+  return false;
 }
 
 Mpeg4SampleReader::Mpeg4SampleReader(std::span<const uint8_t> formatExtra)

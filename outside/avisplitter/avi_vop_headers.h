@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,11 +41,13 @@ VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits);
 // (empty or unreadable chunks) are passed over on the way.
 std::vector<uint32_t> PackedReferencePlaces(std::span<const VopStart> firstVops);
 
-// A packed bitstream opens with an I-VOP and one empty chunk for each B-VOP
-// packed into the chunk after them: the encoder's delay, not dropped
-// frames. Their count, from the samples' sizes (0 when the stream is
-// nothing else after its first sample).
-size_t PackedDelayChunks(std::span<const uint32_t> sizes);
+// The last coded reference of a packed bitstream that no placeholder
+// follows (the file ends before its place), or none.
+std::optional<size_t> LastReferenceWithoutPlaceholder(std::span<const VopStart> firstVops);
+
+// Whether a B-VOP follows the first VOP in `data`: a reference packed with
+// the B-VOP shown before it.
+bool PacksBVop(std::span<const uint8_t> data);
 
 // Reads the first bytes of a video stream's samples, in order, and tells
 // whether the stream is MPEG-4 Part 2: the first sample with a VOP says

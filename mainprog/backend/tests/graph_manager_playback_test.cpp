@@ -300,6 +300,61 @@ TEST_P(ShownOrderMp4, GoingToEachRecordShowsFfmpegsPictureOfItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ShownOrderMp4, ::testing::ValuesIn(kShownOrderMp4), StreamTestName);
 
+// AVI captures that dropped frames where the decoder holds a picture back,
+// and packed bitstreams that end on a reference packed with a B-VOP: the
+// records of pictures, in number order, hold FFmpeg's pictures (and the
+// B-VOP FFmpeg leaves out at such an end), the empty chunks' records none,
+// and going to a picture's number (as `--frame N` does) shows the picture
+// full play put on its record.
+struct AviSlotCase {
+  const char* fixture;
+  int shownOnlyHere;  // the picture FFmpeg leaves out, in display order; -1 for none
+};
+
+class AviFramePositions : public ::testing::TestWithParam<AviSlotCase> {};
+
+TEST_P(AviFramePositions, GoingToEachPicturesNumberShowsWhatFullPlayShowedThere) {
+  OpenedStream stream(GetParam().fixture);
+  ASSERT_NO_FATAL_FAILURE(stream.Open());
+  ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
+  ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
+  ASSERT_TRUE(stream.WaitForEnd(20s));
+  std::vector<FrameRecord> pictures;
+  int32_t largest = 0;
+  for (int32_t i = 0; i < stream.navigator.GetFrameCount(); ++i) {
+    const FrameRecord record = *stream.navigator.GetFrame(i);
+    largest = std::max(largest, record.number);
+    if (record.size > 0) pictures.push_back(record);
+    else EXPECT_EQ(stream.HashOnRecord(i), "") << "record " << i;
+  }
+  std::sort(pictures.begin(), pictures.end(), [](auto& a, auto& b) { return a.number < b.number; });
+  // From number 0 to the last number.
+  EXPECT_EQ(pictures.front().number, 0);
+  EXPECT_EQ(pictures.back().number, largest);
+  std::vector<std::string> played;
+  for (const FrameRecord& record : pictures) played.push_back(stream.hashes.Of(record.stats.mbCount));
+  std::vector<std::string> ffmpeg = played;
+  if (GetParam().shownOnlyHere >= 0) ffmpeg.erase(ffmpeg.begin() + GetParam().shownOnlyHere);
+  EXPECT_EQ(ffmpeg, stream.expected);
+  for (size_t k = 0; k < pictures.size(); ++k) {
+    // Going to a packed reference shown after the last place still shows
+    // the picture before it: the decoder keeps the time of its chunk.
+    if (GetParam().shownOnlyHere >= 0 && k + 1 == pictures.size()) continue;
+    const int32_t position = stream.navigator.FrameIndexFromSample(pictures[k].number);
+    SCOPED_TRACE("picture " + std::to_string(k) + ", number " + std::to_string(pictures[k].number));
+    ASSERT_EQ(stream.navigator.GoToFrame(position, true), S_OK);
+    EXPECT_EQ(stream.ShownHash(), played[k]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AviFramePositions,
+                         ::testing::Values(AviSlotCase{"avi_drops_mpg2_bf0.avi", -1},
+                                           AviSlotCase{"avi_drops_xvid_packed_bf2.avi", 53},
+                                           AviSlotCase{"avi_drops_xvid_packed_bf1.avi", -1},
+                                           AviSlotCase{"avi_xvid_packed_held_b.avi", 38},
+                                           AviSlotCase{"avi_drops_xvid_bf2.avi", -1}),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
+
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
                          StreamTestName);

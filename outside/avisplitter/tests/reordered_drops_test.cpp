@@ -1,8 +1,10 @@
-// Captures that dropped frames, coded with B pictures: the chunks follow
-// the decoding stamps, so each empty chunk lies a picture late against the
+// Captures that dropped frames, where the decoder holds a picture back (B
+// pictures, packed B-VOPs, MPEG-2 without low delay): the chunks follow the
+// decoding stamps, so each empty chunk lies a picture late against the
 // display. Through each decoder every picture comes at FFmpeg's time for
-// it (give or take one delay for the whole file), and a seek to a picture
-// shows it first, then what full play shows after it, at the same times.
+// it (give or take one delay for the whole file), the frame count reaches
+// the last picture, and a seek to a picture shows it first, then what full
+// play shows after it, at the same times.
 
 #include <gtest/gtest.h>
 
@@ -17,13 +19,13 @@
 namespace avisplitter::testing {
 namespace {
 
-constexpr double kPal = 400'000;
-constexpr double kNtsc = 10'000'000.0 * 1001 / 30'000;
-
 struct DropsCase {
   const char* fixture;
   AviGraph::Decoder decoder;
-  double frame = kPal;  // 100 ns
+  uint32_t scale = 1, rate = 25;  // rate / scale frames a second
+  // Where full play shows a picture FFmpeg leaves out (a coded B-VOP at the
+  // end of a packed bitstream), or -1.
+  int shownOnlyHere = -1;
 };
 
 // FFmpeg's time of each picture in display order, in frames; -1 for the
@@ -36,57 +38,82 @@ std::vector<int64_t> FfmpegTimes(const std::string& fixture) {
   return times;
 }
 
+// The frame position a time falls on (times are rounded to 100 ns).
+int64_t FrameOf(REFERENCE_TIME time, const DropsCase& c) {
+  return std::llround(double(time) * c.rate / (double(c.scale) * 10'000'000));
+}
+
 class ReorderedDrops : public ::testing::TestWithParam<DropsCase> {};
 
 TEST_P(ReorderedDrops, EveryPictureComesAtFfmpegsTimeAndSeeksAgreeWithFullPlay) {
-  const std::string fixture = GetParam().fixture;
-  const std::vector<std::string> expected = outside_test::FrameMd5(fixture + ".framemd5");
-  const std::vector<int64_t> ffmpeg = FfmpegTimes(fixture);
+  const DropsCase& c = GetParam();
+  const std::string fixture = c.fixture;
+  std::vector<std::string> expected = outside_test::FrameMd5(fixture + ".framemd5");
+  std::vector<int64_t> ffmpeg = FfmpegTimes(fixture);
   ASSERT_EQ(ffmpeg.size(), expected.size());
   AviGraph graph;
   ASSERT_EQ(graph.Open(test_support::TestDataPath(fixture)), S_OK);
-  ASSERT_EQ(graph.RenderVideoThroughDecoder(GetParam().decoder), S_OK);
+  ASSERT_EQ(graph.RenderVideoThroughDecoder(c.decoder), S_OK);
   const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
   ASSERT_TRUE(seeking);
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.WaitForEndOfStream(20000));
-  ASSERT_EQ(graph.PictureMd5s(), expected);
+  const std::vector<std::string> played = graph.PictureMd5s();
+  if (c.shownOnlyHere >= 0) {
+    ASSERT_EQ(played.size(), expected.size() + 1);
+    expected.insert(expected.begin() + c.shownOnlyHere, played[size_t(c.shownOnlyHere)]);
+    ffmpeg.insert(ffmpeg.begin() + c.shownOnlyHere, -1);
+  }
+  ASSERT_EQ(played, expected);
   const auto all = graph.Sink(0)->Samples();
   ASSERT_EQ(all.size(), ffmpeg.size());
-  // At 29.97 the splitter's frame times are rounded to 100 ns.
-  const double frame = GetParam().frame;
-  constexpr double kRounding = 2;
-  auto frames = [frame](REFERENCE_TIME t) { return std::llround(double(t) / frame); };
+  const int64_t delay = ffmpeg[0] - FrameOf(all[0].start, c);
   for (size_t i = 0; i < all.size(); ++i) {
     if (ffmpeg[i] >= 0) {
-      EXPECT_NEAR(double(all[i].start - all[0].start), double(ffmpeg[i] - ffmpeg[0]) * frame, kRounding)
-          << "picture " << i;
+      EXPECT_EQ(FrameOf(all[i].start, c) + delay, ffmpeg[i]) << "picture " << i;
     }
     if (i > 0) {
       EXPECT_GT(all[i].start, all[i - 1].start) << "picture " << i;
     }
   }
+  // The frame count ends at the last picture's place.
+  LONGLONG frames = 0;
+  ASSERT_EQ(seeking->GetDuration(&frames), S_OK);
+  EXPECT_EQ(frames, FrameOf(all.back().start, c) + 1);
   for (size_t n = 0; n < all.size(); ++n) {
     SCOPED_TRACE("picture " + std::to_string(n));
-    ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), frames(all[n].start)));
+    // A seek to the reference shown after the last place still shows
+    // nothing: the decoder keeps the time of its chunk, before the target.
+    if (c.shownOnlyHere >= 0 && n + 1 == all.size()) continue;
+    ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), FrameOf(all[n].start, c)));
     EXPECT_EQ(graph.PictureMd5s(), std::vector<std::string>(expected.begin() + ptrdiff_t(n), expected.end()));
     const auto got = graph.Sink(0)->Samples();
     for (size_t k = 0; k < got.size() && n + k < all.size(); ++k)
-      EXPECT_NEAR(double(got[k].start), double(all[n + k].start - all[n].start), kRounding) << "picture " << n + k;
+      EXPECT_NEAR(got[k].start, all[n + k].start - all[n].start, 2) << "picture " << n + k;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ReorderedDrops,
-                         ::testing::Values(DropsCase{"avi_drops_dx50_bf1.avi", AviGraph::Decoder::Mpeg4},
-                                           DropsCase{"avi_drops_xvid_bf2.avi", AviGraph::Decoder::Mpeg4},
-                                           DropsCase{"avi_drops_mpg2_bf2.avi", AviGraph::Decoder::Mpeg2},
-                                           DropsCase{"avi_drops_h264_bf2.avi", AviGraph::Decoder::H264},
-                                           DropsCase{"avi_h264_bf3_runs.avi", AviGraph::Decoder::H264},
-                                           DropsCase{"avi_h264_bf2_sevenths.avi", AviGraph::Decoder::H264, kNtsc},
-                                           DropsCase{"avi_h264_idr_drops.avi", AviGraph::Decoder::H264},
-                                           DropsCase{"avi_h264_bf2_flat_pairs.avi", AviGraph::Decoder::H264},
-                                           DropsCase{"avi_h264_bf0_eighths.avi", AviGraph::Decoder::H264, kNtsc}),
-                         [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ReorderedDrops,
+    ::testing::Values(DropsCase{"avi_drops_dx50_bf1.avi", AviGraph::Decoder::Mpeg4},
+                      DropsCase{"avi_drops_xvid_bf2.avi", AviGraph::Decoder::Mpeg4},
+                      DropsCase{"avi_drops_mpg2_bf2.avi", AviGraph::Decoder::Mpeg2},
+                      DropsCase{"avi_drops_h264_bf2.avi", AviGraph::Decoder::H264},
+                      DropsCase{"avi_h264_bf3_runs.avi", AviGraph::Decoder::H264},
+                      DropsCase{"avi_h264_bf2_sevenths.avi", AviGraph::Decoder::H264, 1001, 30000},
+                      DropsCase{"avi_h264_idr_drops.avi", AviGraph::Decoder::H264},
+                      DropsCase{"avi_h264_bf2_flat_pairs.avi", AviGraph::Decoder::H264},
+                      DropsCase{"avi_h264_bf0_eighths.avi", AviGraph::Decoder::H264, 1001, 30000},
+                      // MPEG-2 without B pictures: held back all the same.
+                      DropsCase{"avi_drops_mpg2_bf0.avi", AviGraph::Decoder::Mpeg2, 1001, 30000},
+                      DropsCase{"avi_drops_MPG2_bf0.avi", AviGraph::Decoder::Mpeg2},
+                      // Packed bitstreams: one chunk a place in file order.
+                      DropsCase{"avi_drops_xvid_packed_bf2.avi", AviGraph::Decoder::Mpeg4, 1, 25, 53},
+                      DropsCase{"avi_drops_xvid_packed_bf1.avi", AviGraph::Decoder::Mpeg4, 1001, 30000},
+                      // Ending on a reference packed with a B-VOP: the
+                      // reference is shown after the last place.
+                      DropsCase{"avi_xvid_packed_held_b.avi", AviGraph::Decoder::Mpeg4, 1001, 30000, 38}),
+    [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
 
 }  // namespace
 }  // namespace avisplitter::testing

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "outside/avisplitter/avi_mpeg2_headers.h"
 #include "outside/avisplitter/avi_timeline.h"
 #include "outside/avisplitter/avi_vop_headers.h"
 #include "tests/support/bit_writer.h"
@@ -14,7 +15,9 @@ namespace {
 struct NumberingCase {
   const char* name;
   std::string types;  // decoding order; '?' for a sample without a VOP, '-' for an empty chunk
+  PictureShowing showing;
   std::vector<uint32_t> display;
+  size_t frames;
 };
 
 class Numbering : public ::testing::TestWithParam<NumberingCase> {};
@@ -24,28 +27,46 @@ TEST_P(Numbering, BPicturesAfterAReferenceAreShownBeforeIt) {
   std::vector<char> types(t.begin(), t.end());
   for (char& c : types)
     if (c == '?') c = 0;
-  EXPECT_EQ(DisplayNumbers(types), GetParam().display);
+  const FrameNumbers numbers = DisplayNumbers(types, GetParam().showing);
+  EXPECT_EQ(numbers.display, GetParam().display);
+  EXPECT_EQ(numbers.frames, GetParam().frames);
 }
 
+constexpr PictureShowing kAtOnce{false, false};
+constexpr PictureShowing kHeldBack{false, true};
+constexpr PictureShowing kPacked{true, true};
+
 const NumberingCase kNumbering[] = {
-    {"NoB", "IPPP", {0, 1, 2, 3}},
-    {"OneB", "IPBPB", {0, 2, 1, 4, 3}},
-    {"TwoB", "IPBBPBB", {0, 3, 1, 2, 6, 4, 5}},
-    {"OpenGop", "IPBBIBBP", {0, 3, 1, 2, 6, 4, 5, 7}},
-    {"SpriteIsAReference", "ISB", {0, 2, 1}},
-    {"UnreadSampleCountsAsB", "IP?", {0, 2, 1}},
-    // Without B pictures a dropped frame holds its own slot.
-    {"DroppedFrameKeepsItsSlot", "IP-PP-P", {0, 1, 2, 3, 4, 5, 6}},
-    // With them chunks run one picture behind the display: an empty chunk
+    {"NoB", "IPPP", kAtOnce, {0, 1, 2, 3}, 4},
+    {"OneB", "IPBPB", kHeldBack, {0, 2, 1, 4, 3}, 5},
+    {"TwoB", "IPBBPBB", kHeldBack, {0, 3, 1, 2, 6, 4, 5}, 7},
+    {"OpenGop", "IPBBIBBP", kHeldBack, {0, 3, 1, 2, 6, 4, 5, 7}, 8},
+    {"SpriteIsAReference", "ISB", kHeldBack, {0, 2, 1}, 3},
+    {"UnreadSampleCountsAsB", "IP?", kHeldBack, {0, 2, 1}, 3},
+    // Shown as decoded, a dropped frame holds its own slot.
+    {"DroppedFrameKeepsItsSlot", "IP-PP-P", kAtOnce, {0, 1, 2, 3, 4, 5, 6}, 7},
+    {"DroppedFramesAtTheEnd", "IP--", kAtOnce, {0, 1, 2, 3}, 4},
+    // Held back, chunks run one picture behind the display: an empty chunk
     // after a reference's B pictures is that reference's dropped neighbour.
-    {"DroppedFrameBeforeTheReference", "IPB-PBPB", {0, 3, 1, 2, 5, 4, 7, 6}},
-    {"DroppedFrameBetweenGroups", "IPBB-PBB", {0, 4, 1, 2, 3, 7, 5, 6}},
-    {"DroppedFrameBetweenBPictures", "IPB-B", {0, 4, 1, 2, 3}},
-    {"DroppedFramesInARow", "IPB--PB", {0, 4, 1, 2, 3, 6, 5}},
-    {"DroppedFrameFirst", "-IPB", {0, 1, 3, 2}},
-    {"DroppedFrameAfterTheFirstReference", "I-PB", {1, 0, 3, 2}},
-    {"NothingReadable", "???", {0, 1, 2}},
-    {"Empty", "", {}},
+    {"DroppedFrameBeforeTheReference", "IPB-PBPB", kHeldBack, {0, 3, 1, 2, 5, 4, 7, 6}, 8},
+    {"DroppedFrameBetweenGroups", "IPBB-PBB", kHeldBack, {0, 4, 1, 2, 3, 7, 5, 6}, 8},
+    {"DroppedFrameBetweenBPictures", "IPB-B", kHeldBack, {0, 4, 1, 2, 3}, 5},
+    {"DroppedFramesInARow", "IPB--PB", kHeldBack, {0, 4, 1, 2, 3, 6, 5}, 7},
+    // So without B pictures (MPEG-1/2): the empty chunk after the second
+    // picture is the frame missing before it.
+    {"HeldBackWithoutB", "IP-PP-P", kHeldBack, {0, 2, 1, 3, 5, 4, 6}, 7},
+    // Nothing is shown ahead of the first picture: the empty chunks before
+    // the first picture (before the second, held back) hold no slot.
+    {"DroppedFrameFirst", "-IPB", kHeldBack, {3, 0, 2, 1}, 3},
+    {"DroppedFrameFirstShownAtOnce", "-IPP", kAtOnce, {3, 0, 1, 2}, 3},
+    {"DroppedFrameAfterTheFirstPicture", "I-PB", kHeldBack, {0, 3, 2, 1}, 3},
+    {"DroppedFramesAfterTheFirstPictureWithoutB", "I--PP-P", kHeldBack, {0, 5, 6, 1, 3, 2, 4}, 5},
+    // A packed bitstream in file order: the encoder's delay after the
+    // first chunk holds no slot, a dropped frame lies one place late.
+    {"PackedInFileOrder", "I--PBP-PB", kPacked, {0, 7, 8, 1, 2, 4, 3, 5, 6}, 7},
+    {"NothingReadable", "???", kHeldBack, {0, 1, 2}, 3},
+    {"OnlyEmptyChunks", "--", kHeldBack, {0, 1}, 0},
+    {"Empty", "", kAtOnce, {}, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Types, Numbering, ::testing::ValuesIn(kNumbering),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -221,6 +242,51 @@ TEST(PackedReferencePlaces, AReferencePackedWithABVopIsShownAtItsPlaceholder) {
   EXPECT_EQ(StartForPicture(shown, keys, 10, 10), 7u);
   EXPECT_EQ(StartForPicture(shown, keys, 12, 12), 10u);
   EXPECT_EQ(StartForPicture(shown, keys, 13, 13), 13u);
+}
+
+// A packed bitstream that ends before the placeholder of its last
+// reference: that reference is shown after the last place when a B-VOP is
+// packed after it.
+TEST(PackedBitstreamEnd, AReferenceWithoutItsPlaceholderIsFoundAndItsPackedBVopSeen) {
+  const VopStart i{'I', true}, p{'P', true}, b{'B', true}, n{'P', false}, empty{};
+  EXPECT_EQ(LastReferenceWithoutPlaceholder(std::vector<VopStart>{i, empty, p, b}), 2u);
+  EXPECT_EQ(LastReferenceWithoutPlaceholder(std::vector<VopStart>{i, p, b, n, p}), 4u);
+  EXPECT_EQ(LastReferenceWithoutPlaceholder(std::vector<VopStart>{i, p, b, n, empty}), std::nullopt);
+  EXPECT_EQ(LastReferenceWithoutPlaceholder(std::vector<VopStart>{b, empty}), std::nullopt);
+
+  std::vector<uint8_t> packed = Vop(1, 0, true);
+  test_support::Append(packed, Vop(2, 0, true));
+  EXPECT_TRUE(PacksBVop(packed));
+  std::vector<uint8_t> twoReferences = Vop(1, 0, true);
+  test_support::Append(twoReferences, Vop(1, 0, true));
+  EXPECT_FALSE(PacksBVop(twoReferences));
+  EXPECT_FALSE(PacksBVop(Vop(1, 0, true)));
+  EXPECT_FALSE(PacksBVop(Vop(2, 0, true)));  // a B-VOP alone
+  EXPECT_FALSE(PacksBVop(std::vector<uint8_t>{}));
+}
+
+// MPEG-2's sequence extension says whether pictures are held back; MPEG-1
+// has none, and holds them back.
+TEST(SequenceHasLowDelay, ReadsTheSequenceExtension) {
+  const auto sequence = [](std::vector<uint8_t> extension) {
+    std::vector<uint8_t> bytes = {0, 0, 1, 0xB3, 0x0B, 0x00, 0x90, 0x13, 0xFF, 0xFF, 0xE0, 0x18};
+    if (!extension.empty()) test_support::Append(bytes, extension);
+    test_support::Append(bytes, std::vector<uint8_t>{0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8});
+    return bytes;
+  };
+  // Identifier 1, main profile at main level, 4:2:0, low_delay in byte 5.
+  const std::vector<uint8_t> held = {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00};
+  std::vector<uint8_t> low = held;
+  low[9] = 0x80;
+  EXPECT_FALSE(SequenceHasLowDelay(sequence(held)));
+  EXPECT_TRUE(SequenceHasLowDelay(sequence(low)));
+  EXPECT_FALSE(SequenceHasLowDelay(sequence({})));
+  // Another extension (a picture coding extension, 8) says nothing.
+  std::vector<uint8_t> other = low;
+  other[4] = 0x8F;
+  EXPECT_FALSE(SequenceHasLowDelay(sequence(other)));
+  low.resize(9);  // cut before low_delay
+  EXPECT_FALSE(SequenceHasLowDelay(low));
 }
 
 TEST(StreamTimes, BlocksOfFixedSizeSamplesCountByBytes) {

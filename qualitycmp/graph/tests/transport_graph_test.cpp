@@ -199,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Files, AviPictureNumbers,
                                          AviCase{"H264EverySeventhDropped", "avi_h264_bf2_sevenths.avi", 51},
                                          AviCase{"H264DroppedAfterEachIdr", "avi_h264_idr_drops.avi", 57},
                                          AviCase{"H264PlainBFramesPairsDropped", "avi_h264_bf2_flat_pairs.avi", 31},
-                                         AviCase{"H264NoBFramesDroppedFrames", "avi_h264_bf0_eighths.avi", 42}),
+                                         AviCase{"H264NoBFramesDroppedFrames", "avi_h264_bf0_eighths.avi", 42},
+                                         AviCase{"Mpeg2WithoutBDroppedFrames", "avi_drops_mpg2_bf0.avi", 58},
+                                         AviCase{"PackedXvidDroppedFrames", "avi_drops_xvid_packed_bf1.avi", 47}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GraphSourceSeek, AStreamWithoutIndexIsNeverMoved) {
