@@ -55,6 +55,10 @@ class CAviFrameSource final : public CFrameIndexSource {
   };
   // The rows of a stream the splitter places by its pictures' types.
   void ListPlacedPictures(const avisplitter::AviTrack& track, bool mpeg12);
+  // The rows of H.264 or H.263 video: one per chunk that holds a picture,
+  // typed by its bitstream, numbered in display order and placed in the
+  // frame slot the decoder shows it in. False for other codecs.
+  bool ListCodedPictures();
   // One row per chunk, in chunk order.
   void ListChunks();
   // Points sample_ at sample i in the window, reading the window from its
