@@ -16,8 +16,11 @@
 // encoder's delay in a packed bitstream) show none. In a packed bitstream
 // the picture shown at a chunk's place is the B-VOP packed behind the
 // reference in it, and at the placeholder's place that reference: each is
-// typed, sized and placed by its own bytes. Other codecs keep one picture
-// per chunk, numbered in chunk order.
+// typed, sized and placed by its own bytes. H.264 and H.263 chunks, which
+// the splitter keeps in decoding order, are typed and numbered by their own
+// bitstream, and placed in the slot the decoder shows each picture in;
+// empty chunks show none there too. Other codecs keep one picture per
+// chunk, numbered in chunk order.
 
 #include <cstdint>
 #include <vector>
