@@ -179,7 +179,8 @@ bool CAviFrameSource::ListCodedPictures() {
     if (j > 0) picture.order = pictures[j - 1].order;
     if (!ReadSample(chunks[j])) continue;
     if (h263) {
-      picture.type = std::max(H263SampleType(sample_, sampleSize_), 0);
+      const int32_t type = H263SampleType(sample_, sampleSize_);
+      picture.type = type >= 0 ? type : kFrameB;  // not determined
       picture.order = int64_t(j);
       any = true;
     } else if (h264.Read(sample_, sampleSize_, &picture)) {
