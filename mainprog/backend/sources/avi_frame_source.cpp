@@ -5,6 +5,7 @@
 #include <span>
 
 #include "mainprog/backend/frame_records.h"
+#include "mainprog/backend/sources/avi_h26x_pictures.h"
 #include "outside/avisplitter/avi_tracks.h"
 #include "outside/avisplitter/avi_vop_headers.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
@@ -91,7 +92,7 @@ HRESULT CAviFrameSource::Open(const std::string& fileName, int64_t mediaFileSize
   const avisplitter::AviTrack* video = tracks.Build(avi_) ? tracks.Video() : nullptr;
   if (video && video->stream == stream_ && video->displayTimes && video->display.size() == samples.size())
     ListPlacedPictures(*video, mpeg12);
-  else
+  else if (!ListCodedPictures())
     ListChunks();
   SetOpened(int32_t(std::min<size_t>(rows_.size(), std::numeric_limits<int32_t>::max())), fileName, mediaFileSize);
   return S_OK;
@@ -158,6 +159,56 @@ void CAviFrameSource::ListPlacedPictures(const avisplitter::AviTrack& track, boo
     row.time = track.starts[i];
     rows_.push_back(row);
   }
+}
+
+bool CAviFrameSource::ListCodedPictures() {
+  const auto& samples = avi_.Stream(stream_).samples;
+  const size_t n = std::min<size_t>(samples.size(), std::numeric_limits<int32_t>::max());
+  // Only the chunks that hold a picture: an empty one is a dropped frame.
+  std::vector<uint32_t> chunks;
+  for (size_t i = 0; i < n; ++i)
+    if (samples[i].size > 0) chunks.push_back(uint32_t(i));
+  if (chunks.empty() || !ReadSample(chunks[0])) return false;
+  const bool h263 = H263SampleType(sample_, sampleSize_) >= 0;
+  H264ChunkReader h264;
+  std::vector<H264ChunkReader::Picture> pictures(chunks.size());
+  bool any = false;
+  for (size_t j = 0; j < chunks.size(); ++j) {
+    H264ChunkReader::Picture& picture = pictures[j];
+    // An unreadable chunk is shown right after the one before it.
+    if (j > 0) picture.order = pictures[j - 1].order;
+    if (!ReadSample(chunks[j])) continue;
+    if (h263) {
+      const int32_t type = H263SampleType(sample_, sampleSize_);
+      picture.type = type >= 0 ? type : kFrameB;  // not determined
+      picture.order = int64_t(j);
+      any = true;
+    } else if (h264.Read(sample_, sampleSize_, &picture)) {
+      any = true;
+    } else if (j == 0) {
+      return false;  // neither H.263 nor H.264
+    }
+  }
+  if (!any) return false;
+  // Display ranks by picture order, equal ones in chunk order.
+  std::vector<uint32_t> byOrder(chunks.size());
+  for (size_t j = 0; j < byOrder.size(); ++j) byOrder[j] = uint32_t(j);
+  std::stable_sort(byOrder.begin(), byOrder.end(),
+                   [&](uint32_t a, uint32_t b) { return pictures[a].order < pictures[b].order; });
+  std::vector<uint32_t> ranks(chunks.size());
+  for (size_t r = 0; r < byOrder.size(); ++r) ranks[byOrder[r]] = uint32_t(r);
+  const std::vector<uint32_t> slots = ShownSlots(chunks, ranks);
+  rows_.resize(chunks.size());
+  for (size_t j = 0; j < chunks.size(); ++j) {
+    Row& row = rows_[j];
+    row.offset = samples[chunks[j]].offset;
+    row.size = samples[chunks[j]].size;
+    row.type = pictures[j].type;
+    row.number = int32_t(ranks[j]);
+    row.frame = int32_t(slots[ranks[j]]);
+    row.time = SlotTime(slots[ranks[j]]);
+  }
+  return true;
 }
 
 void CAviFrameSource::ListChunks() {

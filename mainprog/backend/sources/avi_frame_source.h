@@ -16,8 +16,11 @@
 // encoder's delay in a packed bitstream) show none. In a packed bitstream
 // the picture shown at a chunk's place is the B-VOP packed behind the
 // reference in it, and at the placeholder's place that reference: each is
-// typed, sized and placed by its own bytes. Other codecs keep one picture
-// per chunk, numbered in chunk order.
+// typed, sized and placed by its own bytes. H.264 and H.263 chunks, which
+// the splitter keeps in decoding order, are typed and numbered by their own
+// bitstream, and placed in the slot the decoder shows each picture in;
+// empty chunks show none there too. Other codecs keep one picture per
+// chunk, numbered in chunk order.
 
 #include <cstdint>
 #include <vector>
@@ -55,6 +58,10 @@ class CAviFrameSource final : public CFrameIndexSource {
   };
   // The rows of a stream the splitter places by its pictures' types.
   void ListPlacedPictures(const avisplitter::AviTrack& track, bool mpeg12);
+  // The rows of H.264 or H.263 video: one per chunk that holds a picture,
+  // typed by its bitstream, numbered in display order and placed in the
+  // frame slot the decoder shows it in. False for other codecs.
+  bool ListCodedPictures();
   // One row per chunk, in chunk order.
   void ListChunks();
   // Points sample_ at sample i in the window, reading the window from its

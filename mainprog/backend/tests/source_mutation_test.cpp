@@ -81,6 +81,14 @@ TEST(SourceMutation, AviWithIdx1) {
   spl_test::RunMutants(test_support::ReadTestData("avi_mpeg4.avi"), &OpenAviMutant);
 }
 
+// Their pictures are read from their slices and picture headers.
+TEST(SourceMutation, AviOfH264AndH263) {
+  for (const char* file : {"sweep/h264pyr_drop2.avi", "sweep/h263_drop2.avi"}) {
+    SCOPED_TRACE(file);
+    spl_test::RunMutants(test_support::ReadTestData(file), &OpenAviMutant);
+  }
+}
+
 TEST(SourceMutation, AviWithOpenDmlIndexes) {
   spl_test::RunMutants(avifile_test::Reindex(test_support::ReadTestData("avi_mpeg4.avi"), avifile_test::IndexStyle::OpenDml),
                        &OpenAviMutant);
