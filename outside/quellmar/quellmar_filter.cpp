@@ -104,9 +104,15 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
   }
   firstPts_ = session->Outputs().front().firstPts;
   clock_.reset();
-  if (probe_.container == Container::Elementary)
-    clock_ = std::make_unique<ElementaryClock>(*session->Outputs().front().stream.video, probe_.framePeriod,
-                                               probe_.vopTimeResolution);
+  stampedClock_.reset();
+  const OutputStream& video = session->Outputs().front();
+  if (probe_.container == Container::Elementary) {
+    clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.framePeriod, probe_.vopTimeResolution);
+  } else if (video.stream.video) {
+    const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
+    const REFERENCE_TIME period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
+    stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution);
+  }
   session_ = std::move(session);
   outputs_ = std::move(pins);
   params_.container = probe_.code;
@@ -128,6 +134,7 @@ void CQuellmarFilter::OnStartReading() {
   retreat_ = false;
   bytesRead_ = pass_.offset;
   if (clock_) clock_->Reset();
+  if (stampedClock_) stampedClock_->Reset();
 }
 
 void CQuellmarFilter::ReadLoop() {
@@ -151,6 +158,7 @@ void CQuellmarFilter::ReadLoop() {
       // one a decoder cannot start at.
       offset = Retreat();
       session_->Reset(offset > 0);
+      if (stampedClock_) stampedClock_->Reset();
       retreat_ = false;
       continue;
     }
@@ -216,6 +224,8 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
     if (!start) return;
   } else if (clock_) {
     start = clock_->Next(unit);
+  } else if (stampedClock_ && index == 0) {
+    start = stampedClock_->Next(unit, PassTimeOf(unit.pts, &preroll));
   } else {
     start = PassTimeOf(unit.pts, &preroll);
   }

@@ -19,6 +19,7 @@
 #include "outside/common/pull_splitter_filter.h"
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/elementary_clock.h"
+#include "outside/quellmar/stamped_clock.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "outside/quellmar/picture_index.h"
 #include "outside/quellmar/quellmar_pins.h"
@@ -129,6 +130,9 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   std::optional<int64_t> firstPts_;
   // Elementary streams without an index: the pictures' times.
   std::unique_ptr<ElementaryClock> clock_;
+  // Multiplexes without an index: the times of the first video's pictures
+  // that carry no time stamp.
+  std::unique_ptr<StampedClock> stampedClock_;
   int64_t fileLength_ = 0;
   bool halted_ = false;  // the reading thread saw downstream refuse
   ComPtr<IMediaIndex> indexObject_;
