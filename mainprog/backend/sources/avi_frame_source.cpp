@@ -159,6 +159,24 @@ void CAviFrameSource::ListPlacedPictures(const avisplitter::AviTrack& track, boo
     row.time = track.starts[i];
     rows_.push_back(row);
   }
+  // A packed bitstream that ends on a reference packed with a B-VOP, before
+  // its placeholder: the splitter shows that reference after the last place,
+  // from the chunk's bytes ahead of the B-VOP.
+  const size_t last = track.frames > 0 ? track.frames - 1 : 0;
+  if (track.frames > places.size() && last < track.decodeOfDisplay.size() &&
+      !std::binary_search(places.begin(), places.end(), uint32_t(last))) {
+    const size_t chunk = track.decodeOfDisplay[last];
+    if (chunk < n && second[chunk] != 0 && ReadSample(chunk)) {
+      Row row;
+      row.offset = samples[chunk].offset;
+      row.size = int64_t(second[chunk]);
+      row.type = Mpeg4SampleType(sample_, sampleSize_);
+      row.frame = int32_t(last);
+      row.number = int32_t(places.size());
+      row.time = track.FrameStart(last);
+      rows_.push_back(row);
+    }
+  }
 }
 
 bool CAviFrameSource::ListCodedPictures() {
