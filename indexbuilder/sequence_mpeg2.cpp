@@ -1,7 +1,9 @@
 #include "indexbuilder/sequence_mpeg2.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "spl/ves/ves_gop.h"
 #include "spl/ves/ves_picture_coding_ext.h"
 #include "spl/ves/ves_seq_ext.h"
 #include "spl/ves/ves_seq_hdr.h"
@@ -21,6 +23,9 @@ void CSequenceMPEG2::ResetState() {
   CSequenceBase::ResetState();
   current_.reset();
   lastReference_ = nullptr;
+  decodedReferences_ = 0;
+  closedGop_ = false;
+  currentUnshown_ = false;
   gop_.Clear();
   newGop_ = false;
   skipping_ = false;
@@ -46,9 +51,10 @@ void CSequenceMPEG2::OnSequenceExtension(int64_t, const SPL_VES::VESSeqExt& head
   progressiveSequence_ = header.progressive_sequence != 0;
 }
 
-void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop&) {
+void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop& header) {
   if (!indexing_) return;
   newGop_ = true;
+  closedGop_ = header.closed_gop != 0;
   unreadable_.reset();
   if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
 }
@@ -117,6 +123,11 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
   current_ = gop_.NewPicture<PictureMpeg>(header);
   const int32_t type = header.picture_coding_type;
   if (type == SPL_VES::Picture_I || type == SPL_VES::Picture_P) lastReference_ = current_.get();
+  // A decoder starts at the first I picture; P pictures before it are
+  // references it never has.
+  currentUnshown_ = type == SPL_VES::Picture_B && decodedReferences_ == 1 && !closedGop_;
+  if (type == SPL_VES::Picture_I || (type == SPL_VES::Picture_P && decodedReferences_ > 0))
+    decodedReferences_ = std::min(decodedReferences_ + 1, 2);
   current_->presentationTime = time;
   current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   currentDuration_ = framePeriod_;
@@ -127,7 +138,11 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
 
 void CSequenceMPEG2::CloseCurrentPicture(bool groupEnds) {
   current_->duration = currentDuration_;
-  gop_.AddPicture(std::move(current_));
+  if (currentUnshown_)
+    current_.reset();
+  else
+    gop_.AddPicture(std::move(current_));
+  currentUnshown_ = false;
   if (newGop_ || groupEnds) FlushGop();
 }
 

@@ -7,7 +7,11 @@
 // seeking there has the headers it needs. A picture header whose coding type
 // no picture can have (damage) is counted; with its picture coding
 // extension it is still a picture (typed "0"), without one (MPEG-1) it is
-// passed over and nothing else changes.
+// passed over and nothing else changes. The B pictures of an open group
+// coded right after the stream's first decodable intra picture are shown
+// before it from a reference the stream does not hold (the start of a cut
+// capture): no decoder shows them, so they are no entries and take no
+// number, and the stream's pictures are numbered from that intra picture.
 
 #include <memory>
 #include <optional>
@@ -58,6 +62,14 @@ class CSequenceMPEG2 : public CSequenceBase {
   // The group's last I or P picture (current_ or one the group holds).
   PictureMpeg* lastReference_ = nullptr;
   bool progressiveSequence_ = false;
+  // Reference pictures a decoder has since the stream's start (0 until its
+  // first I picture, at most 2), and whether the last group header said its
+  // group is closed: a B picture while only one reference is known is shown
+  // only in a closed group.
+  int decodedReferences_ = 0;
+  bool closedGop_ = false;
+  // The picture under way is one no decoder shows.
+  bool currentUnshown_ = false;
   // The last picture header was passed over: its extension is too.
   bool skipping_ = false;
   // A header whose coding type is damaged, until its extension shows it is

@@ -243,7 +243,7 @@ void DemuxSession::Reset(bool midStream) {
   for (auto& cut : cuts_) {
     if (!cut) continue;
     cut->cutter.Reset(midStream);
-    cut->events.Reset();
+    cut->events.Reset(midStream);
   }
   for (AudioUnit& unit : audio_) unit = AudioUnit{};
 }

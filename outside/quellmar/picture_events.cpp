@@ -1,5 +1,7 @@
 #include "outside/quellmar/picture_events.h"
 
+#include <algorithm>
+
 #include "spl/base_event_parser.h"
 #include "spl/h263/h263_hdr_picture.h"
 #include "spl/h263/h263_stream.h"
@@ -14,6 +16,7 @@
 #include "spl/stream_state_helper.h"
 #include "spl/vc1/vc1_hdr_picture_layer.h"
 #include "spl/vc1/vc1_stream.h"
+#include "spl/ves/ves_gop.h"
 #include "spl/ves/ves_picture_hdr.h"
 #include "spl/ves/ves_stream.h"
 
@@ -36,9 +39,11 @@ std::optional<int64_t> TicksOf(int64_t time) {
 
 }  // namespace
 
-void PictureEvents::Reset() {
+void PictureEvents::Reset(bool midStream) {
   temporalReference_.reset();
   newGroup_ = false;
+  decodedReferences_ = midStream ? 2 : 0;
+  closedGroup_ = false;
   unreadable_.reset();
   slices_.Reset();
   recoveryPoint_ = false;
@@ -79,6 +84,8 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
       Lead(*event);
       newGroup_ = true;
       unreadable_.reset();
+      if (state == SPL_VES::Gop)
+        if (const auto* group = HeaderOf<SPL_VES::VESGop>(event)) closedGroup_ = group->closed_gop != 0;
       break;
     case SPL_VES::PictureHdr: {
       const auto* parsed = SPL::HeaderEventOf<SPL_VES::VESPictureHdr>(event);
@@ -94,26 +101,32 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
         unreadable_ = Unreadable{found, header.temporal_reference};
         return;
       }
-      MpegPicture(found, header.temporal_reference, type == SPL_VES::Picture_I);
+      MpegPicture(found, header.temporal_reference, type);
       break;
     }
     case SPL_VES::PictureCodingExt:
       if (unreadable_) {
         const Unreadable picture = *unreadable_;
         unreadable_.reset();
-        MpegPicture(picture.found, picture.temporalReference, false);
+        MpegPicture(picture.found, picture.temporalReference, 0);
       }
       break;
     default: break;
   }
 }
 
-void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, bool intra) {
+void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, int32_t codingType) {
   // The second field of a pair has its partner's temporal reference.
   if (temporalReference_ == temporalReference && !newGroup_) return;
   temporalReference_ = temporalReference;
   newGroup_ = false;
+  const bool intra = codingType == SPL_VES::Picture_I;
   Picture(found, intra);
+  // As the index builder: a decoder starts at the first I picture and
+  // shows a B picture while it has one reference only in a closed group.
+  if (codingType == SPL_VES::Picture_B && decodedReferences_ == 1 && !closedGroup_) cutter_.MarkUnshown();
+  if (intra || (codingType == SPL_VES::Picture_P && decodedReferences_ > 0))
+    decodedReferences_ = std::min(decodedReferences_ + 1, 2);
 }
 
 void PictureEvents::OnH264(int32_t state, SPL::BaseEvent* event) {

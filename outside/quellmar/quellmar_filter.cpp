@@ -207,6 +207,12 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   if (stopping_ || halted_ || retreat_ || index >= outputs_.size()) return;
+  if (unit.unshown) {
+    // No decoder shows it and the index has no entry for it; the clock
+    // still counts it, since its slot is the stream's.
+    if (clock_ && !(pass_.indexed && index == 0)) clock_->Next(unit);
+    return;
+  }
   outside::CPullOutputPin* pin = outputs_[index].get();
   bool preroll = false;
   std::optional<REFERENCE_TIME> start;

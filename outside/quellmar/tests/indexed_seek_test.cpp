@@ -138,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, IndexedSeekTest,
                          ::testing::Values("ps_mp2.vob", "ps_h264.vob", "sys_mpeg1.mpg", "ts_mpeg2_mp2.ts",
                                            "ts_mpeg2_open_gop.ts", "ts_h264_open_gop.ts", "ves_mpeg2.m2v",
                                            "cut_ts_mpeg2.ts", "cut_ps_mp2.vob", "cut_es_h264.264", "cut_ts_h264.ts",
-                                           "es_h264_scenecut.264", "ts_h264_scenecut.ts"),
+                                           "es_h264_scenecut.264", "ts_h264_scenecut.ts",
+                                           // cut on an I picture whose open group's leading B
+                                           // pictures have no entries
+                                           "sweep/mpeg2_cuton.ts", "sweep/mpeg2_cuton.mpg",
+                                           "sweep/mpeg2_cutmid.ts", "sweep/mpeg2_cutmid.mpg"),
                          [](const auto& info) { return FixtureTestName(info.param); });
 
 // Whether H.264 bytes hold an IDR slice.
