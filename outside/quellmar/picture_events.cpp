@@ -39,10 +39,10 @@ std::optional<int64_t> TicksOf(int64_t time) {
 
 }  // namespace
 
-void PictureEvents::Reset(bool midStream) {
+void PictureEvents::Reset(bool pastFirstIntra) {
   temporalReference_.reset();
   newGroup_ = false;
-  decodedReferences_ = midStream ? 2 : 0;
+  decodedReferences_ = pastFirstIntra ? 2 : 0;
   closedGroup_ = false;
   unreadable_.reset();
   slices_.Reset();

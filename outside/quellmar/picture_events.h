@@ -41,9 +41,10 @@ class PictureEvents {
   // for an elementary stream (whose units carry their own offsets).
   void OnUnit(SPL::StreamStateHelper* source, CStreamState* starts);
   // The stream is read from elsewhere; parameter sets and the video object
-  // layer stay known. midStream: not from the file's start, where reading
-  // starts at a key picture whose references the index knows.
-  void Reset(bool midStream = false);
+  // layer stay known. pastFirstIntra: reading starts after the stream's
+  // first intra picture, at a key picture whose group's leading pictures
+  // the index counts.
+  void Reset(bool pastFirstIntra = false);
 
  private:
   struct Found {

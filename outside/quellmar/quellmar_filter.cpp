@@ -135,7 +135,7 @@ void CQuellmarFilter::ReadLoop() {
   std::vector<uint8_t> block(readSize_);
   session_->Start({[this](size_t i, PictureUnit&& unit) { DeliverPicture(i, std::move(unit)); },
                    [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }},
-                  pass_.offset > 0);
+                  pass_.offset > 0, StartsPastFirstIntra());
   int64_t offset = pass_.offset;
   while (!stopping_) {
     const size_t got = halted_ ? 0 : ReadAt(reader, offset, block.data(), block.size());
@@ -150,7 +150,7 @@ void CQuellmarFilter::ReadLoop() {
       // The key picture (which the end of the file may have completed) was
       // one a decoder cannot start at.
       offset = Retreat();
-      session_->Reset(offset > 0);
+      session_->Reset(offset > 0, StartsPastFirstIntra());
       retreat_ = false;
       continue;
     }
@@ -323,6 +323,11 @@ HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
   pass_ = pass;
   if (active) ResumeAfterSeek();
   return S_OK;
+}
+
+bool CQuellmarFilter::StartsPastFirstIntra() const {
+  if (!pass_.indexed || pass_.fromStart) return pass_.offset > 0;
+  return index_.PreviousIntra(pass_.key).has_value();
 }
 
 bool CQuellmarFilter::IsH264() const {
