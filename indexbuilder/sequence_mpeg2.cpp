@@ -1,6 +1,5 @@
 #include "indexbuilder/sequence_mpeg2.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "spl/ves/ves_gop.h"
@@ -23,8 +22,7 @@ void CSequenceMPEG2::ResetState() {
   CSequenceBase::ResetState();
   current_.reset();
   lastReference_ = nullptr;
-  decodedReferences_ = 0;
-  closedGop_ = false;
+  unshown_.Reset();
   currentUnshown_ = false;
   gop_.Clear();
   newGop_ = false;
@@ -54,7 +52,7 @@ void CSequenceMPEG2::OnSequenceExtension(int64_t, const SPL_VES::VESSeqExt& head
 void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop& header) {
   if (!indexing_) return;
   newGop_ = true;
-  closedGop_ = header.closed_gop != 0;
+  unshown_.OnGroup(header.closed_gop != 0);
   unreadable_.reset();
   if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
 }
@@ -123,11 +121,7 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
   current_ = gop_.NewPicture<PictureMpeg>(header);
   const int32_t type = header.picture_coding_type;
   if (type == SPL_VES::Picture_I || type == SPL_VES::Picture_P) lastReference_ = current_.get();
-  // A decoder starts at the first I picture; P pictures before it are
-  // references it never has.
-  currentUnshown_ = type == SPL_VES::Picture_B && decodedReferences_ == 1 && !closedGop_;
-  if (type == SPL_VES::Picture_I || (type == SPL_VES::Picture_P && decodedReferences_ > 0))
-    decodedReferences_ = std::min(decodedReferences_ + 1, 2);
+  currentUnshown_ = unshown_.IsUnshownLeadingB(type);
   current_->presentationTime = time;
   current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   currentDuration_ = framePeriod_;

@@ -20,6 +20,7 @@
 #include "indexbuilder/picture_mpeg.h"
 #include "indexbuilder/sequence_base.h"
 #include "spl/ves/ves_stream_detector.h"
+#include "spl/ves/ves_unshown_pictures.h"
 
 class CSequenceMPEG2 : public CSequenceBase {
  public:
@@ -62,12 +63,7 @@ class CSequenceMPEG2 : public CSequenceBase {
   // The group's last I or P picture (current_ or one the group holds).
   PictureMpeg* lastReference_ = nullptr;
   bool progressiveSequence_ = false;
-  // Reference pictures a decoder has since the stream's start (0 until its
-  // first I picture, at most 2), and whether the last group header said its
-  // group is closed: a B picture while only one reference is known is shown
-  // only in a closed group.
-  int decodedReferences_ = 0;
-  bool closedGop_ = false;
+  SPL_VES::UnshownPictures unshown_;
   // The picture under way is one no decoder shows.
   bool currentUnshown_ = false;
   // The last picture header was passed over: its extension is too.

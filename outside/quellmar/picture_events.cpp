@@ -1,7 +1,5 @@
 #include "outside/quellmar/picture_events.h"
 
-#include <algorithm>
-
 #include "spl/base_event_parser.h"
 #include "spl/h263/h263_hdr_picture.h"
 #include "spl/h263/h263_stream.h"
@@ -42,8 +40,7 @@ std::optional<int64_t> TicksOf(int64_t time) {
 void PictureEvents::Reset(bool pastFirstIntra) {
   temporalReference_.reset();
   newGroup_ = false;
-  decodedReferences_ = pastFirstIntra ? 2 : 0;
-  closedGroup_ = false;
+  unshown_.Reset(pastFirstIntra);
   unreadable_.reset();
   slices_.Reset();
   recoveryPoint_ = false;
@@ -85,7 +82,7 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
       newGroup_ = true;
       unreadable_.reset();
       if (state == SPL_VES::Gop)
-        if (const auto* group = HeaderOf<SPL_VES::VESGop>(event)) closedGroup_ = group->closed_gop != 0;
+        if (const auto* group = HeaderOf<SPL_VES::VESGop>(event)) unshown_.OnGroup(group->closed_gop != 0);
       break;
     case SPL_VES::PictureHdr: {
       const auto* parsed = SPL::HeaderEventOf<SPL_VES::VESPictureHdr>(event);
@@ -120,13 +117,8 @@ void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, 
   if (temporalReference_ == temporalReference && !newGroup_) return;
   temporalReference_ = temporalReference;
   newGroup_ = false;
-  const bool intra = codingType == SPL_VES::Picture_I;
-  Picture(found, intra);
-  // As the index builder: a decoder starts at the first I picture and
-  // shows a B picture while it has one reference only in a closed group.
-  if (codingType == SPL_VES::Picture_B && decodedReferences_ == 1 && !closedGroup_) cutter_.MarkUnshown();
-  if (intra || (codingType == SPL_VES::Picture_P && decodedReferences_ > 0))
-    decodedReferences_ = std::min(decodedReferences_ + 1, 2);
+  Picture(found, codingType == SPL_VES::Picture_I);
+  if (unshown_.IsUnshownLeadingB(codingType)) cutter_.MarkUnshown();
 }
 
 void PictureEvents::OnH264(int32_t state, SPL::BaseEvent* event) {

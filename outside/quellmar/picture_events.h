@@ -25,6 +25,7 @@
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_state_slices.h"
 #include "spl/mpeg4/mpeg4_vop_placeholders.h"
+#include "spl/ves/ves_unshown_pictures.h"
 
 namespace SPL {
 class BaseEvent;
@@ -77,10 +78,7 @@ class PictureEvents {
   // a sequence or group header came since it.
   std::optional<uint16_t> temporalReference_;
   bool newGroup_ = false;
-  // Reference pictures a decoder has since the stream's start (0 until its
-  // first I picture, at most 2), and whether the last group is closed.
-  int decodedReferences_ = 0;
-  bool closedGroup_ = false;
+  SPL_VES::UnshownPictures unshown_;
   // A picture header whose coding type is damaged, until its extension
   // shows it is a picture.
   struct Unreadable {
