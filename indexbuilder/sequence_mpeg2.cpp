@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "spl/ves/ves_gop.h"
 #include "spl/ves/ves_picture_coding_ext.h"
 #include "spl/ves/ves_seq_ext.h"
 #include "spl/ves/ves_seq_hdr.h"
@@ -21,6 +22,8 @@ void CSequenceMPEG2::ResetState() {
   CSequenceBase::ResetState();
   current_.reset();
   lastReference_ = nullptr;
+  unshown_.Reset();
+  currentUnshown_ = false;
   gop_.Clear();
   newGop_ = false;
   numberShift_ = 0;
@@ -48,9 +51,10 @@ void CSequenceMPEG2::OnSequenceExtension(int64_t, const SPL_VES::VESSeqExt& head
   progressiveSequence_ = header.progressive_sequence != 0;
 }
 
-void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop&) {
+void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop& header) {
   if (!indexing_) return;
   newGop_ = true;
+  unshown_.OnGroup(header.closed_gop != 0);
   unreadable_.reset();
   if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
 }
@@ -136,6 +140,7 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
   if (numberShift_ != 0) current_->SetNumber(current_->GetNumber() + numberShift_);
   const int32_t type = header.picture_coding_type;
   if (type == SPL_VES::Picture_I || type == SPL_VES::Picture_P) lastReference_ = current_.get();
+  currentUnshown_ = unshown_.IsUnshownLeadingB(type);
   current_->presentationTime = time;
   current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   currentDuration_ = framePeriod_;
@@ -146,7 +151,11 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
 
 void CSequenceMPEG2::CloseCurrentPicture(bool groupEnds) {
   current_->duration = currentDuration_;
-  gop_.AddPicture(std::move(current_));
+  if (currentUnshown_)
+    current_.reset();
+  else
+    gop_.AddPicture(std::move(current_));
+  currentUnshown_ = false;
   if ((newGop_ || groupEnds) && !joinLostAt_) FlushGop();
 }
 

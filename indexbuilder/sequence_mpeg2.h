@@ -7,7 +7,11 @@
 // seeking there has the headers it needs. A picture header whose coding type
 // no picture can have (damage) is counted; with its picture coding
 // extension it is still a picture (typed "0"), without one (MPEG-1) it is
-// passed over and nothing else changes.
+// passed over and nothing else changes. The B pictures of an open group
+// coded right after the stream's first decodable intra picture are shown
+// before it from a reference the stream does not hold (the start of a cut
+// capture): no decoder shows them, so they are no entries and take no
+// number, and the stream's pictures are numbered from that intra picture.
 
 #include <memory>
 #include <optional>
@@ -16,6 +20,7 @@
 #include "indexbuilder/picture_mpeg.h"
 #include "indexbuilder/sequence_base.h"
 #include "spl/ves/ves_stream_detector.h"
+#include "spl/ves/ves_unshown_pictures.h"
 
 class CSequenceMPEG2 : public CSequenceBase {
  public:
@@ -66,6 +71,9 @@ class CSequenceMPEG2 : public CSequenceBase {
   // group is joined to the one before.
   std::optional<int32_t> joinLostAt_;
   bool progressiveSequence_ = false;
+  SPL_VES::UnshownPictures unshown_;
+  // The picture under way is one no decoder shows.
+  bool currentUnshown_ = false;
   // The last picture header was passed over: its extension is too.
   bool skipping_ = false;
   // A header whose coding type is damaged, until its extension shows it is

@@ -2,7 +2,9 @@
 // `tail -c` leaves them: every picture that starts after the cut is indexed
 // as the whole file indexes it (its own offset, moved by the cut, and its
 // own type, also before the first intra picture and the first parameter
-// sets), and the pictures keep their display order.
+// sets), and the pictures keep their display order; but in MPEG-1/2 the B
+// pictures of an open group coded right after the first I picture, which
+// predict from a picture cut away and which no decoder shows.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,22 @@ namespace {
 struct CutCase {
   const char* fixture;
   int64_t cut;  // the first byte kept
+  // MPEG-1/2 in open groups: the first I picture's leading B pictures are
+  // no entries of the cut file.
+  bool openMpegGroups = false;
 };
+
+// Leaves out the B entries stored after the first I entry, up to the next
+// reference entry.
+void DropLeadingBOfFirstI(std::vector<MpegMIX::MIX_INDEX_ENTRY>& entries) {
+  size_t i = 0;
+  while (i < entries.size() && index_test::TypeText(entries[i]) != "I") ++i;
+  size_t end = i + 1;
+  while (end < entries.size() && index_test::TypeText(entries[end]) == "B") ++end;
+  if (i == entries.size()) return;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                entries.begin() + static_cast<std::ptrdiff_t>(end));
+}
 
 std::string Extension(const std::string& fixture) { return fixture.substr(fixture.rfind('.')); }
 
@@ -40,6 +57,11 @@ TEST_P(HeadCut, IndexesEachPictureAfterTheCutAsTheWholeFileDoes) {
   ASSERT_FALSE(after.empty());
   ASSERT_NE(index_test::TypeText(after.front()), "I");
   ASSERT_NE(index_test::TypeText(after.front()), "IDR");
+  if (c.openMpegGroups) {
+    const size_t stored = after.size();
+    DropLeadingBOfFirstI(after);
+    ASSERT_LT(after.size(), stored);
+  }
 
   const std::vector<MpegMIX::MIX_INDEX_ENTRY>& entries = cut.mix.entries;
   ASSERT_EQ(entries.size(), after.size());
@@ -56,7 +78,7 @@ TEST_P(HeadCut, IndexesEachPictureAfterTheCutAsTheWholeFileDoes) {
 INSTANTIATE_TEST_SUITE_P(Captures, HeadCut,
                          testing::Values(CutCase{"ts_h264_open_gop.ts", 20'000}, CutCase{"ps_h264.vob", 10'000},
                                          CutCase{"es_h264_open_gop.264", 10'000},
-                                         CutCase{"ts_mpeg2_open_gop.ts", 100'000}, CutCase{"ps_mp2.vob", 100'000}),
+                                         CutCase{"ts_mpeg2_open_gop.ts", 100'000, true}, CutCase{"ps_mp2.vob", 100'000, true}),
                          [](const testing::TestParamInfo<CutCase>& info) {
                            return test_support::FixtureTestName(info.param.fixture);
                          });

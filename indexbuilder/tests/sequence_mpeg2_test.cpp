@@ -22,6 +22,7 @@ struct Pic {
   uint32_t structure = 3;  // frame picture
   uint32_t tff = 0, rff = 0, progressiveFrame = 1;
   bool gop = false;  // a GOP header opens it
+  bool openGop = false;  // that GOP header (or the first) says closed_gop 0
 };
 
 using Expect = index_test::ExpectedEntry;
@@ -51,7 +52,9 @@ std::vector<uint8_t> Build(const Case& c, std::vector<int64_t>* opens) {
     const Pic& p = c.pics[i];
     if (p.gop || i == 0) {
       if (i != 0) open = static_cast<int64_t>(out.size());
-      test_support::Append(out, spl_test::GopBytes());
+      spl_test::GopFields gop;
+      gop.closed = p.openGop ? 0 : 1;
+      test_support::Append(out, spl_test::GopBytes(gop));
     } else if (i != 0) {
       open = static_cast<int64_t>(out.size());
     }
@@ -137,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mpeg1CodingType5", 3, 1, {{0, I}, {3, P}, {1, B}, {2, 5}, {4, P}},
              {{0, 0, "I", 0}, {1, 2, "P", 800'000}, {2, 1, "B", 400'000}, {4, 3, "P", 1'200'000}},
              S_INDEX_DAMAGED_STREAM, true},
+        // A stream cut before an I picture of an open group: the B pictures
+        // coded after it before the next reference are shown ahead of it
+        // from a picture the stream does not hold; no decoder shows them,
+        // so they are no entries and the I picture is picture 0.
+        Case{"CutOpenGroupLeadingB", 3, 1, {{2, I, 3, 0, 0, 1, true, true}, {0, B}, {1, B}, {5, P}, {3, B}, {4, B}},
+             {{0, 0, "I", 0}, {3, 3, "P", 1'200'000}, {4, 1, "B", 400'000}, {5, 2, "B", 800'000}}},
+        Case{"Mpeg1CutOpenGroupLeadingB", 3, 1, {{2, I, 3, 0, 0, 1, true, true}, {0, B}, {1, B}, {5, P}, {3, B}, {4, B}},
+             {{0, 0, "I", 0}, {3, 3, "P", 1'200'000}, {4, 1, "B", 400'000}, {5, 2, "B", 800'000}},
+             S_OK, true},
+        // In a closed group they predict from the I picture alone and are shown.
+        Case{"CutClosedGroupLeadingB", 3, 1, {{2, I, 3, 0, 0, 1, true}, {0, B}, {1, B}, {5, P}, {3, B}, {4, B}},
+             {{0, 2, "I", 800'000}, {1, 0, "B", 0}, {2, 1, "B", 400'000}, {3, 5, "P", 2'000'000},
+              {4, 3, "B", 1'200'000}, {5, 4, "B", 1'600'000}}},
+        // After the stream's first references an open group's leading B
+        // pictures have the pictures they predict from.
+        Case{"LaterOpenGroupLeadingB", 3, 1, {{0, I}, {1, P}, {2, I, 3, 0, 0, 1, true, true}, {0, B}, {1, B}},
+             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 4, "I", 1'600'000}, {3, 2, "B", 800'000},
+              {4, 3, "B", 1'200'000}}},
         // Reserved frame-rate codes time pictures at the default period.
         Case{"FrameRateCode0", 0, 1, {{0, I}, {1, P}, {2, P}},
              {{0, 0, "I", 0}, {1, 1, "P", 333'333}, {2, 2, "P", 666'666}}},

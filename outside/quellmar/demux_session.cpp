@@ -226,11 +226,11 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   return !outputs_.empty() && outputs_[0].stream.cls == StreamClass::Video;
 }
 
-void DemuxSession::Start(Sink sink, bool midStream) {
+void DemuxSession::Start(Sink sink, bool midStream, bool pastFirstIntra) {
   sink_ = std::move(sink);
   delivering_ = true;
   audio_.assign(outputs_.size(), AudioUnit{});
-  Reset(midStream);
+  Reset(midStream, pastFirstIntra);
 }
 
 void DemuxSession::Feed(int64_t offset, const uint8_t* data, size_t size) {
@@ -244,12 +244,12 @@ void DemuxSession::Finish() {
   for (size_t i = 0; i < audio_.size(); ++i) FlushAudio(i);
 }
 
-void DemuxSession::Reset(bool midStream) {
+void DemuxSession::Reset(bool midStream, bool pastFirstIntra) {
   if (demuxer_) demuxer_->Reset();
   for (auto& cut : cuts_) {
     if (!cut) continue;
     cut->cutter.Reset(midStream);
-    cut->events.Reset();
+    cut->events.Reset(pastFirstIntra);
   }
   for (AudioUnit& unit : audio_) unit = AudioUnit{};
 }

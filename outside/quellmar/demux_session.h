@@ -58,12 +58,14 @@ class DemuxSession {
   const std::vector<OutputStream>& Outputs() const { return outputs_; }
 
   // Delivery: pieces of the file from `offset` on; midStream when they do
-  // not start at the file's start (see PictureCutter::Reset).
-  void Start(Sink sink, bool midStream = false);
+  // not start at the file's start (see PictureCutter::Reset), pastFirstIntra
+  // when they start after the stream's first intra picture (see
+  // PictureEvents::Reset).
+  void Start(Sink sink, bool midStream = false, bool pastFirstIntra = false);
   void Feed(int64_t offset, const uint8_t* data, size_t size);
   void Finish();
   // Before feeding from elsewhere (a seek).
-  void Reset(bool midStream = false);
+  void Reset(bool midStream = false, bool pastFirstIntra = false);
 
  private:
   void OnStream(const DemuxStream& stream);

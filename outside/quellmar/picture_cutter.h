@@ -26,6 +26,9 @@ struct PictureUnit {
   // A decoder can start at this picture after a seek: an intra picture,
   // but in H.264 only an IDR picture or an I picture at a recovery point.
   bool startPoint = false;
+  // No decoder shows it (a leading B picture of a cut capture's first
+  // group), and the index has no entry for it.
+  bool unshown = false;
 };
 
 class PictureCutter {
@@ -46,6 +49,10 @@ class PictureCutter {
   void KeepLeadInPicture() { lead_.reset(); }
   // A picture begins with the unit at fileOffset (or the header that led it).
   void Picture(int64_t fileOffset, int64_t entryOffset, bool sync, bool startPoint, std::optional<int64_t> pts);
+  // The picture under way is one no decoder shows.
+  void MarkUnshown() {
+    if (current_) current_->unshown = true;
+  }
   // The end of the stream: the picture under way is handed on.
   void Finish();
   // Drops everything held (a seek restarts the stream elsewhere). After a

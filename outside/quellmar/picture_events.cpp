@@ -14,6 +14,7 @@
 #include "spl/stream_state_helper.h"
 #include "spl/vc1/vc1_hdr_picture_layer.h"
 #include "spl/vc1/vc1_stream.h"
+#include "spl/ves/ves_gop.h"
 #include "spl/ves/ves_picture_hdr.h"
 #include "spl/ves/ves_stream.h"
 
@@ -36,9 +37,10 @@ std::optional<int64_t> TicksOf(int64_t time) {
 
 }  // namespace
 
-void PictureEvents::Reset() {
+void PictureEvents::Reset(bool pastFirstIntra) {
   temporalReference_.reset();
   newGroup_ = false;
+  unshown_.Reset(pastFirstIntra);
   unreadable_.reset();
   slices_.Reset();
   recoveryPoint_ = false;
@@ -79,6 +81,8 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
       Lead(*event);
       newGroup_ = true;
       unreadable_.reset();
+      if (state == SPL_VES::Gop)
+        if (const auto* group = HeaderOf<SPL_VES::VESGop>(event)) unshown_.OnGroup(group->closed_gop != 0);
       break;
     case SPL_VES::PictureHdr: {
       const auto* parsed = SPL::HeaderEventOf<SPL_VES::VESPictureHdr>(event);
@@ -97,26 +101,27 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
         unreadable_ = Unreadable{found, header.temporal_reference};
         return;
       }
-      MpegPicture(found, header.temporal_reference, type == SPL_VES::Picture_I);
+      MpegPicture(found, header.temporal_reference, type);
       break;
     }
     case SPL_VES::PictureCodingExt:
       if (unreadable_) {
         const Unreadable picture = *unreadable_;
         unreadable_.reset();
-        MpegPicture(picture.found, picture.temporalReference, false);
+        MpegPicture(picture.found, picture.temporalReference, 0);
       }
       break;
     default: break;
   }
 }
 
-void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, bool intra) {
+void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, int32_t codingType) {
   // The second field of a pair has its partner's temporal reference.
   if (temporalReference_ == temporalReference && !newGroup_) return;
   temporalReference_ = temporalReference;
   newGroup_ = false;
-  Picture(found, intra);
+  Picture(found, codingType == SPL_VES::Picture_I);
+  if (unshown_.IsUnshownLeadingB(codingType)) cutter_.MarkUnshown();
 }
 
 void PictureEvents::OnH264(int32_t state, SPL::BaseEvent* event) {

@@ -11,7 +11,10 @@
 // A picture header that cannot be a picture's (damage) is not counted, as
 // the index builder passes it over, but for an MPEG-2 picture whose coding
 // type alone is damaged, which a decoder still shows; a not-coded MPEG-4
-// VOP is no picture either. The cuts go to a PictureCutter.
+// VOP is no picture either. The B pictures of an open group coded right
+// after the stream's first I picture, shown before it from a reference the
+// stream does not hold, are marked unshown: the index builder gives them
+// no entry. The cuts go to a PictureCutter.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +25,7 @@
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_state_slices.h"
 #include "spl/mpeg4/mpeg4_vop_placeholders.h"
+#include "spl/ves/ves_unshown_pictures.h"
 
 namespace SPL {
 class BaseEvent;
@@ -38,8 +42,10 @@ class PictureEvents {
   // for an elementary stream (whose units carry their own offsets).
   void OnUnit(SPL::StreamStateHelper* source, CStreamState* starts);
   // The stream is read from elsewhere; parameter sets and the video object
-  // layer stay known.
-  void Reset();
+  // layer stay known. pastFirstIntra: reading starts after the stream's
+  // first intra picture, at a key picture whose group's leading pictures
+  // the index counts.
+  void Reset(bool pastFirstIntra = false);
 
  private:
   struct Found {
@@ -59,7 +65,7 @@ class PictureEvents {
   void OnMpegVideo(int32_t state, SPL::BaseEvent* event);
   // An MPEG-1/2 picture header (or the extension of one with a damaged
   // coding type) begins a picture unless it is the second field of one.
-  void MpegPicture(const Found& found, uint16_t temporalReference, bool intra);
+  void MpegPicture(const Found& found, uint16_t temporalReference, int32_t codingType);
   void OnH264(int32_t state, SPL::BaseEvent* event);
   void OnMpeg4(int32_t state, SPL::BaseEvent* event);
   void OnVc1(int32_t state, SPL::BaseEvent* event);
@@ -72,6 +78,7 @@ class PictureEvents {
   // a sequence or group header came since it.
   std::optional<uint16_t> temporalReference_;
   bool newGroup_ = false;
+  SPL_VES::UnshownPictures unshown_;
   // A picture header whose coding type is damaged, until its extension
   // shows it is a picture.
   struct Unreadable {

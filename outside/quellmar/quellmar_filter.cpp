@@ -142,7 +142,7 @@ void CQuellmarFilter::ReadLoop() {
   std::vector<uint8_t> block(readSize_);
   session_->Start({[this](size_t i, PictureUnit&& unit) { DeliverPicture(i, std::move(unit)); },
                    [this](size_t i, AudioUnit&& unit) { DeliverAudio(i, std::move(unit)); }},
-                  pass_.offset > 0);
+                  pass_.offset > 0, StartsPastFirstIntra());
   int64_t offset = pass_.offset;
   while (!stopping_) {
     const size_t got = halted_ ? 0 : ReadAt(reader, offset, block.data(), block.size());
@@ -157,7 +157,7 @@ void CQuellmarFilter::ReadLoop() {
       // The key picture (which the end of the file may have completed) was
       // one a decoder cannot start at.
       offset = Retreat();
-      session_->Reset(offset > 0);
+      session_->Reset(offset > 0, StartsPastFirstIntra());
       if (stampedClock_) stampedClock_->Reset();
       retreat_ = false;
       continue;
@@ -215,6 +215,12 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   if (stopping_ || halted_ || retreat_ || index >= outputs_.size()) return;
+  if (unit.unshown) {
+    // No decoder shows it and the index has no entry for it; the clock
+    // still counts it, since its slot is the stream's.
+    if (clock_ && !(pass_.indexed && index == 0)) clock_->Next(unit);
+    return;
+  }
   outside::CPullOutputPin* pin = outputs_[index].get();
   bool preroll = false;
   std::optional<REFERENCE_TIME> start;
@@ -327,6 +333,11 @@ HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
   pass_ = pass;
   if (active) ResumeAfterSeek();
   return S_OK;
+}
+
+bool CQuellmarFilter::StartsPastFirstIntra() const {
+  if (!pass_.indexed || pass_.fromStart) return pass_.offset > 0;
+  return index_.PreviousIntra(pass_.key).has_value();
 }
 
 bool CQuellmarFilter::IsH264() const {

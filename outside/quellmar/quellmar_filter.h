@@ -106,6 +106,9 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   // over from the intra entry before it. Returns where reading goes on.
   int64_t Retreat();
   bool IsH264() const;
+  // The pass starts after the stream's first intra picture: the leading
+  // pictures of its key's group are ones the index counts.
+  bool StartsPastFirstIntra() const;
   bool HasFile() const override { return session_ != nullptr; }
   void OnStartReading() override;
   // Starts the next pass after StopForSeek.

@@ -25,7 +25,8 @@ struct Picture {
   bool sync;
 };
 
-// The pictures of the first output, read in pieces of `step` bytes.
+// The pictures of the first output, read in pieces of `step` bytes; as the
+// filter, without those no decoder shows.
 std::vector<Picture> Delivered(const std::vector<uint8_t>& file, size_t step) {
   std::vector<Picture> out;
   const ProbeResult probe = ProbeStream(file.data(), file.size());
@@ -34,7 +35,7 @@ std::vector<Picture> Delivered(const std::vector<uint8_t>& file, size_t step) {
   const DemuxSession::Reader reader = testing::MemoryReader(file);
   EXPECT_TRUE(session.Prescan(reader, 10'000'000));
   session.Start({[&](size_t index, PictureUnit&& unit) {
-                   if (index == 0) out.push_back({unit.packetOffset, unit.sync});
+                   if (index == 0 && !unit.unshown) out.push_back({unit.packetOffset, unit.sync});
                  },
                  nullptr});
   for (size_t at = 0; at < file.size(); at += step)

@@ -141,7 +141,11 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, IndexedSeekTest,
                                            "cut_ts_mpeg2.ts", "cut_ps_mp2.vob", "cut_es_h264.264", "cut_ts_h264.ts",
                                            "es_h264_scenecut.264", "ts_h264_scenecut.ts", "ps_scr_reads_E0.vob",
                                            "ps_scr_reads_C0.vob", "sys_header_length_bit12.mpg",
-                                           "ps_header_length_bit15.vob", "ves_mpeg1_lost_gop_i.m1v"),
+                                           "ps_header_length_bit15.vob", "ves_mpeg1_lost_gop_i.m1v",
+                                           // cut on an I picture whose open group's leading B
+                                           // pictures have no entries
+                                           "sweep/mpeg2_cuton.ts", "sweep/mpeg2_cuton.mpg",
+                                           "sweep/mpeg2_cutmid.ts", "sweep/mpeg2_cutmid.mpg"),
                          [](const auto& info) { return FixtureTestName(info.param); });
 
 // Whether H.264 bytes hold an IDR slice.
