@@ -179,6 +179,11 @@ void COutsideDecoder::OutputTypeChosen(const CMediaType& mt) {
 
 HRESULT COutsideDecoder::Decode(IMediaSample* sample) {
   CAutoLock lock(&receiveLock_);
+  // Asked again under the lock: a sample that passed the pin's check just
+  // before a stop or a flush would otherwise go into the decoder after it
+  // was emptied, and its bytes and time would lead the next run.
+  const HRESULT streaming = input_.CheckStreaming();
+  if (streaming != S_OK) return streaming;
   if (deliverResult_ != S_OK) return deliverResult_;
   BYTE* data = nullptr;
   if (FAILED(sample->GetPointer(&data))) return E_POINTER;
@@ -215,6 +220,8 @@ HRESULT COutsideDecoder::Decode(IMediaSample* sample) {
 
 HRESULT COutsideDecoder::EndOfStream() {
   CAutoLock lock(&receiveLock_);
+  const HRESULT streaming = input_.CheckStreaming();
+  if (streaming != S_OK) return streaming;
   const bool drained = decoder_.Drain([this](const AVFrame& p, const UnitStamp& s) { DeliverPicture(p, s); });
   errors_ = decoder_.ErrorCount();
   if (!drained) return Abort();

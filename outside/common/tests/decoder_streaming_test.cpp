@@ -287,3 +287,53 @@ TEST(DecoderDamage, SeededMutationsAlwaysEndTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// One sample of `bytes`, timed as given, from its own allocator.
+ComPtr<IMediaSample> LooseSample(const dshow_test::ScriptedSample& scripted, ComPtr<IMemAllocator>* allocator) {
+  HRESULT hr = S_OK;
+  allocator->Attach(new CMemAllocator("LooseSample", nullptr, &hr));
+  (*allocator)->AddRef();
+  ALLOCATOR_PROPERTIES wanted{1, LONG(scripted.bytes.size()) + 64, 1, 0}, got{};
+  if (FAILED((*allocator)->SetProperties(&wanted, &got)) || FAILED((*allocator)->Commit())) return {};
+  ComPtr<IMediaSample> sample;
+  if (FAILED((*allocator)->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0))) return {};
+  BYTE* bytes = nullptr;
+  sample->GetPointer(&bytes);
+  std::copy(scripted.bytes.begin(), scripted.bytes.end(), bytes);
+  sample->SetActualDataLength(LONG(scripted.bytes.size()));
+  REFERENCE_TIME start = scripted.start.value_or(0), stop = scripted.stop.value_or(0);
+  sample->SetTime(&start, &stop);
+  return sample;
+}
+
+// A sample that passed the input pin's check just before the decoder
+// stopped reaches it stopped: it must not lead the next run with its bytes
+// and its time.
+TEST(DecoderStop, ASampleThatArrivesStoppedIsRefusedAndTheNextRunIsFullPlay) {
+  const std::string file = "es_h264.264";
+  const auto samples = PacketSamples(file, kFrame);
+  ASSERT_GT(samples.size(), 3u);
+  DecoderChain chain(InputTypeFor(file, VideoCodec::H264, kFrame), true, samples);
+  ASSERT_EQ(chain.connected, S_OK);
+  ComPtr<IMemAllocator> allocator;
+  const ComPtr<IMediaSample> late = LooseSample(samples[3], &allocator);
+  ASSERT_TRUE(late);
+  EXPECT_EQ(chain.decoder->Decode(late.Get()), VFW_E_WRONG_STATE);
+  EXPECT_EQ(chain.decoder->EndOfStream(), VFW_E_WRONG_STATE);
+  EXPECT_TRUE(chain.sink->Samples().empty());
+  ASSERT_TRUE(chain.PlayToEnd());
+  const std::vector<std::string> all = FrameMd5(file + ".framemd5");
+  const std::vector<size_t> units = UnitOfEachPicture(file);
+  const auto got = chain.sink->Samples();
+  ASSERT_EQ(got.size(), all.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(Md5Of(got[i], chain.Width(), chain.Height()), all[i]) << i;
+    EXPECT_EQ(got[i].start, int64_t(units[i]) * kFrame) << i;
+  }
+  chain.Stop();
+  allocator->Decommit();
+}
+
+}  // namespace
