@@ -1,9 +1,9 @@
 #include "mainprog/backend/sources/avi_h26x_pictures.h"
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 
+#include "outside/common/decoding_order_times.h"
 #include "spl/base_event_parser.h"
 #include "spl/h263/h263_hdr_picture.h"
 #include "spl/h264/h264_hdr_slice.h"
@@ -16,6 +16,15 @@ size_t FindStartCode(const uint8_t* data, size_t size, size_t from) {
   for (size_t i = from; i + 2 < size; ++i)
     if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) return i;
   return size;
+}
+
+// A chunk's stamp in frame slots: it starts at its slot and lasts one.
+outside::UnitStamp SlotStamp(uint32_t slot) {
+  outside::UnitStamp stamp;
+  stamp.hasStart = stamp.hasStop = true;
+  stamp.start = slot;
+  stamp.stop = int64_t(slot) + 1;
+  return stamp;
 }
 
 }  // namespace
@@ -57,18 +66,21 @@ std::vector<uint32_t> ShownSlots(const std::vector<uint32_t>& slots, const std::
   size_t depth = 0;
   for (size_t j = 0; j < n; ++j)
     if (j > ranks[j]) depth = std::max<size_t>(depth, j - ranks[j]);
+  // The chunk slots go in as the splitter stamps them, and come out as the
+  // decoder filter hands them to the pictures.
+  outside::DecodingOrderTimes times;
+  times.SetTimesAreSlots(true);
+  const int held = int(std::min<size_t>(depth, std::numeric_limits<int>::max()));
   std::vector<uint32_t> shown(n);
-  std::deque<uint32_t> held;  // slots not yet taken, in chunk order (rising)
   size_t next = 0;
   auto take = [&] {
-    const uint32_t earliest = held.front();
-    const uint32_t newest = held.back();
-    const size_t back = held.size() - 1;
-    shown[next++] = back > 0 && newest - earliest >= back ? newest - uint32_t(back) : earliest;
-    held.pop_front();
+    // A picture left without a time (held back deeper than the times are
+    // kept) takes the slot of the chunk at its own place.
+    shown[next] = uint32_t(times.Take(SlotStamp(slots[next]), held).start);
+    ++next;
   };
   for (size_t j = 0; j < n; ++j) {
-    held.push_back(slots[j]);
+    times.Add(SlotStamp(slots[j]));
     if (j >= depth) take();
   }
   while (next < n) take();

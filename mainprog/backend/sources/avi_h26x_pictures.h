@@ -37,5 +37,7 @@ class H264ChunkReader {
 // is its picture's display rank. A decoder that holds back as many pictures
 // as the stream reorders hands the chunk times out in display order; where
 // a dropped frame left a slot empty, a picture takes the slot as many frames
-// before the newest chunk's as it is held back (as FFmpeg stamps them).
+// before the newest chunk's as it is held back (as FFmpeg stamps them). The
+// slots are reckoned as the decoder filters reckon chunk times
+// (outside::DecodingOrderTimes), so both give each picture the same slot.
 std::vector<uint32_t> ShownSlots(const std::vector<uint32_t>& slots, const std::vector<uint32_t>& ranks);
