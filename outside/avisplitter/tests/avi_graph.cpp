@@ -132,6 +132,13 @@ bool AviGraph::SeekAndPlayOut(IMediaSeeking* seeking, LONGLONG frame) {
          Sink(0)->WaitForEndOfStream(20000);
 }
 
+ComPtr<IMediaSeeking> AviGraph::PlayThroughDecoder(const std::string& path, Decoder which) {
+  if (Open(path) != S_OK || RenderVideoThroughDecoder(which) != S_OK) return {};
+  ComPtr<IMediaSeeking> seeking = FrameSeekingAtSink();
+  if (!seeking || !Run() || !WaitForEndOfStream(20000)) return {};
+  return seeking;
+}
+
 std::vector<std::string> AviGraph::PictureMd5s() const {
   std::vector<std::string> md5s;
   for (const dshow_test::CapturedSample& s : Sink(0)->Samples())

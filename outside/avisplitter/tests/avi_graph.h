@@ -47,6 +47,9 @@ class AviGraph {
   // Empties sink 0, seeks to picture `frame` and waits for the end of the
   // stream; false when the seek or the wait fails.
   bool SeekAndPlayOut(IMediaSeeking* seeking, LONGLONG frame);
+  // Opens `path`, renders its video through `which` and plays it out from
+  // the start; the seeking behind sink 0 in pictures, null when a step fails.
+  ComPtr<IMediaSeeking> PlayThroughDecoder(const std::string& path, Decoder which = Decoder::Mpeg4);
   // The MD5 of each picture sink 0 got (a decoder's YV12), as FILE.framemd5.
   std::vector<std::string> PictureMd5s() const;
 

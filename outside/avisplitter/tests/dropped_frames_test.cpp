@@ -55,12 +55,8 @@ TEST(DroppedFrames, ThroughTheDecoderEachPictureComesAtItsSlotAndSeeksFindIt) {
   const std::vector<std::string> expected = outside_test::FrameMd5(std::string(kFixture) + ".framemd5");
   ASSERT_EQ(expected.size(), slots.size());
   AviGraph graph;
-  ASSERT_EQ(graph.Open(test_support::TestDataPath(kFixture)), S_OK);
-  ASSERT_EQ(graph.RenderVideoThroughDecoder(), S_OK);
-  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
+  const ComPtr<IMediaSeeking> seeking = graph.PlayThroughDecoder(test_support::TestDataPath(kFixture));
   ASSERT_TRUE(seeking);
-  ASSERT_TRUE(graph.Run());
-  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
   EXPECT_EQ(graph.PictureMd5s(), expected);
   const auto all = graph.Sink(0)->Samples();
   for (size_t i = 0; i < all.size() && i < slots.size(); ++i)

@@ -65,15 +65,11 @@ TEST_P(MpegVideoInAvi, PlaysAndSeeksThroughTheMpeg2Decoder) {
           ? RenameVideoCode(fixture, GetParam().renamedFrom, GetParam().fourcc, dir)
           : test_support::TestDataPath(fixture);
   AviGraph graph;
-  ASSERT_EQ(graph.Open(path), S_OK);
+  const ComPtr<IMediaSeeking> seeking = graph.PlayThroughDecoder(path, AviGraph::Decoder::Mpeg2);
+  ASSERT_TRUE(seeking);
   CMediaType offered;
   ASSERT_EQ(graph.Output(0)->GetMediaType(0, &offered), S_OK);
   EXPECT_EQ(offered.subtype, FourccGuid(MakeFourcc(GetParam().fourcc)));
-  ASSERT_EQ(graph.RenderVideoThroughDecoder(AviGraph::Decoder::Mpeg2), S_OK);
-  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
-  ASSERT_TRUE(seeking);
-  ASSERT_TRUE(graph.Run());
-  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
   EXPECT_EQ(graph.PictureMd5s(), expected);
   const auto all = graph.Sink(0)->Samples();
   for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].start, int64_t(i) * kFrame) << "picture " << i;

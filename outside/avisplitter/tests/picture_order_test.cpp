@@ -34,12 +34,6 @@ class PictureOrder : public ::testing::TestWithParam<OrderCase> {
     avifile_test::WriteFile(path, FixtureBytes(GetParam().fixture, GetParam().layout));
     return path;
   }
-  // The seeking behind sink 0, in pictures.
-  static ComPtr<IMediaSeeking> FrameSeeking(AviGraph& graph) {
-    ComPtr<IMediaSeeking> seeking = graph.SeekingAtSink(0);
-    if (!seeking || seeking->SetTimeFormat(&TIME_FORMAT_FRAME) != S_OK) return {};
-    return seeking;
-  }
   static void SeekTo(IMediaSeeking* seeking, LONGLONG frame) {
     LONGLONG position = frame;
     ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
@@ -60,7 +54,7 @@ TEST_P(ChunksInFileOrder, FromTheKeyChunkBeforeTheTargetWithNothingLeftOut) {
   AviGraph graph;
   ASSERT_EQ(graph.Open(Path()), S_OK);
   graph.AttachSinks();
-  const ComPtr<IMediaSeeking> seeking = FrameSeeking(graph);
+  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
   ASSERT_TRUE(seeking);
   const bool indexed = GetParam().layout != Layout::NoIndex;
   for (size_t n : {size_t(0), size_t(13), size_t(30), size_t(62), video.size() - 1}) {
@@ -102,16 +96,12 @@ using H264ThroughDecoder = PictureOrder;
 
 TEST_P(H264ThroughDecoder, ShowsEachPictureAtItsDisplayTime) {
   AviGraph graph;
-  ASSERT_EQ(graph.Open(Path()), S_OK);
-  ASSERT_EQ(graph.RenderVideoThroughDecoder(AviGraph::Decoder::H264), S_OK);
-  const ComPtr<IMediaSeeking> seeking = FrameSeeking(graph);
+  const ComPtr<IMediaSeeking> seeking = graph.PlayThroughDecoder(Path(), AviGraph::Decoder::H264);
   ASSERT_TRUE(seeking);
   const std::vector<std::string> expected = outside_test::FrameMd5(std::string(GetParam().fixture) + ".framemd5");
   const auto md5 = [&](const dshow_test::CapturedSample& s) {
     return PictureMd5(s, graph.Sink(0)->Input()->CurrentMediaType());
   };
-  ASSERT_TRUE(graph.Run());
-  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
   const auto all = graph.Sink(0)->Samples();
   ASSERT_EQ(all.size(), expected.size());
   for (size_t i = 0; i < all.size(); ++i) {

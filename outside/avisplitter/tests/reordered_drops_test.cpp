@@ -52,12 +52,8 @@ TEST_P(ReorderedDrops, EveryPictureComesAtFfmpegsTimeAndSeeksAgreeWithFullPlay) 
   std::vector<int64_t> ffmpeg = FfmpegTimes(fixture);
   ASSERT_EQ(ffmpeg.size(), expected.size());
   AviGraph graph;
-  ASSERT_EQ(graph.Open(test_support::TestDataPath(fixture)), S_OK);
-  ASSERT_EQ(graph.RenderVideoThroughDecoder(c.decoder), S_OK);
-  const ComPtr<IMediaSeeking> seeking = graph.FrameSeekingAtSink();
+  const ComPtr<IMediaSeeking> seeking = graph.PlayThroughDecoder(test_support::TestDataPath(fixture), c.decoder);
   ASSERT_TRUE(seeking);
-  ASSERT_TRUE(graph.Run());
-  ASSERT_TRUE(graph.WaitForEndOfStream(20000));
   const std::vector<std::string> played = graph.PictureMd5s();
   if (c.shownOnlyHere >= 0) {
     ASSERT_EQ(played.size(), expected.size() + 1);
