@@ -20,9 +20,6 @@ cd mp4demux
 SRC="-f lavfi -i testsrc2=size=160x120:rate=25"
 TONE="-f lavfi -i sine=frequency=1000:sample_rate=48000"
 P420="-pix_fmt yuv420p"
-# box_edit FILE PATH CODE: rewrites the payload of one box (see mp4-box-edit.pl).
-BOX_EDIT="$(dirname "${BASH_SOURCE[0]}")/mp4-box-edit.pl"
-box_edit() { perl "$BOX_EDIT" "$@"; }
 
 $FF $SRC $TONE -t 3 $P420 -c:v libx264 -bf 2 -g 25 -x264-params scenecut=0 -c:a aac $BX cut_base.tmp.mp4
 $FF -ss 0.6 -i cut_base.tmp.mp4 -c copy $BX cut_later_i.mp4
@@ -35,18 +32,6 @@ $FF $QCIF -t 1 $P420 -c:v h263 -g 15 -q:v 5 $BX -f mov h263.mov
 cp h263.mov h263_upper.mov
 box_edit h263_upper.mov moov/trak/mdia/minf/stbl/stsd 'substr($_, 12, 4) = "H263"'
 
-# Every sample's delta set out one a run, the given samples' set to 0, and
-# put back as runs.
-zero_deltas() {
-  box_edit "$1" moov/trak/mdia/minf/stbl/stts '
-    my ($head, $n, @runs) = unpack "N*", $_;
-    my @d;
-    while (@runs) { my ($count, $delta) = splice @runs, 0, 2; push @d, ($delta) x $count }
-    $d[$_ - 1] = 0 for ('"$2"');
-    my @out;
-    for (@d) { if (@out && $out[-1][1] == $_) { $out[-1][0]++ } else { push @out, [1, $_] } }
-    $_ = pack "N*", $head, scalar @out, map { @$_ } @out;'
-}
 $FF $QCIF -t 2 $P420 -c:v h263 -g 15 -q:v 5 $BX zero_sample.3gp
 zero_deltas zero_sample.3gp 10
 $FF $SRC -frames:v 40 $P420 -c:v mpeg4 -bf 2 -g 12 -q:v 4 $BX zero_samples.mp4

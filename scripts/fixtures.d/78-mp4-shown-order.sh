@@ -12,19 +12,6 @@
 cd mp4demux
 P420="-pix_fmt yuv420p"
 SCROLL="testsrc2=size=352x288:rate=25,scroll=h=0.013:v=0.007"
-BOX_EDIT="$(dirname "${BASH_SOURCE[0]}")/mp4-box-edit.pl"
-box_edit() { perl "$BOX_EDIT" "$@"; }
-# zero_deltas FILE SAMPLES: the given samples' 'stts' deltas set to 0.
-zero_deltas() {
-  box_edit "$1" moov/trak/mdia/minf/stbl/stts '
-    my ($head, $n, @runs) = unpack "N*", $_;
-    my @d;
-    while (@runs) { my ($count, $delta) = splice @runs, 0, 2; push @d, ($delta) x $count }
-    $d[$_ - 1] = 0 for ('"$2"');
-    my @out;
-    for (@d) { if (@out && $out[-1][1] == $_) { $out[-1][0]++ } else { push @out, [1, $_] } }
-    $_ = pack "N*", $head, scalar @out, map { @$_ } @out;'
-}
 
 # B pictures without composition offsets.
 $FF -f lavfi -i "$SCROLL" -f lavfi -i sine=r=44100 -t 2 $P420 -c:v mpeg4 -vtag DX50 -bf 2 -g 25 -q:v 4 \

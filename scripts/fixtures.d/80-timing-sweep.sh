@@ -130,18 +130,7 @@ for f in mpeg4_cfr h264b2_cfr h264pyr_cfr xvid_cfr; do remux "$f.avi" mp4; done
 for f in mpeg4_cfr h264b2_cfr; do remux "$f.avi" mov; done
 for f in mpeg4_every4 h264b2_every4 mpeg4_run2; do remux "$f.avi" mp4; done
 
-# Samples of no duration: 'stts' deltas set to 0 (see 68-mp4-ordinary.sh).
-BOX_EDIT="$(dirname "${BASH_SOURCE[0]}")/mp4-box-edit.pl"
-zero_deltas() {
-  perl "$BOX_EDIT" "$1" moov/trak/mdia/minf/stbl/stts '
-    my ($head, $n, @runs) = unpack "N*", $_;
-    my @d;
-    while (@runs) { my ($count, $delta) = splice @runs, 0, 2; push @d, ($delta) x $count }
-    $d[$_ - 1] = 0 for ('"$2"');
-    my @out;
-    for (@d) { if (@out && $out[-1][1] == $_) { $out[-1][0]++ } else { push @out, [1, $_] } }
-    $_ = pack "N*", $head, scalar @out, map { @$_ } @out;'
-}
+# Samples of no duration: 'stts' deltas set to 0 (zero_deltas, lib.sh).
 for f in mpeg4.mp4 mpeg4.mov h264b2.mp4 h264b2.mov h263.3gp xvid.mp4; do
   coding=${f%.*} ext=${f##*.}
   encode "$coding" zero1 "$ext"

@@ -1,6 +1,7 @@
 # Oracle writers shared by every fixture recipe (sourced by scripts/make-fixtures,
-# not a recipe itself). Each writer reads one ffprobe/ffmpeg view of FILE and
-# stores it next to FILE, so tests compare against FFmpeg without running it.
+# not a recipe itself), and at the end the MP4 box edits recipes share. Each
+# writer reads one ffprobe/ffmpeg view of FILE and stores it next to FILE, so
+# tests compare against FFmpeg without running it.
 #
 # CSV: one header row, comma-separated, no quoting; a value ffprobe gives as
 # N/A (or does not give at all for this stream) is an empty cell. Other texts
@@ -149,4 +150,22 @@ oracle_mbinfo() {
         lines[addr, ++n] = body; count[addr] = n
       }
       END { for (i = 1; i <= count[last]; i++) print lines[last, i] }' >"$file.mbinfo.txt"
+}
+
+# box_edit FILE PATH CODE: rewrites the payload of one MP4 box (see
+# mp4-box-edit.pl, beside this file).
+box_edit() { perl "$(dirname "${BASH_SOURCE[0]}")/mp4-box-edit.pl" "$@"; }
+
+# zero_deltas FILE SAMPLES: the 'stts' deltas of the given samples (counted
+# from 1, a comma list) set to 0; the table is set out one delta a sample
+# and put back as runs.
+zero_deltas() {
+  box_edit "$1" moov/trak/mdia/minf/stbl/stts '
+    my ($head, $n, @runs) = unpack "N*", $_;
+    my @d;
+    while (@runs) { my ($count, $delta) = splice @runs, 0, 2; push @d, ($delta) x $count }
+    $d[$_ - 1] = 0 for ('"$2"');
+    my @out;
+    for (@d) { if (@out && $out[-1][1] == $_) { $out[-1][0]++ } else { push @out, [1, $_] } }
+    $_ = pack "N*", $head, scalar @out, map { @$_ } @out;'
 }
