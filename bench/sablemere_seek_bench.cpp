@@ -18,6 +18,7 @@
 
 #include "bench/sablemere_bench_support.h"
 #include "bench/spawned.h"
+#include "outside/quellmar/tests/component_index.h"
 #include "qualitycmp/graph/graph_source_opener.h"
 #include "qualitycmp/graph/tests/built_index.h"
 
@@ -47,9 +48,10 @@ class IndexingOpener final : public SourceOpener {
     auto source = inner_.OpenMediaFile(request, hr);
     if (!source) return source;
     auto& graph = static_cast<CSourceGraph&>(*source);
-    const auto index = graph_test::BuildIndex(SABLEMERE_COMPONENT_DIR "/Tarsenel.so", SABLEMERE_COMPONENT_DIR "/Morvale.so",
-                                              request.path,
-                                              (dir_ / ("index" + std::to_string(request.number) + ".vlmix")).string());
+    ComPtr<IMediaIndex> index;
+    quellmar::testing::ComponentIndex(request.path, (dir_ / ("index" + std::to_string(request.number) + ".vlmix")).string(),
+                                      SABLEMERE_COMPONENT_DIR "/Tarsenel.so", SABLEMERE_COMPONENT_DIR "/Morvale.so",
+                                      &index);
     graph_test::AttachIndex(graph, index.Get());
     return source;
   }

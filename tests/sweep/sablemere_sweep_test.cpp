@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "outside/quellmar/tests/component_index.h"
 #include "qualitycmp/graph/source_graph.h"
 #include "qualitycmp/graph/tests/built_index.h"
 #include "qualitycmp/graph/tests/graph_components.h"
@@ -45,7 +46,10 @@ TEST_P(SablemereSweep, EachPictureCarriesFullPlaysNumberAfterFullPlayAndEveryMov
   }
   ASSERT_EQ(opened, S_OK);
   if (sweep::ThroughMpegDemultiplexer(row)) {
-    const auto index = graph_test::BuildIndex(TARSENEL_PATH, MORVALE_PATH, sweep::PathOf(row), dir.File("i.vlmix"));
+    ComPtr<IMediaIndex> index;
+    ASSERT_EQ(quellmar::testing::ComponentIndex(sweep::PathOf(row), dir.File("i.vlmix"), TARSENEL_PATH, MORVALE_PATH,
+                                                &index),
+              S_OK);
     ASSERT_EQ(graph_test::AttachIndex(source, index.Get()), S_OK);
   }
   ASSERT_EQ(source.SetFrameTimeFormat(), S_OK);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "outside/common/tests/decoder_test_support.h"
+#include "outside/quellmar/tests/component_index.h"
 #include "qualitycmp/core/tests/session_fixture.h"
 #include "qualitycmp/graph/graph_source_opener.h"
 #include "qualitycmp/graph/tests/built_index.h"
@@ -32,8 +33,12 @@ using test_support::TestDataPath;
 KeepingOpener::Prepare IndexInto(const std::string& indexDir) {
   return [indexDir](CSourceGraph& graph, const SourceRequest& request) {
     if (graph.Positionable()) return;
-    const auto index = graph_test::BuildIndex(TARSENEL_PATH, MORVALE_PATH, request.path,
-                                              indexDir + "/index" + std::to_string(request.number) + ".vlmix");
+    ComPtr<IMediaIndex> index;
+    EXPECT_EQ(quellmar::testing::ComponentIndex(request.path,
+                                                indexDir + "/index" + std::to_string(request.number) + ".vlmix",
+                                                TARSENEL_PATH, MORVALE_PATH, &index),
+              S_OK)
+        << request.path;
     EXPECT_EQ(graph_test::AttachIndex(graph, index.Get()), S_OK) << request.path;
   };
 }
