@@ -18,9 +18,7 @@ constexpr double kUnitsPerSecond = 10'000'000.0;
 // No stream shows a picture further than this many samples before its own.
 constexpr int kReorderReach = 64;
 
-double PresentationTime(const MP4SampleRecord& r) { return r.decodeStart + r.compositionOffset; }
-
-REFERENCE_TIME ToUnits(double seconds) { return SecondsToUnits(seconds); }
+double PresentationTime(const MP4SampleRecord& r) { return static_cast<double>(r.presentation) / kUnitsPerSecond; }
 
 double ToSeconds(REFERENCE_TIME units) { return static_cast<double>(units) / kUnitsPerSecond; }
 
@@ -154,7 +152,7 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     // A picture shown before its key sample (a leading picture of an open
     // group) refers to the group before it too: decoding starts at that
     // group's key sample.
-    if (PresentationTime(r) < PresentationTime(*key->second) || LeadsPackedKey(table, key, target, track))
+    if (r.shownPlace < key->second->shownPlace || LeadsPackedKey(table, key, target, track))
       key = PreviousKey(table, key, track);
 
     MP4SeekResult result;
@@ -170,8 +168,8 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
       // One shown at the target's own time but before it (a sample of no
       // duration, times rounded to one) is stamped just before it, so it
       // is not shown instead.
-      REFERENCE_TIME time = ToUnits(PresentationTime(p) - result.timeOrigin);
-      if (time == 0 && p.shownPlace < r.shownPlace) time = -1;
+      REFERENCE_TIME time = SubtractUnits(p.presentation, r.presentation);
+      if (time >= 0 && p.shownPlace < r.shownPlace) time = -1;
       result.preroll.push_back({time, p.offset});
     }
     // So is one stored after the target and shown before it at its time.
@@ -181,7 +179,7 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
       if (p.trackID != track || p.skip) continue;
       if (p.syncOffset == p.offset) break;
       --reach;
-      if (p.shownPlace < r.shownPlace && ToUnits(PresentationTime(p) - result.timeOrigin) == 0)
+      if (p.shownPlace < r.shownPlace && p.presentation >= r.presentation)
         result.preroll.push_back({-1, p.offset});
     }
     seek_ = std::move(result);

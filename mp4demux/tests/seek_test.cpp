@@ -351,8 +351,7 @@ TEST(Seek, LeavesSamplesTheDeliverySkipsOutOfThePreroll) {
   ASSERT_GT(frames.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     const MP4SampleRecord* p = RecordAt(rig, expected[i]);
-    const double seconds = p->decodeStart + p->compositionOffset - target->decodeStart - target->compositionOffset;
-    EXPECT_EQ(frames[i].start, static_cast<REFERENCE_TIME>(seconds * 1e7)) << i;
+    EXPECT_EQ(frames[i].start, p->presentation - target->presentation) << i;
   }
   EXPECT_EQ(frames[expected.size()].start, 0);
 }
