@@ -17,6 +17,10 @@ namespace {
 constexpr double kUnitsPerSecond = 10'000'000.0;
 // No stream shows a picture further than this many samples before its own.
 constexpr int kReorderReach = 64;
+// The stamp of a picture shown before the target at its time: before it by
+// more than decoders take for one instant (Halcyd: 100 units), by far less
+// than any picture period.
+constexpr REFERENCE_TIME kJustBefore = -10'000;
 
 double PresentationTime(const MP4SampleRecord& r) { return static_cast<double>(r.presentation) / kUnitsPerSecond; }
 
@@ -167,9 +171,9 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
       if (p.trackID != track || p.skip) continue;
       // One shown at the target's own time but before it (a sample of no
       // duration, times rounded to one) is stamped just before it, so it
-      // is not shown instead.
+      // is neither shown instead nor taken for the target's instant.
       REFERENCE_TIME time = SubtractUnits(p.presentation, r.presentation);
-      if (time >= 0 && p.shownPlace < r.shownPlace) time = -1;
+      if (time >= kJustBefore && p.shownPlace < r.shownPlace) time = kJustBefore;
       result.preroll.push_back({time, p.offset});
     }
     // So is one stored after the target and shown before it at its time.
@@ -179,8 +183,8 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
       if (p.trackID != track || p.skip) continue;
       if (p.syncOffset == p.offset) break;
       --reach;
-      if (p.shownPlace < r.shownPlace && p.presentation >= r.presentation)
-        result.preroll.push_back({-1, p.offset});
+      if (p.shownPlace < r.shownPlace && SubtractUnits(p.presentation, r.presentation) >= kJustBefore)
+        result.preroll.push_back({kJustBefore, p.offset});
     }
     seek_ = std::move(result);
   } catch (const std::exception&) {
