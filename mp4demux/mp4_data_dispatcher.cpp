@@ -8,6 +8,7 @@
 #include "mp4demux/mp4_demuxer_params.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/mp4_parser.h"
+#include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_start_codes.h"
 #include "mp4demux/mp4_visual_headers.h"
 
@@ -114,8 +115,7 @@ HRESULT CDataDispatcher::DeliverSample(const MP4SampleRecord& r, MP4StreamCursor
     start = static_cast<double>(s.preroll.front().time);
     s.preroll.pop_front();
   } else {
-    start = static_cast<double>(
-        ToReferenceTime((r.decodeStart + r.compositionOffset - s.timeOrigin) * kUnitsPerSecond));
+    start = static_cast<double>(SubtractUnits(r.presentation, SecondsToNearestUnits(s.timeOrigin)));
   }
   const double stop = static_cast<double>(ToReferenceTime(start + r.duration * kUnitsPerSecond));
   const REFERENCE_TIME startTime = ToReferenceTime(start / rate);

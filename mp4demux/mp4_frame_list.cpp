@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "mp4demux/boxes/mp4_four_cc.h"
 #include "mp4demux/mp4_frame_kind.h"
-#include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_samples_table.h"
 
 namespace mp4demux {
@@ -65,7 +63,7 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
     MP4FrameInfo f{};
     f.sampleNumber = r.number;
     f.iFramesBefore = iFrames;
-    f.presentationTime = SecondsToUnits(r.decodeStart + r.compositionOffset);
+    f.presentationTime = r.presentation;
     f.frameType = FrameTypeOf(r);
     f.size = static_cast<int32_t>(r.size);
     f.offset = static_cast<int64_t>(r.offset);
@@ -73,15 +71,11 @@ HRESULT CMP4FrameList::BuildFrameList(uint64_t* count) {
     shownPlaces.push_back(r.shownPlace);
     if (r.frameKind == FrameKind_I) ++iFrames;
   }
-  // Display number: the place by time; frames shown at the same time (a
-  // sample of no duration) come in the order a decoder shows them, each a
-  // picture of its own.
+  // Display number: the place among the pictures shown (pictures of one
+  // time each a picture of their own, in the order a decoder shows them).
   std::vector<size_t> order(frames_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [this, &shownPlaces](size_t a, size_t b) {
-    return std::tie(frames_[a].presentationTime, shownPlaces[a]) <
-           std::tie(frames_[b].presentationTime, shownPlaces[b]);
-  });
+  std::sort(order.begin(), order.end(), [&shownPlaces](size_t a, size_t b) { return shownPlaces[a] < shownPlaces[b]; });
   for (size_t rank = 0; rank < order.size(); ++rank)
     frames_[order[rank]].displayNumber = static_cast<int32_t>(rank + 1);
   *count = frames_.size();

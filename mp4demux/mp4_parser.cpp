@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "mp4demux/boxes/mp4_data_atom.h"
 #include "mp4demux/boxes/mp4_file_type_atom.h"
@@ -60,6 +61,36 @@ bool SharesPresentationTime(const std::vector<double>& decodeUnits, const std::v
   for (size_t i = 0; i < times.size(); ++i) times[i] = decodeUnits[i] + offsetUnits[i];
   std::sort(times.begin(), times.end());
   return std::adjacent_find(times.begin(), times.end()) != times.end();
+}
+
+// Gives each of a track's samples (in decoding order) its place in the
+// order shown: the order a decoder shows them in where that was read from
+// the pictures, else the order of their times (samples of one time in
+// `places` order). A picture whose time runs back before the one shown
+// ahead of it (offsets left behind by a sample of no duration) is stamped
+// at that one's time: decoders take a picture stamped before the seek
+// target for preroll, and it is shown after the target.
+void PlaceInShownOrder(const std::vector<size_t>& places, bool shownAsDecoded, MP4SampleRecord* records,
+                       size_t count) {
+  std::vector<size_t> order(count);
+  if (shownAsDecoded) {
+    for (size_t i = 0; i < count; ++i) order[places[i]] = i;
+  } else {
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return std::tie(records[a].presentation, places[a]) < std::tie(records[b].presentation, places[b]);
+    });
+  }
+  int64_t latest = INT64_MIN;
+  for (size_t place = 0; place < count; ++place) {
+    MP4SampleRecord& r = records[order[place]];
+    r.shownPlace = static_cast<int32_t>(place);
+    if (r.presentation < latest) {
+      r.presentation = latest;
+      r.compositionOffset = static_cast<double>(latest) / 10'000'000.0 - r.decodeStart;
+    }
+    latest = r.presentation;
+  }
 }
 
 uint32_t MediaTimescale(const CMP4TrackAtom& track) {
@@ -248,7 +279,6 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
   // the whole track, which that timing undoes anyway.
   const bool composed =
       ctts && (timing.followsEdits ? !ctts->GetEntries().empty() : ctts->GetEntries().size() > 1);
-  int64_t shift = 0;
 
   const bool kinds = handler == FourCC("vide") && description && HasFrameKinds(description->format);
   const int32_t nalLengthSize = description ? NalLengthSize(description->nalLengthSizeMinusOne) : 4;
@@ -302,34 +332,48 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
   // Without composition offsets every sample is stamped at its decoding
   // time, though a decoder shows a B picture before the reference decoded
   // ahead of it: the pictures take those times in the order they are shown.
-  // With offsets, pictures presented at one time are ordered as shown.
-  for (size_t i = first; i < records_.size(); ++i) records_[i].shownPlace = static_cast<int32_t>(i - first);
+  // With offsets that leave pictures at one time, or samples of no
+  // duration (whose offsets no longer fit the times after them), the
+  // pictures are numbered as a decoder shows them.
+  const size_t count = decodeUnits.size();
+  std::vector<size_t> places(count);
+  for (size_t i = 0; i < count; ++i) places[i] = i;
+  bool shownAsDecoded = false;
   const bool offsets = std::any_of(offsetUnits.begin(), offsetUnits.end(), [](double o) { return o != 0; });
-  if (kinds && (!offsets || SharesPresentationTime(decodeUnits, offsetUnits))) {
+  const bool noDuration = std::any_of(durationUnits.begin(), durationUnits.end(), [](double d) { return d == 0; });
+  if (kinds && (!offsets || noDuration || SharesPresentationTime(decodeUnits, offsetUnits))) {
     std::vector<MP4SampleRecord*> trackSamples;
     for (size_t i = first; i < records_.size(); ++i) trackSamples.push_back(&records_[i]);
-    const std::vector<size_t> places = ShownPlacesOf(track, *description, nalLengthSize, trackSamples);
-    for (size_t i = 0; i < places.size(); ++i) {
-      trackSamples[i]->shownPlace = static_cast<int32_t>(places[i]);
-      if (!offsets) offsetUnits[i] = decodeUnits[places[i]] - decodeUnits[i];
-    }
+    places = ShownPlacesOf(track, *description, nalLengthSize, trackSamples, &shownAsDecoded);
+    if (!offsets)
+      for (size_t i = 0; i < count; ++i) offsetUnits[i] = decodeUnits[places[i]] - decodeUnits[i];
+    shownAsDecoded = shownAsDecoded || !offsets;
   }
 
-  for (size_t i = 0; i < decodeUnits.size(); ++i) {
+  // Timed by whole frames: the shift is one for the whole track, the first
+  // sample's offset in its own durations.
+  double shiftUnits = 0;
+  if (!timing.followsEdits && composed && count > 0 && durationUnits[0] >= 1)
+    shiftUnits = static_cast<double>(std::llround(offsetUnits[0] / durationUnits[0])) * durationUnits[0];
+  for (size_t i = 0; i < count; ++i) {
     MP4SampleRecord& r = records_[first + i];
     if (timing.followsEdits) {
       PlaceOnEdit(timing, timescale, decodeUnits[i], offsetUnits[i], durationUnits[i], &r);
-    } else if (composed) {
-      // The shift makes the first sample's presentation start near its
-      // decode start; kept whole, so a long reorder delay is not cut, and
-      // rounded to nearest: with durations that a frame rate does not
-      // divide evenly the offset can fall a unit short of a whole number
-      // of them, which must still count as that number.
-      if (i == 0 && durationUnits[i] >= 1) shift = std::llround(offsetUnits[i] / durationUnits[i]);
-      r.compositionOffset = (offsetUnits[i] - static_cast<double>(shift) * durationUnits[i]) / timescale;
-    } else {
-      r.compositionOffset = offsetUnits[i] / timescale;
+      continue;
     }
+    // The shift makes the first sample's presentation start near its
+    // decode start; kept whole, so a long reorder delay is not cut, and
+    // rounded to nearest: with durations that a frame rate does not divide
+    // evenly the offset can fall a unit short of a whole number of them,
+    // which must still count as that number.
+    const double offset = composed ? offsetUnits[i] - shiftUnits : offsetUnits[i];
+    r.compositionOffset = offset / timescale;
+    r.presentation = MediaUnitsToUnits(decodeUnits[i] + offset, timescale);
+  }
+  PlaceInShownOrder(places, shownAsDecoded, &records_[first], count);
+
+  for (size_t i = 0; i < count; ++i) {
+    MP4SampleRecord& r = records_[first + i];
     if (!r.preroll) *end = std::max(*end, r.decodeEnd + r.compositionOffset);
     table_.AddSample(&r);
   }
@@ -337,12 +381,13 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
 }
 
 std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const MP4SampleDescription& description,
-                                               int32_t nalLengthSize,
-                                               const std::vector<MP4SampleRecord*>& samples) {
+                                               int32_t nalLengthSize, const std::vector<MP4SampleRecord*>& samples,
+                                               bool* asDecoded) {
   std::vector<MP4ShownOrderFacts> facts(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) facts[i].kind = samples[i]->frameKind;
   std::vector<size_t> decodingOrder(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) decodingOrder[i] = i;
+  *asDecoded = true;
   if (!HoldsBPictures(facts)) return decodingOrder;
   const uint32_t format = description.format;
   if (format == FourCC("mp4v")) {
@@ -367,6 +412,8 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
       facts[i].orderCount = order->count;
       facts[i].idr = order->idr;
     }
+    // Without every order count, B pyramids cannot be told.
+    *asDecoded = std::all_of(facts.begin(), facts.end(), [](const MP4ShownOrderFacts& f) { return f.orderCount; });
   }
   return ShownPlaces(facts);
 }

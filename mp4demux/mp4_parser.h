@@ -75,10 +75,12 @@ class CMP4Parser {
   HRESULT BuildIndex();
   // *end: raised to when the track's last shown sample ends (seconds).
   HRESULT IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end);
-  // For a video track without composition offsets: the place each sample
-  // (in decoding order) is shown at.
+  // The place each sample of a video track (in decoding order) is shown
+  // at; *asDecoded: whether that is the order a decoder shows them in, not
+  // a guess (H.264 whose order counts could not all be read).
   std::vector<size_t> ShownPlacesOf(const CMP4TrackAtom& track, const MP4SampleDescription& description,
-                                    int32_t nalLengthSize, const std::vector<MP4SampleRecord*>& samples);
+                                    int32_t nalLengthSize, const std::vector<MP4SampleRecord*>& samples,
+                                    bool* asDecoded);
   // Whether an MPEG-4 Visual track stores its B-VOPs packed behind their
   // references.
   bool IsPacked(const std::vector<MP4SampleRecord*>& samples);

@@ -21,9 +21,14 @@ struct MP4SampleRecord {
   // to be decoded (stamped before that point), never shown or listed.
   int32_t preroll = 0;
   double compositionOffset = 0;  // seconds; presentation = decode start + this
-  // Video: the sample's place among its track's samples in the order a
-  // decoder shows them (decoding order, B pictures before the reference
-  // decoded ahead of them); orders samples presented at one time.
+  // The presentation time in 100 ns units, from the sample tables' whole
+  // numbers: samples of one time have one value. A video sample is never
+  // presented before the one shown ahead of it.
+  int64_t presentation = 0;
+  // The sample's place among its track's samples in the order they are
+  // shown: for video the order a decoder shows them in where the track's
+  // times cannot tell it (no composition offsets, samples of one time or
+  // of no duration), else the order of the presentation times.
   int32_t shownPlace = 0;
   // 1: a sync sample of a packed MPEG-4 Visual stream holding a B-VOP
   // behind its reference; that B-VOP, and those stored right after it,

@@ -3,6 +3,7 @@
 #include "mp4demux/boxes/mp4_four_cc.h"
 #include "mp4demux/boxes/mp4_track_atom.h"
 #include "mp4demux/mp4_debug_log.h"
+#include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_sample_record.h"
 
 namespace mp4demux {
@@ -47,8 +48,10 @@ MP4TrackTiming ReadTrackTiming(const CMP4TrackAtom& track, uint32_t movieTimesca
 void PlaceOnEdit(const MP4TrackTiming& timing, uint32_t timescale, double decodeUnits, double offsetUnits,
                  double durationUnits, MP4SampleRecord* record) {
   const auto mediaTime = static_cast<double>(timing.mediaTime);
+  const int64_t delay = SecondsToNearestUnits(timing.delay);
   record->compositionOffset = (offsetUnits - mediaTime) / timescale + timing.delay;
   const double presented = decodeUnits + offsetUnits;
+  record->presentation = AddUnits(MediaUnitsToUnits(presented - mediaTime, timescale), delay);
   if (presented >= mediaTime) return;
   if (presented + durationUnits <= mediaTime) {
     record->preroll = 1;
@@ -57,7 +60,10 @@ void PlaceOnEdit(const MP4TrackTiming& timing, uint32_t timescale, double decode
   // A picture that straddles the start is the one shown there; decoders
   // would take it for preroll if it were stamped before it. Sound keeps
   // its own time: the part before the start is cut from it.
-  if (record->handler == FourCC("vide")) record->compositionOffset = timing.delay - record->decodeStart;
+  if (record->handler == FourCC("vide")) {
+    record->compositionOffset = timing.delay - record->decodeStart;
+    record->presentation = delay;
+  }
 }
 
 }  // namespace mp4demux

@@ -2,9 +2,7 @@
 
 #include <iterator>
 #include <map>
-#include <utility>
 
-#include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_samples_table.h"
 
 namespace mp4demux {
@@ -54,20 +52,18 @@ HRESULT FrameToSample(const CMP4SamplesTable& table, int32_t trackID, int64_t fr
   // the samples of other tracks stored between pictures say nothing about
   // where a group of pictures ends.
   const uint64_t sOffset = s->second->offset;
-  // Ranked by time, then as shown: a sample of no duration shares its
-  // time with the next one and is a picture of its own all the same. Times
-  // are taken in 100 ns units, as the frame list takes them: sums of other
-  // decoding times and offsets give one time as slightly different seconds.
-  std::map<std::pair<int64_t, int32_t>, const MP4SampleRecord*> byTime;
+  // Ranked as shown: a sample of no duration shares its time with the next
+  // one and is a picture of its own all the same.
+  std::map<int32_t, const MP4SampleRecord*> shown;
   for (auto it = window; it != end; ++it) {
     const MP4SampleRecord& r = *it->second;
     if (r.trackID != trackID) continue;
     if (it != window && IsOwnSyncSample(r) && r.offset > sOffset) break;
-    byTime[{SecondsToUnits(r.decodeStart + r.compositionOffset), r.shownPlace}] = &r;
+    shown[r.shownPlace] = &r;
   }
   const int64_t position = frame + 1 - window->second->number;
-  if (position < 0 || position >= static_cast<int64_t>(byTime.size())) return E_FAIL;
-  *sampleIndex = std::next(byTime.begin(), static_cast<ptrdiff_t>(position))->second->number - 1;
+  if (position < 0 || position >= static_cast<int64_t>(shown.size())) return E_FAIL;
+  *sampleIndex = std::next(shown.begin(), static_cast<ptrdiff_t>(position))->second->number - 1;
   return S_OK;
 }
 

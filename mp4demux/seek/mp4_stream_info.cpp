@@ -17,10 +17,12 @@ namespace {
 constexpr double kUnitsPerSecond = 10'000'000.0;
 // No stream shows a picture further than this many samples before its own.
 constexpr int kReorderReach = 64;
+// The stamp of a picture shown before the target at its time: before it by
+// more than decoders take for one instant (Halcyd: 100 units), by far less
+// than any picture period.
+constexpr REFERENCE_TIME kJustBefore = -10'000;
 
-double PresentationTime(const MP4SampleRecord& r) { return r.decodeStart + r.compositionOffset; }
-
-REFERENCE_TIME ToUnits(double seconds) { return SecondsToUnits(seconds); }
+double PresentationTime(const MP4SampleRecord& r) { return static_cast<double>(r.presentation) / kUnitsPerSecond; }
 
 double ToSeconds(REFERENCE_TIME units) { return static_cast<double>(units) / kUnitsPerSecond; }
 
@@ -154,7 +156,7 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     // A picture shown before its key sample (a leading picture of an open
     // group) refers to the group before it too: decoding starts at that
     // group's key sample.
-    if (PresentationTime(r) < PresentationTime(*key->second) || LeadsPackedKey(table, key, target, track))
+    if (r.shownPlace < key->second->shownPlace || LeadsPackedKey(table, key, target, track))
       key = PreviousKey(table, key, track);
 
     MP4SeekResult result;
@@ -169,9 +171,9 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
       if (p.trackID != track || p.skip) continue;
       // One shown at the target's own time but before it (a sample of no
       // duration, times rounded to one) is stamped just before it, so it
-      // is not shown instead.
-      REFERENCE_TIME time = ToUnits(PresentationTime(p) - result.timeOrigin);
-      if (time == 0 && p.shownPlace < r.shownPlace) time = -1;
+      // is neither shown instead nor taken for the target's instant.
+      REFERENCE_TIME time = SubtractUnits(p.presentation, r.presentation);
+      if (time >= kJustBefore && p.shownPlace < r.shownPlace) time = kJustBefore;
       result.preroll.push_back({time, p.offset});
     }
     // So is one stored after the target and shown before it at its time.
@@ -181,8 +183,8 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
       if (p.trackID != track || p.skip) continue;
       if (p.syncOffset == p.offset) break;
       --reach;
-      if (p.shownPlace < r.shownPlace && ToUnits(PresentationTime(p) - result.timeOrigin) == 0)
-        result.preroll.push_back({-1, p.offset});
+      if (p.shownPlace < r.shownPlace && SubtractUnits(p.presentation, r.presentation) >= kJustBefore)
+        result.preroll.push_back({kJustBefore, p.offset});
     }
     seek_ = std::move(result);
   } catch (const std::exception&) {

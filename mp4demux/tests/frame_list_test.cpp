@@ -209,17 +209,70 @@ TEST(FrameList, LeavesARunningDeliveryAlone) {
   EXPECT_EQ(delivery.Audio()->Stream(), undisturbed.Audio()->Stream());
 }
 
-// Records made by hand: the four frames of the picture I P B B (shown as
-// I B B P), two frames shown at the same time (the first of no duration:
-// each is a picture of its own, in decode order), sound records left out.
+// Samples of no duration in files with composition offsets (the offsets
+// after them then point back before pictures already shown) and pictures
+// rounded to one time: each picture is numbered where FFmpeg shows it,
+// two pictures of one file time get one time, and a picture whose file
+// time runs back before the one shown ahead of it is listed at that one's
+// time (decoders take a picture stamped before a seek's target for
+// preroll). Without offsets (libxvid straight to MP4) the times follow
+// the shown order too.
+class SharedTimes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SharedTimes, NumbersPicturesAsFfmpegShowsThemAndNeverTimesOneBeforeThePictureAhead) {
+  const std::string file = std::string("sweep/") + GetParam();
+  auto parsed = Parse(test_support::ReadTestData(file));
+  ASSERT_EQ(parsed->result, S_OK);
+  CMP4FrameList analyzer(parsed->parser.GetSamplesTable());
+  const std::vector<MP4FrameInfo> frames = List(analyzer);
+  const auto shown = test_support::ReadCsv(file + ".pictures.csv");
+  const std::vector<std::string> positions = test_support::CsvColumn(shown, "pkt_pos");
+  const std::vector<std::string> types = test_support::CsvColumn(shown, "pict_type");
+  const std::vector<std::string> pts = test_support::CsvColumn(shown, "pts");
+  ASSERT_EQ(frames.size(), positions.size());
+  std::vector<MP4FrameInfo> byNumber(frames.size());
+  for (const MP4FrameInfo& f : frames) {
+    ASSERT_GE(f.displayNumber, 1);
+    ASSERT_LE(size_t(f.displayNumber), frames.size());
+    byNumber[size_t(f.displayNumber - 1)] = f;
+  }
+  const auto packets = test_support::ReadCsv(file + ".packets.csv");
+  const bool offsets = test_support::CsvColumn(packets, "pts") != test_support::CsvColumn(packets, "dts");
+  const double timescale = parsed->parser.GetMovie()->GetTrack(1)->GetTimescale();
+  for (size_t n = 0; n < byNumber.size(); ++n) {
+    SCOPED_TRACE("picture " + std::to_string(n));
+    const MP4FrameInfo& f = byNumber[n];
+    EXPECT_EQ(f.offset, std::stoll(positions[n]));
+    EXPECT_EQ(f.frameType, (std::map<std::string, int32_t>{{"I", 0}, {"P", 1}, {"B", 2}}).at(types[n]));
+    if (n == 0) continue;
+    const int64_t before = byNumber[n - 1].presentationTime;
+    EXPECT_GE(f.presentationTime, before);
+    if (offsets) {
+      const auto own = static_cast<int64_t>(std::llround(std::stod(pts[n]) * 1e7 / timescale));
+      EXPECT_EQ(f.presentationTime, std::max(own, before));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Demux, SharedTimes,
+                         ::testing::Values("mpeg4_zero1.mp4", "mpeg4_zero2.mp4", "mpeg4_zero2.mov", "h264b2_zero2.mp4",
+                                           "h264pyr_jitter.mp4", "h264b2_jitter.mov", "xvid_zero1.mp4",
+                                           "xvid_zero2.mp4"),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param); });
+
+// Records made by hand, as the parser leaves them: the four frames of the
+// picture I P B B (shown as I B B P), two frames shown at the same time
+// (the first of no duration: each is a picture of its own, in the order
+// shown), sound records left out.
 TEST(FrameList, NumbersFramesInDisplayOrder) {
   struct Made {
     int32_t kind;
-    double presentation;
+    int64_t presentation;  // 100 ns units
+    int32_t shownPlace;
     uint32_t handler = FourCC("vide");
   };
-  const Made made[] = {{FrameKind_I, 0.0}, {FrameKind_P, 0.12}, {FrameKind_B, 0.04}, {FrameKind_B, 0.08},
-                       {FrameKind_Unknown, 0.08}, {FrameKind_I, 0.0, FourCC("soun")}};
+  const Made made[] = {{FrameKind_I, 0, 0},        {FrameKind_P, 1200000, 4},      {FrameKind_B, 400000, 1},
+                       {FrameKind_B, 800000, 2},   {FrameKind_Unknown, 800000, 3}, {FrameKind_I, 0, 0, FourCC("soun")}};
   std::vector<MP4SampleRecord> records(std::size(made));
   CMP4SamplesTable table;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -230,8 +283,10 @@ TEST(FrameList, NumbersFramesInDisplayOrder) {
     r.offset = 100 * (i + 1);
     r.size = 10;
     r.duration = 0.04;
-    r.decodeStart = made[i].presentation;
+    r.decodeStart = static_cast<double>(made[i].presentation) / 1e7;
     r.decodeEnd = r.decodeStart + r.duration;
+    r.presentation = made[i].presentation;
+    r.shownPlace = made[i].shownPlace;
     r.frameKind = made[i].kind;
     table.AddSample(&r);
   }
@@ -245,7 +300,7 @@ TEST(FrameList, NumbersFramesInDisplayOrder) {
     EXPECT_EQ(frames[i].displayNumber, display[i]) << i;
     EXPECT_EQ(frames[i].frameType, types[i]) << i;
     EXPECT_EQ(frames[i].iFramesBefore, iBefore[i]) << i;
-    EXPECT_EQ(frames[i].presentationTime, static_cast<int64_t>(made[i].presentation * 1e7)) << i;
+    EXPECT_EQ(frames[i].presentationTime, made[i].presentation) << i;
     EXPECT_EQ(frames[i].offset, static_cast<int64_t>(100 * (i + 1))) << i;
   }
 }

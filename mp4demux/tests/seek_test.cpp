@@ -196,6 +196,10 @@ TEST_P(SeekByFrame, ShowsTheNthPictureAtZero) {
     if (cursor.tag == FourCC("h264")) RewriteStartCodesInPlace(expected.data(), shown->size, cursor.nalLengthSize);
     bool found = false;
     for (const DeliveredSample& s : rig.OutputOf(video)->Frames()) {
+      // One shown before the target at its time is stamped clear of the
+      // instant a decoder takes for one (100 units), or it would be taken
+      // for the target.
+      EXPECT_FALSE(s.start > -100 && s.start < 0) << s.start;
       if (s.start != 0) continue;
       EXPECT_EQ(s.bytes, expected);
       found = true;
@@ -215,12 +219,12 @@ TEST_P(SeekByFrame, ShowsTheNthPictureAtZero) {
 }
 
 // cut_later_i*: the pictures shown before the first I listed are decoded
-// from the one the edit leaves out; zero_sample*: samples of no duration
-// share their time with the next and are pictures of their own.
+// from the one the edit leaves out; zero_sample*, shared_*: samples of no
+// duration share their time with the next and are pictures of their own.
 INSTANTIATE_TEST_SUITE_P(Fixtures, SeekByFrame,
                          ::testing::Values("mpeg4_mp2.mp4", "edit_cut.mp4", "edit_delay.mp4", "cut_later_i.mp4",
                                            "cut_later_i_mpeg4.mp4", "zero_sample.3gp", "zero_samples.mp4",
-                                           "h263.mov"),
+                                           "shared_mpeg4_bf1.mov", "shared_h264_bf2.mp4", "h263.mov"),
                          FixtureName);
 
 // Times past what 100 ns units hold (an empty edit of 2^63-1, deltas of
@@ -351,8 +355,7 @@ TEST(Seek, LeavesSamplesTheDeliverySkipsOutOfThePreroll) {
   ASSERT_GT(frames.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     const MP4SampleRecord* p = RecordAt(rig, expected[i]);
-    const double seconds = p->decodeStart + p->compositionOffset - target->decodeStart - target->compositionOffset;
-    EXPECT_EQ(frames[i].start, static_cast<REFERENCE_TIME>(seconds * 1e7)) << i;
+    EXPECT_EQ(frames[i].start, p->presentation - target->presentation) << i;
   }
   EXPECT_EQ(frames[expected.size()].start, 0);
 }
