@@ -1,0 +1,108 @@
+#include "outside/quellmar/interpolated_times.h"
+
+namespace quellmar {
+namespace {
+
+constexpr int64_t kWrap = int64_t{1} << 33;
+
+enum class Coding { Unknown, I, P, B };
+
+// The coding type in a unit's first picture header.
+Coding CodingOf(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 5 < bytes.size(); ++i) {
+    if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1 || bytes[i + 3] != 0x00) continue;
+    switch ((bytes[i + 5] >> 3) & 7) {
+      case 1: return Coding::I;
+      case 2: return Coding::P;
+      case 3: return Coding::B;
+      default: return Coding::Unknown;
+    }
+  }
+  return Coding::Unknown;
+}
+
+// Whether stamp a comes after stamp b on the 33-bit clock.
+bool After(int64_t a, int64_t b) {
+  const int64_t ahead = ((a - b) % kWrap + kWrap) % kWrap;
+  return ahead > 0 && ahead < kWrap / 2;
+}
+
+}  // namespace
+
+bool InterpolatedTimes::Reorders(const std::vector<uint8_t>& headers) {
+  for (size_t i = 0; i + 9 < headers.size(); ++i)
+    if (headers[i] == 0 && headers[i + 1] == 0 && headers[i + 2] == 1 && headers[i + 3] == 0xB5 &&
+        headers[i + 4] >> 4 == 1)
+      return (headers[i + 9] & 0x80) == 0;
+  return true;
+}
+
+void InterpolatedTimes::Fill(bool reference, std::optional<int64_t>& pts, std::optional<int64_t>& dts) {
+  // A PES packet with a PTS alone is read as stamped with both.
+  if (!dts) dts = pts;
+  bool delayed = reorders_ && reference;
+  // Equal stamps on a reference picture cannot be its decoding time.
+  if (delayed && pts && *dts == *pts) dts.reset();
+  if (pts && dts && After(*pts, *dts)) delayed = true;
+  if (delayed) {
+    if (!dts) dts = referencePts_;
+    if (!dts) dts = running_;
+    if (dts) running_ = (*dts + period_) % kWrap;
+    referencePts_ = pts;
+  } else {
+    if (!pts) pts = dts;
+    if (!pts) pts = running_;
+    dts = pts;
+    if (pts) running_ = (*pts + period_) % kWrap;
+  }
+}
+
+void InterpolatedTimes::Push(PictureUnit&& unit) {
+  const Coding coding = CodingOf(unit.bytes);
+  if (coding == Coding::B) reorders_ = true;
+  const bool reference = coding != Coding::B;
+  std::optional<int64_t> pts = unit.pts, dts = unit.dts;
+  Fill(reference, pts, dts);
+  Held held{Picture{std::move(unit), std::nullopt}};
+  if (reorders_ && reference) {
+    // This picture releases the reference before it from the decoder.
+    if (waiting_) {
+      Held& released = held_[*waiting_];
+      released.picture.time = dts;
+      released.settled = true;
+      waiting_.reset();
+    }
+    held.picture.time = pts;
+    held.settled = pts.has_value();
+    if (!held.settled) waiting_ = held_.size();
+  } else {
+    held.picture.time = pts;
+    held.settled = true;
+  }
+  held_.push_back(std::move(held));
+}
+
+std::optional<InterpolatedTimes::Picture> InterpolatedTimes::Pop() {
+  while (!held_.empty() && held_.front().settled) {
+    Held front = std::move(held_.front());
+    held_.pop_front();
+    if (waiting_) --*waiting_;
+    if (!front.picture.unit.unshown) return std::move(front.picture);
+  }
+  return std::nullopt;
+}
+
+void InterpolatedTimes::Finish() {
+  if (waiting_) held_[*waiting_].picture.time = running_;
+  for (Held& held : held_) held.settled = true;
+  waiting_.reset();
+}
+
+void InterpolatedTimes::Reset() {
+  held_.clear();
+  waiting_.reset();
+  running_.reset();
+  referencePts_.reset();
+}
+
+}  // namespace quellmar
