@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,9 +29,16 @@ class InterpolatedTimes {
     std::optional<int64_t> time;  // 90 kHz, on the stamps' 33-bit clock
   };
 
-  // period: one picture in 90 kHz ticks, rounded down as FFmpeg does;
+  // A picture's length: num/den seconds.
+  struct Period {
+    int64_t num;
+    int64_t den;
+  };
   // reorders: the stream may hold B pictures (all but low-delay MPEG-2).
-  InterpolatedTimes(int64_t period, bool reorders) : period_(period), reorders_(reorders) {}
+  InterpolatedTimes(Period period, bool reorders);
+  // For the stream whose first sequence header (and extension) these are;
+  // null when they give no picture rate.
+  static std::unique_ptr<InterpolatedTimes> ForHeaders(const std::vector<uint8_t>& headers);
 
   // The next picture read, in decoding order. An unshown picture (see
   // PictureUnit) moves the running time but is never handed back.
@@ -44,10 +52,6 @@ class InterpolatedTimes {
   // The reading restarts elsewhere: what is held is dropped.
   void Reset();
 
-  // Whether a stream with these leading headers may hold B pictures: the
-  // low_delay flag of an MPEG-2 sequence extension says it does not.
-  static bool Reorders(const std::vector<uint8_t>& headers);
-
  private:
   struct Held {
     Picture picture;
@@ -55,8 +59,15 @@ class InterpolatedTimes {
   };
   // FFmpeg's filling of one picture's stamps; they come back filled.
   void Fill(bool reference, std::optional<int64_t>& pts, std::optional<int64_t>& dts);
+  // A presentation time one picture on, as FFmpeg steps it: on the grid of
+  // whole pictures from time 0, rounded to the nearest tick.
+  int64_t OnePictureAfter(int64_t pts) const;
 
-  int64_t period_;
+  // The picture period in ticks: periodTicks_ / periodDen_ exactly, and
+  // duration_ rounded down (a reference picture's step).
+  int64_t periodTicks_;
+  int64_t periodDen_;
+  int64_t duration_;
   bool reorders_;
   std::optional<int64_t> running_;        // the next picture's decoding time
   std::optional<int64_t> referencePts_;   // the last reference picture's PTS

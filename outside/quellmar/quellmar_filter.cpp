@@ -110,12 +110,9 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
   if (probe_.container == Container::Elementary) {
     clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.framePeriod, probe_.vopTimeResolution);
   } else if (video.stream.video) {
-    const bool mpeg = video.stream.video == outside::VideoCodec::Mpeg1 || video.stream.video == outside::VideoCodec::Mpeg2;
-    // FFmpeg's frame duration in 90 kHz ticks, rounded down.
-    const int64_t ticks = video.avgTimePerFrame * 9 / 1000;
-    if (mpeg && ticks > 0) {
-      interpolated_ = std::make_unique<InterpolatedTimes>(ticks, InterpolatedTimes::Reorders(video.headers));
-    } else {
+    if (video.stream.video == outside::VideoCodec::Mpeg1 || video.stream.video == outside::VideoCodec::Mpeg2)
+      interpolated_ = InterpolatedTimes::ForHeaders(video.headers);
+    if (!interpolated_) {
       const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
       const REFERENCE_TIME period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
       stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution);
@@ -237,13 +234,13 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
     if (interpolated) interpolated_->Push(std::move(unit));
     return;
   }
-  bool preroll = false;
-  std::optional<REFERENCE_TIME> start;
   if (interpolated) {
     interpolated_->Push(std::move(unit));
     DeliverInterpolated();
     return;
   }
+  bool preroll = false;
+  std::optional<REFERENCE_TIME> start;
   if (pass_.indexed && index == 0) {
     start = IndexedTime(unit, &preroll);
     // A picture the index does not know is not counted as one it does.

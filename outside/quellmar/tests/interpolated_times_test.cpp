@@ -14,6 +14,7 @@ namespace quellmar {
 namespace {
 
 constexpr int64_t kPeriod = 3600;  // 25 pictures/s
+constexpr InterpolatedTimes::Period k25{1, 25};
 constexpr int64_t kWrap = int64_t{1} << 33;
 
 enum Type { I = 1, P = 2, B = 3 };
@@ -44,7 +45,7 @@ struct TimesCase {
 class InterpolatedTimesTest : public testing::TestWithParam<TimesCase> {};
 
 TEST_P(InterpolatedTimesTest, PicturesComeOutInDecodingOrderAtFfmpegsTimes) {
-  InterpolatedTimes times(kPeriod, GetParam().reorders);
+  InterpolatedTimes times(k25, GetParam().reorders);
   std::vector<std::optional<int64_t>> out;
   for (const Read& read : GetParam().reads) {
     times.Push(Picture(read));
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TimesCase>& info) { return std::string(info.param.name); });
 
 TEST(InterpolatedTimesHeldTest, PicturesAfterAnUnstampedReferenceWaitForTheNextReference) {
-  InterpolatedTimes times(kPeriod, true);
+  InterpolatedTimes times(k25, true);
   times.Push(Picture({I, 7200, 3600, kNone}));
   ASSERT_TRUE(times.Pop());
   times.Push(Picture({P, kNone, kNone, kNone}));
@@ -154,15 +155,27 @@ TEST(InterpolatedTimesHeldTest, PicturesAfterAnUnstampedReferenceWaitForTheNextR
 }
 
 TEST(InterpolatedTimesHeldTest, OnlyTheLowDelayFlagOfASequenceExtensionSaysNoPictureIsHeld) {
+  // 176x144, 25 pictures/s; then an MPEG-2 sequence extension.
   const std::vector<uint8_t> sequence = {0, 0, 1, 0xB3, 0x0B, 0x00, 0x90, 0x13, 0xFF, 0xFF, 0xE0, 0x18};
-  std::vector<uint8_t> lowDelay = sequence, reordering = sequence;
   const std::vector<uint8_t> extension = {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00};
-  lowDelay.insert(lowDelay.end(), extension.begin(), extension.end());
-  lowDelay.back() = 0x80;
+  std::vector<uint8_t> reordering = sequence;
   reordering.insert(reordering.end(), extension.begin(), extension.end());
-  EXPECT_FALSE(InterpolatedTimes::Reorders(lowDelay));
-  EXPECT_TRUE(InterpolatedTimes::Reorders(reordering));
-  EXPECT_TRUE(InterpolatedTimes::Reorders(sequence));  // MPEG-1
+  std::vector<uint8_t> lowDelay = reordering;
+  lowDelay.back() = 0x80;
+  std::vector<uint8_t> noRate = sequence;
+  noRate[7] = 0x10;
+  const PictureUnit unstampedP = Picture({P, kNone, kNone, kNone});
+  auto heldAfterTwoPictures = [&](const std::vector<uint8_t>& headers) {
+    std::unique_ptr<InterpolatedTimes> times = InterpolatedTimes::ForHeaders(headers);
+    times->Push(Picture({I, 7200, 3600, kNone}));
+    times->Push(PictureUnit(unstampedP));
+    times->Pop();
+    return !times->Pop().has_value();
+  };
+  EXPECT_FALSE(heldAfterTwoPictures(lowDelay));
+  EXPECT_TRUE(heldAfterTwoPictures(reordering));
+  EXPECT_TRUE(heldAfterTwoPictures(sequence));  // MPEG-1
+  EXPECT_EQ(InterpolatedTimes::ForHeaders(noRate), nullptr);
 }
 
 }  // namespace
