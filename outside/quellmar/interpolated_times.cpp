@@ -5,6 +5,9 @@ namespace {
 
 constexpr int64_t kWrap = int64_t{1} << 33;
 constexpr int64_t kTicksPerSecond = 90'000;
+// No decoder holds back more pictures than this.
+constexpr size_t kMaxHeld = 64;
+constexpr size_t kMaxHeldBytes = 64u << 20;
 
 enum class Coding { Unknown, I, P, B };
 
@@ -111,6 +114,14 @@ void InterpolatedTimes::Push(PictureUnit&& unit) {
     held.settled = true;
   }
   held_.push_back(std::move(held));
+  // Damaged streams may bring no further reference: the wait is bounded.
+  size_t bytes = 0;
+  for (const Held& h : held_) bytes += h.picture.unit.bytes.size();
+  if (waiting_ && (held_.size() > kMaxHeld || bytes > kMaxHeldBytes)) {
+    held_[*waiting_].picture.time = running_;
+    held_[*waiting_].settled = true;
+    waiting_.reset();
+  }
 }
 
 std::optional<InterpolatedTimes::Picture> InterpolatedTimes::Pop() {

@@ -154,6 +154,18 @@ TEST(InterpolatedTimesHeldTest, PicturesAfterAnUnstampedReferenceWaitForTheNextR
   EXPECT_FALSE(times.Pop());
 }
 
+TEST(InterpolatedTimesHeldTest, AReferenceWithoutASuccessorIsNotWaitedForWithoutEnd) {
+  InterpolatedTimes times(k25, true);
+  times.Push(Picture({I, 7200, 3600, kNone}));
+  times.Push(Picture({P, kNone, kNone, kNone}));
+  size_t popped = 0;
+  for (int i = 0; i < 1000; ++i) {
+    times.Push(Picture({B, kNone, kNone, kNone}));
+    while (times.Pop()) ++popped;
+  }
+  EXPECT_GT(popped, 1000u - 100u);
+}
+
 TEST(InterpolatedTimesHeldTest, OnlyTheLowDelayFlagOfASequenceExtensionSaysNoPictureIsHeld) {
   // 176x144, 25 pictures/s; then an MPEG-2 sequence extension.
   const std::vector<uint8_t> sequence = {0, 0, 1, 0xB3, 0x0B, 0x00, 0x90, 0x13, 0xFF, 0xFF, 0xE0, 0x18};
