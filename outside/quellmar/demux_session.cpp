@@ -112,7 +112,7 @@ void DemuxSession::OnPicture(size_t index, PictureUnit&& unit) {
   if (StartsDecoding(codec, headers)) firstHeaders_[index] = std::move(headers);
 }
 
-void DemuxSession::OnUnit(uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts) {
+void DemuxSession::OnUnit(uint32_t key, SPL::StreamStateHelper* source, PesStarts* starts) {
   const std::optional<size_t> index = IndexOf(key);
   if (index && *index < cuts_.size() && cuts_[*index]) cuts_[*index]->events.OnUnit(source, starts);
 }
@@ -173,7 +173,7 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   demuxer_ = SplDemuxer::Make(
       probe_.container, probe_.packetSize, probe_.video,
       {[this](const DemuxStream& s) { OnStream(s); }, [this](const DemuxPayload& p) { OnPayload(p); },
-       [this](uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts) { OnUnit(key, source, starts); }});
+       [this](uint32_t key, SPL::StreamStateHelper* source, PesStarts* starts) { OnUnit(key, source, starts); }});
   if (!demuxer_) return false;
   // The index builder's pre-scan finds the streams (an elementary stream's
   // one is known at once); a second look from the start takes each video

@@ -70,7 +70,7 @@ class DemuxSession {
  private:
   void OnStream(const DemuxStream& stream);
   void OnPayload(const DemuxPayload& payload);
-  void OnUnit(uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts);
+  void OnUnit(uint32_t key, SPL::StreamStateHelper* source, PesStarts* starts);
   // A picture of video output `index`: delivered, or during the pre-scan
   // looked at for the headers a decoder needs first.
   void OnPicture(size_t index, PictureUnit&& unit);

@@ -50,7 +50,7 @@ void PictureCutter::Lead(int64_t fileOffset, int64_t entryOffset, bool opens) {
 }
 
 void PictureCutter::Picture(int64_t fileOffset, int64_t entryOffset, bool sync, bool startPoint,
-                            std::optional<int64_t> pts) {
+                            std::optional<int64_t> pts, std::optional<int64_t> dts) {
   std::optional<Mark> start = lead_;
   lead_.reset();
   if (!start) {
@@ -68,6 +68,7 @@ void PictureCutter::Picture(int64_t fileOffset, int64_t entryOffset, bool sync, 
   current_->sync = sync;
   current_->startPoint = startPoint;
   current_->pts = pts;
+  current_->dts = dts;
 }
 
 void PictureCutter::Emit(uint64_t end) {

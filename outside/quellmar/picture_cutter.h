@@ -18,6 +18,7 @@ namespace quellmar {
 struct PictureUnit {
   std::vector<uint8_t> bytes;
   std::optional<int64_t> pts;  // 90 kHz, as coded (33 bits)
+  std::optional<int64_t> dts;  // of the same PES packet, when it has one
   // The offset the index gives the picture: the start of the packet its
   // first unit begins in (multiplexes) or that unit's own offset.
   int64_t packetOffset = 0;
@@ -48,7 +49,8 @@ class PictureCutter {
   // further slice or the second field of it follows).
   void KeepLeadInPicture() { lead_.reset(); }
   // A picture begins with the unit at fileOffset (or the header that led it).
-  void Picture(int64_t fileOffset, int64_t entryOffset, bool sync, bool startPoint, std::optional<int64_t> pts);
+  void Picture(int64_t fileOffset, int64_t entryOffset, bool sync, bool startPoint, std::optional<int64_t> pts,
+               std::optional<int64_t> dts = std::nullopt);
   // The picture under way is one no decoder shows.
   void MarkUnshown() {
     if (current_) current_->unshown = true;

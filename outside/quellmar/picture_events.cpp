@@ -47,7 +47,7 @@ void PictureEvents::Reset(bool pastFirstIntra) {
   placeholders_.Reset();
 }
 
-void PictureEvents::OnUnit(SPL::StreamStateHelper* source, CStreamState* starts) {
+void PictureEvents::OnUnit(SPL::StreamStateHelper* source, PesStarts* starts) {
   SPL::BaseEvent* event = source ? source->GetEvent() : nullptr;
   if (!event) return;
   starts_ = starts;
@@ -69,9 +69,10 @@ void PictureEvents::Lead(const SPL::BaseEvent& event, bool opens) {
 
 PictureEvents::Found PictureEvents::Take(const SPL::BaseEvent& event) {
   const int64_t offset = event.GetOffset();
-  if (!starts_) return Found{offset, offset, std::nullopt};
+  if (!starts_) return Found{offset, offset, std::nullopt, std::nullopt};
   const CStreamState::PesStart start = starts_->TakePesStart(offset);
-  return Found{offset, start.offset, TicksOf(start.time)};
+  const std::optional<int64_t> pts = TicksOf(start.time);
+  return Found{offset, start.offset, pts, pts ? starts_->DtsAt(start.offset) : std::nullopt};
 }
 
 void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {

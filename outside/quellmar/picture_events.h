@@ -7,7 +7,8 @@
 // header, parameter set, SEI, delimiter or entry point since the last
 // picture leads the next one, which starts there; its offset is the one
 // the index builder gives it and its time is the PES time of the packet
-// its picture unit begins in, taken by the first picture to begin there.
+// its picture unit begins in (and its DTS), taken by the first picture to
+// begin there.
 // A picture header that cannot be a picture's (damage) is not counted, as
 // the index builder passes it over, but for an MPEG-2 picture whose coding
 // type alone is damaged, which a decoder still shows; a not-coded MPEG-4
@@ -21,6 +22,7 @@
 
 #include "indexbuilder/spl_variant/packet_starts.h"
 #include "outside/common/outside_media_types.h"
+#include "outside/quellmar/pes_starts.h"
 #include "outside/quellmar/picture_cutter.h"
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_state_slices.h"
@@ -40,7 +42,7 @@ class PictureEvents {
 
   // One unit of the stream. starts: its packet starts in a multiplex, null
   // for an elementary stream (whose units carry their own offsets).
-  void OnUnit(SPL::StreamStateHelper* source, CStreamState* starts);
+  void OnUnit(SPL::StreamStateHelper* source, PesStarts* starts);
   // The stream is read from elsewhere; parameter sets and the video object
   // layer stay known. pastFirstIntra: reading starts after the stream's
   // first intra picture, at a key picture whose group's leading pictures
@@ -52,13 +54,14 @@ class PictureEvents {
     int64_t fileOffset;
     int64_t entryOffset;
     std::optional<int64_t> pts;
+    std::optional<int64_t> dts;
   };
   // opens: the unit always opens a picture (see PictureCutter::Lead).
   void Lead(const SPL::BaseEvent& event, bool opens = false);
   // The offset and time of a picture unit (its packet's time is taken).
   Found Take(const SPL::BaseEvent& event);
   void Picture(const Found& found, bool sync, bool startPoint) {
-    cutter_.Picture(found.fileOffset, found.entryOffset, sync, startPoint, found.pts);
+    cutter_.Picture(found.fileOffset, found.entryOffset, sync, startPoint, found.pts, found.dts);
   }
   void Picture(const Found& found, bool sync) { Picture(found, sync, sync); }
 
@@ -73,7 +76,7 @@ class PictureEvents {
 
   outside::VideoCodec codec_;
   PictureCutter& cutter_;
-  CStreamState* starts_ = nullptr;
+  PesStarts* starts_ = nullptr;
   // MPEG-1/2: the temporal reference of the picture under way, and whether
   // a sequence or group header came since it.
   std::optional<uint16_t> temporalReference_;

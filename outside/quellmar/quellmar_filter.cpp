@@ -105,13 +105,18 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
   firstPts_ = session->Outputs().front().firstPts;
   clock_.reset();
   stampedClock_.reset();
+  interpolated_.reset();
   const OutputStream& video = session->Outputs().front();
   if (probe_.container == Container::Elementary) {
     clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.framePeriod, probe_.vopTimeResolution);
   } else if (video.stream.video) {
-    const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
-    const REFERENCE_TIME period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
-    stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution);
+    if (video.stream.video == outside::VideoCodec::Mpeg1 || video.stream.video == outside::VideoCodec::Mpeg2)
+      interpolated_ = InterpolatedTimes::ForHeaders(video.headers);
+    if (!interpolated_) {
+      const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
+      const REFERENCE_TIME period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
+      stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution);
+    }
   }
   session_ = std::move(session);
   outputs_ = std::move(pins);
@@ -135,6 +140,7 @@ void CQuellmarFilter::OnStartReading() {
   bytesRead_ = pass_.offset;
   if (clock_) clock_->Reset();
   if (stampedClock_) stampedClock_->Reset();
+  if (interpolated_) interpolated_->Reset();
 }
 
 void CQuellmarFilter::ReadLoop() {
@@ -152,6 +158,10 @@ void CQuellmarFilter::ReadLoop() {
       bytesRead_ = offset;
     } else {
       session_->Finish();
+      if (interpolated_ && !retreat_) {
+        interpolated_->Finish();
+        DeliverInterpolated();
+      }
     }
     if (retreat_) {
       // The key picture (which the end of the file may have completed) was
@@ -215,13 +225,20 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   if (stopping_ || halted_ || retreat_ || index >= outputs_.size()) return;
+  const bool interpolated = interpolated_ && index == 0 && !pass_.indexed;
   if (unit.unshown) {
     // No decoder shows it and the index has no entry for it; the clock
-    // still counts it, since its slot is the stream's.
+    // still counts it, since its slot is the stream's, and so does
+    // FFmpeg's filling of stamps.
     if (clock_ && !(pass_.indexed && index == 0)) clock_->Next(unit);
+    if (interpolated) interpolated_->Push(std::move(unit));
     return;
   }
-  outside::CPullOutputPin* pin = outputs_[index].get();
+  if (interpolated) {
+    interpolated_->Push(std::move(unit));
+    DeliverInterpolated();
+    return;
+  }
   bool preroll = false;
   std::optional<REFERENCE_TIME> start;
   if (pass_.indexed && index == 0) {
@@ -235,6 +252,21 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   } else {
     start = PassTimeOf(unit.pts, &preroll);
   }
+  SendPicture(index, unit, start, preroll);
+}
+
+void CQuellmarFilter::DeliverInterpolated() {
+  while (std::optional<InterpolatedTimes::Picture> picture = interpolated_->Pop()) {
+    if (stopping_ || halted_) return;
+    bool preroll = false;
+    const std::optional<REFERENCE_TIME> start = PassTimeOf(picture->time, &preroll);
+    SendPicture(0, picture->unit, start, preroll);
+  }
+}
+
+void CQuellmarFilter::SendPicture(size_t index, const PictureUnit& unit, std::optional<REFERENCE_TIME> start,
+                                  bool preroll) {
+  outside::CPullOutputPin* pin = outputs_[index].get();
   if (!pin->Wants()) return;
   const REFERENCE_TIME period = session_->Outputs()[index].avgTimePerFrame;
   const REFERENCE_TIME duration = period ? period : probe_.framePeriod;

@@ -19,6 +19,7 @@
 #include "outside/common/pull_splitter_filter.h"
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/elementary_clock.h"
+#include "outside/quellmar/interpolated_times.h"
 #include "outside/quellmar/stamped_clock.h"
 #include "outside/quellmar/quellmar_interfaces.h"
 #include "outside/quellmar/picture_index.h"
@@ -120,6 +121,9 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   std::optional<REFERENCE_TIME> IndexedTime(const PictureUnit& unit, bool* preroll);
   void ReadLoop() override;
   void DeliverPicture(size_t index, PictureUnit&& unit);
+  // Hands on the pictures whose interpolated times are settled.
+  void DeliverInterpolated();
+  void SendPicture(size_t index, const PictureUnit& unit, std::optional<REFERENCE_TIME> start, bool preroll);
   void DeliverAudio(size_t index, AudioUnit&& unit);
   std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;
   // A PES time on the pass's time line (the index's, with the target at 0,
@@ -136,6 +140,10 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   // Multiplexes without an index: the times of the first video's pictures
   // that carry no time stamp.
   std::unique_ptr<StampedClock> stampedClock_;
+  // MPEG-1/2 multiplexes without an index: the first video's pictures
+  // timed as FFmpeg fills in missing stamps (in place of the stamped
+  // clock).
+  std::unique_ptr<InterpolatedTimes> interpolated_;
   int64_t fileLength_ = 0;
   bool halted_ = false;  // the reading thread saw downstream refuse
   ComPtr<IMediaIndex> indexObject_;

@@ -92,7 +92,7 @@ SPL_INDEX::E_Container ToIndexContainer(Container container) {
 // payload belongs to.
 struct SplDemuxer::Stream {
   Stream(const SPL::StreamID& id, SPL::StreamStateHelper* helper) : starts(id), helper(helper) {}
-  CStreamState starts;
+  PesStarts starts;
   SPL::StreamStateHelper* helper;          // announces the packets
   SPL::StreamStateHelper* inner = nullptr;  // announces a video stream's units
   DemuxStream info;
@@ -271,9 +271,11 @@ void SplDemuxer::OnHeader(Stream& stream, SPL::StreamStateHelper* source, SPL::B
   if (const auto* pes = HeaderOf<SPL_PS::PSPesPacket>(event)) {
     SPL_INDEX::AddPsPesStart(stream.starts, offset, *pes);
     if (pes->has_PTS) pts = pes->PTS;
+    if (pes->has_PTS && pes->has_DTS) stream.starts.AddDts(stream.starts.PesStartOf(offset), pes->DTS);
   } else if (const auto* ss = HeaderOf<SPL_SS::SSHdrPacket>(event)) {
     SPL_INDEX::AddSsPacketStart(stream.starts, offset, *ss);
     if (ss->has_PTS) pts = ss->PTS;
+    if (ss->has_PTS && ss->has_DTS) stream.starts.AddDts(stream.starts.PesStartOf(offset), ss->DTS);
   } else if (const auto* pva = HeaderOf<SPL_PVA::PVAHdr>(event)) {
     auto* es = dynamic_cast<SPL_PVA::PVAEStream*>(source);
     const int64_t audioTime = es && es->audio_PTS != SPL_PVA::PVAEStream::kNoTime ? es->audio_PTS : kMissingTime;

@@ -26,6 +26,7 @@
 #include "indexbuilder/spl_variant/packet_starts.h"
 #include "outside/common/outside_media_types.h"
 #include "outside/quellmar/elementary_processor.h"
+#include "outside/quellmar/pes_starts.h"
 
 namespace SPL {
 class BaseEvent;
@@ -64,8 +65,9 @@ class SplDemuxer final : public SPL_INDEX::ContainerListener {
     std::function<void(const DemuxStream&)> stream;
     std::function<void(const DemuxPayload&)> payload;
     // A unit of a video stream: source announces it; starts are the
-    // stream's packet starts, null for an elementary stream.
-    std::function<void(uint32_t key, SPL::StreamStateHelper* source, CStreamState* starts)> unit;
+    // stream's packet starts (with their stamps), null for an elementary
+    // stream.
+    std::function<void(uint32_t key, SPL::StreamStateHelper* source, PesStarts* starts)> unit;
   };
 
   // Null when memory runs out. packetSize: the transport stream's; video:

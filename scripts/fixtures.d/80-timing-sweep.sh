@@ -10,7 +10,7 @@
 #
 # Names are CODING_TIMING.EXT; a file remuxed from the AVI of the same
 # coding and timing with -c copy (no composition offsets) ends .remux.mp4
-# or .remux.mov.
+# or .remux.mov, one copied from the program stream .remux.ts.
 #   codings: mpeg4 (ffmpeg's encoder, 2 B-VOPs), mpeg4nb (no B), xvid
 #            (libxvid, 2 B-VOPs: packed in AVI and the elementary stream,
 #            unpacked in MP4/MOV), h264nb / h264b2 / h264pyr (x264: no B,
@@ -128,6 +128,13 @@ done
 # drops.
 for f in mpeg4_cfr h264b2_cfr h264pyr_cfr xvid_cfr; do remux "$f.avi" mp4; done
 for f in mpeg4_cfr h264b2_cfr; do remux "$f.avi" mov; done
+# MPEG-1 system streams with gaps: reference pictures without a stamp
+# (ffprobe: three in mpeg1_drop2, one in mpeg1_run3).
+for timing in drop2 run3; do encode mpeg1 "$timing" mpg; done
+# Program streams with gaps copied into transport streams: the reference
+# pictures the program stream left without a stamp stay without one
+# (ffprobe: in mpeg2_every4 two P and one I, in mpeg2_run3 two P).
+for f in mpeg2_every4 mpeg2_run3; do $FF -i "$f.mpg" -c copy $BX -f mpegts "$f.remux.ts"; done
 for f in mpeg4_every4 h264b2_every4 mpeg4_run2; do remux "$f.avi" mp4; done
 
 # Samples of no duration: 'stts' deltas set to 0 (zero_deltas, lib.sh).

@@ -21,7 +21,7 @@ std::vector<PictureUnit> Cut(VideoCodec codec, const std::vector<uint8_t>& es, s
   auto demuxer = SplDemuxer::Make(
       Container::Elementary, 188, codec,
       {nullptr, [&](const DemuxPayload& p) { cutter.Push(p.fileOffset, p.data, p.size); },
-       [&](uint32_t, SPL::StreamStateHelper* source, CStreamState* starts) { events.OnUnit(source, starts); }});
+       [&](uint32_t, SPL::StreamStateHelper* source, PesStarts* starts) { events.OnUnit(source, starts); }});
   EXPECT_TRUE(demuxer && demuxer->EndDetection());
   if (!demuxer) return units;
   for (size_t at = 0; at < es.size(); at += block)
