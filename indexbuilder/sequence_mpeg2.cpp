@@ -171,7 +171,7 @@ void CSequenceMPEG2::FlushGop() {
   lastReference_ = nullptr;
   numberShift_ = 0;
   if (gop_.IsEmpty()) return;
-  time_ = gop_.ComputeTimes(gop_.GetMinNumber(), time_);
+  time_ = gop_.ComputeTimes(gop_.GetMinNumber(), time_, &stamps_);
   EmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
     return PictureMpeg::EntryTypeOf(static_cast<const PictureMpeg&>(picture).picture_coding_type, type);
   });
