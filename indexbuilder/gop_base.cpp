@@ -80,11 +80,13 @@ bool GOPBase::MoveLater(PictureBase* picture, int32_t number) {
   return true;
 }
 
-int64_t GOPBase::ComputeTimes(int32_t start, int64_t t0) {
+int64_t GOPBase::ComputeTimes(int32_t start, int64_t t0, StampTimes* stamps) {
   auto first = LowerBound(start);
   if (first == byNumber_.end()) first = byNumber_.begin();
+  if (stamps && stamps->Following() && !StampsInDisplayOrder(first)) stamps->StopFollowing();
   int64_t t = t0;
   for (auto it = first; it != byNumber_.end(); ++it) {
+    if (stamps) t = stamps->Place(*it->picture, t);
     it->picture->displayTime = t;
     t += it->picture->duration;
   }
@@ -95,6 +97,17 @@ int64_t GOPBase::ComputeTimes(int32_t start, int64_t t0) {
     it->picture->displayTime = back;
   }
   return t;
+}
+
+bool GOPBase::StampsInDisplayOrder(std::vector<Numbered>::iterator first) const {
+  int64_t last = kMissingTime;
+  for (auto it = first; it != byNumber_.end(); ++it) {
+    const int64_t stamp = it->picture->presentationTime;
+    if (stamp == kMissingTime) continue;
+    if (last != kMissingTime && StampTimes::RunsBackwards(last, stamp)) return false;
+    last = stamp;
+  }
+  return true;
 }
 
 void GOPBase::AssignDisplayIndexes() {

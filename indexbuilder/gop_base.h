@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "indexbuilder/picture_base.h"
+#include "indexbuilder/stamp_times.h"
 #include "indexbuilder/unit_entry.h"
 
 class GOPBase {
@@ -59,8 +60,9 @@ class GOPBase {
   // Display times from the first picture numbered at least start (the first
   // of all when none is): forward from t0 by each duration, and backwards
   // from t0 for the pictures numbered below it. Returns the time after the
-  // last picture.
-  int64_t ComputeTimes(int32_t start, int64_t t0);
+  // last picture. With stamps, the pictures from the start on are kept on
+  // their time stamps (StampTimes).
+  int64_t ComputeTimes(int32_t start, int64_t t0, StampTimes* stamps = nullptr);
   // Each picture's rank in display order.
   void AssignDisplayIndexes();
 
@@ -92,6 +94,8 @@ class GOPBase {
   // The same, looked for from the end first.
   std::vector<Numbered>::iterator LowerBoundNearEnd(int32_t number);
   bool HoldsNumber(int32_t number);
+  // The time stamps of the pictures from first on do not run backwards.
+  bool StampsInDisplayOrder(std::vector<Numbered>::iterator first) const;
 
   // Both keep their room when the group is cleared, so a stream's groups
   // allocate only while they grow.

@@ -32,6 +32,8 @@ class PictureBase {
   void SetNumber(int32_t number) { number_ = number; }
 
   int64_t presentationTime = kMissingTime;
+  // Decoding time stamp of the packet the picture starts (MPEG-1/2 only).
+  int64_t decodeTime = kMissingTime;
   int64_t displayTime = kMissingTime;
   int32_t duration = kDefaultPictureDuration;
   int64_t offset = kMissingOffset;

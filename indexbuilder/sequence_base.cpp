@@ -24,6 +24,7 @@ void CSequenceBase::ResetState() {
   accessUnits_ = 0;
   numberBase_ = 0;
   time_ = 0;
+  stamps_.Reset();
 }
 
 void CSequenceBase::ClearEntries() {

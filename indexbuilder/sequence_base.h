@@ -14,6 +14,7 @@
 #include "indexbuilder/entry_list.h"
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/mix_format.h"
+#include "indexbuilder/stamp_times.h"
 #include "indexbuilder/spl_variant/packet_starts.h"
 #include "indexbuilder/unit_entry.h"
 #include "platform/com/hresult.h"
@@ -138,7 +139,7 @@ class CSequenceBase : public CStreamState {
   template <class TypeOf>
   void TimeAndEmitGop(GOPBase& gop, TypeOf typeOf) {
     if (gop.IsEmpty()) return;
-    gop.ComputeTimes(gop.GetMinNumber(), time_);
+    gop.ComputeTimes(gop.GetMinNumber(), time_, &stamps_);
     const PictureBase* last = gop.LastInDisplayOrder();
     time_ = last->displayTime + last->duration;
     EmitGop(gop, typeOf);
@@ -151,5 +152,7 @@ class CSequenceBase : public CStreamState {
   std::atomic<int64_t> damagedHeaders_{0};
   bool indexing_ = false;
   int64_t time_ = 0;
+  // Keeps the times on the PES time stamps of a multiplex.
+  StampTimes stamps_;
   CIndexHeader header_;
 };

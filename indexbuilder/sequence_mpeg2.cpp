@@ -49,6 +49,7 @@ void CSequenceMPEG2::OnSequenceHeader(int64_t offset, const SPL_VES::VESSeqHdr& 
 
 void CSequenceMPEG2::OnSequenceExtension(int64_t, const SPL_VES::VESSeqExt& header) {
   progressiveSequence_ = header.progressive_sequence != 0;
+  lowDelay_ = header.low_delay != 0;
 }
 
 void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop& header) {
@@ -68,7 +69,7 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
     const UnreadablePicture picture = *unreadable_;
     unreadable_.reset();
     skipping_ = false;
-    StartPicture(picture.header, picture.offset, picture.time);
+    StartPicture(picture.header, picture.offset, picture.time, picture.decodeTime);
   }
   // The extension of a header passed over says nothing of the picture before.
   if (skipping_) return;
@@ -101,11 +102,11 @@ void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHd
     // pictures after it nor their display numbers are lost.
     CountDamagedHeader();
     skipping_ = true;
-    unreadable_ = UnreadablePicture{header, offset, time};
+    unreadable_ = UnreadablePicture{header, offset, time, TakenDecodeTime()};
     return;
   }
   skipping_ = false;
-  StartPicture(header, offset, time);
+  StartPicture(header, offset, time, TakenDecodeTime());
 }
 
 void CSequenceMPEG2::HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost, const SPL_VES::VESPictureHdr& next) {
@@ -130,18 +131,23 @@ void CSequenceMPEG2::HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost
     gop_.MoveLater(lastReference_, number);
 }
 
-void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time) {
+void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time,
+                                  int64_t decodeTime) {
+  const int32_t type = header.picture_coding_type;
   if (current_) {
     if (header.temporal_reference == current_->temporal_reference && !newGop_) return;
-    CloseCurrentPicture(header.picture_coding_type == SPL_VES::Picture_I);
+    nextReferenceDecodeTime_ =
+        type == SPL_VES::Picture_I || type == SPL_VES::Picture_P ? decodeTime : kMissingTime;
+    CloseCurrentPicture(type == SPL_VES::Picture_I);
+    nextReferenceDecodeTime_ = kMissingTime;
   }
   if (joinLostAt_) JoinNextGroup();
   current_ = gop_.NewPicture<PictureMpeg>(header);
   if (numberShift_ != 0) current_->SetNumber(current_->GetNumber() + numberShift_);
-  const int32_t type = header.picture_coding_type;
   if (type == SPL_VES::Picture_I || type == SPL_VES::Picture_P) lastReference_ = current_.get();
   currentUnshown_ = unshown_.IsUnshownLeadingB(type);
   current_->presentationTime = time;
+  current_->decodeTime = decodeTime;
   current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   currentDuration_ = framePeriod_;
   accessUnits_.fetch_add(1, std::memory_order_relaxed);
@@ -171,10 +177,25 @@ void CSequenceMPEG2::FlushGop() {
   lastReference_ = nullptr;
   numberShift_ = 0;
   if (gop_.IsEmpty()) return;
-  time_ = gop_.ComputeTimes(gop_.GetMinNumber(), time_);
+  if (!lowDelay_) StampReferencesByDecodeTime();
+  time_ = gop_.ComputeTimes(gop_.GetMinNumber(), time_, &stamps_);
   EmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
     return PictureMpeg::EntryTypeOf(static_cast<const PictureMpeg&>(picture).picture_coding_type, type);
   });
+}
+
+void CSequenceMPEG2::StampReferencesByDecodeTime() {
+  auto isReference = [](const PictureBase* picture) {
+    const int32_t type = static_cast<const PictureMpeg*>(picture)->picture_coding_type;
+    return type == SPL_VES::Picture_I || type == SPL_VES::Picture_P;
+  };
+  PictureBase* waiting = nullptr;  // a reference picture without a stamp
+  for (size_t i = 0; PictureBase* picture = gop_.GetAt(i); ++i) {
+    if (!isReference(picture)) continue;
+    if (waiting) waiting->presentationTime = picture->decodeTime;
+    waiting = picture->presentationTime == kMissingTime ? picture : nullptr;
+  }
+  if (waiting) waiting->presentationTime = nextReferenceDecodeTime_;
 }
 
 HRESULT CSequenceMPEG2::WriteIndex(CIndexFile& file) {

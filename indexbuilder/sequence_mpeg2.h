@@ -48,7 +48,7 @@ class CSequenceMPEG2 : public CSequenceBase {
   void CloseCurrentPicture(bool groupEnds);
   // The picture of header begins (unless it is the second field of the
   // picture under way).
-  void StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time);
+  void StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time, int64_t decodeTime);
   // A damaged header (lost) was passed over before the next one: the last
   // reference picture may be shown where the lost picture would have been.
   void HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost, const SPL_VES::VESPictureHdr& next);
@@ -56,6 +56,10 @@ class CSequenceMPEG2 : public CSequenceBase {
   // reference was lost (joinLostAt_).
   void JoinNextGroup();
   void FlushGop();
+  // A decoder that holds each reference picture back until the next one
+  // is decoded shows it at that one's decoding time: a reference picture
+  // without a time stamp takes it as its stamp, where it is known.
+  void StampReferencesByDecodeTime();
 
   GOPBase gop_;
   bool newGop_ = false;
@@ -71,6 +75,11 @@ class CSequenceMPEG2 : public CSequenceBase {
   // group is joined to the one before.
   std::optional<int32_t> joinLostAt_;
   bool progressiveSequence_ = false;
+  // The sequence extension's low_delay: no picture is held back.
+  bool lowDelay_ = false;
+  // The decoding time of the reference picture that opens the next group
+  // (while the group ends), or kMissingTime.
+  int64_t nextReferenceDecodeTime_ = kMissingTime;
   SPL_VES::UnshownPictures unshown_;
   // The picture under way is one no decoder shows.
   bool currentUnshown_ = false;
@@ -82,6 +91,7 @@ class CSequenceMPEG2 : public CSequenceBase {
     SPL_VES::VESPictureHdr header;
     int64_t offset;
     int64_t time;
+    int64_t decodeTime;
   };
   std::optional<UnreadablePicture> unreadable_;
   SPL_VES::VESStreamDetector probe_;

@@ -33,7 +33,9 @@ void CStreamState::Starts<Record>::KeepNewest() {
 template void CStreamState::Starts<int64_t>::KeepNewest();
 template void CStreamState::Starts<CStreamState::PesStart>::KeepNewest();
 
-size_t CStreamState::AddPesStart(int64_t offset, int64_t time) { return pesStarts_.Add(PesStart{offset, time}); }
+size_t CStreamState::AddPesStart(int64_t offset, int64_t time, int64_t decodeTime) {
+  return pesStarts_.Add(PesStart{offset, time, decodeTime});
+}
 
 void CStreamState::ClearStarts() {
   packetStarts_.Clear();
@@ -52,21 +54,35 @@ int64_t CStreamState::PesStartOf(int64_t x) const {
 
 CStreamState::PesStart CStreamState::TakePesStart(int64_t x) {
   long i = FindStart(pesStarts_, x, [](const PesStart& s) { return s.offset; });
-  if (i < 0) return PesStart{x, kMissingTime};
+  if (i < 0) {
+    takenDecodeTime_ = kMissingTime;
+    return PesStart{x, kMissingTime};
+  }
   PesStart found = pesStarts_[i];
-  pesStarts_[i].time = kMissingTime;
+  pesStarts_[i].time = pesStarts_[i].decodeTime = kMissingTime;
+  takenDecodeTime_ = found.decodeTime;
   return found;
 }
 
 namespace SPL_INDEX {
 
+namespace {
+
+// A packet with a presentation time stamp alone is decoded at that time.
+template <class Header>
+int64_t DecodeTimeOf(const Header& header) {
+  return header.has_DTS ? TimeOf90kHz(header.DTS) : header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime;
+}
+
+}  // namespace
+
 void AddPsPesStart(CStreamState& state, int64_t offset, const SPL_PS::PSPesPacket& header) {
   const int64_t time = header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime;
-  state.AddPesStart(state.PacketStartOf(offset), time);
+  state.AddPesStart(state.PacketStartOf(offset), time, DecodeTimeOf(header));
 }
 
 void AddSsPacketStart(CStreamState& state, int64_t offset, const SPL_SS::SSHdrPacket& header) {
-  state.AddPesStart(offset, header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime);
+  state.AddPesStart(offset, header.has_PTS ? TimeOf90kHz(header.PTS) : kMissingTime, DecodeTimeOf(header));
 }
 
 void AddPvaStart(CStreamState& state, int64_t offset, const SPL_PVA::PVAHdr& header, int64_t audioTime) {

@@ -36,6 +36,9 @@ class CStreamState {
   struct PesStart {
     int64_t offset;
     int64_t time;  // 100 ns, or kMissingTime
+    // The decoding time stamp (the presentation one where the packet
+    // carries no other), 100 ns, or kMissingTime.
+    int64_t decodeTime = kMissingTime;
   };
 
   explicit CStreamState(const SPL::StreamID& id) : id_(id) {}
@@ -48,7 +51,7 @@ class CStreamState {
   size_t AddPacketStarts(int64_t offset, uint32_t stride, uint32_t count) {
     return packetStarts_.AddEvery(offset, stride, count);
   }
-  virtual size_t AddPesStart(int64_t offset, int64_t time);
+  virtual size_t AddPesStart(int64_t offset, int64_t time, int64_t decodeTime = kMissingTime);
   virtual void ClearStarts();
 
   // The newest recorded start at or before x, or x itself.
@@ -57,6 +60,8 @@ class CStreamState {
   // As PesStartOf, with that packet's time, which is then taken: only the
   // first picture that begins in a PES packet carries its time.
   PesStart TakePesStart(int64_t x);
+  // The decoding time the last TakePesStart took with its time.
+  int64_t TakenDecodeTime() const { return takenDecodeTime_; }
 
   const SPL::StreamID& GetStreamID() const { return id_; }
 
@@ -101,6 +106,7 @@ class CStreamState {
   SPL::StreamID id_;
   Starts<int64_t> packetStarts_;
   Starts<PesStart> pesStarts_;
+  int64_t takenDecodeTime_ = kMissingTime;
 };
 
 namespace SPL_INDEX {

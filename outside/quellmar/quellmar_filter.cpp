@@ -219,7 +219,9 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
   if (!entry) return std::nullopt;
   pass_.cursor = *entry + 1;
   const REFERENCE_TIME time = index_[*entry].time - index_[pass_.target].time;
-  *preroll = time < 0;
+  // By number, not time: a picture shown before the target may share its
+  // time stamp.
+  *preroll = index_[*entry].number < index_[pass_.target].number;
   return time;
 }
 
@@ -232,6 +234,7 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
     // FFmpeg's filling of stamps.
     if (clock_ && !(pass_.indexed && index == 0)) clock_->Next(unit);
     if (interpolated) interpolated_->Push(std::move(unit));
+    else if (stampedClock_ && index == 0 && !pass_.indexed) stampedClock_->Pass(unit);
     return;
   }
   if (interpolated) {

@@ -32,6 +32,9 @@ class StampedClock {
 
   // The start time of the next picture read; `stamped`: its PES time.
   std::optional<REFERENCE_TIME> Next(const PictureUnit& unit, std::optional<REFERENCE_TIME> stamped);
+  // A picture no decoder shows (a cut's leading B picture) is not timed,
+  // but its slot is the stream's: the pictures after it count from it.
+  void Pass(const PictureUnit& unit) { places_.Next(unit); }
   // The reading restarts (from the start of the file or a byte position).
   void Reset();
 

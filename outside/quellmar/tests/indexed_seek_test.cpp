@@ -176,5 +176,40 @@ TEST_P(SceneCutSeekTest, StartsAtAPictureADecoderCanStartAt) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, SceneCutSeekTest, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
                          [](const auto& info) { return FixtureTestName(info.param); });
 
+
+// Two pictures may share a time stamp (a multiplexer that rounded its
+// times): after a seek to the later one the earlier, shown before it, is
+// preroll, though its time is the target's.
+TEST(IndexedSeekSharedTime, PicturesShownBeforeTheTargetArePrerollAtItsTimeToo) {
+  std::vector<FakeEntry> entries = IndexedEntries("ts_mpeg2_mp2.ts");
+  ASSERT_GT(entries.size(), 20u);
+  const size_t target = 10;
+  auto byNumber = [&](size_t n) {
+    return std::find_if(entries.begin(), entries.end(),
+                        [&](const FakeEntry& e) { return e.entry.number == static_cast<int32_t>(n); });
+  };
+  ASSERT_NE(byNumber(target - 1), entries.end());
+  ASSERT_NE(byNumber(target), entries.end());
+  byNumber(target - 1)->entry.time = byNumber(target)->entry.time;
+  QuellmarGraph graph;
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_NO_FATAL_FAILURE(ConnectIndexed(graph, "ts_mpeg2_mp2.ts", entries, &seeking));
+  dshow_test::CaptureSink* sink = graph.Sink(0);
+  LONGLONG number = static_cast<LONGLONG>(target);
+  ASSERT_EQ(seeking->SetPositions(&number, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK);
+  ASSERT_EQ(graph.Pause(), S_OK);
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_TRUE(graph.WaitForEndOfStream(10000));
+  ASSERT_EQ(graph.Stop(), S_OK);
+  size_t shown = 0, atZero = 0;
+  for (const auto& s : sink->Samples()) {
+    if (s.preroll) continue;
+    ++shown;
+    if (s.start == 0) ++atZero;
+  }
+  EXPECT_EQ(shown, entries.size() - target);
+  EXPECT_EQ(atZero, 1u);
+}
+
 }  // namespace
 }  // namespace quellmar::testing
