@@ -88,7 +88,7 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
       facts.codec = *out.stream.video;
       facts.width = out.width;
       facts.height = out.height;
-      facts.avgTimePerFrame = out.avgTimePerFrame ? out.avgTimePerFrame : probe_.framePeriod;
+      facts.avgTimePerFrame = out.avgTimePerFrame ? out.avgTimePerFrame : probe_.framePeriod.Whole();
       facts.headers = out.headers;
       hr = outside::MakeVideoMediaType(facts, &type);
     } else {
@@ -110,7 +110,8 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
     clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.framePeriod, probe_.vopTimeResolution);
   } else if (video.stream.video) {
     const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
-    const REFERENCE_TIME period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
+    // The headers' exact period before the media type's whole one.
+    const PicturePeriod period = headers.period.Known() ? headers.period : PicturePeriod(video.avgTimePerFrame);
     stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution);
   }
   session_ = std::move(session);
@@ -237,7 +238,7 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   }
   if (!pin->Wants()) return;
   const REFERENCE_TIME period = session_->Outputs()[index].avgTimePerFrame;
-  const REFERENCE_TIME duration = period ? period : probe_.framePeriod;
+  const REFERENCE_TIME duration = period ? period : probe_.framePeriod.Whole();
   outside::SampleTimes times;
   times.start = start;
   if (start) times.stop = *start + std::max<REFERENCE_TIME>(duration, 1);
