@@ -1,14 +1,11 @@
 #include "outside/quellmar/picture_period.h"
 
-#include <algorithm>
 #include <limits>
-#include <optional>
 #include <numeric>
 
 #include "spl/h263/h263_hdr_picture.h"
 #include "spl/h264/h264_hdr_seq_par_set.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
-#include "spl/ves/ves_seq_ext.h"
 #include "spl/ves/ves_seq_hdr.h"
 
 namespace quellmar {
@@ -38,6 +35,12 @@ REFERENCE_TIME PicturePeriod::Times(int64_t count) const {
   return static_cast<REFERENCE_TIME>(time);
 }
 
+REFERENCE_TIME PicturePeriod::FromWholePeriods(REFERENCE_TIME time) const {
+  const REFERENCE_TIME whole = Whole();
+  if (pictures_ == 1 || whole == 0) return time;
+  return PicturePeriod(units_, pictures_ * whole).Times(time);
+}
+
 bool PicturePeriod::operator<(const PicturePeriod& other) const {
   return static_cast<__int128>(units_) * other.pictures_ < static_cast<__int128>(other.units_) * pictures_;
 }
@@ -45,27 +48,6 @@ bool PicturePeriod::operator<(const PicturePeriod& other) const {
 PicturePeriod MpegPicturePeriod(uint8_t frameRateCode, uint8_t extensionN, uint8_t extensionD) {
   const SPL_VES::FrameRate rate = SPL_VES::FrameRateOf(frameRateCode);
   return PicturePeriod::OfRate(int64_t{rate.numerator} * (extensionN + 1), int64_t{rate.denominator} * (extensionD + 1));
-}
-
-PicturePeriod MpegPicturePeriod(const uint8_t* data, size_t size) {
-  const uint32_t bytes = static_cast<uint32_t>(std::min<size_t>(size, std::numeric_limits<uint32_t>::max()));
-  std::optional<SPL_VES::VESSeqHdr> header;
-  for (uint32_t i = 0; i + 4 <= bytes; ++i) {
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-    if (!header) {
-      if (data[i + 3] != 0xB3) continue;
-      header.emplace();
-      if (!header->Parse(data + i, bytes - i)) return {};
-      continue;
-    }
-    // The extension comes right after the sequence header, if at all.
-    SPL_VES::VESSeqExt extension;
-    if (data[i + 3] == 0xB5 && extension.Parse(data + i, bytes - i))
-      return MpegPicturePeriod(header->frame_rate_code, extension.frame_rate_extension_n,
-                               extension.frame_rate_extension_d);
-    break;
-  }
-  return header ? MpegPicturePeriod(header->frame_rate_code) : PicturePeriod();
 }
 
 PicturePeriod H264PicturePeriod(const SPL_H264::H264HdrSeqParSet& sps) {

@@ -39,6 +39,9 @@ class PicturePeriod {
   // `count` periods rounded to the nearest unit; beyond the 64-bit range
   // (a damaged count) the time saturates.
   REFERENCE_TIME Times(int64_t count) const;
+  // A time counted in whole periods (Whole() each) moved onto the exact
+  // period, rounded once.
+  REFERENCE_TIME FromWholePeriods(REFERENCE_TIME time) const;
   // Periods ordered by length (exact, no rounding).
   bool operator<(const PicturePeriod& other) const;
 
@@ -52,8 +55,6 @@ class PicturePeriod {
 // (frame_rate_extension_n + 1) / (frame_rate_extension_d + 1); unknown for
 // the reserved codes.
 PicturePeriod MpegPicturePeriod(uint8_t frameRateCode, uint8_t extensionN = 0, uint8_t extensionD = 0);
-// The first sequence header (and its extension) among `size` bytes.
-PicturePeriod MpegPicturePeriod(const uint8_t* data, size_t size);
 // H.264: 2 * num_units_in_tick / time_scale seconds when the VUI gives the
 // timing, else the SPS's stand-in period.
 PicturePeriod H264PicturePeriod(const SPL_H264::H264HdrSeqParSet& sps);

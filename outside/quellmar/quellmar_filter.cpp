@@ -110,8 +110,7 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
     clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.framePeriod, probe_.vopTimeResolution);
   } else if (video.stream.video) {
     const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
-    // The headers' exact period before the media type's whole one.
-    const PicturePeriod period = headers.period.Known() ? headers.period : PicturePeriod(video.avgTimePerFrame);
+    const PicturePeriod period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
     stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution);
   }
   session_ = std::move(session);
@@ -209,9 +208,18 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
   const std::optional<size_t> entry = index_.Match(pass_.cursor, unit.packetOffset);
   if (!entry) return std::nullopt;
   pass_.cursor = *entry + 1;
-  const REFERENCE_TIME time = index_[*entry].time - index_[pass_.target].time;
+  const REFERENCE_TIME time = IndexTime(*entry) - IndexTime(pass_.target);
   *preroll = time < 0;
   return time;
+}
+
+REFERENCE_TIME CQuellmarFilter::IndexTime(size_t entry) const {
+  // The index times an elementary stream's pictures in whole periods; full
+  // play counts on the exact period, and a seek shows full play's times.
+  // MPEG-4 Part 2 VOPs carry their own times.
+  const REFERENCE_TIME time = index_[entry].time;
+  if (probe_.container != Container::Elementary || probe_.video == outside::VideoCodec::Mpeg4) return time;
+  return probe_.framePeriod.FromWholePeriods(time);
 }
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {

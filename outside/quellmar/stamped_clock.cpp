@@ -23,10 +23,6 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
     if (headers[i] != 0 || headers[i + 1] != 0 || headers[i + 2] != 1) continue;
     const uint8_t* unit = headers.data() + i;
     const uint32_t size = static_cast<uint32_t>(headers.size() - i);
-    if ((codec == outside::VideoCodec::Mpeg1 || codec == outside::VideoCodec::Mpeg2) && unit[3] == 0xB3) {
-      out.period = MpegPicturePeriod(unit, size);
-      break;
-    }
     if (codec == outside::VideoCodec::H264 && (unit[3] & 0x1F) == 7) {
       SPL_H264::H264HdrSeqParSet sps;
       if (sps.ParseNal(unit + 3, size - 3)) out.period = H264PicturePeriod(sps);

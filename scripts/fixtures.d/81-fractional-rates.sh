@@ -15,3 +15,9 @@ make ves_mpeg2_23976.m2v 24000/1001 2 mpeg2video mpeg2video
 make ves_mpeg1_24.m1v 24 2 mpeg1video mpeg1video
 make ves_mpeg2_5994.m2v 60000/1001 1 mpeg2video mpeg2video
 make ves_mpeg2_14985.m2v 15000/1001 2 mpeg2video mpeg2video
+# H.264 at 30000/1001 Hz (VUI time_scale 60000, num_units_in_tick 1001).
+# FFmpeg gives raw H.264 pictures no times: the decoder's display order
+# (coded_picture_number) is the oracle, the times are the stream's clock.
+f=es_h264_2997.264
+$FF -f lavfi -i "testsrc2=size=176x144:rate=30000/1001:d=2,$S" -pix_fmt yuv420p -c:v libx264 -bf 2 -g 24 $BX -f h264 $f
+oracle_frames $f

@@ -142,6 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{"ReservedCode", MpegPicturePeriod(9), 1'000, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An index times an elementary stream in whole periods; after a seek its
+// times are moved onto the exact period, where full play has the pictures.
+TEST(PicturePeriodWholePeriods, AWholePeriodTimeMovesOntoTheExactPeriod) {
+  const PicturePeriod ntsc = PicturePeriod::OfRate(30'000, 1001);
+  EXPECT_EQ(ntsc.FromWholePeriods(4 * 333'666), 1'334'667);
+  EXPECT_EQ(ntsc.FromWholePeriods(100'000 * int64_t{333'666}), 33'366'666'667);
+  EXPECT_EQ(PicturePeriod(400'000).FromWholePeriods(4'000'000), 4'000'000);
+  EXPECT_EQ(PicturePeriod().FromWholePeriods(4'000'000), 4'000'000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryClockTest,
                          ::testing::Values(ClockCase{"es_h264.264"}, ClockCase{"es_h264_open_gop.264"},
                                            ClockCase{"es_mpeg4.m4v"}, ClockCase{"ves_mpeg2.m2v"},

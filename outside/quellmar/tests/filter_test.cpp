@@ -217,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryTimeTest,
                                            ElementaryTimeCase{"es_h264_open_gop.264", 400000},
                                            ElementaryTimeCase{"es_h264_pyramid.264", 400000},
                                            ElementaryTimeCase{"es_h264_interlaced.264", 400000},
-                                           ElementaryTimeCase{"es_h263.263", 10'010'000'000, 30'000}),
+                                           ElementaryTimeCase{"es_h263.263", 10'010'000'000, 30'000},
+                                           ElementaryTimeCase{"es_h264_2997.264", 10'010'000'000, 30'000}),
                          [](const auto& info) { return FixtureTestName(info.param.fixture); });
 
 struct FfmpegTimeCase {
