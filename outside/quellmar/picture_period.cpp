@@ -35,10 +35,11 @@ REFERENCE_TIME PicturePeriod::Times(int64_t count) const {
   return static_cast<REFERENCE_TIME>(time);
 }
 
-REFERENCE_TIME PicturePeriod::FromWholePeriods(REFERENCE_TIME time) const {
-  const REFERENCE_TIME whole = Whole();
-  if (pictures_ == 1 || whole == 0) return time;
-  return PicturePeriod(units_, pictures_ * whole).Times(time);
+REFERENCE_TIME PicturePeriod::FromWholePeriods(REFERENCE_TIME time, REFERENCE_TIME whole) const {
+  if (!Known() || whole <= 0 || (pictures_ == 1 && units_ == whole)) return time;
+  const __int128 wholeParts = static_cast<__int128>(pictures_) * whole;
+  if (wholeParts > std::numeric_limits<int64_t>::max()) return time;
+  return PicturePeriod(units_, static_cast<int64_t>(wholeParts)).Times(time);
 }
 
 bool PicturePeriod::operator<(const PicturePeriod& other) const {

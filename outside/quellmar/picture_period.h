@@ -39,9 +39,9 @@ class PicturePeriod {
   // `count` periods rounded to the nearest unit; beyond the 64-bit range
   // (a damaged count) the time saturates.
   REFERENCE_TIME Times(int64_t count) const;
-  // A time counted in whole periods (Whole() each) moved onto the exact
+  // A time counted in whole periods of `whole` units moved onto the exact
   // period, rounded once.
-  REFERENCE_TIME FromWholePeriods(REFERENCE_TIME time) const;
+  REFERENCE_TIME FromWholePeriods(REFERENCE_TIME time, REFERENCE_TIME whole) const;
   // Periods ordered by length (exact, no rounding).
   bool operator<(const PicturePeriod& other) const;
 

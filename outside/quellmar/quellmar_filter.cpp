@@ -88,7 +88,7 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
       facts.codec = *out.stream.video;
       facts.width = out.width;
       facts.height = out.height;
-      facts.avgTimePerFrame = out.avgTimePerFrame ? out.avgTimePerFrame : probe_.framePeriod.Whole();
+      facts.avgTimePerFrame = out.avgTimePerFrame ? out.avgTimePerFrame : probe_.framePeriod;
       facts.headers = out.headers;
       hr = outside::MakeVideoMediaType(facts, &type);
     } else {
@@ -107,7 +107,7 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
   stampedClock_.reset();
   const OutputStream& video = session->Outputs().front();
   if (probe_.container == Container::Elementary) {
-    clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.framePeriod, probe_.vopTimeResolution);
+    clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.picturePeriod, probe_.vopTimeResolution);
   } else if (video.stream.video) {
     const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
     const PicturePeriod period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
@@ -219,7 +219,7 @@ REFERENCE_TIME CQuellmarFilter::IndexTime(size_t entry) const {
   // MPEG-4 Part 2 VOPs carry their own times.
   const REFERENCE_TIME time = index_[entry].time;
   if (probe_.container != Container::Elementary || probe_.video == outside::VideoCodec::Mpeg4) return time;
-  return probe_.framePeriod.FromWholePeriods(time);
+  return probe_.picturePeriod.FromWholePeriods(time, probe_.framePeriod);
 }
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
@@ -246,7 +246,7 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   }
   if (!pin->Wants()) return;
   const REFERENCE_TIME period = session_->Outputs()[index].avgTimePerFrame;
-  const REFERENCE_TIME duration = period ? period : probe_.framePeriod.Whole();
+  const REFERENCE_TIME duration = period ? period : probe_.framePeriod;
   outside::SampleTimes times;
   times.start = start;
   if (start) times.stop = *start + std::max<REFERENCE_TIME>(duration, 1);

@@ -20,7 +20,7 @@ namespace quellmar {
 namespace {
 
 ProbeResult Accept(Container container, int32_t code, uint32_t packetSize = 188,
-                   outside::VideoCodec video = outside::VideoCodec::Mpeg2, PicturePeriod framePeriod = {}) {
+                   outside::VideoCodec video = outside::VideoCodec::Mpeg2, int64_t framePeriod = 0) {
   ProbeResult r;
   r.hr = S_OK;
   r.container = container;
@@ -36,6 +36,13 @@ ProbeResult Accept(Container container, int32_t code, uint32_t packetSize = 188,
 PicturePeriod VopPeriod(const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
   const PicturePeriod period = VopPicturePeriod(vol);
   return period.Known() ? period : PicturePeriod(400'000);
+}
+
+// The whole period goes with the exact one.
+ProbeResult Timed(ProbeResult r, int64_t framePeriod, PicturePeriod picturePeriod) {
+  r.framePeriod = framePeriod;
+  r.picturePeriod = picturePeriod;
+  return r;
 }
 
 ProbeResult Refuse() {
@@ -81,30 +88,32 @@ ProbeResult ProbeStream(const uint8_t* data, size_t bytes) {
     }
     const uint8_t rateCode = ves.GetSeqHdr().frame_rate_code;
     const SPL_VES::VESSeqExt& extension = ves.GetSeqExt();
-    return Accept(Container::Elementary, Code_MpegVideo, 188, codec,
-                  codec == outside::VideoCodec::Mpeg2
-                      ? MpegPicturePeriod(rateCode, extension.frame_rate_extension_n, extension.frame_rate_extension_d)
-                      : MpegPicturePeriod(rateCode));
+    return Timed(Accept(Container::Elementary, Code_MpegVideo, 188, codec),
+                 static_cast<int64_t>(ves.GetSeqHdr().frame_period),
+                 codec == outside::VideoCodec::Mpeg2
+                     ? MpegPicturePeriod(rateCode, extension.frame_rate_extension_n, extension.frame_rate_extension_d)
+                     : MpegPicturePeriod(rateCode));
   }
   SPL_H264::H264StreamDescriptor h264;
   if (h264.Detect(data, size))
-    return Accept(Container::Elementary, Code_H264, 188, outside::VideoCodec::H264,
-                  H264PicturePeriod(h264.GetSeqParSet()));
+    return Timed(Accept(Container::Elementary, Code_H264, 188, outside::VideoCodec::H264),
+                 h264.GetSeqParSet().GetFrameDuration(), H264PicturePeriod(h264.GetSeqParSet()));
   SPL_MPEG4::MPEG4StreamDescriptor mpeg4;
   if (mpeg4.Detect(data, size)) {
-    ProbeResult r = Accept(Container::Elementary, Code_MPEG4, 188, outside::VideoCodec::Mpeg4,
-                           VopPeriod(mpeg4.GetVidObjLayer()));
+    const PicturePeriod period = VopPeriod(mpeg4.GetVidObjLayer());
+    ProbeResult r =
+        Timed(Accept(Container::Elementary, Code_MPEG4, 188, outside::VideoCodec::Mpeg4), period.Whole(), period);
     r.vopTimeResolution = mpeg4.GetVidObjLayer().vop_time_increment_resolution;
     return r;
   }
   SPL_VC1::VC1StreamDescriptor vc1;
   if (vc1.Detect(data, size))
-    return Accept(Container::Elementary, Code_VC1, 188, outside::VideoCodec::Vc1,
-                  vc1.GetSequenceLayer().GetFrameDuration());
+    return Timed(Accept(Container::Elementary, Code_VC1, 188, outside::VideoCodec::Vc1),
+                 vc1.GetSequenceLayer().GetFrameDuration(), vc1.GetSequenceLayer().GetFrameDuration());
   SPL_H263::H263StreamDescriptor h263;
   if (h263.Detect(data, size)) {
-    ProbeResult r = Accept(Container::Elementary, Code_H263, 188, outside::VideoCodec::H263,
-                           H263PicturePeriod(h263.GetPicture()));
+    ProbeResult r = Timed(Accept(Container::Elementary, Code_H263, 188, outside::VideoCodec::H263),
+                          h263.GetPicture().GetFrameDuration(), H263PicturePeriod(h263.GetPicture()));
     h263.GetPicture().GetPictureSize(r.width, r.height);
     return r;
   }

@@ -146,10 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
 // times are moved onto the exact period, where full play has the pictures.
 TEST(PicturePeriodWholePeriods, AWholePeriodTimeMovesOntoTheExactPeriod) {
   const PicturePeriod ntsc = PicturePeriod::OfRate(30'000, 1001);
-  EXPECT_EQ(ntsc.FromWholePeriods(4 * 333'666), 1'334'667);
-  EXPECT_EQ(ntsc.FromWholePeriods(100'000 * int64_t{333'666}), 33'366'666'667);
-  EXPECT_EQ(PicturePeriod(400'000).FromWholePeriods(4'000'000), 4'000'000);
-  EXPECT_EQ(PicturePeriod().FromWholePeriods(4'000'000), 4'000'000);
+  EXPECT_EQ(ntsc.FromWholePeriods(4 * 333'666, 333'666), 1'334'667);
+  EXPECT_EQ(ntsc.FromWholePeriods(100'000 * int64_t{333'666}, 333'666), 33'366'666'667);
+  // MPEG-2 at 15000/1001 Hz: the index counts frame_rate_code's period.
+  EXPECT_EQ(MpegPicturePeriod(4, 0, 1).FromWholePeriods(3 * 333'666, 333'666), 2'002'000);
+  EXPECT_EQ(PicturePeriod(400'000).FromWholePeriods(4'000'000, 400'000), 4'000'000);
+  EXPECT_EQ(PicturePeriod().FromWholePeriods(4'000'000, 400'000), 4'000'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryClockTest,
