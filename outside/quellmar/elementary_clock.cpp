@@ -1,7 +1,6 @@
 #include "outside/quellmar/elementary_clock.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "spl/h264/h264_hdr_pict_par_set.h"
@@ -168,8 +167,7 @@ REFERENCE_TIME ElementaryClock::Next(const PictureUnit& unit) {
   }
   ++pictures_;
   // Damaged order counts can ask for any slot: the time saturates.
-  const int64_t limit = std::numeric_limits<int64_t>::max() / std::max<int64_t>(period_, 1);
-  return std::clamp(slot, -limit, limit) * period_;
+  return period_.Times(slot);
 }
 
 }  // namespace quellmar

@@ -15,6 +15,7 @@
 
 #include "outside/common/outside_media_types.h"
 #include "outside/quellmar/picture_cutter.h"
+#include "outside/quellmar/picture_period.h"
 #include "spl/h264/h264_parameter_sets.h"
 
 namespace quellmar {
@@ -23,7 +24,7 @@ class ElementaryClock {
  public:
   // vopTimeResolution: MPEG-4 Part 2, the VOL's ticks per second (0 when
   // unknown: the VOPs are counted).
-  ElementaryClock(outside::VideoCodec codec, REFERENCE_TIME period, uint32_t vopTimeResolution = 0)
+  ElementaryClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution = 0)
       : codec_(codec), period_(period), vopResolution_(vopTimeResolution) {}
 
   // The start time of the next picture read.
@@ -33,7 +34,7 @@ class ElementaryClock {
 
  private:
   outside::VideoCodec codec_;
-  REFERENCE_TIME period_;
+  PicturePeriod period_;
   int64_t pictures_ = 0;   // pictures read since the restart
   int64_t groupBase_ = 0;  // pictures read before the current group
   // MPEG-4 Part 2: the whole seconds of the last two I/P VOPs read (a B VOP

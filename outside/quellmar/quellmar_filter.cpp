@@ -108,13 +108,13 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
   interpolated_.reset();
   const OutputStream& video = session->Outputs().front();
   if (probe_.container == Container::Elementary) {
-    clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.framePeriod, probe_.vopTimeResolution);
+    clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.picturePeriod, probe_.vopTimeResolution);
   } else if (video.stream.video) {
     if (video.stream.video == outside::VideoCodec::Mpeg1 || video.stream.video == outside::VideoCodec::Mpeg2)
       interpolated_ = InterpolatedTimes::ForHeaders(video.headers);
     if (!interpolated_) {
       const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
-      const REFERENCE_TIME period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
+      const PicturePeriod period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
       stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution);
     }
   }
@@ -218,11 +218,20 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
   const std::optional<size_t> entry = index_.Match(pass_.cursor, unit.packetOffset);
   if (!entry) return std::nullopt;
   pass_.cursor = *entry + 1;
-  const REFERENCE_TIME time = index_[*entry].time - index_[pass_.target].time;
+  const REFERENCE_TIME time = IndexTime(*entry) - IndexTime(pass_.target);
   // By number, not time: a picture shown before the target may share its
   // time stamp.
   *preroll = index_[*entry].number < index_[pass_.target].number;
   return time;
+}
+
+REFERENCE_TIME CQuellmarFilter::IndexTime(size_t entry) const {
+  // The index times an elementary stream's pictures in whole periods; full
+  // play counts on the exact period, and a seek shows full play's times.
+  // MPEG-4 Part 2 VOPs carry their own times.
+  const REFERENCE_TIME time = index_[entry].time;
+  if (probe_.container != Container::Elementary || probe_.video == outside::VideoCodec::Mpeg4) return time;
+  return probe_.picturePeriod.FromWholePeriods(time, probe_.framePeriod);
 }
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {

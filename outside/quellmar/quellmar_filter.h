@@ -119,6 +119,8 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   // The picture's time on the index's time line; none for a picture the
   // index does not know or one stored before the key entry.
   std::optional<REFERENCE_TIME> IndexedTime(const PictureUnit& unit, bool* preroll);
+  // An entry's time on the clock full play uses.
+  REFERENCE_TIME IndexTime(size_t entry) const;
   void ReadLoop() override;
   void DeliverPicture(size_t index, PictureUnit&& unit);
   // Hands on the pictures whose interpolated times are settled.

@@ -25,15 +25,14 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
     const uint32_t size = static_cast<uint32_t>(headers.size() - i);
     if (codec == outside::VideoCodec::H264 && (unit[3] & 0x1F) == 7) {
       SPL_H264::H264HdrSeqParSet sps;
-      if (sps.ParseNal(unit + 3, size - 3)) out.period = sps.GetFrameDuration();
+      if (sps.ParseNal(unit + 3, size - 3)) out.period = H264PicturePeriod(sps);
       break;
     }
     if (codec == outside::VideoCodec::Mpeg4 && unit[3] >= 0x20 && unit[3] <= 0x2F) {
       SPL_MPEG4::MPEG4HdrVidObjLayer vol;
       if (vol.Parse(unit, size)) {
         out.vopTimeResolution = vol.vop_time_increment_resolution;
-        if (vol.fixed_vop_rate && vol.vop_time_increment_resolution && vol.fixed_vop_time_increment)
-          out.period = REFERENCE_TIME{10'000'000} * vol.fixed_vop_time_increment / vol.vop_time_increment_resolution;
+        out.period = VopPicturePeriod(vol);
       }
       break;
     }
@@ -41,11 +40,11 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
   return out;
 }
 
-StampedClock::StampedClock(outside::VideoCodec codec, REFERENCE_TIME period, uint32_t vopTimeResolution)
+StampedClock::StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution)
     : places_(codec, 1, vopTimeResolution),
       placesAreTimes_(HasVopClock(codec, vopTimeResolution)),
-      period_(period > 0 ? period : 0),
-      periodKnown_(period > 0) {}
+      period_(period),
+      periodKnown_(period.Known()) {}
 
 void StampedClock::Reset() {
   places_.Reset();
@@ -58,8 +57,8 @@ void StampedClock::Learn(int64_t place, REFERENCE_TIME stamped) {
   if (!placesAreTimes_ && !periodKnown_ && lastStamp_ && lastStamp_->first != place) {
     const uint64_t slots = static_cast<uint64_t>(std::llabs(place - lastStamp_->first));
     const uint64_t span = static_cast<uint64_t>(std::llabs(stamped - lastStamp_->second));
-    const REFERENCE_TIME candidate = static_cast<REFERENCE_TIME>(span / slots);
-    if (candidate > 0 && (period_ == 0 || candidate < period_)) period_ = candidate;
+    const PicturePeriod candidate(static_cast<int64_t>(span), static_cast<int64_t>(slots));
+    if (candidate.Known() && (!period_.Known() || candidate < period_)) period_ = candidate;
   }
   lastStamp_ = {place, stamped};
 }
@@ -72,13 +71,12 @@ std::optional<REFERENCE_TIME> StampedClock::Next(const PictureUnit& unit, std::o
     Learn(place, *stamped);
   } else {
     const auto after = times_.lower_bound(place);
-    const REFERENCE_TIME scale = placesAreTimes_ ? 1 : period_;
-    if (after == times_.begin() || scale == 0) return std::nullopt;
+    if (after == times_.begin() || (!placesAreTimes_ && !period_.Known())) return std::nullopt;
     const auto before = std::prev(after);
     // In unsigned arithmetic: damaged headers may put the place anywhere.
-    time = static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before->second) +
-                                       (static_cast<uint64_t>(place) - static_cast<uint64_t>(before->first)) *
-                                           static_cast<uint64_t>(scale));
+    const auto distance = static_cast<int64_t>(static_cast<uint64_t>(place) - static_cast<uint64_t>(before->first));
+    const REFERENCE_TIME moved = placesAreTimes_ ? distance : period_.Times(distance);
+    time = static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before->second) + static_cast<uint64_t>(moved));
   }
   times_[place] = *time;
   while (times_.size() > kKeptTimes) times_.erase(times_.begin());

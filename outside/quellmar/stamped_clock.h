@@ -16,19 +16,19 @@
 namespace quellmar {
 
 // What a video stream's own headers (sequence header, SPS, VOL) say of its
-// clock: the picture period (0 when they do not say) and an MPEG-4 Part 2
-// layer's VOP ticks per second (0 for other codings).
+// clock: the picture period (unknown when they do not say) and an MPEG-4
+// Part 2 layer's VOP ticks per second (0 for other codings).
 struct HeaderClock {
-  REFERENCE_TIME period = 0;
+  PicturePeriod period;
   uint32_t vopTimeResolution = 0;
 };
 HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t>& headers);
 
 class StampedClock {
  public:
-  // period: the picture period from the stream's headers, 0 when unknown
-  // (then learnt from the stamps).
-  StampedClock(outside::VideoCodec codec, REFERENCE_TIME period, uint32_t vopTimeResolution = 0);
+  // period: the picture period from the stream's headers, unknown (then
+  // learnt from the stamps) when they do not say.
+  StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution = 0);
 
   // The start time of the next picture read; `stamped`: its PES time.
   std::optional<REFERENCE_TIME> Next(const PictureUnit& unit, std::optional<REFERENCE_TIME> stamped);
@@ -45,7 +45,7 @@ class StampedClock {
   // picture slots, `period_` apart.
   ElementaryClock places_;
   bool placesAreTimes_;
-  REFERENCE_TIME period_;
+  PicturePeriod period_;
   const bool periodKnown_;
   // The recent pictures' times by display place.
   std::map<int64_t, REFERENCE_TIME> times_;

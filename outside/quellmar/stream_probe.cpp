@@ -33,11 +33,16 @@ ProbeResult Accept(Container container, int32_t code, uint32_t packetSize = 188,
 
 // A VOL without a fixed VOP rate times each VOP itself; 25 per second
 // stands in for it.
-int64_t VopPeriod(const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
-  constexpr int64_t kDefault = 400'000;
-  if (!vol.fixed_vop_rate || vol.vop_time_increment_resolution == 0 || vol.fixed_vop_time_increment == 0)
-    return kDefault;
-  return int64_t{10'000'000} * vol.fixed_vop_time_increment / vol.vop_time_increment_resolution;
+PicturePeriod VopPeriod(const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
+  const PicturePeriod period = VopPicturePeriod(vol);
+  return period.Known() ? period : PicturePeriod(400'000);
+}
+
+// The whole period goes with the exact one.
+ProbeResult Timed(ProbeResult r, int64_t framePeriod, PicturePeriod picturePeriod) {
+  r.framePeriod = framePeriod;
+  r.picturePeriod = picturePeriod;
+  return r;
 }
 
 ProbeResult Refuse() {
@@ -81,28 +86,34 @@ ProbeResult ProbeStream(const uint8_t* data, size_t bytes) {
       if (data[i + 3] == 0xB5) codec = outside::VideoCodec::Mpeg2;
       if (data[i + 3] == 0xB5 || data[i + 3] == 0xB8 || data[i + 3] == 0x00) break;
     }
-    return Accept(Container::Elementary, Code_MpegVideo, 188, codec,
-                  static_cast<int64_t>(ves.GetSeqHdr().frame_period));
+    const uint8_t rateCode = ves.GetSeqHdr().frame_rate_code;
+    const SPL_VES::VESSeqExt& extension = ves.GetSeqExt();
+    return Timed(Accept(Container::Elementary, Code_MpegVideo, 188, codec),
+                 static_cast<int64_t>(ves.GetSeqHdr().frame_period),
+                 codec == outside::VideoCodec::Mpeg2
+                     ? MpegPicturePeriod(rateCode, extension.frame_rate_extension_n, extension.frame_rate_extension_d)
+                     : MpegPicturePeriod(rateCode));
   }
   SPL_H264::H264StreamDescriptor h264;
   if (h264.Detect(data, size))
-    return Accept(Container::Elementary, Code_H264, 188, outside::VideoCodec::H264,
-                  h264.GetSeqParSet().GetFrameDuration());
+    return Timed(Accept(Container::Elementary, Code_H264, 188, outside::VideoCodec::H264),
+                 h264.GetSeqParSet().GetFrameDuration(), H264PicturePeriod(h264.GetSeqParSet()));
   SPL_MPEG4::MPEG4StreamDescriptor mpeg4;
   if (mpeg4.Detect(data, size)) {
-    ProbeResult r = Accept(Container::Elementary, Code_MPEG4, 188, outside::VideoCodec::Mpeg4,
-                           VopPeriod(mpeg4.GetVidObjLayer()));
+    const PicturePeriod period = VopPeriod(mpeg4.GetVidObjLayer());
+    ProbeResult r =
+        Timed(Accept(Container::Elementary, Code_MPEG4, 188, outside::VideoCodec::Mpeg4), period.Whole(), period);
     r.vopTimeResolution = mpeg4.GetVidObjLayer().vop_time_increment_resolution;
     return r;
   }
   SPL_VC1::VC1StreamDescriptor vc1;
   if (vc1.Detect(data, size))
-    return Accept(Container::Elementary, Code_VC1, 188, outside::VideoCodec::Vc1,
-                  vc1.GetSequenceLayer().GetFrameDuration());
+    return Timed(Accept(Container::Elementary, Code_VC1, 188, outside::VideoCodec::Vc1),
+                 vc1.GetSequenceLayer().GetFrameDuration(), vc1.GetSequenceLayer().GetFrameDuration());
   SPL_H263::H263StreamDescriptor h263;
   if (h263.Detect(data, size)) {
-    ProbeResult r = Accept(Container::Elementary, Code_H263, 188, outside::VideoCodec::H263,
-                           h263.GetPicture().GetFrameDuration());
+    ProbeResult r = Timed(Accept(Container::Elementary, Code_H263, 188, outside::VideoCodec::H263),
+                          h263.GetPicture().GetFrameDuration(), H263PicturePeriod(h263.GetPicture()));
     h263.GetPicture().GetPictureSize(r.width, r.height);
     return r;
   }

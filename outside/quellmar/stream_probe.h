@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "outside/common/outside_media_types.h"
+#include "outside/quellmar/picture_period.h"
 #include "outside/quellmar/spl_demuxer.h"
 #include "platform/com/hresult.h"
 
@@ -32,8 +33,10 @@ struct ProbeResult {
   uint32_t packetSize = 188;
   int32_t code = 0;
   outside::VideoCodec video = outside::VideoCodec::Mpeg2;  // elementary streams
-  // Elementary streams: the picture period their headers give (100 ns).
+  // Elementary streams: the picture period their headers give (100 ns,
+  // whole, as the media type and the index have it) and exact.
   REFERENCE_TIME framePeriod = 0;
+  PicturePeriod picturePeriod;
   // MPEG-4 Part 2 elementary streams: the VOL's vop_time_increment_resolution.
   uint32_t vopTimeResolution = 0;
   // H.263 elementary streams: the picture size of the first picture header

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "outside/quellmar/elementary_clock.h"
 #include "outside/quellmar/demux_session.h"
+#include "outside/quellmar/picture_period.h"
 #include "outside/quellmar/tests/memory_reader.h"
 #include "outside/quellmar/stream_probe.h"
 #include "tests/support/bit_writer.h"
@@ -75,6 +77,81 @@ TEST(ElementaryClockVops, ANotCodedVopInAPictureMovesTheSecondsOn) {
   next.bytes = VopHeader(1, 0, 10, true);
   EXPECT_EQ(clock.Next(first), 0);
   EXPECT_EQ(clock.Next(next), (25 + 10 - 20) * 400'000);
+}
+
+struct RateCase {
+  const char* name;
+  uint8_t frameRateCode;
+  int64_t slot;
+  REFERENCE_TIME exact;  // slot * 10^7 * den / num, rounded
+};
+
+class ElementaryClockRates : public ::testing::TestWithParam<RateCase> {};
+
+// A far picture is timed from the exact rate, rounded once: no drift by the
+// part of the period a whole 100 ns unit leaves out.
+TEST_P(ElementaryClockRates, AFarPictureKeepsTheExactTime) {
+  const RateCase& c = GetParam();
+  ElementaryClock clock(outside::VideoCodec::Mpeg2, MpegPicturePeriod(c.frameRateCode));
+  // Units without a picture header are counted in the order they are read.
+  const PictureUnit unit;
+  for (int64_t i = 0; i < c.slot; ++i) clock.Next(unit);
+  EXPECT_EQ(clock.Next(unit), c.exact);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ElementaryClockRates,
+                         ::testing::Values(RateCase{"Hz24000_1001", 1, 100'000, 41'708'333'333},
+                                           RateCase{"Hz24", 2, 100'000, 41'666'666'667},
+                                           RateCase{"Hz25", 3, 100'000, 40'000'000'000},
+                                           RateCase{"Hz30000_1001", 4, 100'000, 33'366'666'667},
+                                           RateCase{"Hz50", 6, 100'000, 20'000'000'000},
+                                           RateCase{"Hz60000_1001", 7, 100'000, 16'683'333'333},
+                                           RateCase{"Hz60000_1001_Slot1", 7, 1, 166'833},
+                                           RateCase{"Hz60000_1001_Slot2", 7, 2, 333'667}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PeriodCase {
+  const char* name;
+  PicturePeriod period;
+  int64_t count;
+  REFERENCE_TIME time;
+};
+
+class PicturePeriodTimes : public ::testing::TestWithParam<PeriodCase> {};
+
+// Any count a damaged header can give is a time without overflow: beyond
+// the 64-bit range it saturates.
+TEST_P(PicturePeriodTimes, CountTimesPeriodRoundedOnceAndSaturated) {
+  EXPECT_EQ(GetParam().period.Times(GetParam().count), GetParam().time);
+}
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, PicturePeriodTimes,
+    ::testing::Values(
+        // A year of 29.97 Hz pictures.
+        PeriodCase{"Year", PicturePeriod::OfRate(30'000, 1001), 945'000'000, 315'315'000'000'000},
+        PeriodCase{"Negative", PicturePeriod::OfRate(24'000, 1001), -2, -834'167},
+        PeriodCase{"LargestCount", PicturePeriod::OfRate(24'000, 1001), kMax, kMax},
+        PeriodCase{"SmallestCount", PicturePeriod::OfRate(24'000, 1001), -kMax, -kMax},
+        // H.264 timing at its widest: 2 * (2^32 - 1) / 1 s a picture.
+        PeriodCase{"WidestH264", PicturePeriod(int64_t{20'000'000} * 0xFFFFFFFF, 1), 1'000'000, kMax},
+        PeriodCase{"Extension", MpegPicturePeriod(4, 0, 1), 3, 2'002'000},
+        PeriodCase{"Unknown", PicturePeriod(), 1'000, 0},
+        PeriodCase{"ReservedCode", MpegPicturePeriod(9), 1'000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An index times an elementary stream in whole periods; after a seek its
+// times are moved onto the exact period, where full play has the pictures.
+TEST(PicturePeriodWholePeriods, AWholePeriodTimeMovesOntoTheExactPeriod) {
+  const PicturePeriod ntsc = PicturePeriod::OfRate(30'000, 1001);
+  EXPECT_EQ(ntsc.FromWholePeriods(4 * 333'666, 333'666), 1'334'667);
+  EXPECT_EQ(ntsc.FromWholePeriods(100'000 * int64_t{333'666}, 333'666), 33'366'666'667);
+  // MPEG-2 at 15000/1001 Hz: the index counts frame_rate_code's period.
+  EXPECT_EQ(MpegPicturePeriod(4, 0, 1).FromWholePeriods(3 * 333'666, 333'666), 2'002'000);
+  EXPECT_EQ(PicturePeriod(400'000).FromWholePeriods(4'000'000, 400'000), 4'000'000);
+  EXPECT_EQ(PicturePeriod().FromWholePeriods(4'000'000, 400'000), 4'000'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryClockTest,

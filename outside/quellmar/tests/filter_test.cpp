@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -173,13 +174,16 @@ TEST(FilterTimeTest, WithoutAnIndexTheFirstVideoPictureStartsAtZero) {
 
 struct ElementaryTimeCase {
   const char* fixture;
-  REFERENCE_TIME period;
+  // The picture period: `units` 100 ns units per `pictures` pictures.
+  REFERENCE_TIME units;
+  int64_t pictures = 1;
 };
 
 class ElementaryTimeTest : public ::testing::TestWithParam<ElementaryTimeCase> {};
 
 // Elementary streams carry no time stamps: each picture is placed by the
-// picture period of the stream's headers, from 0, in display order.
+// picture period of the stream's headers, from 0, in display order, rounded
+// to 100 ns once (no period of 30000/1001 Hz is a whole number of units).
 TEST_P(ElementaryTimeTest, EveryPictureIsTimedByThePeriodInDisplayOrder) {
   const ElementaryTimeCase& c = GetParam();
   QuellmarGraph graph;
@@ -194,8 +198,10 @@ TEST_P(ElementaryTimeTest, EveryPictureIsTimedByThePeriodInDisplayOrder) {
   for (size_t shown = 0; shown < coded.size(); ++shown) {
     const auto& sample = samples.at(std::stoul(coded[shown]));
     ASSERT_EQ(sample.timeResult, S_OK) << "picture " << shown;
-    EXPECT_EQ(sample.start, static_cast<REFERENCE_TIME>(shown) * c.period) << "picture " << shown;
-    EXPECT_EQ(sample.stop, sample.start + c.period) << "picture " << shown;
+    const int64_t twice = static_cast<int64_t>(shown) * c.units * 2;
+    EXPECT_EQ(sample.start, (twice + c.pictures) / (2 * c.pictures)) << "picture " << shown;
+    // The media type's whole period.
+    EXPECT_EQ(sample.stop, sample.start + c.units / c.pictures) << "picture " << shown;
   }
   EXPECT_EQ(graph.Stop(), S_OK);
 }
@@ -211,7 +217,56 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryTimeTest,
                                            ElementaryTimeCase{"es_h264_open_gop.264", 400000},
                                            ElementaryTimeCase{"es_h264_pyramid.264", 400000},
                                            ElementaryTimeCase{"es_h264_interlaced.264", 400000},
-                                           ElementaryTimeCase{"es_h263.263", 333666}),
+                                           ElementaryTimeCase{"es_h263.263", 10'010'000'000, 30'000},
+                                           ElementaryTimeCase{"es_h264_2997.264", 10'010'000'000, 30'000}),
+                         [](const auto& info) { return FixtureTestName(info.param.fixture); });
+
+struct FfmpegTimeCase {
+  const char* fixture;
+  // FFmpeg stamps the first MPEG-1 picture one period before the second:
+  // its times are held to from the second on.
+  size_t firstHeldTo = 0;
+};
+
+class FfmpegTimeTest : public ::testing::TestWithParam<FfmpegTimeCase> {};
+
+// At rates whose period is no whole number of 100 ns units, the pictures
+// keep FFmpeg's times to the end of the file (plus one constant), instead
+// of drifting by the part of the period a whole unit leaves out.
+TEST_P(FfmpegTimeTest, FullPlayTimesAreFfmpegsToTheLastPicture) {
+  const FfmpegTimeCase& c = GetParam();
+  QuellmarGraph graph;
+  ASSERT_EQ(graph.Connect(TestDataPath(c.fixture)), S_OK);
+  graph.AttachSinks();
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_TRUE(graph.WaitForEndOfStream(10000));
+  std::vector<REFERENCE_TIME> starts;
+  for (const auto& sample : graph.Sink(0)->Samples()) {
+    ASSERT_EQ(sample.timeResult, S_OK);
+    starts.push_back(sample.start);
+  }
+  std::sort(starts.begin(), starts.end());
+  // FFmpeg's times in display order, printed to the microsecond (the last
+  // picture, drained from the decoder, has none).
+  const auto seconds = CsvColumn(ReadCsv(std::string(c.fixture) + ".pictures.csv"), "best_effort_timestamp_time");
+  ASSERT_EQ(starts.size(), seconds.size());
+  const size_t first = c.firstHeldTo;
+  const REFERENCE_TIME ffmpegFirst = std::llround(std::stod(seconds.at(first)) * 1e7);
+  size_t compared = 0;
+  for (size_t i = first; i < seconds.size(); ++i) {
+    if (seconds[i].empty()) continue;
+    const REFERENCE_TIME ffmpeg = std::llround(std::stod(seconds[i]) * 1e7) - ffmpegFirst;
+    EXPECT_NEAR(starts[i] - starts[first], ffmpeg, 10) << "picture " << i;
+    ++compared;
+  }
+  EXPECT_GT(compared, seconds.size() / 2);
+  EXPECT_EQ(graph.Stop(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FfmpegTimeTest,
+                         ::testing::Values(FfmpegTimeCase{"ves_mpeg2_23976.m2v"}, FfmpegTimeCase{"ves_mpeg1_24.m1v", 1},
+                                           FfmpegTimeCase{"ves_mpeg2_5994.m2v"},
+                                           FfmpegTimeCase{"ves_mpeg2_14985.m2v"}),
                          [](const auto& info) { return FixtureTestName(info.param.fixture); });
 
 TEST(FilterStopTest, StopWithEveryBufferHeldReturnsAtOnce) {
