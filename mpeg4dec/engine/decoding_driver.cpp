@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "mpeg4dec/engine/engine_trace.h"
@@ -13,6 +14,20 @@ namespace mpeg4dec {
 namespace {
 
 constexpr int kI = 0, kP = 1, kB = 2, kS = 3;
+
+// "DivX", a version, "b" or "Build", a build number and a final 'p': the
+// user data of an encoder in DivX's or XviD's packed mode.
+bool MarksPackedBitstream(std::string_view text) {
+  auto word = [&](std::string_view w) { return text.starts_with(w) ? (text.remove_prefix(w.size()), true) : false; };
+  auto number = [&] {
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    text.remove_prefix(digits);
+    return digits > 0;
+  };
+  return word("DivX") && number() && (word("Build") || word("b")) && number() && text.starts_with('p');
+}
+
 // Counters of the drop rule are brought down by this much when they near
 // the top of their range; their ratio is what matters.
 constexpr int64_t kDropCounterLimit = 0x6FFFFFFF;
@@ -58,6 +73,8 @@ void Mpeg4DecoderCore::ClearInput() {
   primed_ = referencesKept_ = false;
   referenceTimeValid_ = false;
   lastVopOffset_.reset();
+  packedWaits_ = false;
+  vopsInSample_ = 0;
   waitingForI_ = false;
   volSeen = false;
   headers.streamMode = kStreamModeNone;
@@ -68,7 +85,7 @@ void Mpeg4DecoderCore::ClearInput() {
   output.ResetTiming();
 }
 
-void Mpeg4DecoderCore::RecordSample(size_t size, const SampleTimeInfo& time) {
+void Mpeg4DecoderCore::RecordSample(size_t size, const SampleTimeInfo& time, bool atStartCode) {
   const uint64_t begin = streamBytes_;
   const uint64_t end = begin + size;
   streamBytes_ = end;
@@ -82,10 +99,11 @@ void Mpeg4DecoderCore::RecordSample(size_t size, const SampleTimeInfo& time) {
       times_.back().time.negative == t.negative) {
     times_.back().end = end;
     times_.back().lastBegin = begin;
+    times_.back().lastAtStartCode = atStartCode;
   } else if (times_.size() >= kMaxTimeEntries) {
-    times_.back() = TimeEntry{begin, begin, end, t};
+    times_.back() = TimeEntry{begin, begin, end, t, atStartCode, atStartCode};
   } else {
-    times_.push_back(TimeEntry{begin, begin, end, t});
+    times_.push_back(TimeEntry{begin, begin, end, t, atStartCode, atStartCode});
   }
 }
 
@@ -228,8 +246,13 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessUnit(size_t begin, size_t
   }
   if (code == 0xB2) {
     h.ParseUserData();
+    const std::string_view text(reinterpret_cast<const char*>(buffer_.data()) + begin + 4, end - begin - 4);
+    if (MarksPackedBitstream(text)) packedBitstream_ = true;
   } else if (code == 0xB0) {
     h.ParseVisualObjectSequence();
+    // FFmpeg drops a kept VOP when a sample starts with this header: what
+    // follows is decoded as it comes.
+    packedWaits_ = false;
   } else if (code <= 0x1F) {
     h.ParseVideoObject();
   } else if (code <= 0x2F) {
@@ -272,6 +295,10 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     // for the B-VOP that came early and shows nothing new. A not-coded VOP
     // with nothing before it to repeat shows nothing either.
     const uint64_t vopOffset = bufferBase_ + begin;
+    if (lastVopOffset_ != vopOffset) {
+      packedWaits_ = WaitsForNextSample(begin);
+      vopsInSample_ = !lastVopOffset_ || SampleBegin(vopOffset).offset > *lastVopOffset_ ? 1 : vopsInSample_ + 1;
+    }
     const std::optional<uint64_t> previousVop = std::exchange(lastVopOffset_, vopOffset);
     if (coded == 0 && h.vop.vop_coding_type != kB &&
         (!referenceTimeValid_ || h.vop.vopTime100ns == lastRefTime_)) {
@@ -470,6 +497,39 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   return UnitOutcome::Next;
 }
 
+bool Mpeg4DecoderCore::WaitsForNextSample(size_t begin) const {
+  if (!packedBitstream_ || !lastVopOffset_ || begin + 4 >= buffer_.size() || buffer_[begin + 2] != 1 ||
+      buffer_[begin + 3] != 0xB6)
+    return false;
+  const int type = buffer_[begin + 4] >> 6;
+  if (type != kI && type != kB) return false;
+  const uint64_t offset = bufferBase_ + begin;
+  if (*lastVopOffset_ == offset) return packedWaits_;  // the same VOP read again
+  const SampleStart sample = SampleBegin(offset);
+  if (sample.offset > *lastVopOffset_) return packedWaits_;  // the first VOP of its sample
+  // Packed: the second VOP of a sample that begins at a start code (a
+  // container's chunk; a piece of a stream cut anywhere is none).
+  return vopsInSample_ == 1 && sample.atStartCode;
+}
+
+Mpeg4DecoderCore::SampleStart Mpeg4DecoderCore::SampleBegin(uint64_t offset) const {
+  const TimeEntry* t = TimeAt(offset);
+  if (!t) return {offset, false};
+  if (t->lastBegin <= offset) return {t->lastBegin, t->lastAtStartCode};
+  return {t->begin, t->beginAtStartCode};
+}
+
+void Mpeg4DecoderCore::LeaveWaitingVop(size_t begin) {
+  EngineTrace("DecodeData VOP left waiting for a sample at the end");
+  const TimeEntry* t = TimeAt(bufferBase_ + begin);
+  if (!referenceTimeValid_ || !t) return;
+  PictureTimeRecord time{};
+  SplitTime(t->time.start, time.startLow, time.startHigh);
+  SplitTime(t->time.stop, time.stopLow, time.stopHigh);
+  time.valid = 1;
+  reorder.RetimeReference(lastRefTime_, time, t->time.negative != 0);
+}
+
 int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const SampleTimeInfo& time,
                                      int32_t& pending, DecodeResult& result) {
   result = DecodeResult{};
@@ -490,7 +550,7 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
       unitStart_ = nextStart_ = -1;
       scanFrom_ = 0;
     }
-    RecordSample(usize, time);
+    RecordSample(usize, time, usize >= 3 && data[0] == 0 && data[1] == 0 && data[2] == 1);
     // Room for the next sample as well: a buffer that only just holds what
     // it has would move to fresh memory (page faults and a full copy) at
     // nearly every push, since what a push leaves over varies.
@@ -527,7 +587,9 @@ int32_t Mpeg4DecoderCore::DecodeData(const uint8_t* data, int32_t size, const Sa
     if (next < 0 && !flush) break;
     const size_t end = next < 0 ? buffer_.size() : static_cast<size_t>(next);
     const bool last = next < 0;
-    const UnitOutcome outcome = ProcessUnit(begin, end, last, result);
+    const bool leftWaiting = last && flush && WaitsForNextSample(begin);
+    if (leftWaiting) LeaveWaitingVop(begin);
+    const UnitOutcome outcome = leftWaiting ? UnitOutcome::Next : ProcessUnit(begin, end, last, result);
     if (outcome == UnitOutcome::Retry) {
       // The same unit again on the next call. This call delivered a picture
       // of the old size: the new format is announced by the call that takes

@@ -117,12 +117,14 @@ class Mpeg4DecoderCore {
     // one's last byte.
     uint64_t begin, lastBegin, end;
     SampleTimeInfo time;
+    // Whether the first and the last of them begin with a start code.
+    bool beginAtStartCode = false, lastAtStartCode = false;
   };
   // Retry: a picture was delivered and the unit is read again on the next
   // call (pictures of the old size leave before the stores are remade).
   enum class UnitOutcome { Next, Delivered, Retry };
 
-  void RecordSample(size_t size, const SampleTimeInfo& time);
+  void RecordSample(size_t size, const SampleTimeInfo& time, bool atStartCode);
   void DropFront(uint64_t upTo);
   const TimeEntry* TimeAt(uint64_t offset) const;
   // Offset (in the buffer) of the next start code at or after `from`; -1
@@ -130,6 +132,22 @@ class Mpeg4DecoderCore {
   int64_t FindStartCode(size_t from);
   UnitOutcome ProcessUnit(size_t begin, size_t end, bool last, DecodeResult& result);
   UnitOutcome ProcessPicture(size_t begin, size_t end, bool last, DecodeResult& result);
+  // Whether the VOP starting at `begin` is one FFmpeg's decoder of packed
+  // bitstreams keeps to decode when the next sample comes: an I- or B-VOP
+  // behind another VOP of its sample, or first in the sample after one so
+  // kept.
+  bool WaitsForNextSample(size_t begin) const;
+  // Where the sample that holds the stream offset begins (as far as the
+  // times tell samples apart; the offset itself when no time covers it),
+  // and whether it begins with a start code.
+  struct SampleStart {
+    uint64_t offset = 0;
+    bool atStartCode = false;
+  };
+  SampleStart SampleBegin(uint64_t offset) const;
+  // At the end of the stream such a VOP is never decoded: the reference
+  // waiting for display is shown at its sample's time instead.
+  void LeaveWaitingVop(size_t begin);
   // `queuedOnly`: a held reference is not shown.
   bool DeliverOne(DecodeResult& result, bool queuedOnly = false);
   // Stores for the size in the headers: true when they are there. With
@@ -181,6 +199,12 @@ class Mpeg4DecoderCore {
   int32_t bSinceRef_ = 0;
   // Stream offset of the last VOP read since the stream (re)started.
   std::optional<uint64_t> lastVopOffset_;
+  // That VOP waits for the next sample (WaitsForNextSample).
+  bool packedWaits_ = false;
+  int32_t vopsInSample_ = 0;  // VOPs read of the sample that VOP lies in
+  // User data of DivX's or XviD's packed mode came: the encoder stores a
+  // B-VOP behind the reference decoded before it. Kept for the stream.
+  bool packedBitstream_ = false;
 };
 
 }  // namespace mpeg4dec

@@ -65,10 +65,9 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
   return out;
 }
 
-// The chunk of a packed bitstream that brings a reference shown after the
-// last place (packed with a B-VOP, the file ending before its
-// placeholder), or none.
-std::optional<size_t> ReferenceShownLast(const avifile::AviFile& file, const avifile::AviStream& stream,
+// The chunk of a packed bitstream that brings the reference it ends on,
+// packed with a B-VOP before its placeholder, or none.
+std::optional<size_t> PackedReferenceAtEnd(const avifile::AviFile& file, const avifile::AviStream& stream,
                                          std::span<const VopStart> vops) {
   const std::optional<size_t> last = LastReferenceWithoutPlaceholder(vops);
   if (!last) return std::nullopt;
@@ -161,7 +160,7 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       track.display.resize(n);
       for (size_t i = 0; i < n; ++i) track.display[i] = uint32_t(i);
       track.frames = n;
-      std::optional<size_t> shownLast;
+      std::optional<size_t> endReference;
       if (typed) {
         std::vector<char> types(n);
         for (size_t i = 0; i < n; ++i) types[i] = sizes[i] == 0 ? kDroppedFrame : vops.vops[i].type;
@@ -174,15 +173,12 @@ bool AviTracks::Build(const avifile::AviFile& file) {
         track.frames = numbers.frames;
         if (!vops.packed)
           for (size_t i = 0; i < n; ++i) track.reference[i] = IsReference(types[i]);
-        if (vops.packed) shownLast = ReferenceShownLast(file, stream, vops.vops);
+        if (vops.packed) endReference = PackedReferenceAtEnd(file, stream, vops.vops);
       }
-      if (shownLast) {
-        // Its place follows the last one: the numbers of the chunks that
-        // hold no slot move up by one.
-        for (uint32_t& d : track.display)
-          if (d >= track.frames) ++d;
-        ++track.frames;
-      }
+      // A packed bitstream ending on a reference packed with a B-VOP, before
+      // its placeholder: FFmpeg never decodes the last B-VOP after it, and
+      // shows the reference at that B-VOP's place.
+      const size_t leftOut = endReference ? LeftOutBVop(vops.vops, *endReference) : 0;
       track.displayTimes = typed;
       track.keepsEarlierBPictures = vops.mpeg4;
       for (size_t i = 0; i < n; ++i) {
@@ -199,11 +195,11 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       if (vops.packed) {
         const std::vector<uint32_t> places = PackedReferencePlaces(vops.vops);
         for (size_t i = 0; i < n; ++i) track.keyPictureShown[i] = track.display[places[i]];
-        if (shownLast) track.keyPictureShown[*shownLast] = uint32_t(track.frames - 1);
+        if (endReference) track.keyPictureShown[*endReference] = track.display[leftOut];
       }
-      track.decodeOfDisplay.resize(n + (shownLast ? 1 : 0));
+      track.decodeOfDisplay.resize(n);
       for (size_t i = 0; i < n; ++i) track.decodeOfDisplay[track.display[i]] = i;
-      if (shownLast) track.decodeOfDisplay[track.frames - 1] = *shownLast;
+      if (endReference) track.decodeOfDisplay[track.display[leftOut]] = *endReference;
       track.scale = stream.info.scale;
       track.rate = stream.info.rate;
       track.period = UnitsToTime(1, stream.info.scale, stream.info.rate);

@@ -40,8 +40,9 @@ struct AviTrack {
   // start of a pass is preroll. False when they follow the decoding order.
   bool displayTimes = true;
   // Video: the places pictures are shown at (display numbers below it).
-  // One more than the chunks that hold a slot when a packed reference is
-  // shown after the last of them (decodeOfDisplay gives its chunk).
+  // A packed reference the file ends on before its placeholder is shown at
+  // the place of the B-VOP its decoder leaves out (decodeOfDisplay gives
+  // the reference's chunk there).
   size_t frames = 0;
   // Video in decoding order: the pictures its decoder holds back before it
   // shows one (0 unless an H.264 sequence header says more).

@@ -131,6 +131,13 @@ bool PacksBVop(std::span<const uint8_t> data) {
   return false;
 }
 
+size_t LeftOutBVop(std::span<const VopStart> firstVops, size_t reference) {
+  size_t last = reference;
+  for (size_t i = reference + 1; i < firstVops.size(); ++i)
+    if (firstVops[i].type == 'B') last = i;
+  return last;
+}
+
 Mpeg4SampleReader::Mpeg4SampleReader(std::span<const uint8_t> formatExtra)
     : timeBits_(VopTimeIncrementBits(formatExtra)), packed_(MarksPackedBitstream(formatExtra)) {}
 

@@ -49,6 +49,14 @@ std::optional<size_t> LastReferenceWithoutPlaceholder(std::span<const VopStart> 
 // the B-VOP shown before it.
 bool PacksBVop(std::span<const uint8_t> data);
 
+// The sample whose B-VOP a decoder of packed bitstreams never decodes when
+// the stream ends on `reference` packed with a B-VOP: it decodes each B-VOP
+// packed or stored after a reference when the next sample comes, so the
+// last of them waits for ever. The last sample after the reference that
+// starts with a B-VOP, else the reference's own (its packed B-VOP). The
+// reference is shown at that sample's place.
+size_t LeftOutBVop(std::span<const VopStart> firstVops, size_t reference);
+
 // Reads the first bytes of a video stream's samples, in order, and tells
 // whether the stream is MPEG-4 Part 2: the first sample with a VOP says
 // so, one that starts with neither a VOP nor the headers above it says

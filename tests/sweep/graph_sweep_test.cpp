@@ -33,16 +33,11 @@ TEST_P(GraphSweep, FullPlayIsFfmpegsAndEverySeekIsFullPlaysFromThere) {
   const std::vector<mpeg4dec_test::ShownPicture> full = mpeg4dec_test::ShownPictures(graph.Sink());
   const std::vector<sweep::FfmpegPicture> ffmpeg = sweep::FfmpegPictures(row);
   // The deliberate differences: one picture more than FFmpeg shows, before
-  // its first (the picture straddling a cut MP4's edit start) or after its
-  // last (a B-VOP packed into an AVI's last chunk, which FFmpeg leaves in
-  // its decoder); or FFmpeg's own times set aside.
+  // its first (the picture straddling a cut MP4's edit start); or FFmpeg's
+  // own times set aside.
   const sweep::Difference difference = sweep::DifferenceOf(row.graph);
   const size_t first = difference == sweep::Difference::ExtraFirstPicture ? 1 : 0;
-  const size_t extra = difference == sweep::Difference::ExtraFirstPicture ||
-                               difference == sweep::Difference::ExtraLastPicture
-                           ? 1
-                           : 0;
-  ASSERT_EQ(full.size(), ffmpeg.size() + extra) << "pictures in full play";
+  ASSERT_EQ(full.size(), ffmpeg.size() + first) << "pictures in full play";
   for (size_t i = 0; i < ffmpeg.size(); ++i) {
     EXPECT_EQ(full[first + i].md5, ffmpeg[i].md5) << "picture " << first + i;
     if (difference != sweep::Difference::FfmpegTimes && ffmpeg[i].time && ffmpeg[0].time) {

@@ -41,7 +41,6 @@ Expectation ParseExpectation(const std::string& cell) {
 Difference DifferenceOf(const Expectation& cell) {
   if (cell.kind != Expectation::Kind::Differs) return Difference::None;
   if (cell.text.starts_with("extra first picture")) return Difference::ExtraFirstPicture;
-  if (cell.text.starts_with("extra last picture")) return Difference::ExtraLastPicture;
   if (cell.text.starts_with("FFmpeg times")) return Difference::FfmpegTimes;
   return Difference::None;
 }

@@ -21,8 +21,8 @@ struct Expectation {
 };
 
 // The deliberate difference a "differs" cell names by its first words:
-// "extra first picture", "extra last picture" or "FFmpeg times".
-enum class Difference { None, ExtraFirstPicture, ExtraLastPicture, FfmpegTimes };
+// "extra first picture" or "FFmpeg times".
+enum class Difference { None, ExtraFirstPicture, FfmpegTimes };
 Difference DifferenceOf(const Expectation& cell);
 
 struct Row {

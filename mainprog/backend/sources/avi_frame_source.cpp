@@ -133,9 +133,16 @@ void CAviFrameSource::ListPlacedPictures(const avisplitter::AviTrack& track, boo
   }
   if (!mpeg12 && reader.IsPacked()) {
     // A reference packed with the B-VOP shown before it: the B-VOP is
-    // shown at the chunk's place, the reference at its placeholder's.
-    const std::vector<uint32_t> places = avisplitter::PackedReferencePlaces(vops);
+    // shown at the chunk's place, the reference at its placeholder's. The
+    // reference a stream ends on before its placeholder is shown at the
+    // place of the B-VOP its decoder leaves out, with that B-VOP's chunk
+    // (its own when no B-VOP follows, and then by its bytes alone).
+    std::vector<uint32_t> places = avisplitter::PackedReferencePlaces(vops);
+    const std::optional<size_t> end = avisplitter::LastReferenceWithoutPlaceholder(vops);
+    if (end && second[*end] != 0 && secondType[*end] == kFrameB)
+      places[*end] = uint32_t(avisplitter::LeftOutBVop(vops, *end));
     for (size_t i = 0; i < n; ++i) {
+      if (places[i] == i && second[i] != 0 && end == i) shown[i].size = int64_t(second[i]);
       if (places[i] == i || second[i] == 0) continue;
       Row& reference = shown[places[i]];
       reference.offset = samples[i].offset;
@@ -158,24 +165,6 @@ void CAviFrameSource::ListPlacedPictures(const avisplitter::AviTrack& track, boo
     row.number = int32_t(std::lower_bound(places.begin(), places.end(), track.display[i]) - places.begin());
     row.time = track.starts[i];
     rows_.push_back(row);
-  }
-  // A packed bitstream that ends on a reference packed with a B-VOP, before
-  // its placeholder: the splitter shows that reference after the last place,
-  // from the chunk's bytes ahead of the B-VOP.
-  const size_t last = track.frames > 0 ? track.frames - 1 : 0;
-  if (track.frames > places.size() && last < track.decodeOfDisplay.size() &&
-      !std::binary_search(places.begin(), places.end(), uint32_t(last))) {
-    const size_t chunk = track.decodeOfDisplay[last];
-    if (chunk < n && second[chunk] != 0 && ReadSample(chunk)) {
-      Row row;
-      row.offset = samples[chunk].offset;
-      row.size = int64_t(second[chunk]);
-      row.type = Mpeg4SampleType(sample_, sampleSize_);
-      row.frame = int32_t(last);
-      row.number = int32_t(places.size());
-      row.time = track.FrameStart(last);
-      rows_.push_back(row);
-    }
   }
 }
 

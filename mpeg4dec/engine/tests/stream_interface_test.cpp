@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 // only holds the place. From the third chunk on every chunk gives one
 // picture (a VOP is decoded once the next one begins, and the first picture
 // waits for its successor), in display order, as libavcodec shows them; the
-// drain gives the rest: the B-VOP of the last packed chunk too, which
-// libavcodec's flush drops.
+// drain gives the rest but the B-VOP of the last packed chunk: a decoder of
+// packed bitstreams decodes it when the next chunk comes, and none does.
 TEST(PackedBFrames, GiveOnePicturePerChunkInDisplayOrder) {
   const std::string file = "m4d_xvid_packed.avi";
   const std::vector<uint8_t> avi = test_support::ReadTestData(file);
@@ -200,10 +200,11 @@ TEST(PackedBFrames, GiveOnePicturePerChunkInDisplayOrder) {
   onePerChunk[0] = onePerChunk[1] = 0;
   EXPECT_EQ(perChunk, onePerChunk);
   caller.Drain();
-  EXPECT_EQ(caller.pictures, ReadFrameMd5(test_support::TestDataPath(file + ".vops.framemd5")));
-  std::vector<std::string> withoutTheLastPackedB = caller.pictures;
-  if (withoutTheLastPackedB.size() >= 2) withoutTheLastPackedB.erase(withoutTheLastPackedB.end() - 2);
-  EXPECT_EQ(withoutTheLastPackedB, ReadFrameMd5(test_support::TestDataPath(file + ".framemd5")));
+  EXPECT_EQ(caller.pictures, ReadFrameMd5(test_support::TestDataPath(file + ".framemd5")));
+  std::vector<std::string> everyVop = ReadFrameMd5(test_support::TestDataPath(file + ".vops.framemd5"));
+  ASSERT_GE(everyVop.size(), 2u);
+  everyVop.erase(everyVop.end() - 2);
+  EXPECT_EQ(caller.pictures, everyVop) << "the B-VOP packed into the last chunk is left out";
 }
 
 // The samples a demultiplexer that counts a not-coded VOP as no picture

@@ -23,9 +23,6 @@ struct DropsCase {
   const char* fixture;
   AviGraph::Decoder decoder;
   uint32_t scale = 1, rate = 25;  // rate / scale frames a second
-  // Where full play shows a picture FFmpeg leaves out (a coded B-VOP at the
-  // end of a packed bitstream), or -1.
-  int shownOnlyHere = -1;
 };
 
 // FFmpeg's time of each picture in display order, in frames; -1 for the
@@ -48,19 +45,13 @@ class ReorderedDrops : public ::testing::TestWithParam<DropsCase> {};
 TEST_P(ReorderedDrops, EveryPictureComesAtFfmpegsTimeAndSeeksAgreeWithFullPlay) {
   const DropsCase& c = GetParam();
   const std::string fixture = c.fixture;
-  std::vector<std::string> expected = outside_test::FrameMd5(fixture + ".framemd5");
-  std::vector<int64_t> ffmpeg = FfmpegTimes(fixture);
+  const std::vector<std::string> expected = outside_test::FrameMd5(fixture + ".framemd5");
+  const std::vector<int64_t> ffmpeg = FfmpegTimes(fixture);
   ASSERT_EQ(ffmpeg.size(), expected.size());
   AviGraph graph;
   const ComPtr<IMediaSeeking> seeking = graph.PlayThroughDecoder(test_support::TestDataPath(fixture), c.decoder);
   ASSERT_TRUE(seeking);
-  const std::vector<std::string> played = graph.PictureMd5s();
-  if (c.shownOnlyHere >= 0) {
-    ASSERT_EQ(played.size(), expected.size() + 1);
-    expected.insert(expected.begin() + c.shownOnlyHere, played[size_t(c.shownOnlyHere)]);
-    ffmpeg.insert(ffmpeg.begin() + c.shownOnlyHere, -1);
-  }
-  ASSERT_EQ(played, expected);
+  ASSERT_EQ(graph.PictureMd5s(), expected);
   const auto all = graph.Sink(0)->Samples();
   ASSERT_EQ(all.size(), ffmpeg.size());
   const int64_t delay = ffmpeg[0] - FrameOf(all[0].start, c);
@@ -78,9 +69,6 @@ TEST_P(ReorderedDrops, EveryPictureComesAtFfmpegsTimeAndSeeksAgreeWithFullPlay) 
   EXPECT_EQ(frames, FrameOf(all.back().start, c) + 1);
   for (size_t n = 0; n < all.size(); ++n) {
     SCOPED_TRACE("picture " + std::to_string(n));
-    // A seek to the reference shown after the last place still shows
-    // nothing: the decoder keeps the time of its chunk, before the target.
-    if (c.shownOnlyHere >= 0 && n + 1 == all.size()) continue;
     ASSERT_TRUE(graph.SeekAndPlayOut(seeking.Get(), FrameOf(all[n].start, c)));
     EXPECT_EQ(graph.PictureMd5s(), std::vector<std::string>(expected.begin() + ptrdiff_t(n), expected.end()));
     const auto got = graph.Sink(0)->Samples();
@@ -104,11 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DropsCase{"avi_drops_mpg2_bf0.avi", AviGraph::Decoder::Mpeg2, 1001, 30000},
                       DropsCase{"avi_drops_MPG2_bf0.avi", AviGraph::Decoder::Mpeg2},
                       // Packed bitstreams: one chunk a place in file order.
-                      DropsCase{"avi_drops_xvid_packed_bf2.avi", AviGraph::Decoder::Mpeg4, 1, 25, 53},
+                      DropsCase{"avi_drops_xvid_packed_bf2.avi", AviGraph::Decoder::Mpeg4},
                       DropsCase{"avi_drops_xvid_packed_bf1.avi", AviGraph::Decoder::Mpeg4, 1001, 30000},
-                      // Ending on a reference packed with a B-VOP: the
-                      // reference is shown after the last place.
-                      DropsCase{"avi_xvid_packed_held_b.avi", AviGraph::Decoder::Mpeg4, 1001, 30000, 38}),
+                      // Ending on a reference packed with a B-VOP: the last
+                      // B-VOP after it is left out, as FFmpeg leaves it
+                      // in its decoder, and the reference shown in its place.
+                      DropsCase{"avi_xvid_packed_held_b.avi", AviGraph::Decoder::Mpeg4, 1001, 30000}),
     [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
 
 }  // namespace

@@ -245,14 +245,18 @@ TEST(PackedReferencePlaces, AReferencePackedWithABVopIsShownAtItsPlaceholder) {
 }
 
 // A packed bitstream that ends before the placeholder of its last
-// reference: that reference is shown after the last place when a B-VOP is
-// packed after it.
+// reference: when a B-VOP is packed after it, that reference is shown at
+// the place of the last B-VOP after it (the one packed with it when no
+// other follows), which its decoder leaves out.
 TEST(PackedBitstreamEnd, AReferenceWithoutItsPlaceholderIsFoundAndItsPackedBVopSeen) {
   const VopStart i{'I', true}, p{'P', true}, b{'B', true}, n{'P', false}, empty{};
   EXPECT_EQ(LastReferenceWithoutPlaceholder(std::vector<VopStart>{i, empty, p, b}), 2u);
   EXPECT_EQ(LastReferenceWithoutPlaceholder(std::vector<VopStart>{i, p, b, n, p}), 4u);
   EXPECT_EQ(LastReferenceWithoutPlaceholder(std::vector<VopStart>{i, p, b, n, empty}), std::nullopt);
   EXPECT_EQ(LastReferenceWithoutPlaceholder(std::vector<VopStart>{b, empty}), std::nullopt);
+  EXPECT_EQ(LeftOutBVop(std::vector<VopStart>{i, p, b, n, p}, 4), 4u);
+  EXPECT_EQ(LeftOutBVop(std::vector<VopStart>{i, p, b, n, p, b}, 4), 5u);
+  EXPECT_EQ(LeftOutBVop(std::vector<VopStart>{i, p, b, n, p, b, empty, b, empty}, 4), 7u);
 
   std::vector<uint8_t> packed = Vop(1, 0, true);
   test_support::Append(packed, Vop(2, 0, true));
