@@ -89,21 +89,18 @@ void Mpeg4DecoderCore::RecordSample(size_t size, const SampleTimeInfo& time, boo
   const uint64_t begin = streamBytes_;
   const uint64_t end = begin + size;
   streamBytes_ = end;
-  SampleTimeInfo t = time;
-  // Bytes of a sample without a time take the time of the sample before.
-  if (!t.valid) {
+  // Bytes of a sample without a time belong to the sample before. A sample
+  // with a time is one of its own even at the time of the one before (a
+  // sample lasting 0 s): its pictures are not a packed pair's.
+  if (!time.valid) {
     if (times_.empty()) return;
-    t = times_.back().time;
-  }
-  if (!times_.empty() && times_.back().time.start == t.start && times_.back().time.valid == t.valid &&
-      times_.back().time.negative == t.negative) {
     times_.back().end = end;
     times_.back().lastBegin = begin;
     times_.back().lastAtStartCode = atStartCode;
   } else if (times_.size() >= kMaxTimeEntries) {
-    times_.back() = TimeEntry{begin, begin, end, t, atStartCode, atStartCode};
+    times_.back() = TimeEntry{begin, begin, end, time, atStartCode, atStartCode};
   } else {
-    times_.push_back(TimeEntry{begin, begin, end, t, atStartCode, atStartCode});
+    times_.push_back(TimeEntry{begin, begin, end, time, atStartCode, atStartCode});
   }
 }
 
@@ -363,6 +360,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     SplitTime(t->time.stop, picture.time.stopLow, picture.time.stopHigh);
     picture.time.valid = 1;
     picture.negativeTime = t->time.negative;
+    picture.sampleOffset = t->begin;
   }
 
   // Keep the stores of pictures still waiting for display from being

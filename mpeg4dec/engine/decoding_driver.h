@@ -112,9 +112,9 @@ class Mpeg4DecoderCore {
 
  private:
   struct TimeEntry {
-    // Samples of the same time share an entry: stream offsets of the first
-    // one's first byte, of the last one's first byte, and one past the last
-    // one's last byte.
+    // A sample and the samples without a time after it share an entry:
+    // stream offsets of the first one's first byte, of the last one's first
+    // byte, and one past the last one's last byte.
     uint64_t begin, lastBegin, end;
     SampleTimeInfo time;
     // Whether the first and the last of them begin with a start code.

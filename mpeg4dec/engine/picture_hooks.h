@@ -22,6 +22,9 @@ struct DecodedPicture {
   bool damaged = false;     // delivered under "decode anyway" after an error
   int64_t vopTime100ns = 0;
   uint64_t streamOffset = 0;  // of the picture's start code in the pushed stream
+  // First byte of the sample that held the header (pieces pushed without a
+  // time count with the sample before): pictures of one sample share it.
+  uint64_t sampleOffset = 0;
   int32_t frameNumber = 0;    // pictures handed to the picture decoder before this one
   int32_t vopCoded = 1;
   int32_t vopTimeIncrement = 0;

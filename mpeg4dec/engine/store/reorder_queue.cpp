@@ -6,7 +6,7 @@
 namespace mpeg4dec {
 
 namespace {
-// Sample times this close (100-ns units) belong to the same instant.
+// Times of one sample this close (100-ns units) belong to the same instant.
 constexpr int64_t kSameTime = 100;
 }  // namespace
 
@@ -58,11 +58,15 @@ int32_t ReorderQueue::Push(FrameStore* store) {
     ++references_;
   } else {
     if (!held_) return 1;
+    // A B-VOP packed into the held reference's sample shares its time but is
+    // shown first: the reference moves on by its duration, also at a seek's
+    // target (time 0), as in full play. Pictures of samples of their own
+    // keep their times, even at one instant: they are shown at those.
     const int64_t s = StartTime(heldTime_), b = StartTime(p.time);
-    const bool close = std::llabs(s - b) < kSameTime;
+    const bool close = std::llabs(s - b) < kSameTime && held_->picture.sampleOffset == p.sampleOffset;
     if ((exchangeAnyLaterB && p.time.valid && s < b) || close) {
       adjusted_ = true;
-      if (close && s > 0 && b > 0) {
+      if (close && s >= 0 && b >= 0) {
         const int64_t duration = StopTime(heldTime_) - StartTime(heldTime_);
         SetTimes(p.time, b + duration, StopTime(p.time) + duration);
       }

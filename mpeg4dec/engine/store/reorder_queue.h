@@ -1,9 +1,9 @@
 #pragma once
 // Puts decoded pictures into display order. Each reference picture (I, P,
 // S) is held back until the next reference arrives, so the B pictures
-// decoded after it are shown before it; a B picture whose sample time lies
-// within 100 units of the held reference's exchanges times with it, since
-// the samples carry times in decode order. A B picture shown after a held
+// decoded after it are shown before it; a B picture packed into the held
+// reference's sample (its time within 100 units) exchanges times with it,
+// the reference moved on by its duration. A B picture shown after a held
 // reference that is not (its sample lay before a seek's target) makes the
 // reference shown, after it.
 

@@ -259,12 +259,16 @@ struct ExchangeCase {
   bool exchangeAnyLater;
   // Times shown: B first, then the held reference.
   int64_t shownBStart, shownBStop, shownHeldStart, shownHeldStop;
+  // The B picture came in a sample after the held reference's.
+  bool bOwnSample = false;
 };
 class QueueTimeExchange : public testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(QueueTimeExchange, GivesTheBPictureTheEarlierTime) {
   const ExchangeCase& c = GetParam();
   QueuedPicture i(0, 0, 0), p(1, c.heldStart, c.heldStop), b(2, c.bStart, c.bStop);
+  p.store.picture.sampleOffset = 100;
+  b.store.picture.sampleOffset = c.bOwnSample ? 200 : 100;
   ReorderQueue queue;
   queue.exchangeAnyLaterB = c.exchangeAnyLater;
   ASSERT_EQ(queue.Push(&i.store), 0);
@@ -285,10 +289,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 50 units after the held P: the B is first moved by the P's duration.
         ExchangeCase{"BFiftyAfterHeldP", 1000, 1400, 1050, 1450, false, 1000, 1400, 1450, 1850},
-        ExchangeCase{"SameTimeAtZeroIsNotMoved", 0, 400, 0, 400, false, 0, 400, 0, 400},
+        // A pair of one sample at a seek's target (time 0) is timed as it is
+        // elsewhere; before the target it is not shown.
+        ExchangeCase{"OneSampleAtZeroMovesTheReference", 0, 400, 0, 400, false, 0, 400, 400, 800},
+        ExchangeCase{"OneSampleBeforeZeroIsNotMoved", -400, 0, -400, 0, false, -400, 0, -400, 0},
         ExchangeCase{"FarApartKeepTheirTimes", 1000, 1400, 5000, 5400, false, 5000, 5400, 1000, 1400},
         ExchangeCase{"SwitchExchangesAnyLaterB", 1000, 1400, 5000, 5400, true, 1000, 1400, 5000, 5400},
-        ExchangeCase{"SwitchLeavesAnEarlierB", 5000, 5400, 1000, 1400, true, 1000, 1400, 5000, 5400}),
+        ExchangeCase{"SwitchLeavesAnEarlierB", 5000, 5400, 1000, 1400, true, 1000, 1400, 5000, 5400},
+        // Samples of their own at one instant (one of no duration, or times
+        // rounded to a coarse clock) are shown at their times, whatever the
+        // time: after a seek the same pictures come at 0.
+        ExchangeCase{"OwnSampleAtTheSameTimeKeepsIt", 1000, 1400, 1000, 1400, false, 1000, 1400, 1000, 1400, true},
+        ExchangeCase{"OwnSampleFiftyAfterKeepsIt", 1000, 1400, 1050, 1450, false, 1050, 1450, 1000, 1400, true},
+        ExchangeCase{"OwnSampleAtZeroKeepsIt", 0, 400, 0, 400, false, 0, 400, 0, 400, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A packed bitstream seeked into: the P-VOP and the B-VOP packed with it
