@@ -301,17 +301,24 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
 
   // Without composition offsets every sample is stamped at its decoding
   // time, though a decoder shows a B picture before the reference decoded
-  // ahead of it: the pictures take those times in the order they are shown.
-  // With offsets, pictures presented at one time are ordered as shown.
+  // ahead of it: the pictures are shown in that order, each when the
+  // decoder lets it out. With offsets, pictures presented at one time are
+  // ordered as shown.
   for (size_t i = first; i < records_.size(); ++i) records_[i].shownPlace = static_cast<int32_t>(i - first);
   const bool offsets = std::any_of(offsetUnits.begin(), offsetUnits.end(), [](double o) { return o != 0; });
   if (kinds && (!offsets || SharesPresentationTime(decodeUnits, offsetUnits))) {
     std::vector<MP4SampleRecord*> trackSamples;
     for (size_t i = first; i < records_.size(); ++i) trackSamples.push_back(&records_[i]);
     const std::vector<size_t> places = ShownPlacesOf(track, *description, nalLengthSize, trackSamples);
+    // B-VOPs all packed behind references leave no sample typed B.
+    const bool bPictures = std::any_of(trackSamples.begin(), trackSamples.end(),
+                                       [](const MP4SampleRecord* r) { return r->frameKind == FrameKind_B; }) ||
+                           (description->format == FourCC("mp4v") && IsPacked(trackSamples));
+    const std::vector<double> shown =
+        offsets ? std::vector<double>() : ShownTimes(places, decodeUnits, durationUnits, bPictures);
     for (size_t i = 0; i < places.size(); ++i) {
       trackSamples[i]->shownPlace = static_cast<int32_t>(places[i]);
-      if (!offsets) offsetUnits[i] = decodeUnits[places[i]] - decodeUnits[i];
+      if (!offsets) offsetUnits[i] = shown[i] - decodeUnits[i];
     }
   }
 
@@ -390,19 +397,24 @@ void CMP4Parser::MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples
 }
 
 bool CMP4Parser::IsPacked(const std::vector<MP4SampleRecord*>& samples) {
-  // The first references stored right before a B-VOP tell: packing is the
-  // whole stream's.
+  // The first references tell: packing is the whole stream's. One stored
+  // right before a B-VOP packs a second VOP; with one B picture between
+  // references every B-VOP is packed, and the second VOP is one.
   int looked = 0;
   for (size_t i = 0; i + 1 < samples.size() && looked < kPackedLooks; ++i) {
     const MP4SampleRecord& r = *samples[i];
-    if (r.frameKind == FrameKind_B || samples[i + 1]->frameKind != FrameKind_B) continue;
+    if (r.frameKind == FrameKind_B) continue;
     if (r.offset > fileSize_ || r.size > fileSize_ - r.offset || r.size > kPackedSampleBytes) continue;
     ++looked;
     std::vector<uint8_t> bytes(r.size);
     if (!FetchSample(r.offset, 0, r.size, bytes.data())) continue;
     int vops = 0;
-    for (size_t k = 0; k + 3 < bytes.size(); ++k)
-      if (bytes[k] == 0 && bytes[k + 1] == 0 && bytes[k + 2] == 1 && bytes[k + 3] == 0xB6 && ++vops == 2) return true;
+    for (size_t k = 0; k + 4 < bytes.size(); ++k) {
+      if (bytes[k] != 0 || bytes[k + 1] != 0 || bytes[k + 2] != 1 || bytes[k + 3] != 0xB6 || ++vops < 2) continue;
+      // vop_coding_type 2: a B-VOP.
+      if (samples[i + 1]->frameKind == FrameKind_B || (bytes[k + 4] >> 6) == 2) return true;
+      break;
+    }
   }
   return false;
 }

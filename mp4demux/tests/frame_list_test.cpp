@@ -118,9 +118,9 @@ TEST(FrameList, HoldsThePicturesOfTheMovieBoxOfAFileFragmentedAfterIt) {
 // decoding time), and pictures that share a presentation time. The list
 // numbers each picture where FFmpeg shows it; its times run in that order,
 // as FFmpeg's do give or take one delay: the decoding time of the sample
-// that makes FFmpeg put the picture out (the first picture, which its own
-// time puts out, and those drained at the end aside) where the file has no
-// composition offsets, its presentation time where it has. (A packed
+// that makes FFmpeg put the picture out, the first picture's too (those
+// drained at the end aside), where the file has no composition offsets,
+// its presentation time where it has. (A packed
 // MPEG-4 stream is in display order already; FFmpeg credits its pictures
 // to other samples than the ones that hold their places, so it is checked
 // through the decoder instead.)
@@ -160,7 +160,7 @@ TEST_P(ShownOrder, NumbersPicturesAsFfmpegShowsThemAndTimesThemInThatOrder) {
     if (n > 0) {
       EXPECT_GE(f.presentationTime, byNumber[n - 1].presentationTime + (decodingTimes ? 1 : 0));
     }
-    if (times[n].empty() || (decodingTimes && n == 0)) continue;
+    if (times[n].empty()) continue;
     const auto oracle = static_cast<int64_t>(std::llround(std::stod(times[n]) * 1e7 / timescale));
     if (!delay) delay = oracle - f.presentationTime;
     EXPECT_NEAR(static_cast<double>(f.presentationTime + *delay), static_cast<double>(oracle), 1.0);

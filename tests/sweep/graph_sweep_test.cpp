@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "mpeg4dec/filter/tests/full_play_seeks.h"
 #include "tests/sweep/sweep_graph.h"
 #include "tests/sweep/sweep_rows.h"
@@ -35,8 +37,13 @@ TEST_P(GraphSweep, FullPlayIsFfmpegsAndEverySeekIsFullPlaysFromThere) {
   // The deliberate differences: one picture more than FFmpeg shows, before
   // its first (the picture straddling a cut MP4's edit start) or after its
   // last (a B-VOP packed into an AVI's last chunk, which FFmpeg leaves in
-  // its decoder); or FFmpeg's own times set aside.
+  // its decoder); FFmpeg's own times set aside; or each picture timed by
+  // the decoding time of the packet that let it out of FFmpeg's decoder.
   const sweep::Difference difference = sweep::DifferenceOf(row.graph);
+  const auto oracleTime = [&](size_t i) -> std::optional<int64_t> {
+    if (difference == sweep::Difference::FfmpegTimes) return std::nullopt;
+    return difference == sweep::Difference::ReleaseTimes ? ffmpeg[i].releasedAt : ffmpeg[i].time;
+  };
   const size_t first = difference == sweep::Difference::ExtraFirstPicture ? 1 : 0;
   const size_t extra = difference == sweep::Difference::ExtraFirstPicture ||
                                difference == sweep::Difference::ExtraLastPicture
@@ -45,8 +52,8 @@ TEST_P(GraphSweep, FullPlayIsFfmpegsAndEverySeekIsFullPlaysFromThere) {
   ASSERT_EQ(full.size(), ffmpeg.size() + extra) << "pictures in full play";
   for (size_t i = 0; i < ffmpeg.size(); ++i) {
     EXPECT_EQ(full[first + i].md5, ffmpeg[i].md5) << "picture " << first + i;
-    if (difference != sweep::Difference::FfmpegTimes && ffmpeg[i].time && ffmpeg[0].time) {
-      EXPECT_NEAR(full[first + i].start - full[first].start, *ffmpeg[i].time - *ffmpeg[0].time, kTimeTolerance)
+    if (oracleTime(i) && oracleTime(0)) {
+      EXPECT_NEAR(full[first + i].start - full[first].start, *oracleTime(i) - *oracleTime(0), kTimeTolerance)
           << "picture " << first + i;
     }
   }
