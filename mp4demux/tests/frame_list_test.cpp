@@ -178,6 +178,33 @@ const ShownOrderCase kShownOrder[] = {
 INSTANTIATE_TEST_SUITE_P(Demux, ShownOrder, ::testing::ValuesIn(kShownOrder),
                          [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
 
+// A packed stream with one B picture between references: no sample holds
+// a B picture of its own, and its first sample lasts two frames (the empty
+// chunk libxvid leaves after its first picture). Each picture is shown when
+// FFmpeg lets it out, the first too: one frame before the second.
+TEST(FrameList, TimesAPackedStreamsPicturesWhenTheDecoderLetsThemOut) {
+  const std::string fixture = "nocts_xvid_packed_bf1.mp4";
+  auto file = ParseFixture(fixture);
+  ASSERT_EQ(file->result, S_OK);
+  CMP4FrameList analyzer(file->parser.GetSamplesTable());
+  const std::vector<MP4FrameInfo> frames = List(analyzer);
+  const auto shown = test_support::ReadCsv("mp4demux/" + fixture + ".shown.csv");
+  const std::vector<std::string> releases = test_support::CsvColumn(shown, "pkt_dts");
+  ASSERT_EQ(frames.size(), releases.size());
+  std::vector<int64_t> times(frames.size());
+  for (const MP4FrameInfo& f : frames) {
+    ASSERT_GE(f.displayNumber, 1);
+    ASSERT_LE(size_t(f.displayNumber), frames.size());
+    times[size_t(f.displayNumber - 1)] = f.presentationTime;
+  }
+  const double timescale = file->parser.GetMovie()->GetTrack(1)->GetTimescale();
+  for (size_t n = 0; n < releases.size(); ++n) {
+    if (releases[n].empty()) continue;  // drained at the end
+    const double release = (std::stod(releases[n]) - std::stod(releases[0])) * 1e7 / timescale;
+    EXPECT_NEAR(static_cast<double>(times[n] - times[0]), release, 1.0) << "picture " << n;
+  }
+}
+
 TEST(FrameList, IsTheSameOnARepeatedCall) {
   auto file = ParseFixture("h264_aac.mp4");
   ASSERT_EQ(file->result, S_OK);
