@@ -350,16 +350,16 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
   for (size_t i = 0; i < samples.size(); ++i) facts[i].kind = samples[i]->frameKind;
   std::vector<size_t> decodingOrder(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) decodingOrder[i] = i;
-  if (!HoldsBPictures(facts)) return decodingOrder;
   const uint32_t format = description.format;
-  if (format == FourCC("mp4v")) {
-    // A packed stream (a B-VOP stored behind its reference, a placeholder
-    // in the reference's place) is already in display order.
-    if (IsPacked(samples)) {
-      MarkPackedLeadingB(samples);
-      return decodingOrder;
-    }
-  } else if (format == FourCC("avc1") || format == FourCC("h264")) {
+  // A packed stream (a B-VOP stored behind its reference, a placeholder in
+  // the reference's place) is already in display order; with one B picture
+  // between references no sample is typed B.
+  if (format == FourCC("mp4v") && IsPacked(samples)) {
+    MarkPackedLeadingB(samples);
+    return decodingOrder;
+  }
+  if (!HoldsBPictures(facts)) return decodingOrder;
+  if (format == FourCC("avc1") || format == FourCC("h264")) {
     const uint8_t* config = nullptr;
     const uint32_t configSize = track.GetDecoderConfig(&config);
     MP4AvcOrderCounter counter(config, configSize);

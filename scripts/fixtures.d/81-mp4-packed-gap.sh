@@ -11,3 +11,4 @@ $FF -i packed.tmp.avi -c copy $BX nocts_xvid_packed_bf1.mp4
 rm packed.tmp.avi
 oracle_packets nocts_xvid_packed_bf1.mp4
 oracle_shown nocts_xvid_packed_bf1.mp4
+oracle_framemd5 nocts_xvid_packed_bf1.mp4
