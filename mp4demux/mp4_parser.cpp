@@ -331,7 +331,8 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
 
   // Without composition offsets every sample is stamped at its decoding
   // time, though a decoder shows a B picture before the reference decoded
-  // ahead of it: the pictures take those times in the order they are shown.
+  // ahead of it: the pictures are shown in that order, each when the
+  // decoder lets it out.
   // With offsets that leave pictures at one time, or samples of no
   // duration (whose offsets no longer fit the times after them), the
   // pictures are numbered as a decoder shows them.
@@ -345,8 +346,14 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
     std::vector<MP4SampleRecord*> trackSamples;
     for (size_t i = first; i < records_.size(); ++i) trackSamples.push_back(&records_[i]);
     places = ShownPlacesOf(track, *description, nalLengthSize, trackSamples, &shownAsDecoded);
-    if (!offsets)
-      for (size_t i = 0; i < count; ++i) offsetUnits[i] = decodeUnits[places[i]] - decodeUnits[i];
+    if (!offsets) {
+      // B-VOPs all packed behind references leave no sample typed B.
+      const bool bPictures = std::any_of(trackSamples.begin(), trackSamples.end(),
+                                         [](const MP4SampleRecord* r) { return r->frameKind == FrameKind_B; }) ||
+                             (description->format == FourCC("mp4v") && IsPacked(trackSamples));
+      const std::vector<double> shown = ShownTimes(places, decodeUnits, durationUnits, bPictures);
+      for (size_t i = 0; i < count; ++i) offsetUnits[i] = shown[i] - decodeUnits[i];
+    }
     shownAsDecoded = shownAsDecoded || !offsets;
   }
 
@@ -388,16 +395,16 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
   std::vector<size_t> decodingOrder(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) decodingOrder[i] = i;
   *asDecoded = true;
-  if (!HoldsBPictures(facts)) return decodingOrder;
   const uint32_t format = description.format;
-  if (format == FourCC("mp4v")) {
-    // A packed stream (a B-VOP stored behind its reference, a placeholder
-    // in the reference's place) is already in display order.
-    if (IsPacked(samples)) {
-      MarkPackedLeadingB(samples);
-      return decodingOrder;
-    }
-  } else if (format == FourCC("avc1") || format == FourCC("h264")) {
+  // A packed stream (a B-VOP stored behind its reference, a placeholder in
+  // the reference's place) is already in display order; with one B picture
+  // between references no sample is typed B.
+  if (format == FourCC("mp4v") && IsPacked(samples)) {
+    MarkPackedLeadingB(samples);
+    return decodingOrder;
+  }
+  if (!HoldsBPictures(facts)) return decodingOrder;
+  if (format == FourCC("avc1") || format == FourCC("h264")) {
     const uint8_t* config = nullptr;
     const uint32_t configSize = track.GetDecoderConfig(&config);
     MP4AvcOrderCounter counter(config, configSize);
@@ -437,19 +444,24 @@ void CMP4Parser::MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples
 }
 
 bool CMP4Parser::IsPacked(const std::vector<MP4SampleRecord*>& samples) {
-  // The first references stored right before a B-VOP tell: packing is the
-  // whole stream's.
+  // The first references tell: packing is the whole stream's. One stored
+  // right before a B-VOP packs a second VOP; with one B picture between
+  // references every B-VOP is packed, and the second VOP is one.
   int looked = 0;
   for (size_t i = 0; i + 1 < samples.size() && looked < kPackedLooks; ++i) {
     const MP4SampleRecord& r = *samples[i];
-    if (r.frameKind == FrameKind_B || samples[i + 1]->frameKind != FrameKind_B) continue;
+    if (r.frameKind == FrameKind_B) continue;
     if (r.offset > fileSize_ || r.size > fileSize_ - r.offset || r.size > kPackedSampleBytes) continue;
     ++looked;
     std::vector<uint8_t> bytes(r.size);
     if (!FetchSample(r.offset, 0, r.size, bytes.data())) continue;
     int vops = 0;
-    for (size_t k = 0; k + 3 < bytes.size(); ++k)
-      if (bytes[k] == 0 && bytes[k + 1] == 0 && bytes[k + 2] == 1 && bytes[k + 3] == 0xB6 && ++vops == 2) return true;
+    for (size_t k = 0; k + 4 < bytes.size(); ++k) {
+      if (bytes[k] != 0 || bytes[k + 1] != 0 || bytes[k + 2] != 1 || bytes[k + 3] != 0xB6 || ++vops < 2) continue;
+      // vop_coding_type 2: a B-VOP.
+      if (samples[i + 1]->frameKind == FrameKind_B || (bytes[k + 4] >> 6) == 2) return true;
+      break;
+    }
   }
   return false;
 }

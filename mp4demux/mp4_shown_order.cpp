@@ -55,4 +55,26 @@ std::vector<size_t> ShownPlaces(const std::vector<MP4ShownOrderFacts>& samples) 
   return OneReferenceHeld(samples);
 }
 
+std::vector<double> ShownTimes(const std::vector<size_t>& places, const std::vector<double>& decodeTimes,
+                               const std::vector<double>& durations, bool bPictures) {
+  const size_t n = std::min({places.size(), decodeTimes.size(), durations.size()});
+  if (n == 0) return {};
+  size_t delay = 0;
+  if (bPictures) {
+    delay = 1;
+    for (size_t i = 0; i < n; ++i)
+      if (i > places[i]) delay = std::max(delay, i - places[i]);
+  }
+  // A last sample of no duration sets no pace.
+  double pace = 0;
+  for (size_t i = n; i-- > 0 && pace == 0;) pace = durations[i];
+  const auto decodedAt = [&](size_t j) {
+    return j < n ? decodeTimes[j] : decodeTimes[n - 1] + pace * static_cast<double>(j - n + 1);
+  };
+  const double lead = decodedAt(delay) - decodeTimes[0];
+  std::vector<double> times(n);
+  for (size_t i = 0; i < n; ++i) times[i] = decodedAt(std::min(places[i], n - 1) + delay) - lead;
+  return times;
+}
+
 }  // namespace mp4demux

@@ -29,4 +29,18 @@ std::vector<size_t> ShownPlaces(const std::vector<MP4ShownOrderFacts>& samples);
 // Whether the track needs reordering at all: it holds B pictures.
 bool HoldsBPictures(const std::vector<MP4ShownOrderFacts>& samples);
 
+// For each sample in decoding order, the time it is shown at, from the
+// samples' decoding times and durations and the places they are shown at.
+// A decoder lets the picture shown at place k out when it decodes the
+// sample a fixed delay after place k (the longest any picture of the track
+// waits; with B pictures at least one, the B-VOP of a packed stream coming
+// out with the sample after it), so the picture is shown at that sample's
+// decoding time less the delay's. A gap between decoding times (a frame
+// an AVI dropped, copied as a longer sample before it) thus stays between
+// the pictures the source had it between, and the first picture keeps its
+// sample's time. Pictures drained at the end follow the last sample at its
+// pace.
+std::vector<double> ShownTimes(const std::vector<size_t>& places, const std::vector<double>& decodeTimes,
+                               const std::vector<double>& durations, bool bPictures);
+
 }  // namespace mp4demux

@@ -118,9 +118,9 @@ TEST(FrameList, HoldsThePicturesOfTheMovieBoxOfAFileFragmentedAfterIt) {
 // decoding time), and pictures that share a presentation time. The list
 // numbers each picture where FFmpeg shows it; its times run in that order,
 // as FFmpeg's do give or take one delay: the decoding time of the sample
-// that makes FFmpeg put the picture out (the first picture, which its own
-// time puts out, and those drained at the end aside) where the file has no
-// composition offsets, its presentation time where it has. (A packed
+// that makes FFmpeg put the picture out, the first picture's too (those
+// drained at the end aside), where the file has no composition offsets,
+// its presentation time where it has. (A packed
 // MPEG-4 stream is in display order already; FFmpeg credits its pictures
 // to other samples than the ones that hold their places, so it is checked
 // through the decoder instead.)
@@ -160,7 +160,7 @@ TEST_P(ShownOrder, NumbersPicturesAsFfmpegShowsThemAndTimesThemInThatOrder) {
     if (n > 0) {
       EXPECT_GE(f.presentationTime, byNumber[n - 1].presentationTime + (decodingTimes ? 1 : 0));
     }
-    if (times[n].empty() || (decodingTimes && n == 0)) continue;
+    if (times[n].empty()) continue;
     const auto oracle = static_cast<int64_t>(std::llround(std::stod(times[n]) * 1e7 / timescale));
     if (!delay) delay = oracle - f.presentationTime;
     EXPECT_NEAR(static_cast<double>(f.presentationTime + *delay), static_cast<double>(oracle), 1.0);
@@ -177,6 +177,33 @@ const ShownOrderCase kShownOrder[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Demux, ShownOrder, ::testing::ValuesIn(kShownOrder),
                          [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
+
+// A packed stream with one B picture between references: no sample holds
+// a B picture of its own, and its first sample lasts two frames (the empty
+// chunk libxvid leaves after its first picture). Each picture is shown when
+// FFmpeg lets it out, the first too: one frame before the second.
+TEST(FrameList, TimesAPackedStreamsPicturesWhenTheDecoderLetsThemOut) {
+  const std::string fixture = "nocts_xvid_packed_bf1.mp4";
+  auto file = ParseFixture(fixture);
+  ASSERT_EQ(file->result, S_OK);
+  CMP4FrameList analyzer(file->parser.GetSamplesTable());
+  const std::vector<MP4FrameInfo> frames = List(analyzer);
+  const auto shown = test_support::ReadCsv("mp4demux/" + fixture + ".shown.csv");
+  const std::vector<std::string> releases = test_support::CsvColumn(shown, "pkt_dts");
+  ASSERT_EQ(frames.size(), releases.size());
+  std::vector<int64_t> times(frames.size());
+  for (const MP4FrameInfo& f : frames) {
+    ASSERT_GE(f.displayNumber, 1);
+    ASSERT_LE(size_t(f.displayNumber), frames.size());
+    times[size_t(f.displayNumber - 1)] = f.presentationTime;
+  }
+  const double timescale = file->parser.GetMovie()->GetTrack(1)->GetTimescale();
+  for (size_t n = 0; n < releases.size(); ++n) {
+    if (releases[n].empty()) continue;  // drained at the end
+    const double release = (std::stod(releases[n]) - std::stod(releases[0])) * 1e7 / timescale;
+    EXPECT_NEAR(static_cast<double>(times[n] - times[0]), release, 1.0) << "picture " << n;
+  }
+}
 
 TEST(FrameList, IsTheSameOnARepeatedCall) {
   auto file = ParseFixture("h264_aac.mp4");

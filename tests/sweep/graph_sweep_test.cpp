@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "mpeg4dec/filter/tests/full_play_seeks.h"
 #include "tests/sweep/sweep_graph.h"
 #include "tests/sweep/sweep_rows.h"
@@ -33,15 +35,20 @@ TEST_P(GraphSweep, FullPlayIsFfmpegsAndEverySeekIsFullPlaysFromThere) {
   const std::vector<mpeg4dec_test::ShownPicture> full = mpeg4dec_test::ShownPictures(graph.Sink());
   const std::vector<sweep::FfmpegPicture> ffmpeg = sweep::FfmpegPictures(row);
   // The deliberate differences: one picture more than FFmpeg shows, before
-  // its first (the picture straddling a cut MP4's edit start); or FFmpeg's
-  // own times set aside.
+  // its first (the picture straddling a cut MP4's edit start); FFmpeg's own
+  // times set aside; or each picture timed by the decoding time of the
+  // packet that let it out of FFmpeg's decoder.
   const sweep::Difference difference = sweep::DifferenceOf(row.graph);
+  const auto oracleTime = [&](size_t i) -> std::optional<int64_t> {
+    if (difference == sweep::Difference::FfmpegTimes) return std::nullopt;
+    return difference == sweep::Difference::ReleaseTimes ? ffmpeg[i].releasedAt : ffmpeg[i].time;
+  };
   const size_t first = difference == sweep::Difference::ExtraFirstPicture ? 1 : 0;
   ASSERT_EQ(full.size(), ffmpeg.size() + first) << "pictures in full play";
   for (size_t i = 0; i < ffmpeg.size(); ++i) {
     EXPECT_EQ(full[first + i].md5, ffmpeg[i].md5) << "picture " << first + i;
-    if (difference != sweep::Difference::FfmpegTimes && ffmpeg[i].time && ffmpeg[0].time) {
-      EXPECT_NEAR(full[first + i].start - full[first].start, *ffmpeg[i].time - *ffmpeg[0].time, kTimeTolerance)
+    if (oracleTime(i) && oracleTime(0)) {
+      EXPECT_NEAR(full[first + i].start - full[first].start, *oracleTime(i) - *oracleTime(0), kTimeTolerance)
           << "picture " << first + i;
     }
   }

@@ -42,6 +42,7 @@ Difference DifferenceOf(const Expectation& cell) {
   if (cell.kind != Expectation::Kind::Differs) return Difference::None;
   if (cell.text.starts_with("extra first picture")) return Difference::ExtraFirstPicture;
   if (cell.text.starts_with("FFmpeg times")) return Difference::FfmpegTimes;
+  if (cell.text.starts_with("release times")) return Difference::ReleaseTimes;
   return Difference::None;
 }
 
@@ -90,10 +91,26 @@ std::vector<FfmpegPicture> FfmpegPictures(const Row& row) {
   const auto csv = test_support::ReadCsv(base + ".pictures.csv");
   const std::vector<std::string> types = test_support::CsvColumn(csv, "pict_type");
   const std::vector<std::string> seconds = test_support::CsvColumn(csv, "best_effort_timestamp_time");
+  const std::vector<std::string> units = test_support::CsvColumn(csv, "best_effort_timestamp");
+  const std::vector<std::string> releases = test_support::CsvColumn(csv, "pkt_dts");
+  // pkt_dts is in the stream's time base, which the best-effort times
+  // printed both ways give: the span between the farthest apart.
+  std::optional<size_t> low, high;
+  for (size_t i = 0; i < seconds.size() && i < units.size(); ++i) {
+    if (seconds[i].empty() || units[i].empty()) continue;
+    if (!low || std::stoll(units[i]) < std::stoll(units[*low])) low = i;
+    if (!high || std::stoll(units[i]) > std::stoll(units[*high])) high = i;
+  }
+  const double secondsPerUnit = low && high && *low != *high
+                                    ? (std::stod(seconds[*high]) - std::stod(seconds[*low])) /
+                                          double(std::stoll(units[*high]) - std::stoll(units[*low]))
+                                    : 0;
   std::vector<FfmpegPicture> pictures;
   for (size_t i = 0; i < md5s.size(); ++i) {
-    FfmpegPicture p{md5s[i], i < types.size() ? types[i] : std::string(), std::nullopt};
+    FfmpegPicture p{md5s[i], i < types.size() ? types[i] : std::string(), std::nullopt, std::nullopt};
     if (i < seconds.size() && !seconds[i].empty()) p.time = std::llround(std::stod(seconds[i]) * 1e7);
+    if (i < releases.size() && !releases[i].empty() && secondsPerUnit > 0)
+      p.releasedAt = std::llround(double(std::stoll(releases[i])) * secondsPerUnit * 1e7);
     pictures.push_back(std::move(p));
   }
   return pictures;

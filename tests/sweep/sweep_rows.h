@@ -21,8 +21,8 @@ struct Expectation {
 };
 
 // The deliberate difference a "differs" cell names by its first words:
-// "extra first picture" or "FFmpeg times".
-enum class Difference { None, ExtraFirstPicture, FfmpegTimes };
+// "extra first picture", "FFmpeg times" or "release times".
+enum class Difference { None, ExtraFirstPicture, FfmpegTimes, ReleaseTimes };
 Difference DifferenceOf(const Expectation& cell);
 
 struct Row {
@@ -44,6 +44,9 @@ struct FfmpegPicture {
   std::string md5;   // of the I420 picture
   std::string type;  // ffprobe's pict_type
   std::optional<int64_t> time;  // best-effort time in 100 ns units; none for a drained picture
+  // The decoding time of the packet whose decoding let the picture out
+  // (ffprobe's pkt_dts), in 100 ns units; none for a drained picture.
+  std::optional<int64_t> releasedAt;
 };
 std::vector<FfmpegPicture> FfmpegPictures(const Row& row);
 

@@ -27,8 +27,8 @@ struct ShownOrderFile {
   const char* file;  // under mp4demux/
   bool h264;
   // The column of FILE.shown.csv that full play's times follow: "pkt_dts"
-  // without composition offsets (FFmpeg's first picture, put out at its own
-  // time, aside), else "pts".
+  // without composition offsets (the decoding time of the sample that lets
+  // each picture out, the first picture's too), else "pts".
   const char* oracleTime;
   int64_t timeScale;  // the video track's
 };
@@ -36,7 +36,7 @@ struct ShownOrderFile {
 const ShownOrderFile kFiles[] = {
     {"nocts_mpeg4_bf2.mp4", false, "pkt_dts", 12800},   {"nocts_mpeg4_bf1.mov", false, "pkt_dts", 12800},
     {"nocts_xvid_bf1.mp4", false, "pkt_dts", 30000},    {"nocts_xvid_bf2.3gp", false, "pkt_dts", 15360},
-    {"nocts_xvid_packed_bf2.mp4", false, "pkt_dts", 12800},
+    {"nocts_xvid_packed_bf2.mp4", false, "pkt_dts", 12800}, {"nocts_xvid_packed_bf1.mp4", false, "pkt_dts", 12800},
     {"nocts_h264_bf2.mp4", true, "pkt_dts", 12800},     {"nocts_h264_pyramid.mov", true, "pkt_dts", 12800},
     {"shared_mpeg4_bf1.mov", false, "pts", 12800},      {"shared_h264_bf2.mp4", true, "pts", 12800},
     {"shared_jitter_h264.mp4", true, "pts", 90000},     {"shared_jitter_h264_bf3.3gp", true, "pts", 90000},
@@ -67,7 +67,7 @@ TEST_P(ShownOrderMp4, FullPlayIsFfmpegsAndSeeksAgreeWithIt) {
       // Pictures of one time share it; others follow each other.
       EXPECT_GE(full[i].start, full[i - 1].start + (decodingTimes ? 1 : 0)) << "picture " << i;
     }
-    if (times[i].empty() || (decodingTimes && i == 0)) continue;
+    if (times[i].empty()) continue;
     const auto oracle = static_cast<int64_t>(std::llround(std::stod(times[i]) * 1e7 / static_cast<double>(f.timeScale)));
     if (!delay) delay = oracle - full[i].start;
     EXPECT_NEAR(full[i].start + *delay, oracle, 2) << "picture " << i;
