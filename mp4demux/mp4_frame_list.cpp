@@ -25,11 +25,13 @@ bool IsCutIFrame(const MP4SampleRecord& r, int32_t trackID) {
 // vop_coding_type of an S-VOP, whose kind is not determined.
 constexpr uint8_t kSpriteVop = 3;
 
+// The type of the picture shown at the sample's place.
 int32_t FrameTypeOf(const MP4SampleRecord& r) {
-  if (r.frameKind == FrameKind_I) return FrameType_I;
+  const int32_t kind = r.shownKind ? r.shownKind : r.frameKind;
+  if (kind == FrameKind_I) return FrameType_I;
   // S-VOPs (global motion compensation) are predicted from the picture
   // before them, as P pictures are.
-  if (r.frameKind == FrameKind_P || (r.frameKind == FrameKind_Unknown && r.pictureType == kSpriteVop))
+  if (kind == FrameKind_P || (kind == FrameKind_Unknown && r.pictureType == kSpriteVop))
     return FrameType_P;
   return FrameType_B;  // B, or a kind that could not be told
 }

@@ -401,6 +401,7 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
   // between references no sample is typed B.
   if (format == FourCC("mp4v") && IsPacked(samples)) {
     MarkPackedLeadingB(samples);
+    MarkPackedShownKinds(samples);
     return decodingOrder;
   }
   if (!HoldsBPictures(facts)) return decodingOrder;
@@ -441,6 +442,34 @@ void CMP4Parser::MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples
     // A VOP of a few header bytes codes no macroblock: a placeholder.
     r->placeholderKey = vops == 1 && r->size <= kPlaceholderBytes;
   }
+}
+
+void CMP4Parser::MarkPackedShownKinds(const std::vector<MP4SampleRecord*>& samples) {
+  // The reference read last, while no placeholder has come for it. At the
+  // end of the stream a B-VOP packed behind the last reference is never
+  // shown: that reference keeps its own kind.
+  MP4SampleRecord* reference = nullptr;
+  for (MP4SampleRecord* r : samples) {
+    if (r->frameKind == FrameKind_B) continue;
+    if (reference && IsPlaceholder(*r)) {
+      reference->shownKind = FrameKind_B;
+      r->shownKind = reference->frameKind;
+      reference = nullptr;
+      continue;
+    }
+    reference = r;
+  }
+}
+
+bool CMP4Parser::IsPlaceholder(const MP4SampleRecord& r) {
+  if (r.size > kPlaceholderBytes || r.offset > fileSize_ || r.size > fileSize_ - r.offset) return false;
+  uint8_t bytes[kPlaceholderBytes] = {};
+  if (!FetchSample(r.offset, 0, r.size, bytes)) return false;
+  int vops = 0;
+  for (size_t k = 0; k + 4 < r.size; ++k)
+    vops += bytes[k] == 0 && bytes[k + 1] == 0 && bytes[k + 2] == 1 && bytes[k + 3] == 0xB6;
+  // A VOP of a few header bytes codes no macroblock.
+  return vops == 1;
 }
 
 bool CMP4Parser::IsPacked(const std::vector<MP4SampleRecord*>& samples) {

@@ -86,6 +86,10 @@ class CMP4Parser {
   bool IsPacked(const std::vector<MP4SampleRecord*>& samples);
   // Sets `packedB` of the sync samples of a packed track that hold a B-VOP.
   void MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples);
+  // Packed: a reference with a B-VOP behind it shows that B-VOP at its
+  // place, and the placeholder after them shows the reference.
+  void MarkPackedShownKinds(const std::vector<MP4SampleRecord*>& samples);
+  bool IsPlaceholder(const MP4SampleRecord& r);
   HRESULT CreateOutputs(tagMP4DemuxerParams* params);
   bool FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination);
 

@@ -38,6 +38,9 @@ struct MP4SampleRecord {
   // the reference packed in the sync sample before it: decoding starts there.
   int32_t placeholderKey = 0;
   int32_t frameKind = 0;         // video: 1 I, 2 P, 3 B, 0 not determined
+  // Packed MPEG-4 Visual: the kind of the picture shown at the sample's
+  // place where it is not the sample's own (0: its own).
+  int32_t shownKind = 0;
   uint8_t pictureType = 0;
 };
 
