@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,51 @@ TEST(ElementaryClockVops, ANotCodedVopInAPictureMovesTheSecondsOn) {
   next.bytes = VopHeader(1, 0, 10, true);
   EXPECT_EQ(clock.Next(first), 0);
   EXPECT_EQ(clock.Next(next), (25 + 10 - 20) * 400'000);
+}
+
+// MPEG-1 whose group-opening I picture is typed 0: its bytes and the
+// headers that led it travel at the end of the unit before, yet the group
+// after is timed from its own start and the lost picture keeps its slot,
+// as FFmpeg times the stream (by display slot, its first picture aside).
+// Only the P picture shown in the lost one's place is left out: FFmpeg
+// times it at that place, which is not known when its unit is timed.
+TEST(ElementaryClockGroups, ALostGroupOpeningPictureLeavesEveryGroupItsSlots) {
+  const std::string name = "ves_mpeg1_lost_gop_i.m1v";
+  const std::vector<uint8_t> file = ReadTestData(name);
+  const ProbeResult probe = ProbeStream(file.data(), file.size());
+  ASSERT_EQ(probe.hr, S_OK);
+  DemuxSession session(probe);
+  ASSERT_TRUE(session.Prescan(testing::MemoryReader(file), 10'000'000));
+  ElementaryClock clock(probe.video, probe.framePeriod);
+  std::map<int64_t, REFERENCE_TIME> ours;  // by the picture's offset
+  session.Start({[&](size_t, PictureUnit&& unit) { ours[unit.packetOffset] = clock.Next(unit); }, nullptr});
+  session.Feed(0, file.data(), file.size());
+  session.Finish();
+
+  // The last reference picture before the lost one, in file order.
+  int64_t replaced = -1;
+  for (size_t i = 0; i + 6 <= file.size(); ++i) {
+    if (file[i] != 0 || file[i + 1] != 0 || file[i + 2] != 1 || file[i + 3] != 0) continue;
+    const int type = (file[i + 5] >> 3) & 7;
+    if (type == 0) break;
+    if (type == 1 || type == 2) replaced = static_cast<int64_t>(i);
+  }
+  ASSERT_GE(replaced, 0);
+
+  const auto shown = ReadCsv(name + ".shown.csv");
+  const std::vector<std::string> positions = CsvColumn(shown, "pkt_pos");
+  const std::vector<std::string> times = CsvColumn(shown, "best_effort_timestamp");
+  ASSERT_EQ(ours.size(), positions.size());
+  ASSERT_GT(positions.size(), 3u);
+  auto ourTime = [&](size_t n) { return ours.at(std::stoll(positions[n])); };
+  const int64_t ffmpegPeriod = std::stoll(times[2]) - std::stoll(times[1]);
+  ASSERT_GT(ffmpegPeriod, 0);
+  for (size_t n = 1; n < positions.size(); ++n) {
+    // The last picture, drained at the end, has no time from FFmpeg.
+    if (std::stoll(positions[n]) == replaced || times[n].empty()) continue;
+    const int64_t ffmpegSlots = (std::stoll(times[n]) - std::stoll(times[1])) / ffmpegPeriod;
+    EXPECT_EQ(ourTime(n) - ourTime(1), ffmpegSlots * probe.framePeriod) << "picture " << n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryClockTest,
