@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -78,14 +79,17 @@ TEST(ElementaryClockVops, ANotCodedVopInAPictureMovesTheSecondsOn) {
   EXPECT_EQ(clock.Next(next), (25 + 10 - 20) * 400'000);
 }
 
-// MPEG-1 whose group-opening I picture is typed 0: its bytes and the
-// headers that led it travel at the end of the unit before, yet the group
-// after is timed from its own start and the lost picture keeps its slot,
-// as FFmpeg times the stream (by display slot, its first picture aside).
-// Only the P picture shown in the lost one's place is left out: FFmpeg
-// times it at that place, which is not known when its unit is timed.
-TEST(ElementaryClockGroups, ALostGroupOpeningPictureLeavesEveryGroupItsSlots) {
-  const std::string name = "ves_mpeg1_lost_gop_i.m1v";
+// MPEG-1 with a picture typed 0 (a P picture; an I picture that opens its
+// group): its bytes, and the headers that led it, travel at the end of the
+// unit before; yet the group it opened is timed from its own start and the
+// lost picture keeps its slot, as FFmpeg times the stream (by display
+// slot, its first picture aside). Only the reference picture shown in the
+// lost one's place is left out: FFmpeg times it at that place, which is
+// not known when its unit is timed.
+class LostMpeg1Picture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LostMpeg1Picture, KeepsItsSlotAndEveryGroupItsBase) {
+  const std::string name = GetParam();
   const std::vector<uint8_t> file = ReadTestData(name);
   const ProbeResult probe = ProbeStream(file.data(), file.size());
   ASSERT_EQ(probe.hr, S_OK);
@@ -97,15 +101,18 @@ TEST(ElementaryClockGroups, ALostGroupOpeningPictureLeavesEveryGroupItsSlots) {
   session.Feed(0, file.data(), file.size());
   session.Finish();
 
-  // The last reference picture before the lost one, in file order.
-  int64_t replaced = -1;
+  // The last reference picture before the lost one, in file order (its
+  // unit may begin at the headers that lead it).
+  int64_t reference = -1;
   for (size_t i = 0; i + 6 <= file.size(); ++i) {
     if (file[i] != 0 || file[i + 1] != 0 || file[i + 2] != 1 || file[i + 3] != 0) continue;
     const int type = (file[i + 5] >> 3) & 7;
     if (type == 0) break;
-    if (type == 1 || type == 2) replaced = static_cast<int64_t>(i);
+    if (type == 1 || type == 2) reference = static_cast<int64_t>(i);
   }
-  ASSERT_GE(replaced, 0);
+  auto unit = ours.upper_bound(reference);
+  ASSERT_TRUE(reference >= 0 && unit != ours.begin());
+  const int64_t replaced = std::prev(unit)->first;
 
   const auto shown = ReadCsv(name + ".shown.csv");
   const std::vector<std::string> positions = CsvColumn(shown, "pkt_pos");
@@ -122,6 +129,9 @@ TEST(ElementaryClockGroups, ALostGroupOpeningPictureLeavesEveryGroupItsSlots) {
     EXPECT_EQ(ourTime(n) - ourTime(1), ffmpegSlots * probe.framePeriod) << "picture " << n;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, LostMpeg1Picture, ::testing::Values("ves_mpeg1_lost_p.m1v", "ves_mpeg1_lost_gop_i.m1v"),
+                         [](const auto& info) { return FixtureTestName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryClockTest,
                          ::testing::Values(ClockCase{"es_h264.264"}, ClockCase{"es_h264_open_gop.264"},
