@@ -55,6 +55,8 @@ class CSequenceMPEG2 : public CSequenceBase {
   // The group goes on with the pictures of the next one, whose opening
   // reference was lost (joinLostAt_).
   void JoinNextGroup();
+  // A reference picture moved later leaves its own place empty.
+  void LengthenShownBefore(int32_t vacated);
   void FlushGop();
 
   GOPBase gop_;
