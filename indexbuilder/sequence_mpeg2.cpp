@@ -125,10 +125,23 @@ void CSequenceMPEG2::HoldReferenceOverLostOne(const SPL_VES::VESPictureHdr& lost
   }
   const int32_t number = lost.temporal_reference + numberShift_;
   if (number <= lastReference_->GetNumber()) return;
+  const int32_t vacated = lastReference_->GetNumber();
   if (lastReference_ == current_.get())
     current_->SetNumber(number);
-  else
-    gop_.MoveLater(lastReference_, number);
+  else if (!gop_.MoveLater(lastReference_, number))
+    return;
+  LengthenShownBefore(vacated);
+}
+
+void CSequenceMPEG2::LengthenShownBefore(int32_t vacated) {
+  // Nothing is shown in a moved reference picture's own place: the picture
+  // shown before it stays a period longer.
+  PictureBase* before = nullptr;
+  for (int32_t n = vacated - 1; n >= gop_.GetMinNumber() && !before; --n) before = gop_.FindByNumber(n);
+  if (current_ && current_->GetNumber() < vacated && (!before || current_->GetNumber() > before->GetNumber()))
+    currentDuration_ += framePeriod_;
+  else if (before)
+    before->duration += framePeriod_;
 }
 
 void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t offset, int64_t time,
@@ -169,7 +182,10 @@ void CSequenceMPEG2::JoinNextGroup() {
   // The next group's numbers follow this one's; its lost reference's place
   // goes to the last reference.
   numberShift_ = gop_.GetMaxNumber() + 1;
-  if (lastReference_) gop_.MoveLater(lastReference_, *joinLostAt_ + numberShift_);
+  if (lastReference_) {
+    const int32_t vacated = lastReference_->GetNumber();
+    if (gop_.MoveLater(lastReference_, *joinLostAt_ + numberShift_)) LengthenShownBefore(vacated);
+  }
   joinLostAt_.reset();
 }
 

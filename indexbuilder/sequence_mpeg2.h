@@ -55,6 +55,8 @@ class CSequenceMPEG2 : public CSequenceBase {
   // The group goes on with the pictures of the next one, whose opening
   // reference was lost (joinLostAt_).
   void JoinNextGroup();
+  // A reference picture moved later leaves its own place empty.
+  void LengthenShownBefore(int32_t vacated);
   void FlushGop();
   // A decoder that holds each reference picture back until the next one
   // is decoded shows it at that one's decoding time: a reference picture

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // follow. So with the first P picture of the second group, and with the I
 // picture that opens a group (the reference before is then the last P
 // picture of the group before). Every entry is a picture FFmpeg shows, at
-// its packet, numbered and timed in FFmpeg's display order.
+// its packet, numbered in FFmpeg's display order and at its time.
 class LostMpeg1Reference : public testing::TestWithParam<const char*> {};
 
 TEST_P(LostMpeg1Reference, LeavesTheOneBeforeShownInItsPlace) {
@@ -130,6 +130,15 @@ TEST_P(LostMpeg1Reference, LeavesTheOneBeforeShownInItsPlace) {
   std::map<int64_t, size_t> rowOf;
   for (size_t row = 0; row < positions.size(); ++row) rowOf[std::stoll(positions[row])] = row;
 
+  // FFmpeg's times, in display slots: nothing is shown in the moved
+  // reference's own place. Its first MPEG-1 picture's stamp aside, the
+  // slots count from picture 1 (slot 1).
+  const std::vector<std::string> times =
+      test_support::CsvColumn(test_support::ReadCsv(name + ".shown.csv"), "best_effort_timestamp");
+  ASSERT_EQ(times.size(), types.size());
+  const int64_t period = std::stoll(times[2]) - std::stoll(times[1]);
+  ASSERT_GT(period, 0);
+
   const index_test::IndexedBytes index = index_test::IndexBytes(test_support::ReadTestData(name), ".m1v");
   EXPECT_EQ(index.status, S_INDEX_DAMAGED_STREAM);
   ASSERT_EQ(index.mix.entries.size(), types.size());
@@ -139,7 +148,10 @@ TEST_P(LostMpeg1Reference, LeavesTheOneBeforeShownInItsPlace) {
     const size_t row = rowOf.at(entry.offset);
     EXPECT_EQ(index_test::TypeText(entry), types[row]) << "entry " << i;
     EXPECT_EQ(entry.number, static_cast<int32_t>(row)) << "entry " << i;
-    EXPECT_EQ(entry.time, static_cast<int64_t>(row) * 400'000) << "entry " << i;
+    // The last picture, drained at the end, has no time from FFmpeg.
+    if (row == 0 || times[row].empty()) continue;
+    const int64_t slot = 1 + (std::stoll(times[row]) - std::stoll(times[1])) / period;
+    EXPECT_EQ(entry.time, slot * 400'000) << "entry " << i;
   }
 }
 

@@ -11,9 +11,13 @@ constexpr size_t kPrescanStep = 65'536;
 
 // The bytes of a first picture before its picture data: what a decoder
 // must see before anything else. For H.264, the parameter sets the unit
-// holds, wherever they stand in it.
+// holds, wherever they stand in it. For MPEG-1/2, from the sequence
+// header on: a stream cut inside a picture brings that picture's tail in
+// front of it.
 std::vector<uint8_t> LeadingHeaders(VideoCodec codec, const std::vector<uint8_t>& unit) {
   std::vector<uint8_t> out;
+  const bool mpeg = codec == VideoCodec::Mpeg1 || codec == VideoCodec::Mpeg2;
+  std::optional<size_t> sequence;
   for (size_t i = 0; i + 4 <= unit.size(); ++i) {
     if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1) continue;
     const uint8_t code = unit[i + 3];
@@ -32,13 +36,13 @@ std::vector<uint8_t> LeadingHeaders(VideoCodec codec, const std::vector<uint8_t>
       }
       continue;
     }
-    const bool picture = (codec == VideoCodec::Mpeg1 || codec == VideoCodec::Mpeg2)
-                             ? (code == 0x00 || code == 0xB8)
+    if (mpeg && code == 0xB3 && !sequence) sequence = i;
+    const bool picture = mpeg ? (code == 0x00 || code == 0xB8)
                          : codec == VideoCodec::Mpeg4 ? (code == 0xB6 || code == 0xB3)
                          : codec == VideoCodec::Vc1   ? code == 0x0D
                                                       : true;
     if (picture) {
-      out.assign(unit.begin(), unit.begin() + static_cast<ptrdiff_t>(i));
+      out.assign(unit.begin() + static_cast<ptrdiff_t>(sequence.value_or(0)), unit.begin() + static_cast<ptrdiff_t>(i));
       return out;
     }
   }

@@ -15,19 +15,36 @@ namespace {
 struct MpegPictureStart {
   bool newGroup = false;  // a sequence or GOP header comes before the picture
   std::optional<uint32_t> temporalReference;
+  // A lost picture (of a damaged coding type) travels at the end of the
+  // unit before, with the headers that led it: a decoder shows nothing of
+  // it, but it keeps its slot. When it opened its group, the next unit
+  // belongs to that group.
+  int64_t lostPictures = 0;
+  bool groupAfter = false;
 };
 
-// The headers of an MPEG-1/2 unit up to its first picture header.
+// The headers of an MPEG-1/2 unit: those up to its first picture header,
+// and whether a group begins after it.
 MpegPictureStart ReadMpegUnit(const std::vector<uint8_t>& bytes) {
   MpegPictureStart out;
-  for (size_t i = 0; i + 6 <= bytes.size(); ++i) {
+  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
     if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
     const uint8_t code = bytes[i + 3];
-    if (code == 0xB3 || code == 0xB8) out.newGroup = true;
-    if (code == 0x00) {
-      out.temporalReference = uint32_t{bytes[i + 4]} << 2 | bytes[i + 5] >> 6;
-      break;
+    if (code == 0xB3 || code == 0xB8) {
+      if (out.temporalReference)
+        out.groupAfter = true;
+      else
+        out.newGroup = true;
     }
+    if (code == 0x00 && i + 6 <= bytes.size()) {
+      const uint32_t reference = uint32_t{bytes[i + 4]} << 2 | bytes[i + 5] >> 6;
+      // The second field of a pair has its partner's temporal reference.
+      if (!out.temporalReference)
+        out.temporalReference = reference;
+      else if (reference != *out.temporalReference || out.groupAfter)
+        ++out.lostPictures;
+    }
+    i += 2;
   }
   return out;
 }
@@ -57,6 +74,8 @@ class Bits {
 void ElementaryClock::Reset() {
   pictures_ = 0;
   groupBase_ = 0;
+  groupPending_ = false;
+  lostOpening_ = 0;
   anchorSeconds_ = previousAnchorSeconds_ = 0;
   firstTicks_.reset();
   previousMsb_ = previousLsb_ = 0;
@@ -154,8 +173,13 @@ REFERENCE_TIME ElementaryClock::Next(const PictureUnit& unit) {
   int64_t slot = pictures_;
   if (codec_ == outside::VideoCodec::Mpeg1 || codec_ == outside::VideoCodec::Mpeg2) {
     const MpegPictureStart start = ReadMpegUnit(unit.bytes);
-    if (start.newGroup) groupBase_ = pictures_;
+    if (start.newGroup || groupPending_) groupBase_ = pictures_;
+    pictures_ += lostOpening_;
+    lostOpening_ = 0;
+    groupPending_ = start.groupAfter;
     if (start.temporalReference) slot = groupBase_ + *start.temporalReference;
+    // A lost picture that opened its group counts in that group.
+    (start.groupAfter ? lostOpening_ : pictures_) += start.lostPictures;
   } else if (codec_ == outside::VideoCodec::H264) {
     if (const std::optional<int64_t> h264 = H264Slot(unit)) slot = *h264;
   } else if (codec_ == outside::VideoCodec::Mpeg4 && vopResolution_ > 0 && vopResolution_ <= 0xFFFF) {

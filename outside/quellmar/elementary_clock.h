@@ -37,6 +37,10 @@ class ElementaryClock {
   PicturePeriod period_;
   int64_t pictures_ = 0;   // pictures read since the restart
   int64_t groupBase_ = 0;  // pictures read before the current group
+  // The next picture opens a group whose lost opening pictures (counted
+  // once the group's base is set) travelled in the unit before.
+  bool groupPending_ = false;
+  int64_t lostOpening_ = 0;
   // MPEG-4 Part 2: the whole seconds of the last two I/P VOPs read (a B VOP
   // counts from the earlier one), and the first VOP's time in ticks.
   std::optional<int64_t> VopTicks(const PictureUnit& unit);

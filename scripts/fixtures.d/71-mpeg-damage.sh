@@ -152,6 +152,7 @@ done
 for f in ps_mp2_broken_markers.vob vcd_broken_pack_markers.mpg vcd_broken_pes_markers.mpg; do oracle_video_md5 "$f"; done
 oracle_packets ves_mpeg1_lost_p.m1v
 oracle_frames ves_mpeg1_lost_p.m1v
+oracle_shown ves_mpeg1_lost_p.m1v
 for f in avi_mpeg1.avi avi_mpeg2_MPEG.avi avi_mpeg2_MMES.avi avi_mpeg2_DVR.avi; do
   oracle_frames "$f"
   oracle_streams "$f"

@@ -100,3 +100,4 @@ done
 oracle_packets ves_mpeg1_lost_gop_i.m1v
 oracle_frames ves_mpeg1_lost_gop_i.m1v
 oracle_framemd5 ves_mpeg1_lost_gop_i.m1v
+oracle_shown ves_mpeg1_lost_gop_i.m1v

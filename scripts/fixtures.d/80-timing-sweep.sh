@@ -31,6 +31,8 @@
 #                     a picture time (an edit list in MP4/MOV)
 #            cutmid   '-ss 0.46 -c copy': the cut falls between two
 #                     picture times
+#            cutpic   '-ss 1.0 -c copy' of a 1.6 s MPEG-1 system stream:
+#                     its first video packet starts inside a picture
 #            heldb    libxvid in AVI whose last chunk holds a B-VOP FFmpeg
 #                     never shows (it is left in the decoder at the end)
 #            ilace    interlaced MPEG-4 (field DCT and motion, top field
@@ -170,6 +172,15 @@ for f in mpeg4.mp4 h264b2.mp4 h264pyr.mp4 mpeg4.mov h264b2.mov h264b2.ts mpeg2.t
   $FF -ss 0.46 -i "whole.tmp.$ext" -c copy $BX -f "$(muxer "$coding" "$ext")" "${coding}_cutmid.$ext"
   rm "whole.tmp.$ext"
 done
+
+# An MPEG-1 system stream cut inside a picture: '-ss 1.0 -c copy' of a 1.6 s
+# file (the bytes: the first video packet's payload begins with the last
+# 916 bytes of the picture before the cut, the sequence header follows;
+# ffprobe: FFmpeg drops the group's two leading B pictures and shows 16).
+encode mpeg1 whole mpg 1.6
+mv mpeg1_whole.mpg whole.tmp.mpg
+$FF -ss 1.0 -i whole.tmp.mpg -c copy $BX -f mpeg mpeg1_cutpic.mpg
+rm whole.tmp.mpg
 
 # libxvid AVIs that end on a held B-VOP: 2 and 3 B-VOPs, one GOP, the
 # frame counts for which the last chunk packs the last B-VOP FFmpeg drops

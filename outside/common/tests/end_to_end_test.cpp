@@ -315,6 +315,14 @@ TEST(LostGroupOpeningPicture, SeeksShowFfmpegsPicturesAroundIt) {
   ASSERT_TRUE(seeking);
   ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
   const std::vector<std::string> expected = FrameMd5(file + ".framemd5");
+  // FFmpeg's times (its stream time base): nothing is shown in the place
+  // the P picture leaves, a period before the B pictures.
+  const std::vector<std::string> times =
+      test_support::CsvColumn(test_support::ReadCsv(file + ".shown.csv"), "best_effort_timestamp");
+  ASSERT_EQ(times.size(), expected.size());
+  const int64_t period = std::stoll(times[2]) - std::stoll(times[1]);
+  ASSERT_GT(period, 0);
+  auto ffmpegTime = [&](size_t n) { return std::stoll(times[n]) / period * 400'000; };
   ASSERT_TRUE(graph.RunToEnd());
   for (size_t n = 33; n < 60; ++n) {
     SCOPED_TRACE(n);
@@ -323,8 +331,9 @@ TEST(LostGroupOpeningPicture, SeeksShowFfmpegsPicturesAroundIt) {
     ASSERT_EQ(got.size(), expected.size() - n);
     EXPECT_EQ(got.front().start, 0);
     for (size_t k = 0; k < 5; ++k) EXPECT_EQ(graph.PictureMd5(got[k]), expected[n + k]) << "picture " << n + k;
-    // Each picture after the first at its own time.
-    for (size_t k = 1; k < 5; ++k) EXPECT_EQ(got[k].start, got[0].start + REFERENCE_TIME(k) * 400'000) << "picture " << n + k;
+    // Each picture after the first at FFmpeg's time.
+    for (size_t k = 1; k < 5; ++k)
+      EXPECT_EQ(got[k].start - got[0].start, ffmpegTime(n + k) - ffmpegTime(n)) << "picture " << n + k;
   }
   EXPECT_EQ(slot->SetIndex(nullptr), S_OK);
 }

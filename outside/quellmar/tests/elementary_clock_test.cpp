@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,6 +155,59 @@ TEST(PicturePeriodWholePeriods, AWholePeriodTimeMovesOntoTheExactPeriod) {
   EXPECT_EQ(PicturePeriod(400'000).FromWholePeriods(4'000'000, 400'000), 4'000'000);
   EXPECT_EQ(PicturePeriod().FromWholePeriods(4'000'000, 400'000), 4'000'000);
 }
+// MPEG-1 with a picture typed 0 (a P picture; an I picture that opens its
+// group): its bytes, and the headers that led it, travel at the end of the
+// unit before; yet the group it opened is timed from its own start and the
+// lost picture keeps its slot, as FFmpeg times the stream (by display
+// slot, its first picture aside). Only the reference picture shown in the
+// lost one's place is left out: FFmpeg times it at that place, which is
+// not known when its unit is timed.
+class LostMpeg1Picture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LostMpeg1Picture, KeepsItsSlotAndEveryGroupItsBase) {
+  const std::string name = GetParam();
+  const std::vector<uint8_t> file = ReadTestData(name);
+  const ProbeResult probe = ProbeStream(file.data(), file.size());
+  ASSERT_EQ(probe.hr, S_OK);
+  DemuxSession session(probe);
+  ASSERT_TRUE(session.Prescan(testing::MemoryReader(file), 10'000'000));
+  ElementaryClock clock(probe.video, probe.framePeriod);
+  std::map<int64_t, REFERENCE_TIME> ours;  // by the picture's offset
+  session.Start({[&](size_t, PictureUnit&& unit) { ours[unit.packetOffset] = clock.Next(unit); }, nullptr});
+  session.Feed(0, file.data(), file.size());
+  session.Finish();
+
+  // The last reference picture before the lost one, in file order (its
+  // unit may begin at the headers that lead it).
+  int64_t reference = -1;
+  for (size_t i = 0; i + 6 <= file.size(); ++i) {
+    if (file[i] != 0 || file[i + 1] != 0 || file[i + 2] != 1 || file[i + 3] != 0) continue;
+    const int type = (file[i + 5] >> 3) & 7;
+    if (type == 0) break;
+    if (type == 1 || type == 2) reference = static_cast<int64_t>(i);
+  }
+  auto unit = ours.upper_bound(reference);
+  ASSERT_TRUE(reference >= 0 && unit != ours.begin());
+  const int64_t replaced = std::prev(unit)->first;
+
+  const auto shown = ReadCsv(name + ".shown.csv");
+  const std::vector<std::string> positions = CsvColumn(shown, "pkt_pos");
+  const std::vector<std::string> times = CsvColumn(shown, "best_effort_timestamp");
+  ASSERT_EQ(ours.size(), positions.size());
+  ASSERT_GT(positions.size(), 3u);
+  auto ourTime = [&](size_t n) { return ours.at(std::stoll(positions[n])); };
+  const int64_t ffmpegPeriod = std::stoll(times[2]) - std::stoll(times[1]);
+  ASSERT_GT(ffmpegPeriod, 0);
+  for (size_t n = 1; n < positions.size(); ++n) {
+    // The last picture, drained at the end, has no time from FFmpeg.
+    if (std::stoll(positions[n]) == replaced || times[n].empty()) continue;
+    const int64_t ffmpegSlots = (std::stoll(times[n]) - std::stoll(times[1])) / ffmpegPeriod;
+    EXPECT_EQ(ourTime(n) - ourTime(1), ffmpegSlots * probe.framePeriod) << "picture " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, LostMpeg1Picture, ::testing::Values("ves_mpeg1_lost_p.m1v", "ves_mpeg1_lost_gop_i.m1v"),
+                         [](const auto& info) { return FixtureTestName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryClockTest,
                          ::testing::Values(ClockCase{"es_h264.264"}, ClockCase{"es_h264_open_gop.264"},
