@@ -31,6 +31,19 @@ std::vector<MP4FrameInfo> List(CMP4FrameList& analyzer) {
   return frames;
 }
 
+// The frames in the order of their display numbers; empty unless the
+// numbers are 1 to the count, each once.
+std::vector<MP4FrameInfo> ByDisplayNumber(const std::vector<MP4FrameInfo>& frames) {
+  std::vector<MP4FrameInfo> byNumber(frames.size());
+  std::vector<bool> taken(frames.size());
+  for (const MP4FrameInfo& f : frames) {
+    if (f.displayNumber < 1 || size_t(f.displayNumber) > frames.size() || taken[size_t(f.displayNumber - 1)]) return {};
+    taken[size_t(f.displayNumber - 1)] = true;
+    byNumber[size_t(f.displayNumber - 1)] = f;
+  }
+  return byNumber;
+}
+
 class FrameListAgainstFFmpeg : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FrameListAgainstFFmpeg, ListsEveryVideoFrameWithFFmpegsTypeAndDisplayPlace) {
@@ -143,12 +156,8 @@ TEST_P(ShownOrder, NumbersPicturesAsFfmpegShowsThemAndTimesThemInThatOrder) {
   const std::vector<std::string> types = test_support::CsvColumn(shown, "pict_type");
   ASSERT_EQ(frames.size(), positions.size());
 
-  std::vector<MP4FrameInfo> byNumber(frames.size());
-  for (const MP4FrameInfo& f : frames) {
-    ASSERT_GE(f.displayNumber, 1);
-    ASSERT_LE(size_t(f.displayNumber), frames.size());
-    byNumber[size_t(f.displayNumber - 1)] = f;
-  }
+  const std::vector<MP4FrameInfo> byNumber = ByDisplayNumber(frames);
+  ASSERT_EQ(byNumber.size(), frames.size()) << "display numbers 1 to the count, each once";
   const double timescale = file->parser.GetMovie()->GetTrack(1)->GetTimescale();
   const bool decodingTimes = std::string(GetParam().oracleTime) == "pkt_dts";
   std::optional<int64_t> delay;
@@ -191,12 +200,10 @@ TEST(FrameList, TimesAPackedStreamsPicturesWhenTheDecoderLetsThemOut) {
   const auto shown = test_support::ReadCsv("mp4demux/" + fixture + ".shown.csv");
   const std::vector<std::string> releases = test_support::CsvColumn(shown, "pkt_dts");
   ASSERT_EQ(frames.size(), releases.size());
-  std::vector<int64_t> times(frames.size());
-  for (const MP4FrameInfo& f : frames) {
-    ASSERT_GE(f.displayNumber, 1);
-    ASSERT_LE(size_t(f.displayNumber), frames.size());
-    times[size_t(f.displayNumber - 1)] = f.presentationTime;
-  }
+  const std::vector<MP4FrameInfo> byNumber = ByDisplayNumber(frames);
+  ASSERT_EQ(byNumber.size(), frames.size()) << "display numbers 1 to the count, each once";
+  std::vector<int64_t> times;
+  for (const MP4FrameInfo& f : byNumber) times.push_back(f.presentationTime);
   const double timescale = file->parser.GetMovie()->GetTrack(1)->GetTimescale();
   for (size_t n = 0; n < releases.size(); ++n) {
     if (releases[n].empty()) continue;  // drained at the end
@@ -257,12 +264,8 @@ TEST_P(SharedTimes, NumbersPicturesAsFfmpegShowsThemAndNeverTimesOneBeforeThePic
   const std::vector<std::string> types = test_support::CsvColumn(shown, "pict_type");
   const std::vector<std::string> pts = test_support::CsvColumn(shown, "pts");
   ASSERT_EQ(frames.size(), positions.size());
-  std::vector<MP4FrameInfo> byNumber(frames.size());
-  for (const MP4FrameInfo& f : frames) {
-    ASSERT_GE(f.displayNumber, 1);
-    ASSERT_LE(size_t(f.displayNumber), frames.size());
-    byNumber[size_t(f.displayNumber - 1)] = f;
-  }
+  const std::vector<MP4FrameInfo> byNumber = ByDisplayNumber(frames);
+  ASSERT_EQ(byNumber.size(), frames.size()) << "display numbers 1 to the count, each once";
   const auto packets = test_support::ReadCsv(file + ".packets.csv");
   const bool offsets = test_support::CsvColumn(packets, "pts") != test_support::CsvColumn(packets, "dts");
   const double timescale = parsed->parser.GetMovie()->GetTrack(1)->GetTimescale();

@@ -302,19 +302,14 @@ INSTANTIATE_TEST_SUITE_P(Files, ShownOrderMp4, ::testing::ValuesIn(kShownOrderMp
 
 // AVI captures that dropped frames where the decoder holds a picture back,
 // and packed bitstreams that end on a reference packed with a B-VOP: the
-// records of pictures, in number order, hold FFmpeg's pictures (and the
+// records of pictures, in number order, hold FFmpeg's pictures (not the
 // B-VOP FFmpeg leaves out at such an end), the empty chunks' records none,
 // and going to a picture's number (as `--frame N` does) shows the picture
 // full play put on its record.
-struct AviSlotCase {
-  const char* fixture;
-  int shownOnlyHere;  // the picture FFmpeg leaves out, in display order; -1 for none
-};
-
-class AviFramePositions : public ::testing::TestWithParam<AviSlotCase> {};
+class AviFramePositions : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AviFramePositions, GoingToEachPicturesNumberShowsWhatFullPlayShowedThere) {
-  OpenedStream stream(GetParam().fixture);
+  OpenedStream stream(GetParam());
   ASSERT_NO_FATAL_FAILURE(stream.Open());
   ASSERT_EQ(stream.navigator.GoToFrame(0, true), S_OK);
   ASSERT_EQ(stream.manager->PlayFromCurrentFrame(), S_OK);
@@ -333,13 +328,8 @@ TEST_P(AviFramePositions, GoingToEachPicturesNumberShowsWhatFullPlayShowedThere)
   EXPECT_EQ(pictures.back().number, largest);
   std::vector<std::string> played;
   for (const FrameRecord& record : pictures) played.push_back(stream.hashes.Of(record.stats.mbCount));
-  std::vector<std::string> ffmpeg = played;
-  if (GetParam().shownOnlyHere >= 0) ffmpeg.erase(ffmpeg.begin() + GetParam().shownOnlyHere);
-  EXPECT_EQ(ffmpeg, stream.expected);
+  EXPECT_EQ(played, stream.expected);
   for (size_t k = 0; k < pictures.size(); ++k) {
-    // Going to a packed reference shown after the last place still shows
-    // the picture before it: the decoder keeps the time of its chunk.
-    if (GetParam().shownOnlyHere >= 0 && k + 1 == pictures.size()) continue;
     const int32_t position = stream.navigator.FrameIndexFromSample(pictures[k].number);
     SCOPED_TRACE("picture " + std::to_string(k) + ", number " + std::to_string(pictures[k].number));
     ASSERT_EQ(stream.navigator.GoToFrame(position, true), S_OK);
@@ -348,12 +338,10 @@ TEST_P(AviFramePositions, GoingToEachPicturesNumberShowsWhatFullPlayShowedThere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AviFramePositions,
-                         ::testing::Values(AviSlotCase{"avi_drops_mpg2_bf0.avi", -1},
-                                           AviSlotCase{"avi_drops_xvid_packed_bf2.avi", 53},
-                                           AviSlotCase{"avi_drops_xvid_packed_bf1.avi", -1},
-                                           AviSlotCase{"avi_xvid_packed_held_b.avi", 38},
-                                           AviSlotCase{"avi_drops_xvid_bf2.avi", -1}),
-                         [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
+                         ::testing::Values("avi_drops_mpg2_bf0.avi", "avi_drops_xvid_packed_bf2.avi",
+                                           "avi_drops_xvid_packed_bf1.avi", "avi_xvid_packed_held_b.avi",
+                                           "avi_drops_xvid_bf2.avi"),
+                         [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 // H.264 scene cuts: I pictures that are not IDR and bring no parameter sets.
 INSTANTIATE_TEST_SUITE_P(SceneCuts, FrameAccuracy, ::testing::Values("es_h264_scenecut.264", "ts_h264_scenecut.ts"),
