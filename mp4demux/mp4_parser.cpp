@@ -377,7 +377,8 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
     r.compositionOffset = offset / timescale;
     r.presentation = MediaUnitsToUnits(decodeUnits[i] + offset, timescale);
   }
-  PlaceInShownOrder(places, shownAsDecoded, &records_[first], count);
+  // A track without samples leaves `first` at the end: no element to refer to.
+  PlaceInShownOrder(places, shownAsDecoded, records_.data() + first, count);
 
   for (size_t i = 0; i < count; ++i) {
     MP4SampleRecord& r = records_[first + i];
