@@ -21,6 +21,8 @@ struct MpegPictureStart {
   // belongs to that group.
   int64_t lostPictures = 0;
   bool groupAfter = false;
+  // The latest temporal reference among the lost pictures.
+  std::optional<uint32_t> lostReference;
 };
 
 // The headers of an MPEG-1/2 unit: those up to its first picture header,
@@ -41,8 +43,10 @@ MpegPictureStart ReadMpegUnit(const std::vector<uint8_t>& bytes) {
       // The second field of a pair has its partner's temporal reference.
       if (!out.temporalReference)
         out.temporalReference = reference;
-      else if (reference != *out.temporalReference || out.groupAfter)
+      else if (reference != *out.temporalReference || out.groupAfter) {
         ++out.lostPictures;
+        out.lostReference = std::max(out.lostReference.value_or(0), reference);
+      }
     }
     i += 2;
   }
@@ -76,6 +80,8 @@ void ElementaryClock::Reset() {
   groupBase_ = 0;
   groupPending_ = false;
   lostOpening_ = 0;
+  lostOpeningReference_.reset();
+  lostTime_.reset();
   anchorSeconds_ = previousAnchorSeconds_ = 0;
   firstTicks_.reset();
   previousMsb_ = previousLsb_ = 0;
@@ -173,13 +179,22 @@ REFERENCE_TIME ElementaryClock::Next(const PictureUnit& unit) {
   int64_t slot = pictures_;
   if (codec_ == outside::VideoCodec::Mpeg1 || codec_ == outside::VideoCodec::Mpeg2) {
     const MpegPictureStart start = ReadMpegUnit(unit.bytes);
-    if (start.newGroup || groupPending_) groupBase_ = pictures_;
+    lostTime_.reset();
+    if (start.newGroup || groupPending_) {
+      groupBase_ = pictures_;
+      if (lostOpeningReference_) lostTime_ = period_.Times(groupBase_ + *lostOpeningReference_);
+    }
     pictures_ += lostOpening_;
     lostOpening_ = 0;
+    lostOpeningReference_.reset();
     groupPending_ = start.groupAfter;
     if (start.temporalReference) slot = groupBase_ + *start.temporalReference;
     // A lost picture that opened its group counts in that group.
     (start.groupAfter ? lostOpening_ : pictures_) += start.lostPictures;
+    if (start.groupAfter)
+      lostOpeningReference_ = start.lostReference;
+    else if (start.lostReference)
+      lostTime_ = std::max(lostTime_.value_or(0), period_.Times(groupBase_ + *start.lostReference));
   } else if (codec_ == outside::VideoCodec::H264) {
     if (const std::optional<int64_t> h264 = H264Slot(unit)) slot = *h264;
   } else if (codec_ == outside::VideoCodec::Mpeg4 && vopResolution_ > 0 && vopResolution_ <= 0xFFFF) {

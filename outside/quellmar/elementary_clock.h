@@ -31,6 +31,10 @@ class ElementaryClock {
   REFERENCE_TIME Next(const PictureUnit& unit);
   // The reading restarts (from the start of the file or a byte position).
   void Reset();
+  // MPEG-1/2: the time of the last picture lost to a decoder (a damaged
+  // coding type) whose slot the unit just timed made known. A decoder shows
+  // the reference picture read before it there.
+  std::optional<REFERENCE_TIME> LostTime() const { return lostTime_; }
 
  private:
   outside::VideoCodec codec_;
@@ -41,6 +45,8 @@ class ElementaryClock {
   // once the group's base is set) travelled in the unit before.
   bool groupPending_ = false;
   int64_t lostOpening_ = 0;
+  std::optional<uint32_t> lostOpeningReference_;  // the latest of them
+  std::optional<REFERENCE_TIME> lostTime_;
   // MPEG-4 Part 2: the whole seconds of the last two I/P VOPs read (a B VOP
   // counts from the earlier one), and the first VOP's time in ticks.
   std::optional<int64_t> VopTicks(const PictureUnit& unit);

@@ -103,12 +103,13 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
     if (FAILED(hr)) return hr;
   }
   firstPts_ = session->Outputs().front().firstPts;
-  clock_.reset();
+  elementary_.reset();
   stampedClock_.reset();
   interpolated_.reset();
   const OutputStream& video = session->Outputs().front();
   if (probe_.container == Container::Elementary) {
-    clock_ = std::make_unique<ElementaryClock>(*video.stream.video, probe_.picturePeriod, probe_.vopTimeResolution);
+    elementary_ =
+        std::make_unique<ElementaryTimes>(*video.stream.video, probe_.picturePeriod, probe_.vopTimeResolution);
   } else if (video.stream.video) {
     if (video.stream.video == outside::VideoCodec::Mpeg1 || video.stream.video == outside::VideoCodec::Mpeg2)
       interpolated_ = InterpolatedTimes::ForHeaders(video.headers);
@@ -138,7 +139,7 @@ void CQuellmarFilter::OnStartReading() {
   halted_ = false;
   retreat_ = false;
   bytesRead_ = pass_.offset;
-  if (clock_) clock_->Reset();
+  if (elementary_) elementary_->Reset();
   if (stampedClock_) stampedClock_->Reset();
   if (interpolated_) interpolated_->Reset();
 }
@@ -161,6 +162,10 @@ void CQuellmarFilter::ReadLoop() {
       if (interpolated_ && !retreat_) {
         interpolated_->Finish();
         DeliverInterpolated();
+      }
+      if (elementary_ && !retreat_) {
+        elementary_->Finish();
+        DeliverElementary();
       }
     }
     if (retreat_) {
@@ -250,12 +255,13 @@ REFERENCE_TIME CQuellmarFilter::IndexTime(size_t entry) const {
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
   if (stopping_ || halted_ || retreat_ || index >= outputs_.size()) return;
   const bool interpolated = interpolated_ && index == 0 && !pass_.indexed;
+  const bool elementary = elementary_ && !(pass_.indexed && index == 0);
   if (unit.unshown) {
     // No decoder shows it and the index has no entry for it; the clock
     // still counts it, since its slot is the stream's, and so does
     // FFmpeg's filling of stamps.
-    if (clock_ && !(pass_.indexed && index == 0)) clock_->Next(unit);
-    if (interpolated) interpolated_->Push(std::move(unit));
+    if (elementary) elementary_->Push(std::move(unit));
+    else if (interpolated) interpolated_->Push(std::move(unit));
     else if (stampedClock_ && index == 0 && !pass_.indexed) stampedClock_->Pass(unit);
     return;
   }
@@ -264,14 +270,17 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
     DeliverInterpolated();
     return;
   }
+  if (elementary) {
+    elementary_->Push(std::move(unit));
+    DeliverElementary();
+    return;
+  }
   bool preroll = false;
   std::optional<REFERENCE_TIME> start;
   if (pass_.indexed && index == 0) {
     start = IndexedTime(unit, &preroll);
     // A picture the index does not know is not counted as one it does.
     if (!start) return;
-  } else if (clock_) {
-    start = clock_->Next(unit);
   } else if (stampedClock_ && index == 0) {
     start = stampedClock_->Next(unit, PassTimeOf(unit.pts, &preroll));
   } else {
@@ -286,6 +295,13 @@ void CQuellmarFilter::DeliverInterpolated() {
     bool preroll = false;
     const std::optional<REFERENCE_TIME> start = PassTimeOf(picture->time, &preroll);
     SendPicture(0, picture->unit, start, preroll);
+  }
+}
+
+void CQuellmarFilter::DeliverElementary() {
+  while (std::optional<ElementaryTimes::Picture> picture = elementary_->Pop()) {
+    if (stopping_ || halted_) return;
+    SendPicture(0, picture->unit, picture->time, false);
   }
 }
 

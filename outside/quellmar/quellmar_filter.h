@@ -18,7 +18,7 @@
 #include "moduleconfig/module_config.h"
 #include "outside/common/pull_splitter_filter.h"
 #include "outside/quellmar/demux_session.h"
-#include "outside/quellmar/elementary_clock.h"
+#include "outside/quellmar/elementary_times.h"
 #include "outside/quellmar/interpolated_times.h"
 #include "outside/quellmar/stamped_clock.h"
 #include "outside/quellmar/quellmar_interfaces.h"
@@ -125,6 +125,8 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   void DeliverPicture(size_t index, PictureUnit&& unit);
   // Hands on the pictures whose interpolated times are settled.
   void DeliverInterpolated();
+  // Hands on the elementary stream's pictures whose times are settled.
+  void DeliverElementary();
   void SendPicture(size_t index, const PictureUnit& unit, std::optional<REFERENCE_TIME> start, bool preroll);
   void DeliverAudio(size_t index, AudioUnit&& unit);
   std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;
@@ -140,7 +142,7 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   std::unique_ptr<DemuxSession> session_;
   std::optional<int64_t> firstPts_;
   // Elementary streams without an index: the pictures' times.
-  std::unique_ptr<ElementaryClock> clock_;
+  std::unique_ptr<ElementaryTimes> elementary_;
   // Multiplexes without an index: the times of the first video's pictures
   // that carry no time stamp.
   std::unique_ptr<StampedClock> stampedClock_;

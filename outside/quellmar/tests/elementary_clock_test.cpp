@@ -4,11 +4,13 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "outside/quellmar/elementary_clock.h"
+#include "outside/quellmar/elementary_times.h"
 #include "outside/quellmar/demux_session.h"
 #include "outside/quellmar/picture_period.h"
 #include "outside/quellmar/tests/memory_reader.h"
@@ -159,9 +161,10 @@ TEST(PicturePeriodWholePeriods, AWholePeriodTimeMovesOntoTheExactPeriod) {
 // group): its bytes, and the headers that led it, travel at the end of the
 // unit before; yet the group it opened is timed from its own start and the
 // lost picture keeps its slot, as FFmpeg times the stream (by display
-// slot, its first picture aside). Only the reference picture shown in the
-// lost one's place is left out: FFmpeg times it at that place, which is
-// not known when its unit is timed.
+// slot, its first picture aside). The reference picture read before the
+// lost one is shown in its place, after the B pictures that follow it, and
+// FFmpeg times it there: its time is settled once the next reference is
+// read, so the times run on in the order the pictures are shown.
 class LostMpeg1Picture : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LostMpeg1Picture, KeepsItsSlotAndEveryGroupItsBase) {
@@ -171,37 +174,34 @@ TEST_P(LostMpeg1Picture, KeepsItsSlotAndEveryGroupItsBase) {
   ASSERT_EQ(probe.hr, S_OK);
   DemuxSession session(probe);
   ASSERT_TRUE(session.Prescan(testing::MemoryReader(file), 10'000'000));
-  ElementaryClock clock(probe.video, probe.framePeriod);
+  ElementaryTimes times(probe.video, probe.framePeriod);
   std::map<int64_t, REFERENCE_TIME> ours;  // by the picture's offset
-  session.Start({[&](size_t, PictureUnit&& unit) { ours[unit.packetOffset] = clock.Next(unit); }, nullptr});
+  auto take = [&] {
+    while (std::optional<ElementaryTimes::Picture> picture = times.Pop())
+      ours[picture->unit.packetOffset] = picture->time;
+  };
+  session.Start({[&](size_t, PictureUnit&& unit) {
+                   times.Push(std::move(unit));
+                   take();
+                 },
+                 nullptr});
   session.Feed(0, file.data(), file.size());
   session.Finish();
-
-  // The last reference picture before the lost one, in file order (its
-  // unit may begin at the headers that lead it).
-  int64_t reference = -1;
-  for (size_t i = 0; i + 6 <= file.size(); ++i) {
-    if (file[i] != 0 || file[i + 1] != 0 || file[i + 2] != 1 || file[i + 3] != 0) continue;
-    const int type = (file[i + 5] >> 3) & 7;
-    if (type == 0) break;
-    if (type == 1 || type == 2) reference = static_cast<int64_t>(i);
-  }
-  auto unit = ours.upper_bound(reference);
-  ASSERT_TRUE(reference >= 0 && unit != ours.begin());
-  const int64_t replaced = std::prev(unit)->first;
+  times.Finish();
+  take();
 
   const auto shown = ReadCsv(name + ".shown.csv");
   const std::vector<std::string> positions = CsvColumn(shown, "pkt_pos");
-  const std::vector<std::string> times = CsvColumn(shown, "best_effort_timestamp");
+  const std::vector<std::string> ffmpeg = CsvColumn(shown, "best_effort_timestamp");
   ASSERT_EQ(ours.size(), positions.size());
   ASSERT_GT(positions.size(), 3u);
   auto ourTime = [&](size_t n) { return ours.at(std::stoll(positions[n])); };
-  const int64_t ffmpegPeriod = std::stoll(times[2]) - std::stoll(times[1]);
+  const int64_t ffmpegPeriod = std::stoll(ffmpeg[2]) - std::stoll(ffmpeg[1]);
   ASSERT_GT(ffmpegPeriod, 0);
   for (size_t n = 1; n < positions.size(); ++n) {
     // The last picture, drained at the end, has no time from FFmpeg.
-    if (std::stoll(positions[n]) == replaced || times[n].empty()) continue;
-    const int64_t ffmpegSlots = (std::stoll(times[n]) - std::stoll(times[1])) / ffmpegPeriod;
+    if (ffmpeg[n].empty()) continue;
+    const int64_t ffmpegSlots = (std::stoll(ffmpeg[n]) - std::stoll(ffmpeg[1])) / ffmpegPeriod;
     EXPECT_EQ(ourTime(n) - ourTime(1), ffmpegSlots * probe.framePeriod) << "picture " << n;
   }
 }
