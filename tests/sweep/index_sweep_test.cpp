@@ -1,11 +1,13 @@
 // Every sweep file the index builder takes: entry N (by its number) is
 // FFmpeg's picture N, of ffprobe's type (an IDR is an I picture) at
-// ffprobe's time (plus one constant).
+// ffprobe's time (plus one constant). Where FFmpeg's own times are set
+// aside, the numbers and types are still checked.
 
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "indexbuilder/mpg_file_indexator_if.h"
 #include "indexbuilder/tests/index_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sweep/sweep_rows.h"
@@ -19,7 +21,9 @@ class IndexSweep : public testing::TestWithParam<sweep::Row> {};
 TEST_P(IndexSweep, EntryNIsFfmpegsPictureN) {
   const sweep::Row& row = GetParam();
   SWEEP_SKIP_UNLESS_CHECKED(row.index);
-  if (row.index.kind == sweep::Expectation::Kind::Differs) GTEST_SKIP() << "deliberate difference: " << row.index.text;
+  const sweep::Difference difference = sweep::DifferenceOf(row.index);
+  if (row.index.kind == sweep::Expectation::Kind::Differs && difference != sweep::Difference::FfmpegTimes)
+    GTEST_SKIP() << "deliberate difference: " << row.index.text;
   test_support::TempDir dir;
   CAnalizer analyzer;
   const HRESULT indexed = index_test::IndexFile(analyzer, sweep::PathOf(row), dir.File("f.vlmix"));
@@ -27,7 +31,8 @@ TEST_P(IndexSweep, EntryNIsFfmpegsPictureN) {
     EXPECT_TRUE(FAILED(indexed)) << "expected a refusal: " << row.index.text;
     return;
   }
-  ASSERT_EQ(indexed, S_OK);
+  // A damaged stream (a lost picture) is indexed all the same.
+  ASSERT_TRUE(indexed == S_OK || indexed == S_INDEX_DAMAGED_STREAM) << std::hex << indexed;
   const index_test::MixFile mix = index_test::ReadMix(dir.File("f.vlmix"));
   ASSERT_TRUE(mix.wellFormed);
   const std::vector<sweep::FfmpegPicture> ffmpeg = sweep::FfmpegPictures(row);
@@ -41,7 +46,7 @@ TEST_P(IndexSweep, EntryNIsFfmpegsPictureN) {
     ASSERT_NE(it, byNumber.end()) << "no entry numbered " << n;
     const std::string type = index_test::TypeText(it->second);
     EXPECT_EQ(type == "IDR" ? "I" : type, ffmpeg[n].type) << "entry " << n;
-    if (ffmpeg[n].time && ffmpeg[0].time) {
+    if (difference != sweep::Difference::FfmpegTimes && ffmpeg[n].time && ffmpeg[0].time) {
       EXPECT_NEAR(it->second.time - firstTime, *ffmpeg[n].time - *ffmpeg[0].time, kTimeTolerance) << "entry " << n;
     }
   }
