@@ -103,6 +103,23 @@ oracle_framemd5() {
     -i "$file" -map 0:v:0 -fps_mode passthrough ${pix_fmt:+-pix_fmt "$pix_fmt"} -f framemd5 - >"$file.framemd5"
 }
 
+# The timing sweep's oracles of FILE (see docs/timing-sweep.md):
+# FILE.default.framemd5 (every picture on the plain C path, no bit-exact
+# flag), FILE.pictures.csv, FILE.packets.csv (FILE.avipackets.csv for AVI)
+# and FILE.streams.csv.
+oracle_sweep() {
+  local f=$1
+  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
+    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
+  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
+    "$f" -select_streams v >"$f.pictures.csv"
+  case $f in
+    *.avi) probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$f" >"$f.avipackets.csv" ;;
+    *) oracle_packets "$f" ;;
+  esac
+  oracle_streams "$f"
+}
+
 # FILE.pict.txt: the picture-header line FFmpeg's MPEG-4/H.263 decoder prints
 # for every picture it reads (-debug pict): quantiser, f_codes, type,
 # interlace, quarter-sample, partitioning, warping points, rounding, times.

@@ -15,7 +15,7 @@ namespace {
 constexpr int kWaitMs = 20000;
 // FFmpeg prints times in whole microseconds; ours are in 100 ns units.
 constexpr int64_t kTimeTolerance = 10;
-// Every sweep file runs at 25 pictures/s.
+// Every AVI of the sweep runs at 25 pictures/s.
 constexpr REFERENCE_TIME kFramePeriod = 400000;
 
 class GraphSweep : public testing::TestWithParam<sweep::Row> {};

@@ -206,7 +206,9 @@ TEST_P(LostMpeg1Picture, KeepsItsSlotAndEveryGroupItsBase) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, LostMpeg1Picture, ::testing::Values("ves_mpeg1_lost_p.m1v", "ves_mpeg1_lost_gop_i.m1v"),
+INSTANTIATE_TEST_SUITE_P(Fixtures, LostMpeg1Picture,
+                         ::testing::Values("ves_mpeg1_lost_p.m1v", "ves_mpeg1_lost_gop_i.m1v", "sweep/mpeg1_losti.m1v",
+                                           "sweep/mpeg1_losti2997.m1v"),
                          [](const auto& info) { return FixtureTestName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ElementaryClockTest,
