@@ -47,15 +47,22 @@ TEST_P(ElementaryClockTest, DamagedHeadersStillGiveEveryPictureATime) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     std::mt19937 random(seed);
     ElementaryClock clock(probe.video, probe.framePeriod, probe.vopTimeResolution);
-    size_t timed = 0;
+    // Held for a later reference or not, every picture comes back once.
+    ElementaryTimes times(probe.video, probe.framePeriod, probe.vopTimeResolution);
+    size_t timed = 0, handedBack = 0;
     for (PictureUnit unit : units) {
       // A few bytes of the unit's headers set to anything.
       const size_t head = std::min<size_t>(unit.bytes.size(), 64);
       for (int i = 0; i < 4; ++i) unit.bytes[random() % head] = static_cast<uint8_t>(random());
       clock.Next(unit);
       ++timed;
+      times.Push(std::move(unit));
+      while (times.Pop()) ++handedBack;
     }
+    times.Finish();
+    while (times.Pop()) ++handedBack;
     EXPECT_EQ(timed, units.size());
+    EXPECT_EQ(handedBack, units.size());
   }
 }
 
