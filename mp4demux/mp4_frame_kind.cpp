@@ -5,6 +5,7 @@
 
 #include "mp4demux/boxes/mp4_four_cc.h"
 #include "mp4demux/mp4_h263_entries.h"
+#include "mp4demux/mp4_visual_entries.h"
 #include "spl/h263/h263_hdr_picture.h"
 #include "spl/h264/h264_bitstream_reader.h"
 #include "spl/mpeg4/mpeg4_hdr_gov.h"
@@ -128,7 +129,7 @@ MP4FrameKindResult DetermineFrameKind(uint32_t format, int32_t nalLengthSize, ui
   if (sampleSize == 0) return {};
   if (format == FourCC("avc1") || format == FourCC("h264"))
     return AvcKind(std::clamp(nalLengthSize, 1, 4), sampleSize, fetch);
-  if (format == FourCC("mp4v")) return Mpeg4Kind(sampleSize, fetch);
+  if (IsMpeg4VisualEntry(format)) return Mpeg4Kind(sampleSize, fetch);
   if (IsH263Entry(format)) return H263Kind(sampleSize, fetch);
   return {};
 }

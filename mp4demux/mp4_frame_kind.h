@@ -21,7 +21,7 @@ struct MP4FrameKindResult {
 using MP4SampleFetch = std::function<bool(uint32_t position, uint32_t length, uint8_t* destination)>;
 
 // `format` is the track's first sample-description code ('avc1', 'h264',
-// 'mp4v', 's263', 'h263', 'H263'; any other gives kind 0). `nalLengthSize` (1 to 4) is the
+// an MPEG-4 Visual entry, 's263', 'h263', 'H263'; any other gives kind 0). `nalLengthSize` (1 to 4) is the
 // length-field size of the track's AVC configuration. A failed fetch
 // leaves the kind undetermined.
 MP4FrameKindResult DetermineFrameKind(uint32_t format, int32_t nalLengthSize, uint32_t sampleSize,

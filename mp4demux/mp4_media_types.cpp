@@ -10,6 +10,7 @@
 #include "mp4demux/mp4_h263_entries.h"
 #include "mp4demux/mp4_reference_time.h"
 #include "mp4demux/mp4_samples_table.h"
+#include "mp4demux/mp4_visual_entries.h"
 
 namespace mp4demux {
 namespace {
@@ -39,7 +40,7 @@ VideoRow VideoRowFor(uint32_t code) {
   if (code == FourCC("h264")) return {code, VideoBlock::Mpeg2, kSubtypeH264, MakeFourcc("h264"), FourCC("h264")};
   if (code == FourCC("mj2c"))
     return {code, VideoBlock::Info, FourccGuid(MakeFourcc("MJ2C")), MakeFourcc("MJ2C"), FourCC("jp2c")};
-  if (code == FourCC("mp4v"))
+  if (IsMpeg4VisualEntry(code))
     return {code, VideoBlock::Info2, FourccGuid(MakeFourcc("mp4v")), MakeFourcc("mp4v"), FourCC("mp4 ")};
   if (IsH263Entry(code))
     return {code, VideoBlock::Info2, FourccGuid(MakeFourcc("h263")), MakeFourcc("h263"), FourCC("h263")};

@@ -18,6 +18,7 @@
 #include "mp4demux/mp4_sample_record_count.h"
 #include "mp4demux/mp4_shown_order.h"
 #include "mp4demux/mp4_track_timing.h"
+#include "mp4demux/mp4_visual_entries.h"
 
 namespace mp4demux {
 namespace {
@@ -51,7 +52,7 @@ bool IsIndexedHandler(uint32_t handler) {
 }
 
 bool HasFrameKinds(uint32_t format) {
-  return format == FourCC("avc1") || format == FourCC("h264") || format == FourCC("mp4v") ||
+  return format == FourCC("avc1") || format == FourCC("h264") || IsMpeg4VisualEntry(format) ||
          IsH263Entry(format);
 }
 
@@ -350,7 +351,7 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
       // B-VOPs all packed behind references leave no sample typed B.
       const bool bPictures = std::any_of(trackSamples.begin(), trackSamples.end(),
                                          [](const MP4SampleRecord* r) { return r->frameKind == FrameKind_B; }) ||
-                             (description->format == FourCC("mp4v") && IsPacked(trackSamples));
+                             (IsMpeg4VisualEntry(description->format) && IsPacked(trackSamples));
       const std::vector<double> shown = ShownTimes(places, decodeUnits, durationUnits, bPictures);
       for (size_t i = 0; i < count; ++i) offsetUnits[i] = shown[i] - decodeUnits[i];
     }
@@ -400,7 +401,7 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
   // A packed stream (a B-VOP stored behind its reference, a placeholder in
   // the reference's place) is already in display order; with one B picture
   // between references no sample is typed B.
-  if (format == FourCC("mp4v") && IsPacked(samples)) {
+  if (IsMpeg4VisualEntry(format) && IsPacked(samples)) {
     MarkPackedLeadingB(samples);
     MarkPackedShownKinds(samples);
     return decodingOrder;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint8_t kTagESDescriptor = 3;
 constexpr uint8_t kObjectTypeVisual = 0x20;
+constexpr uint8_t kStreamTypeVisual = 4;
 
 bool IsAacObjectType(uint8_t oti) { return oti == 0x40 || oti == 0x66 || oti == 0x67 || oti == 0x68; }
 
@@ -92,6 +93,15 @@ void CMP4ESDAtom::ParseAvcConfig() {
   for (int i = 0; i < 4; ++i) rect_[i] = facts.rect[i];
   pixelAspectX_ = facts.sarX;
   pixelAspectY_ = facts.sarY;
+}
+
+std::unique_ptr<CMP4ESDAtom> CMP4ESDAtom::ForVisualHeaders(std::vector<uint8_t> headers) {
+  auto esd = std::make_unique<CMP4ESDAtom>();
+  esd->objectTypeIndication_ = kObjectTypeVisual;
+  esd->streamType_ = kStreamTypeVisual;
+  esd->decoderSpecificInfo_ = std::move(headers);
+  esd->ParseVisualConfig();
+  return esd;
 }
 
 HRESULT CMP4ESDAtom::ParseVisualConfig() {

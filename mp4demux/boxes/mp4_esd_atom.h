@@ -5,6 +5,7 @@
 // aspect, interlacing), an H.264 sequence parameter set in start-code form,
 // or the AAC AudioSpecificConfig (rate and channels).
 
+#include <memory>
 #include <vector>
 
 #include "mp4demux/boxes/mp4_base_atom.h"
@@ -16,6 +17,11 @@ class CMP4ESDAtom : public CMP4FullAtom {
   CMP4ESDAtom() : CMP4FullAtom(FourCC("esds")) {}
   explicit CMP4ESDAtom(const CMP4BaseAtom& header) : CMP4FullAtom(header) {}
   HRESULT Read(CMP4BaseStream& stream) override;
+  // The descriptor of an MPEG-4 Visual stream whose headers came without
+  // one (a QuickTime entry with an AVI code keeps them in 'glbl', or only
+  // in its first sample): object type 0x20 and `headers` as the
+  // decoder-specific information.
+  static std::unique_ptr<CMP4ESDAtom> ForVisualHeaders(std::vector<uint8_t> headers);
 
   // Descriptor lengths as written: four bytes with continuation bits.
   static HRESULT WriteDescriptorLength(CMP4BaseStream& s, uint32_t length);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "mp4demux/mp4_visual_entries.h"
+
 namespace mp4demux {
 
 namespace {
@@ -15,6 +17,7 @@ bool IsSearchedType(uint32_t window) {
     case FourCC("d263"):
     case FourCC("damr"):
     case FourCC("esds"):
+    case FourCC("glbl"):
     case FourCC("jp2h"):
     case FourCC("pasp"):
       return true;
@@ -132,6 +135,8 @@ HRESULT CMP4SampleDescriptionAtom::ParseEntry(CMP4BaseStream& s, uint64_t entryE
     if (FAILED(ReadConfigBox(s, entryEnd, d, &found))) return E_FAIL;
     if (!found) break;
   }
+  // Without 'esds' or 'glbl' the headers come in the first sample.
+  if (IsAviVisualEntry(d.format) && d.objectTypeIndication == 0) TakeESD(CMP4ESDAtom::ForVisualHeaders({}), d);
   return S_OK;
 }
 
@@ -192,35 +197,47 @@ HRESULT CMP4SampleDescriptionAtom::ReadConfigBox(CMP4BaseStream& s, uint64_t ent
   } else if (type == FourCC("esds")) {
     auto esd = std::make_unique<CMP4ESDAtom>(header);
     if (FAILED(esd->Read(s))) return E_FAIL;
-    esd_ = std::move(esd);
-    esd_->SetMediaKind(mediaKind_);
-    d.objectTypeIndication = esd_->GetObjectTypeIndication();
-    if (d.format == FourCC("h264")) {
-      d.profile = esd_->GetAvcProfile();
-      d.level = esd_->GetAvcLevel();
-      d.width = static_cast<uint16_t>(esd_->GetSourceRect()[2]);
-      d.height = static_cast<uint16_t>(esd_->GetSourceRect()[3]);
-      std::memcpy(d.sourceRect, esd_->GetSourceRect(), sizeof d.sourceRect);
-    } else if (d.format == FourCC("mp4v")) {
-      d.width = static_cast<uint16_t>(esd_->GetVideoWidth());
-      d.height = static_cast<uint16_t>(esd_->GetVideoHeight());
-    } else if (d.format == FourCC("mp4a")) {
-      if (esd_->GetSamplingFrequency() >= d.sampleRate) d.sampleRate = static_cast<float>(esd_->GetSamplingFrequency());
-      if (esd_->GetChannelConfiguration()) d.channelCount = esd_->GetChannelConfiguration();
-    }
-    d.pixelAspectX = esd_->GetPixelAspectX();
-    d.pixelAspectY = esd_->GetPixelAspectY();
-    d.bufferSizeDB = esd_->GetBufferSizeDB();
-    d.maxBitrate = esd_->GetMaxBitrate();
-    d.avgBitrate = esd_->GetAvgBitrate();
+    TakeESD(std::move(esd), d);
+  } else if (type == FourCC("glbl") && IsAviVisualEntry(d.format)) {
+    CMP4ConfigPayloadAtom headers(header);
+    if (FAILED(headers.Read(s))) return E_FAIL;
+    TakeESD(CMP4ESDAtom::ForVisualHeaders(headers.GetPayload()), d);
   } else {
-    // 'pasp' and 'chan': no configuration in them; look on after them.
+    // 'pasp', 'chan', and 'glbl' of other entries: no configuration in
+    // them; look on after them.
     if (FAILED(s.ReadBytes(nullptr, header.GetEffectiveSize() - header.GetBytesRead()))) return E_FAIL;
     return S_OK;
   }
   // One configuration box per entry.
   *found = false;
   return S_OK;
+}
+
+// Keeps an entry's elementary stream descriptor and what it says of the
+// stream. An entry with an AVI code whose headers hold no rectangular
+// layer keeps the size it declares.
+void CMP4SampleDescriptionAtom::TakeESD(std::unique_ptr<CMP4ESDAtom> esd, MP4SampleDescription& d) {
+  esd_ = std::move(esd);
+  esd_->SetMediaKind(mediaKind_);
+  d.objectTypeIndication = esd_->GetObjectTypeIndication();
+  if (d.format == FourCC("h264")) {
+    d.profile = esd_->GetAvcProfile();
+    d.level = esd_->GetAvcLevel();
+    d.width = static_cast<uint16_t>(esd_->GetSourceRect()[2]);
+    d.height = static_cast<uint16_t>(esd_->GetSourceRect()[3]);
+    std::memcpy(d.sourceRect, esd_->GetSourceRect(), sizeof d.sourceRect);
+  } else if (IsMpeg4VisualEntry(d.format) && (d.format == FourCC("mp4v") || esd_->GetVideoWidth() != 0)) {
+    d.width = static_cast<uint16_t>(esd_->GetVideoWidth());
+    d.height = static_cast<uint16_t>(esd_->GetVideoHeight());
+  } else if (d.format == FourCC("mp4a")) {
+    if (esd_->GetSamplingFrequency() >= d.sampleRate) d.sampleRate = static_cast<float>(esd_->GetSamplingFrequency());
+    if (esd_->GetChannelConfiguration()) d.channelCount = esd_->GetChannelConfiguration();
+  }
+  d.pixelAspectX = esd_->GetPixelAspectX();
+  d.pixelAspectY = esd_->GetPixelAspectY();
+  d.bufferSizeDB = esd_->GetBufferSizeDB();
+  d.maxBitrate = esd_->GetMaxBitrate();
+  d.avgBitrate = esd_->GetAvgBitrate();
 }
 
 HRESULT CMP4SampleDescriptionAtom::WritePayload(CMP4BaseStream& s) {

@@ -47,6 +47,7 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   HRESULT ParseEntries();
   HRESULT ParseEntry(CMP4BaseStream& s, uint64_t entryEnd, MP4SampleDescription& d);
   HRESULT ReadConfigBox(CMP4BaseStream& s, uint64_t entryEnd, MP4SampleDescription& d, bool* found);
+  void TakeESD(std::unique_ptr<CMP4ESDAtom> esd, MP4SampleDescription& d);
 
   uint32_t entryCount_ = 0;
   std::vector<uint8_t> payload_;  // everything after version and flags

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "mp4demux/boxes/mp4_four_cc.h"
+#include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/tests/demux_harness.h"
 #include "mp4demux/tests/ffprobe_oracles.h"
 #include "tests/support/test_data.h"
@@ -44,6 +46,13 @@ const MP4OutputTrack& Track(const ParsedFile& file, bool video) {
   ADD_FAILURE() << "no such pin";
   static const MP4OutputTrack none;
   return none;
+}
+
+constexpr size_t kNotFound = ~size_t{0};
+
+size_t Find(const Bytes& file, const char* fourcc) {
+  const auto at = std::search(file.begin(), file.end(), fourcc, fourcc + 4);
+  return at == file.end() ? kNotFound : static_cast<size_t>(at - file.begin());
 }
 
 uint64_t TrackBytes(const std::string& fixture, int32_t trackID) {
@@ -148,6 +157,64 @@ const Info2Case kInfo2Cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Demux, Info2MediaType, ::testing::ValuesIn(kInfo2Cases),
                          [](const auto& info) { return test_support::FixtureTestName(info.param.fixture); });
+
+// A QuickTime entry with an AVI code (MOV copies of AVI files keep it, with
+// the headers in 'glbl' or only in the first sample) is MPEG-4 Visual as an
+// 'mp4v' entry is; other AVI codes are none of FFmpeg's MOV writes.
+struct AviCodeCase {
+  const char* code;
+  bool glbl;  // the headers box kept (else renamed out of the way)
+  bool pin;
+};
+
+class AviCodeEntry : public ::testing::TestWithParam<AviCodeCase> {};
+
+TEST_P(AviCodeEntry, IsMpeg4VisualWithTheGlblHeadersAsConfiguration) {
+  const AviCodeCase& c = GetParam();
+  Bytes file = test_support::ReadTestData("sweep/xvidb1_drop2.remux.mov");
+  const size_t entry = Find(file, "XVID");
+  const size_t glbl = Find(file, "glbl");
+  ASSERT_NE(entry, kNotFound);
+  ASSERT_NE(glbl, kNotFound);
+  const uint32_t glblSize = uint32_t{file[glbl - 4]} << 24 | uint32_t{file[glbl - 3]} << 16 |
+                            uint32_t{file[glbl - 2]} << 8 | file[glbl - 1];
+  const Bytes headers(file.begin() + static_cast<ptrdiff_t>(glbl + 4),
+                      file.begin() + static_cast<ptrdiff_t>(glbl - 4 + glblSize));
+  std::memcpy(&file[entry], c.code, 4);
+  if (!c.glbl) std::memcpy(&file[glbl], "skip", 4);
+  auto parsed = Parse(file);
+  if (!c.pin) {
+    EXPECT_EQ(parsed->result, E_NOTIMPL);
+    return;
+  }
+  ASSERT_EQ(parsed->result, S_OK);
+  const MP4OutputTrack& t = Track(*parsed, true);
+  const CMediaType& mt = t.mediaType;
+  EXPECT_EQ(mt.subtype, FourccGuid(MakeFourcc("mp4v")));
+  EXPECT_EQ(mt.formattype, FORMAT_VideoInfo2);
+  EXPECT_EQ(t.tag, FourCC("mp4 "));
+  const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat);
+  EXPECT_EQ(v->bmiHeader.biCompression, MakeFourcc("mp4v"));
+  EXPECT_EQ(v->bmiHeader.biWidth, 176);
+  EXPECT_EQ(v->bmiHeader.biHeight, 144);
+  const Bytes expected = c.glbl ? headers : Bytes{};
+  EXPECT_EQ(Bytes(mt.pbFormat + sizeof(VIDEOINFOHEADER2), mt.pbFormat + mt.cbFormat), expected);
+  // Every B-VOP is packed behind its reference: the pictures are typed as
+  // shown, B among them.
+  int bPictures = 0;
+  for (const auto& [offset, r] : parsed->parser.GetSamplesTable().GetSamples())
+    if (r->shownKind == FrameKind_B) ++bPictures;
+  EXPECT_GT(bPictures, 0);
+}
+
+const AviCodeCase kAviCodeCases[] = {
+    {"XVID", true, true},  {"XVID", false, true}, {"xvid", true, true}, {"DIVX", true, true},
+    {"divx", false, true}, {"3IV2", true, true},  {"MP4V", true, true}, {"mp4s", true, false},
+    {"DX50", true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Demux, AviCodeEntry, ::testing::ValuesIn(kAviCodeCases), [](const auto& info) {
+  return std::string(info.param.code) + (info.param.glbl ? "WithGlbl" : "HeadersInBand");
+});
 
 struct AudioCase {
   const char* fixture;
