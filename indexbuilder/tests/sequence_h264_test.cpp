@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PeriodCase {
   const char* name;
   uint32_t lines, units, scale;
-  int32_t period;
+  SPL::PicturePeriod period;
 };
 
 class H264FramePeriod : public testing::TestWithParam<PeriodCase> {};
@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Sequences, H264FramePeriod,
                                          PeriodCase{"Lines576", 576, 0, 0, 400'000},
                                          PeriodCase{"Lines1088", 1088, 0, 0, 333'333},
                                          PeriodCase{"Lines480", 480, 0, 0, 333'333},
-                                         PeriodCase{"Ntsc", 480, 1001, 60000, 333'666},
-                                         PeriodCase{"Film", 1088, 1001, 48000, 417'083},
+                                         PeriodCase{"Ntsc", 480, 1001, 60000, SPL::PicturePeriod::OfRate(30'000, 1001)},
+                                         PeriodCase{"Film", 1088, 1001, 48000, SPL::PicturePeriod::OfRate(24'000, 1001)},
                                          PeriodCase{"TickOfZero", 576, 0, 50, 400'000},
                                          PeriodCase{"ScaleOfZero", 1088, 1, 0, 333'333},
                                          PeriodCase{"PeriodOfZero", 1088, 1, 0xFFFFFFFF, 333'333},
