@@ -1,11 +1,27 @@
 #include "indexbuilder/sequence_mpeg4.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "indexbuilder/picture_mpeg4.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_plane.h"
 #include "spl/mpeg4/mpeg4_stream_descriptor.h"
+
+namespace {
+
+// ticks / resolution seconds in 100 ns. Whole seconds and the rest apart,
+// so the product stays small; a count a damaged stream drove beyond any
+// real time (ticks of a large resolution read in a small one) saturates.
+int64_t TimeOfTicks(int64_t ticks, int32_t resolution) {
+  int64_t time = 0;
+  if (__builtin_mul_overflow(ticks / resolution, int64_t{10'000'000}, &time) ||
+      __builtin_add_overflow(time, ticks % resolution * 10'000'000 / resolution, &time))
+    return ticks < 0 ? INT64_MIN : INT64_MAX;
+  return time;
+}
+
+}  // namespace
 
 CSequenceMPEG4::CSequenceMPEG4(const SPL::StreamID& id, const SPL_MPEG4::MPEG4StreamDescriptor*)
     : CSequenceBase(id) {}
@@ -48,9 +64,7 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
 
   if (gop_.IsEmpty()) gopOrigin_ = ticks;
   auto picture = gop_.NewPicture<PictureMPEG4>(vop, GroupNumber(ticks, gopOrigin_));
-  // ticks / resolution seconds, rounded once: the time of every VOP of a
-  // fixed rate is its count of periods, rounded once.
-  picture->displayTime = SPL::PicturePeriod(10'000'000, resolution_).Times(ticks);
+  picture->displayTime = TimeOfTicks(ticks, resolution_);
   picture->presentationTime = time;
   picture->offset = pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   pendingOffset_ = kMissingOffset;

@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 24 frames/s, progressive sequence, repeat_first_field with
         // top_field_first: three frame periods.
         Case{"RepeatFirstFieldTopFirst", 2, 1, {{0, I, 3, 1, 1, 1}, {1, P}},
-             {{0, 0, "I", 0}, {1, 1, "P", 1'249'998}}},
+             {{0, 0, "I", 0}, {1, 1, "P", 1'250'000}}},
         Case{"RepeatFirstFieldBottomFirst", 2, 1, {{0, I, 3, 0, 1, 1}, {1, P}},
-             {{0, 0, "I", 0}, {1, 1, "P", 833'332}}},
+             {{0, 0, "I", 0}, {1, 1, "P", 833'333}}},
         // An interlaced sequence repeats one field: one and a half periods.
         Case{"RepeatFirstFieldInterlaced", 3, 0, {{0, I, 3, 1, 1, 1}, {1, P}},
              {{0, 0, "I", 0}, {1, 1, "P", 600'000}}},

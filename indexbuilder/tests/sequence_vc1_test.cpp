@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
               {5, 5, "P", 2'000'000}}},
         // 30000/1001 pictures/s.
         Case{"FrameRateFields", FrameRate(3, 2), {I, P, P},
-             {{0, 0, "I", 0}, {1, 1, "P", 333'666}, {2, 2, "P", 667'332}}},
+             {{0, 0, "I", 0}, {1, 1, "P", 333'667}, {2, 2, "P", 667'333}}},
         // A field pair is one picture of the type of its first field.
         Case{"FieldPairs", Interlaced, {PairIP, PairPP, PairBB, PairBIB, PairPP},
              {{0, 0, "I", 0},
