@@ -1,7 +1,6 @@
 #include "indexbuilder/sequence_h263.h"
 
 #include <cstdlib>
-#include <limits>
 
 #include "indexbuilder/picture_h263.h"
 #include "spl/h263/h263_stream_descriptor.h"
