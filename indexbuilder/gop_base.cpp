@@ -80,21 +80,28 @@ bool GOPBase::MoveLater(PictureBase* picture, int32_t number) {
   return true;
 }
 
-int64_t GOPBase::ComputeTimes(int32_t start, int64_t t0, StampTimes* stamps) {
+RunningTime GOPBase::ComputeTimes(int32_t start, RunningTime t0, StampTimes* stamps) {
   auto first = LowerBound(start);
   if (first == byNumber_.end()) first = byNumber_.begin();
   if (stamps && stamps->Following() && !StampsInDisplayOrder(first)) stamps->StopFollowing();
-  int64_t t = t0;
+  RunningTime t = t0;
   for (auto it = first; it != byNumber_.end(); ++it) {
-    if (stamps) t = stamps->Place(*it->picture, t);
-    it->picture->displayTime = t;
-    t += it->picture->duration;
+    PictureBase& picture = *it->picture;
+    if (stamps) {
+      const int64_t running = t.Whole();
+      const int64_t placed = stamps->Place(picture, running);
+      if (placed != running) t = placed;
+    }
+    picture.exactDisplayTime = t;
+    picture.displayTime = t.Whole();
+    t.Add(picture.duration);
   }
-  int64_t back = t0;
+  RunningTime back = t0;
   for (auto it = first; it != byNumber_.begin();) {
     --it;
-    back -= it->picture->duration;
-    it->picture->displayTime = back;
+    back.Subtract(it->picture->duration);
+    it->picture->exactDisplayTime = back;
+    it->picture->displayTime = back.Whole();
   }
   return t;
 }

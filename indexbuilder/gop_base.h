@@ -61,8 +61,9 @@ class GOPBase {
   // of all when none is): forward from t0 by each duration, and backwards
   // from t0 for the pictures numbered below it. Returns the time after the
   // last picture. With stamps, the pictures from the start on are kept on
-  // their time stamps (StampTimes).
-  int64_t ComputeTimes(int32_t start, int64_t t0, StampTimes* stamps = nullptr);
+  // their time stamps (StampTimes). Each time is the exact sum, rounded
+  // once.
+  RunningTime ComputeTimes(int32_t start, RunningTime t0, StampTimes* stamps = nullptr);
   // Each picture's rank in display order.
   void AssignDisplayIndexes();
 

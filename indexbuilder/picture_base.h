@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdint>
 
+#include "indexbuilder/running_time.h"
 #include "indexbuilder/spl_variant/packet_starts.h"
+#include "spl/picture_period.h"
 
 inline constexpr int64_t kMissingOffset = 0x7FFFFFFFFFFFFFFF;
 inline constexpr int32_t kDefaultPictureDuration = 333'333;
@@ -35,7 +37,10 @@ class PictureBase {
   // Decoding time stamp of the packet the picture starts (MPEG-1/2 only).
   int64_t decodeTime = kMissingTime;
   int64_t displayTime = kMissingTime;
-  int32_t duration = kDefaultPictureDuration;
+  // displayTime before its rounding, from the group's timing pass.
+  RunningTime exactDisplayTime;
+  // Exact: whole 100 ns units would drift by the cut-off part of each.
+  SPL::PicturePeriod duration = kDefaultPictureDuration;
   int64_t offset = kMissingOffset;
   int32_t displayIndex = 0;
 

@@ -74,7 +74,7 @@ class CSequenceBase : public CStreamState {
   virtual void ResetState();
   virtual bool IsEnabled() const { return true; }
   virtual void ClearEntries();
-  virtual void SetTime(int64_t time) { time_ = time; }
+  virtual void SetTime(int64_t time) { time_ = RunningTime(time); }
   virtual int64_t GetAccessUnitCount() const { return 0; }
   // 0 detection (nothing collected), 1 indexing.
   virtual void SetMode(int mode) { indexing_ = mode != 0; }
@@ -141,7 +141,8 @@ class CSequenceBase : public CStreamState {
     if (gop.IsEmpty()) return;
     gop.ComputeTimes(gop.GetMinNumber(), time_, &stamps_);
     const PictureBase* last = gop.LastInDisplayOrder();
-    time_ = last->displayTime + last->duration;
+    time_ = last->exactDisplayTime;
+    time_.Add(last->duration);
     EmitGop(gop, typeOf);
   }
 
@@ -151,7 +152,8 @@ class CSequenceBase : public CStreamState {
   std::atomic<int64_t> accessUnits_{0};
   std::atomic<int64_t> damagedHeaders_{0};
   bool indexing_ = false;
-  int64_t time_ = 0;
+  // The display time of the next group's first picture.
+  RunningTime time_;
   // Keeps the times on the PES time stamps of a multiplex.
   StampTimes stamps_;
   CIndexHeader header_;

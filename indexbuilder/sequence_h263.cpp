@@ -1,13 +1,12 @@
 #include "indexbuilder/sequence_h263.h"
 
 #include <cstdlib>
-#include <limits>
 
 #include "indexbuilder/picture_h263.h"
 #include "spl/h263/h263_stream_descriptor.h"
 
 CSequenceH263::CSequenceH263(const SPL::StreamID& id, const SPL_H263::H263StreamDescriptor*)
-    : CSequenceBase(id), clockPeriod_(static_cast<int32_t>(SPL_H263::kDefaultFrameDuration)) {
+    : CSequenceBase(id), clockPeriod_(SPL::H263PicturePeriod(SPL_H263::H263HdrPicture{})) {
   header_.typeCode = {0, 0, 0, 0};
 }
 
@@ -16,17 +15,14 @@ void CSequenceH263::ResetState() {
   gop_.Clear();
   lastReference_ = -1;
   wrap_ = 0;
-  clockPeriod_ = static_cast<int32_t>(SPL_H263::kDefaultFrameDuration);
+  clockPeriod_ = SPL::H263PicturePeriod(SPL_H263::H263HdrPicture{});
 }
 
-int32_t CSequenceH263::DurationOf(const SPL_H263::H263HdrPicture& header) {
+SPL::PicturePeriod CSequenceH263::DurationOf(const SPL_H263::H263HdrPicture& header) {
   // An extended header without the optional part (UFEP 0) keeps the picture
   // clock in force; any other header says its own.
   if (header.source_format == SPL_H263::Format_Extended && header.ufep == 0) return clockPeriod_;
-  const int64_t period = header.GetFrameDuration();
-  clockPeriod_ = period > 0 && period <= std::numeric_limits<int32_t>::max()
-                     ? static_cast<int32_t>(period)
-                     : static_cast<int32_t>(SPL_H263::kDefaultFrameDuration);
+  clockPeriod_ = SPL::H263PicturePeriod(header);
   return clockPeriod_;
 }
 

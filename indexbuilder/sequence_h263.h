@@ -27,11 +27,11 @@ class CSequenceH263 : public CSequenceBase {
 
  private:
   void FlushGop();
-  int32_t DurationOf(const SPL_H263::H263HdrPicture& header);
+  SPL::PicturePeriod DurationOf(const SPL_H263::H263HdrPicture& header);
 
   GOPBase gop_;
   int32_t lastReference_ = -1;
   int64_t wrap_ = 0;
   int64_t gopOrigin_ = 0;
-  int32_t clockPeriod_;
+  SPL::PicturePeriod clockPeriod_;
 };

@@ -21,21 +21,20 @@ CSequenceH264::CSequenceH264(const SPL::StreamID& id, const SPL_H264::H264Stream
   if (probe->GetSeqParSet().IsValid()) defaultDuration_ = FramePeriodOf(probe->GetSeqParSet());
 }
 
-int32_t CSequenceH264::FramePeriodOf(const SPL_H264::H264HdrSeqParSet& sps) {
-  const int64_t period = sps.GetFrameDuration();
-  if (period > 0 && period <= std::numeric_limits<int32_t>::max()) return static_cast<int32_t>(period);
+SPL::PicturePeriod CSequenceH264::FramePeriodOf(const SPL_H264::H264HdrSeqParSet& sps) {
+  const SPL::PicturePeriod period = SPL::H264PicturePeriod(sps);
+  if (period.Whole() > 0 && period.Whole() <= std::numeric_limits<int32_t>::max()) return period;
   SPL_H264::H264HdrSeqParSet untimed = sps;
   untimed.vui.timing_info_present_flag = 0;
-  return static_cast<int32_t>(untimed.GetFrameDuration());
+  return SPL::PicturePeriod(untimed.GetFrameDuration());
 }
 
-int32_t CSequenceH264::StretchedPeriod(int32_t period, uint32_t picStruct) {
+SPL::PicturePeriod CSequenceH264::StretchedPeriod(const SPL::PicturePeriod& period, uint32_t picStruct) {
   // Half periods per pic_struct: frames and single fields 1, three fields
   // 1.5, frame doubling 2, frame tripling 3.
   constexpr int64_t kHalves[] = {2, 2, 2, 2, 2, 3, 3, 4, 6};
   if (picStruct >= std::size(kHalves)) return period;
-  const int64_t stretched = period * kHalves[picStruct] / 2;
-  return stretched <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(stretched) : period;
+  return period.Scaled(kHalves[picStruct], 2);
 }
 
 void CSequenceH264::ResetState() {

@@ -42,11 +42,12 @@ class CSequenceH264 : public CSequenceBase {
   void OnH264AccessUnitDelimiter(int64_t offset, const SPL_H264::H264HdrAccessUD& header) override;
   void OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& slice, int64_t time) override;
 
-  // The frame period an SPS gives; timing that yields no usable period
-  // (0, or beyond 32 bits) falls back to the default by picture height.
-  static int32_t FramePeriodOf(const SPL_H264::H264HdrSeqParSet& sps);
+  // The exact frame period an SPS gives; timing that yields no usable
+  // period (under one 100 ns unit, or beyond 32 bits of them) falls back to
+  // the default by picture height.
+  static SPL::PicturePeriod FramePeriodOf(const SPL_H264::H264HdrSeqParSet& sps);
   // A period stretched by pic_struct 0 to 8 (others leave it as it is).
-  static int32_t StretchedPeriod(int32_t period, uint32_t picStruct);
+  static SPL::PicturePeriod StretchedPeriod(const SPL::PicturePeriod& period, uint32_t picStruct);
 
  private:
   void KeepPendingOffset(int64_t offset) {
@@ -65,7 +66,7 @@ class CSequenceH264 : public CSequenceBase {
 
   GOPBase gop_;
   int64_t pendingOffset_ = kMissingOffset;
-  int32_t defaultDuration_ = kDefaultPictureDuration;
+  SPL::PicturePeriod defaultDuration_ = kDefaultPictureDuration;
   // The pic_struct a picture timing SEI gave the next picture, or -1.
   int32_t nextPicStruct_ = -1;
   // The picture number of the group's first picture.

@@ -1,7 +1,5 @@
 #include "indexbuilder/sequence_mpeg2.h"
 
-#include <limits>
-
 #include "spl/ves/ves_gop.h"
 #include "spl/ves/ves_picture_coding_ext.h"
 #include "spl/ves/ves_seq_ext.h"
@@ -12,10 +10,9 @@ CSequenceMPEG2::CSequenceMPEG2(const SPL::StreamID& id, const SPL_VES::VESStream
   if (probe) probe_ = *probe;
 }
 
-int32_t CSequenceMPEG2::FramePeriodOf(const SPL_VES::VESSeqHdr& header) {
-  if (header.frame_period == 0 || header.frame_period > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-    return kDefaultPictureDuration;
-  return static_cast<int32_t>(header.frame_period);
+SPL::PicturePeriod CSequenceMPEG2::FramePeriodOf(uint8_t frameRateCode, uint8_t extensionN, uint8_t extensionD) {
+  const SPL::PicturePeriod period = SPL::MpegPicturePeriod(frameRateCode, extensionN, extensionD);
+  return period.Known() ? period : SPL::PicturePeriod(kDefaultPictureDuration);
 }
 
 void CSequenceMPEG2::ResetState() {
@@ -44,10 +41,12 @@ void CSequenceMPEG2::OnSequenceHeader(int64_t offset, const SPL_VES::VESSeqHdr& 
     newGop_ = true;
     unreadable_.reset();
   }
-  framePeriod_ = FramePeriodOf(header);
+  frameRateCode_ = header.frame_rate_code;
+  framePeriod_ = FramePeriodOf(frameRateCode_);
 }
 
 void CSequenceMPEG2::OnSequenceExtension(int64_t, const SPL_VES::VESSeqExt& header) {
+  framePeriod_ = FramePeriodOf(frameRateCode_, header.frame_rate_extension_n, header.frame_rate_extension_d);
   progressiveSequence_ = header.progressive_sequence != 0;
   lowDelay_ = header.low_delay != 0;
 }
@@ -78,9 +77,9 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
   // A repeated field lengthens the picture: by one or two frames in a
   // progressive sequence, by half a frame (one field) in an interlaced one.
   if (progressiveSequence_)
-    currentDuration_ = header.top_field_first ? 3 * framePeriod_ : 2 * framePeriod_;
+    currentDuration_ = framePeriod_.Scaled(header.top_field_first ? 3 : 2);
   else
-    currentDuration_ = static_cast<int32_t>(framePeriod_ * 3LL / 2);
+    currentDuration_ = framePeriod_.Scaled(3, 2);
 }
 
 void CSequenceMPEG2::OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) {

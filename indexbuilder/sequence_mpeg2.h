@@ -38,9 +38,10 @@ class CSequenceMPEG2 : public CSequenceBase {
   void OnPictureHeader(int64_t offset, const SPL_VES::VESPictureHdr& header, int64_t time) override;
   void OnPictureCodingExtension(int64_t offset, const SPL_VES::VESPictureCodingExt& header) override;
 
-  // The frame period of a sequence header; reserved frame-rate codes give
+  // The exact frame period of a frame_rate_code and, for MPEG-2, the
+  // sequence extension's frame_rate_extension_n/d; codes of no rate give
   // the default, 333,333.
-  static int32_t FramePeriodOf(const SPL_VES::VESSeqHdr& header);
+  static SPL::PicturePeriod FramePeriodOf(uint8_t frameRateCode, uint8_t extensionN = 0, uint8_t extensionD = 0);
 
  private:
   // Adds the picture under way to the group, which ends with it when a
@@ -66,8 +67,10 @@ class CSequenceMPEG2 : public CSequenceBase {
   GOPBase gop_;
   bool newGop_ = false;
   int64_t pendingOffset_ = kMissingOffset;
-  int32_t framePeriod_ = kDefaultPictureDuration;
-  int32_t currentDuration_ = kDefaultPictureDuration;
+  // The last sequence header's frame_rate_code, which its extension scales.
+  uint8_t frameRateCode_ = 0;
+  SPL::PicturePeriod framePeriod_ = kDefaultPictureDuration;
+  SPL::PicturePeriod currentDuration_ = kDefaultPictureDuration;
   std::unique_ptr<PictureMpeg> current_;
   // The group's last I or P picture (current_ or one the group holds).
   PictureMpeg* lastReference_ = nullptr;

@@ -9,10 +9,11 @@ CSequenceVC1::CSequenceVC1(const SPL::StreamID& id, const SPL_VC1::VC1StreamDesc
   header_.typeCode = {0, 0, 0, 0};
 }
 
-int32_t CSequenceVC1::FramePeriodOf(const SPL_VC1::VC1HdrSequenceLayer& layer) {
-  const int64_t period = layer.GetFrameDuration();
-  return period > 0 && period <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(period)
-                                                                      : kDefaultPictureDuration;
+SPL::PicturePeriod CSequenceVC1::FramePeriodOf(const SPL_VC1::VC1HdrSequenceLayer& layer) {
+  const SPL::PicturePeriod period = SPL::Vc1PicturePeriod(layer);
+  return period.Whole() > 0 && period.Whole() <= std::numeric_limits<int32_t>::max()
+             ? period
+             : SPL::PicturePeriod(kDefaultPictureDuration);
 }
 
 void CSequenceVC1::ResetState() {

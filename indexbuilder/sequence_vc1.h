@@ -31,8 +31,9 @@ class CSequenceVC1 : public CSequenceBase {
   void OnVc1Picture(int64_t offset, const SPL_VC1::VC1HdrPictureLayer& picture) override;
   void OnVc1Sequence(int64_t offset, const SPL_VC1::VC1HdrSequenceLayer& layer) override;
 
-  // The frame period of a sequence layer, within 32 bits.
-  static int32_t FramePeriodOf(const SPL_VC1::VC1HdrSequenceLayer& layer);
+  // The exact frame period of a sequence layer; one of no whole 100 ns
+  // unit or beyond 32 bits of them gives the default.
+  static SPL::PicturePeriod FramePeriodOf(const SPL_VC1::VC1HdrSequenceLayer& layer);
 
  private:
   void KeepPendingOffset(int64_t offset) {
@@ -41,7 +42,7 @@ class CSequenceVC1 : public CSequenceBase {
   struct Coded {
     SPL_VC1::E_VC1PictureType type;
     int64_t offset;
-    int32_t duration;
+    SPL::PicturePeriod duration;
   };
   // Numbers the pictures since the last anchor and adds them to the group
   // in coding order.
@@ -49,7 +50,7 @@ class CSequenceVC1 : public CSequenceBase {
   void FlushGop();
 
   GOPBase gop_;
-  int32_t framePeriod_;
+  SPL::PicturePeriod framePeriod_;
   int64_t pendingOffset_ = kMissingOffset;
   int32_t counter_ = 0;
   // The last anchor and the B pictures coded after it, not yet numbered.

@@ -6,9 +6,10 @@
 
 namespace {
 
-// Each duration is truncated from the frame rate (less than 1 × 100 ns
-// lost, a few for pictures lengthened by repeated fields), each stamp time
-// from its ticks (less than 1).
+// Running times are rounded once from exact durations (half a 100 ns unit;
+// a media type's whole period loses less than 1 a picture, a few for
+// pictures lengthened by repeated fields), each stamp time is cut from its
+// ticks (less than 1).
 constexpr int64_t kRoundingPerPicture = 4;
 constexpr int64_t kRoundingOfStamps = 2;
 

@@ -39,9 +39,9 @@ class StampTimes {
   }
 
   // A running time more than this far from its stamp is moved to it even
-  // where every step agreed within rounding: the truncated period of a
-  // 29.97 or 24 Hz stream loses 0.67 × 100 ns per picture on its stamps,
-  // which would add up to microseconds within seconds.
+  // where every step agreed within rounding: a whole period of a 29.97 or
+  // 24 Hz stream (a media type's) loses 0.67 × 100 ns per picture on its
+  // stamps, which would add up to microseconds within seconds.
   static constexpr int64_t kDriftLimit = 2;
   // A step of the stamps this far from the running time's is a
   // discontinuity (a splice, stamps that start anew in a chained file):

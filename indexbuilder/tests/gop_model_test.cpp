@@ -40,7 +40,7 @@ TEST_P(GopWindow, NumbersTimesAndDisplayOrder) {
   for (int32_t n : c.numbers) gop.AddPicture(Picture(n));
   EXPECT_EQ(gop.GetMinNumber(), c.minNumber);
   EXPECT_EQ(gop.GetMaxNumber(), c.maxNumber);
-  EXPECT_EQ(gop.ComputeTimes(gop.GetMinNumber(), 0), c.end);
+  EXPECT_EQ(gop.ComputeTimes(gop.GetMinNumber(), 0).Whole(), c.end);
   gop.AssignDisplayIndexes();
   ASSERT_EQ(gop.GetCount(), c.numbers.size());
   for (size_t i = 0; i < c.numbers.size(); ++i) {

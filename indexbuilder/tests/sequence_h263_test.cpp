@@ -10,6 +10,7 @@
 #include "indexbuilder/index_file.h"
 #include "indexbuilder/sequence_h263.h"
 #include "spl/h263/h263_hdr_picture.h"
+#include "spl/picture_period.h"
 #include "spl/tests/h263_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -78,39 +79,40 @@ TEST_P(H263Pictures, BecomeNumberedTimedEntries) {
 }
 
 constexpr int32_t kI = Entry_I, kP = Entry_P, kB = Entry_B, kOther = Entry_Other;
-constexpr int64_t kT = 333'666;  // the standard picture clock
+// n periods of the standard picture clock (30000/1001 Hz), rounded once.
+int64_t T(int64_t n) { return SPL::PicturePeriod::OfRate(30'000, 1001).Times(n); }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, H263Pictures,
     testing::Values(
-        Case{"InOrder", {{I, 0}, {P, 1}, {P, 2}}, {{0, 0, kI, 0}, {1, 1, kP, kT}, {2, 2, kP, 2 * kT}}},
+        Case{"InOrder", {{I, 0}, {P, 1}, {P, 2}}, {{0, 0, kI, 0}, {1, 1, kP, T(1)}, {2, 2, kP, T(2)}}},
         // 250 to 3 crosses the wrap: 3 counts as 259, after the B picture
         // at 1 (257) that is coded after it.
         Case{"ReferenceWrapsForwards", {{I, 250}, {P, 3}, {B, 1}},
-             {{0, 0, kI, 0}, {1, 2, kP, 2 * kT}, {2, 1, kB, kT}}},
+             {{0, 0, kI, 0}, {1, 2, kP, T(2)}, {2, 1, kB, T(1)}}},
         // A B picture coded after the wrap but shown before it.
         Case{"BPictureBeforeTheWrap", {{I, 253}, {P, 2}, {B, 255}},
-             {{0, 0, kI, 0}, {1, 2, kP, 2 * kT}, {2, 1, kB, kT}}},
+             {{0, 0, kI, 0}, {1, 2, kP, T(2)}, {2, 1, kB, T(1)}}},
         // An intra picture starts a group; numbering and time go on.
         Case{"IntraStartsAGroup", {{I, 0}, {P, 2}, {B, 1}, {I, 3}, {P, 4}},
-             {{0, 0, kI, 0}, {1, 2, kP, 2 * kT}, {2, 1, kB, kT}, {3, 3, kI, 3 * kT}, {4, 4, kP, 4 * kT}}},
+             {{0, 0, kI, 0}, {1, 2, kP, T(2)}, {2, 1, kB, T(1)}, {3, 3, kI, T(3)}, {4, 4, kP, T(4)}}},
         // Improved PB frames and scalability pictures have no letter: they
         // are entries of type "0", and the group goes on.
         Case{"ImprovedPbIsAnEntryOfItsOwn", {{I, 0}, {P, 1}, {PB, 2}, {P, 3}, {I, 4}},
-             {{0, 0, kI, 0}, {1, 1, kP, kT}, {2, 2, kOther, 2 * kT}, {3, 3, kP, 3 * kT}, {4, 4, kI, 4 * kT}}},
+             {{0, 0, kI, 0}, {1, 1, kP, T(1)}, {2, 2, kOther, T(2)}, {3, 3, kP, T(3)}, {4, 4, kI, T(4)}}},
         Case{"EiIsAnEntryOfItsOwn", {{I, 0}, {EI, 1}, {P, 2}, {I, 3}},
-             {{0, 0, kI, 0}, {1, 1, kOther, kT}, {2, 2, kP, 2 * kT}, {3, 3, kI, 3 * kT}}},
+             {{0, 0, kI, 0}, {1, 1, kOther, T(1)}, {2, 2, kP, T(2)}, {3, 3, kI, T(3)}}},
         // Custom picture clocks: 1,800,000 / (1000 or 1001 × divisor) Hz.
         Case{"CustomClock25", {{I, 0, 1, 72}, {P, 1, 1, 72}}, {{0, 0, kI, 0}, {1, 1, kP, 400'000}}},
         Case{"CustomClock24000Over1001", {{I, 0, 1, 75, 1}, {P, 1, 1, 75, 1}, {P, 2, 1, 75, 1}},
-             {{0, 0, kI, 0}, {1, 1, kP, 417'083}, {2, 2, kP, 834'166}}},
+             {{0, 0, kI, 0}, {1, 1, kP, 417'083}, {2, 2, kP, 834'167}}},
         // A picture without the optional part keeps the clock in force.
         Case{"ClockKeptWithoutOptionalPart", {{I, 0, 1, 72}, {P, 1, 0, 72}, {P, 2, 0, 72}},
              {{0, 0, kI, 0}, {1, 1, kP, 400'000}, {2, 2, kP, 800'000}}},
         // A custom clock with divisor 0 makes the header unreadable: it ends
         // the group and is no picture.
         Case{"ClockDivisorZero", {{I, 0}, {P, 1}, {P, 2, 1, 0}, {P, 3}},
-             {{0, 0, kI, 0}, {1, 1, kP, kT}, {3, 2, kP, 2 * kT}}}),
+             {{0, 0, kI, 0}, {1, 1, kP, T(1)}, {3, 2, kP, T(2)}}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

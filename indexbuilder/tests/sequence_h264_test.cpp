@@ -159,9 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
              {{kIdr, I, 0, 0, 4}, {kRef, P, 1, 2, 5}, {kRef, P, 2, 4, 7}, {kRef, P, 3, 6, 8}, {kRef, P, 4, 8, 0}},
              {{0, 0, "IDR", 0},
               {1, 1, "P", 333'333},
-              {2, 2, "P", 833'332},
-              {3, 3, "P", 1'499'998},
-              {4, 4, "P", 2'499'997}}},
+              {2, 2, "P", 833'333},
+              {3, 3, "P", 1'499'999},
+              {4, 4, "P", 2'499'998}}},
         // B pictures between their anchors; a non-IDR I picture opens a group
         // and the B pictures coded after it but shown before it join it.
         Case{"OpenGroup", Lines(288),
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PeriodCase {
   const char* name;
   uint32_t lines, units, scale;
-  int32_t period;
+  SPL::PicturePeriod period;
 };
 
 class H264FramePeriod : public testing::TestWithParam<PeriodCase> {};
@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Sequences, H264FramePeriod,
                                          PeriodCase{"Lines576", 576, 0, 0, 400'000},
                                          PeriodCase{"Lines1088", 1088, 0, 0, 333'333},
                                          PeriodCase{"Lines480", 480, 0, 0, 333'333},
-                                         PeriodCase{"Ntsc", 480, 1001, 60000, 333'666},
-                                         PeriodCase{"Film", 1088, 1001, 48000, 417'083},
+                                         PeriodCase{"Ntsc", 480, 1001, 60000, SPL::PicturePeriod::OfRate(30'000, 1001)},
+                                         PeriodCase{"Film", 1088, 1001, 48000, SPL::PicturePeriod::OfRate(24'000, 1001)},
                                          PeriodCase{"TickOfZero", 576, 0, 50, 400'000},
                                          PeriodCase{"ScaleOfZero", 1088, 1, 0, 333'333},
                                          PeriodCase{"PeriodOfZero", 1088, 1, 0xFFFFFFFF, 333'333},
@@ -352,30 +352,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 1, "P", 400'000},
                     {2, 2, "IDR", 800'000},
                     {3, 3, "P", 1'133'333},
-                    {4, 4, "IDR", 1'466'666},
-                    {5, 5, "P", 1'799'999},
-                    {6, 6, "IDR", 2'133'332},
-                    {7, 7, "P", 2'533'332}}},
+                    {4, 4, "IDR", 1'466'667},
+                    {5, 5, "P", 1'800'000},
+                    {6, 6, "IDR", 2'133'333},
+                    {7, 7, "P", 2'533'333}}},
         RepeatCase{"RepeatedAfterAnotherId",
                    {A, OtherId, A, OtherId},
                    {{0, 0, "IDR", 0},
                     {1, 1, "P", 400'000},
                     {2, 2, "IDR", 800'000},
-                    {3, 3, "P", 1'133'666},
-                    {4, 4, "IDR", 1'467'332},
-                    {5, 5, "P", 1'867'332},
-                    {6, 6, "IDR", 2'267'332},
-                    {7, 7, "P", 2'600'998}}},
+                    {3, 3, "P", 1'133'667},
+                    {4, 4, "IDR", 1'467'333},
+                    {5, 5, "P", 1'867'333},
+                    {6, 6, "IDR", 2'267'333},
+                    {7, 7, "P", 2'601'000}}},
         RepeatCase{"DamagedBetween",
                    {A, ChangedA, DamagedA, A},
                    {{0, 0, "IDR", 0},
                     {1, 1, "P", 400'000},
                     {2, 2, "IDR", 800'000},
                     {3, 3, "P", 1'133'333},
-                    {4, 4, "IDR", 1'466'666},
-                    {5, 5, "P", 1'799'999},
-                    {6, 6, "IDR", 2'133'332},
-                    {7, 7, "P", 2'533'332}}}),
+                    {4, 4, "IDR", 1'466'667},
+                    {5, 5, "P", 1'800'000},
+                    {6, 6, "IDR", 2'133'333},
+                    {7, 7, "P", 2'533'333}}}),
     [](const testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 24 frames/s, progressive sequence, repeat_first_field with
         // top_field_first: three frame periods.
         Case{"RepeatFirstFieldTopFirst", 2, 1, {{0, I, 3, 1, 1, 1}, {1, P}},
-             {{0, 0, "I", 0}, {1, 1, "P", 1'249'998}}},
+             {{0, 0, "I", 0}, {1, 1, "P", 1'250'000}}},
         Case{"RepeatFirstFieldBottomFirst", 2, 1, {{0, I, 3, 0, 1, 1}, {1, P}},
-             {{0, 0, "I", 0}, {1, 1, "P", 833'332}}},
+             {{0, 0, "I", 0}, {1, 1, "P", 833'333}}},
         // An interlaced sequence repeats one field: one and a half periods.
         Case{"RepeatFirstFieldInterlaced", 3, 0, {{0, I, 3, 1, 1, 1}, {1, P}},
              {{0, 0, "I", 0}, {1, 1, "P", 600'000}}},
@@ -161,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Reserved frame-rate codes time pictures at the default period.
         Case{"FrameRateCode0", 0, 1, {{0, I}, {1, P}, {2, P}},
              {{0, 0, "I", 0}, {1, 1, "P", 333'333}, {2, 2, "P", 666'666}}},
-        Case{"FrameRateCode9", 9, 1, {{0, I}, {1, P}}, {{0, 0, "I", 0}, {1, 1, "P", 333'333}}},
+        Case{"FrameRateCode14", 14, 1, {{0, I}, {1, P}}, {{0, 0, "I", 0}, {1, 1, "P", 333'333}}},
+        // FFmpeg's unofficial code 13: 15 Hz.
+        Case{"FrameRateCode13", 13, 1, {{0, I}, {1, P}}, {{0, 0, "I", 0}, {1, 1, "P", 666'667}}},
         // A temporal reference 300 ahead is clamped into the window: it is
         // shown last. One 300 behind is dated backwards from the group's start.
         Case{"TemporalReferenceJumps", 3, 1, {{0, I}, {300, P}, {1, P}, {300, I, 3, 0, 0, 1, true}, {0, P}},
@@ -170,25 +172,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 struct RateCase {
-  uint32_t code;
-  int32_t period;
+  uint8_t code, extensionN, extensionD;
+  SPL::PicturePeriod period;
 };
 
 class FramePeriod : public testing::TestWithParam<RateCase> {};
 
+// Exact: a period cut to whole 100 ns units drifts by the cut-off part of
+// every picture.
 TEST_P(FramePeriod, OfEveryFrameRateCode) {
-  SPL_VES::VESSeqHdr header;
-  const std::vector<uint8_t> bytes = spl_test::SeqHdrBytes({352, 288, 1, GetParam().code});
-  header.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  EXPECT_EQ(CSequenceMPEG2::FramePeriodOf(header), GetParam().period);
+  const RateCase& c = GetParam();
+  EXPECT_EQ(CSequenceMPEG2::FramePeriodOf(c.code, c.extensionN, c.extensionD), c.period);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, FramePeriod,
-                         testing::Values(RateCase{0, 333'333}, RateCase{1, 417'083}, RateCase{2, 416'666},
-                                         RateCase{3, 400'000}, RateCase{4, 333'666}, RateCase{5, 333'333},
-                                         RateCase{8, 166'666}, RateCase{9, 333'333}, RateCase{15, 333'333}),
-                         [](const testing::TestParamInfo<RateCase>& info) {
-                           return "Code" + std::to_string(info.param.code);
-                         });
+using SPL::PicturePeriod;
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FramePeriod,
+    testing::Values(RateCase{0, 0, 0, 333'333}, RateCase{1, 0, 0, PicturePeriod::OfRate(24'000, 1001)},
+                    RateCase{2, 0, 0, PicturePeriod::OfRate(24, 1)}, RateCase{3, 0, 0, 400'000},
+                    RateCase{4, 0, 0, PicturePeriod::OfRate(30'000, 1001)}, RateCase{5, 0, 0, PicturePeriod::OfRate(30, 1)},
+                    RateCase{7, 0, 0, PicturePeriod::OfRate(60'000, 1001)}, RateCase{8, 0, 0, PicturePeriod::OfRate(60, 1)},
+                    // FFmpeg's unofficial codes.
+                    RateCase{9, 0, 0, PicturePeriod::OfRate(15, 1)}, RateCase{10, 0, 0, 2'000'000},
+                    RateCase{11, 0, 0, 1'000'000}, RateCase{12, 0, 0, PicturePeriod::OfRate(12, 1)},
+                    RateCase{13, 0, 0, PicturePeriod::OfRate(15, 1)}, RateCase{14, 0, 0, 333'333},
+                    RateCase{15, 0, 0, 333'333},
+                    // The sequence extension scales the rate by (n + 1) / (d + 1).
+                    RateCase{4, 0, 1, PicturePeriod::OfRate(15'000, 1001)}, RateCase{3, 0, 1, 800'000},
+                    RateCase{3, 1, 0, 200'000}, RateCase{1, 0, 31, PicturePeriod::OfRate(750, 1001)}),
+    [](const testing::TestParamInfo<RateCase>& info) {
+      return "Code" + std::to_string(info.param.code) + "N" + std::to_string(info.param.extensionN) + "D" +
+             std::to_string(info.param.extensionD);
+    });
 
 }  // namespace

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
               {5, 5, "P", 2'000'000}}},
         // 30000/1001 pictures/s.
         Case{"FrameRateFields", FrameRate(3, 2), {I, P, P},
-             {{0, 0, "I", 0}, {1, 1, "P", 333'666}, {2, 2, "P", 667'332}}},
+             {{0, 0, "I", 0}, {1, 1, "P", 333'667}, {2, 2, "P", 667'333}}},
         // A field pair is one picture of the type of its first field.
         Case{"FieldPairs", Interlaced, {PairIP, PairPP, PairBB, PairBIB, PairPP},
              {{0, 0, "I", 0},
@@ -145,7 +145,7 @@ TEST(Vc1Pictures, BeforeTheEntryPointAreSkipped) {
 struct PeriodCase {
   const char* name;
   std::function<void(Vc1Seq&)> sequence;
-  int32_t period;
+  SPL::PicturePeriod period;
 };
 
 class Vc1FramePeriod : public testing::TestWithParam<PeriodCase> {};
@@ -177,16 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PeriodCase{"NoRate288Lines", CodedLines(288), 400'000},
                     PeriodCase{"NoRate576Lines", CodedLines(576), 400'000},
                     PeriodCase{"NoRate480Lines", CodedLines(480), 333'666},
-                    PeriodCase{"Rate24", FrameRate(1, 1), 416'666},
+                    PeriodCase{"Rate24", FrameRate(1, 1), SPL::PicturePeriod::OfRate(24, 1)},
                     PeriodCase{"Rate25", FrameRate(2, 1), 400'000},
-                    PeriodCase{"Rate30000Over1001", FrameRate(3, 2), 333'666},
-                    PeriodCase{"Rate72", FrameRate(7, 1), 138'888},
+                    PeriodCase{"Rate30000Over1001", FrameRate(3, 2), SPL::PicturePeriod::OfRate(30'000, 1001)},
+                    PeriodCase{"Rate72", FrameRate(7, 1), SPL::PicturePeriod::OfRate(72, 1)},
                     PeriodCase{"ReservedRateCode", FrameRate(0, 1), 400'000},
                     PeriodCase{"ReservedDivisorCode", FrameRate(2, 3), 400'000},
                     PeriodCase{"RateExponent0", FrameRateExp(0), 320'000'000},
                     PeriodCase{"RateExponent31", FrameRateExp(31), 10'000'000},
                     PeriodCase{"RateExponent63", FrameRateExp(63), 5'000'000},
-                    PeriodCase{"RateExponentMax", FrameRateExp(65535), 4'882}),
+                    PeriodCase{"RateExponentMax", FrameRateExp(65535), SPL::PicturePeriod::OfRate(65'536, 32)}),
     [](const testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr int64_t kWrap = StampTimes::kPtsWrap;
 
 struct StampCase {
   const char* name;
-  int32_t duration;
+  SPL::PicturePeriod duration;
   // Groups of pictures, each in display order (numbers 0, 1, 2 …): the
   // 90 kHz stamp of each, or kNone.
   std::vector<std::vector<int64_t>> groups;
@@ -31,7 +31,7 @@ class StampedGroups : public testing::TestWithParam<StampCase> {};
 TEST_P(StampedGroups, KeepTheStampsGaps) {
   const StampCase& c = GetParam();
   StampTimes stamps;
-  int64_t t = 0;
+  RunningTime t;
   std::vector<int64_t> times;
   for (const std::vector<int64_t>& group : c.groups) {
     GOPBase gop;
@@ -58,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 29.97 Hz: the truncated period loses 0.67 × 100 ns a picture on
         // the stamps; the times stay within two of the stamps' (3003 ticks
         // = 333,666.67).
+        // 29.97 Hz by its exact period: the running times are the stamps'.
+        StampCase{"Agreeing2997Exact",
+                  SPL::PicturePeriod::OfRate(30'000, 1001),
+                  {{0, 3003, 6006, 9009, 12'012, 15'015, 18'018}},
+                  {0, 333'667, 667'333, 1'001'000, 1'334'667, 1'668'333, 2'002'000}},
         StampCase{"Agreeing2997",
                   333'666,
                   {{0, 3003, 6006, 9009, 12'012, 15'015, 18'018}},

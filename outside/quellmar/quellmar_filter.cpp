@@ -244,12 +244,9 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
 }
 
 REFERENCE_TIME CQuellmarFilter::IndexTime(size_t entry) const {
-  // The index times an elementary stream's pictures in whole periods; full
-  // play counts on the exact period, and a seek shows full play's times.
-  // MPEG-4 Part 2 VOPs carry their own times.
-  const REFERENCE_TIME time = index_[entry].time;
-  if (probe_.container != Container::Elementary || probe_.video == outside::VideoCodec::Mpeg4) return time;
-  return probe_.picturePeriod.FromWholePeriods(time, probe_.framePeriod);
+  // The index times an elementary stream's pictures by the exact period,
+  // rounded once, as full play's clock does.
+  return index_[entry].time;
 }
 
 void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {

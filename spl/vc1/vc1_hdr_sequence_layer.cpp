@@ -18,12 +18,18 @@ constexpr int64_t kFrameRateDenominators[] = {0, 1000, 1001};
 
 }  // namespace
 
-int64_t VC1HdrSequenceLayer::GetFrameDuration() const {
+VC1HdrSequenceLayer::FrameRate VC1HdrSequenceLayer::GetFrameRate() const {
   if (valid_ && display_ext && framerate_flag) {
-    if (framerateind) return int64_t{320'000'000} / (int64_t{framerate_exp} + 1);
+    if (framerateind) return {int64_t{framerate_exp} + 1, 32};
     if (frameratenr >= 1 && frameratenr <= 7 && frameratedr >= 1 && frameratedr <= 2)
-      return int64_t{10'000'000} * kFrameRateDenominators[frameratedr] / kFrameRateNumerators[frameratenr];
+      return {kFrameRateNumerators[frameratenr], kFrameRateDenominators[frameratedr]};
   }
+  return {0, 0};
+}
+
+int64_t VC1HdrSequenceLayer::GetFrameDuration() const {
+  const FrameRate rate = GetFrameRate();
+  if (rate.frames > 0) return int64_t{10'000'000} * rate.seconds / rate.frames;
   const uint32_t height = GetMaxHeight();
   return height == 576 || height == 288 ? 400'000 : 333'666;
 }

@@ -24,6 +24,13 @@ class VC1HdrSequenceLayer : public SPL::BaseHeaderSimple {
   // over FRAMERATEDR 1 to 2), otherwise 400,000 for a coded height of 576
   // or 288 lines and 333,666 for any other.
   int64_t GetFrameDuration() const;
+  // The frame rate the header carries as `frames` per `seconds` seconds;
+  // {0, 0} when it carries none.
+  struct FrameRate {
+    int64_t frames;
+    int64_t seconds;
+  };
+  FrameRate GetFrameRate() const;
   // Picture size in samples: 2 × (coded value + 1).
   uint32_t GetMaxWidth() const { return 2u * (max_coded_width + 1u); }
   uint32_t GetMaxHeight() const { return 2u * (max_coded_height + 1u); }

@@ -150,20 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{"WidestH264", PicturePeriod(int64_t{20'000'000} * 0xFFFFFFFF, 1), 1'000'000, kMax},
         PeriodCase{"Extension", MpegPicturePeriod(4, 0, 1), 3, 2'002'000},
         PeriodCase{"Unknown", PicturePeriod(), 1'000, 0},
-        PeriodCase{"ReservedCode", MpegPicturePeriod(9), 1'000, 0}),
+        // FFmpeg's unofficial code 13: 15 Hz.
+        PeriodCase{"UnofficialCode", MpegPicturePeriod(13), 3, 2'000'000},
+        PeriodCase{"ReservedCode", MpegPicturePeriod(14), 1'000, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An index times an elementary stream in whole periods; after a seek its
-// times are moved onto the exact period, where full play has the pictures.
-TEST(PicturePeriodWholePeriods, AWholePeriodTimeMovesOntoTheExactPeriod) {
-  const PicturePeriod ntsc = PicturePeriod::OfRate(30'000, 1001);
-  EXPECT_EQ(ntsc.FromWholePeriods(4 * 333'666, 333'666), 1'334'667);
-  EXPECT_EQ(ntsc.FromWholePeriods(100'000 * int64_t{333'666}, 333'666), 33'366'666'667);
-  // MPEG-2 at 15000/1001 Hz: the index counts frame_rate_code's period.
-  EXPECT_EQ(MpegPicturePeriod(4, 0, 1).FromWholePeriods(3 * 333'666, 333'666), 2'002'000);
-  EXPECT_EQ(PicturePeriod(400'000).FromWholePeriods(4'000'000, 400'000), 4'000'000);
-  EXPECT_EQ(PicturePeriod().FromWholePeriods(4'000'000, 400'000), 4'000'000);
-}
 // MPEG-1 with a picture typed 0 (a P picture; an I picture that opens its
 // group): its bytes, and the headers that led it, travel at the end of the
 // unit before; yet the group it opened is timed from its own start and the

@@ -266,7 +266,8 @@ TEST_P(FfmpegTimeTest, FullPlayTimesAreFfmpegsToTheLastPicture) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FfmpegTimeTest,
                          ::testing::Values(FfmpegTimeCase{"ves_mpeg2_23976.m2v"}, FfmpegTimeCase{"ves_mpeg1_24.m1v", 1},
                                            FfmpegTimeCase{"ves_mpeg2_5994.m2v"},
-                                           FfmpegTimeCase{"ves_mpeg2_14985.m2v"}),
+                                           FfmpegTimeCase{"ves_mpeg2_14985.m2v"},
+                                           FfmpegTimeCase{"ves_mpeg2_15_code13.m2v"}),
                          [](const auto& info) { return FixtureTestName(info.param.fixture); });
 
 TEST(FilterStopTest, StopWithEveryBufferHeldReturnsAtOnce) {

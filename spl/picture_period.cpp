@@ -1,14 +1,17 @@
-#include "outside/quellmar/picture_period.h"
+#include "spl/picture_period.h"
 
+#include <iterator>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "spl/h263/h263_hdr_picture.h"
 #include "spl/h264/h264_hdr_seq_par_set.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
+#include "spl/vc1/vc1_hdr_sequence_layer.h"
 #include "spl/ves/ves_seq_hdr.h"
 
-namespace quellmar {
+namespace SPL {
 
 PicturePeriod::PicturePeriod(int64_t units, int64_t pictures) {
   if (units <= 0 || pictures <= 0) return;
@@ -23,7 +26,7 @@ PicturePeriod PicturePeriod::OfRate(int64_t pictures, int64_t seconds) {
   return PicturePeriod(seconds * kUnitsPerSecond, pictures);
 }
 
-REFERENCE_TIME PicturePeriod::Times(int64_t count) const {
+int64_t PicturePeriod::Times(int64_t count) const {
   // 128 bits hold any 64-bit count times any 64-bit period.
   const __int128 scaled = static_cast<__int128>(count) * units_;
   const __int128 half = pictures_ / 2;
@@ -32,14 +35,33 @@ REFERENCE_TIME PicturePeriod::Times(int64_t count) const {
   constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
   if (time > kMax) time = kMax;
   if (time < -kMax) time = -kMax;
-  return static_cast<REFERENCE_TIME>(time);
+  return static_cast<int64_t>(time);
 }
 
-REFERENCE_TIME PicturePeriod::FromWholePeriods(REFERENCE_TIME time, REFERENCE_TIME whole) const {
-  if (!Known() || whole <= 0 || (pictures_ == 1 && units_ == whole)) return time;
-  const __int128 wholeParts = static_cast<__int128>(pictures_) * whole;
-  if (wholeParts > std::numeric_limits<int64_t>::max()) return time;
-  return PicturePeriod(units_, static_cast<int64_t>(wholeParts)).Times(time);
+namespace {
+
+// units / pictures in lowest terms; unknown beyond 64 bits.
+PicturePeriod Reduced(__int128 units, __int128 pictures) {
+  if (units <= 0 || pictures <= 0) return {};
+  __int128 a = units, b = pictures;
+  while (b != 0) a = std::exchange(b, a % b);
+  constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
+  if (units / a > kMax || pictures / a > kMax) return {};
+  return PicturePeriod(static_cast<int64_t>(units / a), static_cast<int64_t>(pictures / a));
+}
+
+}  // namespace
+
+PicturePeriod PicturePeriod::Scaled(int64_t times, int64_t parts) const {
+  if (!Known() || times <= 0 || parts <= 0) return {};
+  return Reduced(static_cast<__int128>(units_) * times, static_cast<__int128>(pictures_) * parts);
+}
+
+PicturePeriod PicturePeriod::operator+(const PicturePeriod& other) const {
+  if (!other.Known()) return *this;
+  if (!Known()) return other;
+  return Reduced(static_cast<__int128>(units_) * other.pictures_ + static_cast<__int128>(other.units_) * pictures_,
+                 static_cast<__int128>(pictures_) * other.pictures_);
 }
 
 bool PicturePeriod::operator<(const PicturePeriod& other) const {
@@ -47,7 +69,13 @@ bool PicturePeriod::operator<(const PicturePeriod& other) const {
 }
 
 PicturePeriod MpegPicturePeriod(uint8_t frameRateCode, uint8_t extensionN, uint8_t extensionD) {
-  const SPL_VES::FrameRate rate = SPL_VES::FrameRateOf(frameRateCode);
+  // FFmpeg's rates of the unofficial codes 9 to 13.
+  constexpr uint32_t kUnofficialRates[] = {15, 5, 10, 12, 15};
+  constexpr uint8_t kFirstUnofficial = 9;
+  const SPL_VES::FrameRate rate =
+      frameRateCode >= kFirstUnofficial && frameRateCode < kFirstUnofficial + std::size(kUnofficialRates)
+          ? SPL_VES::FrameRate{kUnofficialRates[frameRateCode - kFirstUnofficial], 1}
+          : SPL_VES::FrameRateOf(frameRateCode);
   return PicturePeriod::OfRate(int64_t{rate.numerator} * (extensionN + 1), int64_t{rate.denominator} * (extensionD + 1));
 }
 
@@ -72,4 +100,9 @@ PicturePeriod H263PicturePeriod(const SPL_H263::H263HdrPicture& picture) {
   return PicturePeriod::OfRate(30'000, 1001);
 }
 
-}  // namespace quellmar
+PicturePeriod Vc1PicturePeriod(const SPL_VC1::VC1HdrSequenceLayer& layer) {
+  const SPL_VC1::VC1HdrSequenceLayer::FrameRate rate = layer.GetFrameRate();
+  return rate.frames > 0 ? PicturePeriod::OfRate(rate.frames, rate.seconds) : PicturePeriod(layer.GetFrameDuration());
+}
+
+}  // namespace SPL
