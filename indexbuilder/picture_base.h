@@ -32,7 +32,7 @@ class PictureBase {
   void SetNumber(int32_t number) { number_ = number; }
 
   int64_t presentationTime = kMissingTime;
-  // Decoding time stamp of the packet the picture starts (MPEG-1/2 only).
+  // Decoding time stamp of the packet the picture starts (MPEG-1/2, H.264).
   int64_t decodeTime = kMissingTime;
   int64_t displayTime = kMissingTime;
   int32_t duration = kDefaultPictureDuration;
