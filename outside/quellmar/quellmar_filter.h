@@ -125,6 +125,10 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   void DeliverPicture(size_t index, PictureUnit&& unit);
   // Hands on the pictures whose interpolated times are settled.
   void DeliverInterpolated();
+  // The pictures the stamped clock has settled, in reading order.
+  void DeliverStamped();
+  // A 90 kHz stamp's time from the first PTS, either side of it.
+  std::optional<REFERENCE_TIME> SignedTimeOf(int64_t stamp) const;
   void SendPicture(size_t index, const PictureUnit& unit, std::optional<REFERENCE_TIME> start, bool preroll);
   void DeliverAudio(size_t index, AudioUnit&& unit);
   std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;
