@@ -34,7 +34,7 @@ class PictureBase {
   void SetNumber(int32_t number) { number_ = number; }
 
   int64_t presentationTime = kMissingTime;
-  // Decoding time stamp of the packet the picture starts (MPEG-1/2 only).
+  // Decoding time stamp of the packet the picture starts (MPEG-1/2, H.264).
   int64_t decodeTime = kMissingTime;
   int64_t displayTime = kMissingTime;
   // displayTime before its rounding, from the group's timing pass.

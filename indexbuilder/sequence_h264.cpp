@@ -41,6 +41,7 @@ void CSequenceH264::ResetState() {
   CSequenceBase::ResetState();
   gop_.Clear();
   slices_.Reset();
+  releases_.Reset();
   pendingOffset_ = kMissingOffset;
   nextPicStruct_ = -1;
 }
@@ -83,6 +84,8 @@ void CSequenceH264::OnH264SpsUnit(int64_t offset, const SPL_H264::H264HdrSeqParS
   if (!stored) stored = sets_.Store(sps, unit.nal, unit.size);
   if (!stored) return;
   defaultDuration_ = FramePeriodOf(*stored);
+  if (stored->vui_parameters_present_flag && stored->vui.bitstream_restriction_flag)
+    releases_.HoldAtLeast(stored->vui.num_reorder_frames);
 }
 
 void CSequenceH264::OnH264Pps(int64_t offset, const SPL_H264::H264HdrPictParSet& pps) {
@@ -123,10 +126,11 @@ void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& sl
     return;
   }
   accessUnits_.fetch_add(1, std::memory_order_relaxed);
-  if (slice.IsIntra() || slice.IsIdr()) FlushGop();
+  if (slice.IsIntra() || slice.IsIdr()) FlushGop(TakenDecodeTime());
   if (gop_.IsEmpty()) gopOrigin_ = slices_.GetPictureNumber();
   auto picture = gop_.NewPicture<PictureH264>(slice, GroupNumber(slices_.GetPictureNumber(), gopOrigin_));
   picture->presentationTime = time;
+  picture->decodeTime = time != kMissingTime ? TakenDecodeTime() : kMissingTime;
   picture->offset = pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   pendingOffset_ = kMissingOffset;
   picture->duration =
@@ -143,7 +147,8 @@ const SPL_H264::H264HdrSeqParSet* CSequenceH264::SeqParSetOfSlice(uint32_t ppsId
   return sliceSps_;
 }
 
-void CSequenceH264::FlushGop() {
+void CSequenceH264::FlushGop(int64_t nextDecodeTime) {
+  if (!gop_.IsEmpty()) releases_.Stamp(gop_, nextDecodeTime);
   TimeAndEmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
     const auto& h264 = static_cast<const PictureH264&>(picture);
     return PictureH264::EntryTypeOf(h264.nal_unit_type, h264.slice_type, type);
@@ -151,6 +156,6 @@ void CSequenceH264::FlushGop() {
 }
 
 HRESULT CSequenceH264::WriteIndex(CIndexFile& file) {
-  FlushGop();
+  FlushGop(kMissingTime);
   return WriteEntries(file);
 }

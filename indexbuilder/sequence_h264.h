@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "indexbuilder/gop_base.h"
+#include "indexbuilder/release_stamps.h"
 #include "indexbuilder/sequence_base.h"
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_state_slices.h"
@@ -53,7 +54,8 @@ class CSequenceH264 : public CSequenceBase {
   void KeepPendingOffset(int64_t offset) {
     if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
   }
-  void FlushGop();
+  // nextDecodeTime: that of the picture after the group, if known.
+  void FlushGop(int64_t nextDecodeTime);
   // The SPS a slice naming this PPS is read with, when both sets are stored
   // and valid (else null). The lookup is kept for the next slice: a
   // picture's slices, and mostly a stream's, name one PPS, and only a stored
@@ -65,6 +67,7 @@ class CSequenceH264 : public CSequenceBase {
   }
 
   GOPBase gop_;
+  ReleaseStamps releases_;
   int64_t pendingOffset_ = kMissingOffset;
   SPL::PicturePeriod defaultDuration_ = kDefaultPictureDuration;
   // The pic_struct a picture timing SEI gave the next picture, or -1.

@@ -116,7 +116,8 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
     if (!interpolated_) {
       const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
       const PicturePeriod period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
-      stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution);
+      stampedClock_ =
+          std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution, headers.held);
     }
   }
   session_ = std::move(session);
@@ -166,6 +167,10 @@ void CQuellmarFilter::ReadLoop() {
       if (elementary_ && !retreat_) {
         elementary_->Finish();
         DeliverElementary();
+      }
+      if (stampedClock_ && !retreat_) {
+        stampedClock_->Finish();
+        DeliverStamped();
       }
     }
     if (retreat_) {
@@ -279,11 +284,31 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
     // A picture the index does not know is not counted as one it does.
     if (!start) return;
   } else if (stampedClock_ && index == 0) {
-    start = stampedClock_->Next(unit, PassTimeOf(unit.pts, &preroll));
+    // A PES packet with a presentation stamp alone is decoded at it.
+    const std::optional<REFERENCE_TIME> stamped = PassTimeOf(unit.pts, &preroll);
+    const std::optional<REFERENCE_TIME> decoded = unit.dts ? SignedTimeOf(*unit.dts) : stamped;
+    stampedClock_->Push(std::move(unit), stamped, stamped ? decoded : std::nullopt);
+    DeliverStamped();
+    return;
   } else {
     start = PassTimeOf(unit.pts, &preroll);
   }
   SendPicture(index, unit, start, preroll);
+}
+
+void CQuellmarFilter::DeliverStamped() {
+  while (std::optional<StampedClock::Timed> picture = stampedClock_->Pop()) {
+    if (stopping_ || halted_) return;
+    SendPicture(0, picture->unit, picture->time, false);
+  }
+}
+
+std::optional<REFERENCE_TIME> CQuellmarFilter::SignedTimeOf(int64_t stamp) const {
+  // A decoding stamp may lie before the first presentation stamp.
+  if (!firstPts_) return std::nullopt;
+  int64_t ticks = ((stamp - *firstPts_) % kPtsWrap + kPtsWrap) % kPtsWrap;
+  if (ticks >= kPtsWrap / 2) ticks -= kPtsWrap;
+  return ticks * 1000 / 9;
 }
 
 void CQuellmarFilter::DeliverInterpolated() {

@@ -127,6 +127,10 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   void DeliverInterpolated();
   // Hands on the elementary stream's pictures whose times are settled.
   void DeliverElementary();
+  // The pictures the stamped clock has settled, in reading order.
+  void DeliverStamped();
+  // A 90 kHz stamp's time from the first PTS, either side of it.
+  std::optional<REFERENCE_TIME> SignedTimeOf(int64_t stamp) const;
   void SendPicture(size_t index, const PictureUnit& unit, std::optional<REFERENCE_TIME> start, bool preroll);
   void DeliverAudio(size_t index, AudioUnit&& unit);
   std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;

@@ -1,5 +1,6 @@
 #include "outside/quellmar/stamped_clock.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "spl/h264/h264_hdr_seq_par_set.h"
@@ -10,6 +11,9 @@ namespace {
 
 // No decoder holds back more pictures than this.
 constexpr size_t kKeptTimes = 64;
+constexpr size_t kMostHeld = 16;
+// Damaged streams may never let a picture out: the wait is bounded.
+constexpr size_t kMostQueued = 64;
 
 bool HasVopClock(outside::VideoCodec codec, uint32_t resolution) {
   return codec == outside::VideoCodec::Mpeg4 && resolution > 0 && resolution <= 0xFFFF;
@@ -25,7 +29,11 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
     const uint32_t size = static_cast<uint32_t>(headers.size() - i);
     if (codec == outside::VideoCodec::H264 && (unit[3] & 0x1F) == 7) {
       SPL_H264::H264HdrSeqParSet sps;
-      if (sps.ParseNal(unit + 3, size - 3)) out.period = H264PicturePeriod(sps);
+      if (sps.ParseNal(unit + 3, size - 3)) {
+        out.period = H264PicturePeriod(sps);
+        if (sps.vui_parameters_present_flag && sps.vui.bitstream_restriction_flag)
+          out.held = std::min<size_t>(sps.vui.num_reorder_frames, kMostHeld);
+      }
       break;
     }
     if (codec == outside::VideoCodec::Mpeg4 && unit[3] >= 0x20 && unit[3] <= 0x2F) {
@@ -40,16 +48,21 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
   return out;
 }
 
-StampedClock::StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution)
+StampedClock::StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution, size_t held)
     : places_(codec, 1, vopTimeResolution),
       placesAreTimes_(HasVopClock(codec, vopTimeResolution)),
       period_(period),
-      periodKnown_(period.Known()) {}
+      periodKnown_(period.Known()),
+      releases_(codec == outside::VideoCodec::H264),
+      held_(std::min(held, kMostHeld)) {}
 
 void StampedClock::Reset() {
   places_.Reset();
   times_.clear();
   lastStamp_.reset();
+  queue_.clear();
+  inDecoder_.clear();
+  recent_.clear();
 }
 
 void StampedClock::Learn(int64_t place, REFERENCE_TIME stamped) {
@@ -63,24 +76,87 @@ void StampedClock::Learn(int64_t place, REFERENCE_TIME stamped) {
   lastStamp_ = {place, stamped};
 }
 
+std::optional<REFERENCE_TIME> StampedClock::Counted(int64_t place) const {
+  const auto after = times_.lower_bound(place);
+  if (after == times_.begin() || (!placesAreTimes_ && !period_.Known())) return std::nullopt;
+  const auto before = std::prev(after);
+  // In unsigned arithmetic: damaged headers may put the place anywhere.
+  const auto distance = static_cast<int64_t>(static_cast<uint64_t>(place) - static_cast<uint64_t>(before->first));
+  const REFERENCE_TIME moved = placesAreTimes_ ? distance : period_.Times(distance);
+  return static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before->second) + static_cast<uint64_t>(moved));
+}
+
 std::optional<REFERENCE_TIME> StampedClock::Next(const PictureUnit& unit, std::optional<REFERENCE_TIME> stamped) {
+  int64_t place = 0;
+  return Place(unit, stamped, &place);
+}
+
+std::optional<REFERENCE_TIME> StampedClock::Place(const PictureUnit& unit, std::optional<REFERENCE_TIME> stamped,
+                                                  int64_t* placeOut) {
   // Every picture moves the stream's clock on, stamped or not.
   const int64_t place = places_.Next(unit);
+  *placeOut = place;
   std::optional<REFERENCE_TIME> time = stamped;
   if (stamped) {
     Learn(place, *stamped);
   } else {
-    const auto after = times_.lower_bound(place);
-    if (after == times_.begin() || (!placesAreTimes_ && !period_.Known())) return std::nullopt;
-    const auto before = std::prev(after);
-    // In unsigned arithmetic: damaged headers may put the place anywhere.
-    const auto distance = static_cast<int64_t>(static_cast<uint64_t>(place) - static_cast<uint64_t>(before->first));
-    const REFERENCE_TIME moved = placesAreTimes_ ? distance : period_.Times(distance);
-    time = static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before->second) + static_cast<uint64_t>(moved));
+    time = Counted(place);
+    if (!time) return std::nullopt;
   }
   times_[place] = *time;
   while (times_.size() > kKeptTimes) times_.erase(times_.begin());
   return time;
+}
+
+void StampedClock::Push(PictureUnit&& unit, std::optional<REFERENCE_TIME> stamped,
+                        std::optional<REFERENCE_TIME> decoded) {
+  int64_t place = 0;
+  const std::optional<REFERENCE_TIME> time = Place(unit, stamped, &place);
+  queue_.push_back(Held{Timed{std::move(unit), time}, place, stamped.has_value() || !releases_});
+  if (releases_) Decode(place, decoded);
+  while (queue_.size() > kMostQueued && !queue_.front().settled) queue_.front().settled = true;
+}
+
+void StampedClock::Decode(int64_t place, std::optional<REFERENCE_TIME> decoded) {
+  // The decoder holds at least as many pictures as were read before one
+  // and shown after it.
+  const auto later = std::count_if(recent_.begin(), recent_.end(), [&](int64_t p) { return p > place; });
+  held_ = std::min(std::max(held_, static_cast<size_t>(later)), kMostHeld);
+  recent_.push_back(place);
+  if (recent_.size() > kMostHeld) recent_.pop_front();
+  inDecoder_.push_back(place);
+  if (inDecoder_.size() <= held_) return;
+  const auto out = std::min_element(inDecoder_.begin(), inDecoder_.end());
+  Release(*out, decoded);
+  inDecoder_.erase(out);
+}
+
+void StampedClock::Release(int64_t place, std::optional<REFERENCE_TIME> decoded) {
+  for (auto it = queue_.rbegin(); it != queue_.rend(); ++it) {
+    if (it->place != place || it->settled) continue;
+    it->settled = true;
+    // Without a decoding stamp FFmpeg gives the picture no time; it is
+    // counted on from the picture shown before it, which by now is read,
+    // as the index counts it.
+    const std::optional<REFERENCE_TIME> time = decoded ? decoded : Counted(place);
+    if (time) {
+      it->picture.time = time;
+      times_[place] = *time;
+    }
+    return;
+  }
+}
+
+std::optional<StampedClock::Timed> StampedClock::Pop() {
+  if (queue_.empty() || !queue_.front().settled) return std::nullopt;
+  Timed front = std::move(queue_.front().picture);
+  queue_.pop_front();
+  return front;
+}
+
+void StampedClock::Finish() {
+  for (Held& held : queue_) held.settled = true;
+  inDecoder_.clear();
 }
 
 }  // namespace quellmar

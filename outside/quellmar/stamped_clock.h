@@ -5,8 +5,17 @@
 // display order, plus their distance on the stream's own clock (temporal
 // reference, order count, VOP time): the time a decoder extrapolates for a
 // picture without a stamp. Before the first stamp nothing is timed.
+//
+// FFmpeg's decoders hold pictures back to put them in display order, and
+// show one without a stamp at the decoding stamp of the packet that lets
+// it out (where that packet has one): across a gap in the stamps (frames
+// the source dropped) that is the picture's time, where counting periods
+// is not. So the pictures are held in reading order until each unstamped
+// one is let out, and handed on with their times. (H.264; MPEG-4 Part 2
+// VOPs keep the times their own clock counts, as the index gives them.)
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -21,6 +30,9 @@ namespace quellmar {
 struct HeaderClock {
   PicturePeriod period;
   uint32_t vopTimeResolution = 0;
+  // Pictures the stream's decoder holds back at least (H.264: the SPS's
+  // reorder count).
+  size_t held = 0;
 };
 HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t>& headers);
 
@@ -28,10 +40,26 @@ class StampedClock {
  public:
   // period: the picture period from the stream's headers, unknown (then
   // learnt from the stamps) when they do not say.
-  StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution = 0);
+  // held: pictures the decoder holds back at least (more as the stream's
+  // reordering shows).
+  StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution = 0, size_t held = 0);
 
   // The start time of the next picture read; `stamped`: its PES time.
   std::optional<REFERENCE_TIME> Next(const PictureUnit& unit, std::optional<REFERENCE_TIME> stamped);
+
+  struct Timed {
+    PictureUnit unit;
+    std::optional<REFERENCE_TIME> time;
+  };
+  // The next picture read, with its PES time and the PES decoding time
+  // (the PES time where the packet has no other); kept until its time is
+  // settled.
+  void Push(PictureUnit&& unit, std::optional<REFERENCE_TIME> stamped, std::optional<REFERENCE_TIME> decoded);
+  // The oldest picture read whose time is settled, if any.
+  std::optional<Timed> Pop();
+  // The end of the stream: the pictures still held are drained without a
+  // packet and keep their counted times.
+  void Finish();
   // A picture no decoder shows (a cut's leading B picture) is not timed,
   // but its slot is the stream's: the pictures after it count from it.
   void Pass(const PictureUnit& unit) { places_.Next(unit); }
@@ -40,6 +68,13 @@ class StampedClock {
 
  private:
   void Learn(int64_t place, REFERENCE_TIME stamped);
+  // The time counted from the picture shown last before place.
+  std::optional<REFERENCE_TIME> Counted(int64_t place) const;
+  std::optional<REFERENCE_TIME> Place(const PictureUnit& unit, std::optional<REFERENCE_TIME> stamped, int64_t* place);
+  // The decoder takes the picture at place; `decoded`: its packet's
+  // decoding time. Lets out the picture it releases.
+  void Decode(int64_t place, std::optional<REFERENCE_TIME> decoded);
+  void Release(int64_t place, std::optional<REFERENCE_TIME> decoded);
 
   // Display places: in 100 ns for MPEG-4 Part 2 with a VOP clock, else
   // picture slots, `period_` apart.
@@ -50,6 +85,17 @@ class StampedClock {
   // The recent pictures' times by display place.
   std::map<int64_t, REFERENCE_TIME> times_;
   std::optional<std::pair<int64_t, REFERENCE_TIME>> lastStamp_;
+
+  struct Held {
+    Timed picture;
+    int64_t place;
+    bool settled;
+  };
+  const bool releases_;
+  std::deque<Held> queue_;      // reading order
+  std::vector<int64_t> inDecoder_;  // places the decoder holds
+  std::deque<int64_t> recent_;  // recent places in reading order
+  size_t held_;
 };
 
 }  // namespace quellmar

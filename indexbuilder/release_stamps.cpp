@@ -1,0 +1,48 @@
+#include "indexbuilder/release_stamps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "indexbuilder/gop_base.h"
+
+namespace {
+
+// The most pictures decoded before one and shown after it.
+size_t ReorderDepth(const GOPBase& gop) {
+  size_t depth = 0;
+  for (size_t i = 0; const PictureBase* picture = gop.GetAt(i); ++i) {
+    size_t later = 0;
+    for (size_t j = 0; j < i; ++j) later += gop.GetAt(j)->GetNumber() > picture->GetNumber();
+    depth = std::max(depth, later);
+  }
+  return depth;
+}
+
+void Release(PictureBase* picture, int64_t decodeTime) {
+  if (picture->presentationTime == kMissingTime) picture->presentationTime = decodeTime;
+}
+
+}  // namespace
+
+void ReleaseStamps::HoldAtLeast(size_t pictures) { held_ = std::max(held_, pictures); }
+
+void ReleaseStamps::Stamp(const GOPBase& gop, int64_t nextDecodeTime) {
+  // Bounded: no real stream reorders more than a decoded picture buffer.
+  constexpr size_t kMostHeld = 16;
+  held_ = std::min(std::max(held_, ReorderDepth(gop)), kMostHeld);
+  std::vector<PictureBase*> held;
+  const auto earliest = [&] {
+    return std::min_element(held.begin(), held.end(), [](const PictureBase* a, const PictureBase* b) {
+      return a->GetNumber() < b->GetNumber();
+    });
+  };
+  for (size_t i = 0; PictureBase* picture = gop.GetAt(i); ++i) {
+    held.push_back(picture);
+    if (held.size() <= held_) continue;
+    const auto out = earliest();
+    Release(*out, picture->decodeTime);
+    held.erase(out);
+  }
+  if (!held.empty()) Release(*earliest(), nextDecodeTime);
+}
