@@ -56,21 +56,32 @@ bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size, bool checkFi
 }
 
 bool FollowsPacketChain(const uint8_t* data, uint32_t size, int needed,
-                        bool (*parse)(const uint8_t* unit, uint32_t size, uint32_t* packetSize)) {
+                        bool (*parse)(const uint8_t* unit, uint32_t size, uint32_t* packetSize),
+                        bool (*between)(const uint8_t* unit, uint32_t size, uint32_t* unitSize)) {
   if (!data) return false;
   PSProgramStreamParser parser;
   parser.SetData(data, size);
   const uint8_t* const end = data + size;
-  auto parses = [&](const uint8_t* p, uint32_t* packetSize) { return parse(p, static_cast<uint32_t>(end - p), packetSize); };
+  auto left = [end](const uint8_t* p) { return static_cast<uint32_t>(end - p); };
+  auto parses = [&](const uint8_t* p, uint32_t* packetSize) { return parse(p, left(p), packetSize); };
   uint32_t packetSize = 0;
   const uint8_t* q = parser.FindNext();
   while (q && !parses(q, &packetSize)) q = parser.FindNext();
   if (!q) return false;
   for (int chained = 0;;) {
-    const uint32_t length = packetSize;
+    uint32_t length = packetSize;
     parser.Skip(length ? length : 4);
     const uint8_t* r = parser.FindNext();
     if (length != 0) {
+      // Headers between packets, each where the unit before ends.
+      uint32_t unitSize = 0;
+      while (r && static_cast<uint32_t>(r - q) == length && between && !parses(r, &packetSize) &&
+             between(r, left(r), &unitSize) && unitSize > 0) {
+        q = r;
+        length = unitSize;
+        parser.Skip(length);
+        r = parser.FindNext();
+      }
       if (!r || static_cast<uint32_t>(r - q) != length || !parses(r, &packetSize)) return false;
     } else {
       while (r && !parses(r, &packetSize)) r = parser.FindNext();
