@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -186,13 +187,18 @@ TEST(SSSystemStreamDescriptor, SixPacksAnywhereAreASystemStreamFiveAreNot) {
 
 // A system stream of few large packs (a short file muxed with a large
 // packet size) has fewer than six packs: its packets are chained across
-// the pack and system headers between them.
+// the pack and system headers between them, and a whole small file is a
+// chain that ends with the data.
+enum class Tail { Other, None, EndCode };
 struct PackedChainCase {
   const char* name;
   std::vector<int> layout;  // 0 pack, 1 system header, 2 packet
   int strayAfter;           // a byte put after this unit of the layout, -1: none
+  Tail tail;
   bool detected;
 };
+
+void PrintTo(const PackedChainCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint8_t> PackedChain(const PackedChainCase& c) {
   std::vector<uint8_t> data;
@@ -205,7 +211,8 @@ std::vector<uint8_t> PackedChain(const PackedChainCase& c) {
     data.insert(data.end(), unit.begin(), unit.end());
     if (static_cast<int>(i) == c.strayAfter) data.push_back(0x33);
   }
-  data.insert(data.end(), 40, 0x33);
+  if (c.tail == Tail::Other) data.insert(data.end(), 40, 0x33);
+  if (c.tail == Tail::EndCode) data.insert(data.end(), {0, 0, 1, 0xB9});
   return data;
 }
 
@@ -222,11 +229,16 @@ TEST_P(SSPackedChain, PacketsChainAcrossPackAndSystemHeaders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SSPackedChain,
-    ::testing::Values(PackedChainCase{"ThreePacksFivePackets", {0, 1, 2, 2, 0, 2, 2, 0, 2}, -1, true},
-                      PackedChainCase{"FivePacksOnePacketEach", {0, 1, 2, 0, 2, 0, 2, 0, 2, 0, 2}, -1, true},
-                      PackedChainCase{"FourPacketsAreTooFew", {0, 1, 2, 2, 0, 2, 0, 2}, -1, false},
-                      PackedChainCase{"APackOffThePacketsEnd", {0, 1, 2, 2, 0, 2, 2, 0, 2}, 3, false},
-                      PackedChainCase{"APacketOffThePacksEnd", {0, 1, 2, 2, 0, 2, 2, 0, 2}, 4, false}),
+    ::testing::Values(
+        PackedChainCase{"ThreePacksFivePackets", {0, 1, 2, 2, 0, 2, 2, 0, 2}, -1, Tail::Other, true},
+        PackedChainCase{"FivePacksOnePacketEach", {0, 1, 2, 0, 2, 0, 2, 0, 2, 0, 2}, -1, Tail::Other, true},
+        PackedChainCase{"FourPacketsAreTooFew", {0, 1, 2, 2, 0, 2, 0, 2}, -1, Tail::Other, false},
+        PackedChainCase{"APackOffThePacketsEnd", {0, 1, 2, 2, 0, 2, 2, 0, 2}, 3, Tail::Other, false},
+        PackedChainCase{"APacketOffThePacksEnd", {0, 1, 2, 2, 0, 2, 2, 0, 2}, 4, Tail::Other, false},
+        PackedChainCase{"OnePackWholeFile", {0, 1, 2}, -1, Tail::None, true},
+        PackedChainCase{"TwoPacksWholeFileWithEndCode", {0, 1, 2, 0, 2}, -1, Tail::EndCode, true},
+        PackedChainCase{"WholeFileWithAStrayByte", {0, 1, 2, 0, 2}, 3, Tail::None, false},
+        PackedChainCase{"PacketsWithoutPackEndingTheData", {2, 2, 2}, -1, Tail::None, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SSSystemStreamDescriptor, Mpeg2PacksAreNoSystemStream) {
