@@ -196,14 +196,4 @@ $FF -f lavfi -i "testsrc2=s=176x144:r=50,scroll=h=0.011:v=0.007,tinterlace=mode=
 $FF -r 25 -i mpeg4_ilace.m4v -c copy -vtag XVID $BX mpeg4_ilace.avi
 $FF -r 25 -i mpeg4_ilace.m4v -c copy $BX mpeg4_ilace.mp4
 
-for f in *.m4v *.264 *.m2v *.m1v *.h263 *.ts *.mpg *.avi *.mp4 *.mov *.3gp; do
-  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-    "$f" -select_streams v >"$f.pictures.csv"
-  case $f in
-    *.avi) probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$f" >"$f.avipackets.csv" ;;
-    *) oracle_packets "$f" ;;
-  esac
-  oracle_streams "$f"
-done
+for f in *.m4v *.264 *.m2v *.m1v *.h263 *.ts *.mpg *.avi *.mp4 *.mov *.3gp; do oracle_sweep "$f"; done

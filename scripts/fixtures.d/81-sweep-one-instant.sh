@@ -25,11 +25,4 @@ zero_deltas mpeg4b1_zero3.mp4 10,11,12
 $FF -f lavfi -i "$S" -t 1.5 -fps_mode passthrough -pix_fmt yuv420p -c:v libxvid -bf 2 -q:v 20 $BX xvid_zero3.mp4
 zero_deltas xvid_zero3.mp4 14,15,16
 
-for f in mpeg4b1_zero3.mp4 xvid_zero3.mp4; do
-  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-    "$f" -select_streams v >"$f.pictures.csv"
-  oracle_packets "$f"
-  oracle_streams "$f"
-done
+for f in mpeg4b1_zero3.mp4 xvid_zero3.mp4; do oracle_sweep "$f"; done

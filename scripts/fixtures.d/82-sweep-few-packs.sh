@@ -24,9 +24,4 @@ f=mpeg1_fewpacks.mpg
 $FF -f lavfi -i "$S" -t 1 -fps_mode passthrough -pix_fmt yuv420p -c:v mpeg1video -bf 2 -q:v 20 -g 12 \
   -packetsize 8192 $BX -f mpeg "$f"
 
-ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-  -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-  "$f" -select_streams v >"$f.pictures.csv"
-oracle_packets "$f"
-oracle_streams "$f"
+oracle_sweep "$f"

@@ -69,6 +69,23 @@ oracle_streams() {
     "$1" >"$1.streams.csv"
 }
 
+# The timing sweep's oracles of FILE (docs/timing-sweep.md): every picture
+# FFmpeg shows decoded on the plain C path (FILE.default.framemd5), its
+# pictures with their times (FILE.pictures.csv), the packets
+# (FILE.avipackets.csv for AVI, whose packets ffprobe gives no pts) and the
+# streams.
+oracle_sweep() {
+  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$1" -map 0:v:0 \
+    -fps_mode passthrough -f framemd5 - >"$1.default.framemd5"
+  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
+    "$1" -select_streams v >"$1.pictures.csv"
+  case $1 in
+    *.avi) probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$1" >"$1.avipackets.csv" ;;
+    *) oracle_packets "$1" ;;
+  esac
+  oracle_streams "$1"
+}
+
 # FILE.video.md5: the MD5 of the first video stream's bytes as FFmpeg copies
 # them out (the PES payloads, in file order).
 oracle_video_md5() {
