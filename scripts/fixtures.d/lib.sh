@@ -69,6 +69,23 @@ oracle_streams() {
     "$1" >"$1.streams.csv"
 }
 
+# The timing sweep's oracles of FILE (docs/timing-sweep.md): every picture
+# FFmpeg shows decoded on the plain C path (FILE.default.framemd5), its
+# pictures with their times (FILE.pictures.csv), the packets
+# (FILE.avipackets.csv for AVI, whose packets ffprobe gives no pts) and the
+# streams.
+oracle_sweep() {
+  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$1" -map 0:v:0 \
+    -fps_mode passthrough -f framemd5 - >"$1.default.framemd5"
+  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
+    "$1" -select_streams v >"$1.pictures.csv"
+  case $1 in
+    *.avi) probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$1" >"$1.avipackets.csv" ;;
+    *) oracle_packets "$1" ;;
+  esac
+  oracle_streams "$1"
+}
+
 # FILE.video.md5: the MD5 of the first video stream's bytes as FFmpeg copies
 # them out (the PES payloads, in file order).
 oracle_video_md5() {
@@ -101,23 +118,6 @@ oracle_framemd5() {
   local file=$1 pix_fmt=${2:-}
   ffmpeg -hide_banner -loglevel error -nostdin -cpuflags 0 -threads 1 -flags +bitexact -idct simple \
     -i "$file" -map 0:v:0 -fps_mode passthrough ${pix_fmt:+-pix_fmt "$pix_fmt"} -f framemd5 - >"$file.framemd5"
-}
-
-# The timing sweep's oracles of FILE (see docs/timing-sweep.md):
-# FILE.default.framemd5 (every picture on the plain C path, no bit-exact
-# flag), FILE.pictures.csv, FILE.packets.csv (FILE.avipackets.csv for AVI)
-# and FILE.streams.csv.
-oracle_sweep() {
-  local f=$1
-  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-    "$f" -select_streams v >"$f.pictures.csv"
-  case $f in
-    *.avi) probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$f" >"$f.avipackets.csv" ;;
-    *) oracle_packets "$f" ;;
-  esac
-  oracle_streams "$f"
 }
 
 # FILE.pict.txt: the picture-header line FFmpeg's MPEG-4/H.263 decoder prints

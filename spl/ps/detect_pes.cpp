@@ -10,6 +10,15 @@ namespace {
 // Bytes that must follow a packet's end before the probe looks there.
 constexpr uint32_t kLookAhead = 32;
 
+// The unit at q, length bytes long, is the last of the data, or only an
+// end code (00 00 01 B9) follows it.
+bool EndsTheData(const uint8_t* q, uint32_t length, const uint8_t* end) {
+  if (length > static_cast<uint64_t>(end - q)) return false;
+  const uint8_t* after = q + length;
+  return after == end ||
+         (end - after == 4 && after[0] == 0 && after[1] == 0 && after[2] == 1 && after[3] == 0xB9);
+}
+
 // A PES header at unit, and its packet's size.
 template <bool kCheckFields>
 bool ParsesPes(const uint8_t* unit, uint32_t left, uint32_t* packetSize) {
@@ -56,27 +65,40 @@ bool DetectPES::IsProgramStream(const uint8_t* data, uint32_t size, bool checkFi
 }
 
 bool FollowsPacketChain(const uint8_t* data, uint32_t size, int needed,
-                        bool (*parse)(const uint8_t* unit, uint32_t size, uint32_t* packetSize)) {
+                        bool (*parse)(const uint8_t* unit, uint32_t size, uint32_t* packetSize),
+                        bool (*between)(const uint8_t* unit, uint32_t size, uint32_t* unitSize)) {
   if (!data) return false;
   PSProgramStreamParser parser;
   parser.SetData(data, size);
   const uint8_t* const end = data + size;
-  auto parses = [&](const uint8_t* p, uint32_t* packetSize) { return parse(p, static_cast<uint32_t>(end - p), packetSize); };
-  uint32_t packetSize = 0;
+  int packets = 0;
+  bool betweenSeen = false;
+  uint32_t length = 0;  // of the last unit read; 0: a packet without length
+  auto read = [&](const uint8_t* p) {
+    const uint32_t left = static_cast<uint32_t>(end - p);
+    if (parse(p, left, &length)) {
+      ++packets;
+      return true;
+    }
+    if (!between || !between(p, left, &length) || length == 0) return false;
+    betweenSeen = true;
+    return true;
+  };
   const uint8_t* q = parser.FindNext();
-  while (q && !parses(q, &packetSize)) q = parser.FindNext();
+  while (q && !read(q)) q = parser.FindNext();
   if (!q) return false;
-  for (int chained = 0;;) {
-    const uint32_t length = packetSize;
-    parser.Skip(length ? length : 4);
+  for (;;) {
+    if (packets > needed + 1) return true;
+    if (betweenSeen && packets > 0 && length != 0 && EndsTheData(q, length, end)) return true;
+    const bool bounded = length != 0;
+    parser.Skip(bounded ? length : 4);
     const uint8_t* r = parser.FindNext();
-    if (length != 0) {
-      if (!r || static_cast<uint32_t>(r - q) != length || !parses(r, &packetSize)) return false;
+    if (bounded) {
+      if (!r || static_cast<uint32_t>(r - q) != length || !read(r)) return false;
     } else {
-      while (r && !parses(r, &packetSize)) r = parser.FindNext();
+      while (r && !read(r)) r = parser.FindNext();
       if (!r) return false;
     }
-    if (++chained > needed) return true;
     q = r;
   }
 }

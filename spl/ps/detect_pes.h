@@ -10,9 +10,14 @@ namespace SPL_PS {
 // `parse` succeeds: each packet must start where the length of the one
 // before ends it (a packet without length, 0, is followed to the next unit
 // that parses). parse(unit, bytes from there, &packetSize) reads one
-// packet's header.
+// packet's header. Units at which `between` reads a size (a container's
+// pack and system headers) may stand in the chain without counting, each
+// ending exactly where the next unit starts; a chain with such a unit that
+// ends with the data (or with an end code that ends it) holds however few
+// packets it has: a whole small file.
 bool FollowsPacketChain(const uint8_t* data, uint32_t size, int needed,
-                        bool (*parse)(const uint8_t* unit, uint32_t size, uint32_t* packetSize));
+                        bool (*parse)(const uint8_t* unit, uint32_t size, uint32_t* packetSize),
+                        bool (*between)(const uint8_t* unit, uint32_t size, uint32_t* unitSize) = nullptr);
 
 class DetectPES {
  public:

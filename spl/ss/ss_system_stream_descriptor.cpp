@@ -2,6 +2,7 @@
 
 #include "spl/ps/detect_pes.h"
 #include "spl/ps/ps_program_stream_parser.h"
+#include "spl/ps/ps_sys_pack_header.h"
 #include "spl/ss/ss_hdr_pack.h"
 #include "spl/ss/ss_hdr_packet.h"
 
@@ -16,6 +17,21 @@ bool ParsesPacket(const uint8_t* unit, uint32_t left, uint32_t* packetSize) {
   SSHdrPacket packet;
   if (!packet.Parse(unit, left, kCheckMarkers)) return false;
   *packetSize = packet.GetPacketSize();
+  return true;
+}
+
+// An MPEG-1 pack header or a system header at unit, and its size: every
+// packet of a system stream is in a pack, so these stand between packets.
+template <bool kCheckMarkers>
+bool ParsesPackOrSystemHeader(const uint8_t* unit, uint32_t left, uint32_t* unitSize) {
+  SSHdrPack pack;
+  if (pack.Parse(unit, left, kCheckMarkers)) {
+    *unitSize = SSHdrPack::kSize;
+    return true;
+  }
+  SPL_PS::PSSysPackHeader system;
+  if (!system.Parse(unit, left, kCheckMarkers)) return false;
+  *unitSize = system.header_length + 6u;
   return true;
 }
 }  // namespace
@@ -37,8 +53,10 @@ bool SSSystemStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool c
 }
 
 bool SSSystemStreamDescriptor::DetectPackets(const uint8_t* data, uint32_t size, bool checkMarkers) {
-  const bool found =
-      SPL_PS::FollowsPacketChain(data, size, 3, checkMarkers ? &ParsesPacket<true> : &ParsesPacket<false>);
+  const bool found = checkMarkers ? SPL_PS::FollowsPacketChain(data, size, 3, &ParsesPacket<true>,
+                                                               &ParsesPackOrSystemHeader<true>)
+                                   : SPL_PS::FollowsPacketChain(data, size, 3, &ParsesPacket<false>,
+                                                               &ParsesPackOrSystemHeader<false>);
   if (found) SetDetected(true);
   return found;
 }

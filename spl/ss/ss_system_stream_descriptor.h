@@ -16,7 +16,9 @@ class SSSystemStreamDescriptor : public SPL::BaseStreamDetector {
   bool Detect(const uint8_t* data, uint32_t size, bool checkMarkers = true);
   // A chain of more than four MPEG-1 packets, each starting where the
   // length of the one before says (packets without length are followed to
-  // the next start code with a packet header).
+  // the next start code with a packet header); pack and system headers
+  // between them are links of the chain that do not count, so a stream of
+  // few large packs is found with the whole pack structure checked.
   bool DetectPackets(const uint8_t* data, uint32_t size, bool checkMarkers = true);
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,62 @@ TEST(SSSystemStreamDescriptor, SixPacksAnywhereAreASystemStreamFiveAreNot) {
   EXPECT_FALSE(fewer.Detect(data.data(), sixth));
   EXPECT_FALSE(fewer.IsDetected());
 }
+
+// A system stream of few large packs (a short file muxed with a large
+// packet size) has fewer than six packs: its packets are chained across
+// the pack and system headers between them, and a whole small file is a
+// chain that ends with the data.
+enum class Tail { Other, None, EndCode };
+struct PackedChainCase {
+  const char* name;
+  std::vector<int> layout;  // 0 pack, 1 system header, 2 packet
+  int strayAfter;           // a byte put after this unit of the layout, -1: none
+  Tail tail;
+  bool detected;
+};
+
+void PrintTo(const PackedChainCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> PackedChain(const PackedChainCase& c) {
+  std::vector<uint8_t> data;
+  int packs = 0;
+  for (size_t i = 0; i < c.layout.size(); ++i) {
+    std::vector<uint8_t> unit;
+    if (c.layout[i] == 0) unit = Mpeg1Pack(packs++ * 3000);
+    else if (c.layout[i] == 1) unit = SystemHeader({0xE0, 0xC0});
+    else unit = Mpeg1Packet(0xE0, Payload(300 + i), Options(0, false, 9000 + i));
+    data.insert(data.end(), unit.begin(), unit.end());
+    if (static_cast<int>(i) == c.strayAfter) data.push_back(0x33);
+  }
+  if (c.tail == Tail::Other) data.insert(data.end(), 40, 0x33);
+  if (c.tail == Tail::EndCode) data.insert(data.end(), {0, 0, 1, 0xB9});
+  return data;
+}
+
+class SSPackedChain : public ::testing::TestWithParam<PackedChainCase> {};
+
+TEST_P(SSPackedChain, PacketsChainAcrossPackAndSystemHeaders) {
+  const auto data = PackedChain(GetParam());
+  SPL_SS::SSSystemStreamDescriptor packs;
+  EXPECT_FALSE(packs.Detect(data.data(), static_cast<uint32_t>(data.size())));
+  SPL_SS::SSSystemStreamDescriptor probe;
+  EXPECT_EQ(probe.DetectPackets(data.data(), static_cast<uint32_t>(data.size())), GetParam().detected);
+  EXPECT_EQ(probe.DetectPackets(data.data(), static_cast<uint32_t>(data.size()), false), GetParam().detected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SSPackedChain,
+    ::testing::Values(
+        PackedChainCase{"ThreePacksFivePackets", {0, 1, 2, 2, 0, 2, 2, 0, 2}, -1, Tail::Other, true},
+        PackedChainCase{"FivePacksOnePacketEach", {0, 1, 2, 0, 2, 0, 2, 0, 2, 0, 2}, -1, Tail::Other, true},
+        PackedChainCase{"FourPacketsAreTooFew", {0, 1, 2, 2, 0, 2, 0, 2}, -1, Tail::Other, false},
+        PackedChainCase{"APackOffThePacketsEnd", {0, 1, 2, 2, 0, 2, 2, 0, 2}, 3, Tail::Other, false},
+        PackedChainCase{"APacketOffThePacksEnd", {0, 1, 2, 2, 0, 2, 2, 0, 2}, 4, Tail::Other, false},
+        PackedChainCase{"OnePackWholeFile", {0, 1, 2}, -1, Tail::None, true},
+        PackedChainCase{"TwoPacksWholeFileWithEndCode", {0, 1, 2, 0, 2}, -1, Tail::EndCode, true},
+        PackedChainCase{"WholeFileWithAStrayByte", {0, 1, 2, 0, 2}, 3, Tail::None, false},
+        PackedChainCase{"PacketsWithoutPackEndingTheData", {2, 2, 2}, -1, Tail::None, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SSSystemStreamDescriptor, Mpeg2PacksAreNoSystemStream) {
   std::vector<uint8_t> data;
