@@ -299,6 +299,7 @@ bool HeaderParser::decodeVOLHead() {
 
   l.parsed = true;
   framePeriod.Restart();
+  fieldBVops.OnLayer(l.interlaced != 0);
   reader.AlignToByte();
   FillVolSummary();
   // Layers with shape carry no size of their own: their VOP windows size
