@@ -9,13 +9,10 @@
 // sprite VOP of a layer with sprites is an entry typed "0"; a placeholder
 // (a not-coded VOP that repeats its reference's time) is no picture, a
 // not-coded VOP with a time of its own is one. A layer with resolution 0 (forbidden) leaves
-// the one in force. A B-VOP of an interlaced layer that the decoder leaves
-// out for its field distances (spl/mpeg4/mpeg4_field_b_vops.h) is no
-// picture either.
+// the one in force.
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/sequence_base.h"
-#include "spl/mpeg4/mpeg4_field_b_vops.h"
 #include "spl/mpeg4/mpeg4_vop_placeholders.h"
 
 namespace SPL_MPEG4 {
@@ -46,9 +43,6 @@ class CSequenceMPEG4 : public CSequenceBase {
   // The increment counted on across its wraps, in ticks of the layer's
   // resolution.
   int64_t TicksOf(int64_t increment);
-  // Whether the decoder shows the VOP at `ticks` by the field distances of
-  // an interlaced layer; takes every readable VOP header in stream order.
-  bool ShownByFieldTimes(const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t ticks);
   void EmitGroup();
 
   GOPBase gop_;
@@ -62,5 +56,4 @@ class CSequenceMPEG4 : public CSequenceBase {
   // The layer in force codes sprite (or global motion) VOPs.
   bool sprites_ = false;
   SPL_MPEG4::VopPlaceholders placeholders_;
-  SPL_MPEG4::FieldBVops fieldBVops_;
 };

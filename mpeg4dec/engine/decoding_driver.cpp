@@ -81,7 +81,6 @@ void Mpeg4DecoderCore::ClearInput() {
   headers.shortVideoHeader = 0;
   headers.reader.Clear();
   headers.userDataLength = 0;
-  headers.fieldBVops.ForgetReferences();
   reorder.Reset();
   output.ResetTiming();
 }
@@ -279,7 +278,6 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   bool skippedByRule = false;
   if (!isShort) {
     const VopState vopBefore = h.vop;
-    const SPL_MPEG4::FieldBVops fieldBVopsBefore = h.fieldBVops;
     const int coded = h.decodeVOPHead();
     if (coded == 0 && h.vopError) {
       EngineTrace("Error in DecodeData: Bad coded VOP Head skip to I frame");
@@ -332,7 +330,6 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
       bool delivered = false;
       if (!EnsureStores(result, delivered, true) && delivered) {
         h.vop = vopBefore;
-        h.fieldBVops = fieldBVopsBefore;
         return UnitOutcome::Retry;
       }
     }
@@ -373,12 +370,6 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     EngineTrace("Dump frame before, instead of B. Rest in buffer %d. Next SC 0x%x",
                 static_cast<int>(buffer_.size() - end), end + 3 < buffer_.size() ? buffer_[end + 3] : 0xB7);
     return DeliverOne(result) ? UnitOutcome::Delivered : UnitOutcome::Next;
-  }
-  // A B-VOP FFmpeg shows nothing for is no picture here either, so that
-  // pictures and their numbers are FFmpeg's.
-  if (isB && !h.vop.shownByFieldTimes) {
-    ++result.skipped;
-    return UnitOutcome::Next;
   }
   // The drop rule: products in 64 bits, the counters stay below 2^31.
   if (isB && int64_t{options.bDropRate} * allVops_ > droppedB_ * 1000) {

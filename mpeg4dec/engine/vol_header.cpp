@@ -299,7 +299,6 @@ bool HeaderParser::decodeVOLHead() {
 
   l.parsed = true;
   framePeriod.Restart();
-  fieldBVops.OnLayer(l.interlaced != 0);
   reader.AlignToByte();
   FillVolSummary();
   // Layers with shape carry no size of their own: their VOP windows size

@@ -53,11 +53,6 @@ struct AviTrack {
   // chunk's less the frames the pictures' times lag their chunks' (fewer
   // at the start, before that many pictures came).
   std::vector<int64_t> dropped;
-  // Video: 1 for a chunk whose picture its decoder leaves out, though it
-  // holds one (a B-VOP of an interlaced layer whose field distances leave
-  // it no field from one of its references): its place shows nothing, as
-  // a dropped frame's.
-  std::vector<uint8_t> leftOut;
   // Video: B pictures shown before a pass's start are delivered all the
   // same, as preroll (MPEG-4 Part 2: its decoder learns the frame period
   // of field direct mode from every VOP since the layer header).

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "mpeg4dec/engine/vop/vop_decoder.h"
-#include "spl/mpeg4/mpeg4_field_b_vops.h"
 
 namespace mpeg4dec {
 
@@ -22,7 +21,11 @@ int32_t Limited(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kDirectV
 }  // namespace
 
 int64_t FramesBetween(int64_t from, int64_t to, int64_t framePeriod) {
-  return SPL_MPEG4::FramesBetween(from, to, framePeriod);
+  if (framePeriod <= 0) framePeriod = 1;
+  auto nearest = [framePeriod](int64_t t) {
+    return (t >= 0 ? t + framePeriod / 2 : t - framePeriod / 2) / framePeriod;
+  };
+  return nearest(to) - nearest(from);
 }
 
 FieldDirectDistances FieldDirectAdjust(bool topFieldFirst, int32_t colocatedTopRef, int32_t colocatedBottomRef,

@@ -1,15 +1,15 @@
 // Interlaced streams whose source lost a frame: the VOP times keep the
 // gap, so the first B-VOP of a group lies two frames after its past
 // reference and later ones one frame. Field direct macroblocks count their
-// distances in frames of the layer's frame period.
+// distances in frames of the layer's frame period; every VOP is shown.
 //
 // libavcodec takes its frame period from the first B-VOP after each layer
-// header, two frames here, and shows nothing for a B-VOP whose distance
-// from its past reference rounds to no frame or to as many as its
-// references lie apart: the engine leaves out the same B-VOPs, so it shows
-// libavcodec's pictures at their times. libavcodec predicts the others from
-// distances counted in that period: where the engine's picture differs from
-// its, the engine's is the nearer to the source.
+// header, two frames here: it shows nothing for a B-VOP whose distance from
+// its past reference rounds to no frame or to as many as its references lie
+// apart, and predicts the others from distances counted in that period.
+// Where the engine's picture differs from its, the engine's is the nearer
+// to the source; the pictures it does not show are as near to the source
+// as the references they are predicted from.
 
 #include <algorithm>
 #include <cmath>
@@ -43,26 +43,8 @@ std::vector<I420Picture> SourcePictures(const DroppedFrameStream& s) {
   return source;
 }
 
-// FFmpeg's raw MPEG-4 reader counts packet times in 1/1 200 000 s.
-constexpr double kRawTicksPerSecond = 1'200'000;
-
-// The times of all VOPs, shown or not, in display order (seconds): the
-// source's pictures are in the same order.
-std::vector<double> VopTimes(const DroppedFrameStream& s) {
-  std::vector<double> times;
-  const auto rows = test_support::ReadCsv(std::string(s.file) + ".packets.csv");
-  for (const std::string& pts : test_support::CsvColumn(rows, "pts")) times.push_back(std::stod(pts) / kRawTicksPerSecond);
-  std::sort(times.begin(), times.end());
-  return times;
-}
-
-// The source picture the engine's picture `p` was coded from.
-size_t SourceIndex(const std::vector<double>& vopTimes, const I420Picture& p) {
-  const double seconds = double(p.vopTime100ns) / 1e7;
-  for (size_t i = 0; i < vopTimes.size(); ++i)
-    if (std::abs(vopTimes[i] - seconds) < 1e-3) return i;
-  ADD_FAILURE() << "no VOP at " << seconds << " s";
-  return 0;
+size_t VopCount(const DroppedFrameStream& s) {
+  return test_support::ReadCsv(std::string(s.file) + ".packets.csv").size() - 1;
 }
 
 // The picture of `pictures` at `seconds`, or none.
@@ -74,23 +56,22 @@ const I420Picture* At(const std::vector<I420Picture>& pictures, double seconds) 
 
 class DroppedSourceFrame : public testing::TestWithParam<DroppedFrameStream> {};
 
-TEST_P(DroppedSourceFrame, LibavcodecsPicturesAreShownAtTheirTimesMatchedOrBettered) {
+TEST_P(DroppedSourceFrame, EveryVopIsShownAndLibavcodecsPicturesAreMatchedOrBettered) {
   const DroppedFrameStream& s = GetParam();
   const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(s.file), 1);
-  const std::vector<double> vopTimes = VopTimes(s);
+  ASSERT_EQ(ours.size(), VopCount(s));
   const std::vector<I420Picture> source = SourcePictures(s);
-  ASSERT_EQ(source.size(), vopTimes.size());
+  ASSERT_EQ(source.size(), ours.size());
   const std::vector<FrameMd5Entry> shown =
       ReadFrameMd5Entries(test_support::TestDataPath(std::string(s.file) + ".framemd5"));
-  ASSERT_LT(shown.size(), vopTimes.size()) << "libavcodec no longer leaves B-VOPs out";
+  ASSERT_LT(shown.size(), ours.size()) << "libavcodec no longer leaves B-VOPs out";
   const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(s.file));
   ASSERT_EQ(theirs.size(), shown.size());
-  ASSERT_EQ(ours.size(), shown.size());
   for (size_t i = 0; i < shown.size(); ++i) {
     const I420Picture* mine = At(ours, shown[i].seconds);
     ASSERT_NE(mine, nullptr) << "no picture at " << shown[i].seconds << " s";
     if (PictureMd5(*mine) == shown[i].hash) continue;
-    const I420Picture& original = source[SourceIndex(vopTimes, *mine)];
+    const I420Picture& original = source[size_t(mine - ours.data())];
     EXPECT_GT(Psnr(*mine, original), Psnr(theirs[i], original)) << "picture at " << shown[i].seconds << " s";
   }
 }
@@ -101,10 +82,9 @@ TEST_P(DroppedSourceFrame, LibavcodecsPicturesAreShownAtTheirTimesMatchedOrBette
 TEST_P(DroppedSourceFrame, EveryBPictureIsAsNearToTheSourceAsItsReferences) {
   const DroppedFrameStream& s = GetParam();
   const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(s.file), 1);
-  const std::vector<double> vopTimes = VopTimes(s);
   const std::vector<I420Picture> source = SourcePictures(s);
-  ASSERT_EQ(source.size(), vopTimes.size());
-  auto sourceOf = [&](size_t i) -> const I420Picture& { return source[SourceIndex(vopTimes, ours[i])]; };
+  ASSERT_EQ(ours.size(), VopCount(s));
+  ASSERT_EQ(source.size(), ours.size());
   constexpr double kMargin = 4;
   for (size_t i = 0; i < ours.size(); ++i) {
     if (ours[i].codingType != 2) continue;
@@ -113,8 +93,8 @@ TEST_P(DroppedSourceFrame, EveryBPictureIsAsNearToTheSourceAsItsReferences) {
     while (future + 1 < ours.size() && ours[future].codingType == 2) ++future;
     ASSERT_NE(ours[past].codingType, 2);
     ASSERT_NE(ours[future].codingType, 2);
-    const double nearest = std::min(Psnr(ours[past], sourceOf(past)), Psnr(ours[future], sourceOf(future)));
-    EXPECT_GT(Psnr(ours[i], sourceOf(i)), nearest - kMargin) << "picture " << i;
+    const double nearest = std::min(Psnr(ours[past], source[past]), Psnr(ours[future], source[future]));
+    EXPECT_GT(Psnr(ours[i], source[i]), nearest - kMargin) << "picture " << i;
   }
 }
 
@@ -144,10 +124,9 @@ struct VopBits {
   }
 };
 
-// A B-VOP at its past reference's time has no field after it: it is left
-// out, as libavcodec leaves it, and the reference stays the one picture at
-// that time.
-TEST(DroppedSourceFrameDamage, ABVopAtItsPastReferencesTimeIsLeftOut) {
+// Damaged times never cost a picture: a B-VOP at its past reference's time
+// has field distances of a field or less, and is shown all the same.
+TEST(DroppedSourceFrameDamage, ABVopAtItsPastReferencesTimeIsShown) {
   const std::string file = kStreams[0].file;
   std::vector<uint8_t> stream = test_support::ReadTestData(file);
   const auto rows = test_support::ReadCsv(file + ".packets.csv");
@@ -168,12 +147,7 @@ TEST(DroppedSourceFrameDamage, ABVopAtItsPastReferencesTimeIsLeftOut) {
                            reference);
   ASSERT_NE(past, vops.rend());
   for (size_t n = 0; n < bits; ++n) b->Set(b->IncrementAt() + n, past->Get(past->IncrementAt() + n));
-  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
-  ASSERT_FALSE(ours.empty());
-  // The first B-VOP's past reference is the stream's first VOP, shown first.
-  const int64_t pastTime = ours[0].vopTime100ns;
-  EXPECT_EQ(std::count_if(ours.begin(), ours.end(), [&](const I420Picture& p) { return p.vopTime100ns == pastTime; }), 1);
-  EXPECT_NE(ours[0].codingType, 2);
+  EXPECT_EQ(DecodeWithEngine(stream, 1).size(), vops.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DroppedSourceFrame, testing::ValuesIn(kStreams),

@@ -1,11 +1,9 @@
 // Interlaced MPEG-4 whose source lost frames (the B-VOPs after a loss lie
 // two frames from their past reference, later ones one frame), in MP4
 // through Dunmarrow and in AVI through the AVI splitter, then the decoder
-// filter: full play shows as many pictures as FFmpeg (the B-VOPs it leaves
-// out for their field distances are left out), the pictures the engine
-// decodes from the same VOPs as an elementary stream, and after a seek to
-// picture N the pictures are full play's from N on, at their times from
-// N's.
+// filter: full play shows every VOP, the pictures the engine decodes from
+// the same VOPs as an elementary stream, and after a seek to picture N the
+// pictures are full play's from N on, at their times from N's.
 
 #include <gtest/gtest.h>
 
@@ -45,11 +43,7 @@ void ExpectFullPlay(const std::vector<ShownPicture>& full, const std::string& el
   for (size_t i = 1; i < full.size(); ++i) EXPECT_GT(full[i].start, full[i - 1].start) << "picture " << i;
 }
 
-size_t FfmpegPictureCount(const std::string& file) {
-  return mpeg4dec_test::ReadFrameMd5Entries(test_support::TestDataPath(file + ".framemd5")).size();
-}
-
-TEST(DroppedSourceFrameMp4, FullPlayShowsFfmpegsPicturesAndSeeksAgreeWithIt) {
+TEST(DroppedSourceFrameMp4, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
   const std::string file = "m4d_field_drop_pal.mp4";
   mpeg4dec_test::Mp4DecodingGraph graph;
   ASSERT_EQ(graph.Open(test_support::TestDataPath(file)), S_OK);
@@ -58,7 +52,7 @@ TEST(DroppedSourceFrameMp4, FullPlayShowsFfmpegsPicturesAndSeeksAgreeWithIt) {
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(kWaitMs));
   const std::vector<ShownPicture> full = ShownPictures(graph.Sink());
-  ASSERT_EQ(full.size(), FfmpegPictureCount(file));
+  ASSERT_EQ(full.size(), test_support::ReadCsv(file + ".packets.csv").size() - 1);
   ExpectFullPlay(full, "m4d_field_drop_pal.m4v");
   // Every picture FFmpeg shows is shown at its time.
   for (const auto& e : mpeg4dec_test::ReadFrameMd5Entries(test_support::TestDataPath(file + ".framemd5")))
@@ -69,7 +63,7 @@ TEST(DroppedSourceFrameMp4, FullPlayShowsFfmpegsPicturesAndSeeksAgreeWithIt) {
   ExpectSeeksAgreeWithFullPlay(graph.Sink(), seeking.Get(), full, [](size_t n) { return LONGLONG(n); });
 }
 
-TEST(DroppedSourceFrameAvi, FullPlayShowsFfmpegsPicturesAndSeeksAgreeWithIt) {
+TEST(DroppedSourceFrameAvi, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
   const std::string file = "m4d_field_drop_pal.avi";
   AviGraph graph;
   ASSERT_EQ(graph.Open(test_support::TestDataPath(file)), S_OK);
@@ -79,7 +73,7 @@ TEST(DroppedSourceFrameAvi, FullPlayShowsFfmpegsPicturesAndSeeksAgreeWithIt) {
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.WaitForEndOfStream(kWaitMs));
   const std::vector<ShownPicture> full = ShownPictures(graph.Sink(0));
-  ASSERT_EQ(full.size(), FfmpegPictureCount(file));
+  ASSERT_EQ(full.size(), test_support::ReadCsv(file + ".avipackets.csv").size() - 1);
   ExpectFullPlay(full, "m4d_field_drop_pal.m4v");
   // The AVI splitter counts chunks, the empty ones of the lost frames too:
   // a picture's position is its time in frames.
@@ -121,7 +115,7 @@ TEST_P(InterlacedDrops, SeeksInAviAndMp4AgreeWithFullPlay) {
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.WaitForEndOfStream(kWaitMs));
   const std::vector<ShownPicture> full = ShownPictures(graph.Sink(0));
-  ASSERT_EQ(full.size(), FfmpegPictureCount(stream + ".avi"));
+  ASSERT_EQ(full.size(), test_support::ReadCsv(stream + ".avi.avipackets.csv").size() - 1);
   ExpectFullPlay(full, stream + ".m4v");
   const double frame = GetParam().aviFrame;
   ExpectSeeksAgreeWithFullPlay(graph.Sink(0), seeking.Get(), full,
