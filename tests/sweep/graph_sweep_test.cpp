@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "mpeg4dec/filter/tests/full_play_seeks.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr int kWaitMs = 20000;
 // FFmpeg prints times in whole microseconds; ours are in 100 ns units.
 constexpr int64_t kTimeTolerance = 10;
-// Every AVI of the sweep runs at 25 pictures/s.
-constexpr REFERENCE_TIME kFramePeriod = 400000;
 
 class GraphSweep : public testing::TestWithParam<sweep::Row> {};
 
@@ -54,11 +53,14 @@ TEST_P(GraphSweep, FullPlayIsFfmpegsAndEverySeekIsFullPlaysFromThere) {
   }
   if (HasFailure()) return;
   // The AVI splitter counts frame slots, the empty chunks of dropped frames
-  // too: a picture's position is its time in frames. The others count
+  // too: a picture's position is its time in frames of the stream's rate
+  // (each time was rounded to 100 ns, so the nearest slot). The others count
   // pictures.
   const bool slots = row.container.starts_with("AVI");
+  const REFERENCE_TIME period = graph.FramePeriod();
+  if (slots) ASSERT_GT(period, 0) << "the AVI's frame period";
   mpeg4dec_test::ExpectSeeksAgreeWithFullPlay(graph.Sink(), graph.FrameSeeking(), full, [&](size_t n) {
-    return slots ? LONGLONG(full[n].start / kFramePeriod) : LONGLONG(n);
+    return slots ? LONGLONG(std::llround(double(full[n].start) / double(period))) : LONGLONG(n);
   });
 }
 

@@ -74,6 +74,16 @@ ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION want, bool video) {
   return {};
 }
 
+REFERENCE_TIME FramePeriodOf(IPin* pin) {
+  AM_MEDIA_TYPE type{};
+  if (FAILED(pin->ConnectionMediaType(&type))) return 0;
+  REFERENCE_TIME period = 0;
+  if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER) && type.pbFormat)
+    period = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
+  FreeMediaType(type);
+  return period;
+}
+
 }  // namespace
 
 SweepGraph::SweepGraph() {
@@ -109,6 +119,7 @@ HRESULT SweepGraph::Open(const Row& row) {
   if (!videoOut) return VFW_E_NOT_CONNECTED;
   const ComPtr<IPin> decoderIn = PinOf(decoder_.Get(), PINDIR_INPUT, false);
   if (FAILED(hr = graph_->ConnectDirect(videoOut.Get(), decoderIn.Get(), nullptr))) return hr;
+  framePeriod_ = FramePeriodOf(videoOut.Get());
   const ComPtr<IPin> decoderOut = PinOf(decoder_.Get(), PINDIR_OUTPUT, false);
   if (FAILED(hr = graph_->ConnectDirect(decoderOut.Get(), sink_->Input(), nullptr))) return hr;
   if (ThroughMpegDemultiplexer(row) && FAILED(hr = AttachIndex(row)))

@@ -28,6 +28,9 @@ class SweepGraph {
   bool Run();
   dshow_test::CaptureSink* Sink() const { return sink_.Get(); }
   IMediaSeeking* FrameSeeking() const { return seeking_.Get(); }
+  // The time of one frame as the demultiplexer's video output declares it
+  // (an AVI's stream header scale/rate); 0 when it declares none.
+  REFERENCE_TIME FramePeriod() const { return framePeriod_; }
 
  private:
   HRESULT AttachIndex(const Row& row);
@@ -38,6 +41,7 @@ class SweepGraph {
   ComPtr<IBaseFilter> source_, demux_, decoder_;
   ComPtr<dshow_test::CaptureSink> sink_;
   ComPtr<IMediaSeeking> seeking_;
+  REFERENCE_TIME framePeriod_ = 0;
 };
 
 }  // namespace sweep
