@@ -58,7 +58,9 @@ TEST_P(GraphSweep, FullPlayIsFfmpegsAndEverySeekIsFullPlaysFromThere) {
   // pictures.
   const bool slots = row.container.starts_with("AVI");
   const REFERENCE_TIME period = graph.FramePeriod();
-  if (slots) ASSERT_GT(period, 0) << "the AVI's frame period";
+  if (slots) {
+    ASSERT_GT(period, 0) << "the AVI's frame period";
+  }
   mpeg4dec_test::ExpectSeeksAgreeWithFullPlay(graph.Sink(), graph.FrameSeeking(), full, [&](size_t n) {
     return slots ? LONGLONG(std::llround(double(full[n].start) / double(period))) : LONGLONG(n);
   });
