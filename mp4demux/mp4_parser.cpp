@@ -273,7 +273,7 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
   const uint32_t samples = stbl->GetSampleSizes()->GetSampleCount();
 
   const CMP4MovieHeaderAtom* mvhd = movie_->GetMovieHeader();
-  const MP4TrackTiming timing = ReadTrackTiming(track, mvhd ? mvhd->GetTimescale() : 0);
+  const MP4TrackTiming timing = ReadTrackTiming(track, mvhd ? mvhd->GetTimescale() : 0, timescale);
   CMP4CompositionTimeToSampleAtom* ctts = stbl->GetCompositionTimeToSample();
   // Timed by whole frames, one offset shared by every sample only delays
   // the whole track, which that timing undoes anyway.
@@ -312,6 +312,9 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
     }
     decodeUnits.push_back(units);
     offsetUnits.push_back(static_cast<double>(signedOffset));
+    // By the file's own times, as FFmpeg drops them: the picture coded in
+    // the sample is the one not shown.
+    r.pastEnd = handler == FourCC("vide") && IsPastTheEdit(timing, units + static_cast<double>(signedOffset));
     durationUnits.push_back(info.duration);
     units += info.duration;
 
@@ -382,7 +385,7 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
 
   for (size_t i = 0; i < count; ++i) {
     MP4SampleRecord& r = records_[first + i];
-    if (!r.preroll) *end = std::max(*end, r.decodeEnd + r.compositionOffset);
+    if (!r.preroll && !r.pastEnd) *end = std::max(*end, r.decodeEnd + r.compositionOffset);
     table_.AddSample(&r);
   }
   return S_OK;
