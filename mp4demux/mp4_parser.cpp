@@ -382,6 +382,11 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
   }
   // A track without samples leaves `first` at the end: no element to refer to.
   PlaceInShownOrder(places, shownAsDecoded, records_.data() + first, count);
+  // Pictures past the edit's end that no picture shown is decoded after
+  // refer to nothing shown: they are not delivered at all (a decoder that
+  // holds a reference back would count the one it lets out for them as
+  // one not to show).
+  for (size_t i = count; i > 0 && records_[first + i - 1].pastEnd; --i) records_[first + i - 1].skip = 1;
 
   for (size_t i = 0; i < count; ++i) {
     MP4SampleRecord& r = records_[first + i];
