@@ -12,6 +12,9 @@
 #                         pictures)
 #   h264nb_jitterend.mp4  the same without B pictures (the last sample,
 #                         past the end, is also the last decoded)
+#   mpeg4_jitterend.mp4   ffmpeg's MPEG-4 encoder with one B-VOP, on a 1/50 s
+#                         scale: the P-VOP past the end is decoded before
+#                         the B-VOP shown ahead of it
 #
 # Source, size and oracles as in the sweep: QCIF testsrc2 scrolled;
 # FILE.default.framemd5, FILE.pictures.csv, FILE.packets.csv,
@@ -25,8 +28,10 @@ $FF -f lavfi -i "$S" -t 1.3 -fps_mode passthrough -pix_fmt yuv420p $X264 -bf 2 -
   -enc_time_base 1/30 -video_track_timescale 30 $BX h264b2_jitterend.mp4
 $FF -f lavfi -i "$S" -t 1.3 -fps_mode passthrough -pix_fmt yuv420p $X264 -bf 0 -x264-params b-adapt=0 \
   -enc_time_base 1/50 -video_track_timescale 50 $BX h264nb_jitterend.mp4
+$FF -f lavfi -i "$S" -t 1.3 -fps_mode passthrough -pix_fmt yuv420p -c:v mpeg4 -bf 1 -q:v 20 -g 12 \
+  -enc_time_base 1/50 -video_track_timescale 50 $BX mpeg4_jitterend.mp4
 
-for f in h264b2_jitterend.mp4 h264nb_jitterend.mp4; do
+for f in h264b2_jitterend.mp4 h264nb_jitterend.mp4 mpeg4_jitterend.mp4; do
   ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
     -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
   probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
