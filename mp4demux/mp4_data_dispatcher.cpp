@@ -16,6 +16,7 @@ namespace mp4demux {
 namespace {
 
 constexpr double kUnitsPerSecond = 10'000'000.0;
+constexpr double kOneMillisecond = 10'000.0;
 
 // Times past what 100 ns units can hold are pinned to the end of the range.
 REFERENCE_TIME ToReferenceTime(double units) {
@@ -117,6 +118,10 @@ HRESULT CDataDispatcher::DeliverSample(const MP4SampleRecord& r, MP4StreamCursor
   } else {
     start = static_cast<double>(SubtractUnits(r.presentation, SecondsToNearestUnits(s.timeOrigin)));
   }
+  // A picture past the edit's end is only a reference for pictures shown
+  // before it: stamped wholly before the start, decoders drop it, in full
+  // play as after any seek.
+  if (r.pastEnd) start = -(r.duration * kUnitsPerSecond) - kOneMillisecond;
   const double stop = static_cast<double>(ToReferenceTime(start + r.duration * kUnitsPerSecond));
   const REFERENCE_TIME startTime = ToReferenceTime(start / rate);
   const REFERENCE_TIME stopTime = ToReferenceTime(stop / rate);

@@ -12,10 +12,11 @@ namespace mp4demux {
 namespace {
 
 // The first record whatever its skip flag, then the records the delivery
-// steps to; pictures before the edit's start are decoded and never shown.
+// steps to; pictures outside the edit (before its start, at or after its
+// end) are decoded and never shown.
 bool IsListed(const MP4SampleRecord& r, bool firstRecord, int32_t trackID) {
   if (!firstRecord && r.skip) return false;
-  return r.handler == FourCC("vide") && r.trackID == trackID && !r.preroll;
+  return r.handler == FourCC("vide") && r.trackID == trackID && !r.preroll && !r.pastEnd;
 }
 
 bool IsCutIFrame(const MP4SampleRecord& r, int32_t trackID) {

@@ -274,7 +274,7 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
   const uint32_t samples = stbl->GetSampleSizes()->GetSampleCount();
 
   const CMP4MovieHeaderAtom* mvhd = movie_->GetMovieHeader();
-  const MP4TrackTiming timing = ReadTrackTiming(track, mvhd ? mvhd->GetTimescale() : 0);
+  const MP4TrackTiming timing = ReadTrackTiming(track, mvhd ? mvhd->GetTimescale() : 0, timescale);
   CMP4CompositionTimeToSampleAtom* ctts = stbl->GetCompositionTimeToSample();
   // Timed by whole frames, one offset shared by every sample only delays
   // the whole track, which that timing undoes anyway.
@@ -313,6 +313,9 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
     }
     decodeUnits.push_back(units);
     offsetUnits.push_back(static_cast<double>(signedOffset));
+    // By the file's own times, as FFmpeg drops them: the picture coded in
+    // the sample is the one not shown.
+    r.pastEnd = handler == FourCC("vide") && IsPastTheEdit(timing, units + static_cast<double>(signedOffset));
     durationUnits.push_back(info.duration);
     units += info.duration;
 
@@ -380,10 +383,15 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
   }
   // A track without samples leaves `first` at the end: no element to refer to.
   PlaceInShownOrder(places, shownAsDecoded, records_.data() + first, count);
+  // Pictures past the edit's end that no picture shown is decoded after
+  // refer to nothing shown: they are not delivered at all (a decoder that
+  // holds a reference back would count the one it lets out for them as
+  // one not to show).
+  for (size_t i = count; i > 0 && records_[first + i - 1].pastEnd; --i) records_[first + i - 1].skip = 1;
 
   for (size_t i = 0; i < count; ++i) {
     MP4SampleRecord& r = records_[first + i];
-    if (!r.preroll) *end = std::max(*end, r.decodeEnd + r.compositionOffset);
+    if (!r.preroll && !r.pastEnd) *end = std::max(*end, r.decodeEnd + r.compositionOffset);
     table_.AddSample(&r);
   }
   return S_OK;

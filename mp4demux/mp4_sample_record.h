@@ -20,6 +20,10 @@ struct MP4SampleRecord {
   // 1: ends before the point the track's edit list shows first: delivered
   // to be decoded (stamped before that point), never shown or listed.
   int32_t preroll = 0;
+  // 1: a picture presented at or after the end of the track's edit:
+  // delivered to be decoded (pictures shown before it may refer to it),
+  // stamped before the start so that decoders drop it, never listed.
+  int32_t pastEnd = 0;
   double compositionOffset = 0;  // seconds; presentation = decode start + this
   // The presentation time in 100 ns units, from the sample tables' whole
   // numbers: samples of one time have one value. A video sample is never

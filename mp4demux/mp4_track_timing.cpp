@@ -11,9 +11,17 @@ namespace {
 
 constexpr int64_t kEmptyEdit = -1;
 
+// An edit's duration (movie units) in media units, rounded to the nearest
+// (halves up), pinned to the range.
+int64_t EditDurationInMediaUnits(uint64_t duration, uint32_t movieTimescale, uint32_t mediaTimescale) {
+  const unsigned __int128 scaled =
+      (static_cast<unsigned __int128>(duration) * mediaTimescale + movieTimescale / 2) / movieTimescale;
+  return scaled > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(scaled);
+}
+
 }  // namespace
 
-MP4TrackTiming ReadTrackTiming(const CMP4TrackAtom& track, uint32_t movieTimescale) {
+MP4TrackTiming ReadTrackTiming(const CMP4TrackAtom& track, uint32_t movieTimescale, uint32_t mediaTimescale) {
   const CMP4EditAtom* edts = track.GetEdit();
   const CMP4EditListAtom* elst = edts ? edts->GetEditList() : nullptr;
   if (!elst || elst->GetEntries().empty()) return {};
@@ -21,6 +29,7 @@ MP4TrackTiming ReadTrackTiming(const CMP4TrackAtom& track, uint32_t movieTimesca
   MP4TrackTiming timing;
   double emptyUnits = 0;
   int withMedia = 0;
+  uint64_t mediaDuration = 0;
   bool normalRate = true;
   for (const MP4EditListEntry& e : elst->GetEntries()) {
     const int64_t mediaTime = wide ? e.mediaTime64 : e.mediaTime32;
@@ -32,17 +41,26 @@ MP4TrackTiming ReadTrackTiming(const CMP4TrackAtom& track, uint32_t movieTimesca
     }
     ++withMedia;
     timing.mediaTime = mediaTime;
+    mediaDuration = wide ? e.segmentDuration64 : e.segmentDuration32;
     normalRate = normalRate && mediaTime >= 0 && e.mediaRateInteger == 1 && e.mediaRateFraction == 0;
   }
   if (withMedia == 1 && normalRate && (emptyUnits == 0 || movieTimescale != 0)) {
     timing.followsEdits = true;
     timing.delay = emptyUnits == 0 ? 0 : emptyUnits / movieTimescale;
+    if (movieTimescale != 0) {
+      const int64_t length = EditDurationInMediaUnits(mediaDuration, movieTimescale, mediaTimescale);
+      timing.mediaEnd = timing.mediaTime > INT64_MAX - length ? INT64_MAX : timing.mediaTime + length;
+    }
     return timing;
   }
   MP4DebugLog::Int("Edit list not followed (no single edit with media at the normal rate): track",
                    static_cast<int32_t>(track.GetTrackID()));
   MP4DebugLog::Flush();
   return {};
+}
+
+bool IsPastTheEdit(const MP4TrackTiming& timing, double presentedUnits) {
+  return timing.followsEdits && timing.mediaEnd && presentedUnits >= static_cast<double>(*timing.mediaEnd);
 }
 
 void PlaceOnEdit(const MP4TrackTiming& timing, uint32_t timescale, double decodeUnits, double offsetUnits,

@@ -63,7 +63,11 @@ HRESULT FrameToSample(const CMP4SamplesTable& table, int32_t trackID, int64_t fr
   }
   const int64_t position = frame + 1 - window->second->number;
   if (position < 0 || position >= static_cast<int64_t>(shown.size())) return E_FAIL;
-  *sampleIndex = std::next(shown.begin(), static_cast<ptrdiff_t>(position))->second->number - 1;
+  const MP4SampleRecord& picture = *std::next(shown.begin(), static_cast<ptrdiff_t>(position))->second;
+  // Pictures past the edit's end come after every picture shown: no frame
+  // number reaches them.
+  if (picture.pastEnd) return E_FAIL;
+  *sampleIndex = picture.number - 1;
   return S_OK;
 }
 

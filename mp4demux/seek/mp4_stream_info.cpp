@@ -27,12 +27,13 @@ double PresentationTime(const MP4SampleRecord& r) { return static_cast<double>(r
 double ToSeconds(REFERENCE_TIME units) { return static_cast<double>(units) / kUnitsPerSecond; }
 
 // The stop sample of a seek: the sample presented at the stop time, or
-// none when the stop lies past every sample (so an earlier seek's stop
-// does not linger).
+// none when the stop lies past every sample shown (so an earlier seek's
+// stop does not linger; a picture past the edit's end may be stored ahead
+// of pictures shown before it).
 int32_t StopSampleFor(const CMP4SamplesTable& table, int32_t trackID, const CSeekPosition& position) {
   if (position.mode != MP4SeekMode::MediaTime || position.stopTime == INT64_MAX) return 0;
   const auto q = table.FindSampleByTime(trackID, ToSeconds(position.stopTime));
-  return q == table.End() ? 0 : q->second->number;
+  return q == table.End() || q->second->pastEnd ? 0 : q->second->number;
 }
 
 // A seek to the start of the movie, where every play from stopped begins:

@@ -287,7 +287,7 @@ TEST_P(SharedTimes, NumbersPicturesAsFfmpegShowsThemAndNeverTimesOneBeforeThePic
 INSTANTIATE_TEST_SUITE_P(Demux, SharedTimes,
                          ::testing::Values("mpeg4_zero1.mp4", "mpeg4_zero2.mp4", "mpeg4_zero2.mov", "h264b2_zero2.mp4",
                                            "h264pyr_jitter.mp4", "h264b2_jitter.mov", "xvid_zero1.mp4",
-                                           "xvid_zero2.mp4"),
+                                           "xvid_zero2.mp4", "h264b2_jitterend.mp4", "h264nb_jitterend.mp4"),
                          [](const auto& info) { return test_support::FixtureTestName(info.param); });
 
 // Records made by hand, as the parser leaves them: the four frames of the
