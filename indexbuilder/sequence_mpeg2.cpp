@@ -157,7 +157,7 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
   current_ = gop_.NewPicture<PictureMpeg>(header);
   if (numberShift_ != 0) current_->SetNumber(current_->GetNumber() + numberShift_);
   if (type == SPL_VES::Picture_I || type == SPL_VES::Picture_P) lastReference_ = current_.get();
-  currentUnshown_ = unshown_.IsUnshownLeadingB(type);
+  currentUnshown_ = unshown_.IsUnshown(SPL::RoleOfMpegPicture(type));
   current_->presentationTime = time;
   current_->decodeTime = decodeTime;
   current_->offset = newGop_ && pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;

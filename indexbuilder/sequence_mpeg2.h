@@ -19,8 +19,8 @@
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/picture_mpeg.h"
 #include "indexbuilder/sequence_base.h"
+#include "spl/unshown_leading_b.h"
 #include "spl/ves/ves_stream_detector.h"
-#include "spl/ves/ves_unshown_pictures.h"
 
 class CSequenceMPEG2 : public CSequenceBase {
  public:
@@ -85,7 +85,7 @@ class CSequenceMPEG2 : public CSequenceBase {
   // The decoding time of the reference picture that opens the next group
   // (while the group ends), or kMissingTime.
   int64_t nextReferenceDecodeTime_ = kMissingTime;
-  SPL_VES::UnshownPictures unshown_;
+  SPL::UnshownLeadingB unshown_;
   // The picture under way is one no decoder shows.
   bool currentUnshown_ = false;
   // The last picture header was passed over: its extension is too.

@@ -34,6 +34,7 @@ void CSequenceMPEG4::ResetState() {
   lastIncrement_ = 0;
   wrap_ = 0;
   placeholders_.Reset();
+  unshown_.Reset();
 }
 
 void CSequenceMPEG4::OnMpeg4OtherUnit(int64_t offset) {
@@ -60,6 +61,13 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
   // before, so numbers and entries are those of the pictures a decoder
   // shows. Its time still counts for the increment's wrap.
   if (placeholders_.IsPlaceholder(vop)) return;
+  if (unshown_.IsUnshown(SPL::RoleOfVop(vop))) {
+    // Its bytes and the headers that led it are its own: the next picture
+    // starts at its own header.
+    pendingOffset_ = kMissingOffset;
+    accessUnits_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   if (vop.vop_coding_type == SPL_MPEG4::Vop_I) EmitGroup();
 
   if (gop_.IsEmpty()) gopOrigin_ = ticks;

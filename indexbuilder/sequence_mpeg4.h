@@ -9,11 +9,14 @@
 // sprite VOP of a layer with sprites is an entry typed "0"; a placeholder
 // (a not-coded VOP that repeats its reference's time) is no picture, a
 // not-coded VOP with a time of its own is one. A layer with resolution 0 (forbidden) leaves
-// the one in force.
+// the one in force. A B-VOP before the stream's second reference (right
+// after the first I-VOP of a cut capture) has no past reference and no
+// decoder shows it: it is no entry and takes no number.
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/sequence_base.h"
 #include "spl/mpeg4/mpeg4_vop_placeholders.h"
+#include "spl/unshown_leading_b.h"
 
 namespace SPL_MPEG4 {
 class MPEG4StreamDescriptor;
@@ -56,4 +59,5 @@ class CSequenceMPEG4 : public CSequenceBase {
   // The layer in force codes sprite (or global motion) VOPs.
   bool sprites_ = false;
   SPL_MPEG4::VopPlaceholders placeholders_;
+  SPL::UnshownLeadingB unshown_{SPL::UnshownLeadingB::Decoder::Mpeg4};
 };

@@ -1,7 +1,8 @@
 // MPEG-4 Part 2 VOPs become entries: hand-built streams with the increment's
-// wrap at each second, B-VOPs across it, sprite VOPs, not-coded VOPs, and
-// layers an encoder does not write (resolution 0, increments beyond the
-// resolution, VOPs before any layer), indexed end to end.
+// wrap at each second, B-VOPs across it, sprite VOPs, not-coded VOPs, B-VOPs
+// without a past reference (a cut's leading ones), and layers an encoder
+// does not write (resolution 0, increments beyond the resolution, VOPs
+// before any layer), indexed end to end.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
         // and timed with the layer before, and point at themselves.
         Case{"LayerOfResolutionZero", 30, {{I, 0}, {P, 1}, {P, 2, 1, 0}, {P, 3}},
              {{0, 0, "I", 0}, {1, 1, "P", 333'333}, {2, 2, "P", 666'666}, {3, 3, "P", 1'000'000}}},
+        // A stream cut at an I-VOP: the B-VOPs coded right after it are
+        // shown ahead of it and predict from a reference the stream does not
+        // hold. No decoder shows them: no entries, no numbers, and their
+        // bytes lead nothing.
+        Case{"CutLeadingBVops", 25, {{I, 2}, {B, 0}, {B, 1}, {P, 5}, {B, 3}, {B, 4}},
+             {{0, 0, "I", 800'000}, {3, 3, "P", 2'000'000}, {4, 1, "B", 1'200'000}, {5, 2, "B", 1'600'000}}},
+        // With one B-VOP, and in a later group: the second I-VOP's leading
+        // B-VOPs have both references.
+        Case{"CutLeadingBVopThenLaterGroup", 25, {{I, 1}, {B, 0}, {P, 3}, {B, 2}, {I, 5}, {B, 4}},
+             {{0, 0, "I", 400'000}, {2, 2, "P", 1'200'000}, {3, 1, "B", 800'000}, {4, 4, "I", 2'000'000},
+              {5, 3, "B", 1'600'000}}},
+        // A B-VOP before any reference has neither of its references.
+        Case{"BVopBeforeAnyReference", 25, {{B, 0}, {I, 2}, {B, 1}, {P, 4}, {B, 3}},
+             {{1, 0, "I", 800'000}, {3, 2, "P", 1'600'000}, {4, 1, "B", 1'200'000}}},
+        // A P-VOP before any reference is decoded from a grey picture, which
+        // is the past reference of the B-VOPs after it.
+        Case{"PVopBeforeAnyReference", 25, {{P, 2}, {B, 1}, {I, 4}, {B, 3}},
+             {{0, 1, "P", 800'000}, {1, 0, "B", 400'000}, {2, 3, "I", 1'600'000}, {3, 2, "B", 1'200'000}}},
+        // A not-coded VOP decodes nothing and is no reference.
+        Case{"NotCodedVopIsNoPastReference", 25, {{I, 1}, {P, 2, 0}, {B, 0}, {P, 4}, {B, 3}},
+             {{0, 0, "I", 400'000}, {1, 1, "P", 800'000}, {3, 3, "P", 1'600'000}, {4, 2, "B", 1'200'000}}},
         // An increment beyond the resolution (the field has room for 31) is
         // more than half a second on: a wrap backwards, 1 tick after the I-VOP.
         Case{"IncrementBeyondTheResolution", 30, {{I, 0}, {P, 31}, {P, 2}},

@@ -122,7 +122,7 @@ void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, 
   temporalReference_ = temporalReference;
   newGroup_ = false;
   Picture(found, codingType == SPL_VES::Picture_I);
-  if (unshown_.IsUnshownLeadingB(codingType)) cutter_.MarkUnshown();
+  if (unshown_.IsUnshown(SPL::RoleOfMpegPicture(codingType))) cutter_.MarkUnshown();
 }
 
 void PictureEvents::OnH264(int32_t state, SPL::BaseEvent* event) {
@@ -184,8 +184,9 @@ void PictureEvents::OnMpeg4(int32_t state, SPL::BaseEvent* event) {
   // A sprite VOP in a layer without sprites is a damaged header, and a
   // placeholder shows nothing: neither is counted, their bytes stay with
   // the picture before.
-  if (vop && (vop->vop_coding_type != SPL_MPEG4::Vop_S || sprites_) && !placeholders_.IsPlaceholder(*vop))
-    Picture(found, vop->vop_coding_type == SPL_MPEG4::Vop_I);
+  if (!vop || (vop->vop_coding_type == SPL_MPEG4::Vop_S && !sprites_) || placeholders_.IsPlaceholder(*vop)) return;
+  Picture(found, vop->vop_coding_type == SPL_MPEG4::Vop_I);
+  if (unshown_.IsUnshown(SPL::RoleOfVop(*vop))) cutter_.MarkUnshown();
 }
 
 void PictureEvents::OnVc1(int32_t state, SPL::BaseEvent* event) {

@@ -12,10 +12,10 @@
 // A picture header that cannot be a picture's (damage) is not counted, as
 // the index builder passes it over, but for an MPEG-2 picture whose coding
 // type alone is damaged, which a decoder still shows; a not-coded MPEG-4
-// VOP is no picture either. The B pictures of an open group coded right
-// after the stream's first I picture, shown before it from a reference the
-// stream does not hold, are marked unshown: the index builder gives them
-// no entry. The cuts go to a PictureCutter.
+// VOP is no picture either. The B pictures coded right after the stream's
+// first I picture (in MPEG-1/2 those of an open group), shown before it
+// from a reference the stream does not hold, are marked unshown: the index
+// builder gives them no entry. The cuts go to a PictureCutter.
 
 #include <cstdint>
 #include <optional>
@@ -27,7 +27,7 @@
 #include "spl/h264/h264_parameter_sets.h"
 #include "spl/h264/h264_state_slices.h"
 #include "spl/mpeg4/mpeg4_vop_placeholders.h"
-#include "spl/ves/ves_unshown_pictures.h"
+#include "spl/unshown_leading_b.h"
 
 namespace SPL {
 class BaseEvent;
@@ -38,7 +38,11 @@ namespace quellmar {
 
 class PictureEvents {
  public:
-  PictureEvents(outside::VideoCodec codec, PictureCutter& cutter) : codec_(codec), cutter_(cutter) {}
+  PictureEvents(outside::VideoCodec codec, PictureCutter& cutter)
+      : codec_(codec),
+        cutter_(cutter),
+        unshown_(codec == outside::VideoCodec::Mpeg4 ? SPL::UnshownLeadingB::Decoder::Mpeg4
+                                                     : SPL::UnshownLeadingB::Decoder::Mpeg2) {}
 
   // One unit of the stream. starts: its packet starts in a multiplex, null
   // for an elementary stream (whose units carry their own offsets).
@@ -81,7 +85,7 @@ class PictureEvents {
   // a sequence or group header came since it.
   std::optional<uint16_t> temporalReference_;
   bool newGroup_ = false;
-  SPL_VES::UnshownPictures unshown_;
+  SPL::UnshownLeadingB unshown_;
   // A picture header whose coding type is damaged, until its extension
   // shows it is a picture.
   struct Unreadable {
