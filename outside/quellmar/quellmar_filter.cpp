@@ -142,6 +142,7 @@ void CQuellmarFilter::OnStartReading() {
   if (elementary_) elementary_->Reset();
   if (stampedClock_) stampedClock_->Reset();
   if (interpolated_) interpolated_->Reset();
+  firstFromStart_ = pass_.offset == 0 && !pass_.indexed;
 }
 
 void CQuellmarFilter::ReadLoop() {
@@ -282,7 +283,11 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
     // A picture the index does not know is not counted as one it does.
     if (!start) return;
   } else if (stampedClock_ && index == 0) {
-    start = stampedClock_->Next(unit, PassTimeOf(unit.pts, &preroll));
+    // The first picture shown from the file's start is at the origin,
+    // stamped or not: the pictures after it count from there.
+    const bool first = firstFromStart_;
+    firstFromStart_ = false;
+    start = stampedClock_->Next(unit, PassTimeOf(first && !unit.pts ? firstPts_ : unit.pts, &preroll));
   } else {
     start = PassTimeOf(unit.pts, &preroll);
   }
