@@ -182,7 +182,8 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   if (!demuxer_) return false;
   // The index builder's pre-scan finds the streams (an elementary stream's
   // one is known at once); a second look from the start takes each video
-  // stream's first picture for its headers.
+  // stream's first picture for its headers, and as many as its time
+  // origin needs (see TimeOrigin).
   // Video found past the bound has its headers looked for as far.
   int64_t headersLimit = limit;
   if (!demuxer_->DetectionComplete()) {
