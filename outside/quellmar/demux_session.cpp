@@ -95,7 +95,7 @@ void DemuxSession::OnStream(const DemuxStream& stream) {
     out.stream = stream;
     outputs_.push_back(out);
     firstHeaders_.emplace_back();
-    firstPts_.emplace_back();
+    origins_.emplace_back(*stream.video);
     const size_t index = outputs_.size() - 1;
     // The cutter and its rules live as long as the session: what they
     // learn of the stream (parameter sets, the layer) holds for every pass.
@@ -109,8 +109,8 @@ void DemuxSession::OnPicture(size_t index, PictureUnit&& unit) {
     if (sink_.picture) sink_.picture(index, std::move(unit));
     return;
   }
+  origins_[index].Push(unit);
   if (firstHeaders_[index]) return;
-  if (!firstPts_[index]) firstPts_[index] = unit.pts;
   const VideoCodec codec = *outputs_[index].stream.video;
   std::vector<uint8_t> headers = LeadingHeaders(codec, unit.bytes);
   if (StartsDecoding(codec, headers)) firstHeaders_[index] = std::move(headers);
@@ -163,7 +163,8 @@ int64_t DemuxSession::FeedUntil(const Reader& read, int64_t offset, int64_t limi
 }
 
 bool DemuxSession::HeadersKnown() const {
-  return std::all_of(firstHeaders_.begin(), firstHeaders_.end(), [](auto& h) { return h.has_value(); });
+  return std::all_of(firstHeaders_.begin(), firstHeaders_.end(), [](auto& h) { return h.has_value(); }) &&
+         std::all_of(origins_.begin(), origins_.end(), [](auto& o) { return o.Settled(); });
 }
 
 bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
@@ -171,7 +172,7 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   cuts_.clear();
   found_.clear();
   firstHeaders_.clear();
-  firstPts_.clear();
+  origins_.clear();
   audio_.clear();
   delivering_ = false;
   demuxer_ = SplDemuxer::Make(
@@ -181,7 +182,8 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   if (!demuxer_) return false;
   // The index builder's pre-scan finds the streams (an elementary stream's
   // one is known at once); a second look from the start takes each video
-  // stream's first picture for its headers.
+  // stream's first picture for its headers, and as many as its time
+  // origin needs (see TimeOrigin).
   // Video found past the bound has its headers looked for as far.
   int64_t headersLimit = limit;
   if (!demuxer_->DetectionComplete()) {
@@ -209,7 +211,7 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
   for (size_t i = 0; i < firstHeaders_.size(); ++i) {
     OutputStream& out = outputs_[i];
     out.headers = firstHeaders_[i].value_or(std::vector<uint8_t>{});
-    out.firstPts = firstPts_[i];
+    out.firstPts = origins_[i].Ticks();
     const std::vector<uint8_t>& h = out.headers;
     if ((out.stream.video == VideoCodec::Mpeg1 || out.stream.video == VideoCodec::Mpeg2) && h.size() >= 8 &&
         h[3] == 0xB3) {
@@ -226,7 +228,7 @@ bool DemuxSession::Prescan(const Reader& read, int64_t limit) {
     }
   }
   firstHeaders_.clear();
-  firstPts_.clear();
+  origins_.clear();
   return !outputs_.empty() && outputs_[0].stream.cls == StreamClass::Video;
 }
 

@@ -16,6 +16,7 @@
 #include "outside/quellmar/picture_events.h"
 #include "outside/quellmar/spl_demuxer.h"
 #include "outside/quellmar/stream_probe.h"
+#include "outside/quellmar/time_origin.h"
 
 namespace quellmar {
 
@@ -33,7 +34,8 @@ struct OutputStream {
   uint32_t width = 0;
   uint32_t height = 0;
   REFERENCE_TIME avgTimePerFrame = 0;
-  std::optional<int64_t> firstPts;  // of the first picture, 90 kHz
+  // The time of the first picture shown, 90 kHz (see TimeOrigin).
+  std::optional<int64_t> firstPts;
 };
 
 class DemuxSession {
@@ -95,9 +97,9 @@ class DemuxSession {
   bool delivering_ = false;
   void FlushAudio(size_t index);
   std::vector<AudioUnit> audio_;  // per output, the PES packet under way
-  // Pre-scan: each video stream's headers (once found) and first time.
+  // Pre-scan: each video stream's headers (once found) and time origin.
   std::vector<std::optional<std::vector<uint8_t>>> firstHeaders_;
-  std::vector<std::optional<int64_t>> firstPts_;
+  std::vector<TimeOrigin> origins_;
 };
 
 }  // namespace quellmar

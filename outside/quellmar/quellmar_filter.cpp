@@ -143,6 +143,7 @@ void CQuellmarFilter::OnStartReading() {
   if (elementary_) elementary_->Reset();
   if (stampedClock_) stampedClock_->Reset();
   if (interpolated_) interpolated_->Reset();
+  firstFromStart_ = pass_.offset == 0 && !pass_.indexed;
 }
 
 void CQuellmarFilter::ReadLoop() {
@@ -284,8 +285,12 @@ void CQuellmarFilter::DeliverPicture(size_t index, PictureUnit&& unit) {
     // A picture the index does not know is not counted as one it does.
     if (!start) return;
   } else if (stampedClock_ && index == 0) {
-    // A PES packet with a presentation stamp alone is decoded at it.
-    const std::optional<REFERENCE_TIME> stamped = PassTimeOf(unit.pts, &preroll);
+    // The first picture shown from the file's start is at the origin,
+    // stamped or not: the pictures after it count from there. A PES packet
+    // with a presentation stamp alone is decoded at it.
+    const bool first = firstFromStart_;
+    firstFromStart_ = false;
+    const std::optional<REFERENCE_TIME> stamped = PassTimeOf(first && !unit.pts ? firstPts_ : unit.pts, &preroll);
     const std::optional<REFERENCE_TIME> decoded = unit.dts ? SignedTimeOf(*unit.dts) : stamped;
     stampedClock_->Push(std::move(unit), stamped, stamped ? decoded : std::nullopt);
     DeliverStamped();

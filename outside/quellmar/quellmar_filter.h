@@ -150,6 +150,9 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   // Multiplexes without an index: the times of the first video's pictures
   // that carry no time stamp.
   std::unique_ptr<StampedClock> stampedClock_;
+  // The next picture the stamped clock times is the first shown from the
+  // file's start.
+  bool firstFromStart_ = false;
   // MPEG-1/2 multiplexes without an index: the first video's pictures
   // timed as FFmpeg fills in missing stamps (in place of the stamped
   // clock).
