@@ -25,13 +25,5 @@ $FF -i xvidb1_drop2.avi -c copy $BX xvidb1_drop2.remux.mov
 $FF -i xvid_cfr.avi -c copy $BX xvid_cfr.remux.mov
 
 for f in xvidb1_drop2.avi xvidb1_drop2.remux.mov xvid_cfr.remux.mov; do
-  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-    "$f" -select_streams v >"$f.pictures.csv"
-  case $f in
-    *.avi) probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$f" >"$f.avipackets.csv" ;;
-    *) oracle_packets "$f" ;;
-  esac
-  oracle_streams "$f"
+  oracle_sweep "$f"
 done

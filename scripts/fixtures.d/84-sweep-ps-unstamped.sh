@@ -28,10 +28,5 @@ $FF -f lavfi -i "$S,select='not(between(mod(n\,8)\,3\,4))'" -t 1 -fps_mode passt
   -bf 3 -x264-params b-adapt=0:b-pyramid=normal $BX -f vob h264pyr_run2.mpg
 
 for f in h264b2_run3.mpg h264pyr_run2.mpg; do
-  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-    "$f" -select_streams v >"$f.pictures.csv"
-  oracle_packets "$f"
-  oracle_streams "$f"
+  oracle_sweep "$f"
 done

@@ -33,13 +33,5 @@ $FF -f lavfi -i "testsrc2=s=176x144:r=50,$S,tinterlace=mode=interleave_top,selec
 $FF -r 25 -i mpeg4b1_ilace.m4v -c copy -vtag DX50 $BX mpeg4b1_ilace.avi
 
 for f in mpeg4_every4_3k0.avi mpeg4b1_ilace.m4v mpeg4b1_ilace.avi; do
-  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-    "$f" -select_streams v >"$f.pictures.csv"
-  case $f in
-    *.avi) probe_csv packet stream_index,codec_type,dts,dts_time,size,pos,flags "$f" >"$f.avipackets.csv" ;;
-    *) oracle_packets "$f" ;;
-  esac
-  oracle_streams "$f"
+  oracle_sweep "$f"
 done

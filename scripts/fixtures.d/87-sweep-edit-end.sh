@@ -32,10 +32,5 @@ $FF -f lavfi -i "$S" -t 1.3 -fps_mode passthrough -pix_fmt yuv420p -c:v mpeg4 -b
   -enc_time_base 1/50 -video_track_timescale 50 $BX mpeg4_jitterend.mp4
 
 for f in h264b2_jitterend.mp4 h264nb_jitterend.mp4 mpeg4_jitterend.mp4; do
-  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-    "$f" -select_streams v >"$f.pictures.csv"
-  oracle_packets "$f"
-  oracle_streams "$f"
+  oracle_sweep "$f"
 done

@@ -37,10 +37,5 @@ $FF -ss 0.64 -i whole.tmp.m4v -c copy $BX -f m4v mpeg4_cuton.m4v
 rm whole.tmp.ts whole.tmp.mpg whole.tmp.m4v
 
 for f in mpeg4_cuton.ts mpeg4b1_cuton.ts mpeg4_cuton.mpg mpeg4_cuton.m4v; do
-  ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -cpuflags 0 -idct simple -i "$f" -map 0:v:0 \
-    -fps_mode passthrough -f framemd5 - >"$f.default.framemd5"
-  probe_csv frame pict_type,key_frame,best_effort_timestamp,best_effort_timestamp_time,pts,pkt_dts,pkt_pos,interlaced_frame \
-    "$f" -select_streams v >"$f.pictures.csv"
-  oracle_packets "$f"
-  oracle_streams "$f"
+  oracle_sweep "$f"
 done
