@@ -7,6 +7,7 @@
 #include "outside/avisplitter/avi_mpeg2_headers.h"
 #include "outside/avisplitter/avi_timeline.h"
 #include "outside/avisplitter/avi_vop_headers.h"
+#include "spl/unshown_leading_b.h"
 
 namespace avisplitter {
 namespace {
@@ -63,6 +64,28 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
   out.mpeg4 = reader.IsMpeg4();
   out.packed = reader.IsPacked();
   return out;
+}
+
+// The samples of an MPEG-4 Part 2 stream whose picture its decoder shows
+// nothing for: the B-VOPs without a past reference, as a cut's leading
+// B-VOPs, which refer to a picture before the cut. In a packed bitstream the
+// picture of a reference's chunk is the B-VOP packed behind it.
+std::vector<uint8_t> UnshownBVops(std::span<const VopStart> vops, bool packed) {
+  using SPL::PictureRole;
+  const std::vector<uint32_t> places = packed ? PackedReferencePlaces(vops) : std::vector<uint32_t>();
+  SPL::UnshownLeadingB leading(SPL::UnshownLeadingB::Decoder::Mpeg4);
+  std::vector<uint8_t> unshown(vops.size());
+  for (size_t i = 0; i < vops.size(); ++i) {
+    const VopStart& vop = vops[i];
+    if (vop.type == 0) continue;  // an empty or unreadable chunk
+    const PictureRole role = vop.type == 'B' ? PictureRole::Bidirectional
+                             : !vop.coded    ? PictureRole::Other
+                             : vop.type == 'I' ? PictureRole::Intra
+                                               : PictureRole::Predicted;
+    unshown[i] = leading.IsUnshown(role);
+    if (packed && places[i] != i) unshown[i] = leading.IsUnshown(PictureRole::Bidirectional);
+  }
+  return unshown;
 }
 
 // The chunk of a packed bitstream that brings the reference it ends on,
@@ -167,6 +190,11 @@ bool AviTracks::Build(const avifile::AviFile& file) {
         // FFmpeg's decoders hold a picture back unless the stream says it
         // has no B pictures (MPEG-4 Part 2: until its first B-VOP).
         const bool hasB = std::find(types.begin(), types.end(), 'B') != types.end();
+        if (vops.mpeg4) {
+          const std::vector<uint8_t> unshown = UnshownBVops(vops.vops, vops.packed);
+          for (size_t i = 0; i < n; ++i)
+            if (unshown[i] && sizes[i] != 0) types[i] = kUnshownPicture;
+        }
         const PictureShowing showing{vops.packed, vops.packed || hasB || (vops.mpeg2 && !vops.lowDelay)};
         FrameNumbers numbers = DisplayNumbers(types, showing);
         track.display = std::move(numbers.display);
