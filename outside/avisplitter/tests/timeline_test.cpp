@@ -14,7 +14,7 @@ namespace {
 
 struct NumberingCase {
   const char* name;
-  std::string types;  // decoding order; '?' for a sample without a VOP, '-' for an empty chunk
+  std::string types;  // decoding order; '?' for a sample without a VOP, '-' for an empty chunk, 'x' unshown
   PictureShowing showing;
   std::vector<uint32_t> display;
   size_t frames;
@@ -64,6 +64,10 @@ const NumberingCase kNumbering[] = {
     // A packed bitstream in file order: the encoder's delay after the
     // first chunk holds no slot, a dropped frame lies one place late.
     {"PackedInFileOrder", "I--PBP-PB", kPacked, {0, 7, 8, 1, 2, 4, 3, 5, 6}, 7},
+    // B pictures the decoder shows nothing for (a cut's leading B-VOPs,
+    // 'x') hold no slot, in decoding order as in a packed bitstream.
+    {"UnshownBPicturesHoldNoSlot", "IxxPBBP", kHeldBack, {0, 5, 6, 3, 1, 2, 4}, 5},
+    {"UnshownPackedBPictureHoldsNoSlot", "xIPB", kPacked, {3, 0, 1, 2}, 3},
     {"NothingReadable", "???", kHeldBack, {0, 1, 2}, 3},
     {"OnlyEmptyChunks", "--", kHeldBack, {0, 1}, 0},
     {"Empty", "", kAtOnce, {}, 0},
