@@ -297,6 +297,20 @@ TEST(SequenceHasLowDelay, ReadsTheSequenceExtension) {
   EXPECT_FALSE(SequenceHasLowDelay(low));
 }
 
+TEST(GroupIsClosed, ReadsTheGroupHeaderAheadOfTheFirstPicture) {
+  // time_code (25 bits), closed_gop, broken_link.
+  const std::vector<uint8_t> closed = {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x40, 0, 0, 1, 0x00, 0x00, 0x0F};
+  std::vector<uint8_t> open = closed;
+  open[7] = 0x20;  // broken_link alone: an open group
+  EXPECT_EQ(GroupIsClosed(closed), true);
+  EXPECT_EQ(GroupIsClosed(open), false);
+  // A group header after the picture header belongs to the next picture.
+  const std::vector<uint8_t> after = {0, 0, 1, 0x00, 0x00, 0x0F, 0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x40};
+  EXPECT_EQ(GroupIsClosed(after), std::nullopt);
+  EXPECT_EQ(GroupIsClosed(std::vector<uint8_t>(closed.begin(), closed.begin() + 7)), std::nullopt);  // cut short
+  EXPECT_EQ(GroupIsClosed({}), std::nullopt);
+}
+
 TEST(StreamTimes, BlocksOfFixedSizeSamplesCountByBytes) {
   // PCM: 2-byte blocks at 48 kHz, chunks of 2048 and 1000 bytes.
   const std::vector<uint32_t> pcm = {2048, 1000, 2048};
