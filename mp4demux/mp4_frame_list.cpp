@@ -16,7 +16,7 @@ namespace {
 // end) are decoded and never shown.
 bool IsListed(const MP4SampleRecord& r, bool firstRecord, int32_t trackID) {
   if (!firstRecord && r.skip) return false;
-  return r.handler == FourCC("vide") && r.trackID == trackID && !r.preroll && !r.pastEnd;
+  return r.handler == FourCC("vide") && r.trackID == trackID && !r.preroll && !r.pastEnd && !r.unshown;
 }
 
 bool IsCutIFrame(const MP4SampleRecord& r, int32_t trackID) {

@@ -19,6 +19,7 @@
 #include "mp4demux/mp4_shown_order.h"
 #include "mp4demux/mp4_track_timing.h"
 #include "mp4demux/mp4_visual_entries.h"
+#include "spl/unshown_leading_b.h"
 
 namespace mp4demux {
 namespace {
@@ -409,11 +410,13 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
   // A packed stream (a B-VOP stored behind its reference, a placeholder in
   // the reference's place) is already in display order; with one B picture
   // between references no sample is typed B.
-  if (IsMpeg4VisualEntry(format) && IsPacked(samples)) {
+  const bool packed = IsMpeg4VisualEntry(format) && IsPacked(samples);
+  if (packed) {
     MarkPackedLeadingB(samples);
     MarkPackedShownKinds(samples);
-    return decodingOrder;
   }
+  if (IsMpeg4VisualEntry(format)) MarkUnshownBVops(samples);
+  if (packed) return decodingOrder;
   if (!HoldsBPictures(facts)) return decodingOrder;
   if (format == FourCC("avc1") || format == FourCC("h264")) {
     const uint8_t* config = nullptr;
@@ -451,6 +454,23 @@ void CMP4Parser::MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples
     }
     // A VOP of a few header bytes codes no macroblock: a placeholder.
     r->placeholderKey = vops == 1 && r->size <= kPlaceholderBytes;
+  }
+}
+
+void CMP4Parser::MarkUnshownBVops(const std::vector<MP4SampleRecord*>& samples) {
+  using SPL::PictureRole;
+  // vop_coding_type of an S-VOP, whose kind is not determined.
+  constexpr uint8_t kSpriteVop = 3;
+  SPL::UnshownLeadingB leading(SPL::UnshownLeadingB::Decoder::Mpeg4);
+  for (MP4SampleRecord* r : samples) {
+    PictureRole role = PictureRole::Other;
+    if (r->frameKind == FrameKind_B) role = PictureRole::Bidirectional;
+    else if (IsPlaceholder(*r)) role = PictureRole::Other;
+    else if (r->frameKind == FrameKind_I) role = PictureRole::Intra;
+    else if (r->frameKind == FrameKind_P || r->pictureType == kSpriteVop) role = PictureRole::Predicted;
+    r->unshown = leading.IsUnshown(role);
+    // The picture of a packed sync sample is the B-VOP behind its reference.
+    if (r->packedB) r->unshown = leading.IsUnshown(PictureRole::Bidirectional);
   }
 }
 

@@ -86,6 +86,9 @@ class CMP4Parser {
   bool IsPacked(const std::vector<MP4SampleRecord*>& samples);
   // Sets `packedB` of the sync samples of a packed track that hold a B-VOP.
   void MarkPackedLeadingB(const std::vector<MP4SampleRecord*>& samples);
+  // MPEG-4 Visual: sets `unshown` of the samples whose B-VOP its decoder
+  // shows nothing for (after `packedB` is set).
+  void MarkUnshownBVops(const std::vector<MP4SampleRecord*>& samples);
   // Packed: a reference with a B-VOP behind it shows that B-VOP at its
   // place, and the placeholder after them shows the reference.
   void MarkPackedShownKinds(const std::vector<MP4SampleRecord*>& samples);

@@ -24,6 +24,10 @@ struct MP4SampleRecord {
   // delivered to be decoded (pictures shown before it may refer to it),
   // stamped before the start so that decoders drop it, never listed.
   int32_t pastEnd = 0;
+  // 1: a picture its decoder shows nothing for (a B-VOP without a past
+  // reference, as a cut's leading ones, shown ahead of every other):
+  // delivered, never listed, no frame number.
+  int32_t unshown = 0;
   double compositionOffset = 0;  // seconds; presentation = decode start + this
   // The presentation time in 100 ns units, from the sample tables' whole
   // numbers: samples of one time have one value. A video sample is never

@@ -12,7 +12,8 @@ bool IsOwnSyncSample(const MP4SampleRecord& r) { return r.syncOffset == r.offset
 
 int64_t PrerollPictures(const CMP4SamplesTable& table, int32_t trackID) {
   int64_t count = 0;
-  for (const auto& entry : table.GetSamples()) count += entry.second->trackID == trackID && entry.second->preroll;
+  for (const auto& entry : table.GetSamples())
+    count += entry.second->trackID == trackID && (entry.second->preroll || entry.second->unshown);
   return count;
 }
 
@@ -20,8 +21,9 @@ int64_t PrerollPictures(const CMP4SamplesTable& table, int32_t trackID) {
 
 HRESULT FrameToSample(const CMP4SamplesTable& table, int32_t trackID, int64_t frame, int64_t* sampleIndex) {
   if (!sampleIndex || frame < 0 || frame >= INT32_MAX) return E_FAIL;
-  // The pictures before the start the track's edits set are decoded, never
-  // shown: they come first in display order, and have no frame number.
+  // The pictures before the start the track's edits set, and the B-VOPs
+  // without a past reference, are decoded, never shown: they come first in
+  // display order, and have no frame number.
   frame += PrerollPictures(table, trackID);
   const auto end = table.End();
   const auto s = table.FindSampleByNumber(trackID, frame + 1);

@@ -6,6 +6,10 @@ namespace {
 constexpr uint8_t kPicture = 0x00;
 constexpr uint8_t kSequenceHeader = 0xB3;
 constexpr uint8_t kExtension = 0xB5;
+constexpr uint8_t kGroup = 0xB8;
+// closed_gop: after time_code (25 bits).
+constexpr size_t kClosedGopByte = 4 + 3;
+constexpr uint8_t kClosedGopBit = 0x40;
 constexpr uint8_t kSequenceExtensionId = 1;
 // low_delay: after the identifier (4 bits), profile and level (8),
 // progressive_sequence (1), chroma_format (2), the size extensions (2 + 2),
@@ -35,6 +39,16 @@ char PictureCodingType(std::span<const uint8_t> data) {
     }
   }
   return 0;
+}
+
+std::optional<bool> GroupIsClosed(std::span<const uint8_t> data) {
+  for (size_t i = 0; i + 4 < data.size(); ++i) {
+    if (StartCodeAt(data, i, kPicture)) return std::nullopt;
+    if (StartCodeAt(data, i, kGroup))
+      return i + kClosedGopByte < data.size() ? std::optional<bool>((data[i + kClosedGopByte] & kClosedGopBit) != 0)
+                                              : std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool SequenceHasLowDelay(std::span<const uint8_t> data) {

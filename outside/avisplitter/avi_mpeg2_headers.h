@@ -5,6 +5,7 @@
 // the pictures get display numbers as MPEG-4 Part 2 pictures do.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace avisplitter {
@@ -15,6 +16,10 @@ bool StartsWithSequenceHeader(std::span<const uint8_t> data);
 // The coding type of the first picture header in `data`: 'I', 'P', 'B', or
 // 0 when there is none or it is of another type (a D picture).
 char PictureCodingType(std::span<const uint8_t> data);
+
+// closed_gop of a group header ahead of the first picture header in
+// `data`; none when no group header comes before it.
+std::optional<bool> GroupIsClosed(std::span<const uint8_t> data);
 
 // Whether the first sequence extension in `data` sets low_delay: the stream
 // has no B pictures and a decoder shows each picture as it is decoded. Not

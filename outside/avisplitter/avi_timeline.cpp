@@ -41,7 +41,7 @@ FrameNumbers DisplayNumbers(std::span<const char> types, PictureShowing showing)
   std::vector<char> pictureTypes;
   std::vector<uint32_t> samples;  // the picture samples, in decoding order
   for (size_t i = 0; i < types.size(); ++i) {
-    if (types[i] == kDroppedFrame) continue;
+    if (types[i] == kDroppedFrame || types[i] == kUnshownPicture) continue;
     pictureTypes.push_back(types[i]);
     samples.push_back(uint32_t(i));
   }
@@ -49,10 +49,12 @@ FrameNumbers DisplayNumbers(std::span<const char> types, PictureShowing showing)
   // every picture).
   std::vector<std::vector<uint32_t>> dropped(samples.size() + 1);
   std::vector<uint32_t> leading;  // the empty chunks ahead of the first picture shown
+  std::vector<uint32_t> unshown;
   const size_t lag = showing.delayed ? 1 : 0;
   size_t before = 0;  // pictures before the chunk, in decoding order
   for (size_t i = 0; i < types.size(); ++i) {
-    if (types[i] != kDroppedFrame) ++before;
+    if (types[i] == kUnshownPicture) unshown.push_back(uint32_t(i));
+    else if (types[i] != kDroppedFrame) ++before;
     else if (before <= lag) leading.push_back(uint32_t(i));
     else dropped[before - lag].push_back(uint32_t(i));
   }
@@ -70,6 +72,7 @@ FrameNumbers DisplayNumbers(std::span<const char> types, PictureShowing showing)
   }
   out.frames = next;
   for (uint32_t empty : leading) out.display[empty] = next++;
+  for (uint32_t sample : unshown) out.display[sample] = next++;
   return out;
 }
 

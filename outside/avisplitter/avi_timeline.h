@@ -35,6 +35,9 @@ bool IsReference(char type);
 
 // The type of an empty chunk (a dropped frame) for DisplayNumbers.
 constexpr char kDroppedFrame = '-';
+// The type of a sample whose picture the decoder shows nothing for (a cut's
+// leading B pictures): it holds no slot.
+constexpr char kUnshownPicture = 'x';
 
 // How a decoder shows the pictures of a stream's samples.
 struct PictureShowing {

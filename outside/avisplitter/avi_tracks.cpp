@@ -7,6 +7,7 @@
 #include "outside/avisplitter/avi_mpeg2_headers.h"
 #include "outside/avisplitter/avi_timeline.h"
 #include "outside/avisplitter/avi_vop_headers.h"
+#include "spl/unshown_leading_b.h"
 
 namespace avisplitter {
 namespace {
@@ -27,6 +28,7 @@ constexpr size_t kPackedChunkBytes = 16 << 20;
 // whether it has low delay.
 struct VideoSamples {
   std::vector<VopStart> vops;
+  std::vector<std::optional<bool>> closedGroups;  // MPEG-1/2: closed_gop of a group a sample opens
   bool mpeg4 = false;
   bool packed = false;
   bool mpeg2 = false;
@@ -36,6 +38,7 @@ struct VideoSamples {
 VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviStream& stream) {
   VideoSamples out;
   out.vops.resize(stream.samples.size());
+  out.closedGroups.resize(stream.samples.size());
   const std::span<const uint8_t> extra =
       stream.format.size() > kBitmapHeaderBytes
           ? std::span<const uint8_t>(stream.format).subspan(kBitmapHeaderBytes)
@@ -55,6 +58,7 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
     }
     if (out.mpeg2) {
       out.vops[i].type = PictureCodingType({head, read});
+      out.closedGroups[i] = GroupIsClosed({head, read});
       continue;
     }
     out.vops[i] = reader.Read({head, read});
@@ -63,6 +67,32 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
   out.mpeg4 = reader.IsMpeg4();
   out.packed = reader.IsPacked();
   return out;
+}
+
+// The samples whose picture the decoder shows nothing for: the B pictures
+// that lack a reference before them, as a cut's leading B pictures, which
+// refer to a picture before the cut (MPEG-1/2: unless their group is
+// closed). In a packed bitstream the picture of a reference's chunk is the
+// B-VOP packed behind it.
+std::vector<uint8_t> UnshownBPictures(const VideoSamples& samples) {
+  using SPL::PictureRole;
+  const std::span<const VopStart> vops = samples.vops;
+  const std::vector<uint32_t> places = samples.packed ? PackedReferencePlaces(vops) : std::vector<uint32_t>();
+  SPL::UnshownLeadingB leading(samples.mpeg2 ? SPL::UnshownLeadingB::Decoder::Mpeg2
+                                             : SPL::UnshownLeadingB::Decoder::Mpeg4);
+  std::vector<uint8_t> unshown(vops.size());
+  for (size_t i = 0; i < vops.size(); ++i) {
+    const VopStart& vop = vops[i];
+    if (samples.mpeg2 && samples.closedGroups[i]) leading.OnGroup(*samples.closedGroups[i]);
+    if (vop.type == 0) continue;  // an empty or unreadable chunk, a D picture
+    const PictureRole role = vop.type == 'B' ? PictureRole::Bidirectional
+                             : !vop.coded    ? PictureRole::Other
+                             : vop.type == 'I' ? PictureRole::Intra
+                                               : PictureRole::Predicted;
+    unshown[i] = leading.IsUnshown(role);
+    if (samples.packed && places[i] != i) unshown[i] = leading.IsUnshown(PictureRole::Bidirectional);
+  }
+  return unshown;
 }
 
 // The chunk of a packed bitstream that brings the reference it ends on,
@@ -167,6 +197,9 @@ bool AviTracks::Build(const avifile::AviFile& file) {
         // FFmpeg's decoders hold a picture back unless the stream says it
         // has no B pictures (MPEG-4 Part 2: until its first B-VOP).
         const bool hasB = std::find(types.begin(), types.end(), 'B') != types.end();
+        const std::vector<uint8_t> unshown = UnshownBPictures(vops);
+        for (size_t i = 0; i < n; ++i)
+          if (unshown[i] && sizes[i] != 0) types[i] = kUnshownPicture;
         const PictureShowing showing{vops.packed, vops.packed || hasB || (vops.mpeg2 && !vops.lowDelay)};
         FrameNumbers numbers = DisplayNumbers(types, showing);
         track.display = std::move(numbers.display);

@@ -13,7 +13,8 @@
 // (the frame the splitter seeks to, and its time) the splitter gives it,
 // numbered in display order by the pictures shown, so that picture N is
 // the N-th picture FFmpeg shows. Empty chunks (dropped frames, the
-// encoder's delay in a packed bitstream) show none. In a packed bitstream
+// encoder's delay in a packed bitstream) show none, nor do the B pictures
+// without a past reference at the start of a cut copy. In a packed bitstream
 // the picture shown at a chunk's place is the B-VOP packed behind the
 // reference in it, and at the placeholder's place that reference: each is
 // typed, sized and placed by its own bytes. H.264 and H.263 chunks, which

@@ -14,7 +14,7 @@ namespace {
 
 struct NumberingCase {
   const char* name;
-  std::string types;  // decoding order; '?' for a sample without a VOP, '-' for an empty chunk
+  std::string types;  // decoding order; '?' for a sample without a VOP, '-' for an empty chunk, 'x' unshown
   PictureShowing showing;
   std::vector<uint32_t> display;
   size_t frames;
@@ -64,6 +64,10 @@ const NumberingCase kNumbering[] = {
     // A packed bitstream in file order: the encoder's delay after the
     // first chunk holds no slot, a dropped frame lies one place late.
     {"PackedInFileOrder", "I--PBP-PB", kPacked, {0, 7, 8, 1, 2, 4, 3, 5, 6}, 7},
+    // B pictures the decoder shows nothing for (a cut's leading B-VOPs,
+    // 'x') hold no slot, in decoding order as in a packed bitstream.
+    {"UnshownBPicturesHoldNoSlot", "IxxPBBP", kHeldBack, {0, 5, 6, 3, 1, 2, 4}, 5},
+    {"UnshownPackedBPictureHoldsNoSlot", "xIPB", kPacked, {3, 0, 1, 2}, 3},
     {"NothingReadable", "???", kHeldBack, {0, 1, 2}, 3},
     {"OnlyEmptyChunks", "--", kHeldBack, {0, 1}, 0},
     {"Empty", "", kAtOnce, {}, 0},
@@ -291,6 +295,20 @@ TEST(SequenceHasLowDelay, ReadsTheSequenceExtension) {
   EXPECT_FALSE(SequenceHasLowDelay(sequence(other)));
   low.resize(9);  // cut before low_delay
   EXPECT_FALSE(SequenceHasLowDelay(low));
+}
+
+TEST(GroupIsClosed, ReadsTheGroupHeaderAheadOfTheFirstPicture) {
+  // time_code (25 bits), closed_gop, broken_link.
+  const std::vector<uint8_t> closed = {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x40, 0, 0, 1, 0x00, 0x00, 0x0F};
+  std::vector<uint8_t> open = closed;
+  open[7] = 0x20;  // broken_link alone: an open group
+  EXPECT_EQ(GroupIsClosed(closed), true);
+  EXPECT_EQ(GroupIsClosed(open), false);
+  // A group header after the picture header belongs to the next picture.
+  const std::vector<uint8_t> after = {0, 0, 1, 0x00, 0x00, 0x0F, 0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x40};
+  EXPECT_EQ(GroupIsClosed(after), std::nullopt);
+  EXPECT_EQ(GroupIsClosed(std::vector<uint8_t>(closed.begin(), closed.begin() + 7)), std::nullopt);  // cut short
+  EXPECT_EQ(GroupIsClosed({}), std::nullopt);
 }
 
 TEST(StreamTimes, BlocksOfFixedSizeSamplesCountByBytes) {
