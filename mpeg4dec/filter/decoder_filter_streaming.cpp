@@ -29,6 +29,8 @@ constexpr int32_t kPicturesBeforeTightening = 30;
 // (one whose core could not be made repeats its last answer).
 constexpr int kMaxPassesPerSample = 16;
 
+constexpr REFERENCE_TIME kLatestTime = 0x7FFFFFFFFFFFFFFF;
+
 void SetEffectiveSkip(CMpeg4DecoderFilter::Streaming& s, uint32_t mode) {
   if (s.effectiveSkip == mode) return;
   s.effectiveSkip = mode;
@@ -118,10 +120,15 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     s.options = options;
     holder_->SetOptions(&s.options);
   }
+  // A sample before the start: its own picture is decoded and not shown.
+  // What it lets out is judged by its own time: a reference held back
+  // from earlier is shown when that time is not before the start, whatever
+  // the sample's time or mark. A sample marked preroll at a time not before
+  // the start (one sharing the time of the first picture shown) keeps the
+  // pictures it lets out at up to its time from being shown.
   const bool preroll = s.negativeTime;
+  const REFERENCE_TIME prerollUntil = !preroll ? -1 : s.timeValid ? s.sampleStart : kLatestTime;
   if (preroll) {
-    // Its pictures are decoded and not shown (the engine does not even
-    // hand them out).
     std::lock_guard quality(out.QualityLock());
     ++s.picturesNotShown;
   }
@@ -144,7 +151,8 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     if (picture && out.HoldsSample()) {
       const int32_t copied = out.CopyPicture(holder_->GetOutputBuffer(), holder_->GetOutputSize());
       holder_->GetStats(&s.stats);
-      s.negativeTime = preroll || JoinTime(s.stats.startLow, s.stats.startHigh) < 0;
+      const REFERENCE_TIME start = JoinTime(s.stats.startLow, s.stats.startHigh);
+      s.negativeTime = start < 0 || start <= prerollUntil;
       out.DeliverPicture(copied);
       std::lock_guard quality(out.QualityLock());
       ++s.picturesSinceSkipChange;
