@@ -2,6 +2,7 @@
 // every later sample, following a new picture size, and the quality rule.
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "mpeg4dec/filter/decoder_filter.h"
@@ -28,8 +29,6 @@ constexpr int32_t kPicturesBeforeTightening = 30;
 // keeps asking for the same bytes past this is not making pictures from it
 // (one whose core could not be made repeats its last answer).
 constexpr int kMaxPassesPerSample = 16;
-
-constexpr REFERENCE_TIME kLatestTime = 0x7FFFFFFFFFFFFFFF;
 
 void SetEffectiveSkip(CMpeg4DecoderFilter::Streaming& s, uint32_t mode) {
   if (s.effectiveSkip == mode) return;
@@ -120,14 +119,14 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     s.options = options;
     holder_->SetOptions(&s.options);
   }
-  // A sample before the start: its own picture is decoded and not shown.
-  // What it lets out is judged by its own time: a reference held back
-  // from earlier is shown when that time is not before the start, whatever
-  // the sample's time or mark. A sample marked preroll at a time not before
-  // the start (one sharing the time of the first picture shown) keeps the
-  // pictures it lets out at up to its time from being shown.
+  // Each picture let out is judged by its own time, not by the sample's: a
+  // sample before the start (an MP4 picture past the edit's end) may let
+  // out a reference held back that is shown. A sample marked preroll at a
+  // time not before the start (one sharing the first shown picture's time)
+  // keeps back what it lets out up to that time.
   const bool preroll = s.negativeTime;
-  const REFERENCE_TIME prerollUntil = !preroll ? -1 : s.timeValid ? s.sampleStart : kLatestTime;
+  const REFERENCE_TIME prerollUntil =
+      !preroll ? -1 : s.timeValid ? s.sampleStart : std::numeric_limits<REFERENCE_TIME>::max();
   if (preroll) {
     std::lock_guard quality(out.QualityLock());
     ++s.picturesNotShown;
