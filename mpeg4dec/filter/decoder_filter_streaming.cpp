@@ -2,6 +2,7 @@
 // every later sample, following a new picture size, and the quality rule.
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "mpeg4dec/filter/decoder_filter.h"
@@ -118,10 +119,15 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     s.options = options;
     holder_->SetOptions(&s.options);
   }
+  // Each picture let out is judged by its own time, not by the sample's: a
+  // sample before the start (an MP4 picture past the edit's end) may let
+  // out a reference held back that is shown. A sample marked preroll at a
+  // time not before the start (one sharing the first shown picture's time)
+  // keeps back what it lets out up to that time.
   const bool preroll = s.negativeTime;
+  const REFERENCE_TIME prerollUntil =
+      !preroll ? -1 : s.timeValid ? s.sampleStart : std::numeric_limits<REFERENCE_TIME>::max();
   if (preroll) {
-    // Its pictures are decoded and not shown (the engine does not even
-    // hand them out).
     std::lock_guard quality(out.QualityLock());
     ++s.picturesNotShown;
   }
@@ -144,7 +150,8 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
     if (picture && out.HoldsSample()) {
       const int32_t copied = out.CopyPicture(holder_->GetOutputBuffer(), holder_->GetOutputSize());
       holder_->GetStats(&s.stats);
-      s.negativeTime = preroll || JoinTime(s.stats.startLow, s.stats.startHigh) < 0;
+      const REFERENCE_TIME start = JoinTime(s.stats.startLow, s.stats.startHigh);
+      s.negativeTime = start < 0 || start <= prerollUntil;
       out.DeliverPicture(copied);
       std::lock_guard quality(out.QualityLock());
       ++s.picturesSinceSkipChange;

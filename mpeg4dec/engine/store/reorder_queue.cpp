@@ -22,7 +22,7 @@ void ReorderQueue::Reset() {
   count_ = ready_ = references_ = 0;
   held_ = nullptr;
   heldTime_ = PictureTimeRecord{};
-  heldNotShown_ = adjusted_ = false;
+  heldNotShown_ = adjusted_ = shownQueued_ = displayOrder_ = false;
 }
 
 void ReorderQueue::AppendHeld() {
@@ -64,6 +64,9 @@ int32_t ReorderQueue::Push(FrameStore* store) {
     // keep their times, even at one instant: they are shown at those.
     const int64_t s = StartTime(heldTime_), b = StartTime(p.time);
     const bool close = std::llabs(s - b) < kSameTime && held_->picture.sampleOffset == p.sampleOffset;
+    // A B picture stamped clearly before its held reference: the samples
+    // carry times in display order.
+    if (p.time.valid && heldTime_.valid && b < s - kSameTime) displayOrder_ = true;
     if ((exchangeAnyLaterB && p.time.valid && s < b) || close) {
       adjusted_ = true;
       if (close && s >= 0 && b >= 0) {
@@ -78,8 +81,10 @@ int32_t ReorderQueue::Push(FrameStore* store) {
     // A reference whose sample lies before the start of a pass (times in
     // decoding order: a packed bitstream seeked into) is still shown after
     // the B pictures decoded after it: once one of them is shown, so is
-    // the reference, right after it.
-    if (heldNotShown_ && !p.negativeTime && p.time.valid) {
+    // the reference, right after it. With times in display order, or once
+    // pictures were shown, a reference stamped before the start lies past
+    // the end (a B picture shown ahead of it needs it): a reference only.
+    if (heldNotShown_ && !p.negativeTime && p.time.valid && !displayOrder_ && !shownQueued_) {
       const int64_t duration = StopTime(heldTime_) - StartTime(heldTime_);
       SetTimes(heldTime_, StartTime(p.time) + duration, StopTime(p.time) + duration);
       heldTime_.valid = 1;
@@ -88,6 +93,7 @@ int32_t ReorderQueue::Push(FrameStore* store) {
     }
     entries_[count_++] = store;
   }
+  if (!p.negativeTime) shownQueued_ = true;
   ready_ = std::max(count_ - 1, 0);
   return 0;
 }
@@ -98,6 +104,7 @@ int32_t ReorderQueue::Hold(FrameStore* store) {
   held_ = store;
   heldTime_ = store->picture.time;
   heldNotShown_ = store->picture.negativeTime;
+  if (!heldNotShown_) shownQueued_ = true;
   ++references_;
   return 0;
 }

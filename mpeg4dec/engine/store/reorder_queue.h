@@ -5,7 +5,8 @@
 // reference's sample (its time within 100 units) exchanges times with it,
 // the reference moved on by its duration. A B picture shown after a held
 // reference that is not (its sample lay before a seek's target) makes the
-// reference shown, after it.
+// reference shown, after it, unless pictures to show came before it or the
+// times are in display order (that reference lies past the end).
 
 #include <array>
 #include <cstdint>
@@ -67,6 +68,10 @@ class ReorderQueue {
   PictureTimeRecord heldTime_{};
   bool heldNotShown_ = false;
   bool adjusted_ = false;
+  // Since the last reset: a picture to show was queued; a B picture came
+  // stamped before its held reference.
+  bool shownQueued_ = false;
+  bool displayOrder_ = false;
 };
 
 }  // namespace mpeg4dec

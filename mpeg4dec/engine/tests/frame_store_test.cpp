@@ -2,6 +2,7 @@
 // of decode targets and references, and the reorder queue with its time
 // exchange.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,59 @@ TEST(ReorderQueue, AReferenceFromBeforeTheTargetIsShownAfterTheFirstBPictureShow
   EXPECT_EQ(StartTime(p.store.picture.time), 400);
   EXPECT_EQ(StopTime(p.store.picture.time), 800);
 }
+
+// A reference stamped before the start followed by a B-VOP that is shown:
+// with times in decoding order at the start of a pass it is shown after the
+// B-VOP; once pictures were shown, or with times in display order (a B-VOP
+// stamped before its reference), it lies past the end (an MP4 picture past
+// the edit's end, which the B-VOPs shown before it refer to) and is not.
+struct StampedBeforeCase {
+  const char* name;
+  struct Picture {
+    int type;
+    int64_t start;
+  };
+  // Pushed in order, each lasting 400; those before 0 are not shown. The
+  // last two are the reference stamped before the start and the B-VOP shown.
+  std::vector<Picture> pictures;
+  bool referenceShown;
+};
+void PrintTo(const StampedBeforeCase& c, std::ostream* os) { *os << c.name; }
+class ReferenceStampedBeforeTheStart : public testing::TestWithParam<StampedBeforeCase> {};
+
+TEST_P(ReferenceStampedBeforeTheStart, IsShownOnlyAtTheStartOfAPassInDecodingOrder) {
+  const StampedBeforeCase& c = GetParam();
+  std::vector<std::unique_ptr<QueuedPicture>> pictures;
+  ReorderQueue queue;
+  for (size_t i = 0; i < c.pictures.size(); ++i) {
+    const auto& p = c.pictures[i];
+    pictures.push_back(std::make_unique<QueuedPicture>(p.type, p.start, p.start + 400));
+    pictures.back()->store.picture.negativeTime = p.start < 0;
+    pictures.back()->store.picture.sampleOffset = int64_t(i) * 100;
+    ASSERT_EQ(queue.Push(&pictures.back()->store), 0);
+  }
+  const FrameStore& reference = pictures[pictures.size() - 2]->store;
+  const FrameStore& b = pictures.back()->store;
+  std::vector<const FrameStore*> order;
+  while (const FrameStore* next = queue.Pop()) order.push_back(next);
+  ASSERT_EQ(order.size(), pictures.size());
+  EXPECT_EQ(order.back(), &reference);
+  EXPECT_EQ(order[order.size() - 2], &b);
+  EXPECT_FALSE(b.picture.negativeTime);
+  EXPECT_EQ(!reference.picture.negativeTime, c.referenceShown);
+  if (c.referenceShown) {
+    EXPECT_EQ(StartTime(reference.picture.time), StartTime(b.picture.time) + 400);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReferenceStampedBeforeTheStart,
+    testing::Values(StampedBeforeCase{"DecodingOrderAtTheStartOfAPass", {{0, -1200}, {1, -800}, {2, 0}}, true},
+                    StampedBeforeCase{"AfterPicturesShown", {{0, 0}, {1, 800}, {2, 400}, {1, -500}, {2, 1200}}, false},
+                    StampedBeforeCase{"DisplayOrderBeforeAnyPictureShown",
+                                      {{0, -2000}, {1, -1200}, {2, -1600}, {1, -500}, {2, 0}},
+                                      false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReorderQueue, ABPictureWithoutAHeldReferenceIsDropped) {
   QueuedPicture i(0, 0, 0), b(2, 10, 20);

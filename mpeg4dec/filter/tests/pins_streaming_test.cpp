@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +187,66 @@ TEST_F(PinsStreaming, PrerollAndNegativeTimePicturesAreDecodedButNotShown) {
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0].start, 2 * kFrame);
 }
+
+// What a sample lets out is judged by the picture's own time, not by the
+// sample's: an engine holds references back, so a sample before the start
+// (an MP4 picture past the edit's end, stamped before the start) lets out
+// one shown after it. Times in frames.
+struct LetOutCase {
+  const char* name;
+  struct Sample {
+    std::optional<int> start;  // none: no time
+    bool preroll;
+  };
+  std::vector<Sample> samples;
+  // The start of the picture each sample lets out.
+  std::vector<int> pictures;
+  std::vector<int> shown;
+};
+void PrintTo(const LetOutCase& c, std::ostream* os) { *os << c.name; }
+class PicturesLetOut : public PinsStreaming, public testing::WithParamInterface<LetOutCase> {};
+
+TEST_P(PicturesLetOut, AreShownByTheirOwnTimes) {
+  const LetOutCase& c = GetParam();
+  StubScript script;
+  for (int start : c.pictures) script.pictureStarts.push_back(start * kFrame);
+  Start(script);
+  for (size_t i = 0; i < c.samples.size(); ++i) {
+    FeedSample sample = Timed(int(i));
+    sample.start = sample.stop = std::nullopt;
+    if (c.samples[i].start) {
+      sample.start = *c.samples[i].start * kFrame;
+      sample.stop = *sample.start + kFrame;
+    }
+    sample.preroll = c.samples[i].preroll;
+    EXPECT_EQ(rig.Feed(sample), S_OK);
+  }
+  std::vector<int> shown;
+  for (const auto& sample : rig.sink->Samples()) {
+    EXPECT_FALSE(sample.preroll);
+    shown.push_back(int(sample.start / kFrame));
+  }
+  EXPECT_EQ(shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PicturesLetOut,
+    testing::Values(
+        // The last P-VOP of an MP4 lies past the edit's end: the P-VOP before
+        // it comes out while it is decoded, then the B-VOP shown between them.
+        LetOutCase{"AReferenceLetOutBySampleBeforeTheStart", {{0, false}, {2, false}, {-2, false}, {3, false}},
+                   {0, 1, 2, 3}, {0, 1, 2, 3}},
+        LetOutCase{"AReferenceLetOutBySampleMarkedPreroll", {{-3, true}, {-1, true}, {1, false}},
+                   {-3, 0, 1}, {0, 1}},
+        LetOutCase{"APictureBeforeTheStartLetOutByASampleAfterIt", {{0, false}, {1, false}}, {-1, 1}, {1}},
+        // A sample marked preroll at the time of the first picture shown
+        // (one time stamp for two pictures): its own picture is not shown,
+        // one timed after it is.
+        LetOutCase{"APrerollSampleAtTheStartKeepsItsOwnPictureBack", {{0, true}, {0, true}, {0, false}},
+                   {0, 1, 2}, {1, 2}},
+        LetOutCase{"APrerollSampleWithoutATimeKeepsAllItLetsOutBack", {{std::nullopt, true}, {2, false}},
+                   {1, 2}, {2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PinsStreaming, FirstSampleStartsTheEngineEvenWhenMarkedDiscontinuous) {
   Start();

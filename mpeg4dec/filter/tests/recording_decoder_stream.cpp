@@ -64,8 +64,10 @@ struct StubEngine {
   void MakePicture() {
     status |= DECODER_STATUS_PICTURE;
     pictureTime = PictureTimeRecord{};
-    SplitTime(sampleTime, pictureTime.startLow, pictureTime.startHigh);
-    SplitTime(sampleTime + script.duration, pictureTime.stopLow, pictureTime.stopHigh);
+    const auto& starts = script.pictureStarts;
+    const int64_t start = size_t(pictures) < starts.size() ? starts[size_t(pictures)] : sampleTime;
+    SplitTime(start, pictureTime.startLow, pictureTime.startHigh);
+    SplitTime(start + script.duration, pictureTime.stopLow, pictureTime.stopHigh);
     pictureTime.valid = 1;
     const auto& types = script.codingTypes;
     info.picture_coding_type = types.empty() ? 0 : types[size_t(pictures) % types.size()];

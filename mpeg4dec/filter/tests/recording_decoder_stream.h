@@ -45,6 +45,9 @@ struct StubScript {
   std::vector<int32_t> codingTypes = {0};
   // Stop time reported = start + this.
   int64_t duration = 0;
+  // When set, the start of each picture made, in order (an engine that
+  // holds references back); otherwise the time of the sample pushed.
+  std::vector<int64_t> pictureStarts;
 };
 
 struct StubCall {
