@@ -62,23 +62,14 @@ void CSequenceMPEG2::OnGop(int64_t offset, const SPL_VES::VESGop& header) {
   if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
 }
 
-uint8_t CSequenceMPEG2::TypeOfFCodes(const SPL_VES::VESPictureCodingExt& header) {
-  // 15 marks a direction without motion vectors.
-  const bool forward = header.f_code[0][0] != 15 || header.f_code[0][1] != 15;
-  const bool backward = header.f_code[1][0] != 15 || header.f_code[1][1] != 15;
-  if (backward) return SPL_VES::Picture_B;
-  return forward ? SPL_VES::Picture_P : SPL_VES::Picture_I;
-}
-
 void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPictureCodingExt& header) {
   if (!indexing_) return;
   if (unreadable_) {
     // The extension of a picture whose coding type is damaged: a decoder
-    // reads the picture with it, its type guessed from the f_codes, so it
-    // is a picture of that type.
-    UnreadablePicture picture = *unreadable_;
+    // reads the picture with it (the type is found from its f_codes), so
+    // it is a picture, of no type the index has a letter for.
+    const UnreadablePicture picture = *unreadable_;
     unreadable_.reset();
-    picture.header.picture_coding_type = TypeOfFCodes(header);
     skipping_ = false;
     StartPicture(picture.header, picture.offset, picture.time, picture.decodeTime);
   }
@@ -239,6 +230,10 @@ void CSequenceMPEG2::FillStamps(bool reference, int64_t* time, int64_t* decodeTi
 }
 
 HRESULT CSequenceMPEG2::WriteIndex(CIndexFile& file) {
+  // FFmpeg drains a last reference picture without a stamp at the running
+  // decoding time of its filling.
+  if (filling_ && filling_->Running()) nextReferenceDecodeTime_ = SPL_INDEX::TimeOf90kHz(*filling_->Running());
   if (current_) CloseCurrentPicture(true);
+  nextReferenceDecodeTime_ = kMissingTime;
   return WriteEntries(file);
 }
