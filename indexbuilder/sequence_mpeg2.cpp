@@ -66,10 +66,11 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
   if (!indexing_) return;
   if (unreadable_) {
     // The extension of a picture whose coding type is damaged: a decoder
-    // reads the picture with it (the type is found from its f_codes), so
-    // it is a picture, of no type the index has a letter for.
-    const UnreadablePicture picture = *unreadable_;
+    // reads the picture with it, its type guessed from the f_codes, so it
+    // is a picture of that type.
+    UnreadablePicture picture = *unreadable_;
     unreadable_.reset();
+    picture.header.picture_coding_type = header.CodingTypeOfFCodes();
     skipping_ = false;
     StartPicture(picture.header, picture.offset, picture.time, picture.decodeTime);
   }

@@ -6,8 +6,8 @@
 // the offset of the sequence or GOP header that opens it, so a player
 // seeking there has the headers it needs. A picture header whose coding type
 // no picture can have (damage) is counted; with its picture coding
-// extension it is still a picture (typed "0"), without one (MPEG-1) it is
-// passed over and nothing else changes. The B pictures of an open group
+// extension it is still a picture, of the type its f_codes give, without
+// one (MPEG-1) it is passed over and nothing else changes. The B pictures of an open group
 // coded right after the stream's first decodable intra picture are shown
 // before it from a reference the stream does not hold (the start of a cut
 // capture): no decoder shows them, so they are no entries and take no
