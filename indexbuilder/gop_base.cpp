@@ -122,18 +122,11 @@ void GOPBase::PlaceOnStamps(StampTimes* stamps, int64_t* shift) {
 
 bool GOPBase::StampsInDisplayOrder(std::vector<Numbered>::iterator first) const {
   int64_t last = kMissingTime;
-  int64_t halfPeriod = 0;  // of the picture stamped last, in ticks
   for (auto it = first; it != byNumber_.end(); ++it) {
     const int64_t stamp = it->picture->presentationTime;
     if (stamp == kMissingTime) continue;
-    // A step back by less than half a picture is the stamps' jitter (a cut
-    // whose first picture FFmpeg times by a decoding time it guesses), not
-    // decoding times written as presentation times.
-    if (last != kMissingTime && StampTimes::RunsBackwards(last, stamp) &&
-        -StampTimes::StepOf(StampTimes::TicksOf(last), StampTimes::TicksOf(stamp)) >= halfPeriod)
-      return false;
+    if (last != kMissingTime && StampTimes::RunsBackwards(last, stamp)) return false;
     last = stamp;
-    halfPeriod = it->picture->duration.Whole() * 9 / 2000;
   }
   return true;
 }

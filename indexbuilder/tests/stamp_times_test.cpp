@@ -86,13 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A jump of minutes is a discontinuity (a splice): the running time
         // goes on and the stamps count from there.
         StampCase{"Discontinuity", 400'000, {{0, 3600, 9'000'000, 9'007'200}}, {0, 400'000, 800'000, 1'600'000}},
-        // A cut's first picture FFmpeg times by the decoding time it guesses
-        // for the packet after it, two ticks after the B picture shown
-        // next: a step back of less than half a picture is kept.
-        StampCase{"StepBackWithinHalfAPicture",
-                  SPL::PicturePeriod::OfRate(30'000, 1001),
-                  {{48'005, 48'003, 51'006}},
-                  {0, -222, 333'444}},
         // Stamps that run backwards in display order are decoding times
         // (a multiplexer's fault): the running times stay, for the groups
         // after too.
