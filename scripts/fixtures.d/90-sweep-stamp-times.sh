@@ -13,6 +13,13 @@
 #   mpeg2_losti.m2v   MPEG-2 ES (2 B, GOP 12) whose second I picture's
 #                     coding type is set to 0: FFmpeg decodes it, typed I
 #                     from the f_codes of its coding extension
+#   mpeg2_unstampedcut2997.mpg  MPEG-2 (2 B, GOP 15), DVD-style PS, 208x120
+#                     at 30000/1001 Hz, a 2 s file cut by '-ss 0.54 -c copy':
+#                     the first video packet, the I picture's, carries no
+#                     stamp; FFmpeg shows the I picture at the decoding time
+#                     it guesses for the unstamped P picture's packet, two
+#                     ticks after the stamp of the B picture shown next
+#                     (ffprobe: I 48005, B 48003)
 #
 # Oracles: the sweep's (oracle_sweep).
 mkdir -p sweep
@@ -40,4 +47,8 @@ perl -e '
   die "no second I picture";
 ' <mpeg2_losti.m2v >mpeg2_losti.m2v.tmp
 mv mpeg2_losti.m2v.tmp mpeg2_losti.m2v
-for f in mpeg4_cfr24k.ts mpeg2_cfr6k0.mpg mpeg2_losti.m2v; do oracle_sweep "$f"; done
+$FF -f lavfi -i "testsrc2=s=208x120:r=30000/1001,scroll=h=0.013:v=0.007" -t 2 -pix_fmt yuv420p -c:v mpeg2video \
+  -bf 2 -q:v 14 -g 15 $BX -f vob whole.tmp.mpg
+$FF -ss 0.54 -i whole.tmp.mpg -c copy $BX -f vob mpeg2_unstampedcut2997.mpg
+rm whole.tmp.mpg
+for f in mpeg4_cfr24k.ts mpeg2_cfr6k0.mpg mpeg2_losti.m2v mpeg2_unstampedcut2997.mpg; do oracle_sweep "$f"; done
