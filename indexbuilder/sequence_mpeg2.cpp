@@ -1,5 +1,7 @@
 #include "indexbuilder/sequence_mpeg2.h"
 
+#include "indexbuilder/spl_variant/packet_starts.h"
+
 #include "spl/ves/ves_gop.h"
 #include "spl/ves/ves_picture_coding_ext.h"
 #include "spl/ves/ves_seq_ext.h"
@@ -20,6 +22,7 @@ void CSequenceMPEG2::ResetState() {
   current_.reset();
   lastReference_ = nullptr;
   unshown_.Reset();
+  filling_.reset();
   currentUnshown_ = false;
   gop_.Clear();
   newGop_ = false;
@@ -63,10 +66,11 @@ void CSequenceMPEG2::OnPictureCodingExtension(int64_t, const SPL_VES::VESPicture
   if (!indexing_) return;
   if (unreadable_) {
     // The extension of a picture whose coding type is damaged: a decoder
-    // reads the picture with it (the type is found from its f_codes), so
-    // it is a picture, of no type the index has a letter for.
-    const UnreadablePicture picture = *unreadable_;
+    // reads the picture with it, its type guessed from the f_codes, so it
+    // is a picture of that type.
+    UnreadablePicture picture = *unreadable_;
     unreadable_.reset();
+    picture.header.picture_coding_type = header.CodingTypeOfFCodes();
     skipping_ = false;
     StartPicture(picture.header, picture.offset, picture.time, picture.decodeTime);
   }
@@ -148,6 +152,9 @@ void CSequenceMPEG2::StartPicture(const SPL_VES::VESPictureHdr& header, int64_t 
   const int32_t type = header.picture_coding_type;
   if (current_) {
     if (header.temporal_reference == current_->temporal_reference && !newGop_) return;
+  }
+  FillStamps(type != SPL_VES::Picture_B, &time, &decodeTime);
+  if (current_) {
     nextReferenceDecodeTime_ =
         type == SPL_VES::Picture_I || type == SPL_VES::Picture_P ? decodeTime : kMissingTime;
     CloseCurrentPicture(type == SPL_VES::Picture_I);
@@ -213,7 +220,21 @@ void CSequenceMPEG2::StampReferencesByDecodeTime() {
   if (waiting) waiting->presentationTime = nextReferenceDecodeTime_;
 }
 
+void CSequenceMPEG2::FillStamps(bool reference, int64_t* time, int64_t* decodeTime) {
+  if (!filling_) filling_.emplace(framePeriod_.Units() * 9, framePeriod_.Pictures() * 1000, !lowDelay_);
+  if (!reference) filling_->Reorders();
+  auto ticksOf = [](int64_t t) { return t == kMissingTime ? std::nullopt : std::optional(StampTimes::TicksOf(t)); };
+  std::optional<int64_t> pts = ticksOf(*time), dts = ticksOf(*decodeTime);
+  filling_->Fill(reference, pts, dts);
+  *time = pts ? SPL_INDEX::TimeOf90kHz(*pts) : kMissingTime;
+  *decodeTime = dts ? SPL_INDEX::TimeOf90kHz(*dts) : kMissingTime;
+}
+
 HRESULT CSequenceMPEG2::WriteIndex(CIndexFile& file) {
+  // FFmpeg drains a last reference picture without a stamp at the running
+  // decoding time of its filling.
+  if (filling_ && filling_->Running()) nextReferenceDecodeTime_ = SPL_INDEX::TimeOf90kHz(*filling_->Running());
   if (current_) CloseCurrentPicture(true);
+  nextReferenceDecodeTime_ = kMissingTime;
   return WriteEntries(file);
 }

@@ -6,8 +6,8 @@
 // the offset of the sequence or GOP header that opens it, so a player
 // seeking there has the headers it needs. A picture header whose coding type
 // no picture can have (damage) is counted; with its picture coding
-// extension it is still a picture (typed "0"), without one (MPEG-1) it is
-// passed over and nothing else changes. The B pictures of an open group
+// extension it is still a picture, of the type its f_codes give, without
+// one (MPEG-1) it is passed over and nothing else changes. The B pictures of an open group
 // coded right after the stream's first decodable intra picture are shown
 // before it from a reference the stream does not hold (the start of a cut
 // capture): no decoder shows them, so they are no entries and take no
@@ -19,6 +19,7 @@
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/picture_mpeg.h"
 #include "indexbuilder/sequence_base.h"
+#include "spl/mpeg_stamp_filling.h"
 #include "spl/unshown_leading_b.h"
 #include "spl/ves/ves_stream_detector.h"
 
@@ -63,6 +64,9 @@ class CSequenceMPEG2 : public CSequenceBase {
   // is decoded shows it at that one's decoding time: a reference picture
   // without a time stamp takes it as its stamp, where it is known.
   void StampReferencesByDecodeTime();
+  // The stamps a picture's packet leaves it without, as FFmpeg's
+  // demultiplexer fills them in decoding order (times in 100 ns).
+  void FillStamps(bool reference, int64_t* time, int64_t* decodeTime);
 
   GOPBase gop_;
   bool newGop_ = false;
@@ -85,6 +89,8 @@ class CSequenceMPEG2 : public CSequenceBase {
   // The decoding time of the reference picture that opens the next group
   // (while the group ends), or kMissingTime.
   int64_t nextReferenceDecodeTime_ = kMissingTime;
+  // From the first picture on, at the stream's period then.
+  std::optional<SPL::MpegStampFilling> filling_;
   SPL::UnshownLeadingB unshown_;
   // The picture under way is one no decoder shows.
   bool currentUnshown_ = false;

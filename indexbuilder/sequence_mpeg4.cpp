@@ -33,6 +33,7 @@ void CSequenceMPEG4::ResetState() {
   haveIncrement_ = false;
   lastIncrement_ = 0;
   wrap_ = 0;
+  stampShift_ = 0;
   placeholders_.Reset();
   unshown_.Reset();
 }
@@ -92,6 +93,7 @@ int64_t CSequenceMPEG4::TicksOf(int64_t increment) {
 }
 
 void CSequenceMPEG4::EmitGroup() {
+  gop_.PlaceOnStamps(&stamps_, &stampShift_);
   EmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
     return PictureMPEG4::EntryTypeOf(static_cast<const PictureMPEG4&>(picture).vop_coding_type, type);
   });

@@ -55,6 +55,8 @@ class CSequenceMPEG4 : public CSequenceBase {
   int64_t lastIncrement_ = 0;
   // Ticks added to the increment for the seconds it wrapped over.
   int64_t wrap_ = 0;
+  // The last picture's display time less its VOP time (StampTimes).
+  int64_t stampShift_ = 0;
   int64_t gopOrigin_ = 0;
   // The layer in force codes sprite (or global motion) VOPs.
   bool sprites_ = false;

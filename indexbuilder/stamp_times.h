@@ -1,15 +1,12 @@
 #pragma once
-// Display times of a multiplexed stream kept on its PES time stamps. The
-// group timing pass gives each picture its running time (the picture shown
-// before it plus that one's duration); a picture whose stamp disagrees
-// with that by more than the rounding of the two clocks (a dropped picture,
-// jitter) is put at its stamp's time instead, and the pictures after it run
-// on from there. A picture without a stamp follows the one shown before it,
-// as FFmpeg times it. Times are those of the stamps less the first stamp's,
-// from the running time of the first stamped picture on, so streams whose
-// stamps agree with their frame rate keep their running times exactly. A
-// stream whose stamps run backwards in display order (a multiplexer that
-// wrote decoding times) keeps its running times from that group on.
+// Display times of a multiplexed stream kept on its PES time stamps, as
+// FFmpeg shows its pictures: a stamped picture is at its stamp's time (the
+// stamps less the first stamp's, from the running time of the first
+// stamped picture on, converted once each as a player converts them), and
+// the pictures after it run on from there; a picture without a stamp
+// follows the one shown before it by the running time. A stream whose
+// stamps run backwards in display order (a multiplexer that wrote decoding
+// times) keeps its running times from that group on.
 
 #include <cstdint>
 
@@ -38,14 +35,9 @@ class StampTimes {
     return step >= kPtsWrap / 2 ? step - kPtsWrap : step;
   }
 
-  // A running time more than this far from its stamp is moved to it even
-  // where every step agreed within rounding: a whole period of a 29.97 or
-  // 24 Hz stream (a media type's) loses 0.67 × 100 ns per picture on its
-  // stamps, which would add up to microseconds within seconds.
-  static constexpr int64_t kDriftLimit = 2;
-  // A step of the stamps this far from the running time's is a
-  // discontinuity (a splice, stamps that start anew in a chained file):
-  // the running time goes on and the stamps are measured from there.
+  // A stamp this far from the running time is a discontinuity (a splice,
+  // stamps that start anew in a chained file): the running time goes on
+  // and the stamps are measured from there.
   static constexpr int64_t kDiscontinuity = 100'000'000;
 
  private:
@@ -57,8 +49,4 @@ class StampTimes {
   int64_t unwrapped_ = 0;
   int64_t originTicks_ = 0;
   int64_t originTime_ = 0;
-  // Running time less stamp time at the last stamped picture.
-  int64_t drift_ = 0;
-  // Pictures placed since the last stamped one.
-  int64_t unstamped_ = 0;
 };

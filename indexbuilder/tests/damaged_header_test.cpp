@@ -66,19 +66,20 @@ struct CodingTypeCase {
   const char* name;
   const char* fixture;
   size_t packet;  // 0: an elementary stream
+  int codedType;  // of the picture damaged: the second of its type (third B)
   int damagedType;
 };
 
 class DamagedCodingType : public testing::TestWithParam<CodingTypeCase> {};
 
-// A B picture whose coding type reads 0, 4 (D), 5, 6 or 7: a decoder still
-// shows it (its type found from the f_codes of its coding extension), so it
-// keeps its entry, typed "0", and every other entry stays as it was; the
-// run says the stream was damaged.
-TEST_P(DamagedCodingType, KeepsThePictureItsEntryTypedZero) {
+// A picture whose coding type reads 0, 4 (D), 5, 6 or 7: a decoder still
+// shows it, its type found from the f_codes of its coding extension (as
+// ffprobe types such pictures), so its entry and every other stay as they
+// were; the run says the stream was damaged.
+TEST_P(DamagedCodingType, KeepsThePictureTypedByItsFCodes) {
   const CodingTypeCase& c = GetParam();
   const std::vector<uint8_t> whole = test_support::ReadTestData(c.fixture);
-  const size_t at = NthPictureTypeByte(whole, 3, 2, c.packet);
+  const size_t at = NthPictureTypeByte(whole, c.codedType, c.codedType == 3 ? 2 : 1, c.packet);
   ASSERT_LT(at, whole.size());
   std::vector<uint8_t> damaged = whole;
   damaged[at] = static_cast<uint8_t>((damaged[at] & ~0x38) | c.damagedType << 3);
@@ -89,28 +90,24 @@ TEST_P(DamagedCodingType, KeepsThePictureItsEntryTypedZero) {
   ASSERT_EQ(full.status, S_OK);
   EXPECT_EQ(index.status, S_INDEX_DAMAGED_STREAM);
   ASSERT_EQ(index.mix.entries.size(), full.mix.entries.size());
-  size_t typedZero = 0;
   for (size_t i = 0; i < full.mix.entries.size(); ++i) {
     const MpegMIX::MIX_INDEX_ENTRY& before = full.mix.entries[i];
     const MpegMIX::MIX_INDEX_ENTRY& after = index.mix.entries[i];
     EXPECT_EQ(after.offset, before.offset) << "entry " << i;
     EXPECT_EQ(after.number, before.number) << "entry " << i;
     EXPECT_EQ(after.time, before.time) << "entry " << i;
-    const bool last = i + 1 == full.mix.entries.size();
-    const bool holdsDamage = before.offset <= static_cast<int64_t>(at) &&
-                             (last || full.mix.entries[i + 1].offset > static_cast<int64_t>(at));
-    if (index_test::TypeText(after) == "0") ++typedZero;
-    EXPECT_EQ(index_test::TypeText(after), holdsDamage ? "0" : index_test::TypeText(before)) << "entry " << i;
+    EXPECT_EQ(index_test::TypeText(after), index_test::TypeText(before)) << "entry " << i;
   }
-  EXPECT_EQ(typedZero, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, DamagedCodingType,
-    testing::Values(CodingTypeCase{"Type0", "ves_mpeg2.m2v", 0, 0}, CodingTypeCase{"TypeD", "ves_mpeg2.m2v", 0, 4},
-                    CodingTypeCase{"Type5", "ves_mpeg2.m2v", 0, 5}, CodingTypeCase{"Type6", "ves_mpeg2.m2v", 0, 6},
-                    CodingTypeCase{"Type7", "ves_mpeg2.m2v", 0, 7},
-                    CodingTypeCase{"Type5InATransportStream", "ts_mpeg2_open_gop.ts", 188, 5}),
+    testing::Values(CodingTypeCase{"Type0", "ves_mpeg2.m2v", 0, 3, 0}, CodingTypeCase{"TypeD", "ves_mpeg2.m2v", 0, 3, 4},
+                    CodingTypeCase{"Type5", "ves_mpeg2.m2v", 0, 3, 5}, CodingTypeCase{"Type6", "ves_mpeg2.m2v", 0, 3, 6},
+                    CodingTypeCase{"Type7", "ves_mpeg2.m2v", 0, 3, 7},
+                    CodingTypeCase{"Type0OfAGroupsI", "ves_mpeg2.m2v", 0, 1, 0},
+                    CodingTypeCase{"Type0OfAP", "ves_mpeg2.m2v", 0, 2, 0},
+                    CodingTypeCase{"Type5InATransportStream", "ts_mpeg2_open_gop.ts", 188, 3, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // MPEG-1 has no extension to find a damaged picture's type by: a reference

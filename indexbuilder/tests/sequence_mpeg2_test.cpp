@@ -23,6 +23,9 @@ struct Pic {
   uint32_t tff = 0, rff = 0, progressiveFrame = 1;
   bool gop = false;  // a GOP header opens it
   bool openGop = false;  // that GOP header (or the first) says closed_gop 0
+  // The type the f_codes of its coding extension say, for a damaged type
+  // (an intact one's own).
+  uint32_t fCodesOf = 0;
 };
 
 using Expect = index_test::ExpectedEntry;
@@ -64,6 +67,10 @@ std::vector<uint8_t> Build(const Case& c, std::vector<int64_t>* opens) {
     picture.type = p.type;
     test_support::Append(out, spl_test::PictureBytes(picture));
     spl_test::PictureCodingExtFields coding;
+    // 15: no motion vectors of that direction (forward, then backward).
+    const uint32_t role = p.fCodesOf ? p.fCodesOf : p.type;
+    if (role == 2 || role == 3) coding.fCode[0] = coding.fCode[1] = 1;
+    if (role == 3) coding.fCode[2] = coding.fCode[3] = 1;
     coding.structure = p.structure;
     coding.topFieldFirst = p.tff;
     coding.repeatFirstField = p.rff;
@@ -110,30 +117,34 @@ INSTANTIATE_TEST_SUITE_P(
         // A picture header whose coding type no picture can have (D, which
         // MPEG-2 forbids, or a reserved value) is damage, and the run says
         // so; with its picture coding extension a decoder still shows the
-        // picture (its type found from the f_codes), so it keeps its entry,
-        // typed "0", in its display place.
-        Case{"DPicture", 3, 1, {{0, I}, {1, D}, {2, P}, {0, I, 3, 0, 0, 1, true}, {1, P}},
-             {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}, {3, 3, "I", 1'200'000},
+        // picture, typed as its f_codes say, so it keeps its entry, of that
+        // type, in its display place.
+        Case{"DPicture", 3, 1, {{0, I}, {1, D, 3, 0, 0, 1, false, false, P}, {2, P}, {0, I, 3, 0, 0, 1, true}, {1, P}},
+             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}, {3, 3, "I", 1'200'000},
               {4, 4, "P", 1'600'000}},
              S_INDEX_DAMAGED_STREAM},
-        Case{"CodingType0", 3, 1, {{0, I}, {3, P}, {1, 0}, {2, B}, {4, P}},
-             {{0, 0, "I", 0}, {1, 3, "P", 1'200'000}, {2, 1, "0", 400'000}, {3, 2, "B", 800'000},
+        Case{"CodingType0", 3, 1, {{0, I}, {3, P}, {1, 0, 3, 0, 0, 1, false, false, B}, {2, B}, {4, P}},
+             {{0, 0, "I", 0}, {1, 3, "P", 1'200'000}, {2, 1, "B", 400'000}, {3, 2, "B", 800'000},
               {4, 4, "P", 1'600'000}},
              S_INDEX_DAMAGED_STREAM},
-        Case{"CodingType5", 3, 1, {{0, I}, {3, P}, {1, B}, {2, 5}, {4, P}},
-             {{0, 0, "I", 0}, {1, 3, "P", 1'200'000}, {2, 1, "B", 400'000}, {3, 2, "0", 800'000},
+        Case{"CodingType5", 3, 1, {{0, I}, {3, P}, {1, B}, {2, 5, 3, 0, 0, 1, false, false, B}, {4, P}},
+             {{0, 0, "I", 0}, {1, 3, "P", 1'200'000}, {2, 1, "B", 400'000}, {3, 2, "B", 800'000},
               {4, 4, "P", 1'600'000}},
              S_INDEX_DAMAGED_STREAM},
-        Case{"CodingType6", 3, 1, {{0, I}, {1, 6}, {2, P}},
-             {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}}, S_INDEX_DAMAGED_STREAM},
-        Case{"CodingType7", 3, 1, {{0, I}, {1, 7}, {2, P}},
-             {{0, 0, "I", 0}, {1, 1, "0", 400'000}, {2, 2, "P", 800'000}}, S_INDEX_DAMAGED_STREAM},
+        Case{"CodingType6", 3, 1, {{0, I}, {1, 6, 3, 0, 0, 1, false, false, P}, {2, P}},
+             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}, S_INDEX_DAMAGED_STREAM},
+        Case{"CodingType7", 3, 1, {{0, I}, {1, 7, 3, 0, 0, 1, false, false, P}, {2, P}},
+             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 2, "P", 800'000}}, S_INDEX_DAMAGED_STREAM},
+        // A group-opening I picture typed 0: all its f_codes are 15.
+        Case{"CodingType0OpeningAGroup", 3, 1, {{0, I}, {1, P}, {0, 0, 3, 0, 0, 1, true, false, I}, {1, P}},
+             {{0, 0, "I", 0}, {1, 1, "P", 400'000}, {2, 2, "I", 800'000}, {3, 3, "P", 1'200'000}},
+             S_INDEX_DAMAGED_STREAM},
         // The damaged picture of a field pair is one entry; a damaged second
         // field adds none.
         Case{"DamagedFirstField", 3, 0,
-             {{0, I, kTop, 1, 0, 0}, {0, I, kBottom, 1, 0, 0}, {1, 5, kTop, 1, 0, 0}, {1, P, kBottom, 1, 0, 0},
-              {2, P, kTop, 1, 0, 0}, {2, 0, kBottom, 1, 0, 0}},
-             {{0, 0, "I", 0}, {2, 1, "0", 400'000}, {4, 2, "P", 800'000}},
+             {{0, I, kTop, 1, 0, 0}, {0, I, kBottom, 1, 0, 0}, {1, 5, kTop, 1, 0, 0, false, false, P},
+              {1, P, kBottom, 1, 0, 0}, {2, P, kTop, 1, 0, 0}, {2, 0, kBottom, 1, 0, 0, false, false, P}},
+             {{0, 0, "I", 0}, {2, 1, "P", 400'000}, {4, 2, "P", 800'000}},
              S_INDEX_DAMAGED_STREAM},
         // MPEG-1 has no picture coding extension: a decoder shows nothing of
         // such a picture, and only its header is passed over.

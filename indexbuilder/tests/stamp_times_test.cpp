@@ -1,6 +1,5 @@
-// A group's display times kept on its pictures' PES time stamps: the
-// running time where the two agree within rounding, the stamp's time where
-// pictures were dropped or the stamps jitter, the picture before plus its
+// A group's display times kept on its pictures' PES time stamps: a
+// stamped picture at its stamp's time, the picture before plus its
 // duration for a picture without a stamp.
 
 #include <gtest/gtest.h>
@@ -55,18 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Stamps that agree with the frame rate keep the running times.
         StampCase{"Agreeing25", 400'000, {{126'000, 129'600, 133'200}, {136'800, 140'400}},
                   {0, 400'000, 800'000, 1'200'000, 1'600'000}},
-        // 29.97 Hz: the truncated period loses 0.67 × 100 ns a picture on
-        // the stamps; the times stay within two of the stamps' (3003 ticks
-        // = 333,666.67).
-        // 29.97 Hz by its exact period: the running times are the stamps'.
+        // 29.97 Hz: each picture is at its stamp's time, converted once as
+        // a player converts it (3003 ticks = 333,666.67, cut to 333,666),
+        // by the exact period or by one a media type truncated.
         StampCase{"Agreeing2997Exact",
                   SPL::PicturePeriod::OfRate(30'000, 1001),
                   {{0, 3003, 6006, 9009, 12'012, 15'015, 18'018}},
-                  {0, 333'667, 667'333, 1'001'000, 1'334'667, 1'668'333, 2'002'000}},
+                  {0, 333'666, 667'333, 1'001'000, 1'334'666, 1'668'333, 2'002'000}},
         StampCase{"Agreeing2997",
                   333'666,
                   {{0, 3003, 6006, 9009, 12'012, 15'015, 18'018}},
-                  {0, 333'666, 667'332, 1'000'998, 1'334'664, 1'668'333, 2'001'999}},
+                  {0, 333'666, 667'333, 1'001'000, 1'334'666, 1'668'333, 2'002'000}},
+        // 23.976 Hz: the stamps step by 3754 or 3753 ticks, where the exact
+        // period is 3753.75; the times are the stamps', not the periods'.
+        StampCase{"Stamped23976",
+                  SPL::PicturePeriod::OfRate(24'000, 1001),
+                  {{0, 3754, 7507, 11'261}, {15'015, 18'769}},
+                  {0, 417'111, 834'111, 1'251'222, 1'668'333, 2'085'444}},
         // A dropped picture: the times keep the gap, and run on from there.
         StampCase{"Dropped", 400'000, {{0, 3600, 10'800, 14'400}}, {0, 400'000, 1'200'000, 1'600'000}},
         // Pictures without a stamp follow the one before; a stamp after a

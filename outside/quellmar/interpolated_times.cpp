@@ -3,7 +3,6 @@
 namespace quellmar {
 namespace {
 
-constexpr int64_t kWrap = int64_t{1} << 33;
 constexpr int64_t kTicksPerSecond = 90'000;
 // No decoder holds back more pictures than this.
 constexpr size_t kMaxHeld = 64;
@@ -25,19 +24,10 @@ Coding CodingOf(const std::vector<uint8_t>& bytes) {
   return Coding::Unknown;
 }
 
-// Whether stamp a comes after stamp b on the 33-bit clock.
-bool After(int64_t a, int64_t b) {
-  const int64_t ahead = ((a - b) % kWrap + kWrap) % kWrap;
-  return ahead > 0 && ahead < kWrap / 2;
-}
-
 }  // namespace
 
 InterpolatedTimes::InterpolatedTimes(Period period, bool reorders)
-    : periodTicks_(period.num * kTicksPerSecond),
-      periodDen_(period.den),
-      duration_(periodTicks_ / periodDen_),
-      reorders_(reorders) {}
+    : filling_(period.num * kTicksPerSecond, period.den, reorders), reorders_(reorders) {}
 
 std::unique_ptr<InterpolatedTimes> InterpolatedTimes::ForHeaders(const std::vector<uint8_t>& headers) {
   // Picture lengths by frame_rate_code.
@@ -64,39 +54,15 @@ std::unique_ptr<InterpolatedTimes> InterpolatedTimes::ForHeaders(const std::vect
   return std::make_unique<InterpolatedTimes>(*period, reorders);
 }
 
-int64_t InterpolatedTimes::OnePictureAfter(int64_t pts) const {
-  if (periodTicks_ % periodDen_ == 0) return pts + duration_;
-  auto nearest = [](int64_t a, int64_t b) { return (a + b / 2) / b; };
-  const int64_t slot = nearest(pts * periodDen_, periodTicks_);
-  return nearest((slot + 1) * periodTicks_, periodDen_) + pts - nearest(slot * periodTicks_, periodDen_);
-}
-
-void InterpolatedTimes::Fill(bool reference, std::optional<int64_t>& pts, std::optional<int64_t>& dts) {
-  // A PES packet with a PTS alone is read as stamped with both.
-  if (!dts) dts = pts;
-  bool delayed = reorders_ && reference;
-  // Equal stamps on a reference picture cannot be its decoding time.
-  if (delayed && pts && *dts == *pts) dts.reset();
-  if (pts && dts && After(*pts, *dts)) delayed = true;
-  if (delayed) {
-    if (!dts) dts = referencePts_;
-    if (!dts) dts = running_;
-    if (dts) running_ = (*dts + duration_) % kWrap;
-    referencePts_ = pts;
-  } else {
-    if (!pts) pts = dts;
-    if (!pts) pts = running_;
-    dts = pts;
-    if (pts) running_ = OnePictureAfter(*pts) % kWrap;
-  }
-}
-
 void InterpolatedTimes::Push(PictureUnit&& unit) {
   const Coding coding = CodingOf(unit.bytes);
-  if (coding == Coding::B) reorders_ = true;
+  if (coding == Coding::B && !reorders_) {
+    reorders_ = true;
+    filling_.Reorders();
+  }
   const bool reference = coding != Coding::B;
   std::optional<int64_t> pts = unit.pts, dts = unit.dts;
-  Fill(reference, pts, dts);
+  filling_.Fill(reference, pts, dts);
   Held held{Picture{std::move(unit), std::nullopt}};
   if (reorders_ && reference) {
     // This picture releases the reference before it from the decoder.
@@ -118,7 +84,7 @@ void InterpolatedTimes::Push(PictureUnit&& unit) {
   size_t bytes = 0;
   for (const Held& h : held_) bytes += h.picture.unit.bytes.size();
   if (waiting_ && (held_.size() > kMaxHeld || bytes > kMaxHeldBytes)) {
-    held_[*waiting_].picture.time = running_;
+    held_[*waiting_].picture.time = filling_.Running();
     held_[*waiting_].settled = true;
     waiting_.reset();
   }
@@ -135,7 +101,7 @@ std::optional<InterpolatedTimes::Picture> InterpolatedTimes::Pop() {
 }
 
 void InterpolatedTimes::Finish() {
-  if (waiting_) held_[*waiting_].picture.time = running_;
+  if (waiting_) held_[*waiting_].picture.time = filling_.Running();
   for (Held& held : held_) held.settled = true;
   waiting_.reset();
 }
@@ -143,8 +109,7 @@ void InterpolatedTimes::Finish() {
 void InterpolatedTimes::Reset() {
   held_.clear();
   waiting_.reset();
-  running_.reset();
-  referencePts_.reset();
+  filling_.Reset();
 }
 
 }  // namespace quellmar

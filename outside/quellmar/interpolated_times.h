@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "outside/quellmar/picture_cutter.h"
+#include "spl/mpeg_stamp_filling.h"
 
 namespace quellmar {
 
@@ -57,20 +58,8 @@ class InterpolatedTimes {
     Picture picture;
     bool settled = false;
   };
-  // FFmpeg's filling of one picture's stamps; they come back filled.
-  void Fill(bool reference, std::optional<int64_t>& pts, std::optional<int64_t>& dts);
-  // A presentation time one picture on, as FFmpeg steps it: on the grid of
-  // whole pictures from time 0, rounded to the nearest tick.
-  int64_t OnePictureAfter(int64_t pts) const;
-
-  // The picture period in ticks: periodTicks_ / periodDen_ exactly, and
-  // duration_ rounded down (a reference picture's step).
-  int64_t periodTicks_;
-  int64_t periodDen_;
-  int64_t duration_;
+  SPL::MpegStampFilling filling_;
   bool reorders_;
-  std::optional<int64_t> running_;        // the next picture's decoding time
-  std::optional<int64_t> referencePts_;   // the last reference picture's PTS
   std::deque<Held> held_;
   // The reference picture in held_ waiting for the next one's DTS.
   std::optional<size_t> waiting_;

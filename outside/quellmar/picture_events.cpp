@@ -15,6 +15,7 @@
 #include "spl/vc1/vc1_hdr_picture_layer.h"
 #include "spl/vc1/vc1_stream.h"
 #include "spl/ves/ves_gop.h"
+#include "spl/ves/ves_picture_coding_ext.h"
 #include "spl/ves/ves_picture_hdr.h"
 #include "spl/ves/ves_stream.h"
 
@@ -107,21 +108,25 @@ void PictureEvents::OnMpegVideo(int32_t state, SPL::BaseEvent* event) {
     }
     case SPL_VES::PictureCodingExt:
       if (unreadable_) {
+        // Typed as its f_codes say, as a decoder guesses; one the decoder
+        // reads only after the pictures before it, so no start point.
         const Unreadable picture = *unreadable_;
         unreadable_.reset();
-        MpegPicture(picture.found, picture.temporalReference, 0);
+        const auto* extension = HeaderOf<SPL_VES::VESPictureCodingExt>(event);
+        MpegPicture(picture.found, picture.temporalReference, extension ? extension->CodingTypeOfFCodes() : 0, false);
       }
       break;
     default: break;
   }
 }
 
-void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, int32_t codingType) {
+void PictureEvents::MpegPicture(const Found& found, uint16_t temporalReference, int32_t codingType,
+                                bool startPoint) {
   // The second field of a pair has its partner's temporal reference.
   if (temporalReference_ == temporalReference && !newGroup_) return;
   temporalReference_ = temporalReference;
   newGroup_ = false;
-  Picture(found, codingType == SPL_VES::Picture_I);
+  Picture(found, codingType == SPL_VES::Picture_I, startPoint && codingType == SPL_VES::Picture_I);
   if (unshown_.IsUnshown(SPL::RoleOfMpegPicture(codingType))) cutter_.MarkUnshown();
 }
 

@@ -72,7 +72,8 @@ class PictureEvents {
   void OnMpegVideo(int32_t state, SPL::BaseEvent* event);
   // An MPEG-1/2 picture header (or the extension of one with a damaged
   // coding type) begins a picture unless it is the second field of one.
-  void MpegPicture(const Found& found, uint16_t temporalReference, int32_t codingType);
+  // startPoint: a decoder may start at it, when it is an I picture.
+  void MpegPicture(const Found& found, uint16_t temporalReference, int32_t codingType, bool startPoint = true);
   void OnH264(int32_t state, SPL::BaseEvent* event);
   void OnMpeg4(int32_t state, SPL::BaseEvent* event);
   void OnVc1(int32_t state, SPL::BaseEvent* event);

@@ -190,14 +190,6 @@ void CQuellmarFilter::ReadLoop() {
   for (auto& pin : outputs_) pin->QueueEndOfStream();
 }
 
-REFERENCE_TIME CQuellmarFilter::OnTicks(REFERENCE_TIME time) {
-  // Far beyond any stream's length (a damaged index): left as it is.
-  constexpr REFERENCE_TIME kLongest = REFERENCE_TIME{1} << 50;
-  if (time > kLongest || time < -kLongest) return time;
-  const int64_t ticks = time >= 0 ? (time * 9 + 500) / 1000 : -((-time * 9 + 500) / 1000);
-  return ticks * 1000 / 9;
-}
-
 std::optional<REFERENCE_TIME> CQuellmarFilter::TimeOf(std::optional<int64_t> pts) const {
   if (!pts || !firstPts_) return std::nullopt;
   const int64_t ticks = ((*pts - *firstPts_) % kPtsWrap + kPtsWrap) % kPtsWrap;
@@ -237,12 +229,9 @@ std::optional<REFERENCE_TIME> CQuellmarFilter::IndexedTime(const PictureUnit& un
   const std::optional<size_t> entry = index_.Match(pass_.cursor, unit.packetOffset);
   if (!entry) return std::nullopt;
   pass_.cursor = *entry + 1;
-  REFERENCE_TIME time = IndexTime(*entry) - IndexTime(pass_.target);
-  // Full play times an MPEG-1/2 multiplex on its 90 kHz clock and converts
-  // once; the index's times were each truncated to 100 ns, and those of
-  // unstamped pictures run on a truncated period. Their distance in whole
-  // ticks, converted once, is full play's.
-  if (interpolated_) time = OnTicks(time);
+  // The index times a multiplex's pictures by their stamps as full play
+  // converts them: their distance is full play's.
+  const REFERENCE_TIME time = IndexTime(*entry) - IndexTime(pass_.target);
   // By number, not time: a picture shown before the target may share its
   // time stamp.
   *preroll = index_[*entry].number < index_[pass_.target].number;

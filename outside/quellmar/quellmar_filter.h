@@ -134,8 +134,6 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   void SendPicture(size_t index, const PictureUnit& unit, std::optional<REFERENCE_TIME> start, bool preroll);
   void DeliverAudio(size_t index, AudioUnit&& unit);
   std::optional<REFERENCE_TIME> TimeOf(std::optional<int64_t> pts) const;
-  // A time moved to the nearest whole 90 kHz tick, as TimeOf converts it.
-  static REFERENCE_TIME OnTicks(REFERENCE_TIME time);
   // A PES time on the pass's time line (the index's, with the target at 0,
   // after an indexed start); *preroll when it falls before the target.
   std::optional<REFERENCE_TIME> PassTimeOf(std::optional<int64_t> pts, bool* preroll) const;

@@ -1,5 +1,7 @@
 #include "spl/ves/ves_picture_coding_ext.h"
 
+#include "spl/ves/ves_picture_hdr.h"
+
 #include "spl/bitstream_reader.h"
 #include "spl/ves/ves_start_code.h"
 
@@ -36,6 +38,13 @@ bool VESPictureCodingExt::Parse(const uint8_t* data, uint32_t size) {
   truncated_ = r.Overrun();
   valid_ = !truncated_;
   return valid_;
+}
+
+int32_t VESPictureCodingExt::CodingTypeOfFCodes() const {
+  const bool forward = f_code[0][0] != 15 || f_code[0][1] != 15;
+  const bool backward = f_code[1][0] != 15 || f_code[1][1] != 15;
+  if (backward) return Picture_B;
+  return forward ? Picture_P : Picture_I;
 }
 
 }  // namespace SPL_VES

@@ -14,6 +14,10 @@ class VESPictureCodingExt : public SPL::BaseHeaderSimple {
  public:
   // Valid whenever the extension is there in full.
   bool Parse(const uint8_t* data, uint32_t size) override;
+  // The coding type (Picture_I, _P, _B) a decoder gives a picture whose
+  // header's is damaged, from these f_codes: 15 marks a direction without
+  // motion vectors.
+  int32_t CodingTypeOfFCodes() const;
 
   uint8_t f_code[2][2] = {};
   uint8_t intra_dc_precision = 0;

@@ -256,9 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Multiplexes, MeasuredIndexSources,
                            return test_support::FixtureTestName(info.param);
                          });
 
-// A B picture whose coding type reads 5 (the third picture header): its
-// type is unknown, so it starts no group of pictures of its own.
-TEST(IndexFileFrameSource, ADamagedPictureIsOfUnknownTypeAndKeepsItsGroup) {
+// A B picture whose coding type reads 5 (the third picture header): typed
+// B by its f_codes, as FFmpeg types it, it starts no group of its own.
+TEST(IndexFileFrameSource, ADamagedPictureIsTypedByItsFCodesAndKeepsItsGroup) {
   pelisk_test::BuiltComponents components;
   const OpenedSource opened = IndexedSource("ves_mpeg2_damaged_type.m2v");
   CFrameIndexSource& source = *opened.source;
@@ -268,7 +268,7 @@ TEST(IndexFileFrameSource, ADamagedPictureIsOfUnknownTypeAndKeepsItsGroup) {
   ASSERT_EQ(list.records.size(), 12u);
   for (size_t i = 0; i < list.records.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(list.records[i].type, i == 0 ? kFrameI : i == 2 ? kFrameUnknown : i % 3 == 1 ? kFrameP : kFrameB);
+    EXPECT_EQ(list.records[i].type, i == 0 ? kFrameI : i % 3 == 1 ? kFrameP : kFrameB);
     EXPECT_EQ(list.records[i].gop, 0);
   }
 }

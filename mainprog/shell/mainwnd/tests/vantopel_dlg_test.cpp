@@ -85,16 +85,18 @@ TEST(FrameTypePictures, AnUnknownTypeHasAPictureOfItsOwn) {
   EXPECT_NE(FrameTypePicture(135, colours).toImage(), FrameTypePicture(134, colours).toImage());
 }
 
-// A B picture whose coding type reads 5, third in stream order: shown as of
-// unknown type, in the group of the I picture before it.
-TEST_F(MainDialog, ADamagedPictureShowsAnUnknownTypeAndKeepsItsGroup) {
+// A B picture whose coding type reads 5, third in stream order: shown as
+// the B picture its f_codes say it is (as FFmpeg types it), in the group
+// of the I picture before it.
+TEST_F(MainDialog, ADamagedPictureShowsTheTypeOfItsFCodesAndKeepsItsGroup) {
   ASSERT_TRUE(OpenAndWait(test_support::TestDataPath("ves_mpeg2_damaged_type.m2v")));
   WaitForFields();
   dialog_->GoToFrame(2, true, false);
   ASSERT_TRUE(pelisk_test::Spin([this] { return dialog_->CurrentFrame() && dialog_->CurrentFrame()->index == 2; },
                                 10000));
   ASSERT_TRUE(pelisk_test::Spin(
-      [this] { return dialog_->findChild<QLabel*>("id_1015")->property("picture").toInt() == 135; }, 10000));
+      [this] { return dialog_->findChild<QLabel*>("id_1015")->property("picture").toInt() == 131 + kFrameB; },
+      10000));
   EXPECT_EQ(Text(1011), "0");
 }
 
