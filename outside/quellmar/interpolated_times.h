@@ -13,11 +13,11 @@
 // is read, so the pictures read after it are held until then.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "outside/quellmar/held_pictures.h"
 #include "outside/quellmar/picture_cutter.h"
 
 namespace quellmar {
@@ -53,10 +53,6 @@ class InterpolatedTimes {
   void Reset();
 
  private:
-  struct Held {
-    Picture picture;
-    bool settled = false;
-  };
   // FFmpeg's filling of one picture's stamps; they come back filled.
   void Fill(bool reference, std::optional<int64_t>& pts, std::optional<int64_t>& dts);
   // A presentation time one picture on, as FFmpeg steps it: on the grid of
@@ -71,9 +67,8 @@ class InterpolatedTimes {
   bool reorders_;
   std::optional<int64_t> running_;        // the next picture's decoding time
   std::optional<int64_t> referencePts_;   // the last reference picture's PTS
-  std::deque<Held> held_;
-  // The reference picture in held_ waiting for the next one's DTS.
-  std::optional<size_t> waiting_;
+  // A reference picture without a stamp waits for the next one's DTS.
+  HeldPictures<Picture> held_;
 };
 
 }  // namespace quellmar

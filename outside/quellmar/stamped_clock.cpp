@@ -155,8 +155,13 @@ std::optional<StampedClock::Timed> StampedClock::Pop() {
 }
 
 void StampedClock::Finish() {
-  for (Held& held : queue_) held.settled = true;
+  // The decoder drains what it holds in display order, without packets:
+  // each picture counts on from the one shown before it, as a seek's pass
+  // counts it, whatever was known when it was read.
+  std::sort(inDecoder_.begin(), inDecoder_.end());
+  for (const int64_t place : inDecoder_) Release(place, std::nullopt);
   inDecoder_.clear();
+  for (Held& held : queue_) held.settled = true;
 }
 
 }  // namespace quellmar

@@ -58,7 +58,7 @@ class StampedClock {
   // The oldest picture read whose time is settled, if any.
   std::optional<Timed> Pop();
   // The end of the stream: the pictures still held are drained without a
-  // packet and keep their counted times.
+  // packet, each timed on from the picture shown before it.
   void Finish();
   // A picture no decoder shows (a cut's leading B picture) is not timed,
   // but its slot is the stream's: the pictures after it count from it.
