@@ -79,11 +79,25 @@ void StampedClock::Learn(int64_t place, REFERENCE_TIME stamped) {
 std::optional<REFERENCE_TIME> StampedClock::Counted(int64_t place) const {
   const auto after = times_.lower_bound(place);
   if (after == times_.begin() || (!placesAreTimes_ && !period_.Known())) return std::nullopt;
-  const auto before = std::prev(after);
+  const PlacedTime& before = std::prev(after)->second;
   // In unsigned arithmetic: damaged headers may put the place anywhere.
-  const auto distance = static_cast<int64_t>(static_cast<uint64_t>(place) - static_cast<uint64_t>(before->first));
+  const auto distance =
+      static_cast<int64_t>(static_cast<uint64_t>(place) - static_cast<uint64_t>(before.anchorPlace));
   const REFERENCE_TIME moved = placesAreTimes_ ? distance : period_.Times(distance);
-  return static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before->second) + static_cast<uint64_t>(moved));
+  return static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before.anchorTime) + static_cast<uint64_t>(moved));
+}
+
+void StampedClock::Remember(int64_t place, REFERENCE_TIME time, bool counted) {
+  PlacedTime placed{time, place, time};
+  if (counted) {
+    const auto after = times_.lower_bound(place);
+    if (after != times_.begin()) {
+      placed.anchorPlace = std::prev(after)->second.anchorPlace;
+      placed.anchorTime = std::prev(after)->second.anchorTime;
+    }
+  }
+  times_[place] = placed;
+  while (times_.size() > kKeptTimes) times_.erase(times_.begin());
 }
 
 std::optional<REFERENCE_TIME> StampedClock::Next(const PictureUnit& unit, std::optional<REFERENCE_TIME> stamped) {
@@ -103,8 +117,7 @@ std::optional<REFERENCE_TIME> StampedClock::Place(const PictureUnit& unit, std::
     time = Counted(place);
     if (!time) return std::nullopt;
   }
-  times_[place] = *time;
-  while (times_.size() > kKeptTimes) times_.erase(times_.begin());
+  Remember(place, *time, !stamped);
   return time;
 }
 
@@ -141,7 +154,7 @@ void StampedClock::Release(int64_t place, std::optional<REFERENCE_TIME> decoded)
     const std::optional<REFERENCE_TIME> time = decoded ? decoded : Counted(place);
     if (time) {
       it->picture.time = time;
-      times_[place] = *time;
+      Remember(place, *time, !decoded);
     }
     return;
   }

@@ -82,8 +82,18 @@ class StampedClock {
   bool placesAreTimes_;
   PicturePeriod period_;
   const bool periodKnown_;
+  // A picture's time and the stamp it was counted from (its own, if
+  // stamped): counting on from a stamp, not from the counted times
+  // between, rounds once.
+  struct PlacedTime {
+    REFERENCE_TIME time;
+    int64_t anchorPlace;
+    REFERENCE_TIME anchorTime;
+  };
+  // Keeps a picture's time; `counted` from the picture shown before it.
+  void Remember(int64_t place, REFERENCE_TIME time, bool counted);
   // The recent pictures' times by display place.
-  std::map<int64_t, REFERENCE_TIME> times_;
+  std::map<int64_t, PlacedTime> times_;
   std::optional<std::pair<int64_t, REFERENCE_TIME>> lastStamp_;
 
   struct Held {
