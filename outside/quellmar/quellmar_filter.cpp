@@ -116,8 +116,8 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
     if (!interpolated_) {
       const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
       const PicturePeriod period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
-      stampedClock_ =
-          std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution, headers.held);
+      stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution,
+                                                     headers.held, headers.packetDuration);
     }
   }
   session_ = std::move(session);

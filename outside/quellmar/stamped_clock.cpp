@@ -19,6 +19,13 @@ bool HasVopClock(outside::VideoCodec codec, uint32_t resolution) {
   return codec == outside::VideoCodec::Mpeg4 && resolution > 0 && resolution <= 0xFFFF;
 }
 
+// Whether the unit's first VOP is a B-VOP.
+bool IsBVop(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 4 < bytes.size(); ++i)
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB6) return (bytes[i + 4] >> 6) == 2;
+  return false;
+}
+
 }  // namespace
 
 HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t>& headers) {
@@ -41,6 +48,15 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
       if (vol.Parse(unit, size)) {
         out.vopTimeResolution = vol.vop_time_increment_resolution;
         out.period = VopPicturePeriod(vol);
+        // A layer that says it may code B-VOPs is decoded a reference late.
+        if (vol.vol_control_parameters && !vol.low_delay) out.held = 1;
+        // FFmpeg's picture rate of the layer: its ticks per second over the
+        // fixed increment (1 where none is fixed); a rate it takes as a
+        // picture rate (above 1/1000 of that) gives its packets a duration,
+        // in whole 90 kHz ticks.
+        const int64_t num = vol.vop_time_increment_resolution;
+        const int64_t den = vol.fixed_vop_rate && vol.fixed_vop_time_increment ? vol.fixed_vop_time_increment : 1;
+        if (num > 0 && den * 1000 > num) out.packetDuration = (90'000 * den / num) * 1000 / 9;
       }
       break;
     }
@@ -48,13 +64,16 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
   return out;
 }
 
-StampedClock::StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution, size_t held)
+StampedClock::StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution, size_t held,
+                           REFERENCE_TIME packetDuration)
     : places_(codec, 1, vopTimeResolution),
       placesAreTimes_(HasVopClock(codec, vopTimeResolution)),
       period_(period),
       periodKnown_(period.Known()),
-      releases_(codec == outside::VideoCodec::H264),
-      held_(std::min(held, kMostHeld)) {}
+      releases_(codec == outside::VideoCodec::H264 || codec == outside::VideoCodec::Mpeg4),
+      held_(std::min(held, kMostHeld)),
+      fills_(codec == outside::VideoCodec::Mpeg4),
+      packetDuration_(packetDuration) {}
 
 void StampedClock::Reset() {
   places_.Reset();
@@ -63,6 +82,8 @@ void StampedClock::Reset() {
   queue_.clear();
   inDecoder_.clear();
   recent_.clear();
+  referenceStamp_.reset();
+  runningDecode_.reset();
 }
 
 void StampedClock::Learn(int64_t place, REFERENCE_TIME stamped) {
@@ -123,11 +144,36 @@ std::optional<REFERENCE_TIME> StampedClock::Place(const PictureUnit& unit, std::
 
 void StampedClock::Push(PictureUnit&& unit, std::optional<REFERENCE_TIME> stamped,
                         std::optional<REFERENCE_TIME> decoded) {
+  if (fills_) decoded = FilledDecodingTime(unit, stamped, decoded);
   int64_t place = 0;
   const std::optional<REFERENCE_TIME> time = Place(unit, stamped, &place);
   queue_.push_back(Held{Timed{std::move(unit), time}, place, stamped.has_value() || !releases_});
   if (releases_) Decode(place, decoded);
   while (queue_.size() > kMostQueued && !queue_.front().settled) queue_.front().settled = true;
+}
+
+std::optional<REFERENCE_TIME> StampedClock::FilledDecodingTime(const PictureUnit& unit,
+                                                               std::optional<REFERENCE_TIME> stamped,
+                                                               std::optional<REFERENCE_TIME> decoded) {
+  // A reference VOP of a stream that reorders is decoded before it is
+  // shown: a decoding stamp equal to its presentation stamp is none.
+  const bool reference = !IsBVop(unit.bytes);
+  bool delayed = held_ > 0 && reference;
+  if (delayed && decoded == stamped) decoded.reset();
+  if (stamped && decoded && *stamped > *decoded) delayed = true;
+  if (delayed) {
+    if (!decoded) decoded = referenceStamp_;
+    if (!decoded) decoded = runningDecode_;
+    if (decoded) runningDecode_ = *decoded + packetDuration_;
+    referenceStamp_ = stamped;
+    return decoded;
+  }
+  // Shown as decoded: a packet with neither stamp nor duration is left
+  // without a time.
+  if (!stamped && !decoded && packetDuration_ == 0) return std::nullopt;
+  std::optional<REFERENCE_TIME> shown = stamped ? stamped : decoded ? decoded : runningDecode_;
+  if (shown) runningDecode_ = *shown + packetDuration_;
+  return shown;
 }
 
 void StampedClock::Decode(int64_t place, std::optional<REFERENCE_TIME> decoded) {
