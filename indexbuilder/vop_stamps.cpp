@@ -1,0 +1,82 @@
+#include "indexbuilder/vop_stamps.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
+
+namespace {
+
+// Stamps this far from the layer's clock are a break in the stamps (their
+// wrap, a splice): the times are counted from there anew.
+constexpr int64_t kBreak = 100'000'000;
+
+}  // namespace
+
+void VopStamps::Layer(const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
+  // A layer that says it may code B-VOPs is decoded a reference late.
+  if (vol.vol_control_parameters && !vol.low_delay) releases_.HoldAtLeast(1);
+  // FFmpeg's rate of the layer: its ticks per second over the fixed
+  // increment (1 where none is fixed); one it takes as a picture rate
+  // (above 1/1000 of that) gives packets a duration in whole 90 kHz ticks.
+  const int64_t num = vol.vop_time_increment_resolution;
+  const int64_t den = vol.fixed_vop_rate && vol.fixed_vop_time_increment ? vol.fixed_vop_time_increment : 1;
+  packetDuration_ = num > 0 && den * 1000 > num ? (90'000 * den / num) * 1000 / 9 : 0;
+}
+
+int64_t VopStamps::Fill(PictureBase& picture, bool bVop) {
+  const bool stamped = picture.presentationTime != kMissingTime;
+  std::optional<int64_t> decoded;
+  if (picture.decodeTime != kMissingTime) decoded = picture.decodeTime;
+  else if (stamped) decoded = picture.presentationTime;
+  // A reference VOP of a stream that reorders is decoded before it is
+  // shown: a decoding stamp equal to its presentation stamp is none.
+  bool delayed = releases_.Holds() && !bVop;
+  if (delayed && stamped && decoded == picture.presentationTime) decoded.reset();
+  if (stamped && decoded && picture.presentationTime > *decoded) delayed = true;
+  if (delayed) {
+    if (!decoded) decoded = referenceStamp_;
+    if (!decoded) decoded = running_;
+    if (decoded) running_ = *decoded + packetDuration_;
+    referenceStamp_ = stamped ? std::optional<int64_t>(picture.presentationTime) : std::nullopt;
+  } else if (stamped || decoded || packetDuration_ > 0) {
+    const std::optional<int64_t> shown = stamped ? std::optional<int64_t>(picture.presentationTime)
+                                         : decoded ? decoded
+                                                   : running_;
+    if (shown) {
+      running_ = *shown + packetDuration_;
+      picture.presentationTime = *shown;
+    }
+    decoded = shown;
+  }
+  picture.decodeTime = decoded.value_or(kMissingTime);
+  return picture.decodeTime;
+}
+
+void VopStamps::Time(GOPBase& gop, int64_t nextDecodeTime) {
+  releases_.Stamp(gop, nextDecodeTime);
+  std::vector<PictureBase*> shown;
+  for (size_t i = 0; PictureBase* picture = gop.GetAt(i); ++i) shown.push_back(picture);
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const PictureBase* a, const PictureBase* b) { return a->GetNumber() < b->GetNumber(); });
+  for (PictureBase* picture : shown) {
+    const int64_t clock = picture->displayTime;
+    if (picture->presentationTime == kMissingTime) {
+      if (shift_) picture->displayTime = clock + *shift_;
+      continue;
+    }
+    if (!origin_ || std::llabs(picture->presentationTime + *origin_ - clock) > kBreak)
+      origin_ = clock - picture->presentationTime;
+    picture->displayTime = picture->presentationTime + *origin_;
+    shift_ = picture->displayTime - clock;
+  }
+}
+
+void VopStamps::Reset() {
+  releases_.Reset();
+  referenceStamp_.reset();
+  running_.reset();
+  origin_.reset();
+  shift_.reset();
+}
