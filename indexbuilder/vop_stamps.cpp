@@ -55,21 +55,37 @@ int64_t VopStamps::Fill(PictureBase& picture, bool bVop) {
 }
 
 void VopStamps::Time(GOPBase& gop, int64_t nextDecodeTime) {
-  releases_.Stamp(gop, nextDecodeTime);
   std::vector<PictureBase*> shown;
-  for (size_t i = 0; PictureBase* picture = gop.GetAt(i); ++i) shown.push_back(picture);
+  std::vector<const PictureBase*> stamped;
+  for (size_t i = 0; PictureBase* picture = gop.GetAt(i); ++i) {
+    shown.push_back(picture);
+    if (picture->presentationTime != kMissingTime) stamped.push_back(picture);
+  }
+  releases_.Stamp(gop, nextDecodeTime);
   std::stable_sort(shown.begin(), shown.end(),
                    [](const PictureBase* a, const PictureBase* b) { return a->GetNumber() < b->GetNumber(); });
   for (PictureBase* picture : shown) {
     const int64_t clock = picture->displayTime;
-    if (picture->presentationTime == kMissingTime) {
-      if (shift_) picture->displayTime = clock + *shift_;
-      continue;
+    const bool own = std::find(stamped.begin(), stamped.end(), picture) != stamped.end();
+    bool timed = picture->presentationTime != kMissingTime;
+    if (timed && (!origin_ || std::llabs(picture->presentationTime + *origin_ - clock) > kBreak)) {
+      if (!own && origin_) {
+        timed = false;
+      } else {
+        origin_ = clock - picture->presentationTime;
+      }
     }
-    if (!origin_ || std::llabs(picture->presentationTime + *origin_ - clock) > kBreak)
-      origin_ = clock - picture->presentationTime;
-    picture->displayTime = picture->presentationTime + *origin_;
-    shift_ = picture->displayTime - clock;
+    // The decoding stamp a picture is let out at may be that of a picture
+    // shown before it: two pictures are not shown at one time, so it is
+    // counted on from that one instead.
+    if (timed && !own && lastShown_ && picture->presentationTime + *origin_ <= *lastShown_) timed = false;
+    if (timed) {
+      picture->displayTime = picture->presentationTime + *origin_;
+      shift_ = picture->displayTime - clock;
+    } else if (shift_) {
+      picture->displayTime = clock + *shift_;
+    }
+    lastShown_ = picture->displayTime;
   }
 }
 
@@ -79,4 +95,5 @@ void VopStamps::Reset() {
   running_.reset();
   origin_.reset();
   shift_.reset();
+  lastShown_.reset();
 }

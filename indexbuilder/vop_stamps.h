@@ -7,8 +7,9 @@
 // stamp from the running one where packets have a duration. Its decoder
 // shows a VOP at its presentation stamp, one without at the decoding
 // stamp of the packet that lets it out (see ReleaseStamps). A picture so
-// timed is put at its stamp's time; one FFmpeg leaves untimed is counted
-// on the layer's clock from the timed picture shown before it.
+// timed is put at its stamp's time; one FFmpeg leaves untimed, or lets out
+// at the time of a picture shown before it, is counted on the layer's
+// clock from the timed picture shown before it.
 
 #include <cstdint>
 #include <optional>
@@ -42,4 +43,6 @@ class VopStamps {
   // and the display shift of the last timed picture.
   std::optional<int64_t> origin_;
   std::optional<int64_t> shift_;
+  // The display time of the picture shown last.
+  std::optional<int64_t> lastShown_;
 };

@@ -108,6 +108,11 @@ std::optional<REFERENCE_TIME> StampedClock::Counted(int64_t place) const {
   return static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before.anchorTime) + static_cast<uint64_t>(moved));
 }
 
+bool StampedClock::NotBefore(int64_t place, REFERENCE_TIME time) const {
+  const auto after = times_.lower_bound(place);
+  return after == times_.begin() || std::prev(after)->second.time < time;
+}
+
 void StampedClock::Remember(int64_t place, REFERENCE_TIME time, bool counted) {
   PlacedTime placed{time, place, time};
   if (counted) {
@@ -197,7 +202,11 @@ void StampedClock::Release(int64_t place, std::optional<REFERENCE_TIME> decoded)
     // Without a decoding stamp FFmpeg gives the picture no time; it is
     // counted on from the picture shown before it, which by now is read,
     // as the index counts it.
-    const std::optional<REFERENCE_TIME> time = decoded ? decoded : Counted(place);
+    std::optional<REFERENCE_TIME> time = decoded ? decoded : Counted(place);
+    // FFmpeg's filled-in MPEG-4 Part 2 stamp may be that of a picture
+    // shown before this one: two pictures are not shown at one time, so
+    // the picture is counted on from it instead.
+    if (fills_ && decoded && !NotBefore(place, *decoded)) time = Counted(place);
     if (time) {
       it->picture.time = time;
       Remember(place, *time, !decoded);

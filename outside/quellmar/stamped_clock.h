@@ -103,6 +103,8 @@ class StampedClock {
     int64_t anchorPlace;
     REFERENCE_TIME anchorTime;
   };
+  // Whether time lies after that of the picture shown before place.
+  bool NotBefore(int64_t place, REFERENCE_TIME time) const;
   // Keeps a picture's time; `counted` from the picture shown before it.
   void Remember(int64_t place, REFERENCE_TIME time, bool counted);
   // The recent pictures' times by display place.
