@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
+#include "spl/mpeg4/mpeg4_packet_duration.h"
 
 namespace {
 
@@ -15,14 +15,8 @@ constexpr int64_t kBreak = 100'000'000;
 }  // namespace
 
 void VopStamps::Layer(const SPL_MPEG4::MPEG4HdrVidObjLayer& vol) {
-  // A layer that says it may code B-VOPs is decoded a reference late.
-  if (vol.vol_control_parameters && !vol.low_delay) releases_.HoldAtLeast(1);
-  // FFmpeg's rate of the layer: its ticks per second over the fixed
-  // increment (1 where none is fixed); one it takes as a picture rate
-  // (above 1/1000 of that) gives packets a duration in whole 90 kHz ticks.
-  const int64_t num = vol.vop_time_increment_resolution;
-  const int64_t den = vol.fixed_vop_rate && vol.fixed_vop_time_increment ? vol.fixed_vop_time_increment : 1;
-  packetDuration_ = num > 0 && den * 1000 > num ? (90'000 * den / num) * 1000 / 9 : 0;
+  if (SPL_MPEG4::HoldsReferences(vol)) releases_.HoldAtLeast(1);
+  packetDuration_ = SPL_MPEG4::PacketDuration(vol);
 }
 
 int64_t VopStamps::Fill(PictureBase& picture, bool bVop) {

@@ -18,7 +18,7 @@
 #include "indexbuilder/release_stamps.h"
 
 namespace SPL_MPEG4 {
-struct MPEG4HdrVidObjLayer;
+class MPEG4HdrVidObjLayer;
 }
 
 class VopStamps {

@@ -5,6 +5,7 @@
 
 #include "spl/h264/h264_hdr_seq_par_set.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
+#include "spl/mpeg4/mpeg4_packet_duration.h"
 
 namespace quellmar {
 namespace {
@@ -48,15 +49,8 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
       if (vol.Parse(unit, size)) {
         out.vopTimeResolution = vol.vop_time_increment_resolution;
         out.period = VopPicturePeriod(vol);
-        // A layer that says it may code B-VOPs is decoded a reference late.
-        if (vol.vol_control_parameters && !vol.low_delay) out.held = 1;
-        // FFmpeg's picture rate of the layer: its ticks per second over the
-        // fixed increment (1 where none is fixed); a rate it takes as a
-        // picture rate (above 1/1000 of that) gives its packets a duration,
-        // in whole 90 kHz ticks.
-        const int64_t num = vol.vop_time_increment_resolution;
-        const int64_t den = vol.fixed_vop_rate && vol.fixed_vop_time_increment ? vol.fixed_vop_time_increment : 1;
-        if (num > 0 && den * 1000 > num) out.packetDuration = (90'000 * den / num) * 1000 / 9;
+        if (SPL_MPEG4::HoldsReferences(vol)) out.held = 1;
+        out.packetDuration = SPL_MPEG4::PacketDuration(vol);
       }
       break;
     }
