@@ -106,20 +106,6 @@ RunningTime GOPBase::ComputeTimes(int32_t start, RunningTime t0, StampTimes* sta
   return t;
 }
 
-void GOPBase::PlaceOnStamps(StampTimes* stamps, int64_t* shift) {
-  if (stamps->Following() && !StampsInDisplayOrder(byNumber_.begin())) stamps->StopFollowing();
-  for (const Numbered& numbered : byNumber_) {
-    PictureBase& picture = *numbered.picture;
-    const int64_t own = picture.displayTime;
-    int64_t running = 0;
-    // A time a damaged stream drove to the end of the range stays as it is.
-    if (__builtin_add_overflow(own, *shift, &running)) continue;
-    picture.displayTime = stamps->Place(picture, running);
-    int64_t moved = 0;
-    if (!__builtin_sub_overflow(picture.displayTime, own, &moved)) *shift = moved;
-  }
-}
-
 bool GOPBase::StampsInDisplayOrder(std::vector<Numbered>::iterator first) const {
   int64_t last = kMissingTime;
   for (auto it = first; it != byNumber_.end(); ++it) {

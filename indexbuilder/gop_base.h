@@ -64,12 +64,6 @@ class GOPBase {
   // their time stamps (StampTimes). Each time is the exact sum, rounded
   // once.
   RunningTime ComputeTimes(int32_t start, RunningTime t0, StampTimes* stamps = nullptr);
-  // Display times the stream's own clock gave (MPEG-4 VOP times) kept on
-  // the pictures' time stamps (StampTimes): a picture without one keeps
-  // its distance on that clock from the picture shown before it. shift:
-  // the last placed picture's time less its own clock's, kept from group
-  // to group.
-  void PlaceOnStamps(StampTimes* stamps, int64_t* shift);
   // Each picture's rank in display order.
   void AssignDisplayIndexes();
 

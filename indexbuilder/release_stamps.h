@@ -25,6 +25,8 @@ class ReleaseStamps {
   // known: the first held picture takes it.
   void Stamp(const GOPBase& gop, int64_t nextDecodeTime);
   void Reset() { held_ = 0; }
+  // Whether the decoder holds pictures back at all.
+  bool Holds() const { return held_ > 0; }
 
  private:
   size_t held_ = 0;

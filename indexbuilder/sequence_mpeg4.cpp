@@ -33,9 +33,9 @@ void CSequenceMPEG4::ResetState() {
   haveIncrement_ = false;
   lastIncrement_ = 0;
   wrap_ = 0;
-  stampShift_ = 0;
   placeholders_.Reset();
   unshown_.Reset();
+  vopStamps_.Reset();
 }
 
 void CSequenceMPEG4::OnMpeg4OtherUnit(int64_t offset) {
@@ -46,6 +46,7 @@ void CSequenceMPEG4::OnMpeg4Vol(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjL
   if (indexing_) KeepPendingOffset(offset);
   if (vol.vop_time_increment_resolution != 0) resolution_ = vol.vop_time_increment_resolution;
   sprites_ = vol.sprite_enable != 0;
+  vopStamps_.Layer(vol);
 }
 
 void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t time) {
@@ -62,6 +63,11 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
   // before, so numbers and entries are those of the pictures a decoder
   // shows. Its time still counts for the increment's wrap.
   if (placeholders_.IsPlaceholder(vop)) return;
+  // Every packet's stamps are filled in, an unshown picture's too.
+  PictureBase stamps(0);
+  stamps.presentationTime = time;
+  stamps.decodeTime = time != kMissingTime ? TakenDecodeTime() : kMissingTime;
+  const int64_t decodeTime = vopStamps_.Fill(stamps, vop.vop_coding_type == SPL_MPEG4::Vop_B);
   if (unshown_.IsUnshown(SPL::RoleOfVop(vop))) {
     // Its bytes and the headers that led it are its own: the next picture
     // starts at its own header.
@@ -69,12 +75,13 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
     accessUnits_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  if (vop.vop_coding_type == SPL_MPEG4::Vop_I) EmitGroup();
+  if (vop.vop_coding_type == SPL_MPEG4::Vop_I) EmitGroup(decodeTime);
 
   if (gop_.IsEmpty()) gopOrigin_ = ticks;
   auto picture = gop_.NewPicture<PictureMPEG4>(vop, GroupNumber(ticks, gopOrigin_));
   picture->displayTime = TimeOfTicks(ticks, resolution_);
-  picture->presentationTime = time;
+  picture->presentationTime = stamps.presentationTime;
+  picture->decodeTime = stamps.decodeTime;
   picture->offset = pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
   pendingOffset_ = kMissingOffset;
   gop_.AddPicture(std::move(picture));
@@ -92,15 +99,15 @@ int64_t CSequenceMPEG4::TicksOf(int64_t increment) {
   return increment + wrap_;
 }
 
-void CSequenceMPEG4::EmitGroup() {
-  gop_.PlaceOnStamps(&stamps_, &stampShift_);
+void CSequenceMPEG4::EmitGroup(int64_t nextDecodeTime) {
+  if (!gop_.IsEmpty()) vopStamps_.Time(gop_, nextDecodeTime);
   EmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
     return PictureMPEG4::EntryTypeOf(static_cast<const PictureMPEG4&>(picture).vop_coding_type, type);
   });
 }
 
 void CSequenceMPEG4::FlushLastGroup() {
-  if (indexing_) EmitGroup();
+  if (indexing_) EmitGroup(kMissingTime);
 }
 
 HRESULT CSequenceMPEG4::WriteIndex(CIndexFile& file) {

@@ -8,13 +8,15 @@
 // backwards for a B-VOP shown before the anchor coded ahead of it). A
 // sprite VOP of a layer with sprites is an entry typed "0"; a placeholder
 // (a not-coded VOP that repeats its reference's time) is no picture, a
-// not-coded VOP with a time of its own is one. A layer with resolution 0 (forbidden) leaves
+// not-coded VOP with a time of its own is one. In a multiplex the pictures
+// are timed by the stamps, as FFmpeg times them (see VopStamps). A layer with resolution 0 (forbidden) leaves
 // the one in force. A B-VOP before the stream's second reference (right
 // after the first I-VOP of a cut capture) has no past reference and no
 // decoder shows it: it is no entry and takes no number.
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/sequence_base.h"
+#include "indexbuilder/vop_stamps.h"
 #include "spl/mpeg4/mpeg4_vop_placeholders.h"
 #include "spl/unshown_leading_b.h"
 
@@ -46,7 +48,8 @@ class CSequenceMPEG4 : public CSequenceBase {
   // The increment counted on across its wraps, in ticks of the layer's
   // resolution.
   int64_t TicksOf(int64_t increment);
-  void EmitGroup();
+  // nextDecodeTime: the decoding stamp of the picture after the group.
+  void EmitGroup(int64_t nextDecodeTime);
 
   GOPBase gop_;
   int32_t resolution_ = kDefaultResolution;
@@ -55,11 +58,11 @@ class CSequenceMPEG4 : public CSequenceBase {
   int64_t lastIncrement_ = 0;
   // Ticks added to the increment for the seconds it wrapped over.
   int64_t wrap_ = 0;
-  // The last picture's display time less its VOP time (StampTimes).
-  int64_t stampShift_ = 0;
   int64_t gopOrigin_ = 0;
   // The layer in force codes sprite (or global motion) VOPs.
   bool sprites_ = false;
   SPL_MPEG4::VopPlaceholders placeholders_;
   SPL::UnshownLeadingB unshown_{SPL::UnshownLeadingB::Decoder::Mpeg4};
+  // A multiplex's stamps, as FFmpeg times the pictures by them.
+  VopStamps vopStamps_;
 };

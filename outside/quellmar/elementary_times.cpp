@@ -5,10 +5,6 @@
 namespace quellmar {
 namespace {
 
-// No decoder holds back more pictures than this.
-constexpr size_t kMaxHeld = 64;
-constexpr size_t kMaxHeldBytes = 64u << 20;
-
 // Whether the unit's first MPEG-1/2 picture is a B picture.
 bool IsBPicture(const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i + 5 < bytes.size(); ++i)
@@ -20,52 +16,29 @@ bool IsBPicture(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 void ElementaryTimes::Push(PictureUnit&& unit) {
-  Held held{Picture{std::move(unit), 0}, true};
-  held.picture.time = clock_.Next(held.picture.unit);
+  Picture picture{std::move(unit), 0};
+  picture.time = clock_.Next(picture.unit);
   if (codec_ != outside::VideoCodec::Mpeg1 && codec_ != outside::VideoCodec::Mpeg2) {
-    held_.push_back(std::move(held));
+    held_.Push(std::move(picture), false);
     return;
   }
-  if (waiting_) {
-    Picture& reference = held_[*waiting_].picture;
+  if (Picture* reference = held_.Waiting()) {
     if (const std::optional<REFERENCE_TIME> lost = clock_.LostTime())
-      reference.time = std::max(reference.time, *lost);
+      reference->time = std::max(reference->time, *lost);
   }
-  if (!IsBPicture(held.picture.unit.bytes)) {
-    // This picture lets the reference before it out of the decoder.
-    if (waiting_) held_[*waiting_].settled = true;
-    held.settled = false;
-    waiting_ = held_.size();
-  }
-  held_.push_back(std::move(held));
-  // Damaged streams may bring no further reference: the wait is bounded.
-  size_t bytes = 0;
-  for (const Held& h : held_) bytes += h.picture.unit.bytes.size();
-  if (waiting_ && (held_.size() > kMaxHeld || bytes > kMaxHeldBytes)) {
-    held_[*waiting_].settled = true;
-    waiting_.reset();
-  }
+  // A reference picture lets the one before it out of the decoder.
+  const bool reference = !IsBPicture(picture.unit.bytes);
+  held_.Push(std::move(picture), reference);
+  if (held_.Overfull()) held_.Release();
 }
 
-std::optional<ElementaryTimes::Picture> ElementaryTimes::Pop() {
-  while (!held_.empty() && held_.front().settled) {
-    Held front = std::move(held_.front());
-    held_.pop_front();
-    if (waiting_) --*waiting_;
-    if (!front.picture.unit.unshown) return std::move(front.picture);
-  }
-  return std::nullopt;
-}
+std::optional<ElementaryTimes::Picture> ElementaryTimes::Pop() { return held_.Pop(); }
 
-void ElementaryTimes::Finish() {
-  for (Held& held : held_) held.settled = true;
-  waiting_.reset();
-}
+void ElementaryTimes::Finish() { held_.ReleaseAll(); }
 
 void ElementaryTimes::Reset() {
   clock_.Reset();
-  held_.clear();
-  waiting_.reset();
+  held_.Clear();
 }
 
 }  // namespace quellmar

@@ -7,12 +7,10 @@
 // picture's time is settled only once the next reference is read, and the
 // pictures read after it are held until then.
 
-#include <cstddef>
-#include <deque>
-#include <memory>
 #include <optional>
 
 #include "outside/quellmar/elementary_clock.h"
+#include "outside/quellmar/held_pictures.h"
 #include "outside/quellmar/picture_cutter.h"
 
 namespace quellmar {
@@ -38,15 +36,10 @@ class ElementaryTimes {
   void Reset();
 
  private:
-  struct Held {
-    Picture picture;
-    bool settled = false;
-  };
   outside::VideoCodec codec_;
   ElementaryClock clock_;
-  std::deque<Held> held_;
-  // The reference picture in held_ waiting for the next one.
-  std::optional<size_t> waiting_;
+  // A reference picture waits for the next one.
+  HeldPictures<Picture> held_;
 };
 
 }  // namespace quellmar

@@ -4,10 +4,6 @@ namespace quellmar {
 namespace {
 
 constexpr int64_t kTicksPerSecond = 90'000;
-// No decoder holds back more pictures than this.
-constexpr size_t kMaxHeld = 64;
-constexpr size_t kMaxHeldBytes = 64u << 20;
-
 enum class Coding { Unknown, I, P, B };
 
 // The coding type in a unit's first picture header.
@@ -63,52 +59,32 @@ void InterpolatedTimes::Push(PictureUnit&& unit) {
   const bool reference = coding != Coding::B;
   std::optional<int64_t> pts = unit.pts, dts = unit.dts;
   filling_.Fill(reference, pts, dts);
-  Held held{Picture{std::move(unit), std::nullopt}};
+  bool waits = false;
   if (reorders_ && reference) {
     // This picture releases the reference before it from the decoder.
-    if (waiting_) {
-      Held& released = held_[*waiting_];
-      released.picture.time = dts;
-      released.settled = true;
-      waiting_.reset();
+    if (Picture* released = held_.Waiting()) {
+      released->time = dts;
+      held_.Release();
     }
-    held.picture.time = pts;
-    held.settled = pts.has_value();
-    if (!held.settled) waiting_ = held_.size();
-  } else {
-    held.picture.time = pts;
-    held.settled = true;
+    waits = !pts.has_value();
   }
-  held_.push_back(std::move(held));
+  held_.Push(Picture{std::move(unit), pts}, waits);
   // Damaged streams may bring no further reference: the wait is bounded.
-  size_t bytes = 0;
-  for (const Held& h : held_) bytes += h.picture.unit.bytes.size();
-  if (waiting_ && (held_.size() > kMaxHeld || bytes > kMaxHeldBytes)) {
-    held_[*waiting_].picture.time = filling_.Running();
-    held_[*waiting_].settled = true;
-    waiting_.reset();
+  if (held_.Overfull()) {
+    if (Picture* waiting = held_.Waiting()) waiting->time = filling_.Running();
+    held_.Release();
   }
 }
 
-std::optional<InterpolatedTimes::Picture> InterpolatedTimes::Pop() {
-  while (!held_.empty() && held_.front().settled) {
-    Held front = std::move(held_.front());
-    held_.pop_front();
-    if (waiting_) --*waiting_;
-    if (!front.picture.unit.unshown) return std::move(front.picture);
-  }
-  return std::nullopt;
-}
+std::optional<InterpolatedTimes::Picture> InterpolatedTimes::Pop() { return held_.Pop(); }
 
 void InterpolatedTimes::Finish() {
-  if (waiting_) held_[*waiting_].picture.time = filling_.Running();
-  for (Held& held : held_) held.settled = true;
-  waiting_.reset();
+  if (Picture* waiting = held_.Waiting()) waiting->time = filling_.Running();
+  held_.ReleaseAll();
 }
 
 void InterpolatedTimes::Reset() {
-  held_.clear();
-  waiting_.reset();
+  held_.Clear();
   filling_.Reset();
 }
 

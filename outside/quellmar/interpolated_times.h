@@ -13,11 +13,11 @@
 // is read, so the pictures read after it are held until then.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "outside/quellmar/held_pictures.h"
 #include "outside/quellmar/picture_cutter.h"
 #include "spl/mpeg_stamp_filling.h"
 
@@ -54,15 +54,10 @@ class InterpolatedTimes {
   void Reset();
 
  private:
-  struct Held {
-    Picture picture;
-    bool settled = false;
-  };
   SPL::MpegStampFilling filling_;
   bool reorders_;
-  std::deque<Held> held_;
-  // The reference picture in held_ waiting for the next one's DTS.
-  std::optional<size_t> waiting_;
+  // A reference picture without a stamp waits for the next one's DTS.
+  HeldPictures<Picture> held_;
 };
 
 }  // namespace quellmar

@@ -5,13 +5,13 @@
 
 #include "indexreader/mix_reader_if.h"
 #include "platform/dshow/errors.h"
+#include "spl/ps/ps_time_stamp.h"
 
 namespace quellmar {
 namespace {
 
 // The pre-scan's bound: a multiplex's streams show within its first bytes.
 constexpr int64_t kPrescanLimit = 10'000'000;
-constexpr int64_t kPtsWrap = int64_t{1} << 33;
 
 // "Video", "Video 2"…
 std::u16string PinName(const char16_t* base, int n) {
@@ -116,8 +116,8 @@ HRESULT CQuellmarFilter::CompleteInput(IAsyncReader* reader) {
     if (!interpolated_) {
       const HeaderClock headers = ReadHeaderClock(*video.stream.video, video.headers);
       const PicturePeriod period = video.avgTimePerFrame ? video.avgTimePerFrame : headers.period;
-      stampedClock_ =
-          std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution, headers.held);
+      stampedClock_ = std::make_unique<StampedClock>(*video.stream.video, period, headers.vopTimeResolution,
+                                                     headers.held, headers.packetDuration);
     }
   }
   session_ = std::move(session);
@@ -191,9 +191,8 @@ void CQuellmarFilter::ReadLoop() {
 }
 
 std::optional<REFERENCE_TIME> CQuellmarFilter::TimeOf(std::optional<int64_t> pts) const {
-  if (!pts || !firstPts_) return std::nullopt;
-  const int64_t ticks = ((*pts - *firstPts_) % kPtsWrap + kPtsWrap) % kPtsWrap;
-  return ticks * 1000 / 9;
+  if (!pts) return std::nullopt;
+  return SignedTimeOf(*pts);
 }
 
 std::optional<REFERENCE_TIME> CQuellmarFilter::PassTimeOf(std::optional<int64_t> pts, bool* preroll) const {
@@ -298,11 +297,11 @@ void CQuellmarFilter::DeliverStamped() {
 }
 
 std::optional<REFERENCE_TIME> CQuellmarFilter::SignedTimeOf(int64_t stamp) const {
-  // A decoding stamp may lie before the first presentation stamp.
+  // A stamp may lie before the origin (a decoding stamp, or a B picture an
+  // encoder's cut stamped a little before the reference it follows): the
+  // counter's wrap between them is no 26 hours' jump.
   if (!firstPts_) return std::nullopt;
-  int64_t ticks = ((stamp - *firstPts_) % kPtsWrap + kPtsWrap) % kPtsWrap;
-  if (ticks >= kPtsWrap / 2) ticks -= kPtsWrap;
-  return ticks * 1000 / 9;
+  return SPL_PS::TimeStampDelta(stamp, *firstPts_) * 1000 / 9;
 }
 
 void CQuellmarFilter::DeliverInterpolated() {

@@ -5,6 +5,7 @@
 
 #include "spl/h264/h264_hdr_seq_par_set.h"
 #include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
+#include "spl/mpeg4/mpeg4_packet_duration.h"
 
 namespace quellmar {
 namespace {
@@ -17,6 +18,13 @@ constexpr size_t kMostQueued = 64;
 
 bool HasVopClock(outside::VideoCodec codec, uint32_t resolution) {
   return codec == outside::VideoCodec::Mpeg4 && resolution > 0 && resolution <= 0xFFFF;
+}
+
+// Whether the unit's first VOP is a B-VOP.
+bool IsBVop(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 4 < bytes.size(); ++i)
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB6) return (bytes[i + 4] >> 6) == 2;
+  return false;
 }
 
 }  // namespace
@@ -41,6 +49,8 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
       if (vol.Parse(unit, size)) {
         out.vopTimeResolution = vol.vop_time_increment_resolution;
         out.period = VopPicturePeriod(vol);
+        if (SPL_MPEG4::HoldsReferences(vol)) out.held = 1;
+        out.packetDuration = SPL_MPEG4::PacketDuration(vol);
       }
       break;
     }
@@ -48,13 +58,16 @@ HeaderClock ReadHeaderClock(outside::VideoCodec codec, const std::vector<uint8_t
   return out;
 }
 
-StampedClock::StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution, size_t held)
+StampedClock::StampedClock(outside::VideoCodec codec, PicturePeriod period, uint32_t vopTimeResolution, size_t held,
+                           REFERENCE_TIME packetDuration)
     : places_(codec, 1, vopTimeResolution),
       placesAreTimes_(HasVopClock(codec, vopTimeResolution)),
       period_(period),
       periodKnown_(period.Known()),
-      releases_(codec == outside::VideoCodec::H264),
-      held_(std::min(held, kMostHeld)) {}
+      releases_(codec == outside::VideoCodec::H264 || codec == outside::VideoCodec::Mpeg4),
+      held_(std::min(held, kMostHeld)),
+      fills_(codec == outside::VideoCodec::Mpeg4),
+      packetDuration_(packetDuration) {}
 
 void StampedClock::Reset() {
   places_.Reset();
@@ -63,6 +76,8 @@ void StampedClock::Reset() {
   queue_.clear();
   inDecoder_.clear();
   recent_.clear();
+  referenceStamp_.reset();
+  runningDecode_.reset();
 }
 
 void StampedClock::Learn(int64_t place, REFERENCE_TIME stamped) {
@@ -79,11 +94,30 @@ void StampedClock::Learn(int64_t place, REFERENCE_TIME stamped) {
 std::optional<REFERENCE_TIME> StampedClock::Counted(int64_t place) const {
   const auto after = times_.lower_bound(place);
   if (after == times_.begin() || (!placesAreTimes_ && !period_.Known())) return std::nullopt;
-  const auto before = std::prev(after);
+  const PlacedTime& before = std::prev(after)->second;
   // In unsigned arithmetic: damaged headers may put the place anywhere.
-  const auto distance = static_cast<int64_t>(static_cast<uint64_t>(place) - static_cast<uint64_t>(before->first));
+  const auto distance =
+      static_cast<int64_t>(static_cast<uint64_t>(place) - static_cast<uint64_t>(before.anchorPlace));
   const REFERENCE_TIME moved = placesAreTimes_ ? distance : period_.Times(distance);
-  return static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before->second) + static_cast<uint64_t>(moved));
+  return static_cast<REFERENCE_TIME>(static_cast<uint64_t>(before.anchorTime) + static_cast<uint64_t>(moved));
+}
+
+bool StampedClock::NotBefore(int64_t place, REFERENCE_TIME time) const {
+  const auto after = times_.lower_bound(place);
+  return after == times_.begin() || std::prev(after)->second.time < time;
+}
+
+void StampedClock::Remember(int64_t place, REFERENCE_TIME time, bool counted) {
+  PlacedTime placed{time, place, time};
+  if (counted) {
+    const auto after = times_.lower_bound(place);
+    if (after != times_.begin()) {
+      placed.anchorPlace = std::prev(after)->second.anchorPlace;
+      placed.anchorTime = std::prev(after)->second.anchorTime;
+    }
+  }
+  times_[place] = placed;
+  while (times_.size() > kKeptTimes) times_.erase(times_.begin());
 }
 
 std::optional<REFERENCE_TIME> StampedClock::Next(const PictureUnit& unit, std::optional<REFERENCE_TIME> stamped) {
@@ -103,18 +137,42 @@ std::optional<REFERENCE_TIME> StampedClock::Place(const PictureUnit& unit, std::
     time = Counted(place);
     if (!time) return std::nullopt;
   }
-  times_[place] = *time;
-  while (times_.size() > kKeptTimes) times_.erase(times_.begin());
+  Remember(place, *time, !stamped);
   return time;
 }
 
 void StampedClock::Push(PictureUnit&& unit, std::optional<REFERENCE_TIME> stamped,
                         std::optional<REFERENCE_TIME> decoded) {
+  if (fills_) decoded = FilledDecodingTime(unit, stamped, decoded);
   int64_t place = 0;
   const std::optional<REFERENCE_TIME> time = Place(unit, stamped, &place);
   queue_.push_back(Held{Timed{std::move(unit), time}, place, stamped.has_value() || !releases_});
   if (releases_) Decode(place, decoded);
   while (queue_.size() > kMostQueued && !queue_.front().settled) queue_.front().settled = true;
+}
+
+std::optional<REFERENCE_TIME> StampedClock::FilledDecodingTime(const PictureUnit& unit,
+                                                               std::optional<REFERENCE_TIME> stamped,
+                                                               std::optional<REFERENCE_TIME> decoded) {
+  // A reference VOP of a stream that reorders is decoded before it is
+  // shown: a decoding stamp equal to its presentation stamp is none.
+  const bool reference = !IsBVop(unit.bytes);
+  bool delayed = held_ > 0 && reference;
+  if (delayed && decoded == stamped) decoded.reset();
+  if (stamped && decoded && *stamped > *decoded) delayed = true;
+  if (delayed) {
+    if (!decoded) decoded = referenceStamp_;
+    if (!decoded) decoded = runningDecode_;
+    if (decoded) runningDecode_ = *decoded + packetDuration_;
+    referenceStamp_ = stamped;
+    return decoded;
+  }
+  // Shown as decoded: a packet with neither stamp nor duration is left
+  // without a time.
+  if (!stamped && !decoded && packetDuration_ == 0) return std::nullopt;
+  std::optional<REFERENCE_TIME> shown = stamped ? stamped : decoded ? decoded : runningDecode_;
+  if (shown) runningDecode_ = *shown + packetDuration_;
+  return shown;
 }
 
 void StampedClock::Decode(int64_t place, std::optional<REFERENCE_TIME> decoded) {
@@ -138,10 +196,14 @@ void StampedClock::Release(int64_t place, std::optional<REFERENCE_TIME> decoded)
     // Without a decoding stamp FFmpeg gives the picture no time; it is
     // counted on from the picture shown before it, which by now is read,
     // as the index counts it.
-    const std::optional<REFERENCE_TIME> time = decoded ? decoded : Counted(place);
+    std::optional<REFERENCE_TIME> time = decoded ? decoded : Counted(place);
+    // FFmpeg's filled-in MPEG-4 Part 2 stamp may be that of a picture
+    // shown before this one: two pictures are not shown at one time, so
+    // the picture is counted on from it instead.
+    if (fills_ && decoded && !NotBefore(place, *decoded)) time = Counted(place);
     if (time) {
       it->picture.time = time;
-      times_[place] = *time;
+      Remember(place, *time, !decoded);
     }
     return;
   }
@@ -155,8 +217,13 @@ std::optional<StampedClock::Timed> StampedClock::Pop() {
 }
 
 void StampedClock::Finish() {
-  for (Held& held : queue_) held.settled = true;
+  // The decoder drains what it holds in display order, without packets:
+  // each picture counts on from the one shown before it, as a seek's pass
+  // counts it, whatever was known when it was read.
+  std::sort(inDecoder_.begin(), inDecoder_.end());
+  for (const int64_t place : inDecoder_) Release(place, std::nullopt);
   inDecoder_.clear();
+  for (Held& held : queue_) held.settled = true;
 }
 
 }  // namespace quellmar

@@ -10,6 +10,9 @@
 #include "outside/quellmar/tests/quellmar_graph.h"
 #include "outside/quellmar/tests/video_md5.h"
 #include "platform/dshow/errors.h"
+#include "spl/tests/mux_builder.h"
+#include "tests/support/bit_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 
 namespace quellmar::testing {
@@ -171,6 +174,75 @@ TEST(FilterTimeTest, WithoutAnIndexTheFirstVideoPictureStartsAtZero) {
   // periods after the first.
   EXPECT_EQ(samples[1].start, 3 * 400000);
 }
+
+// The pictures of an MPEG-1/2 elementary stream, each with the headers
+// before it.
+std::vector<std::vector<uint8_t>> PictureUnits(const std::vector<uint8_t>& es) {
+  std::vector<std::vector<uint8_t>> units;
+  size_t from = 0;
+  bool sliced = false;
+  for (size_t i = 0; i + 3 < es.size(); ++i) {
+    if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) continue;
+    const uint8_t code = es[i + 3];
+    if (code >= 0x01 && code <= 0xAF) sliced = true;
+    if (sliced && (code == 0x00 || code == 0xB3 || code == 0xB8)) {
+      units.emplace_back(es.begin() + static_cast<ptrdiff_t>(from), es.begin() + static_cast<ptrdiff_t>(i));
+      from = i;
+      sliced = false;
+    }
+  }
+  units.emplace_back(es.begin() + static_cast<ptrdiff_t>(from), es.end());
+  return units;
+}
+
+struct OriginCase {
+  const char* name;
+  int64_t firstPts;  // the first picture's, the origin
+  int64_t laterPts;  // the third picture's (the first B, shown after it)
+  REFERENCE_TIME time;
+};
+
+class StampNearOriginTest : public ::testing::TestWithParam<OriginCase> {};
+
+// A stamp is a time either side of the origin, across the 33-bit counter's
+// wrap too: one shortly before it (an encoder's cut may stamp a B picture
+// a tick before the reference FFmpeg times) is no 26 hours after it.
+TEST_P(StampNearOriginTest, StampIsTimedOnTheNearSideOfTheOrigin) {
+  const OriginCase& c = GetParam();
+  const auto units = PictureUnits(ReadTestData("ves_mpeg2.m2v"));
+  ASSERT_GT(units.size(), 3u);
+  std::vector<uint8_t> file;
+  for (size_t i = 0; i < units.size(); ++i) {
+    spl_test::PesOptions stamps;
+    if (i == 0) stamps = spl_test::WithPts(c.firstPts);
+    if (i == 2) stamps = spl_test::WithPts(c.laterPts);
+    Append(file, spl_test::PackHeader(0));
+    Append(file, spl_test::PesPacket(0xE0, units[i], stamps));
+  }
+  TempDir dir;
+  const std::string path = dir.File("stamps.mpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+  QuellmarGraph graph;
+  ASSERT_EQ(graph.Connect(path), S_OK);
+  graph.AttachSinks();
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_TRUE(graph.WaitForEndOfStream(10000));
+  const auto samples = graph.Sink(0)->Samples();
+  ASSERT_GT(samples.size(), 2u);
+  EXPECT_EQ(samples[0].start, 0);
+  EXPECT_EQ(samples[2].start, c.time);
+  EXPECT_EQ(graph.Stop(), S_OK);
+}
+
+constexpr int64_t kWrap = int64_t{1} << 33;
+
+INSTANTIATE_TEST_SUITE_P(Stamps, StampNearOriginTest,
+                         ::testing::Values(OriginCase{"TwoTicksBefore", 48005, 48003, -222},
+                                           OriginCase{"BeforeAcrossTheWrap", 1, kWrap - 1, -222},
+                                           OriginCase{"AfterAcrossTheWrap", kWrap - 1800, 1800, 400000},
+                                           OriginCase{"OnePeriodAfter", 48005, 48005 + 3600, 400000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ElementaryTimeCase {
   const char* fixture;
