@@ -174,7 +174,7 @@ TEST_P(FrameNumbersPastTheEdit, ReachEveryPictureShownAndNoMore) {
   for (uint64_t i = 0; i < count; ++i) {
     MP4FrameInfo info{};
     ASSERT_EQ(list.GetFrameInfo(static_cast<int64_t>(i), &info), S_OK);
-    sampleByNumber[static_cast<size_t>(info.displayNumber - 1)] = info.sampleNumber;
+    sampleByNumber.at(static_cast<size_t>(info.displayNumber - 1)) = info.sampleNumber;
   }
   for (size_t frame = 0; frame < count; ++frame) {
     int64_t index = -1;
