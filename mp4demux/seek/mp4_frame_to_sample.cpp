@@ -55,20 +55,21 @@ HRESULT FrameToSample(const CMP4SamplesTable& table, int32_t trackID, int64_t fr
   // where a group of pictures ends.
   const uint64_t sOffset = s->second->offset;
   // Ranked as shown: a sample of no duration shares its time with the next
-  // one and is a picture of its own all the same.
+  // one and is a picture of its own all the same. Pictures past the edit's
+  // end have no frame number: they are left out of the ranking, as they
+  // are of the frame list. Without composition offsets they are the last
+  // decoded, and a picture decoded before one of them may be shown after
+  // it, so they need not rank last.
   std::map<int32_t, const MP4SampleRecord*> shown;
   for (auto it = window; it != end; ++it) {
     const MP4SampleRecord& r = *it->second;
     if (r.trackID != trackID) continue;
     if (it != window && IsOwnSyncSample(r) && r.offset > sOffset) break;
-    shown[r.shownPlace] = &r;
+    if (!r.pastEnd) shown[r.shownPlace] = &r;
   }
   const int64_t position = frame + 1 - window->second->number;
   if (position < 0 || position >= static_cast<int64_t>(shown.size())) return E_FAIL;
   const MP4SampleRecord& picture = *std::next(shown.begin(), static_cast<ptrdiff_t>(position))->second;
-  // Pictures past the edit's end come after every picture shown: no frame
-  // number reaches them.
-  if (picture.pastEnd) return E_FAIL;
   *sampleIndex = picture.number - 1;
   return S_OK;
 }

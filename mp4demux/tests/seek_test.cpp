@@ -20,6 +20,7 @@
 #include "mp4demux/tests/ffprobe_oracles.h"
 #include "mp4demux/tests/seek_rig.h"
 #include "platform/dshow/guids.h"
+#include "tests/support/test_data.h"
 
 namespace mp4demux {
 namespace {
@@ -145,6 +146,46 @@ TEST_P(FrameNumbers, NameTheSampleShownAtThatPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FrameNumbers, ::testing::ValuesIn(kReorderedByContainer), FixtureName);
+
+// Files whose last samples lie past the edit's end: with composition
+// offsets those pictures are shown last, without them (times read from the
+// order a decoder lets pictures out) a picture decoded before them can be
+// shown after one. Every picture FFmpeg shows is found by its number, the
+// sample the frame list gives that number, and the number after the last
+// is refused.
+const char* const kPastTheEdit[] = {"xvidb2_jitterend.mp4", "xvidb2_jitterend.mov",      "xvidb2_editmid.mp4",
+                                    "mpeg4_editmid.mp4",    "mpeg4b2_editmid.remux.mp4", "mpeg4_editback.mp4",
+                                    "h264b2_jitterend.mp4"};
+
+class FrameNumbersPastTheEdit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrameNumbersPastTheEdit, ReachEveryPictureShownAndNoMore) {
+  const std::string file = GetParam();
+  SeekRig rig("../sweep/" + file);
+  ASSERT_EQ(rig.file->result, S_OK);
+  const int32_t track = rig.Video()->TrackID();
+  const CMP4SamplesTable& table = rig.file->parser.GetSamplesTable();
+  const size_t shownByFfmpeg = test_support::ReadCsv("sweep/" + file + ".pictures.csv").size() - 1;
+  CMP4FrameList list(table);
+  uint64_t count = 0;
+  ASSERT_EQ(list.BuildFrameList(&count), S_OK);
+  ASSERT_EQ(count, shownByFfmpeg);
+  std::vector<int32_t> sampleByNumber(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    MP4FrameInfo info{};
+    ASSERT_EQ(list.GetFrameInfo(static_cast<int64_t>(i), &info), S_OK);
+    sampleByNumber.at(static_cast<size_t>(info.displayNumber - 1)) = info.sampleNumber;
+  }
+  for (size_t frame = 0; frame < count; ++frame) {
+    int64_t index = -1;
+    ASSERT_EQ(FrameToSample(table, track, static_cast<int64_t>(frame), &index), S_OK) << frame;
+    EXPECT_EQ(index + 1, sampleByNumber[frame]) << frame;
+  }
+  int64_t index = 0;
+  EXPECT_EQ(FrameToSample(table, track, static_cast<int64_t>(count), &index), E_FAIL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FrameNumbersPastTheEdit, ::testing::ValuesIn(kPastTheEdit), FixtureName);
 
 TEST(FrameNumbers, PastTheLastSampleAreRefused) {
   SeekRig rig("h264_aac.mp4");
