@@ -11,10 +11,13 @@
 // not-coded VOP with a time of its own is one. A layer with resolution 0 (forbidden) leaves
 // the one in force. A B-VOP before the stream's second reference (right
 // after the first I-VOP of a cut capture) has no past reference and no
-// decoder shows it: it is no entry and takes no number.
+// decoder shows it: it is no entry and takes no number. A B-VOP of an interlaced layer that
+// the decoder leaves out for its field distances
+// (spl/mpeg4/mpeg4_field_b_vops.h) is no picture either.
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/sequence_base.h"
+#include "spl/mpeg4/mpeg4_field_b_vops.h"
 #include "spl/mpeg4/mpeg4_vop_placeholders.h"
 #include "spl/unshown_leading_b.h"
 
@@ -46,6 +49,9 @@ class CSequenceMPEG4 : public CSequenceBase {
   // The increment counted on across its wraps, in ticks of the layer's
   // resolution.
   int64_t TicksOf(int64_t increment);
+  // Whether the decoder shows the VOP at `ticks` by the field distances of
+  // an interlaced layer; takes every readable VOP header in stream order.
+  bool ShownByFieldTimes(const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t ticks);
   void EmitGroup();
 
   GOPBase gop_;
@@ -60,4 +66,5 @@ class CSequenceMPEG4 : public CSequenceBase {
   bool sprites_ = false;
   SPL_MPEG4::VopPlaceholders placeholders_;
   SPL::UnshownLeadingB unshown_{SPL::UnshownLeadingB::Decoder::Mpeg4};
+  SPL_MPEG4::FieldBVops fieldBVops_;
 };

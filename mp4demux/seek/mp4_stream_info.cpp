@@ -159,6 +159,9 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     // group's key sample.
     if (r.shownPlace < key->second->shownPlace || LeadsPackedKey(table, key, target, track))
       key = PreviousKey(table, key, track);
+    // The field period of the key's layer comes from its first B-VOP, whose
+    // past reference the group before holds.
+    if (r.fieldPeriodBeforeKey) key = PreviousKey(table, key, track);
 
     MP4SeekResult result;
     result.stopSample = StopSampleFor(table, track, position);
