@@ -55,17 +55,25 @@ void MarkFieldLeftOutBVops(std::span<const uint8_t> config, const std::vector<MP
   if (layer && !layer->interlaced) return;
   SPL_MPEG4::FieldBVops field;
   field.OnLayer(layer && layer->interlaced);
-  bool interlacedB = false;
+  bool interlacedB = false, layerInSamples = false;
   // Seconds as FFmpeg counts them: a reference adds its modulo_time_base
   // to the last reference's, a B-VOP to the one before.
   int64_t last = 0, previous = 0;
   std::vector<uint8_t> bytes;
+  // Each VOP read: its sample, whether it is a B-VOP, its time in ticks.
+  struct Vop {
+    MP4SampleRecord* sample;
+    bool b;
+    int64_t ticks;
+  };
+  std::vector<Vop> vops;
   for (MP4SampleRecord* r : samples) {
     bytes.resize(std::min(r->size, kSampleHeadBytes));
     if (bytes.empty() || !head(*r, static_cast<uint32_t>(bytes.size()), bytes.data())) continue;
     const UnitsIn in = ReadUnits(bytes, layer);
     if (in.layer) {
       layer = in.layer;
+      layerInSamples = true;
       field.OnLayer(layer->interlaced != 0);
     }
     if (!in.vop || !layer || layer->vop_time_increment_resolution == 0) continue;
@@ -78,9 +86,23 @@ void MarkFieldLeftOutBVops(std::span<const uint8_t> config, const std::vector<MP
     interlacedB = interlacedB || (b && layer->interlaced);
     const int64_t ticks = seconds * layer->vop_time_increment_resolution + in.vop->vop_time_increment;
     r->fieldLeftOut = !field.Shown(b, ticks);
+    vops.push_back({r, b, ticks});
   }
-  if (interlacedB)
-    for (MP4SampleRecord* r : samples) r->fieldPeriodBeforeKey = 1;
+  if (!interlacedB) return;
+  for (MP4SampleRecord* r : samples) r->fieldPeriodBeforeKey = 1;
+  // A layer whose header only the configuration holds keeps the period of
+  // the file's first B-VOP; a decoder that starts at a sync sample takes
+  // it from the first B-VOP after two references there. Where that gives
+  // another period, a seek must not start there.
+  if (layerInSamples || field.Period() == 0) return;
+  for (size_t k = 0; k < vops.size(); ++k) {
+    MP4SampleRecord& key = *vops[k].sample;
+    if (key.syncOffset != key.offset || vops[k].b) continue;
+    SPL_MPEG4::FieldBVops from;
+    from.OnLayer(true);
+    for (size_t i = k; i < vops.size() && from.Period() == 0; ++i) from.Shown(vops[i].b, vops[i].ticks);
+    key.fieldPeriodDiffers = from.Period() != 0 && from.Period() != field.Period();
+  }
 }
 
 }  // namespace mp4demux

@@ -53,6 +53,10 @@ struct MP4SampleRecord {
   // from the layer's first B-VOP, whose past reference lies before the
   // layer's sync sample: a seek decodes from the sync sample before.
   int32_t fieldPeriodBeforeKey = 0;
+  // 1: a sync sample a decoder starting at would take another field period
+  // than full play's (a layer whose header only the configuration holds
+  // keeps the period of the file's first B-VOP): no seek starts there.
+  int32_t fieldPeriodDiffers = 0;
 };
 
 }  // namespace mp4demux
