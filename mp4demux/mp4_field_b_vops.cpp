@@ -60,12 +60,14 @@ void MarkFieldLeftOutBVops(std::span<const uint8_t> config, const std::vector<MP
   // to the last reference's, a B-VOP to the one before.
   int64_t last = 0, previous = 0;
   std::vector<uint8_t> bytes;
-  // Each VOP read: its sample, whether it is a B-VOP, its time in ticks.
+  // Each VOP read: its sample, whether it is a B-VOP, its time in ticks
+  // and (a B-VOP) its past reference's.
   struct Vop {
     MP4SampleRecord* sample;
     bool b;
-    int64_t ticks;
+    int64_t ticks, past;
   };
+  int64_t lastReference = 0, pastReference = 0;
   std::vector<Vop> vops;
   for (MP4SampleRecord* r : samples) {
     bytes.resize(std::min(r->size, kSampleHeadBytes));
@@ -86,7 +88,11 @@ void MarkFieldLeftOutBVops(std::span<const uint8_t> config, const std::vector<MP
     interlacedB = interlacedB || (b && layer->interlaced);
     const int64_t ticks = seconds * layer->vop_time_increment_resolution + in.vop->vop_time_increment;
     r->fieldLeftOut = !field.Shown(b, ticks);
-    vops.push_back({r, b, ticks});
+    vops.push_back({r, b, ticks, pastReference});
+    if (!b) {
+      pastReference = lastReference;
+      lastReference = ticks;
+    }
   }
   if (!interlacedB) return;
   for (MP4SampleRecord* r : samples) r->fieldPeriodBeforeKey = 1;
@@ -95,13 +101,23 @@ void MarkFieldLeftOutBVops(std::span<const uint8_t> config, const std::vector<MP
   // it from the first B-VOP after two references there. Where that gives
   // another period, a seek must not start there.
   if (layerInSamples || field.Period() == 0) return;
-  for (size_t k = 0; k < vops.size(); ++k) {
+  // From the end: the next reference and the next B-VOP at or after each VOP.
+  const size_t n = vops.size();
+  std::vector<size_t> nextReference(n + 1, n), nextB(n + 1, n);
+  for (size_t i = n; i-- > 0;) {
+    nextReference[i] = vops[i].b ? nextReference[i + 1] : i;
+    nextB[i] = vops[i].b ? i : nextB[i + 1];
+  }
+  for (size_t k = 0; k < n; ++k) {
     MP4SampleRecord& key = *vops[k].sample;
     if (key.syncOffset != key.offset || vops[k].b) continue;
-    SPL_MPEG4::FieldBVops from;
-    from.OnLayer(true);
-    for (size_t i = k; i < vops.size() && from.Period() == 0; ++i) from.Shown(vops[i].b, vops[i].ticks);
-    key.fieldPeriodDiffers = from.Period() != 0 && from.Period() != field.Period();
+    // The key is the first reference; the B-VOPs before the second refer
+    // to a picture not decoded.
+    const size_t second = nextReference[k + 1];
+    const size_t b = second < n ? nextB[second + 1] : n;
+    if (b == n) continue;
+    const int64_t period = vops[b].ticks > vops[b].past ? vops[b].ticks - vops[b].past : 1;
+    key.fieldPeriodDiffers = period != field.Period();
   }
 }
 
