@@ -36,6 +36,7 @@ void CSequenceMPEG4::ResetState() {
   placeholders_.Reset();
   unshown_.Reset();
   vopStamps_.Reset();
+  fieldBVops_ = {};
 }
 
 void CSequenceMPEG4::OnMpeg4OtherUnit(int64_t offset) {
@@ -47,6 +48,7 @@ void CSequenceMPEG4::OnMpeg4Vol(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjL
   if (vol.vop_time_increment_resolution != 0) resolution_ = vol.vop_time_increment_resolution;
   sprites_ = vol.sprite_enable != 0;
   vopStamps_.Layer(vol);
+  fieldBVops_.OnLayer(vol.interlaced != 0);
 }
 
 void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t time) {
@@ -58,6 +60,7 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
     return;
   }
   const int64_t ticks = TicksOf(vop.vop_time_increment);
+  if (!ShownByFieldTimes(vop, ticks)) return;
   // A placeholder (the not-coded VOP packed B-VOPs leave after each B-VOP)
   // shows nothing: it is no picture, and its bytes stay with the picture
   // before, so numbers and entries are those of the pictures a decoder
@@ -86,6 +89,10 @@ void CSequenceMPEG4::OnMpeg4Vop(int64_t offset, const SPL_MPEG4::MPEG4HdrVidObjP
   pendingOffset_ = kMissingOffset;
   gop_.AddPicture(std::move(picture));
   accessUnits_.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool CSequenceMPEG4::ShownByFieldTimes(const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t ticks) {
+  return fieldBVops_.Shown(vop.vop_coding_type == SPL_MPEG4::Vop_B, ticks);
 }
 
 int64_t CSequenceMPEG4::TicksOf(int64_t increment) {

@@ -12,11 +12,14 @@
 // are timed by the stamps, as FFmpeg times them (see VopStamps). A layer with resolution 0 (forbidden) leaves
 // the one in force. A B-VOP before the stream's second reference (right
 // after the first I-VOP of a cut capture) has no past reference and no
-// decoder shows it: it is no entry and takes no number.
+// decoder shows it: it is no entry and takes no number. A B-VOP of an interlaced layer that
+// the decoder leaves out for its field distances
+// (spl/mpeg4/mpeg4_field_b_vops.h) is no picture either.
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/sequence_base.h"
 #include "indexbuilder/vop_stamps.h"
+#include "spl/mpeg4/mpeg4_field_b_vops.h"
 #include "spl/mpeg4/mpeg4_vop_placeholders.h"
 #include "spl/unshown_leading_b.h"
 
@@ -48,6 +51,9 @@ class CSequenceMPEG4 : public CSequenceBase {
   // The increment counted on across its wraps, in ticks of the layer's
   // resolution.
   int64_t TicksOf(int64_t increment);
+  // Whether the decoder shows the VOP at `ticks` by the field distances of
+  // an interlaced layer; takes every readable VOP header in stream order.
+  bool ShownByFieldTimes(const SPL_MPEG4::MPEG4HdrVidObjPlane& vop, int64_t ticks);
   // nextDecodeTime: the decoding stamp of the picture after the group.
   void EmitGroup(int64_t nextDecodeTime);
 
@@ -65,4 +71,5 @@ class CSequenceMPEG4 : public CSequenceBase {
   SPL::UnshownLeadingB unshown_{SPL::UnshownLeadingB::Decoder::Mpeg4};
   // A multiplex's stamps, as FFmpeg times the pictures by them.
   VopStamps vopStamps_;
+  SPL_MPEG4::FieldBVops fieldBVops_;
 };

@@ -13,10 +13,11 @@ namespace {
 
 // The first record whatever its skip flag, then the records the delivery
 // steps to; pictures outside the edit (before its start, at or after its
-// end) are decoded and never shown.
+// end) are decoded and never shown, and so are B-VOPs left out for their
+// field distances.
 bool IsListed(const MP4SampleRecord& r, bool firstRecord, int32_t trackID) {
   if (!firstRecord && r.skip) return false;
-  return r.handler == FourCC("vide") && r.trackID == trackID && !r.preroll && !r.pastEnd && !r.unshown;
+  return r.handler == FourCC("vide") && r.trackID == trackID && !r.preroll && !r.pastEnd && !r.unshown && !r.fieldLeftOut;
 }
 
 bool IsCutIFrame(const MP4SampleRecord& r, int32_t trackID) {

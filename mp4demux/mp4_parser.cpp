@@ -10,6 +10,7 @@
 #include "mp4demux/mp4_cut_file.h"
 #include "mp4demux/mp4_debug_log.h"
 #include "mp4demux/mp4_avc_order_count.h"
+#include "mp4demux/mp4_field_b_vops.h"
 #include "mp4demux/mp4_frame_kind.h"
 #include "mp4demux/mp4_frame_list.h"
 #include "mp4demux/mp4_h263_entries.h"
@@ -384,6 +385,20 @@ HRESULT CMP4Parser::IndexTrack(CMP4TrackAtom& track, uint64_t total, double* end
   }
   // A track without samples leaves `first` at the end: no element to refer to.
   PlaceInShownOrder(places, shownAsDecoded, records_.data() + first, count);
+  if (kinds && IsMpeg4VisualEntry(description->format)) {
+    std::vector<MP4SampleRecord*> trackSamples;
+    for (size_t i = first; i < records_.size(); ++i) trackSamples.push_back(&records_[i]);
+    // A packed stream keeps the VOPs after a sample's first unread.
+    if (!IsPacked(trackSamples)) {
+      const uint8_t* config = nullptr;
+      const uint32_t configSize = track.GetDecoderConfig(&config);
+      MarkFieldLeftOutBVops(std::span<const uint8_t>(config, config ? configSize : 0), trackSamples,
+                            [&](const MP4SampleRecord& r, uint32_t length, uint8_t* destination) {
+                              return r.offset <= fileSize_ && r.size <= fileSize_ - r.offset &&
+                                     FetchSample(r.offset, 0, length, destination);
+                            });
+    }
+  }
   // Pictures past the edit's end that no picture shown is decoded after
   // refer to nothing shown: they are not delivered at all (a decoder that
   // holds a reference back would count the one it lets out for them as

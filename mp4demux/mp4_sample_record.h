@@ -50,6 +50,17 @@ struct MP4SampleRecord {
   // place where it is not the sample's own (0: its own).
   int32_t shownKind = 0;
   uint8_t pictureType = 0;
+  // 1: a B-VOP of an interlaced layer its decoder shows nothing for, for
+  // its field distances: no picture, never listed or numbered.
+  int32_t fieldLeftOut = 0;
+  // 1: a sample of a track whose decoder takes each layer's field period
+  // from the layer's first B-VOP, whose past reference lies before the
+  // layer's sync sample: a seek decodes from the sync sample before.
+  int32_t fieldPeriodBeforeKey = 0;
+  // 1: a sync sample a decoder starting at would take another field period
+  // than full play's (a layer whose header only the configuration holds
+  // keeps the period of the file's first B-VOP): no seek starts there.
+  int32_t fieldPeriodDiffers = 0;
 };
 
 }  // namespace mp4demux

@@ -1,6 +1,8 @@
 #include "mp4demux/seek/mp4_frame_to_sample.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 #include <map>
 
 #include "mp4demux/mp4_samples_table.h"
@@ -17,10 +19,33 @@ int64_t PrerollPictures(const CMP4SamplesTable& table, int32_t trackID) {
   return count;
 }
 
+bool LeavesBVopsOut(const CMP4SamplesTable& table, int32_t trackID) {
+  for (const auto& entry : table.GetSamples())
+    if (entry.second->trackID == trackID && entry.second->fieldLeftOut) return true;
+  return false;
+}
+
+// Where B-VOPs are left out for their field distances, sample numbers no
+// longer follow frame numbers: the pictures shown, ranked as shown.
+HRESULT ShownPictureToSample(const CMP4SamplesTable& table, int32_t trackID, int64_t frame, int64_t* sampleIndex) {
+  std::vector<const MP4SampleRecord*> shown;
+  for (const auto& entry : table.GetSamples()) {
+    const MP4SampleRecord& r = *entry.second;
+    if (r.trackID == trackID && !r.preroll && !r.pastEnd && !r.unshown && !r.fieldLeftOut) shown.push_back(&r);
+  }
+  if (frame >= static_cast<int64_t>(shown.size())) return E_FAIL;
+  const auto nth = shown.begin() + static_cast<ptrdiff_t>(frame);
+  std::nth_element(shown.begin(), nth, shown.end(),
+                   [](const MP4SampleRecord* a, const MP4SampleRecord* b) { return a->shownPlace < b->shownPlace; });
+  *sampleIndex = (*nth)->number - 1;
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT FrameToSample(const CMP4SamplesTable& table, int32_t trackID, int64_t frame, int64_t* sampleIndex) {
   if (!sampleIndex || frame < 0 || frame >= INT32_MAX) return E_FAIL;
+  if (LeavesBVopsOut(table, trackID)) return ShownPictureToSample(table, trackID, frame, sampleIndex);
   // The pictures before the start the track's edits set, and the B-VOPs
   // without a past reference, are decoded, never shown: they come first in
   // display order, and have no frame number.

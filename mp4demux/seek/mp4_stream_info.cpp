@@ -159,6 +159,16 @@ HRESULT CStreamInfoVideo::FindSeekPosition(const CMP4SamplesTable& table, const 
     // group's key sample.
     if (r.shownPlace < key->second->shownPlace || LeadsPackedKey(table, key, target, track))
       key = PreviousKey(table, key, track);
+    // The field period of the key's layer comes from its first B-VOP, whose
+    // past reference the group before holds.
+    if (r.fieldPeriodBeforeKey) key = PreviousKey(table, key, track);
+    // Nor from one where a decoder would take another period than full
+    // play's.
+    while (key->second->fieldPeriodDiffers) {
+      const auto before = PreviousKey(table, key, track);
+      if (before == key) break;
+      key = before;
+    }
 
     MP4SeekResult result;
     result.stopSample = StopSampleFor(table, track, position);

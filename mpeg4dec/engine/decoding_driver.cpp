@@ -81,6 +81,7 @@ void Mpeg4DecoderCore::ClearInput() {
   headers.shortVideoHeader = 0;
   headers.reader.Clear();
   headers.userDataLength = 0;
+  headers.fieldBVops.ForgetReferences();
   reorder.Reset();
   output.ResetTiming();
 }
@@ -257,6 +258,11 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessUnit(size_t begin, size_t
       EngineTrace("DecodeData Error in VOL Head !");
       return UnitOutcome::Next;
     }
+    // A layer header in a sample holding no VOP is a container's copy of
+    // its configuration (Dunmarrow sends one before each sync sample): the
+    // field period of the layer goes on.
+    if (SampleHoldsVop(begin)) h.fieldBVops.OnLayer(h.layer.interlaced != 0);
+    else h.fieldBVops.OnRepeatedLayer(h.layer.interlaced != 0);
     volSeen = true;
     skipToI_ = recovering_ = false;
     bool delivered = false;
@@ -278,6 +284,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
   bool skippedByRule = false;
   if (!isShort) {
     const VopState vopBefore = h.vop;
+    const SPL_MPEG4::FieldBVops fieldBVopsBefore = h.fieldBVops;
     const int coded = h.decodeVOPHead();
     if (coded == 0 && h.vopError) {
       EngineTrace("Error in DecodeData: Bad coded VOP Head skip to I frame");
@@ -330,6 +337,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
       bool delivered = false;
       if (!EnsureStores(result, delivered, true) && delivered) {
         h.vop = vopBefore;
+        h.fieldBVops = fieldBVopsBefore;
         return UnitOutcome::Retry;
       }
     }
@@ -339,6 +347,11 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
       ++result.skipped;
       return UnitOutcome::Next;
     }
+    // A layer header in a sample holding no VOP is a container's copy of
+    // its configuration (Dunmarrow sends one before each sync sample): the
+    // field period of the layer goes on.
+    if (SampleHoldsVop(begin)) h.fieldBVops.OnLayer(h.layer.interlaced != 0);
+    else h.fieldBVops.OnRepeatedLayer(h.layer.interlaced != 0);
     volSeen = true;
     skipToI_ = recovering_ = false;
     // A picture of a new size: the pictures of the old one leave first, and
@@ -370,6 +383,12 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     EngineTrace("Dump frame before, instead of B. Rest in buffer %d. Next SC 0x%x",
                 static_cast<int>(buffer_.size() - end), end + 3 < buffer_.size() ? buffer_[end + 3] : 0xB7);
     return DeliverOne(result) ? UnitOutcome::Delivered : UnitOutcome::Next;
+  }
+  // A B-VOP FFmpeg shows nothing for is no picture here either, so that
+  // pictures and their numbers are FFmpeg's.
+  if (isB && !h.vop.shownByFieldTimes) {
+    ++result.skipped;
+    return UnitOutcome::Next;
   }
   // The drop rule: products in 64 bits, the counters stay below 2^31.
   if (isB && int64_t{options.bDropRate} * allVops_ > droppedB_ * 1000) {
@@ -508,6 +527,15 @@ bool Mpeg4DecoderCore::WaitsForNextSample(size_t begin) const {
   // Packed: the second VOP of a sample that begins at a start code (a
   // container's chunk; a piece of a stream cut anywhere is none).
   return vopsInSample_ == 1 && sample.atStartCode;
+}
+
+bool Mpeg4DecoderCore::SampleHoldsVop(size_t begin) const {
+  const TimeEntry* t = TimeAt(bufferBase_ + begin);
+  if (!t) return true;
+  const size_t end = static_cast<size_t>(std::min<uint64_t>(t->end - bufferBase_, buffer_.size()));
+  static constexpr uint8_t kVopStart[4] = {0x00, 0x00, 0x01, 0xB6};
+  return std::search(buffer_.begin() + static_cast<ptrdiff_t>(begin), buffer_.begin() + static_cast<ptrdiff_t>(end),
+                     std::begin(kVopStart), std::end(kVopStart)) != buffer_.begin() + static_cast<ptrdiff_t>(end);
 }
 
 Mpeg4DecoderCore::SampleStart Mpeg4DecoderCore::SampleBegin(uint64_t offset) const {

@@ -145,6 +145,9 @@ class Mpeg4DecoderCore {
     bool atStartCode = false;
   };
   SampleStart SampleBegin(uint64_t offset) const;
+  // Whether the sample holding the unit at `begin` (in the buffer) holds a
+  // VOP start code after it; true when no time tells samples apart.
+  bool SampleHoldsVop(size_t begin) const;
   // At the end of the stream such a VOP is never decoded: the reference
   // waiting for display is shown at its sample's time instead.
   void LeaveWaitingVop(size_t begin);

@@ -11,6 +11,7 @@
 #include "mpeg4dec/engine/header_state.h"
 #include "mpeg4dec/engine/unsupported_tool.h"
 #include "mpeg4dec/engine/vlc_tables.h"
+#include "spl/mpeg4/mpeg4_field_b_vops.h"
 
 namespace mpeg4dec {
 
@@ -57,6 +58,9 @@ class HeaderParser {
   GovState gov;
   // Learnt from the VOP times of the layer, for field direct mode.
   FramePeriod framePeriod;
+  // The B-VOPs of an interlaced layer FFmpeg shows (the current VOP's
+  // answer in vop.shownByFieldTimes).
+  SPL_MPEG4::FieldBVops fieldBVops;
   ShortHeaderState shortHeader;
   // Why the current picture is not handed to the picture decoder: the
   // first tool it uses that the engine does not decode; every such tool

@@ -71,6 +71,10 @@ struct VopState {
   int32_t timeBaseLast = 0, timeBasePrevious = 0;
   int64_t vopTime100ns = 0;
   int32_t seconds = 0;  // whole seconds of the VOP time
+  // False for a B-VOP of an interlaced layer whose field distances, counted
+  // as FFmpeg counts them, leave it no field from one of its references:
+  // it is not shown.
+  bool shownByFieldTimes = true;
   int32_t vop_rounding_type = 0;
   // Layers with shape: the VOP window (picture coordinates) and its chroma
   // window, the shape coding fields and the constant alpha.

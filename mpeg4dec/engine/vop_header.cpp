@@ -168,7 +168,9 @@ int HeaderParser::decodeVOPHead() {
   vop.vopTime100ns = int64_t{seconds} * 10000000 +
                      static_cast<int64_t>(vop.vop_time_increment * 10000000.0 / layer.vop_time_increment_resolution);
   vop.seconds = seconds;
-  framePeriod.NoteVop(int64_t{seconds} * layer.vop_time_increment_resolution + vop.vop_time_increment, type == kB);
+  const int64_t ticks = int64_t{seconds} * layer.vop_time_increment_resolution + vop.vop_time_increment;
+  framePeriod.NoteVop(ticks, type == kB);
+  vop.shownByFieldTimes = fieldBVops.Shown(type == kB, ticks);
 
   vop.vop_coded = static_cast<int32_t>(reader.ReadBit());
   if (!vop.vop_coded) {

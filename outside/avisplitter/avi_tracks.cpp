@@ -8,6 +8,7 @@
 #include "outside/avisplitter/avi_timeline.h"
 #include "outside/avisplitter/avi_vop_headers.h"
 #include "spl/unshown_leading_b.h"
+#include "spl/mpeg4/mpeg4_field_b_vops.h"
 
 namespace avisplitter {
 namespace {
@@ -33,6 +34,7 @@ struct VideoSamples {
   bool packed = false;
   bool mpeg2 = false;
   bool lowDelay = false;
+  LayerClock clock;  // MPEG-4 Part 2: the first layer header's
 };
 
 VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviStream& stream) {
@@ -66,6 +68,7 @@ VideoSamples ReadVideoSamples(const avifile::AviFile& file, const avifile::AviSt
   }
   out.mpeg4 = reader.IsMpeg4();
   out.packed = reader.IsPacked();
+  out.clock = reader.Clock();
   return out;
 }
 
@@ -93,6 +96,40 @@ std::vector<uint8_t> UnshownBPictures(const VideoSamples& samples) {
     if (samples.packed && places[i] != i) unshown[i] = leading.IsUnshown(PictureRole::Bidirectional);
   }
   return unshown;
+}
+
+// The B-VOPs of interlaced layers whose decoder shows nothing for them for
+// their field distances (spl/mpeg4/mpeg4_field_b_vops.h), by the times and
+// layer headers of each sample's first VOP. A packed bitstream keeps the
+// VOPs after the first unread: none is taken out there.
+// `interlacedB` tells whether an interlaced layer holds a B-VOP.
+std::vector<uint8_t> BVopsLeftOut(const VideoSamples& samples, bool& interlacedB) {
+  std::vector<uint8_t> leftOut(samples.vops.size(), 0);
+  interlacedB = false;
+  if (!samples.mpeg4 || samples.packed) return leftOut;
+  SPL_MPEG4::FieldBVops field;
+  LayerClock clock = samples.clock;
+  field.OnLayer(clock.interlaced);
+  // The seconds of the last reference and of the one before it: a B-VOP
+  // counts its seconds from its past reference, a reference from the last.
+  int64_t last = 0, previous = 0;
+  for (size_t i = 0; i < samples.vops.size(); ++i) {
+    const VopStart& vop = samples.vops[i];
+    if (vop.type == 0) continue;
+    if (vop.layer && vop.layer->bits != 0) {
+      clock = *vop.layer;
+      field.OnLayer(clock.interlaced);
+    }
+    const bool b = vop.type == 'B';
+    interlacedB = interlacedB || (b && clock.interlaced);
+    const int64_t seconds = (b ? previous : last) + vop.modulo;
+    if (!b) {
+      previous = last;
+      last = seconds;
+    }
+    leftOut[i] = !field.Shown(b, seconds * clock.resolution + vop.increment);
+  }
+  return leftOut;
 }
 
 // The chunk of a packed bitstream that brings the reference it ends on,
@@ -149,7 +186,7 @@ std::vector<int64_t> DroppedFramePositions(const AviTrack& track, std::span<cons
   std::vector<int64_t> dropped;
   size_t coded = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
-    if (sizes[i] != 0) {
+    if (sizes[i] != 0 && !(i < track.leftOut.size() && track.leftOut[i])) {
       ++coded;
     } else if (!track.displayTimes) {
       dropped.push_back(int64_t(i) - int64_t(std::min<size_t>(track.reorderDepth, coded)));
@@ -212,6 +249,7 @@ bool AviTracks::Build(const avifile::AviFile& file) {
       // its placeholder: FFmpeg never decodes the last B-VOP after it, and
       // shows the reference at that B-VOP's place.
       const size_t leftOut = endReference ? LeftOutBVop(vops.vops, *endReference) : 0;
+      track.leftOut = BVopsLeftOut(vops, track.startsAKeyEarlier);
       track.displayTimes = typed;
       track.keepsEarlierBPictures = vops.mpeg4;
       for (size_t i = 0; i < n; ++i) {
@@ -295,7 +333,13 @@ std::optional<AviPass> AviTracks::PassForFrame(int64_t frame) const {
   const AviTrack* video = Video();
   if (!video || frame < 0 || frame >= int64_t(video->frames)) return std::nullopt;
   const size_t target = video->decodeOfDisplay[size_t(frame)];
-  const size_t start = StartForPicture(video->keyPictureShown, video->keys, target, uint32_t(frame));
+  size_t start = StartForPicture(video->keyPictureShown, video->keys, target, uint32_t(frame));
+  if (video->startsAKeyEarlier)
+    for (size_t i = start; i-- > 0;)
+      if (video->keys[i]) {
+        start = i;
+        break;
+      }
   return PassFrom(video->FrameStart(size_t(frame)), video, start);
 }
 

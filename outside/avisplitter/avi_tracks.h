@@ -53,10 +53,21 @@ struct AviTrack {
   // chunk's less the frames the pictures' times lag their chunks' (fewer
   // at the start, before that many pictures came).
   std::vector<int64_t> dropped;
+  // Video: 1 for a chunk whose picture its decoder leaves out, though it
+  // holds one (a B-VOP of an interlaced layer whose field distances leave
+  // it no field from one of its references): its place shows nothing, as
+  // a dropped frame's.
+  std::vector<uint8_t> leftOut;
   // Video: B pictures shown before a pass's start are delivered all the
   // same, as preroll (MPEG-4 Part 2: its decoder learns the frame period
   // of field direct mode from every VOP since the layer header).
   bool keepsEarlierBPictures = false;
+  // Video: a pass starts at the key chunk before the one its picture needs
+  // (interlaced MPEG-4 Part 2 with B-VOPs: its decoder takes each layer's
+  // field period from the layer's first B-VOP, whose past reference lies
+  // before the layer's key chunk; left out, the period and the B-VOPs shown
+  // would not be full play's).
+  bool startsAKeyEarlier = false;
   int64_t period = 0;                     // one video frame or audio unit
   uint32_t scale = 0, rate = 0;           // video: the stream's frame rate
   uint32_t largest = 0;                   // bytes of the largest sample

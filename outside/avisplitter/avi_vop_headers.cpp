@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint8_t kUserData = 0xB2;
 constexpr uint8_t kVop = 0xB6;
+constexpr uint8_t kShapeRectangular = 0;
+constexpr uint8_t kShapeBinaryOnly = 2;
 constexpr uint8_t kShapeGrayscale = 3;
 constexpr int kBitsOfVbvParameters = 79;
 
@@ -46,9 +48,12 @@ bool TakeWord(std::string_view& text, std::string_view word) {
 
 }  // namespace
 
-int VopTimeIncrementBits(std::span<const uint8_t> data) {
+int VopTimeIncrementBits(std::span<const uint8_t> data) { return ReadLayerClock(data).bits; }
+
+LayerClock ReadLayerClock(std::span<const uint8_t> data) {
+  LayerClock clock;
   const size_t at = FindStartCode(data, 0x20, 0x2F);
-  if (at >= data.size()) return 0;
+  if (at >= data.size()) return clock;
   SPL::BitstreamReader bits(data.data() + at + 4, static_cast<uint32_t>(data.size() - at - 4));
   bits.SkipBits(1 + 8);  // random_accessible_vol, video_object_type_indication
   uint32_t verid = 1;
@@ -65,10 +70,17 @@ int VopTimeIncrementBits(std::span<const uint8_t> data) {
   if (shape == kShapeGrayscale && verid != 1) bits.SkipBits(4);
   bits.SkipBits(1);  // marker
   const uint32_t resolution = bits.ReadBits(16);
-  if (bits.Overrun() || resolution == 0) return 0;
-  int width = 1;
-  while (width < 16 && (uint32_t{1} << width) < resolution) ++width;
-  return width;
+  if (bits.Overrun() || resolution == 0) return clock;
+  clock.resolution = resolution;
+  clock.bits = 1;
+  while (clock.bits < 16 && (uint32_t{1} << clock.bits) < resolution) ++clock.bits;
+  bits.SkipBits(1);                                               // marker
+  if (bits.ReadFlag()) bits.SkipBits(uint32_t(clock.bits));       // fixed_vop_rate, its increment
+  if (shape == kShapeBinaryOnly) return clock;                    // no texture, no fields
+  if (shape == kShapeRectangular) bits.SkipBits(1 + 13 + 1 + 13 + 1);  // the layer's size and markers
+  const bool interlaced = bits.ReadFlag();
+  clock.interlaced = interlaced && !bits.Overrun();
+  return clock;
 }
 
 bool MarksPackedBitstream(std::span<const uint8_t> data) {
@@ -88,14 +100,21 @@ VopStart FirstVop(std::span<const uint8_t> data, int timeIncrementBits) {
   vop.type = VopCodingType(data);
   if (vop.type == 0 || timeIncrementBits <= 0) return vop;
   const size_t at = FindStartCode(data, kVop, kVop);
+  if (FindStartCode(data.first(at), 0x20, 0x2F) < at) vop.layer = ReadLayerClock(data.first(at));
   SPL::BitstreamReader bits(data.data() + at + 4, static_cast<uint32_t>(data.size() - at - 4));
   bits.SkipBits(2);  // vop_coding_type
   // modulo_time_base: ones ended by a zero; a run past the data is cut short.
-  while (bits.ReadFlag() && !bits.Overrun()) {
-  }
-  bits.SkipBits(1 + uint32_t(timeIncrementBits) + 1);  // marker, vop_time_increment, marker
+  uint32_t modulo = 0;
+  while (bits.ReadFlag() && !bits.Overrun()) ++modulo;
+  bits.SkipBits(1);  // marker
+  const uint32_t increment = bits.ReadBits(uint32_t(timeIncrementBits));
+  bits.SkipBits(1);  // marker
   const bool coded = bits.ReadFlag();
-  if (!bits.Overrun()) vop.coded = coded;
+  if (!bits.Overrun()) {
+    vop.coded = coded;
+    vop.modulo = modulo;
+    vop.increment = increment;
+  }
   return vop;
 }
 
@@ -139,18 +158,18 @@ size_t LeftOutBVop(std::span<const VopStart> firstVops, size_t reference) {
 }
 
 Mpeg4SampleReader::Mpeg4SampleReader(std::span<const uint8_t> formatExtra)
-    : timeBits_(VopTimeIncrementBits(formatExtra)), packed_(MarksPackedBitstream(formatExtra)) {}
+    : clock_(ReadLayerClock(formatExtra)), packed_(MarksPackedBitstream(formatExtra)) {}
 
 VopStart Mpeg4SampleReader::Read(std::span<const uint8_t> head) {
   if (kind_ == Kind::Other) return {};
   if (kind_ == Kind::Undecided) {
-    if (timeBits_ == 0) timeBits_ = VopTimeIncrementBits(head);
+    if (clock_.bits == 0) clock_ = ReadLayerClock(head);
     packed_ = packed_ || MarksPackedBitstream(head);
     // A sample of layer headers alone leaves it to the next.
     if (VopCodingType(head) != 0) kind_ = Kind::Mpeg4;
     else if (!StartsWithLayerHeader(head)) kind_ = Kind::Other;
   }
-  return kind_ == Kind::Mpeg4 ? FirstVop(head, timeBits_) : VopStart{};
+  return kind_ == Kind::Mpeg4 ? FirstVop(head, clock_.bits) : VopStart{};
 }
 
 }  // namespace avisplitter

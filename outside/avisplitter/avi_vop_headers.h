@@ -17,6 +17,14 @@
 
 namespace avisplitter {
 
+// What the first video object layer header in `data` says of its VOPs'
+// times and fields; `bits` 0 when there is none or it is cut short.
+struct LayerClock {
+  int bits = 0;             // of vop_time_increment, 1 to 16
+  uint32_t resolution = 0;  // ticks a second
+  bool interlaced = false;  // false too when cut short before it
+};
+LayerClock ReadLayerClock(std::span<const uint8_t> data);
 // The bits of vop_time_increment, from the first video object layer header
 // in `data` (1 to 16); 0 when there is none or it is cut short.
 int VopTimeIncrementBits(std::span<const uint8_t> data);
@@ -28,6 +36,11 @@ bool MarksPackedBitstream(std::span<const uint8_t> data);
 struct VopStart {
   char type = 0;      // 'I', 'P', 'B', 'S'; 0 when no VOP start code is there
   bool coded = true;  // false: vop_coded is 0 (a placeholder)
+  // Its time as coded: the seconds modulo_time_base adds and the ticks of
+  // vop_time_increment (both 0 without the time-increment width).
+  uint32_t modulo = 0, increment = 0;
+  // A layer header before it in the sample: its clock.
+  std::optional<LayerClock> layer;
 };
 
 // The first VOP in `data`. Without the time-increment width (0) or when
@@ -72,11 +85,14 @@ class Mpeg4SampleReader {
   // Known either way: no further sample changes the answer.
   bool Decided() const { return kind_ != Kind::Undecided; }
   bool IsPacked() const { return IsMpeg4() && packed_; }
+  // The clock of the first layer header read (the format's, else the
+  // samples').
+  const LayerClock& Clock() const { return clock_; }
 
  private:
   enum class Kind { Undecided, Mpeg4, Other };
   Kind kind_ = Kind::Undecided;
-  int timeBits_ = 0;
+  LayerClock clock_;
   bool packed_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "indexreader/mix_reader_if.h"
 #include "platform/dshow/errors.h"
+#include "spl/mpeg4/mpeg4_hdr_vid_obj_layer.h"
 #include "spl/ps/ps_time_stamp.h"
 
 namespace quellmar {
@@ -412,7 +413,12 @@ HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
       target = index_.FindTime(index_[0].time + position);
     }
     if (!target) return E_INVALIDARG;
-    const std::optional<Pass> indexed = IndexedPass(*target, index_.StartFor(*target, IsH264()));
+    std::optional<size_t> start = index_.StartFor(*target, IsH264());
+    // The field period of an interlaced MPEG-4 layer comes from its first
+    // B-VOP, whose past reference the group before holds.
+    if (start && HasInterlacedMpeg4Layer())
+      if (const std::optional<size_t> before = index_.PreviousIntra(*start)) start = before;
+    const std::optional<Pass> indexed = IndexedPass(*target, start);
     if (!indexed) return E_FAIL;
     pass = *indexed;
   }
@@ -426,6 +432,18 @@ HRESULT CQuellmarFilter::SeekTo(const GUID& format, LONGLONG position) {
 bool CQuellmarFilter::StartsPastFirstIntra() const {
   if (!pass_.indexed || pass_.fromStart) return pass_.offset > 0;
   return index_.PreviousIntra(pass_.key).has_value();
+}
+
+bool CQuellmarFilter::HasInterlacedMpeg4Layer() const {
+  if (!session_ || session_->Outputs().front().stream.video != outside::VideoCodec::Mpeg4) return false;
+  const std::vector<uint8_t>& headers = session_->Outputs().front().headers;
+  for (size_t i = 0; i + 4 < headers.size(); ++i)
+    if (headers[i] == 0 && headers[i + 1] == 0 && headers[i + 2] == 1 && headers[i + 3] >= 0x20 &&
+        headers[i + 3] <= 0x2F) {
+      SPL_MPEG4::MPEG4HdrVidObjLayer layer;
+      return layer.Parse(headers.data() + i, static_cast<uint32_t>(headers.size() - i)) && layer.interlaced;
+    }
+  return false;
 }
 
 bool CQuellmarFilter::IsH264() const {

@@ -107,6 +107,8 @@ class CQuellmarFilter : public outside::CPullSplitterFilter, public IQuellmarInd
   // over from the intra entry before it. Returns where reading goes on.
   int64_t Retreat();
   bool IsH264() const;
+  // MPEG-4 Part 2 whose layer header (from the pre-scan) is interlaced.
+  bool HasInterlacedMpeg4Layer() const;
   // The pass starts after the stream's first intra picture: the leading
   // pictures of its key's group are ones the index counts.
   bool StartsPastFirstIntra() const;

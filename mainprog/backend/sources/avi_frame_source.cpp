@@ -154,12 +154,16 @@ void CAviFrameSource::ListPlacedPictures(const avisplitter::AviTrack& track, boo
     }
   }
   // Numbered by the places of the pictures shown, in chunk order.
+  // A chunk whose picture the decoder leaves out shows none.
+  const auto showsPicture = [&](size_t i) {
+    return samples[i].size > 0 && track.display[i] < track.frames && !(i < track.leftOut.size() && track.leftOut[i]);
+  };
   std::vector<uint32_t> places;
   for (size_t i = 0; i < n; ++i)
-    if (samples[i].size > 0 && track.display[i] < track.frames) places.push_back(track.display[i]);
+    if (showsPicture(i)) places.push_back(track.display[i]);
   std::sort(places.begin(), places.end());
   for (size_t i = 0; i < n; ++i) {
-    if (samples[i].size == 0 || track.display[i] >= track.frames) continue;
+    if (!showsPicture(i)) continue;
     Row row = shown[i];
     row.frame = int32_t(track.display[i]);
     row.number = int32_t(std::lower_bound(places.begin(), places.end(), track.display[i]) - places.begin());

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "mpeg4dec/engine/vop/vop_decoder.h"
+#include "spl/mpeg4/mpeg4_field_b_vops.h"
 
 namespace mpeg4dec {
 
@@ -21,11 +22,7 @@ int32_t Limited(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kDirectV
 }  // namespace
 
 int64_t FramesBetween(int64_t from, int64_t to, int64_t framePeriod) {
-  if (framePeriod <= 0) framePeriod = 1;
-  auto nearest = [framePeriod](int64_t t) {
-    return (t >= 0 ? t + framePeriod / 2 : t - framePeriod / 2) / framePeriod;
-  };
-  return nearest(to) - nearest(from);
+  return SPL_MPEG4::FramesBetween(from, to, framePeriod);
 }
 
 FieldDirectDistances FieldDirectAdjust(bool topFieldFirst, int32_t colocatedTopRef, int32_t colocatedBottomRef,
@@ -41,7 +38,10 @@ void VopDecoder::DeriveFieldDirectVectors(BMacroblock& b, const MotionVector& de
   const int32_t tr = c.forwardTopFieldRef & 1, br = c.forwardBottomFieldRef & 1;
   // Counted in frames: a frame of 1001 ticks (29.97 or 23.976 pictures a
   // second) is one frame as much as a frame of one tick.
-  const int64_t period = h_->framePeriod.Ticks(h_->layer);
+  // FFmpeg's period (its first B-VOP's distance) where the layer has one, so
+  // that pictures are FFmpeg's.
+  const int64_t fieldPeriod = h_->fieldBVops.Period();
+  const int64_t period = fieldPeriod > 0 ? fieldPeriod : h_->framePeriod.Ticks(h_->layer);
   // Distances that are not positive come only from damaged times: the
   // vectors they scale stay limited and a zero divisor counts as one, and
   // the picture is decoded all the same.

@@ -1,15 +1,13 @@
 // Interlaced streams whose source lost a frame: the VOP times keep the
 // gap, so the first B-VOP of a group lies two frames after its past
 // reference and later ones one frame. Field direct macroblocks count their
-// distances in frames of the layer's frame period; every VOP is shown.
+// distances in frames of the layer's frame period.
 //
-// libavcodec takes its frame period from the first B-VOP after each layer
-// header, two frames here: it shows nothing for a B-VOP whose distance from
-// its past reference rounds to no frame or to as many as its references lie
-// apart, and predicts the others from distances counted in that period.
-// Where the engine's picture differs from its, the engine's is the nearer
-// to the source; the pictures it does not show are as near to the source
-// as the references they are predicted from.
+// FFmpeg takes that period from the first B-VOP after each layer header,
+// two frames here, shows nothing for a B-VOP whose distance from its past
+// reference rounds to no frame or to as many as its references lie apart,
+// and predicts the others from distances counted in that period. The
+// engine does the same, so its pictures are FFmpeg's.
 
 #include <algorithm>
 #include <cmath>
@@ -27,21 +25,14 @@ namespace {
 
 struct DroppedFrameStream {
   const char* file;
-  const char* source;  // the source's pictures, lossless
 };
 
 void PrintTo(const DroppedFrameStream& s, std::ostream* os) { *os << s.file; }
 
 const DroppedFrameStream kStreams[] = {
-    {"m4d_field_drop_pal.m4v", "m4d_field_drop_pal.source.264"},
-    {"m4d_field_drop_ntsc.m4v", "m4d_field_drop_ntsc.source.264"},
+    {"m4d_field_drop_pal.m4v"},
+    {"m4d_field_drop_ntsc.m4v"},
 };
-
-std::vector<I420Picture> SourcePictures(const DroppedFrameStream& s) {
-  std::vector<I420Picture> source = DecodeWithLibavcodec(test_support::TestDataPath(s.source));
-  ExpectFrameMd5s(source, test_support::TestDataPath(std::string(s.source) + ".framemd5"));
-  return source;
-}
 
 size_t VopCount(const DroppedFrameStream& s) {
   return test_support::ReadCsv(std::string(s.file) + ".packets.csv").size() - 1;
@@ -56,45 +47,20 @@ const I420Picture* At(const std::vector<I420Picture>& pictures, double seconds) 
 
 class DroppedSourceFrame : public testing::TestWithParam<DroppedFrameStream> {};
 
-TEST_P(DroppedSourceFrame, EveryVopIsShownAndLibavcodecsPicturesAreMatchedOrBettered) {
+// Every picture is FFmpeg's (its plain C path, one thread), at its time:
+// with distances counted in another period than FFmpeg's, the kept B
+// pictures differ; with the left-out B-VOPs shown, there are more.
+TEST_P(DroppedSourceFrame, ShowsFfmpegsPicturesAtTheirTimes) {
   const DroppedFrameStream& s = GetParam();
   const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(s.file), 1);
-  ASSERT_EQ(ours.size(), VopCount(s));
-  const std::vector<I420Picture> source = SourcePictures(s);
-  ASSERT_EQ(source.size(), ours.size());
   const std::vector<FrameMd5Entry> shown =
       ReadFrameMd5Entries(test_support::TestDataPath(std::string(s.file) + ".framemd5"));
-  ASSERT_LT(shown.size(), ours.size()) << "libavcodec no longer leaves B-VOPs out";
-  const std::vector<I420Picture> theirs = DecodeWithLibavcodec(test_support::TestDataPath(s.file));
-  ASSERT_EQ(theirs.size(), shown.size());
+  ASSERT_LT(shown.size(), VopCount(s)) << "FFmpeg no longer leaves B-VOPs out";
+  ASSERT_EQ(ours.size(), shown.size());
   for (size_t i = 0; i < shown.size(); ++i) {
     const I420Picture* mine = At(ours, shown[i].seconds);
     ASSERT_NE(mine, nullptr) << "no picture at " << shown[i].seconds << " s";
-    if (PictureMd5(*mine) == shown[i].hash) continue;
-    const I420Picture& original = source[size_t(mine - ours.data())];
-    EXPECT_GT(Psnr(*mine, original), Psnr(theirs[i], original)) << "picture at " << shown[i].seconds << " s";
-  }
-}
-
-// A B picture is predicted from the two references around it: it lies
-// about as near to the source as they do. With distances counted in a
-// period twice too long, B pictures lie 5 dB or more below them.
-TEST_P(DroppedSourceFrame, EveryBPictureIsAsNearToTheSourceAsItsReferences) {
-  const DroppedFrameStream& s = GetParam();
-  const std::vector<I420Picture> ours = DecodeWithEngine(test_support::ReadTestData(s.file), 1);
-  const std::vector<I420Picture> source = SourcePictures(s);
-  ASSERT_EQ(ours.size(), VopCount(s));
-  ASSERT_EQ(source.size(), ours.size());
-  constexpr double kMargin = 4;
-  for (size_t i = 0; i < ours.size(); ++i) {
-    if (ours[i].codingType != 2) continue;
-    size_t past = i, future = i;
-    while (past > 0 && ours[past].codingType == 2) --past;
-    while (future + 1 < ours.size() && ours[future].codingType == 2) ++future;
-    ASSERT_NE(ours[past].codingType, 2);
-    ASSERT_NE(ours[future].codingType, 2);
-    const double nearest = std::min(Psnr(ours[past], source[past]), Psnr(ours[future], source[future]));
-    EXPECT_GT(Psnr(ours[i], source[i]), nearest - kMargin) << "picture " << i;
+    EXPECT_EQ(PictureMd5(*mine), shown[i].hash) << "picture at " << shown[i].seconds << " s";
   }
 }
 
@@ -124,9 +90,10 @@ struct VopBits {
   }
 };
 
-// Damaged times never cost a picture: a B-VOP at its past reference's time
-// has field distances of a field or less, and is shown all the same.
-TEST(DroppedSourceFrameDamage, ABVopAtItsPastReferencesTimeIsShown) {
+// A B-VOP at its past reference's time has no field after it: it is left
+// out, as libavcodec leaves it, and the reference stays the one picture at
+// that time.
+TEST(DroppedSourceFrameDamage, ABVopAtItsPastReferencesTimeIsLeftOut) {
   const std::string file = kStreams[0].file;
   std::vector<uint8_t> stream = test_support::ReadTestData(file);
   const auto rows = test_support::ReadCsv(file + ".packets.csv");
@@ -147,7 +114,12 @@ TEST(DroppedSourceFrameDamage, ABVopAtItsPastReferencesTimeIsShown) {
                            reference);
   ASSERT_NE(past, vops.rend());
   for (size_t n = 0; n < bits; ++n) b->Set(b->IncrementAt() + n, past->Get(past->IncrementAt() + n));
-  EXPECT_EQ(DecodeWithEngine(stream, 1).size(), vops.size());
+  const std::vector<I420Picture> ours = DecodeWithEngine(stream, 1);
+  ASSERT_FALSE(ours.empty());
+  // The first B-VOP's past reference is the stream's first VOP, shown first.
+  const int64_t pastTime = ours[0].vopTime100ns;
+  EXPECT_EQ(std::count_if(ours.begin(), ours.end(), [&](const I420Picture& p) { return p.vopTime100ns == pastTime; }), 1);
+  EXPECT_NE(ours[0].codingType, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DroppedSourceFrame, testing::ValuesIn(kStreams),

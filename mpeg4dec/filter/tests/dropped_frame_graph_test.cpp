@@ -1,9 +1,11 @@
 // Interlaced MPEG-4 whose source lost frames (the B-VOPs after a loss lie
 // two frames from their past reference, later ones one frame), in MP4
 // through Dunmarrow and in AVI through the AVI splitter, then the decoder
-// filter: full play shows every VOP, the pictures the engine decodes from
-// the same VOPs as an elementary stream, and after a seek to picture N the
-// pictures are full play's from N on, at their times from N's.
+// filter: full play shows as many pictures as FFmpeg (the B-VOPs it leaves
+// out for their field distances are left out), the pictures the engine
+// decodes from the same VOPs as an elementary stream (or FFmpeg's of the
+// file), and after a seek to picture N the pictures are full play's from N
+// on, at their times from N's.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,23 @@ void ExpectFullPlay(const std::vector<ShownPicture>& full, const std::string& el
   for (size_t i = 1; i < full.size(); ++i) EXPECT_GT(full[i].start, full[i - 1].start) << "picture " << i;
 }
 
-TEST(DroppedSourceFrameMp4, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
+size_t FfmpegPictureCount(const std::string& file) {
+  return mpeg4dec_test::ReadFrameMd5Entries(test_support::TestDataPath(file + ".framemd5")).size();
+}
+
+// FFmpeg reads an MP4's configuration once, where an elementary stream
+// takes each layer header afresh: the field period, and the B-VOPs shown,
+// may differ from the same VOPs' as a stream. Full play shows FFmpeg's
+// pictures of the file.
+void ExpectFfmpegsPictures(const std::vector<ShownPicture>& full, const std::string& file) {
+  std::vector<std::string> md5s, ffmpeg;
+  for (const ShownPicture& s : full) md5s.push_back(s.md5);
+  for (const auto& e : mpeg4dec_test::ReadFrameMd5Entries(test_support::TestDataPath(file + ".framemd5")))
+    ffmpeg.push_back(e.hash);
+  EXPECT_EQ(md5s, ffmpeg);
+}
+
+TEST(DroppedSourceFrameMp4, FullPlayShowsFfmpegsPicturesAndSeeksAgreeWithIt) {
   const std::string file = "m4d_field_drop_pal.mp4";
   mpeg4dec_test::Mp4DecodingGraph graph;
   ASSERT_EQ(graph.Open(test_support::TestDataPath(file)), S_OK);
@@ -52,7 +70,7 @@ TEST(DroppedSourceFrameMp4, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(kWaitMs));
   const std::vector<ShownPicture> full = ShownPictures(graph.Sink());
-  ASSERT_EQ(full.size(), test_support::ReadCsv(file + ".packets.csv").size() - 1);
+  ASSERT_EQ(full.size(), FfmpegPictureCount(file));
   ExpectFullPlay(full, "m4d_field_drop_pal.m4v");
   // Every picture FFmpeg shows is shown at its time.
   for (const auto& e : mpeg4dec_test::ReadFrameMd5Entries(test_support::TestDataPath(file + ".framemd5")))
@@ -63,7 +81,7 @@ TEST(DroppedSourceFrameMp4, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
   ExpectSeeksAgreeWithFullPlay(graph.Sink(), seeking.Get(), full, [](size_t n) { return LONGLONG(n); });
 }
 
-TEST(DroppedSourceFrameAvi, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
+TEST(DroppedSourceFrameAvi, FullPlayShowsFfmpegsPicturesAndSeeksAgreeWithIt) {
   const std::string file = "m4d_field_drop_pal.avi";
   AviGraph graph;
   ASSERT_EQ(graph.Open(test_support::TestDataPath(file)), S_OK);
@@ -73,7 +91,7 @@ TEST(DroppedSourceFrameAvi, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.WaitForEndOfStream(kWaitMs));
   const std::vector<ShownPicture> full = ShownPictures(graph.Sink(0));
-  ASSERT_EQ(full.size(), test_support::ReadCsv(file + ".avipackets.csv").size() - 1);
+  ASSERT_EQ(full.size(), FfmpegPictureCount(file));
   ExpectFullPlay(full, "m4d_field_drop_pal.m4v");
   // The AVI splitter counts chunks, the empty ones of the lost frames too:
   // a picture's position is its time in frames.
@@ -82,9 +100,10 @@ TEST(DroppedSourceFrameAvi, FullPlayShowsEveryVopAndSeeksAgreeWithIt) {
 }
 
 // Captures that dropped frames inside a group, with two and three B-VOPs:
-// after a seek the decoder reads the same VOPs since the layer header as
-// in full play (the B-VOPs shown before the target too), so field direct
-// macroblocks count their distances in the same frame period.
+// after a seek the decoder reads the VOPs from the group before the
+// target's (the past reference of the layer's first B-VOP, which sets the
+// field period), so field direct macroblocks count their distances in the
+// same frame period and the same B-VOPs are left out.
 struct InterlacedCase {
   const char* stream;  // without extension: .m4v, .mp4 and .avi of one encode
   double aviFrame;     // 100 ns
@@ -103,7 +122,7 @@ TEST_P(InterlacedDrops, SeeksInAviAndMp4AgreeWithFullPlay) {
     ASSERT_TRUE(graph.Run());
     ASSERT_TRUE(graph.Sink()->WaitForEndOfStream(kWaitMs));
     const std::vector<ShownPicture> full = ShownPictures(graph.Sink());
-    ExpectFullPlay(full, stream + ".m4v");
+    ExpectFfmpegsPictures(full, stream + ".mp4");
     ExpectSeeksAgreeWithFullPlay(graph.Sink(), seeking.Get(), full, [](size_t n) { return LONGLONG(n); });
   }
   SCOPED_TRACE("AVI");
@@ -115,7 +134,7 @@ TEST_P(InterlacedDrops, SeeksInAviAndMp4AgreeWithFullPlay) {
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(graph.WaitForEndOfStream(kWaitMs));
   const std::vector<ShownPicture> full = ShownPictures(graph.Sink(0));
-  ASSERT_EQ(full.size(), test_support::ReadCsv(stream + ".avi.avipackets.csv").size() - 1);
+  ASSERT_EQ(full.size(), FfmpegPictureCount(stream + ".avi"));
   ExpectFullPlay(full, stream + ".m4v");
   const double frame = GetParam().aviFrame;
   ExpectSeeksAgreeWithFullPlay(graph.Sink(0), seeking.Get(), full,
