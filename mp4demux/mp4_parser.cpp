@@ -1,6 +1,7 @@
 #include "mp4demux/mp4_parser.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <tuple>
@@ -413,7 +414,7 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
   const bool packed = IsMpeg4VisualEntry(format) && IsPacked(samples);
   if (packed) {
     MarkPackedLeadingB(samples);
-    MarkPackedShownKinds(samples);
+    decodingOrder = PackedShownPlaces(samples);
   }
   if (IsMpeg4VisualEntry(format)) MarkUnshownBVops(samples);
   if (packed) return decodingOrder;
@@ -474,21 +475,38 @@ void CMP4Parser::MarkUnshownBVops(const std::vector<MP4SampleRecord*>& samples) 
   }
 }
 
-void CMP4Parser::MarkPackedShownKinds(const std::vector<MP4SampleRecord*>& samples) {
+std::vector<size_t> CMP4Parser::PackedShownPlaces(const std::vector<MP4SampleRecord*>& samples) {
+  std::vector<size_t> places(samples.size());
+  for (size_t i = 0; i < places.size(); ++i) places[i] = i;
   // The reference read last, while no placeholder has come for it. At the
   // end of the stream a B-VOP packed behind the last reference is never
   // shown: that reference keeps its own kind.
-  MP4SampleRecord* reference = nullptr;
-  for (MP4SampleRecord* r : samples) {
-    if (r->frameKind == FrameKind_B) continue;
-    if (reference && IsPlaceholder(*r)) {
-      reference->shownKind = FrameKind_B;
-      r->shownKind = reference->frameKind;
-      reference = nullptr;
+  std::optional<size_t> reference;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    MP4SampleRecord& r = *samples[i];
+    if (r.frameKind == FrameKind_B) continue;
+    if (reference && IsPlaceholder(r)) {
+      MP4SampleRecord& held = *samples[*reference];
+      held.shownKind = FrameKind_B;
+      r.shownKind = held.frameKind;
+      // A decoder reads each B-VOP with the sample after the one it is
+      // packed in: past the edit's end it is dropped, while the reference,
+      // read before the end, is let out at the placeholder's place. It takes
+      // the place of the last picture shown before the end.
+      if (r.pastEnd) {
+        size_t last = i;
+        while (last > *reference && samples[last]->pastEnd) --last;
+        if (!samples[last]->pastEnd) {
+          samples[last]->shownKind = held.frameKind;
+          std::swap(places[last], places[i]);
+        }
+      }
+      reference.reset();
       continue;
     }
-    reference = r;
+    reference = i;
   }
+  return places;
 }
 
 bool CMP4Parser::IsPlaceholder(const MP4SampleRecord& r) {
