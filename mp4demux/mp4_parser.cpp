@@ -478,9 +478,16 @@ void CMP4Parser::MarkUnshownBVops(const std::vector<MP4SampleRecord*>& samples) 
 std::vector<size_t> CMP4Parser::PackedShownPlaces(const std::vector<MP4SampleRecord*>& samples) {
   std::vector<size_t> places(samples.size());
   for (size_t i = 0; i < places.size(); ++i) places[i] = i;
-  // The reference read last, while no placeholder has come for it. At the
-  // end of the stream a B-VOP packed behind the last reference is never
-  // shown: that reference keeps its own kind.
+  // A decoder reads each B-VOP with the sample after the one it is packed
+  // in. Past the edit's end, or at the end of the stream, the last B-VOP
+  // behind a reference is never shown: the reference, read before it, is
+  // shown in the place of the last sample read before the end.
+  const auto lastBeforeEnd = [&](size_t reference, size_t end) {
+    size_t last = end;
+    while (last > reference && samples[last - 1]->pastEnd) --last;
+    return last > reference ? std::optional<size_t>(last - 1) : std::nullopt;
+  };
+  // The reference read last, while no placeholder has come for it.
   std::optional<size_t> reference;
   for (size_t i = 0; i < samples.size(); ++i) {
     MP4SampleRecord& r = *samples[i];
@@ -489,22 +496,26 @@ std::vector<size_t> CMP4Parser::PackedShownPlaces(const std::vector<MP4SampleRec
       MP4SampleRecord& held = *samples[*reference];
       held.shownKind = FrameKind_B;
       r.shownKind = held.frameKind;
-      // A decoder reads each B-VOP with the sample after the one it is
-      // packed in: past the edit's end it is dropped, while the reference,
-      // read before the end, is let out at the placeholder's place. It takes
-      // the place of the last picture shown before the end.
       if (r.pastEnd) {
-        size_t last = i;
-        while (last > *reference && samples[last]->pastEnd) --last;
-        if (!samples[last]->pastEnd) {
-          samples[last]->shownKind = held.frameKind;
-          std::swap(places[last], places[i]);
+        if (const std::optional<size_t> last = lastBeforeEnd(*reference, i)) {
+          samples[*last]->shownKind = held.frameKind;
+          std::swap(places[*last], places[i]);
         }
       }
       reference.reset();
       continue;
     }
     reference = i;
+  }
+  // No placeholder after the last reference: the samples after it show the
+  // B-VOPs read with them, the last one the reference (with one B-VOP, the
+  // reference's own sample: it keeps its kind).
+  if (reference) {
+    const std::optional<size_t> last = lastBeforeEnd(*reference, samples.size());
+    if (last && *last != *reference) {
+      samples[*reference]->shownKind = FrameKind_B;
+      samples[*last]->shownKind = samples[*reference]->frameKind;
+    }
   }
   return places;
 }
