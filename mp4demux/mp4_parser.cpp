@@ -1,6 +1,7 @@
 #include "mp4demux/mp4_parser.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <tuple>
@@ -428,7 +429,7 @@ std::vector<size_t> CMP4Parser::ShownPlacesOf(const CMP4TrackAtom& track, const 
   const bool packed = IsMpeg4VisualEntry(format) && IsPacked(samples);
   if (packed) {
     MarkPackedLeadingB(samples);
-    MarkPackedShownKinds(samples);
+    decodingOrder = PackedShownPlaces(samples);
   }
   if (IsMpeg4VisualEntry(format)) MarkUnshownBVops(samples);
   if (packed) return decodingOrder;
@@ -489,21 +490,49 @@ void CMP4Parser::MarkUnshownBVops(const std::vector<MP4SampleRecord*>& samples) 
   }
 }
 
-void CMP4Parser::MarkPackedShownKinds(const std::vector<MP4SampleRecord*>& samples) {
-  // The reference read last, while no placeholder has come for it. At the
-  // end of the stream a B-VOP packed behind the last reference is never
-  // shown: that reference keeps its own kind.
-  MP4SampleRecord* reference = nullptr;
-  for (MP4SampleRecord* r : samples) {
-    if (r->frameKind == FrameKind_B) continue;
-    if (reference && IsPlaceholder(*r)) {
-      reference->shownKind = FrameKind_B;
-      r->shownKind = reference->frameKind;
-      reference = nullptr;
+std::vector<size_t> CMP4Parser::PackedShownPlaces(const std::vector<MP4SampleRecord*>& samples) {
+  std::vector<size_t> places(samples.size());
+  for (size_t i = 0; i < places.size(); ++i) places[i] = i;
+  // A decoder reads each B-VOP with the sample after the one it is packed
+  // in. Past the edit's end, or at the end of the stream, the last B-VOP
+  // behind a reference is never shown: the reference, read before it, is
+  // shown in the place of the last sample read before the end.
+  const auto lastBeforeEnd = [&](size_t reference, size_t end) {
+    size_t last = end;
+    while (last > reference && samples[last - 1]->pastEnd) --last;
+    return last > reference ? std::optional<size_t>(last - 1) : std::nullopt;
+  };
+  // The reference read last, while no placeholder has come for it.
+  std::optional<size_t> reference;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    MP4SampleRecord& r = *samples[i];
+    if (r.frameKind == FrameKind_B) continue;
+    if (reference && IsPlaceholder(r)) {
+      MP4SampleRecord& held = *samples[*reference];
+      held.shownKind = FrameKind_B;
+      r.shownKind = held.frameKind;
+      if (r.pastEnd) {
+        if (const std::optional<size_t> last = lastBeforeEnd(*reference, i)) {
+          samples[*last]->shownKind = held.frameKind;
+          std::swap(places[*last], places[i]);
+        }
+      }
+      reference.reset();
       continue;
     }
-    reference = r;
+    reference = i;
   }
+  // No placeholder after the last reference: the samples after it show the
+  // B-VOPs read with them, the last one the reference (with one B-VOP, the
+  // reference's own sample: it keeps its kind).
+  if (reference) {
+    const std::optional<size_t> last = lastBeforeEnd(*reference, samples.size());
+    if (last && *last != *reference) {
+      samples[*reference]->shownKind = FrameKind_B;
+      samples[*last]->shownKind = samples[*reference]->frameKind;
+    }
+  }
+  return places;
 }
 
 bool CMP4Parser::IsPlaceholder(const MP4SampleRecord& r) {

@@ -90,8 +90,9 @@ class CMP4Parser {
   // shows nothing for (after `packedB` is set).
   void MarkUnshownBVops(const std::vector<MP4SampleRecord*>& samples);
   // Packed: a reference with a B-VOP behind it shows that B-VOP at its
-  // place, and the placeholder after them shows the reference.
-  void MarkPackedShownKinds(const std::vector<MP4SampleRecord*>& samples);
+  // place, and the placeholder after them shows the reference. Returns the
+  // place each sample is shown at.
+  std::vector<size_t> PackedShownPlaces(const std::vector<MP4SampleRecord*>& samples);
   bool IsPlaceholder(const MP4SampleRecord& r);
   HRESULT CreateOutputs(tagMP4DemuxerParams* params);
   bool FetchSample(uint64_t offset, uint32_t position, uint32_t length, uint8_t* destination);
