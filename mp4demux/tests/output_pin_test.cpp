@@ -281,8 +281,9 @@ TEST(OutputPin, CopiesHeadersLargerThanItsOwnBuffers) {
   std::vector<uint8_t> header(100'000);
   for (size_t i = 0; i < header.size(); ++i) header[i] = static_cast<uint8_t>(i * 7);
   ASSERT_EQ(g.Pin()->Deliver(header.data(), 16, 0, 1, 1.0, MP4Delivery::Header, false), S_OK);
-  ASSERT_EQ(g.Pin()->Deliver(header.data(), static_cast<uint32_t>(header.size()), 0, 1, 1.0, MP4Delivery::Header, false),
-            S_OK);
+  ASSERT_EQ(
+      g.Pin()->Deliver(header.data(), static_cast<uint32_t>(header.size()), 0, 1, 1.0, MP4Delivery::Header, false),
+      S_OK);
   std::fill(header.begin(), header.end(), 0);  // the pin kept its own copy
   ASSERT_TRUE(g.sink->WaitForCount(2, 5000));
   const std::vector<CapturedSample> got = g.sink->Samples();

@@ -383,7 +383,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       false},
                     // A seek into the last group: the I-VOP's leading B-VOPs
                     // are not decoded, the P-VOP past the end comes next.
-                    StampedBeforeCase{"MarkedPrerollAtTheStartOfAPass", {{0, -1200}, {1, -10400, true}, {2, 0}}, false}),
+                    StampedBeforeCase{"MarkedPrerollAtTheStartOfAPass",
+                                      {{0, -1200}, {1, -10400, true}, {2, 0}},
+                                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReorderQueue, ABPictureWithoutAHeldReferenceIsDropped) {
