@@ -93,14 +93,15 @@ void CDataDispatcher::SendHeaders(const MP4SampleRecord& r, MP4StreamCursor& s, 
         parser_.IsSyncSample(r.trackID, static_cast<uint64_t>(r.number))) {
       const uint8_t* config = nullptr;
       const uint32_t configSize = parser_.GetDecoderConfig(r.trackID, &config);
-      if (configSize) s.output->Deliver(config, configSize, start, stop, s.rate, MP4Delivery::Header);
+      if (configSize) s.output->Deliver(config, configSize, start, stop, s.rate, MP4Delivery::Header, false);
     }
   } else if (r.handler == FourCC("soun")) {
     if (s.tag == FourCC("aac ") && params_ && params_->adts) {
       const uint8_t* config = nullptr;
       const uint32_t configSize = parser_.GetDecoderConfig(r.trackID, &config);
       const std::array<uint8_t, 7> adts = BuildAdtsHeader(config, configSize, r.size);
-      s.output->Deliver(adts.data(), static_cast<uint32_t>(adts.size()), start, stop, s.rate, MP4Delivery::Header);
+      s.output->Deliver(adts.data(), static_cast<uint32_t>(adts.size()), start, stop, s.rate, MP4Delivery::Header,
+                        false);
     }
   }
 }
@@ -147,7 +148,7 @@ HRESULT CDataDispatcher::DeliverSample(const MP4SampleRecord& r, MP4StreamCursor
       MP4DebugLog::Flush();
     }
   }
-  const HRESULT hr = s.output->Deliver(bytes, size, startTime, stopTime, s.rate, how);
+  const HRESULT hr = s.output->Deliver(bytes, size, startTime, stopTime, s.rate, how, r.pastEnd != 0);
   s.sampleCounter = r.number + 1;
   return hr;
 }

@@ -24,8 +24,10 @@ class IMP4SampleOutput {
  public:
   virtual ~IMP4SampleOutput() = default;
   virtual bool IsConnected() const = 0;
+  // `pastEnd`: a picture past the edit's end, decoded as a reference and
+  // never shown (the pin marks it preroll).
   virtual HRESULT Deliver(const uint8_t* data, uint32_t size, REFERENCE_TIME start, REFERENCE_TIME stop,
-                          double rate, MP4Delivery how) = 0;
+                          double rate, MP4Delivery how, bool pastEnd) = 0;
 };
 
 struct MP4PrerollEntry {

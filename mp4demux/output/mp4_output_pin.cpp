@@ -198,10 +198,10 @@ bool CSplitterOutputPin::Flushing() {
 }
 
 HRESULT CSplitterOutputPin::Deliver(const uint8_t* data, uint32_t size, REFERENCE_TIME start, REFERENCE_TIME stop,
-                                    double rate, MP4Delivery how) {
+                                    double rate, MP4Delivery how, bool pastEnd) {
   switch (how) {
     case MP4Delivery::InPlace:
-      return DeliverInPlace(data, size, start, stop, rate);
+      return DeliverInPlace(data, size, start, stop, rate, pastEnd);
     case MP4Delivery::Header:
       return DeliverCopy(data, size, start, stop, rate);
     case MP4Delivery::Copy: {
@@ -210,14 +210,14 @@ HRESULT CSplitterOutputPin::Deliver(const uint8_t* data, uint32_t size, REFERENC
       ComPtr<IMediaSample> sample;
       const HRESULT hr = CopySample(data, size, sample.ReleaseAndGetAddressOf());
       if (FAILED(hr)) return hr;
-      return Queue(sample.Get(), start, stop, rate, Kind::Sample);
+      return Queue(sample.Get(), start, stop, rate, pastEnd ? Kind::PastEnd : Kind::Sample);
     }
   }
   return E_INVALIDARG;
 }
 
 HRESULT CSplitterOutputPin::DeliverInPlace(const uint8_t* data, uint32_t size, REFERENCE_TIME start,
-                                           REFERENCE_TIME stop, double rate) {
+                                           REFERENCE_TIME stop, double rate, bool pastEnd) {
   if (Flushing() || !IsConnected()) return S_FALSE;
   ComPtr<IMediaSample> sample;
   ComPtr<IMemAllocator> allocator(Allocator());
@@ -227,7 +227,7 @@ HRESULT CSplitterOutputPin::DeliverInPlace(const uint8_t* data, uint32_t size, R
     const HRESULT hr = CopySample(data, size, sample.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
   }
-  return Queue(sample.Get(), start, stop, rate, Kind::Sample);
+  return Queue(sample.Get(), start, stop, rate, pastEnd ? Kind::PastEnd : Kind::Sample);
 }
 
 HRESULT CSplitterOutputPin::DeliverCopy(const uint8_t* data, uint32_t size, REFERENCE_TIME start,
@@ -278,6 +278,10 @@ HRESULT CSplitterOutputPin::Queue(IMediaSample* sample, REFERENCE_TIME start, RE
   // H.263 decoders show everything they are given: the pictures before a
   // seek target are marked so they are decoded but not shown.
   if (kind == Kind::Sample && start < 0 && track_.tag == FourCC("h263")) sample->SetPreroll(TRUE);
+  // Stamped before the start like a seek's preroll, a picture past the
+  // edit's end differs in that no later picture brings it to display: a
+  // decoder holding it back as a future reference must not show it.
+  if (kind == Kind::PastEnd) sample->SetPreroll(TRUE);
   if (discontinuity_ && timed) {
     discontinuity_ = false;
     sample->SetDiscontinuity(TRUE);

@@ -47,10 +47,10 @@ class CSplitterOutputPin final : public CDynamicOutputPin, public IMP4SampleOutp
   // The delivery's view: S_FALSE while flushing or unconnected.
   bool IsConnected() const override { return CBasePin::IsConnected(); }
   HRESULT Deliver(const uint8_t* data, uint32_t size, REFERENCE_TIME start, REFERENCE_TIME stop, double rate,
-                  MP4Delivery how) override;
+                  MP4Delivery how, bool pastEnd) override;
   // A sample of the stream, held in the input ring until downstream is done.
   HRESULT DeliverInPlace(const uint8_t* data, uint32_t size, REFERENCE_TIME start, REFERENCE_TIME stop,
-                         double rate);
+                         double rate, bool pastEnd = false);
   // In-band bytes in front of a sample, copied.
   HRESULT DeliverCopy(const uint8_t* data, uint32_t size, REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
@@ -58,7 +58,9 @@ class CSplitterOutputPin final : public CDynamicOutputPin, public IMP4SampleOutp
   const MP4OutputTrack& Track() const { return track_; }
 
  private:
-  enum class Kind { Sample, Header };
+  // PastEnd: a sample past the edit's end, marked preroll: its picture
+  // serves as a reference only and is never shown, whatever its time.
+  enum class Kind { Sample, PastEnd, Header };
   // A copy of the bytes: a buffer of the own allocator when they fit one,
   // else a sample of their own.
   HRESULT CopySample(const uint8_t* data, uint32_t size, IMediaSample** sample);

@@ -36,14 +36,15 @@ struct DeliveredSample {
   REFERENCE_TIME start = 0;
   REFERENCE_TIME stop = 0;
   MP4Delivery how = MP4Delivery::InPlace;
+  bool pastEnd = false;
 };
 
 class RecordingOutput final : public IMP4SampleOutput {
  public:
   bool IsConnected() const override { return connected; }
   HRESULT Deliver(const uint8_t* data, uint32_t size, REFERENCE_TIME start, REFERENCE_TIME stop, double,
-                  MP4Delivery how) override {
-    samples.push_back({std::vector<uint8_t>(data, data + size), start, stop, how});
+                  MP4Delivery how, bool pastEnd) override {
+    samples.push_back({std::vector<uint8_t>(data, data + size), start, stop, how, pastEnd});
     return S_OK;
   }
   // Every delivered byte, in order.

@@ -235,6 +235,20 @@ TEST_P(PrerollMarking, FollowsTheVideoFormat) {
   EXPECT_FALSE(g.sink->Samples()[1].preroll);
 }
 
+// A picture past the edit's end is marked in every format: it is decoded
+// as a reference only, and no later picture brings it to display.
+TEST_P(PrerollMarking, PastTheEditsEndInEveryFormat) {
+  FakeRing ring(4, 4096);
+  PinGraph g(GetParam().fixture, true, &ring);
+  ASSERT_EQ(g.Connect(), S_OK);
+  ASSERT_EQ(g.Pause(), S_OK);
+  g.Pin()->DeliverInPlace(ring.At(0), 10, 0, 400'000, 1.0);
+  g.Pin()->DeliverInPlace(ring.At(10), 10, -410'000, -10'000, 1.0, true);
+  ASSERT_TRUE(g.sink->WaitForCount(2, 5000));
+  EXPECT_FALSE(g.sink->Samples()[0].preroll);
+  EXPECT_TRUE(g.sink->Samples()[1].preroll);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PrerollMarking,
                          ::testing::Values(PrerollCase{"h263_aac.3gp", true}, PrerollCase{"h264_aac.mp4", false},
                                            PrerollCase{"mpeg4_aac.mov", false}),
@@ -266,9 +280,10 @@ TEST(OutputPin, CopiesHeadersLargerThanItsOwnBuffers) {
   ASSERT_EQ(g.Pause(), S_OK);
   std::vector<uint8_t> header(100'000);
   for (size_t i = 0; i < header.size(); ++i) header[i] = static_cast<uint8_t>(i * 7);
-  ASSERT_EQ(g.Pin()->Deliver(header.data(), 16, 0, 1, 1.0, MP4Delivery::Header), S_OK);
-  ASSERT_EQ(g.Pin()->Deliver(header.data(), static_cast<uint32_t>(header.size()), 0, 1, 1.0, MP4Delivery::Header),
-            S_OK);
+  ASSERT_EQ(g.Pin()->Deliver(header.data(), 16, 0, 1, 1.0, MP4Delivery::Header, false), S_OK);
+  ASSERT_EQ(
+      g.Pin()->Deliver(header.data(), static_cast<uint32_t>(header.size()), 0, 1, 1.0, MP4Delivery::Header, false),
+      S_OK);
   std::fill(header.begin(), header.end(), 0);  // the pin kept its own copy
   ASSERT_TRUE(g.sink->WaitForCount(2, 5000));
   const std::vector<CapturedSample> got = g.sink->Samples();

@@ -33,7 +33,9 @@ constexpr uint32_t DECODER_STATUS_PICTURE_HEADER = 0x00000800;
 // (DECODER_CMD_GET_REFUSED tells the count and the tools).
 constexpr uint32_t DECODER_STATUS_REFUSED = 0x00001000;
 
-// The largest time value: "no time" in SET_SAMPLE_TIME.
+// SET_SAMPLE_TIME takes the time (low, high word) and, optionally, a third
+// word: non-zero when the sample is marked preroll. The largest time value
+// is "no time".
 constexpr int64_t kNoSampleTime = INT64_MAX;
 
 constexpr int32_t kEngineOk = 0;
@@ -117,6 +119,9 @@ struct SampleTimeInfo {
   int64_t stop = 0;
   uint8_t valid = 0;
   uint8_t negative = 0;
+  // The sample was marked preroll: its pictures are never shown, also not
+  // after a later one.
+  uint8_t preroll = 0;
 };
 
 // Output type code and bits per pixel of an output FOURCC; one not listed

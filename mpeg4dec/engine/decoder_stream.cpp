@@ -127,6 +127,7 @@ int32_t DecoderEngine::Push(const uint8_t* data, int32_t size) {
     time.start = sampleTime_;
     time.valid = 1;
     time.negative = sampleTime_ < 0;
+    time.preroll = samplePreroll_;
   }
   const bool drain = data == nullptr && size == 0;
   // Pictures still pending from the last push: the caller pushes the same
@@ -193,6 +194,8 @@ int32_t DecoderEngine::Control(uint32_t command, void* data, int32_t size) {
       if (data) {
         const int32_t* words = static_cast<const int32_t*>(data);
         sampleTime_ = JoinTime(words[0], words[1]);
+        // A third word, when given, marks the sample preroll.
+        samplePreroll_ = size >= 3 * static_cast<int32_t>(sizeof(int32_t)) && words[2] != 0;
       }
       return 0;
     case DECODER_CMD_GET_PICTURE_TIME:

@@ -53,6 +53,7 @@ class DecoderEngine {
   bool open_ = false;
   int32_t pending_ = 0;
   int64_t sampleTime_ = kNoSampleTime;
+  bool samplePreroll_ = false;
   PictureTimeRecord pictureTime_{};
   const DecoderOutputDesc* outputDesc_ = nullptr;
   ExtraInfoBlock extraInfo_{};

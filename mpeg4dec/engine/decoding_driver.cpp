@@ -373,6 +373,7 @@ Mpeg4DecoderCore::UnitOutcome Mpeg4DecoderCore::ProcessPicture(size_t begin, siz
     SplitTime(t->time.stop, picture.time.stopLow, picture.time.stopHigh);
     picture.time.valid = 1;
     picture.negativeTime = t->time.negative;
+    picture.prerollSample = t->time.preroll;
     picture.sampleOffset = t->begin;
   }
 

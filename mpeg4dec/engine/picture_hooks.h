@@ -19,6 +19,7 @@ struct DecodedPicture {
   int32_t codingType = 0;   // 0 I, 1 P, 2 B, 3 S, 4 improved PB
   PictureTimeRecord time{};
   bool negativeTime = false;
+  bool prerollSample = false;  // its sample was marked preroll: never shown
   bool damaged = false;     // delivered under "decode anyway" after an error
   int64_t vopTime100ns = 0;
   uint64_t streamOffset = 0;  // of the picture's start code in the pushed stream

@@ -133,6 +133,9 @@ class CMpeg4DecoderFilter : public CBaseFilter,
     REFERENCE_TIME sampleStart = 0, sampleStop = 0;
     bool timeValid = false;
     int64_t engineTimestamp = kNoSampleTime;
+    // The input sample was marked preroll: the engine never shows its
+    // pictures, not even a reference held back for a later one.
+    bool prerollMarked = false;
     // Bytes of one output picture, bottom-up RGB, and the output FOURCC.
     int32_t outputSize = 0;
     bool bottomUp = false;

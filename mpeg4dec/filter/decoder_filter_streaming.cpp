@@ -143,7 +143,7 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
       hr = S_FALSE;
     }
     uint32_t status = 0;
-    const int32_t result = holder_->Decode(data, length, s.engineTimestamp, &status);
+    const int32_t result = holder_->Decode(data, length, s.engineTimestamp, &status, s.prerollMarked);
     if (status & kStatusHeaderParsed) CheckPictureSize();
     const bool picture = (status & kStatusPictureOut) && holder_->GetOutputBuffer() != nullptr;
     // A format change released the sample: that picture is not shown.

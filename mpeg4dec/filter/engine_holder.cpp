@@ -93,11 +93,13 @@ HRESULT CEngineHolder::SetOptions(const DecoderOptions* options) {
   return S_OK;
 }
 
-int32_t CEngineHolder::Decode(const uint8_t* data, int32_t size, int64_t timestamp, uint32_t* status) {
+int32_t CEngineHolder::Decode(const uint8_t* data, int32_t size, int64_t timestamp, uint32_t* status,
+                              bool preroll) {
   if (!stream_) return 0;
-  int32_t time[2];
+  // The third word only for a marked sample: the plain form stays two words.
+  int32_t time[3] = {0, 0, 1};
   SplitTime(timestamp, time[0], time[1]);
-  Command(DECODER_CMD_SET_SAMPLE_TIME, time, sizeof time);
+  Command(DECODER_CMD_SET_SAMPLE_TIME, time, static_cast<int32_t>((preroll ? 3 : 2) * sizeof(int32_t)));
   Command(DECODER_CMD_OPEN, &desc_, sizeof desc_);
   if (optionsChanged_) {
     Command(DECODER_CMD_SET_OPTIONS, &pending_, sizeof pending_);

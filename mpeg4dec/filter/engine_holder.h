@@ -53,8 +53,9 @@ class CEngineHolder {
   // One push of `size` bytes (none and 0 to drain), timed `timestamp`
   // (kNoSampleTime for none). Returns the engine's push result: with data,
   // 0 means "call again with the same bytes"; draining, > 0 means more
-  // pictures remain. *status gets the engine's status word.
-  int32_t Decode(const uint8_t* data, int32_t size, int64_t timestamp, uint32_t* status);
+  // pictures remain. *status gets the engine's status word. `preroll`: the
+  // sample was marked preroll (its pictures are never shown).
+  int32_t Decode(const uint8_t* data, int32_t size, int64_t timestamp, uint32_t* status, bool preroll = false);
 
   uint8_t* GetOutputBuffer() const { return buffer_.get(); }
   // Bytes of one output picture (0 without a buffer).

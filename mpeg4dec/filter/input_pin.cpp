@@ -137,7 +137,8 @@ HRESULT CDecoderInputPin::Receive(IMediaSample* sample) {
 
     CAutoLock lock(filter_->StreamingLock());
     if (filter_->IsStopped() || s.stopping) return S_OK;
-    s.negativeTime = sample->IsPreroll() == S_OK;
+    s.prerollMarked = sample->IsPreroll() == S_OK;
+    s.negativeTime = s.prerollMarked;
     REFERENCE_TIME start = 0, stop = 0;
     s.timeValid = sample->GetTime(&start, &stop) == S_OK;
     s.sampleStart = start;

@@ -22,7 +22,7 @@ void ReorderQueue::Reset() {
   count_ = ready_ = references_ = 0;
   held_ = nullptr;
   heldTime_ = PictureTimeRecord{};
-  heldNotShown_ = adjusted_ = shownQueued_ = displayOrder_ = false;
+  heldNotShown_ = heldPreroll_ = adjusted_ = shownQueued_ = displayOrder_ = false;
 }
 
 void ReorderQueue::AppendHeld() {
@@ -30,6 +30,7 @@ void ReorderQueue::AppendHeld() {
   if (adjusted_) {
     held_->picture.time = heldTime_;
     held_->picture.negativeTime = heldNotShown_;
+    held_->picture.prerollSample = heldPreroll_;
     adjusted_ = false;
   }
   if (count_ < kCapacity) entries_[count_++] = held_;
@@ -55,6 +56,7 @@ int32_t ReorderQueue::Push(FrameStore* store) {
     held_ = store;
     heldTime_ = p.time;
     heldNotShown_ = p.negativeTime;
+    heldPreroll_ = p.prerollSample;
     ++references_;
   } else {
     if (!held_) return 1;
@@ -77,6 +79,7 @@ int32_t ReorderQueue::Push(FrameStore* store) {
       const bool notShown = p.negativeTime;
       p.negativeTime = heldNotShown_;
       heldNotShown_ = notShown;
+      std::swap(p.prerollSample, heldPreroll_);
     }
     // A reference whose sample lies before the start of a pass (times in
     // decoding order: a packed bitstream seeked into) is still shown after
@@ -84,7 +87,10 @@ int32_t ReorderQueue::Push(FrameStore* store) {
     // the reference, right after it. With times in display order, or once
     // pictures were shown, a reference stamped before the start lies past
     // the end (a B picture shown ahead of it needs it): a reference only.
-    if (heldNotShown_ && !p.negativeTime && p.time.valid && !displayOrder_ && !shownQueued_) {
+    // So is one whose sample was marked preroll: the source tells that no
+    // later picture brings it to display (an MP4 picture past its edit's
+    // end, or any sample of a source whose times are in display order).
+    if (heldNotShown_ && !heldPreroll_ && !p.negativeTime && p.time.valid && !displayOrder_ && !shownQueued_) {
       const int64_t duration = StopTime(heldTime_) - StartTime(heldTime_);
       SetTimes(heldTime_, StartTime(p.time) + duration, StopTime(p.time) + duration);
       heldTime_.valid = 1;
@@ -104,6 +110,7 @@ int32_t ReorderQueue::Hold(FrameStore* store) {
   held_ = store;
   heldTime_ = store->picture.time;
   heldNotShown_ = store->picture.negativeTime;
+  heldPreroll_ = store->picture.prerollSample;
   if (!heldNotShown_) shownQueued_ = true;
   ++references_;
   return 0;

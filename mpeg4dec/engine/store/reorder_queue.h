@@ -5,8 +5,9 @@
 // reference's sample (its time within 100 units) exchanges times with it,
 // the reference moved on by its duration. A B picture shown after a held
 // reference that is not (its sample lay before a seek's target) makes the
-// reference shown, after it, unless pictures to show came before it or the
-// times are in display order (that reference lies past the end).
+// reference shown, after it, unless pictures to show came before it, the
+// times are in display order or its sample was marked preroll (that
+// reference lies past the end).
 
 #include <array>
 #include <cstdint>
@@ -67,6 +68,7 @@ class ReorderQueue {
   FrameStore* held_ = nullptr;
   PictureTimeRecord heldTime_{};
   bool heldNotShown_ = false;
+  bool heldPreroll_ = false;  // the held time's sample was marked preroll
   bool adjusted_ = false;
   // Since the last reset: a picture to show was queued; a B picture came
   // stamped before its held reference.

@@ -330,12 +330,15 @@ TEST(ReorderQueue, AReferenceFromBeforeTheTargetIsShownAfterTheFirstBPictureShow
 // with times in decoding order at the start of a pass it is shown after the
 // B-VOP; once pictures were shown, or with times in display order (a B-VOP
 // stamped before its reference), it lies past the end (an MP4 picture past
-// the edit's end, which the B-VOPs shown before it refer to) and is not.
+// the edit's end, which the B-VOPs shown before it refer to) and is not;
+// nor when its sample was marked preroll (the source says it lies past
+// the end), also where the times alone cannot tell.
 struct StampedBeforeCase {
   const char* name;
   struct Picture {
     int type;
     int64_t start;
+    bool preroll = false;
   };
   // Pushed in order, each lasting 400; those before 0 are not shown. The
   // last two are the reference stamped before the start and the B-VOP shown.
@@ -353,6 +356,7 @@ TEST_P(ReferenceStampedBeforeTheStart, IsShownOnlyAtTheStartOfAPassInDecodingOrd
     const auto& p = c.pictures[i];
     pictures.push_back(std::make_unique<QueuedPicture>(p.type, p.start, p.start + 400));
     pictures.back()->store.picture.negativeTime = p.start < 0;
+    pictures.back()->store.picture.prerollSample = p.preroll;
     pictures.back()->store.picture.sampleOffset = int64_t(i) * 100;
     ASSERT_EQ(queue.Push(&pictures.back()->store), 0);
   }
@@ -376,6 +380,11 @@ INSTANTIATE_TEST_SUITE_P(
                     StampedBeforeCase{"AfterPicturesShown", {{0, 0}, {1, 800}, {2, 400}, {1, -500}, {2, 1200}}, false},
                     StampedBeforeCase{"DisplayOrderBeforeAnyPictureShown",
                                       {{0, -2000}, {1, -1200}, {2, -1600}, {1, -500}, {2, 0}},
+                                      false},
+                    // A seek into the last group: the I-VOP's leading B-VOPs
+                    // are not decoded, the P-VOP past the end comes next.
+                    StampedBeforeCase{"MarkedPrerollAtTheStartOfAPass",
+                                      {{0, -1200}, {1, -10400, true}, {2, 0}},
                                       false}),
     [](const auto& info) { return std::string(info.param.name); });
 

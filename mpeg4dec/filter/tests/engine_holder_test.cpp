@@ -11,6 +11,7 @@
 namespace {
 
 using namespace mpeg4dec;
+using halcyd_test::StubCall;
 using halcyd_test::StubCallNames;
 using halcyd_test::StubLog;
 using halcyd_test::StubScript;
@@ -46,6 +47,25 @@ TEST_F(EngineHolderTest, EachDecodeTimesOpensPushesAndAsksStatusAndFormatOnlyWhe
   holder.GetPictureFormat(&format);
   EXPECT_EQ(format.width, 176);
   EXPECT_EQ(format.height, 144);
+}
+
+// A sample marked preroll tells the engine so in a third word of its time.
+TEST_F(EngineHolderTest, ASampleMarkedPrerollIsTimedWithTheMark) {
+  ASSERT_EQ(holder.Create(), S_OK);
+  ASSERT_EQ(holder.SetOutputFormat(kYv12, 176, 144), S_OK);
+  uint32_t status = 0;
+  holder.Decode(kData, sizeof kData, -4100, &status, true);
+  holder.Decode(kData, sizeof kData, 0, &status);
+  std::vector<StubCall> times;
+  for (const StubCall& call : StubLog()) {
+    if (call.what == "SET_SAMPLE_TIME") times.push_back(call);
+  }
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_EQ(times[0].time, -4100);
+  EXPECT_EQ(times[0].size, 12);
+  EXPECT_TRUE(times[0].preroll);
+  EXPECT_EQ(times[1].size, 8);
+  EXPECT_FALSE(times[1].preroll);
 }
 
 TEST_F(EngineHolderTest, OptionsSetTwiceBeforeADecodeReachTheEngineOnceAsTheSecondBlock) {

@@ -167,6 +167,7 @@ struct StubEngine {
           const int32_t* words = static_cast<const int32_t*>(block);
           sampleTime = JoinTime(words[0], words[1]);
           call.time = sampleTime;
+          call.preroll = size >= 12 && words[2] != 0;
         }
         break;
       case DECODER_CMD_GET_PICTURE_TIME:

@@ -56,6 +56,7 @@ struct StubCall {
   int32_t size = 0;
   mpeg4dec::DecoderOptions options{};  // SET_OPTIONS
   int64_t time = 0;                    // SET_SAMPLE_TIME
+  bool preroll = false;                // SET_SAMPLE_TIME's third word
   mpeg4dec::DecoderOutputDesc desc{};  // OPEN
 };
 
