@@ -29,14 +29,6 @@ encode() { # FILE B-VOPS
   $FF -f lavfi -i "$S" -t 1.3 -fps_mode passthrough -pix_fmt yuv420p -c:v mpeg4 -bf "$2" -q:v 20 -g 12 \
     -enc_time_base 1/50 -video_track_timescale 50 $BX "$1"
 }
-# shorten FILE MS: the track's single edit made MS (movie time scale,
-# 1/1000 s) shorter.
-shorten() {
-  box_edit "$1" moov/trak/edts/elst '
-    my ($head, $count, $duration, @rest) = unpack "N N N N*", $_;
-    die "one edit of version 0 expected" if $head >> 24 || $count != 1;
-    $_ = pack "N N N N*", $head, $count, $duration - '"$2"', @rest;'
-}
 
 encode mpeg4b2_jitterend.mov 2
 encode mpeg4b3_jitterend.mp4 3

@@ -38,14 +38,6 @@ cd sweep
 
 S="testsrc2=s=176x144:r=25,scroll=h=0.013:v=0.007"
 J="$S,settb=1/1000,setpts='(N/25+0.013*sin(N*1.3))/TB'"
-# shorten FILE MS: the track's single edit made MS (movie time scale,
-# 1/1000 s) shorter.
-shorten() {
-  box_edit "$1" moov/trak/edts/elst '
-    my ($head, $count, $duration, @rest) = unpack "N N N N*", $_;
-    die "one edit of version 0 expected" if $head >> 24 || $count != 1;
-    $_ = pack "N N N N*", $head, $count, $duration - '"$2"', @rest;'
-}
 
 for f in xvidb2_jitterend.mp4 xvidb2_jitterend.mov; do
   $FF -f lavfi -i "$J" -t 1.3 -fps_mode passthrough -pix_fmt yuv420p -c:v libxvid -bf 2 -q:v 8 -g 12 \

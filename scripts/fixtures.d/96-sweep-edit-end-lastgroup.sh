@@ -16,14 +16,6 @@ mkdir -p sweep
 cd sweep
 
 S="testsrc2=s=176x144:r=25,scroll=h=0.013:v=0.007"
-# shorten FILE MS: the track's single edit made MS (movie time scale,
-# 1/1000 s) shorter.
-shorten() {
-  box_edit "$1" moov/trak/edts/elst '
-    my ($head, $count, $duration, @rest) = unpack "N N N N*", $_;
-    die "one edit of version 0 expected" if $head >> 24 || $count != 1;
-    $_ = pack "N N N N*", $head, $count, $duration - '"$2"', @rest;'
-}
 
 $FF -f lavfi -i "$S" -t 1.2 -pix_fmt yuv420p -c:v mpeg4 -bf 1 -q:v 20 -g 12 $BX mpeg4b1_editback.mp4
 shorten mpeg4b1_editback.mp4 160

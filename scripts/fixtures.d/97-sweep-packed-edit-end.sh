@@ -33,14 +33,6 @@ mkdir -p sweep
 cd sweep
 
 S="testsrc2=s=176x144:r=25,scroll=h=0.013:v=0.007"
-# shorten FILE MS: the track's single edit made MS (movie time scale,
-# 1/1000 s) shorter.
-shorten() {
-  box_edit "$1" moov/trak/edts/elst '
-    my ($head, $count, $duration, @rest) = unpack "N N N N*", $_;
-    die "one edit of version 0 expected" if $head >> 24 || $count != 1;
-    $_ = pack "N N N N*", $head, $count, $duration - '"$2"', @rest;'
-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

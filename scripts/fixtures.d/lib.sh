@@ -173,6 +173,15 @@ oracle_mbinfo() {
 # mp4-box-edit.pl, beside this file).
 box_edit() { perl "$(dirname "${BASH_SOURCE[0]}")/mp4-box-edit.pl" "$@"; }
 
+# shorten FILE MS: the track's single edit made MS (movie time scale,
+# 1/1000 s) shorter.
+shorten() {
+  box_edit "$1" moov/trak/edts/elst '
+    my ($head, $count, $duration, @rest) = unpack "N N N N*", $_;
+    die "one edit of version 0 expected" if $head >> 24 || $count != 1;
+    $_ = pack "N N N N*", $head, $count, $duration - '"$2"', @rest;'
+}
+
 # zero_deltas FILE SAMPLES: the 'stts' deltas of the given samples (counted
 # from 1, a comma list) set to 0; the table is set out one delta a sample
 # and put back as runs.
