@@ -43,17 +43,17 @@ void ReleaseStamps::Stamp(const GOPBase& gop, const std::vector<int64_t>& nextDe
       return a->GetNumber() < b->GetNumber();
     });
   };
-  for (size_t i = 0; PictureBase* picture = gop.GetAt(i); ++i) {
-    held.push_back(picture);
-    if (held.size() <= held_) continue;
-    const auto out = earliest();
-    Release(*out, picture->decodeTime);
-    held.erase(out);
-  }
-  for (const int64_t decodeTime : nextDecodeTimes) {
-    if (held.empty()) break;
+  const auto releaseEarliest = [&](int64_t decodeTime) {
     const auto out = earliest();
     Release(*out, decodeTime);
     held.erase(out);
+  };
+  for (size_t i = 0; PictureBase* picture = gop.GetAt(i); ++i) {
+    held.push_back(picture);
+    if (held.size() > held_) releaseEarliest(picture->decodeTime);
+  }
+  for (const int64_t decodeTime : nextDecodeTimes) {
+    if (held.empty()) break;
+    releaseEarliest(decodeTime);
   }
 }
