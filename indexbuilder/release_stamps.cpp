@@ -27,22 +27,33 @@ void Release(PictureBase* picture, int64_t decodeTime) {
 
 void ReleaseStamps::HoldAtLeast(size_t pictures) { held_ = std::max(held_, pictures); }
 
-void ReleaseStamps::Stamp(const GOPBase& gop, int64_t nextDecodeTime) {
+size_t ReleaseStamps::HeldFor(const GOPBase& gop) const {
   // Bounded: no real stream reorders more than a decoded picture buffer.
   constexpr size_t kMostHeld = 16;
-  held_ = std::min(std::max(held_, ReorderDepth(gop)), kMostHeld);
+  return std::min(std::max(held_, ReorderDepth(gop)), kMostHeld);
+}
+
+size_t ReleaseStamps::HeldAtEnd(const GOPBase& gop) const { return std::min(HeldFor(gop), gop.GetCount()); }
+
+void ReleaseStamps::Stamp(const GOPBase& gop, const std::vector<int64_t>& nextDecodeTimes) {
+  held_ = HeldFor(gop);
   std::vector<PictureBase*> held;
   const auto earliest = [&] {
     return std::min_element(held.begin(), held.end(), [](const PictureBase* a, const PictureBase* b) {
       return a->GetNumber() < b->GetNumber();
     });
   };
+  const auto releaseEarliest = [&](int64_t decodeTime) {
+    const auto out = earliest();
+    Release(*out, decodeTime);
+    held.erase(out);
+  };
   for (size_t i = 0; PictureBase* picture = gop.GetAt(i); ++i) {
     held.push_back(picture);
-    if (held.size() <= held_) continue;
-    const auto out = earliest();
-    Release(*out, picture->decodeTime);
-    held.erase(out);
+    if (held.size() > held_) releaseEarliest(picture->decodeTime);
   }
-  if (!held.empty()) Release(*earliest(), nextDecodeTime);
+  for (const int64_t decodeTime : nextDecodeTimes) {
+    if (held.empty()) break;
+    releaseEarliest(decodeTime);
+  }
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class GOPBase;
 
@@ -20,14 +21,20 @@ class ReleaseStamps {
   void HoldAtLeast(size_t pictures);
   // Gives the unstamped pictures of the group (in coding order) the
   // decoding stamp of the packet that lets each out. Those still held at
-  // the group's end are let out by the next group's packets, of which
-  // only the first's decoding stamp (nextDecodeTime, or kMissingTime) is
-  // known: the first held picture takes it.
-  void Stamp(const GOPBase& gop, int64_t nextDecodeTime);
+  // the group's end are let out, earliest first, by the next group's
+  // packets, whose decoding stamps (kMissingTime for none) are
+  // nextDecodeTimes; those beyond it stay unstamped.
+  void Stamp(const GOPBase& gop, const std::vector<int64_t>& nextDecodeTimes);
+  // The pictures of the group still held at its end: the next group's
+  // packets that let them out.
+  size_t HeldAtEnd(const GOPBase& gop) const;
   void Reset() { held_ = 0; }
   // Whether the decoder holds pictures back at all.
   bool Holds() const { return held_ > 0; }
 
  private:
+  // The pictures held back while the group is decoded.
+  size_t HeldFor(const GOPBase& gop) const;
+
   size_t held_ = 0;
 };

@@ -39,7 +39,9 @@ SPL::PicturePeriod CSequenceH264::StretchedPeriod(const SPL::PicturePeriod& peri
 
 void CSequenceH264::ResetState() {
   CSequenceBase::ResetState();
-  gop_.Clear();
+  gop_->Clear();
+  closing_->Clear();
+  releasing_.clear();
   slices_.Reset();
   releases_.Reset();
   pendingOffset_ = kMissingOffset;
@@ -126,9 +128,9 @@ void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& sl
     return;
   }
   accessUnits_.fetch_add(1, std::memory_order_relaxed);
-  if (slice.IsIntra() || slice.IsIdr()) FlushGop(TakenDecodeTime());
-  if (gop_.IsEmpty()) gopOrigin_ = slices_.GetPictureNumber();
-  auto picture = gop_.NewPicture<PictureH264>(slice, GroupNumber(slices_.GetPictureNumber(), gopOrigin_));
+  if (slice.IsIntra() || slice.IsIdr()) CloseGop();
+  if (gop_->IsEmpty()) gopOrigin_ = slices_.GetPictureNumber();
+  auto picture = gop_->NewPicture<PictureH264>(slice, GroupNumber(slices_.GetPictureNumber(), gopOrigin_));
   picture->presentationTime = time;
   picture->decodeTime = time != kMissingTime ? TakenDecodeTime() : kMissingTime;
   picture->offset = pendingOffset_ != kMissingOffset ? pendingOffset_ : offset;
@@ -136,7 +138,12 @@ void CSequenceH264::OnH264Slice(int64_t offset, const SPL_H264::H264HdrSlice& sl
   picture->duration =
       nextPicStruct_ >= 0 ? StretchedPeriod(defaultDuration_, static_cast<uint32_t>(nextPicStruct_)) : defaultDuration_;
   nextPicStruct_ = -1;
-  gop_.AddPicture(std::move(picture));
+  const int64_t decodeTime = picture->decodeTime;
+  gop_->AddPicture(std::move(picture));
+  if (!closing_->IsEmpty()) {
+    releasing_.push_back(releasing_.empty() ? TakenDecodeTime() : decodeTime);
+    if (releasing_.size() >= releases_.HeldAtEnd(*closing_)) FlushGop(*closing_);
+  }
 }
 
 const SPL_H264::H264HdrSeqParSet* CSequenceH264::SeqParSetOfSlice(uint32_t ppsId) {
@@ -147,15 +154,24 @@ const SPL_H264::H264HdrSeqParSet* CSequenceH264::SeqParSetOfSlice(uint32_t ppsId
   return sliceSps_;
 }
 
-void CSequenceH264::FlushGop(int64_t nextDecodeTime) {
-  if (!gop_.IsEmpty()) releases_.Stamp(gop_, nextDecodeTime);
-  TimeAndEmitGop(gop_, [](const PictureBase& picture, int32_t* type) {
+void CSequenceH264::CloseGop() {
+  FlushGop(*closing_);
+  if (gop_->IsEmpty()) return;
+  std::swap(gop_, closing_);
+}
+
+void CSequenceH264::FlushGop(GOPBase& gop) {
+  if (gop.IsEmpty()) return;
+  releases_.Stamp(gop, releasing_);
+  releasing_.clear();
+  TimeAndEmitGop(gop, [](const PictureBase& picture, int32_t* type) {
     const auto& h264 = static_cast<const PictureH264&>(picture);
     return PictureH264::EntryTypeOf(h264.nal_unit_type, h264.slice_type, type);
   });
 }
 
 HRESULT CSequenceH264::WriteIndex(CIndexFile& file) {
-  FlushGop(kMissingTime);
+  FlushGop(*closing_);
+  FlushGop(*gop_);
   return WriteEntries(file);
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "indexbuilder/gop_base.h"
 #include "indexbuilder/release_stamps.h"
@@ -54,8 +55,11 @@ class CSequenceH264 : public CSequenceBase {
   void KeepPendingOffset(int64_t offset) {
     if (pendingOffset_ == kMissingOffset) pendingOffset_ = offset;
   }
-  // nextDecodeTime: that of the picture after the group, if known.
-  void FlushGop(int64_t nextDecodeTime);
+  // A new group starts: the one before waits for the decoding stamps of
+  // the packets that let out the pictures the decoder still holds.
+  void CloseGop();
+  // Stamps, times and emits the group, let out by the packets of releasing_.
+  void FlushGop(GOPBase& gop);
   // The SPS a slice naming this PPS is read with, when both sets are stored
   // and valid (else null). The lookup is kept for the next slice: a
   // picture's slices, and mostly a stream's, name one PPS, and only a stored
@@ -66,7 +70,11 @@ class CSequenceH264 : public CSequenceBase {
     sliceSps_ = nullptr;
   }
 
-  GOPBase gop_;
+  std::unique_ptr<GOPBase> gop_ = std::make_unique<GOPBase>();
+  // The group before gop_ while its last pictures are held back, and the
+  // decoding stamps of gop_'s packets read since (kMissingTime for none).
+  std::unique_ptr<GOPBase> closing_ = std::make_unique<GOPBase>();
+  std::vector<int64_t> releasing_;
   ReleaseStamps releases_;
   int64_t pendingOffset_ = kMissingOffset;
   SPL::PicturePeriod defaultDuration_ = kDefaultPictureDuration;

@@ -55,7 +55,7 @@ void VopStamps::Time(GOPBase& gop, int64_t nextDecodeTime) {
     shown.push_back(picture);
     if (picture->presentationTime != kMissingTime) stamped.push_back(picture);
   }
-  releases_.Stamp(gop, nextDecodeTime);
+  releases_.Stamp(gop, {nextDecodeTime});
   std::stable_sort(shown.begin(), shown.end(),
                    [](const PictureBase* a, const PictureBase* b) { return a->GetNumber() < b->GetNumber(); });
   for (PictureBase* picture : shown) {

@@ -24,7 +24,7 @@ struct ReleaseCase {
   const char* name;
   size_t held;  // the sequence's own count, before the group's reordering
   std::vector<Coded> coded;  // coding order
-  int64_t nextDecodeTime;
+  std::vector<int64_t> nextDecodeTimes;  // the next group's packets
   std::vector<int64_t> stamps;  // every picture's afterwards, in coding order
 };
 
@@ -41,7 +41,7 @@ TEST_P(ReleasedGroups, TakeTheDecodingStampOfTheReleasingPacket) {
   }
   ReleaseStamps releases;
   releases.HoldAtLeast(c.held);
-  releases.Stamp(gop, c.nextDecodeTime);
+  releases.Stamp(gop, c.nextDecodeTimes);
   std::vector<int64_t> stamps;
   for (size_t i = 0; const PictureBase* picture = gop.GetAt(i); ++i) stamps.push_back(picture->presentationTime);
   EXPECT_EQ(stamps, c.stamps);
@@ -58,11 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {{0, 100, 90}, {3, 130, 100}, {1, kNone, kNone}, {2, 120, 120}, {6, kNone, kNone},
                      {4, 140, 140}, {5, kNone, kNone}, {9, 190, 180}, {7, kNone, kNone}, {8, kNone, kNone}},
-                    250,
+                    {250},
                     {100, 130, kNone, 120, 180, 140, kNone, 190, kNone, kNone}},
         // The last reference is let out by the next group's first packet.
-        ReleaseCase{"LastReferenceByNextGroup", 0, {{0, 100, 90}, {2, kNone, kNone}, {1, 110, 110}}, 130,
+        ReleaseCase{"LastReferenceByNextGroup", 0, {{0, 100, 90}, {2, kNone, kNone}, {1, 110, 110}}, {130},
                     {100, 130, 110}},
+        // Two still held at the end: the next group's unstamped first
+        // packet lets out the earlier, its second packet the last P picture.
+        ReleaseCase{"HeldPastAnUnstampedIntra",
+                    2,
+                    {{0, 100, 80}, {4, kNone, kNone}, {2, 120, 90}, {1, 110, 110}, {3, 130, 130}},
+                    {kNone, 150},
+                    {100, 150, 120, 110, 130}},
         // A pyramid holds two: the reference B picture is let out by the
         // B picture after it; the last P picture is still held when the
         // stream ends, drained without a packet.
@@ -70,11 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {{0, 100, 80}, {4, 140, 90}, {2, kNone, 100}, {1, 110, 110}, {3, 130, 130},
                      {8, kNone, 140}, {6, kNone, 150}, {5, 150, 150}, {7, 170, 170}},
-                    kNone,
+                    {},
                     {100, 140, 130, 110, 130, kNone, 170, 150, 170}},
         // Without reordering every picture is let out by its own packet:
         // an unstamped one stays without.
-        ReleaseCase{"NoReordering", 0, {{0, 100, 100}, {1, kNone, kNone}, {2, 120, 120}}, 130, {100, kNone, 120}}),
+        ReleaseCase{"NoReordering", 0, {{0, 100, 100}, {1, kNone, kNone}, {2, 120, 120}}, {130},
+                    {100, kNone, 120}}),
     [](const testing::TestParamInfo<ReleaseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
