@@ -95,6 +95,10 @@ class CMpeg4DecoderFilter : public CBaseFilter,
   // with the current output format and options, the configuration bytes,
   // then the sample.
   HRESULT StartDecoding(const BYTE* data, int32_t length);
+  // Feeds the connected type's stream headers (layer header) to the engine.
+  void PushConfiguration();
+  // Drops the engine's input (a seek, a discontinuity) and feeds the headers again.
+  void RestartInput();
   // One sample through the engine, delivering each finished picture. S_FALSE
   // when no output sample could be had.
   HRESULT DecodeSample(const BYTE* data, int32_t length, int32_t sync);

@@ -84,13 +84,24 @@ HRESULT CMpeg4DecoderFilter::StartDecoding(const BYTE* data, int32_t length) {
   holder_->SetOutputFormat(s.outputFourcc, out.biWidth, out.biHeight);
   holder_->SetOptions(&s.options);
   s.engineTimestamp = s.timeValid ? s.sampleStart : kNoSampleTime;
-  if (!s.config.empty()) {
-    // Its picture, if any, is not shown: it is the stream's header.
-    uint32_t status = 0;
-    holder_->Decode(s.config.data(), static_cast<int32_t>(s.config.size()), s.engineTimestamp, &status);
-  }
+  PushConfiguration();
   DecodeSample(data, length, 1);
   return S_OK;
+}
+
+void CMpeg4DecoderFilter::RestartInput() {
+  holder_->ClearInput();
+  // Clearing forgets the layer header; a stream that writes it only at its
+  // start brings none after a seek.
+  PushConfiguration();
+}
+
+void CMpeg4DecoderFilter::PushConfiguration() {
+  const Streaming& s = streaming_;
+  if (s.config.empty()) return;
+  // Its picture, if any, is not shown: it is the stream's header.
+  uint32_t status = 0;
+  holder_->Decode(s.config.data(), static_cast<int32_t>(s.config.size()), s.engineTimestamp, &status);
 }
 
 HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int32_t sync) {
@@ -98,7 +109,8 @@ HRESULT CMpeg4DecoderFilter::DecodeSample(const BYTE* data, int32_t length, int3
   Streaming& s = streaming_;
   CDecoderOutputPin& out = *output_;
   const uint32_t baseSkip = BaseSkipMode(params_);
-  if (sync == 0) holder_->ClearInput();
+  s.engineTimestamp = s.timeValid ? s.sampleStart : kNoSampleTime;
+  if (sync == 0) RestartInput();
   uint32_t skip;
   {
     std::lock_guard quality(out.QualityLock());

@@ -125,7 +125,7 @@ HRESULT CDecoderInputPin::Receive(IMediaSample* sample) {
     auto& s = filter_->State();
     if (!s.stopping && s.resync.exchange(false)) {
       CAutoLock lock(filter_->StreamingLock());
-      filter_->Holder().ClearInput();
+      filter_->RestartInput();
     }
     if (filter_->IsStopped() || s.stopping) return S_FALSE;
     HRESULT hr = CBaseInputPin::Receive(sample);
@@ -211,7 +211,7 @@ HRESULT CDecoderInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop
   auto& s = filter_->State();
   s.resync = false;
   s.stopping = false;
-  filter_->Holder().ClearInput();
+  filter_->RestartInput();
   filter_->OutputPin()->DeliverNewSegment(tStart, tStop, rate);
   return CBaseInputPin::NewSegment(tStart, tStop, rate);
 }
